@@ -491,10 +491,17 @@ class PersistentMap {
   // found there, without the walk down from the root.
   template <class Q, class F>
   void find_each(std::span<const Q> keys, F&& f) const {
+    find_each_at(keys.size(), [&](std::size_t i) -> const Q& { return keys[i]; }, std::forward<F>(f));
+  }
+  // As above over the keys key_at(0) to key_at(n - 1), for keys held in
+  // records of the caller's own.
+  template <class KeyAt, class F>
+  void find_each_at(std::size_t n, KeyAt&& key_at, F&& f) const {
+    if (n == 0) return;
     const Leaf* leaf = nullptr;
     int pos = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      const Q& key = keys[i];
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& key = key_at(i);
       const Entry* e = nullptr;
       if (leaf && pos + 1 < leaf->count && !less_(key, leaf->at(pos + 1).first) &&
           !less_(leaf->at(pos + 1).first, key)) {
@@ -504,7 +511,7 @@ class PersistentMap {
         // Within the leaf's keys, so in this leaf if anywhere.
         pos = leaf_lower(leaf, key);
         if (!less_(key, leaf->at(pos).first)) e = &leaf->at(pos);
-      } else if (const Leaf* found = in_tail(key) ? tail_ : find_leaf_ahead(key, keys.back())) {
+      } else if (const Leaf* found = in_tail(key) ? tail_ : find_leaf_ahead(key, key_at(n - 1))) {
         leaf = found;
         pos = leaf_lower(leaf, key);
         if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -185,43 +186,80 @@ void refit_groups(Document& d, detail::Records& r, const std::vector<NodeId>& li
 // reported as changed.
 class KeptRecords {
  public:
-  // `children`: a list of ids, or a layer's child list.
+  // `children`: a list of ids, or a layer's child list, found run by run,
+  // each id next to the one before where the map holds them side by side
+  // (siblings mostly are), rather than by a walk from the root each.
   template <class Ids>
   KeptRecords(const Document& d, std::optional<NodeId> f, const Ids& children) {
-    if (f) take(d, *f);
-    for (NodeId c : children) take(d, c);
+    kept_.reserve(children.size() + (f ? 1 : 0));
+    if (f) take(d, *f, d.node_ref(*f));
+    if constexpr (std::is_same_v<Ids, doc::ChildList>) {
+      children.for_each_run([&](std::span<const NodeId> run) { take_run(d, run); });
+    } else {
+      take_run(d, std::span<const NodeId>(children));
+    }
+  }
+  // As above, with the frame's record found already.
+  KeptRecords(const Document& d, NodeId f, const doc::NodeRef& frame) {
+    kept_.reserve(frame->children.size() + 1);
+    take(d, f, &frame);
+    frame->children.for_each_run([&](std::span<const NodeId> run) { take_run(d, run); });
   }
 
   void put_back_equal(Document& d) const;
 
  private:
-  void take(const Document& d, NodeId id) {
-    if (const doc::NodeRef* r = d.node_ref(id)) kept_.push_back({id, {*r, d.changed.contains(id)}});
+  void take(const Document& d, NodeId id, const doc::NodeRef* r) {
+    if (r) kept_.push_back({id, *r, d.changed.contains(id)});
+  }
+  void take_run(const Document& d, std::span<const NodeId> ids) {
+    d.nodes().find_each(ids, [&](std::size_t i, const doc::NodeRef* r) { take(d, ids[i], r); });
   }
 
-  std::vector<std::pair<NodeId, std::pair<doc::NodeRef, bool>>> kept_;
+  struct Kept {
+    NodeId id;
+    doc::NodeRef record;
+    // Whether the layer was marked changed before the pass.
+    bool marked;
+  };
+  std::vector<Kept> kept_;
 };
 
 // Lays out one frame, keeping the records that come out equal.
 void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<std::string>& problems) {
-  const Node* frame = d.node(f);
+  const doc::NodeRef* frame = d.node_ref(f);
   if (!frame) return;
-  const KeptRecords kept(d, f, frame->children);
+  const KeptRecords kept(d, f, *frame);
   if (auto laid = auto_layout(d, f, measure); !laid) problems.push_back(laid.error().message);
   kept.put_back_equal(d);
 }
 
 void KeptRecords::put_back_equal(Document& d) const {
-  for (const auto& [id, s] : kept_) {
-    const doc::NodeRef* now = d.node_ref(id);
-    if (!now) continue;
-    // A record the pass never took for writing is still the one it was.
-    if (!now->same_record(s.first)) {
-      if (!(**now == *s.first)) continue;
-      d.put_node(s.first, false);
-    }
-    if (!s.second) d.changed.erase(id);
-  }
+  // Found in one walk, as they were taken; the records to put back are put
+  // after it, since putting one changes the map the walk reads. Nothing
+  // else that is done here reads or writes the map.
+  std::vector<std::size_t> back;
+  d.nodes().find_each_at(
+      kept_.size(), [&](std::size_t i) -> const NodeId& { return kept_[i].id; },
+      [&](std::size_t i, const doc::NodeRef* now) {
+        if (!now) return;
+        const Kept& k = kept_[i];
+        // A record the pass never took for writing is still the one it was.
+        if (!now->same_record(k.record)) {
+          // What a pass writes is a layer's size and place, and a record it
+          // wrote mostly differs there: those few fields first, as the whole
+          // comparison would compare them (a NaN unequal to itself), and the
+          // rest, the lines of both records that hold it, only where they
+          // agree.
+          const Node& a = **now;
+          const Node& b = *k.record;
+          if (a.width != b.width || a.height != b.height || a.transform != b.transform) return;
+          if (!(a == b)) return;
+          back.push_back(i);
+        }
+        if (!k.marked) d.changed.erase(k.id);
+      });
+  for (std::size_t i : back) d.put_node(kept_[i].record, false);
 }
 
 void run_auto_layout(Document& d, detail::Records& r, const std::vector<NodeId>& live,

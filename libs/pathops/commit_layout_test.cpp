@@ -551,6 +551,24 @@ TEST(CommitLayout, AChainOfFillingFramesIsLaidOutOnceFromTheTop) {
 // absolute children; sizing modes made consistent as the commit makes them).
 // The edits whose layout inputs came out unchanged are left out, as the
 // commit leaves them out.
+// The plain pass over the frames with its putting back written out: each
+// frame deepest first, its record and its children's kept before its pass
+// and those that come out equal to what they were put back.
+void lay_out_putting_back(Document& d, const Document& old, const std::vector<NodeId>& live) {
+  for (NodeId f : detail::deepest_first(d, detail::frames_to_lay_out(d, old, live, {}))) {
+    const doc::NodeRef* frame = d.node_ref(f);
+    if (!frame) continue;
+    std::vector<std::pair<NodeId, doc::NodeRef>> kept{{f, *frame}};
+    for (NodeId c : (*frame)->children)
+      if (const doc::NodeRef* r = d.node_ref(c)) kept.emplace_back(c, *r);
+    (void)auto_layout(d, f, measure());
+    for (const auto& [id, was] : kept) {
+      const doc::NodeRef* now = d.node_ref(id);
+      if (now && !now->same_record(was) && **now == *was) d.put_node(was, false);
+    }
+  }
+}
+
 TEST(CommitLayout, LayingOutTwiceGivesWhatOnceGives) {
   std::size_t skipped = 0;
   for (std::uint64_t seed = 100; seed < 160; ++seed) {
@@ -582,6 +600,13 @@ TEST(CommitLayout, LayingOutTwiceGivesWhatOnceGives) {
     Document plain_twice = once;
     detail::lay_out_frames_plain(plain_twice, old, live, {}, measure(), problems);
     expect_same_layers(plain_twice, once, what + " plain after once");
+    // The records of a frame and its children that its pass wrote and left
+    // as they were are put back, shared with the document before.
+    Document kept_twice = once;
+    lay_out_putting_back(kept_twice, old, live);
+    for (const auto& [id, ref] : once.nodes())
+      EXPECT_EQ(plain_twice.node_ref(id)->same_record(ref), kept_twice.node_ref(id)->same_record(ref))
+          << what << ": layer " << id;
     EXPECT_TRUE(problems.empty()) << what;
     if (HasFailure()) return;
   }
