@@ -47,6 +47,8 @@ struct TreeMaker {
   // Wrapped lines, grids, rotations and absolute children may be made:
   // without them one pass settles every layout.
   bool unsettled = true;
+  // Most frames lay out a single line packed at the start of both axes.
+  bool packed = false;
 
   NodeId add(NodeType type, NodeId parent) {
     const NodeId id =
@@ -88,6 +90,11 @@ struct TreeMaker {
     l.padding = {static_cast<double>(r.below(5)), static_cast<double>(r.below(5)), 3, 1.5};
     l.main_align = static_cast<doc::MainAlign>(r.below(6));
     l.cross_align = static_cast<doc::CrossAlign>(r.below(4));
+    if (packed && r.chance(0.8)) {
+      l.wrap = false;
+      l.main_align = doc::MainAlign::Min;
+      l.cross_align = doc::CrossAlign::Min;
+    }
     d.get_node_mut(id)->layout = l;
   }
 
@@ -199,8 +206,8 @@ std::size_t compare_passes(const Document& edited, const Document& old, const st
 // A random tree below one top frame with auto layout (the first layer
 // made): a chain of filling frames for every third seed, else a tree of
 // random fan-out.
-TreeMaker random_tree(std::uint64_t seed, bool unsettled) {
-  TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = unsettled};
+TreeMaker random_tree(std::uint64_t seed, bool unsettled, bool packed = false) {
+  TreeMaker m{.r = Stream{seed}, .d = Document{"Trees"}, .made = {}, .unsettled = unsettled, .packed = packed};
   const NodeId top = m.add(NodeType::Frame, 1);
   m.give_layout(top);
   if (seed % 3 == 0) {
@@ -338,6 +345,18 @@ Document held_to_every_walk(const Document& start, NodeId top, const std::string
   return folded;
 }
 
+// held_to_every_walk on `start` and on a few random edits of each
+// document the pass made, one after another.
+void held_to_every_walk_over_edits(Document start, NodeId top, const std::vector<NodeId>& ids, Stream edits,
+                                   const std::string& what) {
+  for (int round = 0; round < 4; ++round) {
+    Document done = held_to_every_walk(start, top, what + " round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) return;
+    done.take_changed();
+    start = random_edit(done, ids, edits).first;
+  }
+}
+
 // The pass takes a line's fill count from the walk that made its items and
 // its metrics from the walk that sized them, where the plain pass walks the
 // items again for each. Held to the plain pass on random trees and generated
@@ -349,16 +368,9 @@ TEST(CommitLayout, SumsTakenOnEarlierWalksMatchEveryWalkOnRandomTrees) {
   };
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     TreeMaker m = random_tree(seed, seed % 4 != 0);
-    const NodeId top = m.made.front();
     m.d.take_changed();
-    Stream edits{seed * 15485863};
-    Document start = m.d;
-    for (int round = 0; round < 4; ++round) {
-      Document done = compare(start, top, "seed " + std::to_string(seed) + " round " + std::to_string(round));
-      if (HasFailure()) return;
-      done.take_changed();
-      start = random_edit(done, m.made, edits).first;
-    }
+    held_to_every_walk_over_edits(m.d, m.made.front(), m.made, Stream{seed * 15485863}, "seed " + std::to_string(seed));
+    if (HasFailure()) return;
   }
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
     const Document d = generated_document(seed);
@@ -403,7 +415,81 @@ TEST(CommitLayout, FramesLaidOutOneCallEachMatchEveryWalkOnRandomTrees) {
       if (other && !boxes_alike(*ref, *other)) ADD_FAILURE() << what << ": layer " << id << " differs in its bits";
     }
     EXPECT_TRUE(folded.changed == plain.changed) << what;
+  }
+}
+
+// A frame laid out in turn on a single line packed at the start of both
+// axes is given its place with its size, which its own pass writes in the
+// same take of its record, and the walk that places the items leaves it.
+// Held to the plain pass on random trees of such lines, first passes and
+// passes after edits, with now and then a turned frame (whose box corner
+// follows its new size), absolute children, a frame that lists itself, and
+// a frame listed by a second frame with auto layout, which lays it out and
+// places it again after its first parent gave it its place.
+TEST(CommitLayout, PlacesGivenWithSizesMatchEveryWalkOnRandomTrees) {
+  for (std::uint64_t seed = 1; seed <= 48; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0, true);
+    const NodeId top = m.made.front();
+    std::vector<NodeId> frames;
+    for (NodeId id : m.made) {
+      const doc::Node* n = m.d.node(id);
+      if (id != top && n->layout && n->layout->mode != LayoutMode::Grid) frames.push_back(id);
+    }
+    if (seed % 5 == 0 && !frames.empty()) {
+      const NodeId f = frames[m.r.below(frames.size())];
+      if (!m.d.node(f)->children.empty()) m.d.get_node_mut(f)->children.push_back(f);
+    }
+    if (seed % 3 == 1 && frames.size() >= 2) {
+      // The second lister comes after the first in the tree, so that its
+      // pass runs between the frame's own pass and its parent's placing.
+      const NodeId listed = frames[m.r.below(frames.size() / 2)];
+      const NodeId other = frames[frames.size() / 2 + m.r.below(frames.size() - frames.size() / 2)];
+      if (listed != other) m.d.get_node_mut(other)->children.push_back(listed);
+    }
+    m.d.take_changed();
+    held_to_every_walk_over_edits(m.d, top, m.made, Stream{seed * 31}, "seed " + std::to_string(seed));
     if (HasFailure()) return;
+  }
+}
+
+// A row, filling the column above it, of two filling frames, the first of
+// which is also listed by the second, or by itself: its own pass may write
+// the place the row gives it, then a pass lays it out and places it in
+// another box, and the row places it last, as the plain pass does.
+TEST(CommitLayout, AFrameListedTwiceEndsWhereItsParentPutsIt) {
+  for (const bool by_itself : {false, true}) {
+    const std::string what = by_itself ? "listed by itself" : "listed by its sibling";
+    Document d{"Twice"};
+    const NodeId column =
+        doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "column", 0, 0, 300, 100).value();
+    doc::AutoLayout outer;
+    outer.mode = LayoutMode::Vertical;
+    d.get_node_mut(column)->layout = outer;
+    const NodeId row =
+        doc::insert_new_node(d, column, doc::NodeKind::of_type(NodeType::Frame), "row", 0, 0, 30, 10).value();
+    doc::AutoLayout l;
+    l.padding = {5, 6, 7, 8};
+    l.gap = 3;
+    d.get_node_mut(row)->layout = l;
+    d.get_node_mut(row)->child_layout.mut().sizing_h = Sizing::Fill;
+    d.get_node_mut(row)->child_layout.mut().sizing_v = Sizing::Fill;
+    NodeId kids[2] = {};
+    for (NodeId& k : kids) {
+      k = doc::insert_new_node(d, row, doc::NodeKind::of_type(NodeType::Frame), "frame", 1, 2, 10, 10).value();
+      doc::AutoLayout inner;
+      inner.mode = LayoutMode::Vertical;
+      inner.padding = {9, 9, 9, 9};
+      d.get_node_mut(k)->layout = inner;
+      d.get_node_mut(k)->child_layout.mut().sizing_h = Sizing::Fill;
+      d.get_node_mut(k)->child_layout.mut().sizing_v = Sizing::Fill;
+    }
+    (void)doc::insert_new_node(d, kids[0], doc::NodeKind::of_type(NodeType::Rectangle), "r", 0, 0, 20, 20).value();
+    d.get_node_mut(kids[by_itself ? 0 : 1])->children.push_back(kids[0]);
+    d.take_changed();
+    const Document done = held_to_every_walk(d, column, what);
+    // Placed by the row: its left inset along the row, its top inset across.
+    EXPECT_EQ(done.node(kids[0])->transform.e, 8) << what;
+    EXPECT_EQ(done.node(kids[0])->transform.f, 5) << what;
   }
 }
 
