@@ -397,67 +397,98 @@ namespace detail {
 // little, and the bookkeeping would cost more than it saves.
 constexpr std::size_t kFewIds = 8;
 
-// The number of ids `ancestor_ids` gives for each layer, with what is known
-// of one layer serving every layer below it: the ids of a nested tree cost
-// one walk up in all rather than one per layer.
-class Depths {
+// No frame: the nearest frame of the list above a layer that has none.
+constexpr std::uint32_t kNoFrame = std::numeric_limits<std::uint32_t>::max();
+
+// Walks up the parent links that remember each layer they passed, so that
+// what is known of one layer serves every layer below it: the layers of a
+// nested tree, or the frames below one layer, cost one walk up in all
+// rather than one per layer. A walk stops at the nearest ancestor that is
+// among a list of frames (none when the list is empty) or at the top of its
+// chain, and counts the parent links on its way, as far as `ancestor_ids`
+// follows them: a chain longer than that, or one that leads round in a
+// cycle, counts kCap. With no frames, the count is the number of ids
+// `ancestor_ids` gives for the layer.
+class WalksUp {
  public:
-  // Without `remember`, every layer is walked on its own: cheaper for the
-  // few layers of an ordinary edit.
-  // `expected`: about how many layers will be asked for.
-  Depths(const Document& d, bool remember, std::size_t expected = 0) : d_(d), remember_(remember) {
+  static constexpr std::size_t kCap = doc::kMaxAncestors + 1;
+
+  // `frames`: ascending, each once. Without `remember`, every layer is
+  // walked on its own, to the top of its chain (the frames are not looked
+  // at): cheaper for the few layers of an ordinary edit. `expected`: about
+  // how many layers will be asked for.
+  WalksUp(const Document& d, std::span<const NodeId> frames, bool remember = true, std::size_t expected = 0)
+      : d_(d), frames_(frames), remember_(remember) {
     if (remember_) known_.reserve(expected);
   }
 
-  std::size_t of(NodeId id) { return of(id, d_.node(id)); }
-  // The same with the layer's record `own` (null when absent).
-  std::size_t of(NodeId id, const Node* own) {
-    // The parent chain is followed for at most this many ancestors.
-    constexpr std::size_t kCap = doc::kMaxAncestors + 1;
-    if (!remember_) return walk(own, kCap);
-    if (const std::size_t* known = known_.find(id)) return *known;
+  // Where the frames' list has `id`, or kNoFrame.
+  std::uint32_t index_of(NodeId id) const {
+    const auto it = std::lower_bound(frames_.begin(), frames_.end(), id);
+    return it != frames_.end() && *it == id ? static_cast<std::uint32_t>(it - frames_.begin()) : kNoFrame;
+  }
+
+  struct Above {
+    // The nearest frame above, or kNoFrame.
+    std::uint32_t frame;
+    // The parent links from the layer up to that frame, or to the top of
+    // its chain when there is none; at most kCap.
+    std::uint32_t links;
+  };
+  // The same of layer `id`, which is not among the frames, with its record
+  // `own` (null when absent).
+  Above of(NodeId id, const Node* own) {
+    if (!remember_) return {kNoFrame, walk(own)};
+    if (const Above* known = known_.find(id)) return *known;
     path_.assign(1, id);
-    std::size_t base = 0;
+    Above above{kNoFrame, 0};
     for (NodeId cur = id;;) {
       const Node* n = cur == id ? own : d_.node(cur);
-      if (!n || !n->parent) break;  // `cur` has no ancestors
+      // A missing record ends the chain, as it ends `ancestor_ids`.
+      if (!n || !n->parent) break;
       const NodeId up = *n->parent;
-      if (const std::size_t* known = known_.find(up)) {
-        base = std::min(kCap, *known + 1);
+      if (const std::uint32_t at = index_of(up); at != kNoFrame) {
+        above = {at, 1};
+        break;
+      }
+      if (const Above* known = known_.find(up)) {
+        above = {known->frame, capped(known->links + 1)};
         break;
       }
       path_.push_back(up);
       if (path_.size() > kCap) {
         // The chain is longer than the walk follows (only a cycle or a
-        // damaged tree is): only the first layer's depth is known.
-        known_.try_emplace(id, kCap);
-        return kCap;
+        // damaged tree is): only the first layer's count is known.
+        known_.try_emplace(id, Above{kNoFrame, kCap});
+        return {kNoFrame, kCap};
       }
       cur = up;
     }
-    std::size_t depth = base;
-    known_[path_.back()] = depth;
+    known_[path_.back()] = above;
     for (std::size_t i = path_.size() - 1; i-- > 0;) {
-      depth = std::min(kCap, depth + 1);
-      known_[path_[i]] = depth;
+      above.links = capped(above.links + 1);
+      known_[path_[i]] = above;
     }
-    return depth;
+    return above;
   }
 
  private:
-  // The parent chain's length from the layer, as far as `cap`.
-  std::size_t walk(const Node* n, std::size_t cap) const {
-    std::size_t depth = 0;
-    while (n && n->parent && depth < cap) {
-      ++depth;
+  static std::uint32_t capped(std::size_t links) { return static_cast<std::uint32_t>(std::min(links, kCap)); }
+
+  // The parent chain's length from the layer, as far as kCap.
+  std::uint32_t walk(const Node* n) const {
+    std::size_t links = 0;
+    while (n && n->parent && links < kCap) {
+      ++links;
       n = d_.node(*n->parent);
     }
-    return depth;
+    return static_cast<std::uint32_t>(links);
   }
 
   const Document& d_;
+  std::span<const NodeId> frames_;
   const bool remember_;
-  doc::IdMap<std::size_t> known_;
+  doc::IdMap<Above> known_;
   std::vector<NodeId> path_;
 };
 
@@ -480,7 +511,7 @@ std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const Nod
                                           std::span<const Node* const> records) {
   // One layer has no order to find.
   const bool one = ids.size() < 2;
-  Depths depths(d, ids.size() > kFewIds, ids.size());
+  WalksUp depths(d, {}, ids.size() > kFewIds, ids.size());
   // Depths are at most kMaxAncestors + 1.
   std::vector<std::uint32_t> depth(ids.size(), 0);
   std::size_t deepest = 0;
@@ -488,7 +519,7 @@ std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const Nod
     // The address of a field only: nothing is read.
     if (i + kPrefetchAhead < ids.size() && records[i + kPrefetchAhead])
       base::prefetch(&records[i + kPrefetchAhead]->parent);
-    depth[i] = static_cast<std::uint32_t>(depths.of(ids[i], records[i]));
+    depth[i] = depths.of(ids[i], records[i]).links;
     deepest = std::max<std::size_t>(deepest, depth[i]);
   }
   std::vector<std::size_t> out(ids.size());
@@ -508,77 +539,12 @@ std::vector<std::size_t> deepest_first_at(const Document& d, std::span<const Nod
   return out;
 }
 
-// No frame: the nearest frame of the list above a layer that has none.
-constexpr std::uint32_t kNoFrame = std::numeric_limits<std::uint32_t>::max();
-
-// For layers that are not among the frames of a list: the nearest ancestor
-// that is, found by walks up the parent links that remember each layer they
-// passed, so that the frames below one such layer, or below a chain of
-// them, cost one walk up in all.
-class FramesAbove {
- public:
-  // `frames`: ascending, each once.
-  FramesAbove(const Document& d, std::span<const NodeId> frames) : d_(d), frames_(frames) {}
-
-  // Where the frames' list has `id`, or kNoFrame.
-  std::uint32_t index_of(NodeId id) const {
-    const auto it = std::lower_bound(frames_.begin(), frames_.end(), id);
-    return it != frames_.end() && *it == id ? static_cast<std::uint32_t>(it - frames_.begin()) : kNoFrame;
-  }
-
-  struct Above {
-    // The nearest frame above, or kNoFrame.
-    std::uint32_t frame;
-    // The parent links from the layer up to that frame, or to the top of
-    // its chain when there is none (its depth, as Depths counts it).
-    std::uint32_t links;
-  };
-  // The same of layer `id`, which is not among the frames. None when the
-  // walk meets a cycle or the links come to as many as Depths follows.
-  std::optional<Above> of(NodeId id) {
-    constexpr std::size_t kCap = doc::kMaxAncestors + 1;
-    if (const Above* known = known_.find(id)) return *known;
-    path_.assign(1, id);
-    Above above{kNoFrame, 0};
-    for (NodeId cur = id;;) {
-      const Node* n = d_.node(cur);
-      // A missing record ends the chain, as it ends the walks of Depths.
-      if (!n || !n->parent) break;
-      const NodeId up = *n->parent;
-      if (const std::uint32_t at = index_of(up); at != kNoFrame) {
-        above = {at, 1};
-        break;
-      }
-      if (const Above* known = known_.find(up)) {
-        above = {known->frame, known->links + 1};
-        break;
-      }
-      path_.push_back(up);
-      if (path_.size() > kCap) return std::nullopt;
-      cur = up;
-    }
-    if (above.links + path_.size() > kCap) return std::nullopt;
-    known_[path_.back()] = above;
-    for (std::size_t i = path_.size() - 1; i-- > 0;) {
-      ++above.links;
-      known_[path_[i]] = above;
-    }
-    return above;
-  }
-
- private:
-  const Document& d_;
-  std::span<const NodeId> frames_;
-  doc::IdMap<Above> known_;
-  std::vector<NodeId> path_;
-};
-
 // What finding the order by subtrees learnt of the frames' tree, and the
 // problems their passes found, held until they are put in the levels'
 // order.
 struct SubtreePlan {
   // Each frame's nearest ancestor among the frames (kNoFrame for none) and
-  // its depth, as Depths counts it.
+  // its depth, as WalksUp counts it.
   std::vector<std::uint32_t> up;
   std::vector<std::uint32_t> depth;
   // One frame's problems, then each problem with its frame's depth and
@@ -595,14 +561,14 @@ struct SubtreePlan {
 // that are not among them (a frame without auto layout, a group). The
 // frames' children are found by counting, with no walk of any child list.
 // False when that tree is not the one whose depths the level order sorts
-// by: a cycle, or a frame as deep as Depths follows or deeper (whose depth
+// by: a cycle, or a frame as deep as WalksUp follows or deeper (whose depth
 // it caps, so that the levels no longer put it after the frames below it).
 bool order_by_subtrees(const Document& d, std::span<const NodeId> ids, std::span<const Node* const> records,
                        std::vector<std::size_t>& order, SubtreePlan& plan) {
-  constexpr std::size_t kCap = doc::kMaxAncestors + 1;
+  constexpr std::size_t kCap = WalksUp::kCap;
   const std::size_t n = ids.size();
   if (n >= kNoFrame) return false;
-  FramesAbove above(d, ids);
+  WalksUp above(d, ids);
   std::vector<std::uint32_t>& up = plan.up;
   // First the parent links from each frame up to the one it hangs from (to
   // the top for none), then its depth.
@@ -633,10 +599,11 @@ bool order_by_subtrees(const Document& d, std::span<const NodeId> ids, std::span
       up[i] = at;
       depth[i] = 1;
     } else {
-      const std::optional<FramesAbove::Above> a = above.of(p);
-      if (!a) return false;
-      up[i] = a->frame;
-      depth[i] = a->links + 1;
+      // A parent as deep as the walks follow, or in a cycle.
+      const WalksUp::Above a = above.of(p, d.node(p));
+      if (a.links >= kCap) return false;
+      up[i] = a.frame;
+      depth[i] = a.links + 1;
     }
     if (up[i] != kNoFrame) ++first[up[i] + 1];
   }
@@ -765,6 +732,96 @@ std::set<NodeId> frames_to_lay_out(Records& r, const std::vector<NodeId>& live, 
   return {frames.begin(), frames.end()};
 }
 
+namespace {
+
+// The records of the layers that a walk up a chain of layers made top down
+// meets next. Their ids come one below the other, and looked up one by one
+// each is a walk down the map from its root and, in a document larger than
+// the caches, misses to memory that wait for each other: a layer's parent
+// is known only once its record has arrived. Once the walk steps to the id
+// just below the one it came from, the records of a run of ids below that
+// are found together, in one walk along the map, and the lines that the
+// walk reads of them are asked for a few steps ahead; a step to any other
+// id is looked up as before. Each run is twice as long as the one before
+// while the steps keep to it, so that a walk that only now and then steps
+// to the next id down finds few records it does not read. The records stay
+// those of the document as long as it is not written, which the walks up
+// never do.
+class RecordsBelow {
+ public:
+  explicit RecordsBelow(const Document& d) : d_(d) {}
+
+  // The record of layer `up` (null when absent), the parent of the layer
+  // asked of last or the first layer of a walk past the short list.
+  const Node* parent(NodeId up) {
+    const NodeId from = std::exchange(last_, up);
+    if (up >= lo_ && up - lo_ < records_.size()) return take(static_cast<std::size_t>(up - lo_));
+    if (up + 1 != from || up == 0) {
+      run_ = kFirstRun;
+      return d_.node(up);
+    }
+    // From the first consecutive step on, or where a run ended.
+    const std::size_t count = static_cast<std::size_t>(std::min<NodeId>(up, run_));
+    lo_ = up - count + 1;
+    ids_.resize(count);
+    std::iota(ids_.begin(), ids_.end(), lo_);
+    records_.assign(count, nullptr);
+    d_.find_nodes(std::span<const NodeId>(ids_), [&](std::size_t i, const Node* n) { records_[i] = n; });
+    run_ = std::min(run_ * 2, kLongestRun);
+    for (std::size_t k = 1; k <= kPrefetchAhead && k < count; ++k) ask(records_[count - 1 - k]);
+    return take(count - 1);
+  }
+
+ private:
+  static constexpr NodeId kFirstRun = 8;
+  static constexpr NodeId kLongestRun = 256;
+
+  // The lines of a record that the walks read: its parent, its child list's
+  // count and the handle of its layout. Addresses of fields only.
+  static void ask(const Node* n) {
+    if (n == nullptr) return;
+    base::prefetch(&n->parent);
+    base::prefetch(&n->children);
+    base::prefetch(&n->layout);
+  }
+
+  // The record at `at`, with the lines of the one kPrefetchAhead below it
+  // asked for, and the layout of the one half as far below, whose record
+  // has arrived by then.
+  const Node* take(std::size_t at) {
+    if (at >= kPrefetchAhead) ask(records_[at - kPrefetchAhead]);
+    if (at >= kPrefetchAhead / 2) {
+      const Node* n = records_[at - kPrefetchAhead / 2];
+      if (n && holds_layout(*n)) prefetch_layout(*n);
+    }
+    return records_[at];
+  }
+
+  const Document& d_;
+  // The ids lo_ .. lo_ + records_.size() - 1, and their records.
+  NodeId lo_ = 0;
+  std::vector<NodeId> ids_;
+  std::vector<const Node*> records_;
+  NodeId run_ = kFirstRun;
+  // The layer asked of last.
+  NodeId last_ = 0;
+};
+
+// The records below, made at the first step of a walk that needs them: the
+// walks of an ordinary edit end long before. Made and dropped out of line,
+// so that the walks of such an edit carry none of it.
+struct DropRecordsBelow {
+  [[gnu::noinline]] void operator()(RecordsBelow* below) const { delete below; }
+};
+using RecordsBelowSlot = std::unique_ptr<RecordsBelow, DropRecordsBelow>;
+
+[[gnu::noinline]] const Node* parent_below(RecordsBelowSlot& below, const Document& d, NodeId up) {
+  if (!below) below.reset(new RecordsBelow(d));
+  return below->parent(up);
+}
+
+}  // namespace
+
 std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeId>& live,
                                              const std::vector<NodeId>& p) {
   // Gathered as found, then sorted once: a large edit finds a frame for
@@ -803,6 +860,8 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
     *known = steps_left;
     return true;
   };
+  // Made at the first walk that goes past the short list.
+  RecordsBelowSlot below;
   // The layer (its record in `d` given) and its ancestors, each looked up
   // once.
   auto add = [&](NodeId id, const Node* n) {
@@ -815,8 +874,9 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
     for (std::size_t i = 0; n->parent && i <= doc::kMaxAncestors; ++i) {
       const NodeId up = *n->parent;
       // The records kept are the first few that the commit looked up: past
-      // as many steps, a walk up a deep tree asks the document itself.
-      n = i < Records::kShortList ? r.now(up) : r.now_doc().node(up);
+      // as many steps, a walk up a deep tree asks the document itself,
+      // through the records below.
+      n = i < Records::kShortList ? r.now(up) : parent_below(below, r.now_doc(), up);
       if (!n) break;
       const bool meets = remember && (n->children.size() != 1 || begins_walk(up));
       if (meets && !passes(up, doc::kMaxAncestors - i)) break;
@@ -855,18 +915,20 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
   // for dev, with how many more layers that walk would still have visited
   // after them. A later walk that reaches one with no more to visit can
   // find nothing new above it and stops there, so the changed layers of a
-  // deep tree cost one walk up in all.
+  // deep tree cost one walk up in all. Most walks end at the top of their
+  // chain, and the layers they passed are clean however many more layers a
+  // later walk would visit: those are kept apart, as sets of words of 64
+  // ids (the layers of a large edit lie together by id, and 10^5 of them
+  // take a table of 64 KB where the map takes 4 MB); the map keeps only
+  // the layers of walks that stopped as far up as walks follow.
+  doc::IdBitSet clean_to_top;
   doc::IdMap<std::size_t> clean;
-  if (c.size() > kFewIds) clean.reserve(c.size());
   std::vector<std::pair<NodeId, std::size_t>> path;
   // Many changed layers are found in one walk over their ascending ids,
   // and the walk asks for their records a few layers ahead, as the layout
   // walks do: in a large edit of a large document each is a miss.
-  std::vector<const Node*> ahead;
-  if (c.size() > Records::kShortList) {
-    ahead.resize(c.size());
-    r.find_many(c, false, [&](std::size_t i, const Node* n) { ahead[i] = n; });
-  }
+  std::span<const Node* const> ahead;
+  if (c.size() > Records::kShortList) ahead = r.find_many(c, false, [](std::size_t, const Node*) {});
   for (std::size_t at = 0; at < c.size(); ++at) {
     if (at + kPrefetchAhead < ahead.size()) prefetch_record(ahead[at + kPrefetchAhead]);
     if (at + kPrefetchAhead / 2 < ahead.size() && ahead[at + kPrefetchAhead / 2])
@@ -891,22 +953,40 @@ std::set<NodeId> dev_layers_to_mark(Records& r, std::span<const NodeId> c) {
     std::vector<NodeId> v;
     path.clear();
     NodeId id = x;
-    for (std::size_t i = 0; cur && i <= doc::kMaxAncestors + 1; ++i) {
+    // Whether the walk saw the rest of the chain up to its top.
+    bool to_top = false;
+    for (std::size_t i = 0; i <= doc::kMaxAncestors + 1; ++i) {
+      if (!cur) {
+        to_top = true;
+        break;
+      }
       // As in frames_to_lay_out, a changed layer without children is not
       // remembered.
       if (remember && (i > 0 || !cur->children.empty())) {
+        if (clean_to_top.contains(id)) {
+          to_top = true;
+          break;
+        }
         const std::size_t rest = doc::kMaxAncestors + 1 - i;
-        if (const std::size_t* known = clean.find(id); known && *known >= rest) break;
+        if (!clean.empty())
+          if (const std::size_t* known = clean.find(id); known && *known >= rest) break;
         path.emplace_back(id, rest);
       }
       const Node* in_d = in_edited ? cur : r.now(id);
       if (ready_for_dev(in_d) && ready_for_dev(id == x ? before_x() : r.before(id))) v.push_back(id);
-      if (!cur->parent) break;
+      if (!cur->parent) {
+        to_top = true;
+        break;
+      }
       id = *cur->parent;
       cur = r.in(from, id);
     }
     if (v.empty()) {
       for (const auto& [on_path, rest] : path) {
+        if (to_top) {
+          clean_to_top.insert(on_path);
+          continue;
+        }
         std::size_t& known = clean[on_path];
         known = std::max(known, rest);
       }
@@ -955,15 +1035,12 @@ bool single_line(const doc::AutoLayout& layout) { return layout.mode != doc::Lay
 // constrained children are sized from what they were, so they end the test.
 class SizeDetermined {
  public:
-  // `expected`: about how many layers will be asked for.
-  explicit SizeDetermined(const Document& d, std::size_t expected = 0) : d_(d) {
-    if (expected > kFewIds) known_.reserve(expected);
-  }
+  explicit SizeDetermined(const Document& d) : d_(d) {}
 
   bool of(NodeId root) { return of(root, d_.node(root)); }
   // The same with the layer's current record `record` (null when absent).
   bool of(NodeId root, const Node* record) {
-    if (const bool* known = known_.find(root)) return *known;
+    if (const std::optional<bool> known = known_.of(root)) return *known;
     // Depth-first with an explicit stack: a layer is decided once all the
     // layers below that it depends on are. The layers each open one waits
     // for lie in `below_` from its `start` on, above those of the layers
@@ -997,7 +1074,7 @@ class SizeDetermined {
       bool waiting = false;
       while (top.own && below_.size() > top.start) {
         const NodeId next = below_.back();
-        if (const bool* known = known_.find(next)) {
+        if (const std::optional<bool> known = known_.of(next)) {
           top.own = *known;
           below_.pop_back();
           continue;
@@ -1017,7 +1094,7 @@ class SizeDetermined {
         break;
       }
       if (waiting) continue;
-      known_[top.id] = top.own;
+      known_.add(top.id, top.own);
       decided = top.own;
       if (top.marked) open_ids_.erase(top.id);
       below_.resize(top.start);
@@ -1084,7 +1161,36 @@ class SizeDetermined {
   // The document's count of record writes when they were asked of; none
   // the document reaches before any was.
   std::uint64_t asked_at_ = std::numeric_limits<std::uint64_t>::max();
-  doc::IdMap<bool> known_;
+  // The answers found, two bits a layer in a word of 32 layers that lie
+  // together by id: whether the layer is decided, and whether it holds.
+  // Each layer is decided once. The frames of a large tree lie together by
+  // id, and the answers of 10^5 of them take a table of 128 KB, where a map
+  // from each id to its answer took 4 MB, written and read again from
+  // memory in a tree too large for the caches. The word used last is kept
+  // at hand: the frames of a chain, or a frame's children, are asked of
+  // one after another, mostly in one word.
+  struct Answers {
+    doc::IdMap<std::uint64_t> words;
+    // The word used last and its place in `words`, which stays where it is
+    // until another word is put in, and that is then kept instead.
+    NodeId last = 0;
+    std::uint64_t* last_bits = nullptr;
+
+    static unsigned shift(NodeId id) { return 2 * static_cast<unsigned>(id & 31); }
+    std::optional<bool> of(NodeId id) const {
+      const std::uint64_t* w = last_bits && id >> 5 == last ? last_bits : words.find(id >> 5);
+      if (!w || ((*w >> shift(id)) & 1) == 0) return std::nullopt;
+      return ((*w >> shift(id)) & 2) != 0;
+    }
+    void add(NodeId id, bool yes) {
+      if (!last_bits || id >> 5 != last) {
+        last = id >> 5;
+        last_bits = &words[last];
+      }
+      *last_bits |= std::uint64_t{yes ? 3u : 1u} << shift(id);
+    }
+  };
+  Answers known_;
   std::vector<Open> stack_;
   std::vector<NodeId> below_;
   doc::IdSet open_ids_;
@@ -1305,8 +1411,8 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   //   layers than `budget`, and that count takes in the writes of every
   //   step before, in any subtree: where a frame to be laid out has a
   //   memo, the levels are kept.
-  // - A cycle, or a chain as deep as Depths follows, gives depths that are
-  //   no places in a tree (Depths caps them): the levels are kept there,
+  // - A cycle, or a chain as deep as WalksUp follows, gives depths that are
+  //   no places in a tree (WalksUp caps them): the levels are kept there,
   //   order_by_subtrees gives up on both.
   // - A child list that lists a layer whose parent link names another
   //   layer (damage no edit makes, and reading a file repairs) can let the
@@ -1329,11 +1435,10 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   // depend on where it starts (the same in any order that puts each frame
   // after those below it: see above). Until the first pass writes, the
   // records found above serve, and those of the frames ahead are asked for.
-  SizeDetermined determined(d, frames.size());
+  SizeDetermined determined(d);
   std::unordered_map<NodeId, doc::IdSet> flow_of;
   auto in_flow_of = [&](const Node& parent, NodeId parent_id, NodeId child) {
-    if (parent.children.size() <= kFewIds)
-      return std::find(parent.children.begin(), parent.children.end(), child) != parent.children.end();
+    if (parent.children.size() <= kFewIds) return parent.children.contains(child);
     auto [it, fresh] = flow_of.try_emplace(parent_id);
     if (fresh)
       for (NodeId c : parent.children) it->second.insert(c);
@@ -1366,8 +1471,13 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     // Only a hint: a record written since is not read. Its shared parts
     // are asked for through it only while it is certainly alive.
     if (k + kPrefetchAhead < order.size()) prefetch_record(records[order[k + kPrefetchAhead]]);
-    if (k + kPrefetchAhead / 2 < order.size() && d.record_writes() == writes)
-      prefetch_parts(records[order[k + kPrefetchAhead / 2]]);
+    if (k + kPrefetchAhead / 2 < order.size() && d.record_writes() == writes) {
+      const Node* ahead = records[order[k + kPrefetchAhead / 2]];
+      prefetch_parts(ahead);
+      // Its child list, which the skip test reads for it and for each of
+      // its children: in a chain, the frame laid out just before it.
+      if (ahead) ahead->children.prefetch_count();
+    }
     const std::size_t i = order.empty() ? k : order[k];
     const NodeId f = frames[i];
     touched.erase(f);

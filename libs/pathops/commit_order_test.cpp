@@ -246,6 +246,134 @@ Document frame_chain(NodeId count) {
   return d;
 }
 
+// Records put straight into the map as chains made top down, each layer
+// mostly the child of the id just below it, now and then of another earlier
+// layer, of a missing one, of none, or (with `cycles`) of a later one; some
+// ids are left out, and some layers are frames without auto layout or
+// groups. Each layer is listed among its parent's children.
+Document chained_tree(std::mt19937_64& rng, NodeId count, bool cycles) {
+  std::map<NodeId, Node> nodes;
+  for (NodeId id = 2; id < count + 2; ++id) {
+    if (rng() % 40 == 0) continue;  // an id no layer has
+    const std::uint64_t kind = rng() % 20;
+    const NodeType type = kind == 0 ? NodeType::Group : kind == 1 ? NodeType::Rectangle : NodeType::Frame;
+    Node n = Node::make(id, NodeKind::of_type(type), "n", 10, 10);
+    // Mostly the id just below; now and then none, a missing one, another
+    // earlier layer, or with `cycles` any layer.
+    const std::uint64_t link = rng() % 50;
+    if (link == 1) {
+      n.parent = 999'999;
+    } else if (link == 2) {
+      n.parent = 1 + rng() % (id - 1);
+    } else if (link == 3 && cycles) {
+      n.parent = 2 + rng() % count;
+    } else if (link != 0) {
+      n.parent = id - 1;
+    }
+    if (n.is(NodeType::Frame) && rng() % 8 != 0) n.layout = doc::AutoLayout{};
+    nodes.emplace(id, std::move(n));
+  }
+  std::map<NodeId, std::vector<NodeId>> children;
+  for (const auto& [id, n] : nodes)
+    if (n.parent && nodes.contains(*n.parent)) children[*n.parent].push_back(id);
+  Document d("Chains");
+  for (auto& [id, n] : nodes) {
+    if (const auto it = children.find(id); it != children.end()) n.children = it->second;
+    d.put_node(doc::NodeRef(std::move(n)), false);
+  }
+  return d;
+}
+
+// Walks up chains far longer than the records the commit keeps: the frames
+// to lay out are those plain walks find, past layers without auto layout,
+// ids that no layer has, parents that are missing, jumps to other chains
+// and cycles, from a few changed layers or many, and up a chain deeper than
+// walks follow.
+TEST(CommitOrder, FramesUpLongChainsMatchPlainWalks) {
+  std::mt19937_64 rng(41);
+  for (int round = 0; round < 36; ++round) {
+    const NodeId count = 200 + rng() % 1500;
+    const Document old = chained_tree(rng, count, round % 3 == 0);
+    Document d = old;
+    std::vector<NodeId> live;
+    const std::size_t changes = round % 2 == 0 ? 1 + rng() % 6 : 10 + rng() % 60;
+    for (std::size_t i = 0; i < changes; ++i) live.push_back(2 + rng() % count);
+    std::sort(live.begin(), live.end());
+    live.erase(std::unique(live.begin(), live.end()), live.end());
+    for (NodeId id : live)
+      if (Node* n = d.get_node_mut(id)) n->width += 1;
+    std::vector<NodeId> parents;
+    if (round % 4 == 1) parents = {1 + rng() % (count + 1), 1 + rng() % (count + 1)};
+    const std::set<NodeId> plain = plain_frames(d, old, live, parents);
+    EXPECT_EQ(detail::frames_to_lay_out(d, old, live, parents), plain) << "round " << round;
+    detail::Records r(d, old);
+    r.find_many(live, true, [](std::size_t, const Node*) {});
+    EXPECT_EQ(detail::frames_to_lay_out(r, live, parents), plain) << "round " << round;
+  }
+  const NodeId count = doc::kMaxAncestors + 5;
+  Document chain = frame_chain(count);
+  for (NodeId id = 2; id < count + 2; ++id)
+    if (id % 5 != 0) chain.get_node_mut(id)->layout = doc::AutoLayout{};
+  const Document old = chain;
+  for (const std::vector<NodeId>& live :
+       {std::vector<NodeId>{count + 1}, std::vector<NodeId>{count - 20, count + 1},
+        std::vector<NodeId>{3, 400, 4000, count - 1}}) {
+    Document d = old;
+    for (NodeId id : live) d.get_node_mut(id)->width += 1;
+    EXPECT_EQ(detail::frames_to_lay_out(d, old, live, {}), plain_frames(d, old, live, {})) << live.size();
+  }
+}
+
+// Dev-mode marks up the same chains, with layers ready for dev on both
+// sides or on one, and up a chain made bottom up and deeper than walks
+// follow, whose deepest layers come first and stop short of its top.
+TEST(CommitOrder, DevMarksUpLongChainsMatchPlainWalks) {
+  std::mt19937_64 rng(43);
+  auto ready = [](Document& doc, NodeId id) {
+    if (Node* n = doc.get_node_mut(id)) n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
+  };
+  for (int round = 0; round < 24; ++round) {
+    const NodeId count = 200 + rng() % 1500;
+    Document old = chained_tree(rng, count, round % 3 == 0);
+    Document d = old;
+    std::set<NodeId> c;
+    for (NodeId id = 2; id < count + 2; ++id) {
+      const std::uint64_t pick = rng() % 200;
+      if (pick == 0) {
+        ready(old, id);
+        ready(d, id);
+      } else if (pick == 1) {
+        ready(d, id);
+      }
+      if (rng() % 4 == 0) c.insert(id);
+      if (rng() % 3 == 0)
+        if (Node* n = d.get_node_mut(id)) n->height += 1;
+    }
+    EXPECT_EQ(detail::dev_layers_to_mark(d, old, c), plain_dev_marks(d, old, c)) << "round " << round;
+  }
+  // Layer k is the child of layer k + 1; the top, count + 1, is ready for
+  // dev, and only the changed layers less deep than walks follow reach it,
+  // past layers that the walks from the deepest ones passed first.
+  const NodeId count = doc::kMaxAncestors + 20;
+  Document old("Deep");
+  for (NodeId id = 2; id < count + 2; ++id) {
+    Node n = Node::make(id, NodeKind::of_type(NodeType::Frame), "n", 10, 10);
+    if (id <= count) n.parent = id + 1;
+    old.put_node(doc::NodeRef(std::move(n)), false);
+  }
+  ready(old, count + 1);
+  Document d = old;
+  std::set<NodeId> c;
+  for (NodeId id = 2; id < 40; ++id) c.insert(id);
+  for (NodeId id = count - 60; id < count - 20; id += 3) {
+    c.insert(id);
+    d.get_node_mut(id)->width += 1;
+  }
+  const std::set<NodeId> marked = detail::dev_layers_to_mark(d, old, c);
+  EXPECT_TRUE(marked.contains(count + 1));
+  EXPECT_EQ(marked, plain_dev_marks(d, old, c));
+}
+
 // A chain a little deeper than parent walks follow: the depths stop at the
 // same cap as `ancestor_ids`, whichever layer is asked first.
 TEST(CommitOrder, DepthsStopWhereAncestorWalksStop) {

@@ -58,14 +58,17 @@ class Records {
   // Looks up the records of `ids`, ascending, in one walk of each document
   // (of the document before only when `before_too`), and keeps them for
   // `now` until a record of the edited document is written and for
-  // `before` until the next call; f(i, now(ids[i])) for each.
+  // `before` until the next call; f(i, now(ids[i])) for each. Gives the
+  // records kept for `now`, in the order of `ids`, which hold as long as
+  // they are kept.
   template <class F>
-  void find_many(std::span<const doc::NodeId> ids, bool before_too, F&& f) {
+  std::span<const doc::Node* const> find_many(std::span<const doc::NodeId> ids, bool before_too, F&& f) {
     writes_ = now_.record_writes();
     now_found_.count = 0;
     now_many_.fill(now_, ids);
     for (std::size_t i = 0; i < ids.size(); ++i) f(i, now_many_.records[i]);
     if (before_too) before_many_.fill(before_, ids);
+    return now_many_.records;
   }
 
  private:
