@@ -891,9 +891,16 @@ LinePlan size_frame(detail::LayoutRun& run, const FrameFacts& ff, std::span<Layo
 
   const auto [width, height] = content_frame_size(ff, content_main, content_cross);
   const std::uint64_t before = d.record_writes();
-  const doc::Node* written = ff.given_waits
-                                 ? detail::set_size_after_given(d, ff.id, {ff.width0, ff.height0}, width, height)
-                                 : set_node_size(d, ff.id, width, height);
+  // The record read at the start, while nothing was written since, tells
+  // whether the frame keeps its size without the lookup that taking it for
+  // writing makes: most frames laid out again keep theirs.
+  const doc::Node* current = run.keeps_records && before == ff.record_at ? ff.record : nullptr;
+  const doc::Node* written = nullptr;
+  if (ff.given_waits) {
+    written = detail::set_size_after_given(d, ff.id, {ff.width0, ff.height0}, width, height, current);
+  } else if (!current || size_change(*current, width, height).writes) {
+    written = set_node_size(d, ff.id, width, height);
+  }
   known.frame_wrote(d, before);
   if (any_absolute) {
     if (auto r = resize_node_tree(d, ff.id, ff.width0, ff.height0); !r) run.fail(std::move(r.error()));
@@ -1035,10 +1042,12 @@ void FrameArena::release(void* p, std::size_t bytes) {
   while (top_ > 0 && blocks_[top_].used == 0) --top_;
 }
 
-doc::Node* set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height) {
+doc::Node* set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height,
+                                const doc::Node* current) {
   const SizeChange c = size_change(given.width, given.height, width, height);
   const double w = c.writes ? c.width : given.width;
   const double h = c.writes ? c.height : given.height;
+  if (current && same_bits(current->width, w) && same_bits(current->height, h)) return nullptr;
   doc::Node* n = d.get_node_mut_if(
       frame, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
   // A frame's kind holds nothing that its size scales (see set_node_size).
@@ -1741,7 +1750,8 @@ std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasur
   detail::LayoutRun run(doc, measure);
   run.given_sizes_wait = given_sizes_wait;
   run.folds_walks = folds_walks;
-  // The plain reference for the walks keeps no record a step wrote either.
+  // The plain reference for the walks keeps no record a step wrote either,
+  // and looks the frame up for every size it takes.
   run.keeps_records = folds_walks;
   try {
     run.drive(make(run));

@@ -409,9 +409,11 @@ struct LayoutRun {
   // walk runs, as the plain reference does.
   bool folds_walks = true;
   // A measured text's record, the only one its measure wrote, stands in for
-  // a lookup of it, and the records found before it stay current; off, a
-  // measure that writes has every child looked up again, as the plain
-  // reference does.
+  // a lookup of it, and the records found before it stay current; and the
+  // frame's record read at the start of its pass tells whether the frame
+  // keeps its size while nothing was written since. Off, a measure that
+  // writes has every child looked up again, and the frame is looked up for
+  // its size, as the plain reference does.
   bool keeps_records = true;
   // Declared before the stack: the frames on it go back to the arena.
   FrameArena frames;
@@ -484,8 +486,11 @@ inline void LayoutTask::promise_type::operator delete(void* p, std::size_t bytes
 // The frame takes the size (width, height) as set_node_size gives it to a
 // record that holds the size `given`, which waits: the record is taken for
 // writing only when that differs from what it holds, bit for bit. The
-// record written; null when none was.
-doc::Node* set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width, double height);
+// record written; null when none was. `current`, when not null, is the
+// frame's current record: a size it already holds is then known without
+// looking the frame up.
+doc::Node* set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width,
+                                double height, const doc::Node* current = nullptr);
 
 // What is left to do after a child took the size its parent gave it: a
 // child with auto layout is laid out again, and a frame among those lets

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "doc/vector/vector_network.hpp"
+#include "pathops/auto_layout_task.hpp"
 #include "pathops/auto_layout_test_fixture.hpp"
 
 namespace sketvane::pathops {
@@ -897,6 +898,51 @@ TEST(AutoLayoutWrites, AFrameGivenLessThanItsInsetsIsNotWrittenAgain) {
       for (NodeId id : {f, wide, squeezed, inner})
         EXPECT_TRUE(t.doc.node_ref(id)->same_record(*before.node_ref(id))) << what << ": " << id;
     }
+  }
+}
+
+// A frame that ends its pass at the size its record had when the pass began
+// keeps that record, but only while it is still the frame's own: a size
+// given and written at once (which an absolute child follows, or which the
+// frame listed among its own children reads) must be taken back. Laid out
+// twice, a filling frame whose share is less than its insets ends at its
+// insets either way, as the plain pass leaves it.
+TEST(AutoLayoutWrites, AFrameTakesBackASizeWrittenDuringItsPass) {
+  struct Case {
+    const char* what;
+    bool absolute;
+    bool lists_itself;
+  };
+  for (const Case& c : {Case{"absolute child", true, false}, Case{"listed in itself", false, true},
+                        Case{"flow children only", false, false}}) {
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, LayoutMode::Horizontal, 30, 30);
+    t.rect(f, 25, 10);
+    const NodeId squeezed = t.frame(f, LayoutMode::Vertical, 10, 10);
+    t.layout(squeezed).padding = {10, 10, 10, 10};
+    t.child(squeezed).sizing_h = Sizing::Fill;
+    t.child(squeezed).sizing_v = Sizing::Fill;
+    t.rect(squeezed, 4, 4);
+    if (c.absolute) {
+      const NodeId pinned = t.add(NodeType::Rectangle, squeezed, 12, 12, 4, 4);
+      t.child(pinned).absolute = true;
+      t.edit(pinned).constraints.horizontal = doc::HConstraint::Right;
+    }
+    if (c.lists_itself) t.edit(squeezed).children.push_back(squeezed);
+    (void)t.auto_layout_frame(f);
+    // A share of 5 across, less than the insets.
+    EXPECT_EQ(t.w(squeezed), 20) << c.what;
+    EXPECT_EQ(t.h(squeezed), 30) << c.what;
+    t.doc.take_changed();
+    LayoutDoc plain = t;
+    const auto r = t.auto_layout_frame(f);
+    const auto p = detail::auto_layout_every_walk(plain.doc, f, testing::test_measure());
+    EXPECT_EQ(r.has_value(), p.has_value()) << c.what;
+    EXPECT_EQ(t.w(squeezed), 20) << c.what;
+    EXPECT_EQ(t.h(squeezed), 30) << c.what;
+    expect_same_boxes(t, plain, c.what);
+    EXPECT_TRUE(t.doc.changed == plain.doc.changed) << c.what;
+    if (!c.absolute && !c.lists_itself) EXPECT_TRUE(t.doc.changed.empty()) << c.what;
   }
 }
 
