@@ -12,7 +12,6 @@
 #include <optional>
 #include <span>
 #include <tuple>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -186,24 +185,18 @@ void refit_groups(Document& d, detail::Records& r, const std::vector<NodeId>& li
 // reported as changed.
 class KeptRecords {
  public:
-  // `children`: a list of ids, or a layer's child list, found run by run,
-  // each id next to the one before where the map holds them side by side
+  // A frame and its children, these found run by run through its child
+  // list, each next to the one before where the map holds them side by side
   // (siblings mostly are), rather than by a walk from the root each.
-  template <class Ids>
-  KeptRecords(const Document& d, std::optional<NodeId> f, const Ids& children) {
-    kept_.reserve(children.size() + (f ? 1 : 0));
-    if (f) take(d, *f, d.node_ref(*f));
-    if constexpr (std::is_same_v<Ids, doc::ChildList>) {
-      children.for_each_run([&](std::span<const NodeId> run) { take_run(d, run); });
-    } else {
-      take_run(d, std::span<const NodeId>(children));
-    }
-  }
-  // As above, with the frame's record found already.
   KeptRecords(const Document& d, NodeId f, const doc::NodeRef& frame) {
     kept_.reserve(frame->children.size() + 1);
     take(d, f, &frame);
     frame->children.for_each_run([&](std::span<const NodeId> run) { take_run(d, run); });
+  }
+  // The layers `ids`, found the same way.
+  KeptRecords(const Document& d, std::span<const NodeId> ids) {
+    kept_.reserve(ids.size());
+    take_run(d, ids);
   }
 
   void put_back_equal(Document& d) const;
@@ -1319,7 +1312,7 @@ bool resume_from_memo(LayoutMemos& memos, Document& d, NodeId f, std::size_t bud
   std::optional<KeptRecords> kept;
   const detail::Resumed resumed =
       detail::resume_stack(d, f, it->second, changed->first, changed->last,
-                           [&](std::span<const NodeId> written) { kept.emplace(d, std::nullopt, written); });
+                           [&](std::span<const NodeId> written) { kept.emplace(d, written); });
   if (resumed == detail::Resumed::No) {
     memos.stacks.erase(it);
     return false;
