@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/block_pool.hpp"
 #include "base/poison_p.hpp"
 
 namespace sketvane::base {
@@ -16,6 +17,29 @@ using detail::unpoison;
 // allocated at the step's full size so that any block of it serves.
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kSteps = 16;
+
+// Beyond the blocks a thread keeps, each step's blocks come from a pool of
+// their own (BlockPool), on cache-line bounds, rather than from the general
+// allocator. A change to a large shared container copies one leaf for every
+// few entries it writes (a pass over 10^5 layers copies some 6000 leaves of
+// the layer map) and dropping the version before frees as many: the general
+// allocator's bins at these sizes read and write the headers of each block's
+// neighbours to merge free blocks, in a container larger than the caches a
+// miss or two a block, and hand the next blocks out wherever the merges left
+// room, where a pool gives back the lowest free block, so that the leaves a
+// pass copies one after another lie one after another, and spends a bit in
+// its slab's header on each.
+BlockPool& step_pool(std::size_t s) {
+  // Made once and kept for the program's life, so that a node freed by a
+  // destructor of another static still goes back.
+  static BlockPool* const* const pools = [] {
+    auto** made = new BlockPool*[kSteps];
+    for (std::size_t i = 0; i < kSteps; ++i) made[i] = new BlockPool((i + 1) * kStep, kStep);
+    return made;
+  }();
+  return *pools[s];
+}
+
 // Enough for the nodes an edit of a large container frees: one a level of
 // each copied path.
 constexpr int kKept = 32;
@@ -36,7 +60,7 @@ KeptBlocks::~KeptBlocks() {
   for (std::size_t s = 0; s < kSteps; ++s) {
     for (int i = 0; i < count[s]; ++i) {
       unpoison(blocks[s][i], (s + 1) * kStep);
-      ::operator delete(blocks[s][i]);
+      step_pool(s).give(blocks[s][i]);
     }
     count[s] = 0;
   }
@@ -57,7 +81,7 @@ void* take_node_block(std::size_t bytes) {
       return block;
     }
   }
-  return ::operator new((s + 1) * kStep);
+  return step_pool(s).take();
 }
 
 void give_node_block(void* block, std::size_t bytes) noexcept {
@@ -70,6 +94,7 @@ void give_node_block(void* block, std::size_t bytes) noexcept {
       return;
     }
   }
+  if (s < kSteps) return step_pool(s).give(block);
   ::operator delete(block);
 }
 

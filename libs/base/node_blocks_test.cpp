@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "base/block_pool.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NODE_BLOCKS_ASAN 1
@@ -52,7 +56,7 @@ TEST(NodeBlocks, FreedBlocksServeTheNextNodesOfTheirSize) {
 }
 
 // Many blocks freed at once: a few dozen are kept and the rest go back to
-// the allocator; blocks freed on a thread that then ends are released with
+// their pool; blocks freed on a thread that then ends are released with
 // it (the leak checker of the sanitized build would report them), and a
 // block taken on one thread may be freed on another.
 TEST(NodeBlocks, BlocksMoveBetweenThreadsAndLeaveWithThem) {
@@ -68,6 +72,40 @@ TEST(NodeBlocks, BlocksMoveBetweenThreadsAndLeaveWithThem) {
   void* here = take_node_block(300);
   std::memset(here, 2, 300);
   give_node_block(here, 300);
+}
+
+// Blocks beyond the few a thread keeps come from a pool of their size's
+// own, on cache-line bounds, and are counted among the pools' blocks: the
+// takes of a pass that copies many leaves of a large map (528 bytes each,
+// a block of 576) get blocks that lie one after another, where the general
+// allocator puts its own header between them. What the thread then keeps
+// of them stays counted; the rest goes back.
+TEST(NodeBlocks, BlocksBeyondTheKeptOnesComeFromAPoolOneAfterAnother) {
+  constexpr std::size_t kBytes = 528;
+  constexpr std::size_t kBlock = 576;
+  constexpr int kTakes = 3000;
+  // At most this many stay with the thread (node_blocks.cpp's kKept).
+  constexpr std::size_t kKeptAtMost = 32;
+  const std::size_t before = BlockPool::taken_bytes_of_all();
+  std::vector<std::uintptr_t> taken;
+  for (int i = 0; i < kTakes; ++i) {
+    void* b = take_node_block(kBytes);
+    std::memset(b, 0x5a, kBytes);
+    taken.push_back(reinterpret_cast<std::uintptr_t>(b));
+  }
+  EXPECT_GE(BlockPool::taken_bytes_of_all() - before, (kTakes - kKeptAtMost) * kBlock);
+  int longest = 0;
+  int run = 0;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i] % 64, 0u) << i;
+    run = i > 0 && taken[i] == taken[i - 1] + kBlock ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  // A slab holds over a hundred such blocks, and a fresh one gives them in
+  // order; blocks given back earlier are taken again lowest first.
+  EXPECT_GE(longest, 50);
+  for (std::uintptr_t b : taken) give_node_block(reinterpret_cast<void*>(b), kBytes);
+  EXPECT_LE(BlockPool::taken_bytes_of_all(), before + kKeptAtMost * kBlock);
 }
 
 #ifdef NODE_BLOCKS_ASAN

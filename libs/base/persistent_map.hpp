@@ -75,6 +75,7 @@
 
 #include "base/node_blocks.hpp"
 #include "base/prefetch.hpp"
+#include "base/shared_count.hpp"
 
 namespace sketvane::base {
 
@@ -187,6 +188,10 @@ class PersistentMap {
     // it.
     Inner(const Inner& o, int borrow = -1) {
       this->height = o.height;
+      // Each child's count is written on a line of its own, in a map larger
+      // than the caches a miss each: asked for together, they overlap
+      // instead of following one another.
+      for (int i = 0; i < o.count; ++i) prefetch(o.children[i]);
       for (int i = 0; i + 1 < o.count; ++i) std::construct_at(&keys[i].k, o.keys[i].k);
       for (int i = 0; i < o.count; ++i) {
         children[i] = o.children[i];
@@ -215,14 +220,14 @@ class PersistentMap {
   static Inner* as_inner(Header* h) { return static_cast<Inner*>(h); }
   static const Inner* as_inner(const Header* h) { return static_cast<const Inner*>(h); }
 
+  // See shared_count.hpp: the copy of an inner node asks for its children's
+  // counts together, and locked writes would still take their misses one
+  // after another.
   static void retain(Header* h) {
-    if (h) h->refs.fetch_add(1, std::memory_order_relaxed);
+    if (h) retain_count(h->refs);
   }
   static void release(Header* h) {
-    if (!h) return;
-    // The last holder frees without the read-modify-write: no other
-    // reference is left to copy the node from.
-    if (h->refs.load(std::memory_order_acquire) != 1 && h->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!h || !release_count(h->refs)) return;
     if (h->height == 0) {
       delete as_leaf(h);
     } else {

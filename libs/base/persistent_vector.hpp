@@ -49,6 +49,7 @@
 
 #include "base/node_blocks.hpp"
 #include "base/prefetch.hpp"
+#include "base/shared_count.hpp"
 
 namespace sketvane::base {
 
@@ -235,7 +236,7 @@ class PersistentVector {
     for (; first != last; ++first) push_back(*first);
   }
   PersistentVector(const PersistentVector& o) : head_(o.head_), size_(o.size_) {
-    if (head_) head_->refs.fetch_add(1, std::memory_order_relaxed);
+    retain(head_);
   }
   PersistentVector(PersistentVector&& o) noexcept : head_(o.head_), size_(o.size_) {
     o.head_ = nullptr;
@@ -434,7 +435,7 @@ class PersistentVector {
     }
     while (tree->height > 0 && tree->count == 1) {
       Node* only = as_inner(tree)->kids[0];
-      only->refs.fetch_add(1, std::memory_order_relaxed);
+      retain(only);
       release(tree);
       tree = only;
     }
@@ -564,7 +565,7 @@ class PersistentVector {
     leaf->count = old->count;
     if (old->refs.load(std::memory_order_acquire) != 1) {
       Node* tree = front_of(old);
-      if (tree) tree->refs.fetch_add(1, std::memory_order_relaxed);
+      retain(tree);
       head_ = new_tail(tree);
       release(old);
     } else {
@@ -625,11 +626,14 @@ class PersistentVector {
       delete as_inner(n);
     }
   }
+  // See shared_count.hpp: a copy of a layer record takes a reference to its
+  // child list among its other shared parts, and a locked write there held
+  // back the misses of the others.
+  static void retain(Node* n) {
+    if (n) retain_count(n->refs);
+  }
   static void release(Node* n) {
-    if (!n) return;
-    // The last holder frees without the read-modify-write: no other
-    // reference is left to copy the node from.
-    if (n->refs.load(std::memory_order_acquire) != 1 && n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!n || !release_count(n->refs)) return;
     if (n->height > 0) {
       Inner* in = as_inner(n);
       for (int i = 0; i < in->count; ++i) release(in->kids[i]);
@@ -643,7 +647,7 @@ class PersistentVector {
   static Node* clone(const Node* n, int cap = 0) {
     if (n->has_front) {
       Node* tree = const_cast<Node*>(front_of(n));
-      if (tree) tree->refs.fetch_add(1, std::memory_order_relaxed);
+      retain(tree);
       Node* c = new_tail(tree);
       c->count = n->count;
       std::memcpy(items(c), items(n), n->count * sizeof(T));
@@ -663,7 +667,7 @@ class PersistentVector {
       c->lo[i] = in->lo[i];
       c->hi[i] = in->hi[i];
       c->kids[i] = in->kids[i];
-      c->kids[i]->refs.fetch_add(1, std::memory_order_relaxed);
+      retain(c->kids[i]);
     }
     return c;
   }
@@ -847,7 +851,7 @@ class PersistentVector {
       const Inner* r = as_inner(right);
       for (int j = 0; j < r->count; ++j) {
         move_slot(n, n->count + j, r, j);
-        n->kids[n->count + j]->refs.fetch_add(1, std::memory_order_relaxed);
+        retain(n->kids[n->count + j]);
       }
       n->count = static_cast<std::uint16_t>(sum);
     }
