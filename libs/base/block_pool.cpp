@@ -82,8 +82,10 @@ struct BlockPool::Slab {
   std::size_t low_word;
 };
 
-BlockPool::BlockPool(std::size_t block_bytes, std::size_t align)
-    : align_(std::max(align, kMinAlign)), bytes_(round_up(std::max<std::size_t>(block_bytes, 1), align_)) {
+BlockPool::BlockPool(std::size_t block_bytes, std::size_t align, std::size_t kept_idle_bytes)
+    : align_(std::max(align, kMinAlign)),
+      kept_idle_bytes_(kept_idle_bytes),
+      bytes_(round_up(std::max<std::size_t>(block_bytes, 1), align_)) {
   slab_bytes_ = std::bit_ceil(std::max(kSlabBytes, kMinBlocks * bytes_ + kSlabBytes / 8));
   region_shift_ = static_cast<std::size_t>(std::countr_zero(std::max<std::size_t>(1, kRegionBytes / slab_bytes_)));
   write_ahead_ = std::max<std::size_t>(1, kWriteAheadBytes / bytes_) * bytes_;
@@ -440,7 +442,7 @@ void BlockPool::give_locked(void* block) noexcept {
     const std::size_t place = slab->index >> region_shift_;
     Region& r = regions_[place];
     ++r.empty;
-    if (idle(r) && ++idle_regions_ > kKeptIdleBytes / (slab_bytes_ << region_shift_)) release(place);
+    if (idle(r) && ++idle_regions_ > kept_idle_bytes_ / (slab_bytes_ << region_shift_)) release(place);
   }
 }
 

@@ -57,7 +57,9 @@ class BlockPool {
   // aligned to it: 16 (any scalar type) or a larger power of two, such as
   // a cache line's 64, so that a block of a few lines spans no more lines
   // than it fills.
-  explicit BlockPool(std::size_t block_bytes, std::size_t align = 16);
+  // `kept_idle_bytes` bounds the regions with no block handed out that the
+  // pool keeps (kKeptIdleBytes by default).
+  explicit BlockPool(std::size_t block_bytes, std::size_t align = 16, std::size_t kept_idle_bytes = kKeptIdleBytes);
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
   // The regions go back to the system with the pool: every block must be
@@ -125,6 +127,7 @@ class BlockPool {
   std::byte* first_block(Slab* slab) const;
 
   std::size_t align_;
+  std::size_t kept_idle_bytes_;
   std::size_t bytes_;
   // Slabs are this large and aligned to it (a power of two), so that a
   // block's slab is its address rounded down.

@@ -131,45 +131,49 @@ TEST(BlockPool, SlabsLieTogether) {
   }
 }
 
-// Regions whose blocks have all come back stay with the pool up to
-// kKeptIdleBytes, and go back to the system beyond it; the blocks taken
-// after that come from the kept regions first, in the order they lie, and
-// then from new ones, and none is handed out twice.
+// Regions whose blocks have all come back stay with the pool up to the
+// bytes it keeps (kKeptIdleBytes unless it is given less), and go back to
+// the system beyond them; the blocks taken after that come from the kept
+// regions first, in the order they lie, and then from new ones, and none is
+// handed out twice.
 TEST(BlockPool, IdleRegionsBeyondTheKeptBytesGoBack) {
-  // Blocks of 60,000 bytes: a slab of 1 MiB holds 17 of them.
-  BlockPool pool(60'000);
-  std::vector<void*> blocks;
-  while (pool.mapped_bytes() < BlockPool::kKeptIdleBytes + BlockPool::kKeptIdleBytes / 2) blocks.push_back(pool.take());
-  const std::size_t most = pool.mapped_bytes();
-  // Half back, from the end: the regions they held go idle, and kept.
-  const std::size_t half = blocks.size() / 2;
-  for (std::size_t i = blocks.size(); i-- > half;) pool.give(blocks[i]);
-  blocks.resize(half);
-  EXPECT_EQ(pool.mapped_bytes(), most);
-  // The rest back in an order of their own: all but kKeptIdleBytes go.
-  std::mt19937 rng(5);
-  std::shuffle(blocks.begin(), blocks.end(), rng);
-  for (void* b : blocks) pool.give(b);
-  EXPECT_EQ(pool.live(), 0u);
-  EXPECT_EQ(pool.mapped_bytes(), BlockPool::kKeptIdleBytes);
-  blocks.clear();
-  std::set<void*> distinct;
-  while (pool.mapped_bytes() < most) {
-    auto* b = static_cast<unsigned char*>(pool.take());
-    std::memset(b, 0xab, pool.block_bytes());
-    blocks.push_back(b);
-    distinct.insert(b);
+  for (const std::size_t kept : {BlockPool::kKeptIdleBytes, std::size_t{4} << 20}) {
+    SCOPED_TRACE(kept);
+    // Blocks of 60,000 bytes: a slab of 1 MiB holds 17 of them.
+    BlockPool pool(60'000, 16, kept);
+    std::vector<void*> blocks;
+    while (pool.mapped_bytes() < kept + kept / 2) blocks.push_back(pool.take());
+    const std::size_t most = pool.mapped_bytes();
+    // Half back, from the end: the regions they held go idle, and kept.
+    const std::size_t half = blocks.size() / 2;
+    for (std::size_t i = blocks.size(); i-- > half;) pool.give(blocks[i]);
+    blocks.resize(half);
+    EXPECT_EQ(pool.mapped_bytes(), most);
+    // The rest back in an order of their own: all but the kept bytes go.
+    std::mt19937 rng(5);
+    std::shuffle(blocks.begin(), blocks.end(), rng);
+    for (void* b : blocks) pool.give(b);
+    EXPECT_EQ(pool.live(), 0u);
+    EXPECT_EQ(pool.mapped_bytes(), kept);
+    blocks.clear();
+    std::set<void*> distinct;
+    while (pool.mapped_bytes() < most) {
+      auto* b = static_cast<unsigned char*>(pool.take());
+      std::memset(b, 0xab, pool.block_bytes());
+      blocks.push_back(b);
+      distinct.insert(b);
+    }
+    EXPECT_EQ(distinct.size(), blocks.size());
+    // The kept regions' blocks lie first and in order within each slab.
+    int out_of_order = 0;
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+      out_of_order += static_cast<unsigned char*>(blocks[i]) - static_cast<unsigned char*>(blocks[i - 1]) !=
+                      static_cast<std::ptrdiff_t>(pool.block_bytes());
+    }
+    EXPECT_LE(static_cast<std::size_t>(out_of_order), blocks.size() / 17 + 1);
+    for (void* b : blocks) pool.give(b);
+    EXPECT_EQ(pool.mapped_bytes(), kept);
   }
-  EXPECT_EQ(distinct.size(), blocks.size());
-  // The kept regions' blocks lie first and in order within each slab.
-  int out_of_order = 0;
-  for (std::size_t i = 1; i < blocks.size(); ++i) {
-    out_of_order += static_cast<unsigned char*>(blocks[i]) - static_cast<unsigned char*>(blocks[i - 1]) !=
-                    static_cast<std::ptrdiff_t>(pool.block_bytes());
-  }
-  EXPECT_LE(static_cast<std::size_t>(out_of_order), blocks.size() / 17 + 1);
-  for (void* b : blocks) pool.give(b);
-  EXPECT_EQ(pool.mapped_bytes(), BlockPool::kKeptIdleBytes);
 }
 
 // Where each block of a pool lies, as the pool's own order shows it: the

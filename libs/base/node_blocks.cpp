@@ -29,12 +29,21 @@ constexpr std::size_t kSteps = 16;
 // room, where a pool gives back the lowest free block, so that the leaves a
 // pass copies one after another lie one after another, and spends a bit in
 // its slab's header on each.
+//
+// Each pool keeps at most kStepIdleBytes of regions with no block handed
+// out, a quarter of what the records' pool keeps: sixteen steps, of which a
+// document's nodes use a few, would otherwise keep up to a gigabyte after a
+// large document is dropped. That still holds the leaves a pass over a few
+// hundred thousand layers copies and then drops, so that the next pass
+// takes them again rather than mapping new ones.
+constexpr std::size_t kStepIdleBytes = BlockPool::kKeptIdleBytes / 4;
+
 BlockPool& step_pool(std::size_t s) {
   // Made once and kept for the program's life, so that a node freed by a
   // destructor of another static still goes back.
   static BlockPool* const* const pools = [] {
     auto** made = new BlockPool*[kSteps];
-    for (std::size_t i = 0; i < kSteps; ++i) made[i] = new BlockPool((i + 1) * kStep, kStep);
+    for (std::size_t i = 0; i < kSteps; ++i) made[i] = new BlockPool((i + 1) * kStep, kStep, kStepIdleBytes);
     return made;
   }();
   return *pools[s];
