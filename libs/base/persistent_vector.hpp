@@ -109,7 +109,7 @@ class PersistentVector {
     const_iterator() = default;
 
     const T& operator*() const {
-      if (pos_ - first_ >= count_) v_->locate(pos_, data_, first_, count_);
+      if (pos_ - first_ >= count_) find_leaf();
       return data_[pos_ - first_];
     }
     const T* operator->() const { return &**this; }
@@ -157,6 +157,15 @@ class PersistentVector {
     const_iterator(const PersistentVector* v, std::size_t pos) : v_(v), pos_(pos) {}
 
     const PersistentVector* v_ = nullptr;
+    // Finds the leaf that holds pos_. A step on from the end of the leaf
+    // before, as a walk in order makes, asks for the leaf after it as well:
+    // the walk reaches that one next. Out of line: it runs once a leaf,
+    // where every loop over a list inlines the step.
+    [[gnu::noinline]] void find_leaf() const {
+      const bool in_order = count_ != 0 && pos_ == first_ + count_;
+      v_->locate(pos_, data_, first_, count_, in_order);
+    }
+
     std::size_t pos_ = 0;
     // The leaf that holds [first_, first_ + count_), found on first use.
     mutable const T* data_ = nullptr;
@@ -517,6 +526,15 @@ class PersistentVector {
   static const Inner* as_inner(const Node* n) { return static_cast<const Inner*>(n); }
 
   static std::size_t leaf_bytes(int cap) { return sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T); }
+  // Asks for the lines of the node `n`, the next one that a walk in order
+  // reaches, while the walk works on the one before: in a list larger than
+  // the caches each node is a miss to memory, found only through its parent
+  // (a long child list's leaf of 64 ids, in a frame of many children, every
+  // 64 children), and a walk that meets it only when it gets there waits for
+  // its first line, then reads the rest one after another. As many bytes as
+  // a full leaf holds, which is about what an inner node holds too; nothing
+  // is read.
+  static void prefetch_node(const Node* n) { prefetch_bytes(n, leaf_bytes(kLeafCap)); }
   // A tail with a tree in front holds kLeafCap values, then the tree's root.
   static constexpr std::size_t kFrontAt = (sizeof(Node) + kLeafCap * sizeof(T) + alignof(Node*) - 1) / alignof(Node*) *
                                           alignof(Node*);
@@ -876,8 +894,9 @@ class PersistentVector {
   }
 
   // The leaf that holds index i: its values and the range of indexes they
-  // hold.
-  void locate(std::size_t i, const T*& data, std::size_t& first, std::size_t& count) const {
+  // hold. With `ahead`, for a walk in order, the next leaf under the same
+  // parent is asked for as well (see prefetch_node).
+  void locate(std::size_t i, const T*& data, std::size_t& first, std::size_t& count, bool ahead = false) const {
     if constexpr (kAppendTail) {
       if (const std::size_t at = tree_size(); i >= at) {
         data = items(head_);
@@ -895,6 +914,7 @@ class PersistentVector {
         first += in->sizes[k];
         ++k;
       }
+      if (ahead && in->height == 1 && k + 1 < in->count) prefetch_node(in->kids[k + 1]);
       n = in->kids[k];
     }
     data = items(n);
@@ -977,7 +997,10 @@ class PersistentVector {
       return;
     }
     const Inner* in = as_inner(n);
-    for (int i = 0; i < in->count; ++i) each_run(in->kids[i], f);
+    for (int i = 0; i < in->count; ++i) {
+      if (i + 1 < in->count) prefetch_node(in->kids[i + 1]);
+      each_run(in->kids[i], f);
+    }
   }
 
   // A vector of the values with full leaves, built bottom up.
