@@ -133,15 +133,13 @@ enum class SizeWrite : std::uint8_t {
 // One flow child as the pass sees it, along the frame's axes. Every step
 // of the pass walks the items of a frame in order, and in a frame too large
 // for the caches each walk reads them from memory: what most items leave
-// empty (limits, baselines, a rotated box) is kept out of them, and so is
-// the layer's node, which only the steps that look the layer up or write it
-// read (item i is the frame's flow child i; see FlowRead). An item is one
-// cache line.
+// empty (limits, baselines, a rotated box) is kept out of them, and so are
+// the layer's node and the record the item was made from, which the steps
+// that size or place a layer read beside it from the frame's list of flow
+// children (item i is that of flow child i, see FlowRead, whose record
+// follows the writes of the item's layer). An item is less than a cache
+// line: the walks that read every item read seven lines of eight.
 struct LayoutItem {
-  // The record the item was made from: the layer's own while KnownRecords
-  // says so; otherwise only to be fetched ahead of the steps that write the
-  // layer (it may be gone by then; see prefetch_record).
-  const doc::Node* record = nullptr;
   double main = 0;
   double cross = 0;
   // What the sizing and placing steps ask of the layer's record, taken
@@ -163,7 +161,7 @@ struct LayoutItem {
   bool plain() const { return size_write != SizeWrite::Child; }
   bool sized_alone() const { return size_write == SizeWrite::Alone || size_write == SizeWrite::Waits; }
 };
-static_assert(sizeof(LayoutItem) <= 64, "every walk over a large frame's items reads them all");
+static_assert(sizeof(LayoutItem) <= 56, "every walk over a large frame's items reads them all");
 
 // The limits of an item whose frame keeps its extras in `table`. Sizing an
 // item may add an entry, so a step that sizes one keeps a copy.
@@ -450,13 +448,17 @@ std::vector<NodeId> layout_children(const doc::Document& doc, NodeId node) {
 
 namespace {
 
-// A flow child with the record it had when the list was made.
+// A flow child with the record it had when the list was made. Once the
+// walks over the items begin (see LayoutItem), the record is the one its
+// item's facts were taken from: the layer's own while KnownRecords says so;
+// otherwise only to be fetched ahead of the steps that write the layer (it
+// may be gone by then; see prefetch_record).
 struct FlowChild {
   NodeId id = 0;
   const doc::Node* node = nullptr;
 };
 
-using ItemsAhead = detail::WriteAhead<LayoutItem>;
+using ItemsAhead = detail::WriteAhead<FlowChild, &FlowChild::node>;
 
 // What the pass reads of the frame before it writes anything: its layout,
 // its own sizing, its insets and its size at the start.
@@ -538,7 +540,6 @@ LayoutItem make_item(const FrameFacts& ff, const doc::Node& k, std::vector<ItemE
   const geom::Bounds box = rotated_box(k);
   const Extent e = extent_of(box);
   LayoutItem it;
-  it.record = &k;
   it.main = ax.main_of(e);
   it.cross = ax.cross_of(e);
   if (sizing.limited) {
@@ -684,33 +685,35 @@ void read_flow_children(const doc::Document& doc, const doc::Node& n, const Fram
   }
 }
 
-// The extent of a flow item, that of layer `id`, from what is known of its
-// record while it is current. The layer's node is read only to look it up:
-// a walk that finds its items current reads none (see LayoutItem).
+// The extent of a flow item, that of flow child `kid`, from what is known
+// of its record while it is current. The child's node and record are read
+// only to look the layer up: a walk that finds its items current reads
+// neither (see LayoutItem).
 Extent item_extent(const doc::Document& d, const detail::KnownRecords& known, std::span<const ItemExtra> extras,
-                   const LayoutItem& it, const NodeId& id) {
-  if (known.get(d, it.record)) return box_extent(extras, it);
-  const doc::Node* r = d.node(id);
+                   const LayoutItem& it, const FlowChild& kid) {
+  if (known.current(d)) return box_extent(extras, it);
+  const doc::Node* r = d.node(kid.id);
   return r ? extent_of(*r) : Extent{};
 }
 
 // After a step that may have written the item's layer: what is known of
 // its record follows the write.
 void note_item_write(const doc::Document& d, detail::KnownRecords& known, std::vector<ItemExtra>& extras,
-                     LayoutItem& it, std::uint64_t before, const doc::Node* written) {
+                     LayoutItem& it, FlowChild& kid, std::uint64_t before, const doc::Node* written) {
   if (d.record_writes() == before) return;
-  known.wrote(d, before, it.record, written);
-  if (const doc::Node* now = known.get(d, it.record)) take_facts(it, *now, rotated_box(*now), extras);
+  known.wrote(d, before, kid.node, written);
+  if (const doc::Node* now = known.get(d, kid.node)) take_facts(it, *now, rotated_box(*now), extras);
 }
 
-// size_child for a flow item, that of layer `id`. A plain layer that keeps its size is
-// recognised on what is known of its record, without fetching it. With
-// `can_wait`, a layer that its size alone changes keeps the new size in its
-// facts until its place is written with it (see place_item).
+// size_child for a flow item, that of flow child `kid`. A plain layer that
+// keeps its size is recognised on what is known of its record, without
+// fetching it. With `can_wait`, a layer that its size alone changes keeps
+// the new size in its facts until its place is written with it (see
+// place_item).
 detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known, std::vector<ItemExtra>& extras,
-                             LayoutItem& it, const NodeId& id, double width, double height, bool can_wait) {
-  const doc::Node* r = known.get(run.doc, it.record);
-  if (r && it.plain()) {
+                             LayoutItem& it, FlowChild& kid, double width, double height, bool can_wait) {
+  const bool current = known.current(run.doc);
+  if (current && it.plain()) {
     const SizeChange c = size_change(it.width, it.height, width, height);
     if (!c.writes) return {};
     if (can_wait && it.sized_alone()) {
@@ -720,30 +723,32 @@ detail::ChildSized size_item(detail::LayoutRun& run, detail::KnownRecords& known
     }
   }
   const std::uint64_t before = run.doc.record_writes();
-  const detail::ChildSized next = detail::size_child(run, id, r ? r : run.doc.node(id), width, height);
-  note_item_write(run.doc, known, extras, it, before, next.written);
+  const detail::ChildSized next =
+      detail::size_child(run, kid.id, current ? kid.node : run.doc.node(kid.id), width, height);
+  note_item_write(run.doc, known, extras, it, kid, before, next.written);
   return next;
 }
 
-// set_node_position for a flow item, that of layer `id`: a layer already
-// in place is recognised on what is known of its record, without fetching
-// it. A size that waits is written in the same take.
+// set_node_position for a flow item, that of flow child `kid`: a layer
+// already in place is recognised on what is known of its record, without
+// fetching it (or reading `kid`). A size that waits is written in the same
+// take.
 void place_item(doc::Document& d, detail::KnownRecords& known, std::span<const ItemExtra> extras, LayoutItem& it,
-                const NodeId& id, double x, double y) {
+                FlowChild& kid, double x, double y) {
   const std::uint64_t before = d.record_writes();
   const doc::Node* written = nullptr;
   if (it.size_write == SizeWrite::Waits) {
     it.size_write = SizeWrite::Alone;
-    written = set_node_size_and_position(d, id, it.width, it.height, x, y);
+    written = set_node_size_and_position(d, kid.id, it.width, it.height, x, y);
   } else if (const auto [box_x, box_y] = box_corner(extras, it);
-             known.get(d, it.record) && !position_change(box_x, box_y, it.e, it.f, x, y).writes) {
+             known.current(d) && !position_change(box_x, box_y, it.e, it.f, x, y).writes) {
     return;
   } else {
-    written = set_node_position(d, id, x, y);
+    written = set_node_position(d, kid.id, x, y);
   }
   // The place is the item's last step: its record is followed, its facts
   // are not read again.
-  if (d.record_writes() != before) known.wrote(d, before, it.record, written);
+  if (d.record_writes() != before) known.wrote(d, before, kid.node, written);
 }
 
 // Wrapped lines: each takes items while they fit the main length.
@@ -1226,7 +1231,7 @@ struct FramePass {
   bool size_to(std::size_t i, double main, double cross) {
     const std::pair<double, double> wh = ff.ax.xy(main, cross);
     const ChildSized sized =
-        size_item(run, known, read.extras, items()[i], read.kids[i].id, wh.first, wh.second, sizes_wait);
+        size_item(run, known, read.extras, items()[i], read.kids[i], wh.first, wh.second, sizes_wait);
     if (sized.lay_out) wait_for(read.kids[i].id, sized);
     return sized.lay_out;
   }
@@ -1495,7 +1500,7 @@ struct FramePass {
         const doc::Node* k = d.node(kid.id);
         if (!k) continue;
         read.add_item(make_item(ff, *k, extras));
-        read.kids[kept++] = kid;
+        read.kids[kept++] = {kid.id, k};
       }
       read.kids.resize(kept);
     }
@@ -1516,7 +1521,7 @@ struct FramePass {
     // is the one it would take: a frame too large for the caches is not
     // walked for it.
     walks_cross_only = !wraps && !(run.folds_walks && !read.any_cross_only);
-    ahead = ItemsAhead(items());
+    ahead = ItemsAhead(read.kids);
     // Packed at the start of both axes, the items' places follow from the
     // items before them and the frame's insets alone, so that each item is
     // placed on the walk that sizes it, before the frame takes its size,
@@ -1617,7 +1622,7 @@ struct FramePass {
   void cross_done(std::size_t i) {
     LayoutItem& it = items()[i];
     if (stepped) {
-      it.main = ff.ax.main_of(item_extent(d, known, read.extras, it, read.kids[i].id));
+      it.main = ff.ax.main_of(item_extent(d, known, read.extras, it, read.kids[i]));
       ahead.after(i, d.record_writes() != step_before);
     }
     fills.count.add(read.extras, it);
@@ -1632,7 +1637,7 @@ struct FramePass {
     one_line = true;
     fills.share = distribute_fill(items(), read.extras, lines.front(), fills.count, avail_main(), finite_or_zero(L.gap),
                             L.main_align);
-    ahead = ItemsAhead(items());
+    ahead = ItemsAhead(read.kids);
   }
 
   // Cross sizes of the items that fill along the main axis. Each item's
@@ -1665,7 +1670,7 @@ struct FramePass {
   }
   // Item i's cross size once it is sized.
   void filled(LayoutItem& it, std::size_t i) {
-    it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it, read.kids[i].id));
+    it.cross = ff.ax.cross_of(item_extent(d, known, read.extras, it, read.kids[i]));
   }
   // The walk that sizes the items of a line from `first` to `end` with
   // places_early: each item is placed in the same step, which takes the
@@ -1695,7 +1700,7 @@ struct FramePass {
     next.plan = plan;
     next.cross_start = plan.cross_start;
     places = next;
-    ahead = ItemsAhead(items());
+    ahead = ItemsAhead(read.kids);
   }
 
   // Placement, line by line. Inlined into each walk that places: most
@@ -1725,7 +1730,7 @@ struct FramePass {
   void place_done(PlaceWalks& pw, std::size_t i) {
     LayoutItem& it = items()[i];
     const std::pair<double, double> xy = ff.ax.xy(pw.pos, pw.cross_start + pw.offset);
-    place_item(d, known, read.extras, it, read.kids[i].id, xy.first, xy.second);
+    place_item(d, known, read.extras, it, read.kids[i], xy.first, xy.second);
     ahead.after(i, d.record_writes() != step_before);
     pw.pos += it.main + pw.spacing.spacing;
   }

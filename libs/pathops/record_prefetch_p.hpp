@@ -141,13 +141,13 @@ inline void prefetch_live(std::span<const doc::Node* const> records, std::size_t
 }
 
 // Asks for the records of the items ahead of a walk over a frame's items
-// (each with the `record` it was made from) while the walk writes them. In
-// a first pass each item the walk reaches is written, so its record is
-// copied: a miss to memory in a frame larger than the caches, and asked for
-// a few items ahead those misses overlap. A pass that finds the items in
-// place reads none of their records (see KnownRecords), and asking for them
-// would only cost.
-template <class Item>
+// (each with the record it was made from, in its member `kRecord`) while the
+// walk writes them. In a first pass each item the walk reaches is written,
+// so its record is copied: a miss to memory in a frame larger than the
+// caches, and asked for a few items ahead those misses overlap. A pass
+// that finds the items in place reads none of their records (see
+// KnownRecords), and asking for them would only cost.
+template <class Item, const doc::Node* Item::* kRecord = &Item::record>
 class WriteAhead {
  public:
   WriteAhead() = default;
@@ -155,14 +155,14 @@ class WriteAhead {
 
   // Before the walk's step of item i.
   void before(std::size_t i) const {
-    if (writing_ && i + kPrefetchAhead < items_.size()) prefetch_record(items_[i + kPrefetchAhead].record);
+    if (writing_ && i + kPrefetchAhead < items_.size()) prefetch_record(items_[i + kPrefetchAhead].*kRecord);
   }
   // After it, with whether the step wrote a record. The first write asks
   // for all the records up to the distance kept from then on.
   void after(std::size_t i, bool wrote) {
     if (wrote && !writing_) {
       for (std::size_t k = i + 1; k <= i + kPrefetchAhead && k < items_.size(); ++k)
-        prefetch_record(items_[k].record);
+        prefetch_record(items_[k].*kRecord);
     }
     writing_ = wrote;
   }
