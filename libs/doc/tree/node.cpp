@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace sketvane::doc {
 
@@ -173,6 +174,49 @@ Node& Node::operator=(Node&&) noexcept = default;
 Node::~Node() = default;
 
 NodeRare& Node::rare_mut() { return rare_fields.mut(); }
+
+namespace {
+
+// Whether a sizing sets nothing but its two sizings, and where its shared
+// record is among the nine (the first, the default, stays none).
+std::optional<std::size_t> plain_sizing(const ChildLayout& v) {
+  constexpr auto kSizings = 3u;
+  const auto h = static_cast<unsigned>(v.sizing_h);
+  const auto w = static_cast<unsigned>(v.sizing_v);
+  if (h >= kSizings || w >= kSizings) return std::nullopt;
+  ChildLayout plain;
+  plain.sizing_h = v.sizing_h;
+  plain.sizing_v = v.sizing_v;
+  if (!(v == plain)) return std::nullopt;
+  return std::size_t{h * kSizings + w};
+}
+
+const SharedField<ChildLayout>& plain_record(std::size_t at) {
+  // Made once and kept for the program's life, so that a record dropped by
+  // a destructor of another static still finds its count.
+  static const SharedField<ChildLayout>* const records = [] {
+    auto* made = new SharedField<ChildLayout>[9];
+    for (std::size_t i = 1; i < 9; ++i) {
+      ChildLayout v;
+      v.sizing_h = static_cast<Sizing>(i / 3);
+      v.sizing_v = static_cast<Sizing>(i % 3);
+      made[i] = v;
+    }
+    return made;
+  }();
+  return records[at];
+}
+
+}  // namespace
+
+SharedField<ChildLayout> ChildLayoutField::held(const ChildLayout& v) {
+  if (const auto at = plain_sizing(v)) return plain_record(*at);
+  return SharedField<ChildLayout>(v);
+}
+
+void ChildLayoutField::share_if_plain() {
+  if (const auto at = plain_sizing(data_.get())) data_ = plain_record(*at);
+}
 
 Node Node::make(NodeId id, NodeKind kind, std::string_view name, double width, double height) {
   const MadeDefaults& shared = made_defaults();

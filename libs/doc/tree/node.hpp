@@ -615,7 +615,7 @@ constexpr SizingSummary unpack_summary(std::uint8_t b) {
 class ChildLayoutField {
  public:
   ChildLayoutField() = default;
-  ChildLayoutField(const ChildLayout& v) : data_(v), summary_(detail::pack_summary(SizingSummary::of(v))) {}
+  ChildLayoutField(const ChildLayout& v) : data_(held(v)), summary_(detail::pack_summary(SizingSummary::of(v))) {}
   // Copying a handle shares its value, which no handle then writes in
   // place: the summary worked out from it stays true for the copy.
   ChildLayoutField(const ChildLayoutField& o) noexcept : data_(o.data_), summary_(o.known_summary()) {}
@@ -633,7 +633,7 @@ class ChildLayoutField {
   }
   ChildLayoutField& operator=(const ChildLayout& v) {
     const std::uint8_t s = detail::pack_summary(SizingSummary::of(v));
-    data_ = v;
+    data_ = held(v);
     summary_ = s;
     return *this;
   }
@@ -658,6 +658,7 @@ class ChildLayoutField {
     ChildLayout& v = data_.mut();
     std::forward<F>(write)(v);
     summary_ = detail::pack_summary(SizingSummary::of(v));
+    share_if_plain();
   }
 
   // The summary of the value: from the record when known, else read from
@@ -684,6 +685,15 @@ class ChildLayoutField {
   static constexpr std::uint8_t kUnknown = detail::kSummaryUnknown;
   static constexpr std::uint8_t kDefaultSummary = detail::pack_summary(SizingSummary{});
   [[gnu::noinline]] SizingSummary summary_of_value() const { return SizingSummary::of(get()); }
+  // A handle to `v`. A value that sets nothing but the two sizings, as most
+  // layers' do, is one record shared by every handle that holds it (none
+  // for the default), as reading a file shares equal values: a frame's copy
+  // and its drop then write a count that stays in the caches rather than
+  // one of the frame's own, and every layer that fills or hugs holds no
+  // record of its own. Any other value gets a record of its own.
+  static SharedField<ChildLayout> held(const ChildLayout& v);
+  // The same after a write in place, when the value written is such a one.
+  void share_if_plain();
   std::uint8_t known_summary() const {
     return summary_ == kUnknown ? detail::pack_summary(SizingSummary::of(get())) : summary_;
   }

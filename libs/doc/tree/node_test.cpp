@@ -359,6 +359,64 @@ TEST(NodeKindField, TypeFollowsEveryWriteOfTheData) {
   EXPECT_FALSE(a.kind == Node::make(3, NodeKind::of_type(NodeType::Polygon), "s", 1, 1).kind);
 }
 
+// A sizing that sets nothing but its two sizings is one record that every
+// handle holding that value shares, however it was written (made from the
+// value, assigned it, or written in place and found to be such a value);
+// any other value is a record of the handle's own. Either way each handle
+// reads back what it was given, and writing one never shows in another.
+TEST(ChildLayoutField, PlainSizingsShareOneRecord) {
+  auto with = [](Sizing h, Sizing v, auto set) {
+    ChildLayout cl;
+    cl.sizing_h = h;
+    cl.sizing_v = v;
+    set(cl);
+    return cl;
+  };
+  auto plain = [](ChildLayout&) {};
+  const struct {
+    ChildLayout value;
+    bool shared;
+  } cases[] = {
+      {with(Sizing::Fill, Sizing::Fill, plain), true},
+      {with(Sizing::Hug, Sizing::Fill, plain), true},
+      {with(Sizing::Fixed, Sizing::Hug, plain), true},
+      {with(Sizing::Fill, Sizing::Fixed, plain), true},
+      {with(Sizing::Fill, Sizing::Fill, [](ChildLayout& c) { c.min_w = 10; }), false},
+      {with(Sizing::Fill, Sizing::Fill, [](ChildLayout& c) { c.absolute = true; }), false},
+      {with(Sizing::Hug, Sizing::Hug, [](ChildLayout& c) { c.grid_row = 2; }), false},
+      {with(Sizing::Fixed, Sizing::Fixed, [](ChildLayout& c) { c.grid_column_span = 3; }), false},
+  };
+  for (const auto& a : cases) {
+    for (const auto& b : cases) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(a.value.sizing_h) << static_cast<int>(a.value.sizing_v)
+                                        << " against " << static_cast<int>(b.value.sizing_h)
+                                        << static_cast<int>(b.value.sizing_v));
+      const ChildLayoutField made(a.value);
+      ChildLayoutField assigned;
+      assigned = b.value;
+      ChildLayoutField written;
+      written.update([&](ChildLayout& c) { c = b.value; });
+      EXPECT_EQ(made.get(), a.value);
+      EXPECT_EQ(assigned.get(), b.value);
+      EXPECT_EQ(written.get(), b.value);
+      const bool share = a.shared && a.value == b.value;
+      EXPECT_EQ(made.same_record(assigned), share);
+      EXPECT_EQ(made.same_record(written), share);
+      EXPECT_EQ(assigned.same_record(written), b.shared);
+      // A write to one leaves the others as they were.
+      ChildLayoutField changed = assigned;
+      changed.mut().max_h = 99;
+      EXPECT_EQ(assigned.get(), b.value);
+      EXPECT_EQ(written.get(), b.value);
+      EXPECT_EQ(changed.get().max_h, 99);
+    }
+  }
+  // The default holds no record at all, as a handle made without a value.
+  ChildLayoutField reset(with(Sizing::Fill, Sizing::Hug, plain));
+  reset = ChildLayout{};
+  EXPECT_TRUE(reset.same_record(ChildLayoutField{}));
+}
+
 // The record keeps a summary of its ChildLayout beside the shared value, and
 // the walks over a frame's flow children read that copy when it is known:
 // it must be the value's after every whole write (over shared data, the
