@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "base/one_thread.hpp"
 #include "base/persistent_vector.hpp"
 #include "base/prefetch.hpp"
+#include "base/shared_count.hpp"
 #include "doc/paint/blend.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/values/component_records.hpp"
@@ -316,32 +316,13 @@ class SharedField {
   };
 
   void swap(SharedField& o) noexcept { std::swap(block_, o.block_); }
-  // While the process has one thread, the count is kept with plain loads
-  // and stores, as the standard library's shared pointer keeps its own: no
-  // other thread is there to race, and starting one is ordered before
-  // anything it does. The read-modify-writes are for every other time.
+  // Plain loads and stores while the process has one thread (see
+  // base/shared_count.hpp).
   void retain() const {
-    if (!block_) return;
-    if (base::one_thread()) {
-      block_->refs.store(block_->refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      return;
-    }
-    block_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (block_) base::retain_count(block_->refs);
   }
   void release() {
-    if (!block_) return;
-    // The last holder frees without the read-modify-write: no other handle
-    // is left to copy the value from. Its load, like the decrement of the
-    // others, acquires their releases, so their reads finish before the
-    // value is destroyed.
-    const std::size_t refs = block_->refs.load(std::memory_order_acquire);
-    if (refs != 1) {
-      if (base::one_thread()) {
-        block_->refs.store(refs - 1, std::memory_order_relaxed);
-        return;
-      }
-      if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    }
+    if (!block_ || !base::release_count(block_->refs)) return;
     delete block_;
   }
   bool unique() const {
