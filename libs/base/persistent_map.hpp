@@ -1210,7 +1210,8 @@ class PersistentMap {
   const Entry* find_entry(const Q& key) const {
     if (in_tail(key)) return leaf_entry(tail_, key);
     if (const int p = shadow_pos(key); p >= 0) return &shadow_->at(p);
-    const Leaf* leaf = find_leaf(key);
+    const Leaf* leaf = finger_read(key);
+    if (!leaf) leaf = find_leaf(key);
     if (!leaf) return nullptr;
     const int i = leaf_lower(leaf, key);
     if (i == leaf->count || less_(key, leaf->at(i).first)) return nullptr;
@@ -1288,6 +1289,22 @@ class PersistentMap {
     for (int h = top; h >= 0; --h) {
       if (finger_.nodes[h]->refs.load(std::memory_order_acquire) != 1) return nullptr;
     }
+    return as_leaf(finger_.nodes[0]);
+  }
+
+  // The finger's leaf when key lies in its range, for a lookup; null
+  // otherwise. A lookup needs no path of this map's alone: while the finger
+  // holds, its nodes are this map's path to that range, shared or not, and
+  // stay alive and unchanged while this map holds them (a change through a
+  // copy copies them first). Auto layout reads a layer, then writes it, then
+  // reads the next, most often a sibling, with an id beside it: in the leaf
+  // just written, which the walk down from the root would reach through a
+  // level of inner nodes a step, each a miss in a document larger than the
+  // caches.
+  template <class Q>
+  const Leaf* finger_read(const Q& key) const {
+    if (finger_.top < 0 || (finger_.lo && less_(key, *finger_.lo)) || (finger_.hi && !less_(key, *finger_.hi)))
+      return nullptr;
     return as_leaf(finger_.nodes[0]);
   }
 

@@ -243,6 +243,72 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
 // order walks every merge and refill, in leaves and in inner nodes.
 // find_each takes a short cut within the leaf of the key before; every
 // kind of key run must find what find finds.
+// A lookup whose key lies in the range of the leaf written last is found
+// in that leaf: after every kind of change that moves entries between
+// leaves, replaces the path or shares it with a copy, the keys around the
+// last write (in its leaf and both neighbours) must come out as the map
+// holds them, in the map and in its copies.
+TEST(PersistentMap, LookupsNearTheLastWriteFindWhatTheMapHolds) {
+  // Keys 0, 3, 6, ...: the gaps take inserts inside a leaf.
+  constexpr std::uint64_t kKeys = 3000;
+  auto around = [](const Map& m, const Ref& r, std::uint64_t k) {
+    const std::uint64_t lo = k < 90 ? 0 : k - 90;
+    for (std::uint64_t q = lo; q <= k + 90; ++q) expect_lookup(m, r, q);
+  };
+  struct Step {
+    const char* what;
+    std::function<void(Map&, Ref&)> run;
+  };
+  const std::uint64_t at = 1500;
+  const std::vector<Step> steps = {
+      {"replace", [&](Map& m, Ref& r) { m.set(at, -1); r[at] = -1; }},
+      {"update", [&](Map& m, Ref& r) { m.update(at, [](int& v) { v = -2; }); r[at] = -2; }},
+      {"insert into a gap", [&](Map& m, Ref& r) { m.set(at + 1, -3); r[at + 1] = -3; }},
+      {"inserts that split the leaf", [&](Map& m, Ref& r) {
+         for (std::uint64_t k = at; k < at + 60; ++k) { m.set(k, 7); r[k] = 7; }
+       }},
+      {"erases that merge leaves", [&](Map& m, Ref& r) {
+         for (std::uint64_t k = at - 60; k < at + 60; ++k) { m.erase(k); r.erase(k); }
+         m.set(at - 61, 9); r[at - 61] = 9;
+       }},
+      {"a write past the leaf", [&](Map& m, Ref& r) { m.set(at + 300, -4); r[at + 300] = -4; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Map m;
+    Ref r;
+    for (std::uint64_t k = 0; k < kKeys * 3; k += 3) {
+      m.set(k, static_cast<int>(k));
+      r[k] = static_cast<int>(k);
+    }
+    // The write being looked near, in the map alone.
+    step.run(m, r);
+    around(m, r, at);
+    around(m, r, at + 300);
+    // A copy shares the path the write left: the copy's own writes copy it,
+    // and the original still finds what it held.
+    Map copy = m;
+    Ref copy_r = r;
+    for (std::uint64_t k = at - 30; k < at + 30; ++k) {
+      copy.set(k, -5);
+      copy_r[k] = -5;
+    }
+    copy.erase(at + 300);
+    copy_r.erase(at + 300);
+    around(m, r, at);
+    around(copy, copy_r, at);
+    around(copy, copy_r, at + 300);
+    // The original written again, through the shared path.
+    step.run(m, r);
+    around(m, r, at);
+    around(copy, copy_r, at);
+    // An assigned map finds what it was given.
+    copy = m;
+    around(copy, r, at);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 TEST(PersistentMap, FindEachFindsWhatFindFinds) {
   Map map;
   for (std::uint64_t k = 2; k <= 4000; k += 2) map.set(k, static_cast<int>(k));
