@@ -516,7 +516,7 @@ class PersistentMap {
         // Within the leaf's keys, so in this leaf if anywhere.
         pos = leaf_lower(leaf, key);
         if (!less_(key, leaf->at(pos).first)) e = &leaf->at(pos);
-      } else if (const Leaf* found = in_tail(key) ? tail_ : find_leaf_ahead(key, key_at(n - 1))) {
+      } else if (const Leaf* found = in_tail(key) ? tail_ : leaf_of_run(key, key_at(n - 1))) {
         leaf = found;
         pos = leaf_lower(leaf, key);
         if (pos < leaf->count && !less_(key, leaf->at(pos).first)) {
@@ -1191,6 +1191,15 @@ class PersistentMap {
       n = in->children[i];
     }
     return as_leaf(n);
+  }
+
+  // The leaf of a key of a walk that goes on up to `last`: the finger's
+  // when it holds the key (the ids of a frame's children, looked up right
+  // after the call that wrote the last of them), else found from the root.
+  template <class Q>
+  const Leaf* leaf_of_run(const Q& key, const Q& last) const {
+    if (const Leaf* leaf = finger_read(key)) return leaf;
+    return find_leaf_ahead(key, last);
   }
 
   // The leaf whose key range holds key; null for an empty map, and

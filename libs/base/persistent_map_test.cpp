@@ -251,9 +251,19 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
 TEST(PersistentMap, LookupsNearTheLastWriteFindWhatTheMapHolds) {
   // Keys 0, 3, 6, ...: the gaps take inserts inside a leaf.
   constexpr std::uint64_t kKeys = 3000;
+  // Each key on its own, and all of them, or every fifth, in one walk.
   auto around = [](const Map& m, const Ref& r, std::uint64_t k) {
     const std::uint64_t lo = k < 90 ? 0 : k - 90;
     for (std::uint64_t q = lo; q <= k + 90; ++q) expect_lookup(m, r, q);
+    for (const std::uint64_t step : {1, 5}) {
+      std::vector<std::uint64_t> keys;
+      for (std::uint64_t q = lo; q <= k + 90; q += step) keys.push_back(q);
+      m.find_each(std::span<const std::uint64_t>(keys), [&](std::size_t i, const int* v) {
+        const auto it = r.find(keys[i]);
+        EXPECT_EQ(v != nullptr, it != r.end()) << keys[i];
+        if (v && it != r.end()) EXPECT_EQ(*v, it->second) << keys[i];
+      });
+    }
   };
   struct Step {
     const char* what;
