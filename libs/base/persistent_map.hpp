@@ -1292,10 +1292,8 @@ class PersistentMap {
   // one of the nodes above it on the path does.
   template <class Q>
   Leaf* finger_leaf(const Q& key) {
-    const int top = finger_.top;
-    if (top < 0 || (finger_.lo && less_(key, *finger_.lo)) || (finger_.hi && !less_(key, *finger_.hi)))
-      return nullptr;
-    for (int h = top; h >= 0; --h) {
+    if (!finger_read(key)) return nullptr;
+    for (int h = finger_.top; h >= 0; --h) {
       if (finger_.nodes[h]->refs.load(std::memory_order_acquire) != 1) return nullptr;
     }
     return as_leaf(finger_.nodes[0]);

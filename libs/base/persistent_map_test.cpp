@@ -238,11 +238,6 @@ TEST(PersistentMap, RandomOperationsMatchReferenceAndStdMap) {
   }
 }
 
-// Ascending ids (how new layers are numbered), descending keys and blocks of
-// either fill nodes through the lopsided splits; emptying the map in each
-// order walks every merge and refill, in leaves and in inner nodes.
-// find_each takes a short cut within the leaf of the key before; every
-// kind of key run must find what find finds.
 // A lookup whose key lies in the range of the leaf written last is found
 // in that leaf: after every kind of change that moves entries between
 // leaves, replaces the path or shares it with a copy, the keys around the
@@ -319,6 +314,11 @@ TEST(PersistentMap, LookupsNearTheLastWriteFindWhatTheMapHolds) {
   }
 }
 
+// Ascending ids (how new layers are numbered), descending keys and blocks of
+// either fill nodes through the lopsided splits; emptying the map in each
+// order walks every merge and refill, in leaves and in inner nodes.
+// find_each takes a short cut within the leaf of the key before; every
+// kind of key run must find what find finds.
 TEST(PersistentMap, FindEachFindsWhatFindFinds) {
   Map map;
   for (std::uint64_t k = 2; k <= 4000; k += 2) map.set(k, static_cast<int>(k));
