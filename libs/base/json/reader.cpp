@@ -20,6 +20,7 @@
 
 #include "base/json/arena.hpp"
 #include "base/json/decimal_to_binary.hpp"
+#include "base/json/decimal_to_binary_p.hpp"
 #include "base/json/reader_reference.hpp"
 #include "base/json/scan.hpp"
 #include "base/json/sort_keys_p.hpp"
@@ -1966,9 +1967,10 @@ class Parser {
     if (mantissa <= (std::uint64_t{1} << 53)) {
       d = static_cast<double>(mantissa) / kPow10F64[k];
     } else {
-      // Its own place, so that the quotient above stays in a register.
+      // Inline: the call would take a third of the conversion's time, and
+      // its result would come back through memory.
       double converted;
-      if (!detail::decimal_to_f64(mantissa, -static_cast<int>(k), converted)) return nullptr;
+      if (!detail::decimal_to_f64_inline(mantissa, -static_cast<int>(k), converted)) return nullptr;
       d = converted;
     }
     out = Build::f64(kNegative ? -d : d);
