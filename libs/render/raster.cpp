@@ -323,6 +323,12 @@ thread_local unsigned plain_ways = 0;
 //   is not one, and a cut that is not surely one either gets the whole path.
 class BandCut {
  public:
+  struct Step {
+    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
+    std::uint32_t index;
+    bool after_close;
+  };
+
   BandCut(const RasterPath& path, const geom::Transform& t) {
     if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
     device_.reserve(path.points.size() / 2);
@@ -386,32 +392,41 @@ class BandCut {
 
   enum class Plan { Nothing, Cut, Whole };
 
-  // Plans the path for a band whose elements reach device rows [lo, hi]:
-  // nothing when none does, the whole path where a cut could change the
-  // edges cairo makes.
-  Plan plan(double lo, double hi) {
-    steps_.clear();
+  // What plan works out for one band, and emit reads: each band scan
+  // converted at once with others has its own.
+  struct Steps {
+    std::vector<std::uint8_t> keep;
+    std::vector<Step> steps;
+  };
+
+  // Plans the path for a band whose elements reach device rows [lo, hi]
+  // into `planned`: nothing when none does, the whole path where a cut
+  // could change the edges cairo makes.
+  Plan plan(double lo, double hi, Steps& planned) const {
+    std::vector<std::uint8_t>& keep = planned.keep;
+    std::vector<Step>& steps = planned.steps;
+    steps.clear();
     bool slanted = false;
     for (const Subpath& s : subpaths_) {
       const std::uint32_t n = s.end - s.first;
-      keep_.assign(n, 0);
+      keep.assign(n, 0);
       bool any = false;
       for (std::uint32_t k = 0; k < n; ++k) {
         const Element& e = elements_[s.first + k];
-        keep_[k] = e.hi >= lo && e.lo <= hi;
-        any |= keep_[k] != 0;
+        keep[k] = e.hi >= lo && e.lo <= hi;
+        any |= keep[k] != 0;
       }
       if (!any) continue;
       // The line closing the subpath, where it reaches the band: joined to
       // another line of the rows beyond, its edge in the band would change.
       const std::optional<geom::Point> closing = s.closed ? close_line(s, lo, hi) : std::nullopt;
       // Lines of a run that a kept line may join in the whole path.
-      if (!keep_[n - 1] && may_join(line(s, n - 1), closing)) keep_[n - 1] = 1;
+      if (!keep[n - 1] && may_join(line(s, n - 1), closing)) keep[n - 1] = 1;
       for (std::uint32_t k = n - 1; k >= 1; --k)
-        if (keep_[k] && !keep_[k - 1] && may_join(line(s, k - 1), line(s, k))) keep_[k - 1] = 1;
+        if (keep[k] && !keep[k - 1] && may_join(line(s, k - 1), line(s, k))) keep[k - 1] = 1;
       for (std::uint32_t k = 0; k + 1 < n; ++k)
-        if (keep_[k] && !keep_[k + 1] && may_join(line(s, k), line(s, k + 1))) keep_[k + 1] = 1;
-      steps_.push_back({Step::Move, s.start, s.after_close});
+        if (keep[k] && !keep[k + 1] && may_join(line(s, k), line(s, k + 1))) keep[k + 1] = 1;
+      steps.push_back({Step::Move, s.start, s.after_close});
       std::optional<geom::Point> before;
       std::uint32_t pen = s.start;
       bool run = false;
@@ -419,35 +434,35 @@ class BandCut {
       auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
         const geom::Point v = device_[to] - device_[pen];
         if (!surely_apart(device_[to], device_[pen]) || may_join(before, v) || may_join(v, after)) return false;
-        steps_.push_back({Step::Line, to, false});
+        steps.push_back({Step::Line, to, false});
         slanted |= surely_slanted(v);
         return true;
       };
       for (std::uint32_t k = 0; k < n; ++k) {
-        if (!keep_[k]) {
+        if (!keep[k]) {
           run = true;
           continue;
         }
         const Element& e = elements_[s.first + k];
         if (run && !replace_run(e.from, line(s, k))) return Plan::Whole;
         run = false;
-        steps_.push_back({Step::Element, s.first + k, false});
+        steps.push_back({Step::Element, s.first + k, false});
         slanted |= e.slanted;
         before = line(s, k);
         pen = last_point(e);
       }
       const std::uint32_t last = last_point(elements_[s.end - 1]);
       if (run && !replace_run(last, closing)) return Plan::Whole;
-      if (s.closed) steps_.push_back({Step::Close, 0, false});
+      if (s.closed) steps.push_back({Step::Close, 0, false});
       slanted |= surely_slanted(device_[s.start] - device_[last]);
     }
-    if (steps_.empty()) return Plan::Nothing;
+    if (steps.empty()) return Plan::Nothing;
     return slanted ? Plan::Cut : Plan::Whole;
   }
 
-  // Emits the planned path, each point moved by -(ox, oy), as emit_path
-  // emits the whole path's.
-  void emit(cairo_t* cr, double ox, double oy) const {
+  // Emits the path `planned` for a band, each point moved by -(ox, oy), as
+  // emit_path emits the whole path's.
+  void emit(cairo_t* cr, double ox, double oy, const Steps& planned) const {
     auto at = [&](std::uint32_t i) { return geom::Point{device_[i].x - ox, device_[i].y - oy}; };
     geom::Point current{};
     auto current_point = [&] {
@@ -455,7 +470,7 @@ class BandCut {
       cairo_get_current_point(cr, &x, &y);
       current = {x, y};
     };
-    for (const Step& step : steps_) {
+    for (const Step& step : planned.steps) {
       switch (step.kind) {
         case Step::Move:
           current = at(step.index);
@@ -512,11 +527,6 @@ class BandCut {
     bool after_close;
     bool closed;
   };
-  struct Step {
-    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
-    std::uint32_t index;
-    bool after_close;
-  };
 
   // Points this far apart in x or y round to different 24.8 fixed points.
   static constexpr double kApart = 2.0 / 256;
@@ -554,8 +564,6 @@ class BandCut {
   std::vector<Element> elements_;
   std::vector<Subpath> subpaths_;
   bool cut_ = false;
-  std::vector<std::uint8_t> keep_;
-  std::vector<Step> steps_;
 };
 
 struct CairoMask {
@@ -704,11 +712,11 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
                           uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
   rect->x += static_cast<std::int32_t>(columns->left);
-  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut) {
+  auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, const BandCut::Steps* planned) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (cut) {
-      cut->emit(cr, ox, oy);
+      cut->emit(cr, ox, oy, *planned);
     } else {
       emit_path(cr, path, [&](geom::Point p) {
         const geom::Point d = t.apply(p);
@@ -719,21 +727,41 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   };
   if (uncut) {
     CairoMask m(*rect);
-    fill(m.cr, rect->x, rect->y, nullptr);
+    fill(m.cr, rect->x, rect->y, nullptr, nullptr);
   } else {
     const double end = static_cast<double>(rect->y) + rect->h;
     std::optional<BandCut> cut;
     if (!(plain_ways & PlainRaster::WholePathBands) && bands.end_of(rect->y) < end) cut.emplace(path, t);
     if (cut && !cut->cuts()) cut.reset();
+    // Rows [first, end) of each band.
+    std::vector<std::pair<double, double>> rows;
     for (double row = rect->y; row < end;) {
       const double next = std::min(bands.end_of(row), end);
-      // A row beyond the band on each side, for the last bits of rounding.
-      const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1) : BandCut::Plan::Whole;
-      if (plan != BandCut::Plan::Nothing) {
-        CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
-        fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr);
-      }
+      rows.emplace_back(row, next);
       row = next;
+    }
+    auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
+      const auto [row, next] = rows_of;
+      // A row beyond the band on each side, for the last bits of rounding.
+      const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1, planned) : BandCut::Plan::Whole;
+      if (plan == BandCut::Plan::Nothing) return;
+      CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
+      fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
+    };
+    // Each band is scan converted on its own into its own rows, so bands
+    // converted at once on the pool give the bytes of bands converted in
+    // turn: a tall fill of many points (a long stroke's outline) is not
+    // left to one thread while the others wait for it. cairo reads the
+    // band's path once for each band and steps its rows.
+    if (rows.size() > 1 && !(plain_ways & PlainRaster::BandsInTurn)) {
+      const std::size_t work = std::size_t{rect->w} * rect->h + path.points.size() / 2 * rows.size();
+      for_each_piece(rows.size(), work, 1, [&](std::size_t first, std::size_t last) {
+        BandCut::Steps planned;
+        for (std::size_t i = first; i < last; ++i) band(rows[i], planned);
+      });
+    } else {
+      BandCut::Steps planned;
+      for (const auto& rows_of : rows) band(rows_of, planned);
     }
   }
   keep_destination_part(*rect, *columns, clip_h);

@@ -73,10 +73,11 @@ void blend_through_coverage_by_library(RasterOp op, std::span<const std::uint32_
 // to the band; the blends of source-over and of the operators
 // blend_through_coverage takes (fills of worked-out paint, pictures and
 // layers drawn, solid strokes) through pixman's composite instead of the
-// blends here.
+// blends here; a fill's bands scan converted one after another on this
+// thread instead of at once on the pool.
 class PlainRaster {
  public:
-  enum Way : unsigned { WholePathBands = 1, LibraryBlends = 2 };
+  enum Way : unsigned { WholePathBands = 1, LibraryBlends = 2, BandsInTurn = 4 };
   explicit PlainRaster(unsigned ways);
   ~PlainRaster();
   PlainRaster(const PlainRaster&) = delete;

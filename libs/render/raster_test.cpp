@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <tbb/task_arena.h>
+
 #include "geom/shapes.hpp"
 #include "render/geometry.hpp"
 #include "render/raster.hpp"
@@ -328,6 +330,90 @@ TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
   }
   // Most destinations hold some of their shape.
   EXPECT_GT(cases, 750);
+}
+
+// A fill taller than a band is scan converted band by band, the bands at
+// once on the pool; each band writes its own rows whole, so the bytes are
+// those of the bands converted one after another on one thread. Shapes of
+// few and of many points (64-, 256- and 1024-row bands), cut to the band
+// and given whole, turned and upright, both rules, with and without
+// anti-aliasing, on an arena of several threads so that bands do run at
+// once.
+TEST(PathMask, BandsAtOnceHaveTheBytesOfBandsInTurn) {
+  std::mt19937 random(57);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  // A closed outline of `points` points around (cx, cy), its radius jagged
+  // by `jag` of itself: a star of long slanted edges, or a round of many.
+  auto outline = [&](std::size_t points, double cx, double cy, double rx, double ry, double jag) {
+    RasterPath p;
+    for (std::size_t i = 0; i < points; ++i) {
+      const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(points);
+      const double r = 1 - jag * uniform(0, 1);
+      p.verbs.push_back(i == 0 ? RasterVerb::Move : RasterVerb::Line);
+      p.points.push_back(static_cast<float>(cx + rx * r * std::cos(a)));
+      p.points.push_back(static_cast<float>(cy + ry * r * std::sin(a)));
+    }
+    p.verbs.push_back(RasterVerb::Close);
+    p.bounds = {p.points[0], p.points[1], p.points[0], p.points[1]};
+    for (std::size_t i = 0; i < p.points.size(); i += 2)
+      p.bounds = {std::fmin(p.bounds.x0, p.points[i]), std::fmin(p.bounds.y0, p.points[i + 1]),
+                  std::fmax(p.bounds.x1, p.points[i]), std::fmax(p.bounds.y1, p.points[i + 1])};
+    return p;
+  };
+  struct Scene {
+    const char* name;
+    std::size_t points;
+    double jag;
+    std::uint32_t width;
+    std::uint32_t height;
+    double turn;
+  };
+  const Scene scenes[] = {
+      {"star of long edges, 64-row bands", 9, 0.6, 300, 1500, 0},
+      {"star turned", 9, 0.6, 300, 1500, 0.3},
+      {"jagged round, 256-row bands", 700, 0.2, 400, 1800, 0.1},
+      {"many points, 1024-row bands", 5000, 0.05, 500, 3000, 0},
+      {"many points turned", 5000, 0.3, 500, 3000, 0.7},
+      {"box, only upright and level edges", 4, 0, 200, 1200, 0},
+  };
+  tbb::task_arena arena(8);
+  int compared = 0;
+  for (const Scene& scene : scenes) {
+    for (int variant = 0; variant < 8; ++variant) {
+      const double w = scene.width;
+      const double h = scene.height;
+      RasterPath path = scene.points == 4 ? RasterPath{} : outline(scene.points, w / 2, h / 2, w / 2, h * 0.55, scene.jag);
+      if (scene.points == 4) {
+        path.verbs = {RasterVerb::Move, RasterVerb::Line, RasterVerb::Line, RasterVerb::Line, RasterVerb::Close};
+        path.points = {2, 1, static_cast<float>(w - 2), 1, static_cast<float>(w - 2), static_cast<float>(h - 3), 2,
+                       static_cast<float>(h - 3)};
+        path.bounds = {2, 1, static_cast<float>(w - 2), static_cast<float>(h - 3)};
+      }
+      const double a = scene.turn * uniform(0.5, 1.5);
+      const geom::Transform t{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), uniform(-20, 20),
+                              uniform(-0.2 * h, 0.1 * h)};
+      const FillRule rule = variant % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+      const bool anti_alias = variant % 4 != 3;
+      // Cut to each band, and (variants from 4) given whole to each.
+      const unsigned ways = variant >= 4 ? unsigned{PlainRaster::WholePathBands} : 0u;
+      std::optional<CoverageMask> at_once;
+      std::optional<CoverageMask> in_turn;
+      arena.execute([&] {
+        {
+          const PlainRaster plain(ways);
+          at_once = path_mask(scene.width, scene.height, path, rule, t, anti_alias);
+        }
+        const PlainRaster plain(ways | PlainRaster::BandsInTurn);
+        in_turn = path_mask(scene.width, scene.height, path, rule, t, anti_alias);
+      });
+      ASSERT_TRUE(at_once && in_turn) << scene.name << ", variant " << variant;
+      ASSERT_TRUE(std::any_of(in_turn->data.begin(), in_turn->data.end(), [](auto v) { return v != 0; }))
+          << scene.name;
+      EXPECT_TRUE(at_once->data == in_turn->data) << scene.name << ", variant " << variant;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 48);
 }
 
 // Fills blend worked-out paint through coverage as pixman's OVER does. Runs
