@@ -753,15 +753,16 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     // turn: a tall fill of many points (a long stroke's outline) is not
     // left to one thread while the others wait for it. cairo reads the
     // band's path once for each band and steps its rows.
-    if (rows.size() > 1 && !(plain_ways & PlainRaster::BandsInTurn)) {
-      const std::size_t work = std::size_t{rect->w} * rect->h + path.points.size() / 2 * rows.size();
-      for_each_piece(rows.size(), work, 1, [&](std::size_t first, std::size_t last) {
-        BandCut::Steps planned;
-        for (std::size_t i = first; i < last; ++i) band(rows[i], planned);
-      });
-    } else {
+    // A single band, or a small fill, runs on this thread (for_each_piece).
+    auto bands_of = [&](std::size_t first, std::size_t last) {
       BandCut::Steps planned;
-      for (const auto& rows_of : rows) band(rows_of, planned);
+      for (std::size_t i = first; i < last; ++i) band(rows[i], planned);
+    };
+    if (plain_ways & PlainRaster::BandsInTurn) {
+      bands_of(0, rows.size());
+    } else {
+      const std::size_t work = std::size_t{rect->w} * rect->h + path.points.size() / 2 * rows.size();
+      for_each_piece(rows.size(), work, 1, bands_of);
     }
   }
   keep_destination_part(*rect, *columns, clip_h);
