@@ -148,7 +148,21 @@ struct ValueAccess {
   static RawValue string(Arena* arena, std::string_view s, bool wide = false) {
     if (s.size() <= kSmallString) return wide ? small_string_wide(s.data(), s.size()) : small_string(s.data(), s.size());
     ArenaNode* n = new_node(*arena, s.size(), 1);
-    std::memcpy(n + 1, s.data(), s.size());
+    char* to = reinterpret_cast<char*>(n + 1);
+    const std::size_t size = s.size();
+    if (size <= 32) {
+      // Two copies of a fixed size that overlap, where a call to memcpy
+      // would cost more than the copy of a name's few bytes.
+      if (size >= 16) {
+        std::memcpy(to, s.data(), 16);
+        std::memcpy(to + size - 16, s.data() + size - 16, 16);
+      } else {
+        std::memcpy(to, s.data(), 8);
+        std::memcpy(to + size - 8, s.data() + size - 8, 8);
+      }
+    } else {
+      std::memcpy(to, s.data(), size);
+    }
     return node(Kind::String, n);
   }
   // The string held in the 16 bytes at `cell`; an inline one is viewed

@@ -1425,13 +1425,138 @@ class Parser {
 #endif
   }
 
+  // A string value that short_plain_string_at does not take, whose
+  // characters start at q: its cell, with q moved past the closing quote,
+  // or null when it is no string. Out of line, as these strings are the
+  // fewer, so that the reading of the others keeps its registers.
+  [[gnu::noinline]] Node other_string_at(const char*& q) {
+    const char* const run = q;
+#if defined(__SSE2__)
+    // What the first 16 bytes hold tells which way the string is read.
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const auto backslashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('\\'))));
+    const auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, _mm_set1_epi8('"'))));
+    // Control bytes and bytes from 0x80 up, both below the space as signed
+    // bytes.
+    const unsigned stops =
+        backslashes | quotes | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(raw, _mm_set1_epi8(0x20))));
+    if ((backslashes & stops & (0 - stops)) != 0) {
+      detail::RawValue short_value;
+      if (const char* e = short_escaped_string_at(q, raw, backslashes, quotes, stops, short_value)) {
+        q = e;
+        return Build::cell(short_value);
+      }
+    }
+    const char* const at = stops != 0 ? q + std::countr_zero(stops) : string_stop(q + 16);
+#else
+    const char* const at = string_stop(q);
+#endif
+    std::string_view s;
+    bool wide = true;
+    if (*at == '"') {
+      s = std::string_view(run, static_cast<std::size_t>(at - run));
+      q = at + 1;
+    } else {
+      q = string_tail_inline(run, at, s, wide);
+      if (q == nullptr) return Node{};
+    }
+    if constexpr (!kContent) {
+      if (s.size() > detail::kSmallString) array_stack_.settle();
+    }
+    return build_.string(s, wide);
+  }
+
+#if defined(__SSE2__)
+  // A string whose raw characters and closing quote lie in the 16 bytes
+  // from q, with one-letter escapes and no byte below the space or from
+  // 0x80 up, as short labels with quotes or a line break are: its end past
+  // the quote, with its cell in `out` (such a string has at most 14
+  // characters); null for any other string. `raw` holds the 16 bytes, and
+  // the masks tell where they hold backslashes, quotes, and any of those or
+  // a byte below the space or from 0x80 up; the first of the last is a
+  // backslash. The characters are put together in a register, each
+  // escape's backslash replaced and its letter taken out, so that the cell
+  // is not loaded from bytes stored piece by piece, which would wait for
+  // every one of those stores.
+  [[gnu::always_inline]] static const char* short_escaped_string_at(const char* q, __m128i raw, unsigned backslashes,
+                                                                    unsigned quotes, unsigned stops,
+                                                                    detail::RawValue& out) {
+    // The first n bytes of 16.
+    const auto keep = [](unsigned n) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepThenClear + 16 - n));
+    };
+    __m128i v = raw;
+    // Backslashes taken out so far: a raw place k is place k - removed in v.
+    unsigned removed = 0;
+    // q[k] is a backslash.
+    for (unsigned k = static_cast<unsigned>(std::countr_zero(stops));;) {
+      // A closing quote after this escape would lie past the 16 bytes.
+      if (k >= 14) return nullptr;
+      const char e = kUnescaped[static_cast<unsigned char>(q[k + 1])];
+      if (e == 0) return nullptr;
+      // The backslash becomes the character, and the letter after it goes,
+      // the bytes above it moving down one.
+      const unsigned at = k - removed;
+      const __m128i below = keep(at);
+      const __m128i through = keep(at + 1);
+      v = _mm_or_si128(_mm_andnot_si128(_mm_xor_si128(below, through), v),
+                       _mm_and_si128(_mm_xor_si128(below, through), _mm_set1_epi8(e)));
+      v = _mm_or_si128(_mm_and_si128(through, v), _mm_andnot_si128(through, _mm_srli_si128(v, 1)));
+      ++removed;
+      const unsigned later = stops >> (k + 2);
+      if (later == 0) return nullptr;
+      const unsigned next = k + 2 + static_cast<unsigned>(std::countr_zero(later));
+      if ((quotes >> next) & 1) {
+        const unsigned n = next - removed;
+        v = _mm_and_si128(v, keep(n));
+        out = detail::RawValue{static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
+                               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))) |
+                                   (std::uint64_t{n} << 48) | (std::uint64_t{detail::kStringTag} << 56)};
+        return q + next + 1;
+      }
+      if (((backslashes >> next) & 1) == 0) return nullptr;
+      k = next;
+    }
+  }
+#endif
+
   // The string whose characters start at q: its end past the closing
   // quote, or null when it is no string. `wide` tells whether 16 bytes are
   // readable from the characters' start.
   [[gnu::always_inline]] const char* string_at(const char* q, std::string_view& s, bool& wide) {
     const char* const run = q;
+    q = string_stop(q);
+    if (*q == '"') {
+      s = std::string_view(run, static_cast<std::size_t>(q - run));
+      wide = true;
+      return q + 1;
+    }
+    // A byte from 0x80 up, an escape, a control byte or the end: read out
+    // of line, so that the reading of plain strings, which most are, stays
+    // short among the reading of the other tokens.
+    return string_tail(run, q, s, wide);
+  }
+
+  // string_at from q, the first byte of the string from run that a string
+  // reader stops at and that is not its closing quote: a byte from 0x80 up,
+  // an escape, a control byte or the end.
+  [[gnu::noinline]] const char* string_tail(const char* run, const char* q, std::string_view& s, bool& wide) {
+    return string_tail_inline(run, q, s, wide);
+  }
+  [[gnu::always_inline]] const char* string_tail_inline(const char* run, const char* q, std::string_view& s,
+                                                        bool& wide) {
+#if defined(__SSE2__)
+    if (static_cast<unsigned char>(*q) >= 0x80) {
+      q = checked_characters_end(q);
+      if (q == nullptr) return nullptr;
+      if (*q == '"') {
+        s = std::string_view(run, static_cast<std::size_t>(q - run));
+        wide = true;
+        return q + 1;
+      }
+    }
+#else
     for (;;) {
-      q = string_stop(q);
       const auto c = static_cast<unsigned char>(*q);
       if (c == '"') {
         s = std::string_view(run, static_cast<std::size_t>(q - run));
@@ -1441,11 +1566,50 @@ class Parser {
       if (c < 0x80) break;
       const int n = utf8_at(q);
       if (n == 0) return nullptr;
-      q += n;
+      q = string_stop(q + n);
     }
+#endif
     // An escape, a control byte or the end.
     return string_rest(run, q, s, wide);
   }
+
+#if defined(__SSE2__)
+  // From q, on a byte from 0x80 up, the first '"', '\\' or control byte,
+  // with the characters before it checked to be UTF-8; null when one is
+  // not. Sixteen bytes at a time: the end comes from the block's mask of
+  // stops, and each character is checked from its first byte, found in
+  // the block's mask, so that the end does not wait on the characters'
+  // checks one after another, as a scan from each character to the next
+  // would. Every byte from 0x80 up that is no character's first byte must
+  // then be one of the continuation bytes the checks passed over: the
+  // counts of the two agree.
+  const char* checked_characters_end(const char* q) const {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    // 0x80 to 0xBF are the signed bytes below -0x40.
+    const __m128i below_lead = _mm_set1_epi8(-0x40);
+    // Continuation bytes seen less those that checked characters hold.
+    std::ptrdiff_t unclaimed = 0;
+    for (;; q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+      const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control)));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_lead)));
+      // The bytes before the first stop; all sixteen when there is none.
+      const unsigned before = stops != 0 ? (stops & (0 - stops)) - 1 : 0xFFFFu;
+      unclaimed += std::popcount(continuations & before);
+      for (unsigned leads = high & ~continuations & before; leads != 0; leads &= leads - 1) {
+        const int n = utf8_at(q + std::countr_zero(leads));
+        if (n == 0) return nullptr;
+        unclaimed -= n - 1;
+      }
+      if (stops != 0) return unclaimed == 0 ? q + std::countr_zero(stops) : nullptr;
+    }
+  }
+#endif
 
   // The length of the UTF-8 character whose first byte, from 0x80 up, is at
   // q in the padded text, or 0 when it is none. Two- and three-byte
@@ -1534,14 +1698,9 @@ class Parser {
         p = e;
         return true;
       }
-      std::string_view s;
-      bool wide;
-      const char* e = string_at(p + 1, s, wide);
+      const char* e = p + 1;
+      out = other_string_at(e);
       if (e == nullptr) return false;
-      if constexpr (!kContent) {
-        if (s.size() > detail::kSmallString) array_stack_.settle();
-      }
-      out = build_.string(s, wide);
       p = e;
       return true;
     }

@@ -771,6 +771,85 @@ TEST(JsonReaderFastPath, EscapesAndCharactersAtEveryOffset) {
   }
 }
 
+// Short strings of up to three escapes or odd characters among plain runs,
+// raw lengths on both sides of 16 bytes and decoded lengths on both sides
+// of the inline length: each escape taken out of its place in the string,
+// escapes in a row, a quote or backslash escaped just before the closing
+// quote, and whatever cannot be read that way (a \u escape, an unknown
+// one, a control byte, a character from 0x80 up, the text's end) read as
+// the plain reader reads it.
+TEST(JsonReaderFastPath, ShortStringsWithEscapesAmongRunsOfEveryLength) {
+  static constexpr std::string_view kPieces[] = {"\\n",  "\\\"", "\\\\", "\\/", "\\t",
+                                                 "\\u0041", "\\q", "\x01", "\xc3\xa9"};
+  std::vector<std::string> inners;
+  for (const std::string_view a : kPieces) {
+    for (const std::string_view b : {std::string_view(), kPieces[0], kPieces[1], kPieces[2], kPieces[5], kPieces[8]}) {
+      for (const std::string_view c : {std::string_view(), kPieces[0], kPieces[2]}) {
+        for (const std::size_t lead : {0, 1, 5, 9, 12}) {
+          for (const std::size_t gap : {0, 2}) {
+            inners.push_back(std::string(lead, 'x') + std::string(a) + std::string(gap, 'y') + std::string(b) +
+                             std::string(c) + "z");
+            inners.push_back(std::string(lead, 'x') + std::string(a) + std::string(gap, 'y') + std::string(b) +
+                             std::string(c));
+          }
+        }
+      }
+    }
+  }
+  for (const std::string& inner : inners) {
+    expect_same_reading("{\"k\":\"" + inner + "\",\"l\":2}");
+    expect_same_reading("[\"" + inner + "\",\"" + inner + "\"]");
+    expect_same_reading("{\"" + inner + "\":1}");
+    expect_same_reading("[1,\"" + inner);
+  }
+}
+
+// Once a string holds a byte from 0x80 up, its end is found first and its
+// characters up to there are checked after: a broken character, an escape,
+// a control byte or the text's end that comes some way after a good
+// character, even several blocks of sixteen bytes after it, must still be
+// found where the plain reader finds it.
+TEST(JsonReaderFastPath, CharactersCheckedAfterTheStringsEndIsFound) {
+  static constexpr std::string_view kFirst[] = {"\xc3\xa9", "\xe2\x80\x94", "\xf0\x9f\x98\x80", "\xed\x9f\xbf"};
+  static constexpr std::string_view kLater[] = {
+      "",           "\xc3\xa9",     "\xe2\x80\x94", "\xf0\x9f\x98\x80", "\xc3",         "\xe2\x80",
+      "\xc3\x28",   "\x80",         "\xc0\xaf",     "\xed\xa0\x80",     "\xe0\x80\x80", "\xf4\x90\x80\x80",
+      "\xff",       "\x01",         "\x1f",         "\\n",              "\\u00e9",      "\\x",
+      "\xc3\xa9\\t"};
+  for (std::string_view first : kFirst) {
+    for (std::string_view later : kLater) {
+      for (const std::size_t gap : {0, 1, 2, 15, 16, 17, 40, 70}) {
+        const std::string inner = "ab" + std::string(first) + std::string(gap, 'g') + std::string(later) + "cd";
+        expect_same_reading("\"" + inner + "\"");
+        expect_same_reading("[\"" + inner + "\",1]");
+        expect_same_reading("{\"" + inner + "\":\"" + inner + "\"}");
+        // The text ends inside the string.
+        expect_same_reading("[\"" + inner);
+        expect_same_reading("[\"ab" + std::string(first) + std::string(gap, 'g') + std::string(later));
+      }
+    }
+  }
+}
+
+// The characters of a string of every length up to past two blocks of
+// sixteen, kept inline or copied into the tree, read back as they were
+// written: the copy of a longer string is made in pieces that overlap.
+TEST(JsonReaderFastPath, StringsOfEveryLengthKeepTheirCharacters) {
+  for (std::size_t n = 0; n <= 80; ++n) {
+    std::string chars;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<char>('!' + (i * 7 + n * 13) % 90);
+      chars += c == '"' || c == '\\' ? '#' : c;
+    }
+    const std::string text = "[\"" + chars + "\",\"" + chars + "\\n\"]";
+    for (const auto& read : {parse(text), detail::parse_reference(text)}) {
+      ASSERT_TRUE(read.has_value()) << text;
+      EXPECT_EQ(read->as_array()[0].as_string(), chars) << n;
+      EXPECT_EQ(read->as_array()[1].as_string(), chars + "\n") << n;
+    }
+  }
+}
+
 // Every byte value at each offset of a string's first word and just past
 // it, alone and before a quote or a backslash: the reading stops at the
 // first byte the plain reader stops at.
