@@ -1582,15 +1582,17 @@ class Parser {
   // checks one after another, as a scan from each character to the next
   // would. Every byte from 0x80 up that is no character's first byte must
   // then be one of the continuation bytes the checks passed over: the
-  // counts of the two agree.
+  // masks of the two agree.
   const char* checked_characters_end(const char* q) const {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i last_control = _mm_set1_epi8(0x1F);
     // 0x80 to 0xBF are the signed bytes below -0x40.
     const __m128i below_lead = _mm_set1_epi8(-0x40);
-    // Continuation bytes seen less those that checked characters hold.
-    std::ptrdiff_t unclaimed = 0;
+    // The continuation bytes that checked characters hold, from the
+    // block's first byte on: a character near the end of one block holds
+    // bytes of the next.
+    unsigned held = 0;
     for (;; q += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
@@ -1600,13 +1602,18 @@ class Parser {
       const auto continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, below_lead)));
       // The bytes before the first stop; all sixteen when there is none.
       const unsigned before = stops != 0 ? (stops & (0 - stops)) - 1 : 0xFFFFu;
-      unclaimed += std::popcount(continuations & before);
       for (unsigned leads = high & ~continuations & before; leads != 0; leads &= leads - 1) {
-        const int n = utf8_at(q + std::countr_zero(leads));
+        const auto at = static_cast<unsigned>(std::countr_zero(leads));
+        const int n = utf8_at(q + at);
         if (n == 0) return nullptr;
-        unclaimed -= n - 1;
+        held |= ((1u << (n - 1)) - 1) << (at + 1);
       }
-      if (stops != 0) return unclaimed == 0 ? q + std::countr_zero(stops) : nullptr;
+      // The checks found every continuation byte they hold where it is;
+      // one they do not hold is out of place. None lies past the first
+      // stop, which is no continuation byte.
+      if ((continuations & before) != (held & 0xFFFFu)) return nullptr;
+      if (stops != 0) return q + std::countr_zero(stops);
+      held >>= 16;
     }
   }
 #endif
