@@ -22,11 +22,17 @@
 #include "bench_documents.hpp"
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
+#include "platform/allocator_settings.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 
 namespace {
 
 using namespace sketvane;
+
+// The editor keeps freed memory for the next allocations, so a picture's
+// buffers are not given back and faulted in again every frame; so does
+// this program.
+[[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
 
 constexpr float kWidth = 1440, kHeight = 900;
 
