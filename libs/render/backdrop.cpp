@@ -1198,11 +1198,14 @@ namespace {
 // header holding its size, so that a store goes back whole whatever was
 // asked of it. Oldest first; the newest are kept when they would pass the
 // limit. A kept store, and the part of a taken one past what was asked,
-// are poisoned for the address sanitizer.
+// are poisoned for the address sanitizer. A picture of a page with many
+// glass layers goes through more than 64 fields, most of them small: with
+// room for 32 in 64 MiB, each such picture mapped and faulted in some
+// 100 MiB of them afresh.
 constexpr std::size_t kFieldHeader = 64;
 constexpr std::size_t kFieldPage = 4096;
-constexpr std::size_t kKeptFieldBytes = std::size_t{64} << 20;
-constexpr std::size_t kKeptFieldStores = 32;
+constexpr std::size_t kKeptFieldBytes = std::size_t{128} << 20;
+constexpr std::size_t kKeptFieldStores = 128;
 
 struct KeptFields {
   std::mutex mutex;

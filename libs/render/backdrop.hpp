@@ -140,7 +140,7 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 
 // Stores for the glass's fields (its distance field, normals and column
-// runs), kept between layers while they stay within 64 MiB: a glass's
+// runs), kept between layers while they stay within 128 MiB: a glass's
 // fields take several bytes for each pixel of its field, and fresh memory
 // of that size faults in page by page. A store's bytes are left as they
 // are (an earlier field's values when kept): for makers that write every
