@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "render/effects.hpp"
 #include "render/grain_p.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
@@ -201,6 +202,59 @@ void apply_noise(PixelBuffer& layer, const doc::Noise& noise, const geom::Transf
   }
 }
 
+namespace {
+
+// How a texture moves a cell's pixels: by (dx, dy) layer pixels.
+struct TextureMove {
+  std::int64_t cx = 0;
+  std::int64_t cy = 0;
+  double dx = 0;
+  double dy = 0;
+};
+
+TextureMove texture_move(std::uint64_t key, std::int64_t cx, std::int64_t cy, double radius) {
+  const std::uint64_t h = cell_hash(key, cx, cy);
+  const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
+  const double distance = std::sqrt(bits16(h, 16)) * radius;
+  return {cx, cy, std::cos(angle) * distance, std::sin(angle) * distance};
+}
+
+// The pixels of one run moved: each takes the pixel of `before` under its
+// centre moved by (dx, dy), or nothing where that lies outside it.
+void move_run(const PixelBuffer& before, std::uint8_t* out, std::uint32_t x0, std::uint32_t x1, std::uint32_t y,
+              double dx, double dy) {
+  const double sy = y + 0.5 + dy;
+  const bool row_inside = sy >= 0 && sy < before.height;
+  // Along the run the source is x + 0.5 + dx, whose fraction is the same
+  // for every x: when it is not within a millionth of a whole number, the
+  // rounding of the sum (below 2^-23 under 2^29) never carries it across
+  // one, and the source pixel is x plus one whole offset. The run is then
+  // one copy from the row it lands on.
+  const double first = x0 + 0.5 + dx;
+  const double whole = std::floor(first);
+  const double fraction = first - whole;
+  if (fraction >= 1e-6 && fraction <= 1 - 1e-6) {
+    const auto offset = static_cast<std::int64_t>(whole) - x0;
+    const std::int64_t width = before.width;
+    const std::int64_t a = std::clamp<std::int64_t>(-offset, x0, x1);
+    const std::int64_t b = std::clamp<std::int64_t>(width - offset, a, x1);
+    std::fill(out + std::size_t{x0} * 4, out + std::size_t{x1} * 4, std::uint8_t{0});
+    if (row_inside && b > a)
+      std::copy_n(before.row(static_cast<std::uint32_t>(sy)) + (a + offset) * 4, (b - a) * 4, out + a * 4);
+    return;
+  }
+  for (std::uint32_t x = x0; x < x1; ++x) {
+    const double sx = x + 0.5 + dx;
+    std::uint8_t* p = out + std::size_t{x} * 4;
+    if (sx >= 0 && sx < before.width && row_inside)
+      std::copy_n(before.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy)), 4, p);
+    else
+      std::fill_n(p, 4, std::uint8_t{0});
+  }
+}
+
+}  // namespace
+
 void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::Transform& transform, double zoom,
                    std::uint32_t seed) {
   double radius = texture.radius * zoom;
@@ -210,36 +264,26 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
   if (!cells) return;
   PixelBuffer before = copy_offscreen(layer);
   const std::uint64_t key = std::uint64_t{seed} ^ kTextureKey;
-  // A cell's pixels all move the same way.
-  struct Move {
-    float cos = 0;
-    float sin = 0;
-    double distance = 0;
-  };
   for_each_row_piece(layer.width, layer.height, [&](std::size_t first_row, std::size_t last_row) {
-  std::vector<CellRun> runs;
-  for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
-    std::uint8_t* out = layer.row(y);
-    cell_runs(*cells, y, layer.width, runs);
-    for (const CellRun& run : runs) {
-    const std::uint64_t h = cell_hash(key, run.cx, run.cy);
-    const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
-    const Move move{std::cos(angle), std::sin(angle), std::sqrt(bits16(h, 16)) * radius};
-    for (std::uint32_t x = run.x0; x < run.x1; ++x) {
-      const double sx = x + 0.5 + move.cos * move.distance;
-      const double sy = y + 0.5 + move.sin * move.distance;
-      std::uint8_t* p = out + std::size_t{x} * 4;
-      if (sx >= 0 && sy >= 0 && sx < layer.width && sy < layer.height)
-        std::copy_n(before.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy)), 4, p);
-      else
-        std::fill_n(p, 4, std::uint8_t{0});
-      if (texture.clip_to_shape) {
-        const std::uint8_t a = before.at(x, y)[3];
-        for (int c = 0; c < 4; ++c) p[c] = mul255(p[c], a);
+    std::vector<CellRun> runs;
+    // A cell is as many rows tall as it is: the moves of the row above are
+    // taken again where its runs lie in the same cells.
+    std::vector<TextureMove> moves;
+    std::vector<TextureMove> above;
+    for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
+      std::uint8_t* out = layer.row(y);
+      cell_runs(*cells, y, layer.width, runs);
+      std::swap(moves, above);
+      moves.clear();
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        const CellRun& run = runs[i];
+        const bool same = i < above.size() && above[i].cx == run.cx && above[i].cy == run.cy;
+        const TextureMove& move = moves.emplace_back(same ? above[i] : texture_move(key, run.cx, run.cy, radius));
+        move_run(before, out, run.x0, run.x1, y, move.dx, move.dy);
       }
+      // Each pixel keeps the coverage it had.
+      if (texture.clip_to_shape) scale_by_alphas(out, before.row(y), layer.width, false);
     }
-    }
-  }
   });
   keep_offscreen(std::move(before));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -171,6 +172,66 @@ TEST(Texture, ClipToShapeKeepsTheOldCoverage) {
   };
   EXPECT_GT(outside_alpha(false), 0);
   EXPECT_EQ(outside_alpha(true), 0);
+}
+
+// Every pixel takes the pixel under its centre moved by its cell's offset,
+// or nothing where that lies outside the layer, as one pixel at a time
+// works it out: cells of under a pixel, of a few pixels and turned,
+// mirrored or sheared, offsets that stay inside the layer and ones that
+// carry pixels out of it, with and without keeping the old coverage.
+TEST(Texture, EachPixelTakesThePixelUnderItsMovedCentre) {
+  PixelBuffer layer = *PixelBuffer::make(67, 53);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : layer.pixels) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  const double turn = std::numbers::pi / 6;
+  const geom::Transform transforms[] = {
+      {},
+      {2, 0, 0, 2, 0.3, 0.7},
+      {std::cos(turn) * 1.5, std::sin(turn) * 1.5, -std::sin(turn) * 1.5, std::cos(turn) * 1.5, 20.25, -3.5},
+      {-1.5, 0, 0, 1.5, 60, 0.125},
+      {1, 0, 0.4, 1, -5, 2},
+  };
+  auto bits16 = [](std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; };
+  for (const geom::Transform& transform : transforms)
+    for (const double size : {0.4, 1.0, 3.3})
+      for (const double radius : {3.0, 11.7, 40.0})
+        for (const bool clip : {false, true}) {
+          doc::Texture texture;
+          texture.size = size;
+          texture.radius = radius;
+          texture.clip_to_shape = clip;
+          const double zoom = 1.5;
+          const std::uint32_t seed = 77;
+          PixelBuffer moved = layer;
+          apply_texture(moved, texture, transform, zoom, seed);
+          const double side = 2 * size;
+          const geom::Transform cells =
+              geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0}, geom::affine_inverse(transform));
+          const double reach = radius * zoom;
+          PixelBuffer expected = layer;
+          for (std::uint32_t y = 0; y < layer.height; ++y)
+            for (std::uint32_t x = 0; x < layer.width; ++x) {
+              const auto [cx, cy] = grain_cell_at(cells, x, y);
+              const std::uint64_t h = cell_hash(std::uint64_t{seed} ^ 0x7E57, cx, cy);
+              const float angle = static_cast<float>(bits16(h, 0)) * 2 * std::numbers::pi_v<float>;
+              const double distance = std::sqrt(bits16(h, 16)) * reach;
+              const double sx = x + 0.5 + std::cos(angle) * distance;
+              const double sy = y + 0.5 + std::sin(angle) * distance;
+              std::uint8_t* p = expected.pixels.data() + (std::size_t{y} * layer.width + x) * 4;
+              if (sx >= 0 && sy >= 0 && sx < layer.width && sy < layer.height)
+                std::copy_n(layer.at(static_cast<std::uint32_t>(sx), static_cast<std::uint32_t>(sy)), 4, p);
+              else
+                std::fill_n(p, 4, std::uint8_t{0});
+              if (clip)
+                for (int c = 0; c < 4; ++c) p[c] = mul255(p[c], layer.at(x, y)[3]);
+            }
+          ASSERT_EQ(moved.pixels, expected.pixels)
+              << "transform " << transform.a << " " << transform.b << " " << transform.c << ", size " << size
+              << ", radius " << radius << (clip ? ", clipped" : "");
+        }
 }
 
 // The runs of a row against the cell of each pixel: cells much smaller than
