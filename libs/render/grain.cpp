@@ -158,35 +158,40 @@ std::optional<PixelBuffer> noise_layer(const PixelBuffer& layer, const doc::Nois
     cell_runs(*cells, y, layer.width, runs);
     for (const CellRun& run : runs) {
     // A cell's hash only once one of its pixels is covered.
-    bool hashed = false;
-    std::uint64_t h = 0;
-    for (std::uint32_t x = run.x0; x < run.x1; ++x) {
+    std::uint32_t x = run.x0;
+    while (x < run.x1 && in[std::size_t{x} * 4 + 3] == 0) ++x;
+    if (x == run.x1) continue;
+    const std::uint64_t h = cell_hash(seed, run.cx, run.cy);
+    if (bits16(h, 0) >= density) continue;
+    double r = 0, g = 0, b = 0, a = 0;
+    if (noise.mode == doc::NoiseMode::Multi) {
+      r = bits16(h, 16);
+      g = bits16(h, 32);
+      b = bits16(h, 48);
+      a = opacity;
+    } else {
+      const doc::Color& c = noise.mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? second : first;
+      r = unit(c.r);
+      g = unit(c.g);
+      b = unit(c.b);
+      a = unit(c.a);
+    }
+    // A dot's pixel depends on the cell and the pixel's coverage alone: a
+    // run of one coverage, as inside a shape, is worked out once.
+    int last = -1;
+    std::uint8_t dot[4] = {};
+    for (; x < run.x1; ++x) {
       const std::uint8_t coverage = in[std::size_t{x} * 4 + 3];
       if (coverage == 0) continue;
-      if (!hashed) {
-        h = cell_hash(seed, run.cx, run.cy);
-        hashed = true;
+      if (coverage != last) {
+        const double alpha = coverage / 255.0 * a;
+        dot[0] = unit_byte(r * alpha);
+        dot[1] = unit_byte(g * alpha);
+        dot[2] = unit_byte(b * alpha);
+        dot[3] = unit_byte(alpha);
+        last = coverage;
       }
-      if (bits16(h, 0) >= density) continue;
-      double r = 0, g = 0, b = 0, a = 0;
-      if (noise.mode == doc::NoiseMode::Multi) {
-        r = bits16(h, 16);
-        g = bits16(h, 32);
-        b = bits16(h, 48);
-        a = opacity;
-      } else {
-        const doc::Color& c = noise.mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? second : first;
-        r = unit(c.r);
-        g = unit(c.g);
-        b = unit(c.b);
-        a = unit(c.a);
-      }
-      const double alpha = coverage / 255.0 * a;
-      std::uint8_t* p = out + std::size_t{x} * 4;
-      p[0] = unit_byte(r * alpha);
-      p[1] = unit_byte(g * alpha);
-      p[2] = unit_byte(b * alpha);
-      p[3] = unit_byte(alpha);
+      std::copy_n(dot, 4, out + std::size_t{x} * 4);
     }
     }
   }

@@ -111,6 +111,63 @@ TEST(Noise, DuoAndMultiColours) {
   EXPECT_EQ(px(target, 3, 3), (Px{255, 255, 255, 255}));
 }
 
+// Every covered pixel of a cell that has a dot takes the cell's colour
+// times the pixel's coverage, worked out one pixel at a time: coverage
+// that changes from pixel to pixel and runs of one coverage, uncovered
+// pixels among them, in every mode, over plain and turned cells.
+TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
+  PixelBuffer layer = *PixelBuffer::make(61, 47);
+  std::uint32_t state = 99;
+  for (std::uint32_t y = 0; y < layer.height; ++y)
+    for (std::uint32_t x = 0; x < layer.width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      std::uint8_t* p = layer.pixels.data() + (std::size_t{y} * layer.width + x) * 4;
+      // Left: a coverage of its own for every pixel; right: bands of one.
+      p[3] = x < 30 ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>((y / 5) * 40 % 256);
+      if (state % 7 == 0) p[3] = 0;
+    }
+  const double turn = std::numbers::pi / 5;
+  const geom::Transform transforms[] = {
+      {}, {3, 0, 0, 3, 0.5, 0.25}, {std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 9, -4}};
+  auto bits16 = [](std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; };
+  for (const geom::Transform& transform : transforms)
+    for (const doc::NoiseMode mode : {doc::NoiseMode::Mono, doc::NoiseMode::Duo, doc::NoiseMode::Multi})
+      for (const double density : {0.3, 1.0}) {
+        doc::Noise noise = mono(density, 1.5);
+        noise.mode = mode;
+        noise.color = {0.9f, 0.2f, 0.4f, 0.8f};
+        noise.secondary = {0.1f, 0.7f, 0.3f, 1};
+        noise.opacity = 0.6f;
+        const std::uint32_t seed = 31;
+        const auto dots = noise_layer(layer, noise, transform, seed);
+        ASSERT_TRUE(dots);
+        const double side = 2 * 1.5;
+        const geom::Transform cells =
+            geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0}, geom::affine_inverse(transform));
+        PixelBuffer expected = *PixelBuffer::make(layer.width, layer.height);
+        for (std::uint32_t y = 0; y < layer.height; ++y)
+          for (std::uint32_t x = 0; x < layer.width; ++x) {
+            const std::uint8_t coverage = layer.at(x, y)[3];
+            const auto [cx, cy] = grain_cell_at(cells, x, y);
+            const std::uint64_t h = cell_hash(seed, cx, cy);
+            if (coverage == 0 || bits16(h, 0) >= density) continue;
+            double r = bits16(h, 16), g = bits16(h, 32), b = bits16(h, 48), a = noise.opacity;
+            if (mode != doc::NoiseMode::Multi) {
+              const doc::Color& c = mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? noise.secondary : noise.color;
+              r = c.r, g = c.g, b = c.b, a = c.a;
+            }
+            const double alpha = coverage / 255.0 * a;
+            std::uint8_t* p = expected.pixels.data() + (std::size_t{y} * layer.width + x) * 4;
+            p[0] = rounded_byte(255 * (r * alpha));
+            p[1] = rounded_byte(255 * (g * alpha));
+            p[2] = rounded_byte(255 * (b * alpha));
+            p[3] = rounded_byte(255 * alpha);
+          }
+        ASSERT_EQ(dots->pixels, expected.pixels)
+            << "transform " << transform.a << " " << transform.b << ", mode " << int(mode) << ", density " << density;
+      }
+}
+
 TEST(Texture, ScattersWithinTheRadius) {
   // Every pixel encodes its own position.
   PixelBuffer layer = *PixelBuffer::make(64, 64);
