@@ -174,6 +174,54 @@ void window_extreme(std::uint8_t* values, std::size_t count, std::size_t stride,
   }
 }
 
+// window_extreme down 16 × Lanes neighbouring columns at once, `values`
+// their top row: for each, the window's maximum or minimum as the running
+// maxima (minima) of blocks of 2r + 1 rows give it, forwards from each
+// block's start and backwards from its end, the window being the end of
+// one block and the start of the next. The column is taken as padded by r
+// rows of 0 at each end for a maximum, which changes no maximum of the
+// rows inside; a minimum whose window reaches outside is 0 anyway. Four
+// lanes take a whole cache line of each row.
+template <std::size_t Lanes>
+void window_extreme_columns(std::uint8_t* values, std::size_t count, std::size_t stride, std::uint32_t r, bool grow,
+                            std::vector<std::uint8_t>& forward, std::vector<std::uint8_t>& backward) {
+  constexpr std::size_t kRow = 16 * Lanes;
+  const std::size_t k = std::size_t{2} * r + 1;
+  const std::size_t n = count + 2 * std::size_t{r};
+  const __m128i pad = grow ? _mm_setzero_si128() : _mm_set1_epi8(static_cast<char>(0xFF));
+  auto extreme = [&](__m128i a, __m128i b) { return grow ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b); };
+  auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  // Row j of the padded column, lane by lane.
+  auto at = [&](std::size_t j, std::size_t l) { return j >= r && j - r < count ? load(values + (j - r) * stride + 16 * l) : pad; };
+  forward.resize(n * kRow);
+  backward.resize(n * kRow);
+  __m128i run[Lanes];
+  for (std::size_t j = 0, in_block = 0; j < n; ++j, in_block = in_block + 1 == k ? 0 : in_block + 1)
+    for (std::size_t l = 0; l < Lanes; ++l) {
+      run[l] = in_block == 0 ? at(j, l) : extreme(run[l], at(j, l));
+      store(forward.data() + j * kRow + 16 * l, run[l]);
+    }
+  // Backwards, a block ends where j + 1 is a multiple of k, and at the
+  // end; `next` is (j + 1) mod k.
+  for (std::size_t j = n, next = n % k; j-- > 0; next = next == 0 ? k - 1 : next - 1) {
+    const bool block_end = j + 1 == n || next == 0;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+      run[l] = block_end ? at(j, l) : extreme(run[l], at(j, l));
+      store(backward.data() + j * kRow + 16 * l, run[l]);
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool outside = i < r || i + r >= count;
+    for (std::size_t l = 0; l < Lanes; ++l) {
+      const __m128i v = !grow && outside ? _mm_setzero_si128()
+                                         : extreme(load(backward.data() + i * kRow + 16 * l),
+                                                   load(forward.data() + (i + k - 1) * kRow + 16 * l));
+      store(values + i * stride + 16 * l, v);
+    }
+  }
+}
+
 }  // namespace
 
 std::array<std::uint32_t, 3> blur_box_radii(double sigma) {
@@ -1013,10 +1061,19 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
     std::vector<std::size_t> window;
     for (std::size_t y = first; y < last; ++y) window_extreme(alpha.data() + y * w, w, 1, r, grow, scratch, window);
   });
-  for_each_piece(w, work, 16, [&](std::size_t first, std::size_t last) {
+  // Down the columns 64 or 16 at a time: one column alone reads a byte of
+  // each row's cache line and waits on its running window for every value.
+  // The pieces are whole blocks of 16 columns, but for the last.
+  for_each_piece((std::size_t{w} + 15) / 16, work, 1, [&](std::size_t first, std::size_t last) {
+    std::vector<std::uint8_t> forward;
+    std::vector<std::uint8_t> backward;
+    std::size_t x = first * 16;
+    const std::size_t end = std::min<std::size_t>(last * 16, w);
+    for (; x + 64 <= end; x += 64) window_extreme_columns<4>(alpha.data() + x, h, w, r, grow, forward, backward);
+    for (; x + 16 <= end; x += 16) window_extreme_columns<1>(alpha.data() + x, h, w, r, grow, forward, backward);
     std::vector<std::uint8_t> scratch;
     std::vector<std::size_t> window;
-    for (std::size_t x = first; x < last; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
+    for (; x < end; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);
   });
   for_each_row_piece(w, h, [&](std::size_t first, std::size_t last) {
     for (std::size_t i = first * w; i < last * w; ++i) std::fill_n(buffer.pixels.data() + i * 4, 4, alpha[i]);

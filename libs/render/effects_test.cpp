@@ -652,6 +652,43 @@ TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {
   EXPECT_EQ(px(small, 0, 2)[3], 0);
 }
 
+// Every pixel takes the largest (grown) or smallest (shrunk) alpha of the
+// square of 2r + 1 pixels about it, cut to the buffer when growing, and 0
+// when shrinking where the square reaches outside: buffers whose widths
+// are and are not a whole number of sixteen-column blocks, squares smaller
+// than the buffer and larger than it, on alpha of every value.
+TEST(SpreadAlpha, EachPixelTakesTheExtremeOfItsSquare) {
+  std::uint32_t state = 4242;
+  for (const auto [w, h] : {std::pair{37u, 29u}, std::pair{64u, 40u}, std::pair{16u, 50u}, std::pair{100u, 7u}})
+    for (const std::int64_t distance : {1, 3, 20, 70, -1, -3, -12, -70}) {
+      PixelBuffer buffer = *PixelBuffer::make(w, h);
+      for (std::size_t i = 0; i < buffer.pixels.size(); i += 4) {
+        state = state * 1664525u + 1013904223u;
+        // Mostly clear with scattered marks, so that windows differ.
+        buffer.pixels[i + 3] = state >> 28 == 0 ? static_cast<std::uint8_t>(state >> 20) : 0;
+        if (distance < 0) buffer.pixels[i + 3] = static_cast<std::uint8_t>(255 - buffer.pixels[i + 3]);
+      }
+      const PixelBuffer before = buffer;
+      spread_alpha(buffer, distance);
+      const bool grow = distance > 0;
+      const std::int64_t r = grow ? distance : -distance;
+      for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x) {
+          const bool outside = x < r || y < r || x + r >= w || y + r >= h;
+          int want = grow ? 0 : 255;
+          for (std::int64_t v = std::max<std::int64_t>(0, y - r); v <= std::min<std::int64_t>(h - 1, y + r); ++v)
+            for (std::int64_t u = std::max<std::int64_t>(0, x - r); u <= std::min<std::int64_t>(w - 1, x + r); ++u) {
+              const int a = before.at(static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(v))[3];
+              want = grow ? std::max(want, a) : std::min(want, a);
+            }
+          if (!grow && outside) want = 0;
+          const Px got = px(buffer, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+          ASSERT_EQ(got, (Px{std::uint8_t(want), std::uint8_t(want), std::uint8_t(want), std::uint8_t(want)}))
+              << w << " x " << h << ", distance " << distance << ", at " << x << "," << y;
+        }
+    }
+}
+
 TEST(ShapeMask, GrowsAndShrinksInPathUnits) {
   const PixelBuffer plain = rect_mask(30, 30, 10, 10, 10, 10, 0);
   const PixelBuffer grown = rect_mask(30, 30, 10, 10, 10, 10, 2);
