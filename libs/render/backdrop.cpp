@@ -250,13 +250,28 @@ void blend_band_through_mask(PixelBuffer& below, const PixelBuffer& region, cons
 // the same order, none fused, so the same values. It calls no library
 // template, which a clone may not (see box_pass_down_rows).
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-void smooth_column_row(float* row, double* sums, const float* entering, const float* leaving, std::size_t span,
-                       float divisor) {
-  for (std::size_t i = 0; i < span; ++i) row[i] = static_cast<float>(sums[i]) / divisor;
-  if (entering)
-    for (std::size_t i = 0; i < span; ++i) sums[i] += entering[i];
-  if (leaving)
-    for (std::size_t i = 0; i < span; ++i) sums[i] -= leaving[i];
+void smooth_column_row(float* __restrict row, double* __restrict sums, const float* __restrict entering,
+                       const float* __restrict leaving, std::size_t span, float divisor) {
+  // In one pass over the row, which is neither of the other two: each
+  // value's steps stay in their order.
+  if (entering && leaving) {
+    for (std::size_t i = 0; i < span; ++i) {
+      row[i] = static_cast<float>(sums[i]) / divisor;
+      sums[i] = (sums[i] + entering[i]) - leaving[i];
+    }
+  } else if (entering) {
+    for (std::size_t i = 0; i < span; ++i) {
+      row[i] = static_cast<float>(sums[i]) / divisor;
+      sums[i] += entering[i];
+    }
+  } else if (leaving) {
+    for (std::size_t i = 0; i < span; ++i) {
+      row[i] = static_cast<float>(sums[i]) / divisor;
+      sums[i] -= leaving[i];
+    }
+  } else {
+    for (std::size_t i = 0; i < span; ++i) row[i] = static_cast<float>(sums[i]) / divisor;
+  }
 }
 
 // The vertical half of box_smooth: down the columns a whole row at a
