@@ -253,11 +253,17 @@ void BlockPool::close(const std::shared_ptr<Run>& run) noexcept {
   const std::lock_guard lock(mutex_);
   if (!run || run != run_) return;
   // Pages brought in for slabs no take made go back; the next take that
-  // makes one brings it in again.
+  // makes one brings it in again. They are first marked for small pages:
+  // in a region marked for huge ones the system's collapsing thread would
+  // otherwise soon bring the whole region back in as one huge page, and
+  // with it every page given back.
   const std::size_t claimed = std::min(run->next_.load(std::memory_order_acquire), run->slabs());
   for (std::size_t k = run_made_; k < claimed;) {
     std::size_t end = k + 1;
     while (end < claimed && run->slabs_[end] == run->slabs_[end - 1] + slab_bytes_) ++end;
+#ifdef MADV_NOHUGEPAGE
+    ::madvise(run->slabs_[k], (end - k) * slab_bytes_, MADV_NOHUGEPAGE);
+#endif
     ::madvise(run->slabs_[k], (end - k) * slab_bytes_, MADV_DONTNEED);
     k = end;
   }
