@@ -183,8 +183,9 @@ void window_extreme(std::uint8_t* values, std::size_t count, std::size_t stride,
 // rows inside; a minimum whose window reaches outside is 0 anyway. Four
 // lanes take a whole cache line of each row.
 template <std::size_t Lanes>
-void window_extreme_columns(std::uint8_t* values, std::size_t count, std::size_t stride, std::uint32_t r, bool grow,
-                            std::vector<std::uint8_t>& forward, std::vector<std::uint8_t>& backward) {
+void window_extreme_columns(std::uint8_t* values, std::size_t count, std::size_t stride, std::uint32_t r,
+                            bool grow, std::vector<std::uint8_t>& forward,
+                            std::vector<std::uint8_t>& backward) {
   constexpr std::size_t kRow = 16 * Lanes;
   const std::size_t k = std::size_t{2} * r + 1;
   const std::size_t n = count + 2 * std::size_t{r};
@@ -193,7 +194,9 @@ void window_extreme_columns(std::uint8_t* values, std::size_t count, std::size_t
   auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   auto store = [](std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
   // Row j of the padded column, lane by lane.
-  auto at = [&](std::size_t j, std::size_t l) { return j >= r && j - r < count ? load(values + (j - r) * stride + 16 * l) : pad; };
+  auto at = [&](std::size_t j, std::size_t l) {
+    return j >= r && j - r < count ? load(values + (j - r) * stride + 16 * l) : pad;
+  };
   forward.resize(n * kRow);
   backward.resize(n * kRow);
   __m128i run[Lanes];
@@ -1069,8 +1072,10 @@ void spread_alpha(PixelBuffer& buffer, std::int64_t distance) {
     std::vector<std::uint8_t> backward;
     std::size_t x = first * 16;
     const std::size_t end = std::min<std::size_t>(last * 16, w);
-    for (; x + 64 <= end; x += 64) window_extreme_columns<4>(alpha.data() + x, h, w, r, grow, forward, backward);
-    for (; x + 16 <= end; x += 16) window_extreme_columns<1>(alpha.data() + x, h, w, r, grow, forward, backward);
+    for (; x + 64 <= end; x += 64)
+      window_extreme_columns<4>(alpha.data() + x, h, w, r, grow, forward, backward);
+    for (; x + 16 <= end; x += 16)
+      window_extreme_columns<1>(alpha.data() + x, h, w, r, grow, forward, backward);
     std::vector<std::uint8_t> scratch;
     std::vector<std::size_t> window;
     for (; x < end; ++x) window_extreme(alpha.data() + x, h, w, r, grow, scratch, window);

@@ -659,7 +659,8 @@ TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {
 // than the buffer and larger than it, on alpha of every value.
 TEST(SpreadAlpha, EachPixelTakesTheExtremeOfItsSquare) {
   std::uint32_t state = 4242;
-  for (const auto [w, h] : {std::pair{37u, 29u}, std::pair{64u, 40u}, std::pair{16u, 50u}, std::pair{100u, 7u}})
+  for (const auto [w, h] :
+       {std::pair{37u, 29u}, std::pair{64u, 40u}, std::pair{16u, 50u}, std::pair{100u, 7u}})
     for (const std::int64_t distance : {1, 3, 20, 70, -1, -3, -12, -70}) {
       PixelBuffer buffer = *PixelBuffer::make(w, h);
       for (std::size_t i = 0; i < buffer.pixels.size(); i += 4) {
@@ -676,8 +677,10 @@ TEST(SpreadAlpha, EachPixelTakesTheExtremeOfItsSquare) {
         for (std::int64_t x = 0; x < w; ++x) {
           const bool outside = x < r || y < r || x + r >= w || y + r >= h;
           int want = grow ? 0 : 255;
-          for (std::int64_t v = std::max<std::int64_t>(0, y - r); v <= std::min<std::int64_t>(h - 1, y + r); ++v)
-            for (std::int64_t u = std::max<std::int64_t>(0, x - r); u <= std::min<std::int64_t>(w - 1, x + r); ++u) {
+          for (std::int64_t v = std::max<std::int64_t>(0, y - r); v <= std::min<std::int64_t>(h - 1, y + r);
+               ++v)
+            for (std::int64_t u = std::max<std::int64_t>(0, x - r); u <= std::min<std::int64_t>(w - 1, x + r);
+                 ++u) {
               const int a = before.at(static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(v))[3];
               want = grow ? std::max(want, a) : std::min(want, a);
             }

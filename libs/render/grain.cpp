@@ -226,8 +226,8 @@ TextureMove texture_move(std::uint64_t key, std::int64_t cx, std::int64_t cy, do
 
 // The pixels of one run moved: each takes the pixel of `before` under its
 // centre moved by (dx, dy), or nothing where that lies outside it.
-void move_run(const PixelBuffer& before, std::uint8_t* out, std::uint32_t x0, std::uint32_t x1, std::uint32_t y,
-              double dx, double dy) {
+void move_run(const PixelBuffer& before, std::uint8_t* out, std::uint32_t x0, std::uint32_t x1,
+              std::uint32_t y, double dx, double dy) {
   const double sy = y + 0.5 + dy;
   const bool row_inside = sy >= 0 && sy < before.height;
   // Along the run the source is x + 0.5 + dx, whose fraction is the same
@@ -283,7 +283,8 @@ void apply_texture(PixelBuffer& layer, const doc::Texture& texture, const geom::
       for (std::size_t i = 0; i < runs.size(); ++i) {
         const CellRun& run = runs[i];
         const bool same = i < above.size() && above[i].cx == run.cx && above[i].cy == run.cy;
-        const TextureMove& move = moves.emplace_back(same ? above[i] : texture_move(key, run.cx, run.cy, radius));
+        const TextureMove& move =
+            moves.emplace_back(same ? above[i] : texture_move(key, run.cx, run.cy, radius));
         move_run(before, out, run.x0, run.x1, y, move.dx, move.dy);
       }
       // Each pixel keeps the coverage it had.

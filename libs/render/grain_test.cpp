@@ -142,8 +142,8 @@ TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
         const auto dots = noise_layer(layer, noise, transform, seed);
         ASSERT_TRUE(dots);
         const double side = 2 * 1.5;
-        const geom::Transform cells =
-            geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0}, geom::affine_inverse(transform));
+        const geom::Transform cells = geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0},
+                                                       geom::affine_inverse(transform));
         PixelBuffer expected = *PixelBuffer::make(layer.width, layer.height);
         for (std::uint32_t y = 0; y < layer.height; ++y)
           for (std::uint32_t x = 0; x < layer.width; ++x) {
@@ -153,7 +153,8 @@ TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
             if (coverage == 0 || bits16(h, 0) >= density) continue;
             double r = bits16(h, 16), g = bits16(h, 32), b = bits16(h, 48), a = noise.opacity;
             if (mode != doc::NoiseMode::Multi) {
-              const doc::Color& c = mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? noise.secondary : noise.color;
+              const doc::Color& c =
+                  mode == doc::NoiseMode::Duo && (h >> 63) != 0 ? noise.secondary : noise.color;
               r = c.r, g = c.g, b = c.b, a = c.a;
             }
             const double alpha = coverage / 255.0 * a;
@@ -163,8 +164,8 @@ TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
             p[2] = rounded_byte(255 * (b * alpha));
             p[3] = rounded_byte(255 * alpha);
           }
-        ASSERT_EQ(dots->pixels, expected.pixels)
-            << "transform " << transform.a << " " << transform.b << ", mode " << int(mode) << ", density " << density;
+        ASSERT_EQ(dots->pixels, expected.pixels) << "transform " << transform.a << " " << transform.b
+                                                 << ", mode " << int(mode) << ", density " << density;
       }
 }
 
@@ -265,8 +266,8 @@ TEST(Texture, EachPixelTakesThePixelUnderItsMovedCentre) {
           PixelBuffer moved = layer;
           apply_texture(moved, texture, transform, zoom, seed);
           const double side = 2 * size;
-          const geom::Transform cells =
-              geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0}, geom::affine_inverse(transform));
+          const geom::Transform cells = geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0},
+                                                         geom::affine_inverse(transform));
           const double reach = radius * zoom;
           PixelBuffer expected = layer;
           for (std::uint32_t y = 0; y < layer.height; ++y)
