@@ -253,24 +253,14 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 void smooth_column_row(float* __restrict row, double* __restrict sums, const float* __restrict entering,
                        const float* __restrict leaving, std::size_t span, float divisor) {
   // In one pass over the row, which is neither of the other two: each
-  // value's steps stay in their order.
-  if (entering && leaving) {
-    for (std::size_t i = 0; i < span; ++i) {
-      row[i] = static_cast<float>(sums[i]) / divisor;
-      sums[i] = (sums[i] + entering[i]) - leaving[i];
-    }
-  } else if (entering) {
-    for (std::size_t i = 0; i < span; ++i) {
-      row[i] = static_cast<float>(sums[i]) / divisor;
-      sums[i] += entering[i];
-    }
-  } else if (leaving) {
-    for (std::size_t i = 0; i < span; ++i) {
-      row[i] = static_cast<float>(sums[i]) / divisor;
-      sums[i] -= leaving[i];
-    }
-  } else {
-    for (std::size_t i = 0; i < span; ++i) row[i] = static_cast<float>(sums[i]) / divisor;
+  // value's steps stay in their order. The compiler makes a loop of each
+  // case of the two rows given.
+  for (std::size_t i = 0; i < span; ++i) {
+    row[i] = static_cast<float>(sums[i]) / divisor;
+    double sum = sums[i];
+    if (entering) sum += entering[i];
+    if (leaving) sum -= leaving[i];
+    sums[i] = sum;
   }
 }
 

@@ -33,6 +33,16 @@ doc::Noise mono(double density, double size = 2) {
   return n;
 }
 
+// What the grain works out from a cell's hash and where its cells lie, as
+// the per-pixel references below take them: bits a … a + 15 of the hash as
+// a fraction, and layer pixels to the cells of a square grain of `size`.
+double bits16(std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; }
+
+geom::Transform pixels_to_cells(const geom::Transform& transform, double size) {
+  const double side = 2 * size;
+  return geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0}, geom::affine_inverse(transform));
+}
+
 std::size_t dot_count(const PixelBuffer& dots) {
   std::size_t n = 0;
   for (std::size_t i = 3; i < dots.pixels.size(); i += 4) n += dots.pixels[i] != 0;
@@ -129,7 +139,6 @@ TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
   const double turn = std::numbers::pi / 5;
   const geom::Transform transforms[] = {
       {}, {3, 0, 0, 3, 0.5, 0.25}, {std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 9, -4}};
-  auto bits16 = [](std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; };
   for (const geom::Transform& transform : transforms)
     for (const doc::NoiseMode mode : {doc::NoiseMode::Mono, doc::NoiseMode::Duo, doc::NoiseMode::Multi})
       for (const double density : {0.3, 1.0}) {
@@ -141,9 +150,7 @@ TEST(Noise, EachDotIsItsCellsColourTimesThePixelsCoverage) {
         const std::uint32_t seed = 31;
         const auto dots = noise_layer(layer, noise, transform, seed);
         ASSERT_TRUE(dots);
-        const double side = 2 * 1.5;
-        const geom::Transform cells = geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0},
-                                                       geom::affine_inverse(transform));
+        const geom::Transform cells = pixels_to_cells(transform, 1.5);
         PixelBuffer expected = *PixelBuffer::make(layer.width, layer.height);
         for (std::uint32_t y = 0; y < layer.height; ++y)
           for (std::uint32_t x = 0; x < layer.width; ++x) {
@@ -252,7 +259,6 @@ TEST(Texture, EachPixelTakesThePixelUnderItsMovedCentre) {
       {-1.5, 0, 0, 1.5, 60, 0.125},
       {1, 0, 0.4, 1, -5, 2},
   };
-  auto bits16 = [](std::uint64_t h, int a) { return static_cast<double>((h >> a) & 0xFFFF) / 65536.0; };
   for (const geom::Transform& transform : transforms)
     for (const double size : {0.4, 1.0, 3.3})
       for (const double radius : {3.0, 11.7, 40.0})
@@ -265,9 +271,7 @@ TEST(Texture, EachPixelTakesThePixelUnderItsMovedCentre) {
           const std::uint32_t seed = 77;
           PixelBuffer moved = layer;
           apply_texture(moved, texture, transform, zoom, seed);
-          const double side = 2 * size;
-          const geom::Transform cells = geom::affine_mul(geom::Transform{1 / side, 0, 0, 1 / side, 0, 0},
-                                                         geom::affine_inverse(transform));
+          const geom::Transform cells = pixels_to_cells(transform, size);
           const double reach = radius * zoom;
           PixelBuffer expected = layer;
           for (std::uint32_t y = 0; y < layer.height; ++y)
