@@ -332,6 +332,7 @@ class BandCut {
   BandCut(const RasterPath& path, const geom::Transform& t) {
     if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
     device_.reserve(path.points.size() / 2);
+    elements_.reserve(path.verbs.size());
     for (std::size_t i = 0; i + 1 < path.points.size(); i += 2)
       device_.push_back(t.apply(geom::Point{path.points[i], path.points[i + 1]}));
     std::uint32_t next = 0;
@@ -365,7 +366,7 @@ class BandCut {
         subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, true, false});
         open = true;
       }
-      Element e{verb, next, current, device_[current].y, device_[current].y, false};
+      Element e{device_[current].y, device_[current].y, next, current, verb, false};
       for (std::uint32_t k = 0; k < count; ++k) {
         e.lo = std::min(e.lo, device_[next + k].y);
         e.hi = std::max(e.hi, device_[next + k].y);
@@ -508,16 +509,18 @@ class BandCut {
   }
 
  private:
+  // The doubles first: 32 bytes, where the verb first took 40.
   struct Element {
-    RasterVerb verb;
-    // Its first point, and the point it starts from.
-    std::uint32_t point;
-    std::uint32_t from;
     // The device rows its points reach, the one it starts from with them.
     double lo;
     double hi;
+    // Its first point, and the point it starts from.
+    std::uint32_t point;
+    std::uint32_t from;
+    RasterVerb verb;
     bool slanted;
   };
+  static_assert(sizeof(Element) == 32);
   // Elements [first, end), from the point `start`; one that goes on after a
   // close has no move of its own.
   struct Subpath {

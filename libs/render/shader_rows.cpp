@@ -1,6 +1,6 @@
 #include "render/shader_rows_p.hpp"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +102,91 @@ std::uint32_t bilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std
   return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero)));
 }
 
+// The two columns (or rows) a bilinear sample at x (16.16) blends in a
+// picture n pixels wide (or high), repeated or padded, and x's 7-bit
+// distance past the first.
+struct SamplePair {
+  std::int64_t first;
+  std::int64_t second;
+  std::uint32_t distance;
+};
+template <bool kRepeat>
+[[gnu::always_inline]] inline SamplePair sample_pair(std::int64_t x, std::int64_t n) {
+  std::int64_t i0 = x >> 16;
+  std::int64_t i1 = i0 + 1;
+  if constexpr (kRepeat) {
+    i1 = i1 == n ? 0 : i1;
+  } else {
+    i0 = std::clamp<std::int64_t>(i0, 0, n - 1);
+    i1 = std::clamp<std::int64_t>(i1, 0, n - 1);
+  }
+  return {i0, i1, static_cast<std::uint32_t>(x >> 9 & 127)};
+}
+
+// The channel `shift` bits up of eight pixels, in float lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256 channel_lanes(__m256i pixels,
+                                                                                   int shift) {
+  return _mm256_cvtepi32_ps(
+      _mm256_and_si256(_mm256_srl_epi32(pixels, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(0xff)));
+}
+
+// Bilinear samples along a level row, eight at a time, as many as whole
+// eights of the n fit: between the rows r0 and r1 at the 7-bit distance
+// dy, from x (16.16) stepping ux, kept inside one tile as sample_row keeps
+// it, and x left where the next sample starts. Each eight's columns and
+// distances are stepped one by one as sample_row steps them; their four
+// pixels are gathered and blended in float lanes, where every product and
+// sum is a whole number below 2^24 and so exact: the bytes of bilinear().
+template <bool kRepeat>
+__attribute__((target("avx2"))) std::int64_t level_bilinear_eights(const std::uint8_t* r0,
+                                                                   const std::uint8_t* r1, std::int64_t w,
+                                                                   std::int64_t span_x, std::int64_t& x,
+                                                                   std::int64_t ux, std::uint32_t dy,
+                                                                   std::uint32_t* out, std::int64_t n) {
+  const __m256 down = _mm256_set1_ps(static_cast<float>(dy << 1));
+  const __m256 up = _mm256_set1_ps(static_cast<float>(256 - (dy << 1)));
+  const __m256 whole = _mm256_set1_ps(256);
+  const auto* top = reinterpret_cast<const int*>(r0);
+  const auto* bottom = reinterpret_cast<const int*>(r1);
+  alignas(32) std::int32_t lefts[8];
+  alignas(32) std::int32_t rights[8];
+  alignas(32) std::int32_t distances[8];
+  std::int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    for (int j = 0; j < 8; ++j) {
+      const SamplePair c = sample_pair<kRepeat>(x, w);
+      lefts[j] = static_cast<std::int32_t>(c.first);
+      rights[j] = static_cast<std::int32_t>(c.second);
+      distances[j] = static_cast<std::int32_t>(c.distance);
+      x += ux;
+      if constexpr (kRepeat) {
+        if (x >= span_x) x -= span_x;
+      }
+    }
+    const __m256i left = _mm256_load_si256(reinterpret_cast<const __m256i*>(lefts));
+    const __m256i right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rights));
+    const __m256i tl = _mm256_i32gather_epi32(top, left, 4);
+    const __m256i tr = _mm256_i32gather_epi32(top, right, 4);
+    const __m256i bl = _mm256_i32gather_epi32(bottom, left, 4);
+    const __m256i br = _mm256_i32gather_epi32(bottom, right, 4);
+    const __m256 across = _mm256_cvtepi32_ps(
+        _mm256_slli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(distances)), 1));
+    const __m256 back = _mm256_sub_ps(whole, across);
+    __m256i result = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+      const __m256 l = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tl, shift), up),
+                                     _mm256_mul_ps(channel_lanes(bl, shift), down));
+      const __m256 r = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tr, shift), up),
+                                     _mm256_mul_ps(channel_lanes(br, shift), down));
+      const __m256 sum = _mm256_add_ps(_mm256_mul_ps(l, back), _mm256_mul_ps(r, across));
+      const __m256i value = _mm256_srli_epi32(_mm256_cvttps_epi32(sum), 16);
+      result = _mm256_or_si256(result, _mm256_sll_epi32(value, _mm_cvtsi32_si128(shift)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), result);
+  }
+  return k;
+}
+
 // n samples of the picture (w × h pixels) along a row from the 16.16 point
 // (x, y), stepping (ux, uy). Repeated coordinates are kept inside one tile,
 // where a step is an addition and at most one subtraction; padded ones are
@@ -119,31 +204,31 @@ void sample_row(const std::uint8_t* pixels, std::int64_t w, std::int64_t h, std:
     uy = wrapped(uy, span_y);
   }
   const std::int64_t stride = w * 4;
-  for (std::int64_t k = 0; k < n; ++k) {
-    std::int64_t i0 = x >> 16;
-    std::int64_t j0 = y >> 16;
+  std::int64_t k = 0;
+  if constexpr (kBilinear && kLevel) {
+    static const bool gathers = __builtin_cpu_supports("avx2");
+    if (gathers) {
+      const SamplePair r = sample_pair<kRepeat>(y, h);
+      k = level_bilinear_eights<kRepeat>(pixels + r.first * stride, pixels + r.second * stride, w, span_x, x,
+                                         ux, r.distance, out, n);
+    }
+  }
+  for (; k < n; ++k) {
     if constexpr (!kBilinear) {
+      std::int64_t i0 = x >> 16;
+      std::int64_t j0 = y >> 16;
       if constexpr (!kRepeat) {
         i0 = std::clamp<std::int64_t>(i0, 0, w - 1);
         j0 = std::clamp<std::int64_t>(j0, 0, h - 1);
       }
       out[k] = load_pixel(pixels + j0 * stride, i0);
     } else {
-      std::int64_t i1 = i0 + 1;
-      std::int64_t j1 = j0 + 1;
-      if constexpr (kRepeat) {
-        i1 = i1 == w ? 0 : i1;
-        j1 = j1 == h ? 0 : j1;
-      } else {
-        i0 = std::clamp<std::int64_t>(i0, 0, w - 1);
-        i1 = std::clamp<std::int64_t>(i1, 0, w - 1);
-        j0 = std::clamp<std::int64_t>(j0, 0, h - 1);
-        j1 = std::clamp<std::int64_t>(j1, 0, h - 1);
-      }
-      const std::uint8_t* r0 = pixels + j0 * stride;
-      const std::uint8_t* r1 = pixels + j1 * stride;
-      out[k] = bilinear(load_pixel(r0, i0), load_pixel(r0, i1), load_pixel(r1, i0), load_pixel(r1, i1),
-                        static_cast<std::uint32_t>(x >> 9 & 127), static_cast<std::uint32_t>(y >> 9 & 127));
+      const SamplePair c = sample_pair<kRepeat>(x, w);
+      const SamplePair r = sample_pair<kRepeat>(y, h);
+      const std::uint8_t* r0 = pixels + r.first * stride;
+      const std::uint8_t* r1 = pixels + r.second * stride;
+      out[k] = bilinear(load_pixel(r0, c.first), load_pixel(r0, c.second), load_pixel(r1, c.first),
+                        load_pixel(r1, c.second), c.distance, r.distance);
     }
     x += ux;
     if constexpr (kRepeat) {
