@@ -31,6 +31,7 @@
 #include "render/grain.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/paint_shader.hpp"
+#include "render/parallel_rows_p.hpp"
 #include "render/raster_p.hpp"
 #include "render/scene_index.hpp"
 #include "render/stroke.hpp"
@@ -1816,7 +1817,9 @@ class RecordDrawer {
   void start_compose(Job& job) {
     job.composing = true;
     if (!group_) group_.emplace();
-    group_->run([this, &job] {
+    // Composing is the drawer's own work, on the chain where the drawer is.
+    group_->run([this, &job, chain = on_chain] {
+      const ChainScope scope(chain);
       if (!job.put.exchange(true, std::memory_order_acq_rel)) compose_apart(job);
     });
   }
@@ -1952,6 +1955,7 @@ class RecordDrawer {
                                                          const Node& node, const Route& r, bool first = false) {
     auto shapes = std::make_shared<ShapesOfReader>();
     const auto work = [shapes, context, &node, r] {
+      const ChainScope ahead(false);
       if (shapes->claim()) shapes->work_out(context, node, r);
     };
     // Started while the pool is full, a task on this thread's own stack
@@ -2296,7 +2300,11 @@ class RecordDrawer {
   void launch(Job& job) {
     job.launched = true;
     if (!group_) group_.emplace();
-    group_->run([this, &job] {
+    // A layer that reads behind itself is started once what it reads is
+    // composed, and is composed next: on the chain where the drawer is.
+    // What is drawn ahead is not.
+    group_->run([this, &job, chain = on_chain && job.reading] {
+      const ChainScope scope(chain);
       if (claim(job)) run(job);
     });
   }
@@ -3212,6 +3220,7 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
   pool_ = std::make_unique<Pool>();
   for (std::size_t k = 0; k < std::min(kTilesAtOnce, order_.size()); ++k) {
     pool_->group.run([this] {
+      const ChainScope ahead(false);
       for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel);
            i < order_.size() && !stop_.load(std::memory_order_acquire);
            i = next_.fetch_add(1, std::memory_order_acq_rel)) {

@@ -18,6 +18,7 @@
 #include "render/child_records_p.hpp"
 #include "render/draw.hpp"
 #include "render/geometry.hpp"
+#include "render/parallel_rows_p.hpp"
 #include "render/raster.hpp"
 #include "render/scene_index.hpp"
 
@@ -239,6 +240,8 @@ std::optional<std::uint32_t> band_overlap(std::span<const BackdropReader> reader
 
 PixelBuffer render_scene(const doc::Document& document, doc::NodeId page, const CanvasViewport& viewport,
                          const RenderOptions& options, const TextServices* text) {
+  // The calling thread composes the picture: what it draws is the chain.
+  const ChainScope chain(true);
   return render_scene_needing(document, page, viewport, options, text, std::nullopt, true);
 }
 
@@ -393,9 +396,11 @@ PixelBuffer render_parallel(const doc::Document& document, doc::NodeId page, con
   const auto plan =
       plan_page_bands(document, page, viewport, options, text, backdrop_reach, threads, backdrop_effects);
   WorkAhead ahead(document, page, viewport, options, text, backdrop_effects);
-  if (!plan)
+  if (!plan) {
+    const ChainScope chain(true);
     return render_scene_needing(document, page, viewport, options, text, std::nullopt, backdrop_effects, {}, index,
                                 ahead.tiles());
+  }
 
   const double band_zoom = std::max(viewport.zoom, 1e-9);
   // Bands that hold more of the page than others are cut into column tiles

@@ -2,9 +2,36 @@
 
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace sketvane::render {
+
+tbb::task_arena& chain_arena(int concurrency) {
+  // One for each size met, looked up by each thread once: pictures are
+  // drawn in an arena or two.
+  thread_local std::vector<std::pair<int, tbb::task_arena*>> seen;
+  for (const auto& [size, arena] : seen) {
+    if (size == concurrency) return *arena;
+  }
+  static std::mutex mutex;
+  // Never destroyed: a picture may be drawn while the program exits.
+  static auto* const arenas = new std::vector<std::pair<int, std::unique_ptr<tbb::task_arena>>>;
+  const std::scoped_lock lock(mutex);
+  auto it =
+      std::find_if(arenas->begin(), arenas->end(), [&](const auto& a) { return a.first == concurrency; });
+  if (it == arenas->end()) {
+    arenas->emplace_back(concurrency,
+                         std::make_unique<tbb::task_arena>(concurrency, 1, tbb::task_arena::priority::high));
+    it = arenas->end() - 1;
+  }
+  seen.emplace_back(concurrency, it->second.get());
+  return *it->second;
+}
 
 void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second) {
   std::exception_ptr error;

@@ -23,17 +23,52 @@ inline constexpr std::size_t kParallelPixels = 1 << 15;
 // the steps the piece runs in turn over its own rows go in one piece there.
 inline thread_local bool in_fused_piece = false;
 
+// Set on a thread while what it draws is on the picture's chain: the
+// records composed in paint order into the picture, each of which the
+// later ones wait for, and the layers that read behind themselves among
+// them, drawn once what they read is composed.
+inline thread_local bool on_chain = false;
+
+// While one lives, its thread's work is on the chain, or is not.
+class ChainScope {
+ public:
+  explicit ChainScope(bool on) : outer_(std::exchange(on_chain, on)) {}
+  ~ChainScope() { on_chain = outer_; }
+  ChainScope(const ChainScope&) = delete;
+  ChainScope& operator=(const ChainScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// Where the chain's pixel loops run: an arena as large as the one they
+// are met in, which the pool's threads serve before others as they come
+// free. In the arena of the picture the chain's loops got the threads that
+// the layers drawn ahead left idle, a fourth of the pool.
+tbb::task_arena& chain_arena(int concurrency);
+
 // fn(begin, end) over [0, count) in pieces of at least `grain`; `pixels` is
 // the work of all of it.
 template <class Fn>
 void for_each_piece(std::size_t count, std::size_t pixels, std::size_t grain, const Fn& fn) {
   if (count == 0) return;
-  if (pixels < kParallelPixels || count <= grain || in_fused_piece || tbb::this_task_arena::max_concurrency() <= 1) {
+  const int concurrency = tbb::this_task_arena::max_concurrency();
+  if (pixels < kParallelPixels || count <= grain || in_fused_piece || concurrency <= 1) {
     fn(std::size_t{0}, count);
     return;
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
-                    [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
+  const tbb::blocked_range<std::size_t> all(0, count, grain);
+  if (!on_chain) {
+    tbb::parallel_for(all,
+                      [&](const tbb::blocked_range<std::size_t>& range) { fn(range.begin(), range.end()); });
+    return;
+  }
+  chain_arena(concurrency).execute([&] {
+    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& range) {
+      const ChainScope chain(true);
+      fn(range.begin(), range.end());
+    });
+  });
 }
 
 // for_each_piece for a step made of several steps in a row that each read

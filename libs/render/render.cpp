@@ -6,6 +6,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "render/draw.hpp"
+#include "render/parallel_rows_p.hpp"
 
 namespace sketvane::render {
 
@@ -41,6 +42,8 @@ std::optional<PixelBuffer> render_pixmap(const doc::Document& document, std::spa
 void draw_nodes(const doc::Document& document, std::span<const doc::NodeId> ids,
                 const CanvasViewport& viewport, PixelBuffer& buffer, double time, const TextServices* text,
                 DrawStats* stats) {
+  // The calling thread composes the picture: what it draws is the chain.
+  const ChainScope chain(true);
   RenderContext context;
   context.stats = stats;
   context.document = &document;
