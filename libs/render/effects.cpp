@@ -199,7 +199,7 @@ void window_extreme_columns(std::uint8_t* values, std::size_t count, std::size_t
   };
   forward.resize(n * kRow);
   backward.resize(n * kRow);
-  __m128i run[Lanes];
+  __m128i run[Lanes] = {};
   for (std::size_t j = 0, in_block = 0; j < n; ++j, in_block = in_block + 1 == k ? 0 : in_block + 1)
     for (std::size_t l = 0; l < Lanes; ++l) {
       run[l] = in_block == 0 ? at(j, l) : extreme(run[l], at(j, l));
