@@ -1159,11 +1159,80 @@ __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint3
   std::memcpy(dest + 4 * i, d, left * 4);
 }
 
+// over_eight_avx2's steps for sixteen pixels in four 128-bit lanes, whose
+// byte unpacking and packing stay within each lane as they do in two.
+#define SKETVANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+[[gnu::always_inline]] inline SKETVANE_AVX512 __m512i unit_products_avx512(__m512i x, __m512i y) {
+  return _mm512_mulhi_epu16(_mm512_adds_epu16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(0x80)),
+                            _mm512_set1_epi16(0x101));
+}
+
+[[gnu::always_inline]] inline SKETVANE_AVX512 __m512i alphas_left_avx512(__m512i x) {
+  const __m512i a =
+      _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm512_sub_epi16(_mm512_set1_epi16(0xFF), a);
+}
+
+// Sixteen pixels, with their sixteen coverage bytes.
+[[gnu::always_inline]] inline SKETVANE_AVX512 void over_sixteen_avx512(const std::uint32_t* paint,
+                                                                       __m128i m16, std::uint8_t* dest) {
+  if (_mm_testz_si128(m16, m16)) return;
+  const __m512i s = _mm512_loadu_si512(paint);
+  // Clear paint leaves the destination as it is.
+  if (_mm512_test_epi32_mask(s, s) == 0) return;
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(m16, _mm_set1_epi8(static_cast<char>(0xFF)))) == 0xFFFF &&
+      _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, opaque), opaque) == 0xFFFF) {
+    _mm512_storeu_si512(dest, s);
+    return;
+  }
+  // Each pixel's coverage byte into all four of its bytes.
+  const __m512i mask = _mm512_mullo_epi32(_mm512_cvtepu8_epi32(m16), _mm512_set1_epi32(0x01010101));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i d = _mm512_loadu_si512(dest);
+  const __m512i s_lo = unit_products_avx512(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(mask, zero));
+  const __m512i s_hi = unit_products_avx512(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(mask, zero));
+  const __m512i d_lo = unit_products_avx512(_mm512_unpacklo_epi8(d, zero), alphas_left_avx512(s_lo));
+  const __m512i d_hi = unit_products_avx512(_mm512_unpackhi_epi8(d, zero), alphas_left_avx512(s_hi));
+  _mm512_storeu_si512(dest,
+                      _mm512_adds_epu8(_mm512_packus_epi16(s_lo, s_hi), _mm512_packus_epi16(d_lo, d_hi)));
+}
+
+// Sixteen coverage bytes each times `scale`, as scaled_coverage_avx2.
+[[gnu::always_inline]] inline SKETVANE_AVX512 __m128i scaled_coverage_avx512(__m128i m16, __m256i scale) {
+  const __m256i m = _mm256_cvtepu8_epi16(m16);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(m, scale), _mm256_set1_epi16(0x80));
+  const __m256i p = _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
+  return _mm256_cvtepi16_epi8(p);
+}
+
+// Sixteen pixels at a time, the last few (under sixteen) as
+// over_through_coverage_avx2 blends them.
+template <bool kScaled>
+SKETVANE_AVX512 void over_through_coverage_avx512(const std::uint32_t* paint, const std::uint8_t* coverage,
+                                                  std::uint8_t* dest, std::size_t n, std::uint8_t scale) {
+  const __m256i scales = _mm256_set1_epi16(scale);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i m16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+    over_sixteen_avx512(paint + i, kScaled ? scaled_coverage_avx512(m16, scales) : m16, dest + 4 * i);
+  }
+  if (i < n) over_through_coverage_avx2<kScaled>(paint + i, coverage + i, dest + 4 * i, n - i, scale);
+}
+#undef SKETVANE_AVX512
+
 // pixman's OVER through the coverage bytes, each first times `scale`.
 void over_through_coverage_fast(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
                                 std::size_t n, std::uint8_t scale = 255) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (!avx2) {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+  if (avx512) {
+    if (scale == 255)
+      over_through_coverage_avx512<false>(paint, coverage, dest, n, scale);
+    else
+      over_through_coverage_avx512<true>(paint, coverage, dest, n, scale);
+  } else if (!avx2) {
     over_through_coverage_plain(paint, coverage, dest, n, scale);
   } else if (scale == 255) {
     over_through_coverage_avx2<false>(paint, coverage, dest, n, scale);
