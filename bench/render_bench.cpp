@@ -300,6 +300,52 @@ void BM_FillPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FillPaint)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The coverage of a path of 365,000 lines 3,000 units tall, on the pool:
+// a wavy outline into 7 rows (argument 0) and into the 1440 × 900 view (1),
+// and a staircase of upright and level lines alone, which no band can be
+// given cut, into the view (2).
+void BM_LargePathMask(benchmark::State& state) {
+  constexpr int kLines = 365000;
+  static const render::RasterPath wavy = [] {
+    geom::BezierPath p;
+    p.move_to({0, 0});
+    for (int i = 1; i < kLines; ++i) {
+      const double t = static_cast<double>(i) / kLines;
+      // A little noise on every point, so that no two lines are collinear.
+      const double jitter = static_cast<double>((i * 2654435761u) % 1000) / 1000 - 0.5;
+      p.line_to({300 + 280 * std::sin(t * 40) + jitter, 3000 * t + jitter});
+    }
+    p.close_path();
+    return *render::to_raster_path(p);
+  }();
+  static const render::RasterPath stairs = [] {
+    geom::BezierPath p;
+    p.move_to({0, 0});
+    double x = 0;
+    double y = 0;
+    for (int i = 1; i < kLines / 2; ++i) {
+      x += (i % 7) * 0.5;
+      p.line_to({x, y});
+      y += 3000.0 / (kLines / 2);
+      p.line_to({x, y});
+    }
+    p.line_to({0, y});
+    p.close_path();
+    return *render::to_raster_path(p);
+  }();
+  const bool few_rows = state.range(0) == 0;
+  const render::RasterPath& path = state.range(0) == 2 ? stairs : wavy;
+  const geom::Transform place = state.range(0) == 2 ? geom::Transform{0.001, 0, 0, 1, 0, -1000}
+                                : few_rows          ? geom::Transform{1, 0, 0, 1, 0, -1500}
+                                                    : geom::Transform{1, 0, 0, 1, 0, -1000};
+  for (auto _ : state) {
+    auto mask =
+        render::path_mask(few_rows ? 105 : 1440, few_rows ? 7 : 900, path, render::FillRule::NonZero, place);
+    benchmark::DoNotOptimize(mask);
+  }
+}
+BENCHMARK(BM_LargePathMask)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The canvas picture while zooming a wide page of 10^5 layers (frames of
 // 99 rectangles side by side, the canvas benchmark's document) in and out
 // by 2 % a picture about its centre, from the zoom that fits it (0.02): a

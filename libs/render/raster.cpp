@@ -163,13 +163,22 @@ std::uint8_t unit_byte(float v) {
 // and the destination keeps its rows of them: they come out the same
 // wherever its top and bottom cut the shape.
 //
-// cairo reads the whole path for every band, so a path of many points has
-// taller bands: fewer of them for a destination, more rows beyond it. The
-// height goes with the path alone, so every destination bands it alike.
+// cairo reads the whole path it is given, so a path of some hundreds of
+// points has taller bands: fewer of them for a destination, more rows
+// beyond it. A path of thousands is cut to each band's rows (BandCut), so a
+// band reads its own part of the path and no more; its bands are short
+// again, so that a destination of a few rows converts few rows beyond them
+// and a tall one has bands for every thread. At 1024 rows a band, a wavy
+// path of 365,000 lines took 33 to 38 ms into 7 rows and 59 to 61 ms into
+// the 1440 × 900 view (render_bench's BM_LargePathMask); at 128, 14 to 15
+// and 24 to 25 ms. One that cannot be cut (upright and level lines alone)
+// is read whole by each band: 16 to 17 ms into the view before, 19 to 24
+// now. The height goes with the path alone, so every destination bands it
+// alike.
 double band_height(std::size_t points) {
   if (points < 256) return 64;
   if (points < 4096) return 256;
-  return 1024;
+  return 128;
 }
 
 // The bands of a shape reaching device rows from `top`: the first from the
