@@ -375,21 +375,32 @@ class BandCut {
         subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, true, false});
         open = true;
       }
-      Element e{device_[current].y, device_[current].y, next, current, verb, false};
+      // Worked out in registers and stored field by field: an element put
+      // together on the stack and copied whole waited on its own stores,
+      // most of the cut's time.
+      double lo = device_[current].y;
+      double hi = lo;
       for (std::uint32_t k = 0; k < count; ++k) {
-        e.lo = std::min(e.lo, device_[next + k].y);
-        e.hi = std::max(e.hi, device_[next + k].y);
+        lo = std::min(lo, device_[next + k].y);
+        hi = std::max(hi, device_[next + k].y);
       }
       const geom::Point end = device_[next + count - 1];
+      bool bent = false;
       if (verb == RasterVerb::Line) {
-        e.slanted = surely_slanted(end - device_[current]);
+        bent = surely_slanted(end - device_[current]);
       } else {
         // cairo fills a curve as a line only when all its points are one.
         for (std::uint32_t k = 0; k < count; ++k)
-          e.slanted |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
+          bent |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
       }
-      slanted |= e.slanted;
-      elements_.push_back(e);
+      slanted |= bent;
+      Element& e = elements_.emplace_back();
+      e.lo = lo;
+      e.hi = hi;
+      e.point = next;
+      e.from = current;
+      e.verb = verb;
+      e.slanted = bent;
       next += count;
       current = next - 1;
     }

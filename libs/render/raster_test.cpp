@@ -330,12 +330,48 @@ TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
   }
   // Most destinations hold some of their shape.
   EXPECT_GT(cases, 750);
+  // Paths of thousands of points, taller than their destinations, into
+  // destinations of a few rows and of hundreds: the bands of such paths are
+  // cut from them too.
+  int tall = 0;
+  for (int i = 0; i < 90; ++i) {
+    const int n = 4096 + pick(3000);
+    const double w = uniform(40, 400);
+    const double h = uniform(600, 3000);
+    RasterPath path;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * std::numbers::pi * k / n;
+      const double r = uniform(0.7, 1.0);
+      path.verbs.push_back(k == 0 ? RasterVerb::Move : RasterVerb::Line);
+      point(path, w / 2 * (1 + r * std::cos(a)), h / 2 * (1 + r * std::sin(a)));
+    }
+    path.verbs.push_back(RasterVerb::Close);
+    path.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const double a = pick(2) ? 0 : uniform(-0.4, 0.4);
+    const std::uint32_t width = 40 + static_cast<std::uint32_t>(pick(400));
+    const std::uint32_t height =
+        i % 3 == 0 ? 1 + static_cast<std::uint32_t>(pick(12)) : 20 + static_cast<std::uint32_t>(pick(700));
+    const geom::Transform t{
+        std::cos(a), std::sin(a), -std::sin(a), std::cos(a), uniform(-40, width * 0.5), -uniform(0, h * 0.9)};
+    const FillRule rule = pick(2) ? FillRule::EvenOdd : FillRule::NonZero;
+    const std::optional<CoverageMask> cut = path_mask(width, height, path, rule, t, true);
+    std::optional<CoverageMask> whole;
+    {
+      const PlainRaster plain(PlainRaster::WholePathBands);
+      whole = path_mask(width, height, path, rule, t, true);
+    }
+    ASSERT_TRUE(cut && whole) << "tall case " << i;
+    tall += std::any_of(whole->data.begin(), whole->data.end(), [](auto v) { return v != 0; });
+    EXPECT_TRUE(cut->data == whole->data)
+        << "tall case " << i << ", " << n << " points, " << height << " rows";
+  }
+  EXPECT_GT(tall, 45);
 }
 
 // A fill taller than a band is scan converted band by band, the bands at
 // once on the pool; each band writes its own rows whole, so the bytes are
 // those of the bands converted one after another on one thread. Shapes of
-// few and of many points (64-, 256- and 1024-row bands), cut to the band
+// few and of many points (64-, 256- and 128-row bands), cut to the band
 // and given whole, turned and upright, both rules, with and without
 // anti-aliasing, on an arena of several threads so that bands do run at
 // once.
@@ -372,7 +408,7 @@ TEST(PathMask, BandsAtOnceHaveTheBytesOfBandsInTurn) {
       {"star of long edges, 64-row bands", 9, 0.6, 300, 1500, 0},
       {"star turned", 9, 0.6, 300, 1500, 0.3},
       {"jagged round, 256-row bands", 700, 0.2, 400, 1800, 0.1},
-      {"many points, 1024-row bands", 5000, 0.05, 500, 3000, 0},
+      {"many points, 128-row bands", 5000, 0.05, 500, 3000, 0},
       {"many points turned", 5000, 0.3, 500, 3000, 0.7},
       {"box, only upright and level edges", 4, 0, 200, 1200, 0},
   };
