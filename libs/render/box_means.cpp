@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "render/pixel_lanes_p.hpp"
+
 namespace sketvane::render {
 namespace {
 
@@ -645,8 +647,7 @@ bool runs_box_means(BoxMeans means) {
     case BoxMeans::IntegerAvx2:
       return __builtin_cpu_supports("avx2");
     case BoxMeans::IntegerAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vl");
+      return has_wide_lanes();
   }
   return false;
 }

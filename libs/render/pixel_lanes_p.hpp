@@ -11,6 +11,14 @@
 
 namespace sketvane::render {
 
+// Whether the processor has 512-bit lanes with their byte and word steps
+// and the narrower lanes' forms of them (the loops built for them use all
+// three).
+inline bool has_wide_lanes() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
+}
+
 // mul255 of each byte of `v` by the byte of `m` beside it: in 16-bit lanes,
 // where for t = a × b + 127 of two bytes (t + 1 + (t >> 8)) >> 8 is t / 255
 // (it is for every t below 65535).

@@ -14,8 +14,9 @@
 #include "geom/bounds.hpp"
 #include "render/blend_rows_p.hpp"
 #include "render/offscreen_pool_p.hpp"
-#include "render/raster_p.hpp"
 #include "render/parallel_rows_p.hpp"
+#include "render/pixel_lanes_p.hpp"
+#include "render/raster_p.hpp"
 #include "render/shader_rows_p.hpp"
 
 namespace sketvane::render {
@@ -1245,8 +1246,7 @@ SKETVANE_AVX512 void over_through_coverage_avx512(const std::uint32_t* paint, co
 void over_through_coverage_fast(const std::uint32_t* paint, const std::uint8_t* coverage, std::uint8_t* dest,
                                 std::size_t n, std::uint8_t scale = 255) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vl");
+  static const bool avx512 = has_wide_lanes();
   if (avx512) {
     if (scale == 255)
       over_through_coverage_avx512<false>(paint, coverage, dest, n, scale);
