@@ -378,7 +378,8 @@ class BandCut {
       }
       // Worked out in registers and stored field by field: an element put
       // together on the stack and copied whole waited on its own stores,
-      // most of the cut's time.
+      // most of the cut's time (and one pushed whole from registers is
+      // still a tenth slower).
       double lo = device_[current].y;
       double hi = lo;
       for (std::uint32_t k = 0; k < count; ++k) {
@@ -1219,12 +1220,13 @@ __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint3
                       _mm512_adds_epu8(_mm512_packus_epi16(s_lo, s_hi), _mm512_packus_epi16(d_lo, d_hi)));
 }
 
-// Sixteen coverage bytes each times `scale`, as scaled_coverage_avx2.
-[[gnu::always_inline]] inline SKETVANE_AVX512 __m128i scaled_coverage_avx512(__m128i m16, __m256i scale) {
-  const __m256i m = _mm256_cvtepu8_epi16(m16);
-  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(m, scale), _mm256_set1_epi16(0x80));
-  const __m256i p = _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
-  return _mm256_cvtepi16_epi8(p);
+// Sixteen coverage bytes each times `scale`: each eight as
+// scaled_coverage_avx2 scales them.
+[[gnu::always_inline]] inline SKETVANE_AVX512 __m128i scaled_coverage_avx512(__m128i m16, __m128i scale) {
+  return _mm_set_epi64x(static_cast<long long>(scaled_coverage_avx2(
+                            static_cast<std::uint64_t>(_mm_extract_epi64(m16, 1)), scale)),
+                        static_cast<long long>(
+                            scaled_coverage_avx2(static_cast<std::uint64_t>(_mm_cvtsi128_si64(m16)), scale)));
 }
 
 // Sixteen pixels at a time, the last few (under sixteen) as
@@ -1232,7 +1234,7 @@ __attribute__((target("avx2"))) void over_through_coverage_avx2(const std::uint3
 template <bool kScaled>
 SKETVANE_AVX512 void over_through_coverage_avx512(const std::uint32_t* paint, const std::uint8_t* coverage,
                                                   std::uint8_t* dest, std::size_t n, std::uint8_t scale) {
-  const __m256i scales = _mm256_set1_epi16(scale);
+  const __m128i scales = _mm_set1_epi16(scale);
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i m16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
