@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "render/draw.hpp"
 #include "render/image/image_paint.hpp"
@@ -16,24 +17,25 @@ bool unit(float v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 float clamp_unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 // The diamond gradient as a 256 × 256 picture over gradient space −1..1.
-// t takes only 255 distinct values (sums of two half-pixel offsets), so each
-// colour is looked up once.
+// A pixel's t is |i − 127.5| / 128 + |j − 127.5| / 128, which is key / 128
+// exactly for the whole key (|2i − 255| + |2j − 255|) / 2 from 1 to 255 (the
+// sum is even, and each term is a multiple of 1/256 summed without
+// rounding): each colour is looked up once, before the rows are filled.
 std::shared_ptr<const PixelBuffer> diamond_pixmap(const doc::Gradient& g, float opacity) {
   auto buffer = PixelBuffer::make(256, 256);
   if (!buffer) return nullptr;
-  std::array<std::optional<std::uint32_t>, 256> colours{};
+  std::array<std::array<std::uint8_t, 4>, 256> colours{};
+  for (std::uint32_t key = 1; key < 256; ++key) {
+    const doc::Color c = g.color_at(static_cast<float>(key) / 128);
+    const std::uint32_t rgba = premultiplied_rgba8({c.r, c.g, c.b, clamp_unit(c.a * opacity)});
+    for (int k = 0; k < 4; ++k) colours[key][k] = static_cast<std::uint8_t>(rgba >> (8 * k));
+  }
   for (std::uint32_t j = 0; j < 256; ++j) {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      const float dx = std::abs((i + 0.5f - 128) / 128);
-      const float dy = std::abs((j + 0.5f - 128) / 128);
-      // |i − 127.5| + |j − 127.5| is a whole number from 1 to 255.
-      const auto key = static_cast<std::size_t>(std::abs(int(i) * 2 - 255) + std::abs(int(j) * 2 - 255)) / 2;
-      if (!colours[key]) {
-        const doc::Color c = g.color_at(dx + dy);
-        colours[key] = premultiplied_rgba8({c.r, c.g, c.b, clamp_unit(c.a * opacity)});
-      }
-      std::uint8_t* p = buffer->row(j) + i * 4;
-      for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(*colours[key] >> (8 * k));
+    const std::uint32_t down = j * 2 > 255 ? j * 2 - 255 : 255 - j * 2;
+    std::uint8_t* p = buffer->row(j);
+    for (std::uint32_t i = 0; i < 256; ++i, p += 4) {
+      const std::uint32_t across = i * 2 > 255 ? i * 2 - 255 : 255 - i * 2;
+      std::memcpy(p, colours[(across + down) / 2].data(), 4);
     }
   }
   return std::make_shared<const PixelBuffer>(std::move(*buffer));
