@@ -3177,7 +3177,12 @@ struct TilesAhead::Pool {
 
 // How many tiles are drawn ahead at once: each holds the layers its
 // drawing batches, and they add to the picture's peak of memory in use.
-constexpr std::size_t kTilesAtOnce = 2;
+constexpr std::size_t kTilesAtOnce = 4;
+// Past this many bytes of tiles drawn ahead and not yet taken, the tasks
+// leave the tiles they meet to their fills: the last fills' tiles, drawn
+// first, are held until the picture reaches them. The generated page's
+// view holds about 90 MiB of them at its peak.
+constexpr std::uint64_t kMaxHeldTileBytes = std::uint64_t{128} << 20;
 
 TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
                        const geom::Transform& view_transform, const PixelRect& view, double time,
@@ -3225,6 +3230,7 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
            i < order_.size() && !stop_.load(std::memory_order_acquire);
            i = next_.fetch_add(1, std::memory_order_acq_rel)) {
         Tile& tile = *order_[i];
+        if (held_.load(std::memory_order_acquire) > kMaxHeldTileBytes) continue;
         int expected = Tile::kWaiting;
         if (tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
           draw_ahead(tile);
@@ -3244,8 +3250,8 @@ void TilesAhead::stop() {
   wait();
 }
 
-// Draws the tile if its source reads behind itself, as far as a fill in
-// the area it may be drawn into reads; a failure leaves it to its fill.
+// Draws the tile as far as a fill in the area it may be drawn into reads;
+// a failure leaves it to its fill.
 // While it waits for its pieces on the pool its thread takes up only work
 // of the tile, none that might wait for this very tile.
 void TilesAhead::draw_ahead(Tile& tile) {
@@ -3259,9 +3265,8 @@ void TilesAhead::draw_ahead(Tile& tile) {
       // the next is drawn: layers batched while the picture's own are
       // would add to the picture's peak of memory in use, and the tile is
       // not waited for.
-      if (plan) plan->parallel = false;
-      BackdropNeeds needs;
-      if (plan && backdrop_need(tile_context(*plan, document_, time_, text_, needs), *plan->source, 0) > 0) {
+      if (plan) {
+        plan->parallel = false;
         const auto shape = render_path(document_, node, 0, text_);
         const auto path = shape ? to_raster_path(shape->path) : std::nullopt;
         const auto needed = path ? fill_read(tile.at.device, path->bounds, tile.at.area) : std::nullopt;
@@ -3284,7 +3289,10 @@ void TilesAhead::draw_ahead(Tile& tile) {
     }
     pattern_nesting = outer;
   });
-  if (tile.pixels) drawn_.fetch_add(1, std::memory_order_acq_rel);
+  if (tile.pixels) {
+    held_.fetch_add(tile.pixels->pixels.size(), std::memory_order_acq_rel);
+    drawn_.fetch_add(1, std::memory_order_acq_rel);
+  }
   tile.state.store(tile.pixels ? Tile::kDrawn : Tile::kLeft, std::memory_order_release);
   tile.state.notify_all();
 }
@@ -3308,6 +3316,7 @@ TilesAhead::Tile* TilesAhead::find(const doc::Paint& paint, double width, double
 
 std::shared_ptr<const PixelBuffer> TilesAhead::take(Tile& tile) {
   taken_.fetch_add(1, std::memory_order_acq_rel);
+  if (tile.pixels) held_.fetch_sub(tile.pixels->pixels.size(), std::memory_order_acq_rel);
   return std::move(tile.pixels);
 }
 

@@ -174,13 +174,15 @@ class ShapesAhead {
 };
 
 // Draws, on the thread pool as a picture starts, the tiles of the pattern
-// fills of the layers under the roots that may reach the view whose
-// sources read what lies behind them (a background blur, glass), which
-// cost the most of all tiles: each as far as the buffers the fill may be
-// drawn into reach, so that the fill, met later, takes it instead of
-// drawing the tile then. A fill met before its tile is begun draws its
-// own; one met while it is drawn waits for it. Destroying it waits for the
-// tiles under way. On one thread nothing is drawn ahead.
+// fills of the layers under the roots that may reach the view, the last
+// fills' first: each as far as the buffers the fill may be drawn into
+// reach, so that the fill, met later, takes it instead of drawing the tile
+// then (a tile of a layer with a large path or effects takes tens of
+// milliseconds, which drawn by its fill lengthened that layer's drawing
+// late in the picture, with the pool idle around it). A fill met before
+// its tile is begun draws its own; one met while it is drawn waits for it.
+// Destroying it waits for the tiles under way. On one thread nothing is
+// drawn ahead.
 class TilesAhead {
  public:
   // `view_transform` takes page units to the view's pixels; the tiles are
@@ -220,6 +222,8 @@ class TilesAhead {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> drawn_{0};
   std::atomic<std::uint64_t> taken_{0};
+  // The bytes of the tiles drawn and not yet taken.
+  std::atomic<std::uint64_t> held_{0};
   struct Pool;
   std::unique_ptr<Pool> pool_;
 };

@@ -652,7 +652,7 @@ TEST(PatternShader, NestsTwoLevelsDeepOnly) {
   EXPECT_EQ(px(s.draw(), 2, 2), kClear);
 }
 
-TEST(TilesAhead, FillsTakeTheTilesDrawnAheadOfTheirSourcesThatReadBehindThemselves) {
+TEST(TilesAhead, FillsTakeTheTilesDrawnAheadForThem) {
   Scene s;
   // Stripes under a background blur and glass, which read them; and
   // stripes alone.
@@ -698,8 +698,9 @@ TEST(TilesAhead, FillsTakeTheTilesDrawnAheadOfTheirSourcesThatReadBehindThemselv
   eight.execute([&] {
     TilesAhead tiles(s.t.doc, page, {}, view, 0);
     tiles.wait();
-    // The five fills in the view whose source reads behind itself.
-    EXPECT_EQ(tiles.drawn(), 5u);
+    // The six fills in the view, whether their source reads behind itself
+    // or not.
+    EXPECT_EQ(tiles.drawn(), 6u);
     // Each fill, into a buffer at (x, y) of the view as the drawing would
     // fill it, has the bytes of the fill that draws its own tile.
     struct Case {
@@ -717,7 +718,7 @@ TEST(TilesAhead, FillsTakeTheTilesDrawnAheadOfTheirSourcesThatReadBehindThemselv
         {"reading every tile pixel: the whole tile", wide, 0, 0, 200, 200, true},
         {"into a buffer reaching past what was drawn", half_out, -60, -60, 400, 400, false},
         {"into a layer of its own, cut by the view", half_out, 150, 120, 50, 80, true},
-        {"a source that reads nothing", of_plain, 0, 0, 200, 200, false},
+        {"a source that reads nothing", of_plain, 0, 0, 200, 200, true},
         {"into a layer holding a part of it only", cut, 95, 75, 30, 20, true},
     };
     for (const Case& c : cases) {
