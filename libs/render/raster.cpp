@@ -408,6 +408,18 @@ class BandCut {
     }
     if (open) finish(false);
     cut_ = slanted;
+    // The rows each block of elements reaches; an element whose rows are
+    // not numbers is never kept, and adds nothing.
+    blocks_.resize((elements_.size() + kBlock - 1) / kBlock);
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      Block block{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+      const std::size_t to = std::min((b + 1) * kBlock, elements_.size());
+      for (std::size_t i = b * kBlock; i < to; ++i) {
+        if (elements_[i].lo < block.lo) block.lo = elements_[i].lo;
+        if (elements_[i].hi > block.hi) block.hi = elements_[i].hi;
+      }
+      blocks_[b] = block;
+    }
   }
 
   // Whether bands may be given cut paths.
@@ -417,38 +429,69 @@ class BandCut {
 
   // What plan works out for one band, and emit reads: each band scan
   // converted at once with others has its own.
+  // Places [a, b) of a subpath's elements kept for a band.
+  struct Kept {
+    std::uint32_t a;
+    std::uint32_t b;
+  };
   struct Steps {
-    std::vector<std::uint8_t> keep;
+    std::vector<Kept> kept;
     std::vector<Step> steps;
   };
 
   // Plans the path for a band whose elements reach device rows [lo, hi]
   // into `planned`: nothing when none does, the whole path where a cut
   // could change the edges cairo makes.
+  // The kept elements of a subpath are found block by block, and held as
+  // runs of its places: a band of a path of hundreds of thousands of
+  // elements keeps a few thousand, and looking at every element for every
+  // band took most of a tall fill's time.
   Plan plan(double lo, double hi, Steps& planned) const {
-    std::vector<std::uint8_t>& keep = planned.keep;
+    std::vector<Kept>& kept = planned.kept;
     std::vector<Step>& steps = planned.steps;
     steps.clear();
     bool slanted = false;
     for (const Subpath& s : subpaths_) {
       const std::uint32_t n = s.end - s.first;
-      keep.assign(n, 0);
-      bool any = false;
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const Element& e = elements_[s.first + k];
-        keep[k] = e.hi >= lo && e.lo <= hi;
-        any |= keep[k] != 0;
+      kept.clear();
+      // The elements whose points reach the band, in runs [a, b) of places
+      // in the subpath.
+      for (std::size_t b = s.first / kBlock; b * kBlock < s.end; ++b) {
+        const Block& block = blocks_[b];
+        if (!(block.hi >= lo && block.lo <= hi)) continue;
+        const std::size_t from = std::max<std::size_t>(b * kBlock, s.first);
+        const std::size_t to = std::min<std::size_t>((b + 1) * kBlock, s.end);
+        for (std::size_t i = from; i < to; ++i) {
+          const Element& e = elements_[i];
+          if (!(e.hi >= lo && e.lo <= hi)) continue;
+          const auto k = static_cast<std::uint32_t>(i - s.first);
+          if (!kept.empty() && kept.back().b == k)
+            ++kept.back().b;
+          else
+            kept.push_back({k, k + 1});
+        }
       }
-      if (!any) continue;
+      if (kept.empty()) continue;
       // The line closing the subpath, where it reaches the band: joined to
       // another line of the rows beyond, its edge in the band would change.
       const std::optional<geom::Point> closing = s.closed ? close_line(s, lo, hi) : std::nullopt;
-      // Lines of a run that a kept line may join in the whole path.
-      if (!keep[n - 1] && may_join(line(s, n - 1), closing)) keep[n - 1] = 1;
-      for (std::uint32_t k = n - 1; k >= 1; --k)
-        if (keep[k] && !keep[k - 1] && may_join(line(s, k - 1), line(s, k))) keep[k - 1] = 1;
-      for (std::uint32_t k = 0; k + 1 < n; ++k)
-        if (keep[k] && !keep[k + 1] && may_join(line(s, k), line(s, k + 1))) keep[k + 1] = 1;
+      // Lines of a run that a kept line may join in the whole path: the last
+      // line with the closing one, then each kept run grown backward and
+      // then forward, line by line, up to the next kept one.
+      if (kept.back().b < n && may_join(line(s, n - 1), closing)) {
+        if (kept.back().b == n - 1)
+          kept.back().b = n;
+        else
+          kept.push_back({n - 1, n});
+      }
+      for (std::size_t r = kept.size(); r-- > 0;) {
+        const std::uint32_t floor = r > 0 ? kept[r - 1].b : 0;
+        while (kept[r].a > floor && may_join(line(s, kept[r].a - 1), line(s, kept[r].a))) --kept[r].a;
+      }
+      for (std::size_t r = 0; r < kept.size(); ++r) {
+        const std::uint32_t ceiling = r + 1 < kept.size() ? kept[r + 1].a : n;
+        while (kept[r].b < ceiling && may_join(line(s, kept[r].b - 1), line(s, kept[r].b))) ++kept[r].b;
+      }
       steps.push_back({Step::Move, s.start, s.after_close});
       std::optional<geom::Point> before;
       std::uint32_t pen = s.start;
@@ -461,19 +504,22 @@ class BandCut {
         slanted |= surely_slanted(v);
         return true;
       };
-      for (std::uint32_t k = 0; k < n; ++k) {
-        if (!keep[k]) {
-          run = true;
-          continue;
+      std::uint32_t next = 0;
+      for (const Kept& r : kept) {
+        // Runs grown into each other follow on without a gap.
+        run |= r.a > next;
+        for (std::uint32_t k = std::max(r.a, next); k < r.b; ++k) {
+          const Element& e = elements_[s.first + k];
+          if (run && !replace_run(e.from, line(s, k))) return Plan::Whole;
+          run = false;
+          steps.push_back({Step::Element, s.first + k, false});
+          slanted |= e.slanted;
+          before = line(s, k);
+          pen = last_point(e);
         }
-        const Element& e = elements_[s.first + k];
-        if (run && !replace_run(e.from, line(s, k))) return Plan::Whole;
-        run = false;
-        steps.push_back({Step::Element, s.first + k, false});
-        slanted |= e.slanted;
-        before = line(s, k);
-        pen = last_point(e);
+        next = std::max(next, r.b);
       }
+      run |= next < n;
       const std::uint32_t last = last_point(elements_[s.end - 1]);
       if (run && !replace_run(last, closing)) return Plan::Whole;
       if (s.closed) steps.push_back({Step::Close, 0, false});
@@ -585,8 +631,16 @@ class BandCut {
     return to - from;
   }
 
+  // The least and greatest rows the elements of a block of kBlock reach.
+  static constexpr std::size_t kBlock = 64;
+  struct Block {
+    double lo;
+    double hi;
+  };
+
   std::vector<geom::Point> device_;
   std::vector<Element> elements_;
+  std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
   bool cut_ = false;
 };
