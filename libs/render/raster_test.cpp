@@ -194,6 +194,94 @@ TEST(PathMask, CutCoverageIsTheWholeShapesWhateverItsStoreHeld) {
 // open and closed and going on after a close, paths of hundreds of points
 // (taller bands), slivers, and shapes whose sides are upright but for a
 // hair; under turns, scales and fractional shifts, cut by the destination.
+// Element by element as the rasteriser reads a path: the reference the
+// conversion in pieces on the pool is held to.
+RasterPath converted_in_turn(const geom::BezierPath& path) {
+  RasterPath out;
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  auto add = [&](geom::Point p) {
+    out.points.push_back(static_cast<float>(p.x));
+    out.points.push_back(static_cast<float>(p.y));
+    x0 = std::min<double>(x0, static_cast<float>(p.x));
+    y0 = std::min<double>(y0, static_cast<float>(p.y));
+    x1 = std::max<double>(x1, static_cast<float>(p.x));
+    y1 = std::max<double>(y1, static_cast<float>(p.y));
+  };
+  for (const geom::PathEl& el : path.elements) {
+    if (const auto* m = std::get_if<geom::MoveTo>(&el)) {
+      out.verbs.push_back(RasterVerb::Move);
+      add(m->p);
+    } else if (const auto* l = std::get_if<geom::LineTo>(&el)) {
+      out.verbs.push_back(RasterVerb::Line);
+      add(l->p);
+    } else if (const auto* q = std::get_if<geom::QuadTo>(&el)) {
+      out.verbs.push_back(RasterVerb::Quad);
+      add(q->c);
+      add(q->p);
+    } else if (const auto* c = std::get_if<geom::CurveTo>(&el)) {
+      out.verbs.push_back(RasterVerb::Cubic);
+      add(c->c1);
+      add(c->c2);
+      add(c->p);
+    } else if (out.verbs.empty() || out.verbs.back() != RasterVerb::Close) {
+      out.verbs.push_back(RasterVerb::Close);
+    }
+  }
+  out.bounds = {x0, y0, x1, y1};
+  return out;
+}
+
+TEST(RasterPath, ConvertsEveryElementInOrderDroppingACloseAfterAClose) {
+  // Small paths, and what is refused.
+  geom::BezierPath closes;
+  closes.close_path();
+  closes.move_to({1, 2});
+  closes.line_to({5, -3});
+  closes.close_path();
+  closes.close_path();
+  closes.quad_to({7, 8}, {-2, 4});
+  const auto small = to_raster_path(closes);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->verbs, (std::vector<RasterVerb>{RasterVerb::Close, RasterVerb::Move, RasterVerb::Line,
+                                                   RasterVerb::Close, RasterVerb::Quad}));
+  EXPECT_EQ(small->points, (std::vector<float>{1, 2, 5, -3, 7, 8, -2, 4}));
+  EXPECT_EQ(small->bounds, (geom::Bounds{-2, -3, 7, 8}));
+  geom::BezierPath moves;
+  moves.move_to({0, 0});
+  moves.close_path();
+  EXPECT_FALSE(to_raster_path(moves).has_value()) << "no segment";
+  geom::BezierPath far;
+  far.move_to({0, 0});
+  far.line_to({1e39, 0});
+  EXPECT_FALSE(to_raster_path(far).has_value()) << "a point past float";
+
+  // A path of many pieces, closes and runs of closes falling on the
+  // pieces' borders, every kind of element; one point not finite far into
+  // it refuses it all.
+  std::mt19937 random(5);
+  geom::BezierPath large;
+  auto any = [&] { return std::uniform_real_distribution<double>(-3000, 3000)(random); };
+  for (int i = 0; i < 120000; ++i) {
+    const int kind = i % 16384 == 16383 || i % 16384 == 0 ? 4 : static_cast<int>(random() % 5);
+    if (kind == 0) large.move_to({any(), any()});
+    if (kind == 1) large.line_to({any(), any()});
+    if (kind == 2) large.quad_to({any(), any()}, {any(), any()});
+    if (kind == 3) large.curve_to({any(), any()}, {any(), any()}, {any(), any()});
+    if (kind == 4) large.close_path();
+  }
+  const RasterPath expected = converted_in_turn(large);
+  tbb::task_arena eight(8);
+  eight.execute([&] {
+    const auto got = to_raster_path(large);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->verbs, expected.verbs);
+    EXPECT_EQ(got->points, expected.points);
+    EXPECT_EQ(got->bounds, expected.bounds);
+    large.elements[90000] = geom::LineTo{{0, INFINITY}};
+    EXPECT_FALSE(to_raster_path(large).has_value());
+  });
+}
+
 TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
   std::mt19937 random(82);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
