@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "geom/bounds.hpp"
@@ -176,6 +177,10 @@ std::uint8_t unit_byte(float v) {
 // is read whole by each band: 16 to 17 ms into the view before, 19 to 24
 // now. The height goes with the path alone, so every destination bands it
 // alike.
+// From this many points a fill's path is cut to its rows even when its
+// coverage is one band.
+constexpr std::size_t kCutPoints = 4096;
+
 double band_height(std::size_t points) {
   if (points < 256) return 64;
   if (points < 4096) return 256;
@@ -309,6 +314,26 @@ void emit_path(cairo_t* cr, const RasterPath& path, Map&& map) {
 // The plain ways (PlainRaster) the rasteriser takes on this thread.
 thread_local unsigned plain_ways = 0;
 
+// Storage for values its maker writes every one of, left unset: the
+// device points and elements of a stroke's outline of 370,000 elements,
+// made as vectors, were cleared on one thread before their pieces were
+// written on the pool (a geom::Point made without a value is zeroed).
+template <class T>
+class Unset {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  void make(std::size_t count) { values_.reset(static_cast<T*>(::operator new(count * sizeof(T)))); }
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const noexcept { ::operator delete(p); }
+  };
+  std::unique_ptr<T[], Free> values_;
+};
+
 // A fill's path cut to the rows of one band before cairo reads it. cairo
 // reads every point of the path it fills, so a path given whole to every
 // band costs its points once per band. A row's coverage comes only from the
@@ -339,87 +364,76 @@ class BandCut {
     bool after_close;
   };
 
+  // Worked out in three passes: the device points in pieces on the pool;
+  // the subpaths in one go over the verbs alone, which notes where every
+  // chunk of kChunk elements starts; then the chunks' elements and their
+  // blocks' rows in pieces on the pool. In one go over the whole path, the
+  // cut of a stroke's outline of 370,000 elements took 7 ms on the thread
+  // that waited for it.
   BandCut(const RasterPath& path, const geom::Transform& t) {
     if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
-    device_.reserve(path.points.size() / 2);
-    elements_.reserve(path.verbs.size());
-    for (std::size_t i = 0; i + 1 < path.points.size(); i += 2)
-      device_.push_back(t.apply(geom::Point{path.points[i], path.points[i + 1]}));
-    std::uint32_t next = 0;
-    std::uint32_t current = 0;
+    const std::size_t points = path.points.size() / 2;
+    device_.make(points);
+    for_each_piece(points, points, 4096, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i)
+        device_[i] = t.apply(geom::Point{path.points[2 * i], path.points[2 * i + 1]});
+    });
+    // The subpaths, and the state the walk over the verbs is in where each
+    // chunk of elements starts.
+    std::vector<Walk> chunks;
+    Walk walk;
     std::uint32_t start = 0;
+    std::uint32_t elements = 0;
     bool open = false;
     bool slanted = false;
     auto finish = [&](bool closed) {
-      Subpath& s = subpaths_.back();
-      s.end = static_cast<std::uint32_t>(elements_.size());
-      s.closed = closed;
-      if (s.end > s.first) slanted |= surely_slanted(device_[start] - device_[last_point(elements_[s.end - 1])]);
+      Subpath& sub = subpaths_.back();
+      sub.end = elements;
+      sub.closed = closed;
+      // The last element's last point is the one before the next.
+      if (sub.end > sub.first) slanted |= surely_slanted(device_[start] - device_[walk.next - 1]);
       open = false;
     };
-    for (RasterVerb verb : path.verbs) {
+    for (std::size_t v = 0; v < path.verbs.size(); ++v) {
+      const RasterVerb verb = path.verbs[v];
       if (verb == RasterVerb::Close) {
         if (open) finish(true);
-        current = start;
+        walk.current = start;
         continue;
       }
       const std::uint32_t count = verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
-      if (next + count > device_.size()) return;
+      if (walk.next + count > points) return;
       if (verb == RasterVerb::Move) {
         if (open) finish(false);
-        start = current = next++;
-        subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, false, false});
+        start = walk.current = walk.next++;
+        subpaths_.push_back({elements, 0, start, false, false});
         open = true;
         continue;
       }
       if (!open) {
-        subpaths_.push_back({static_cast<std::uint32_t>(elements_.size()), 0, start, true, false});
+        subpaths_.push_back({elements, 0, start, true, false});
         open = true;
       }
-      // Worked out in registers and stored field by field: an element put
-      // together on the stack and copied whole waited on its own stores,
-      // most of the cut's time (and one pushed whole from registers is
-      // still a tenth slower).
-      double lo = device_[current].y;
-      double hi = lo;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        lo = std::min(lo, device_[next + k].y);
-        hi = std::max(hi, device_[next + k].y);
+      if (elements % kChunk == 0) {
+        walk.verb = static_cast<std::uint32_t>(v);
+        walk.start = start;
+        chunks.push_back(walk);
       }
-      const geom::Point end = device_[next + count - 1];
-      bool bent = false;
-      if (verb == RasterVerb::Line) {
-        bent = surely_slanted(end - device_[current]);
-      } else {
-        // cairo fills a curve as a line only when all its points are one.
-        for (std::uint32_t k = 0; k < count; ++k)
-          bent |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
-      }
-      slanted |= bent;
-      Element& e = elements_.emplace_back();
-      e.lo = lo;
-      e.hi = hi;
-      e.point = next;
-      e.from = current;
-      e.verb = verb;
-      e.slanted = bent;
-      next += count;
-      current = next - 1;
+      ++elements;
+      walk.next += count;
+      walk.current = walk.next - 1;
     }
     if (open) finish(false);
+    elements_.make(elements);
+    blocks_.resize((elements + kBlock - 1) / kBlock);
+    std::vector<std::uint8_t> bent_in(chunks.size(), 0);
+    for_each_piece(chunks.size(), elements, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t c = first; c < last; ++c)
+        bent_in[c] =
+            chunk_elements(path, chunks[c], c * kChunk, std::min<std::size_t>((c + 1) * kChunk, elements));
+    });
+    for (std::uint8_t bent : bent_in) slanted |= bent != 0;
     cut_ = slanted;
-    // The rows each block of elements reaches; an element whose rows are
-    // not numbers is never kept, and adds nothing.
-    blocks_.resize((elements_.size() + kBlock - 1) / kBlock);
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      Block block{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-      const std::size_t to = std::min((b + 1) * kBlock, elements_.size());
-      for (std::size_t i = b * kBlock; i < to; ++i) {
-        if (elements_[i].lo < block.lo) block.lo = elements_[i].lo;
-        if (elements_[i].hi > block.hi) block.hi = elements_[i].hi;
-      }
-      blocks_[b] = block;
-    }
   }
 
   // Whether bands may be given cut paths.
@@ -631,15 +645,89 @@ class BandCut {
     return to - from;
   }
 
+  // Where the walk over the verbs is: the verb, the next point, the point
+  // the next element starts from and the subpath's first point.
+  struct Walk {
+    std::uint32_t verb = 0;
+    std::uint32_t next = 0;
+    std::uint32_t current = 0;
+    std::uint32_t start = 0;
+  };
+
+  // Elements [first, last), the walk met the first of them at `walk`, and
+  // the rows of their blocks (kChunk is a multiple of kBlock); whether any
+  // of them is slanted.
+  // Worked out in registers and stored field by field: an element put
+  // together on the stack and copied whole waited on its own stores, most
+  // of the cut's time (and one pushed whole from registers is still a
+  // tenth slower).
+  bool chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
+    bool slanted = false;
+    std::size_t v = walk.verb;
+    for (std::size_t i = first; i < last; ++v) {
+      const RasterVerb verb = path.verbs[v];
+      if (verb == RasterVerb::Close) {
+        walk.current = walk.start;
+        continue;
+      }
+      if (verb == RasterVerb::Move) {
+        walk.start = walk.current = walk.next++;
+        continue;
+      }
+      const std::uint32_t count = verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
+      const std::uint32_t next = walk.next;
+      const std::uint32_t current = walk.current;
+      double lo = device_[current].y;
+      double hi = lo;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        lo = std::min(lo, device_[next + k].y);
+        hi = std::max(hi, device_[next + k].y);
+      }
+      const geom::Point end = device_[next + count - 1];
+      bool bent = false;
+      if (verb == RasterVerb::Line) {
+        bent = surely_slanted(end - device_[current]);
+      } else {
+        // cairo fills a curve as a line only when all its points are one.
+        for (std::uint32_t k = 0; k < count; ++k)
+          bent |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
+      }
+      slanted |= bent;
+      Element& e = elements_[i];
+      e.lo = lo;
+      e.hi = hi;
+      e.point = next;
+      e.from = current;
+      e.verb = verb;
+      e.slanted = bent;
+      walk.next = next + count;
+      walk.current = walk.next - 1;
+      ++i;
+    }
+    // The rows each block of elements reaches; an element whose rows are
+    // not numbers is never kept, and adds nothing.
+    for (std::size_t b = first / kBlock; b * kBlock < last; ++b) {
+      Block block{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+      for (std::size_t i = b * kBlock; i < std::min((b + 1) * kBlock, last); ++i) {
+        if (elements_[i].lo < block.lo) block.lo = elements_[i].lo;
+        if (elements_[i].hi > block.hi) block.hi = elements_[i].hi;
+      }
+      blocks_[b] = block;
+    }
+    return slanted;
+  }
+
   // The least and greatest rows the elements of a block of kBlock reach.
   static constexpr std::size_t kBlock = 64;
+  // Elements worked out together on the pool.
+  static constexpr std::size_t kChunk = 64 * kBlock;
   struct Block {
     double lo;
     double hi;
   };
 
-  std::vector<geom::Point> device_;
-  std::vector<Element> elements_;
+  Unset<geom::Point> device_;
+  Unset<Element> elements_;
   std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
   bool cut_ = false;
@@ -810,7 +898,12 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
   } else {
     const double end = static_cast<double>(rect->y) + rect->h;
     std::optional<BandCut> cut;
-    if (!(plain_ways & PlainRaster::WholePathBands) && bands.end_of(rect->y) < end) cut.emplace(path, t);
+    // A path of many points is cut for a single band too: cairo would read
+    // every point of it for a few rows (a layer of 105 × 7 pixels of the
+    // generated page fills 365,000 lines).
+    const bool many_points = path.points.size() / 2 >= kCutPoints;
+    if (!(plain_ways & PlainRaster::WholePathBands) && (many_points || bands.end_of(rect->y) < end))
+      cut.emplace(path, t);
     if (cut && !cut->cuts()) cut.reset();
     // Rows [first, end) of each band.
     std::vector<std::pair<double, double>> rows;
