@@ -177,15 +177,15 @@ std::uint8_t unit_byte(float v) {
 // is read whole by each band: 16 to 17 ms into the view before, 19 to 24
 // now. The height goes with the path alone, so every destination bands it
 // alike.
-// From this many points a fill's path is cut to its rows even when its
-// coverage is one band.
-constexpr std::size_t kCutPoints = 4096;
-
 double band_height(std::size_t points) {
   if (points < 256) return 64;
   if (points < 4096) return 256;
   return 128;
 }
+
+// From this many points a fill's path is cut to its rows even when its
+// coverage is one band.
+constexpr std::size_t kCutPoints = 4096;
 
 // The bands of a shape reaching device rows from `top`: the first from the
 // shape's first row, the others `height` rows each from an anchor that
@@ -441,13 +441,13 @@ class BandCut {
 
   enum class Plan { Nothing, Cut, Whole };
 
-  // What plan works out for one band, and emit reads: each band scan
-  // converted at once with others has its own.
   // Places [a, b) of a subpath's elements kept for a band.
   struct Kept {
     std::uint32_t a;
     std::uint32_t b;
   };
+  // What plan works out for one band, and emit reads: each band scan
+  // converted at once with others has its own.
   struct Steps {
     std::vector<Kept> kept;
     std::vector<Step> steps;
