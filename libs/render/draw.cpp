@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <exception>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -3183,6 +3184,8 @@ constexpr std::size_t kTilesAtOnce = 4;
 // first, are held until the picture reaches them. The generated page's
 // view holds about 90 MiB of them at its peak.
 constexpr std::uint64_t kMaxHeldTileBytes = std::uint64_t{128} << 20;
+// A source's layers are counted up to this many to order the tiles.
+constexpr std::size_t kLayersWeighed = 1024;
 
 TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeId> roots,
                        const geom::Transform& view_transform, const PixelRect& view, double time,
@@ -3217,8 +3220,34 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
   }
   if (tiles_.empty()) return;
   // The last fills met are drawn ahead first: the first ones are met soon
-  // and would find their tiles begun, or not begun, either way.
+  // and would find their tiles begun, or not begun, either way. Before
+  // them all, the tiles of the sources that hold the most layers: a tile
+  // costs what its source draws, and one of a source of dozens of layers
+  // with effects and patterns of their own took over half a second, which
+  // begun late kept its fill waiting.
   for (auto it = tiles_.rbegin(); it != tiles_.rend(); ++it) order_.push_back(it->get());
+  std::unordered_map<doc::NodeId, std::size_t> layers_of;
+  auto layers = [&](doc::NodeId source) {
+    auto [at, fresh] = layers_of.try_emplace(source, 0);
+    if (!fresh) return at->second;
+    std::size_t count = 0;
+    std::vector<doc::NodeId> stack{source};
+    while (!stack.empty() && count < kLayersWeighed) {
+      const Node* node = document.node(stack.back());
+      stack.pop_back();
+      if (!node) continue;
+      ++count;
+      stack.insert(stack.end(), node->children.begin(), node->children.end());
+    }
+    return at->second = count;
+  };
+  std::vector<std::pair<std::size_t, Tile*>> weighed;
+  weighed.reserve(order_.size());
+  for (Tile* tile : order_)
+    weighed.emplace_back(layers(std::get<doc::PatternPaint>(tile->paint->kind).source), tile);
+  std::stable_sort(weighed.begin(), weighed.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < weighed.size(); ++i) order_[i] = weighed[i].second;
   std::sort(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) { return a->paint < b->paint; });
   // A few at once, so that the layers of the tiles (and the glass fields
   // among them) do not all live at the start of the picture.
