@@ -177,15 +177,16 @@ std::uint8_t unit_byte(float v) {
 // is read whole by each band: 16 to 17 ms into the view before, 19 to 24
 // now. The height goes with the path alone, so every destination bands it
 // alike.
+//
+// From this many points a fill is banded finely, and its path is cut to
+// its rows even when its coverage is one band.
+constexpr std::size_t kCutPoints = 4096;
+
 double band_height(std::size_t points) {
   if (points < 256) return 64;
-  if (points < 4096) return 256;
+  if (points < kCutPoints) return 256;
   return 128;
 }
-
-// From this many points a fill's path is cut to its rows even when its
-// coverage is one band.
-constexpr std::size_t kCutPoints = 4096;
 
 // The bands of a shape reaching device rows from `top`: the first from the
 // shape's first row, the others `height` rows each from an anchor that
@@ -401,7 +402,7 @@ class BandCut {
         walk.current = start;
         continue;
       }
-      const std::uint32_t count = verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
+      const std::uint32_t count = points_of(verb);
       if (walk.next + count > points) return;
       if (verb == RasterVerb::Move) {
         if (open) finish(false);
@@ -627,9 +628,12 @@ class BandCut {
     const double slack = (std::abs(u->x) + std::abs(u->y) + std::abs(v->x) + std::abs(v->y)) / 256 + 4.0 / 65536;
     return std::abs(u->x * v->y - u->y * v->x) <= slack * 1.001;
   }
-  static std::uint32_t last_point(const Element& e) {
-    return e.point + (e.verb == RasterVerb::Cubic ? 2 : e.verb == RasterVerb::Quad ? 1 : 0);
+  // The points an element of the verb takes: one for a line, two for a
+  // quadratic, three for a cubic.
+  static std::uint32_t points_of(RasterVerb verb) {
+    return verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
   }
+  static std::uint32_t last_point(const Element& e) { return e.point + points_of(e.verb) - 1; }
   // The vector of the subpath's element k when cairo may take it as a line:
   // a line, or a curve whose points may all be one.
   std::optional<geom::Point> line(const Subpath& s, std::uint32_t k) const {
@@ -674,7 +678,7 @@ class BandCut {
         walk.start = walk.current = walk.next++;
         continue;
       }
-      const std::uint32_t count = verb == RasterVerb::Cubic ? 3 : verb == RasterVerb::Quad ? 2 : 1;
+      const std::uint32_t count = points_of(verb);
       const std::uint32_t next = walk.next;
       const std::uint32_t current = walk.current;
       double lo = device_[current].y;
