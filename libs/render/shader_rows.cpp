@@ -48,6 +48,70 @@ std::int64_t sweep_index(double y, double x) {
   return std::clamp<std::int64_t>(rounded_whole(angle * turn), 0, ShaderRows::kSweepSteps);
 }
 
+bool eight_lane_sweeps() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("avx512vl");
+  return wide;
+}
+
+namespace {
+
+// Operations with an explicit rounding are the instructions' own: the
+// compiler fuses none of them into a multiply-add, which rounds once.
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512dq,avx512vl"))) __m512d times(__m512d a,
+                                                                                                 __m512d b) {
+  return _mm512_mul_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512dq,avx512vl"))) __m512d plus(__m512d a,
+                                                                                                __m512d b) {
+  return _mm512_add_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512dq,avx512vl"))) __m512d less(__m512d a,
+                                                                                                __m512d b) {
+  return _mm512_sub_round_pd(a, b, _MM_FROUND_CUR_DIRECTION);
+}
+
+}  // namespace
+
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void sweep_index_eights(const double* ys,
+                                                                             const double* xs,
+                                                                             std::int32_t* indexes) {
+  const __m512d y = _mm512_loadu_pd(ys);
+  const __m512d x = _mm512_loadu_pd(xs);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d ax = _mm512_abs_pd(x);
+  const __m512d ay = _mm512_abs_pd(y);
+  // As maxpd and minpd give std::max and std::min with these operands (see
+  // sweep_index_lanes).
+  const __m512d hi = _mm512_max_pd(ay, ax);
+  const __m512d a = _mm512_div_round_pd(_mm512_min_pd(ay, ax), hi, _MM_FROUND_CUR_DIRECTION);
+  const __m512d s = times(a, a);
+  __m512d r = plus(times(_mm512_set1_pd(-0.0464964749), s), _mm512_set1_pd(0.15931422));
+  r = less(times(r, s), _mm512_set1_pd(0.327622764));
+  r = plus(times(times(r, s), a), a);
+  r = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(ay, ax, _CMP_GT_OQ), r,
+                           less(_mm512_set1_pd(std::numbers::pi / 2), r));
+  r = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(x, zero, _CMP_LT_OQ), r,
+                           less(_mm512_set1_pd(std::numbers::pi), r));
+  r = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(y, zero, _CMP_LT_OQ), r,
+                           _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(r),
+                                                                _mm512_castpd_si512(_mm512_set1_pd(-0.0)))));
+  __m512d angle = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(hi, zero, _CMP_GT_OQ), zero, r);
+  angle = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(angle, zero, _CMP_LT_OQ), angle,
+                               plus(angle, _mm512_set1_pd(2 * std::numbers::pi)));
+  const __m512d v = times(angle, _mm512_set1_pd(ShaderRows::kSweepSteps / (2 * std::numbers::pi)));
+  const __m256i whole = _mm512_cvttpd_epi32(v);
+  const __m512d rest = less(v, _mm512_cvtepi32_pd(whole));
+  const __mmask8 up = _mm512_cmp_pd_mask(rest, _mm512_set1_pd(0.5), _CMP_GE_OQ);
+  const __mmask8 down = _mm512_cmp_pd_mask(rest, _mm512_set1_pd(-0.5), _CMP_LE_OQ);
+  const __m256i one = _mm256_set1_epi32(1);
+  __m256i rounded = _mm256_mask_add_epi32(whole, up, whole, one);
+  rounded = _mm256_mask_sub_epi32(rounded, down, rounded, one);
+  rounded = _mm256_min_epi32(_mm256_max_epi32(rounded, _mm256_setzero_si256()),
+                             _mm256_set1_epi32(static_cast<std::int32_t>(ShaderRows::kSweepSteps)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(indexes), rounded);
+}
+
 namespace {
 
 // x mod span, in 0..span − 1.
@@ -682,6 +746,13 @@ void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std
       ys[i] = inv.b * cx + row_y;
     }
     std::int32_t i = 0;
+    if (eight_lane_sweeps()) {
+      for (; i + 8 <= n; i += 8) {
+        std::int32_t indexes[8];
+        sweep_index_eights(ys + i, xs + i, indexes);
+        for (const std::int32_t index : indexes) *out++ = table_[static_cast<std::size_t>(index)];
+      }
+    }
     for (; i + 2 <= n; i += 2) {
       std::int32_t indexes[2];
       sweep_index_lanes(ys + i, xs + i, indexes);

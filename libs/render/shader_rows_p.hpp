@@ -179,4 +179,10 @@ inline void sweep_index_lanes(const double* ys, const double* xs, std::int32_t* 
   indexes[1] = std::clamp(second, 0, steps);
 }
 
+// sweep_index_lanes for eight points at once, for processors with AVX-512
+// (eight_lane_sweeps): the same operations lane by lane, each product
+// rounded before the sum it goes into, as in the two lanes.
+void sweep_index_eights(const double* ys, const double* xs, std::int32_t* indexes);
+bool eight_lane_sweeps();
+
 }  // namespace sketvane::render

@@ -283,10 +283,10 @@ TEST(GradientColours, AreThoseOfPixman) {
   EXPECT_TRUE(gradient_colours({}, 0, 10).empty());
 }
 
-// The sweep's colour index two points at a time against one at a time: the
-// origin, both zeros, the axes and diagonals on every side, points just off
-// them, the turn's start from either side, tiny and huge coordinates, and
-// random ones; each point in both lanes.
+// The sweep's colour index two and eight points at a time against one at a
+// time: the origin, both zeros, the axes and diagonals on every side,
+// points just off them, the turn's start from either side, tiny and huge
+// coordinates, and random ones; each point in every lane.
 TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
   std::vector<std::pair<double, double>> points = {
       {0, 0},        {-0.0, 0},      {0, -0.0},     {-0.0, -0.0},  {1, 0},         {-1, 0},      {0, 1},
@@ -308,6 +308,17 @@ TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
     wrong += indexes[1] != sweep_index(y1, x1);
   }
   EXPECT_EQ(wrong, 0u);
+  if (!eight_lane_sweeps()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
+  std::size_t wrong_of_eight = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    double xs[8];
+    double ys[8];
+    for (std::size_t k = 0; k < 8; ++k) std::tie(xs[k], ys[k]) = points[(i + k) % points.size()];
+    std::int32_t indexes[8];
+    sweep_index_eights(ys, xs, indexes);
+    for (std::size_t k = 0; k < 8; ++k) wrong_of_eight += indexes[k] != sweep_index(ys[k], xs[k]);
+  }
+  EXPECT_EQ(wrong_of_eight, 0u);
 }
 
 TEST(ShaderRows, RefusesCoordinatesBeyondPixmansFixedPoint) {
