@@ -194,13 +194,35 @@ template <bool kRepeat>
       _mm256_and_si256(_mm256_srl_epi32(pixels, _mm_cvtsi32_si128(shift)), _mm256_set1_epi32(0xff)));
 }
 
+// Eight bilinear samples from their four pixels (top left and right,
+// bottom left and right) and the weights of each (up and down the
+// columns, back and across the rows, each 256 − the other): every product
+// and sum is a whole number below 2^24 and so exact in float lanes, the
+// bytes of bilinear().
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256i blended(__m256i tl, __m256i tr,
+                                                                              __m256i bl, __m256i br,
+                                                                              __m256 up, __m256 down,
+                                                                              __m256 back, __m256 across) {
+  __m256i result = _mm256_setzero_si256();
+  for (int shift = 0; shift < 32; shift += 8) {
+    const __m256 l = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tl, shift), up),
+                                   _mm256_mul_ps(channel_lanes(bl, shift), down));
+    const __m256 r = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tr, shift), up),
+                                   _mm256_mul_ps(channel_lanes(br, shift), down));
+    const __m256 sum = _mm256_add_ps(_mm256_mul_ps(l, back), _mm256_mul_ps(r, across));
+    const __m256i value = _mm256_srli_epi32(_mm256_cvttps_epi32(sum), 16);
+    result = _mm256_or_si256(result, _mm256_sll_epi32(value, _mm_cvtsi32_si128(shift)));
+  }
+  return result;
+}
+
 // Bilinear samples along a level row, eight at a time, as many as whole
 // eights of the n fit: between the rows r0 and r1 at the 7-bit distance
 // dy, from x (16.16) stepping ux, kept inside one tile as sample_row keeps
-// it, and x left where the next sample starts. Each eight's columns and
-// distances are stepped one by one as sample_row steps them; their four
-// pixels are gathered and blended in float lanes, where every product and
-// sum is a whole number below 2^24 and so exact: the bytes of bilinear().
+// it, and x left where the next sample starts. A repeated picture's
+// columns and distances are stepped one by one as sample_row steps them, a
+// padded one's worked out eight at once; their four pixels are gathered
+// and blended (blended): the bytes of bilinear().
 template <bool kRepeat>
 __attribute__((target("avx2"))) std::int64_t level_bilinear_eights(const std::uint8_t* r0,
                                                                    const std::uint8_t* r1, std::int64_t w,
@@ -215,38 +237,101 @@ __attribute__((target("avx2"))) std::int64_t level_bilinear_eights(const std::ui
   alignas(32) std::int32_t lefts[8];
   alignas(32) std::int32_t rights[8];
   alignas(32) std::int32_t distances[8];
+  // Padded, the eight points are x + j · ux, which lie inside the area and
+  // so inside 32 bits: their sums wrap in 32-bit lanes to those very
+  // values, whatever the products wrap to on the way. The columns and
+  // distances are then sample_pair's, eight at once.
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<std::int32_t>(ux)));
+  const __m256i last_column = _mm256_set1_epi32(static_cast<std::int32_t>(w - 1));
   std::int64_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    for (int j = 0; j < 8; ++j) {
-      const SamplePair c = sample_pair<kRepeat>(x, w);
-      lefts[j] = static_cast<std::int32_t>(c.first);
-      rights[j] = static_cast<std::int32_t>(c.second);
-      distances[j] = static_cast<std::int32_t>(c.distance);
-      x += ux;
-      if constexpr (kRepeat) {
+    __m256i left;
+    __m256i right;
+    __m256i distance;
+    if constexpr (kRepeat) {
+      for (int j = 0; j < 8; ++j) {
+        const SamplePair c = sample_pair<kRepeat>(x, w);
+        lefts[j] = static_cast<std::int32_t>(c.first);
+        rights[j] = static_cast<std::int32_t>(c.second);
+        distances[j] = static_cast<std::int32_t>(c.distance);
+        x += ux;
         if (x >= span_x) x -= span_x;
       }
+      left = _mm256_load_si256(reinterpret_cast<const __m256i*>(lefts));
+      right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rights));
+      distance = _mm256_load_si256(reinterpret_cast<const __m256i*>(distances));
+    } else {
+      const __m256i points = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(x)), steps);
+      const __m256i column = _mm256_srai_epi32(points, 16);
+      const __m256i zero = _mm256_setzero_si256();
+      left = _mm256_min_epi32(_mm256_max_epi32(column, zero), last_column);
+      right = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(column, _mm256_set1_epi32(1)), zero),
+                               last_column);
+      distance = _mm256_and_si256(_mm256_srai_epi32(points, 9), _mm256_set1_epi32(127));
+      x += 8 * ux;
     }
-    const __m256i left = _mm256_load_si256(reinterpret_cast<const __m256i*>(lefts));
-    const __m256i right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rights));
     const __m256i tl = _mm256_i32gather_epi32(top, left, 4);
     const __m256i tr = _mm256_i32gather_epi32(top, right, 4);
     const __m256i bl = _mm256_i32gather_epi32(bottom, left, 4);
     const __m256i br = _mm256_i32gather_epi32(bottom, right, 4);
-    const __m256 across = _mm256_cvtepi32_ps(
-        _mm256_slli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(distances)), 1));
+    const __m256 across = _mm256_cvtepi32_ps(_mm256_slli_epi32(distance, 1));
     const __m256 back = _mm256_sub_ps(whole, across);
-    __m256i result = _mm256_setzero_si256();
-    for (int shift = 0; shift < 32; shift += 8) {
-      const __m256 l = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tl, shift), up),
-                                     _mm256_mul_ps(channel_lanes(bl, shift), down));
-      const __m256 r = _mm256_add_ps(_mm256_mul_ps(channel_lanes(tr, shift), up),
-                                     _mm256_mul_ps(channel_lanes(br, shift), down));
-      const __m256 sum = _mm256_add_ps(_mm256_mul_ps(l, back), _mm256_mul_ps(r, across));
-      const __m256i value = _mm256_srli_epi32(_mm256_cvttps_epi32(sum), 16);
-      result = _mm256_or_si256(result, _mm256_sll_epi32(value, _mm_cvtsi32_si128(shift)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), result);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), blended(tl, tr, bl, br, up, down, back, across));
+  }
+  return k;
+}
+
+// Bilinear samples of a padded picture along a row that is not level,
+// eight at a time, as many as whole eights of the n fit: from (x, y)
+// (16.16) stepping (ux, uy), and (x, y) left where the next sample starts.
+// The points, columns, rows and distances as level_bilinear_eights works
+// them out along x, here along both; the four pixels of each gathered from
+// the lanes' own rows (a picture has fewer than 2^31 pixels, so an index
+// fits a lane) and blended as there, with each lane's own distance down:
+// the bytes of bilinear().
+__attribute__((target("avx2"))) std::int64_t padded_bilinear_eights(const std::uint8_t* pixels,
+                                                                    std::int64_t w, std::int64_t h,
+                                                                    std::int64_t& x, std::int64_t& y,
+                                                                    std::int64_t ux, std::int64_t uy,
+                                                                    std::uint32_t* out, std::int64_t n) {
+  const __m256 whole = _mm256_set1_ps(256);
+  const auto* picture = reinterpret_cast<const int*>(pixels);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i steps_x = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<std::int32_t>(ux)));
+  const __m256i steps_y = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<std::int32_t>(uy)));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i last_column = _mm256_set1_epi32(static_cast<std::int32_t>(w - 1));
+  const __m256i last_row = _mm256_set1_epi32(static_cast<std::int32_t>(h - 1));
+  const __m256i width = _mm256_set1_epi32(static_cast<std::int32_t>(w));
+  const __m256i distances = _mm256_set1_epi32(127);
+  std::int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(x)), steps_x);
+    const __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(y)), steps_y);
+    const __m256i column = _mm256_srai_epi32(px, 16);
+    const __m256i row = _mm256_srai_epi32(py, 16);
+    const __m256i left = _mm256_min_epi32(_mm256_max_epi32(column, zero), last_column);
+    const __m256i right =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(column, one), zero), last_column);
+    const __m256i upper_row =
+        _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(row, zero), last_row), width);
+    const __m256i lower_row = _mm256_mullo_epi32(
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(row, one), zero), last_row), width);
+    const __m256i tl = _mm256_i32gather_epi32(picture, _mm256_add_epi32(upper_row, left), 4);
+    const __m256i tr = _mm256_i32gather_epi32(picture, _mm256_add_epi32(upper_row, right), 4);
+    const __m256i bl = _mm256_i32gather_epi32(picture, _mm256_add_epi32(lower_row, left), 4);
+    const __m256i br = _mm256_i32gather_epi32(picture, _mm256_add_epi32(lower_row, right), 4);
+    const __m256 across =
+        _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_and_si256(_mm256_srai_epi32(px, 9), distances), 1));
+    const __m256 back = _mm256_sub_ps(whole, across);
+    const __m256 down =
+        _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_and_si256(_mm256_srai_epi32(py, 9), distances), 1));
+    const __m256 up = _mm256_sub_ps(whole, down);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), blended(tl, tr, bl, br, up, down, back, across));
+    x += 8 * ux;
+    y += 8 * uy;
   }
   return k;
 }
@@ -269,12 +354,16 @@ void sample_row(const std::uint8_t* pixels, std::int64_t w, std::int64_t h, std:
   }
   const std::int64_t stride = w * 4;
   std::int64_t k = 0;
-  if constexpr (kBilinear && kLevel) {
+  if constexpr (kBilinear) {
     static const bool gathers = __builtin_cpu_supports("avx2");
     if (gathers) {
-      const SamplePair r = sample_pair<kRepeat>(y, h);
-      k = level_bilinear_eights<kRepeat>(pixels + r.first * stride, pixels + r.second * stride, w, span_x, x,
-                                         ux, r.distance, out, n);
+      if constexpr (kLevel) {
+        const SamplePair r = sample_pair<kRepeat>(y, h);
+        k = level_bilinear_eights<kRepeat>(pixels + r.first * stride, pixels + r.second * stride, w, span_x,
+                                           x, ux, r.distance, out, n);
+      } else if constexpr (!kRepeat) {
+        k = padded_bilinear_eights(pixels, w, h, x, y, ux, uy, out, n);
+      }
     }
   }
   for (; k < n; ++k) {
