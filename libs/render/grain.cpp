@@ -1,5 +1,7 @@
 #include "render/grain.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -63,6 +65,82 @@ std::pair<std::int64_t, std::int64_t> grain_cell_at(const geom::Transform& cells
   return cell_at(cells, x, y);
 }
 
+namespace {
+
+// Every pixel's cell along the row, eight at a time, for rows whose cell
+// coordinates all lie within 2^52 (`reach`): the products and sums of
+// Transform::apply in its order, each rounded (none fused), floored to
+// whole numbers that convert exactly. A run starts at every pixel whose
+// cell differs from the one before it.
+__attribute__((target("avx512f,avx512dq"))) void cell_runs_by_eights(const geom::Transform& cells,
+                                                                     std::uint32_t y, std::uint32_t width,
+                                                                     std::vector<CellRun>& runs) {
+  constexpr int kAsIs = _MM_FROUND_CUR_DIRECTION;
+  const double cy = y + 0.5;
+  const __m512d row_x = _mm512_set1_pd(cells.c * cy);
+  const __m512d row_y = _mm512_set1_pd(cells.d * cy);
+  const __m512d a = _mm512_set1_pd(cells.a);
+  const __m512d b = _mm512_set1_pd(cells.b);
+  const __m512d e = _mm512_set1_pd(cells.e);
+  const __m512d f = _mm512_set1_pd(cells.f);
+  const __m512d lanes = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
+  // The cell of the pixel before the first: its own, so that no run starts
+  // there but the first.
+  __m512i before_x = _mm512_setzero_si512();
+  __m512i before_y = _mm512_setzero_si512();
+  std::uint32_t start = 0;
+  std::int64_t run_x = 0;
+  std::int64_t run_y = 0;
+  for (std::uint32_t x = 0; x < width; x += 8) {
+    const __m512d px = _mm512_add_round_pd(_mm512_set1_pd(static_cast<double>(x)), lanes, kAsIs);
+    const __m512d vx =
+        _mm512_add_round_pd(_mm512_add_round_pd(_mm512_mul_round_pd(a, px, kAsIs), row_x, kAsIs), e, kAsIs);
+    const __m512d vy =
+        _mm512_add_round_pd(_mm512_add_round_pd(_mm512_mul_round_pd(b, px, kAsIs), row_y, kAsIs), f, kAsIs);
+    const __m512i ix =
+        _mm512_cvttpd_epi64(_mm512_roundscale_pd(vx, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    const __m512i iy =
+        _mm512_cvttpd_epi64(_mm512_roundscale_pd(vy, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    if (x == 0) {
+      run_x = _mm_cvtsi128_si64(_mm512_castsi512_si128(ix));
+      run_y = _mm_cvtsi128_si64(_mm512_castsi512_si128(iy));
+      before_x = _mm512_set1_epi64(run_x);
+      before_y = _mm512_set1_epi64(run_y);
+    }
+    // Each lane's cell against the lane before it (the last lane of the
+    // eight before for the first).
+    const __m512i previous_x = _mm512_alignr_epi64(ix, before_x, 7);
+    const __m512i previous_y = _mm512_alignr_epi64(iy, before_y, 7);
+    const __mmask8 valid = width - x >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << (width - x)) - 1);
+    unsigned changed = _mm512_mask_cmpneq_epi64_mask(valid, ix, previous_x) |
+                       _mm512_mask_cmpneq_epi64_mask(valid, iy, previous_y);
+    if (changed) {
+      alignas(64) std::int64_t xs[8];
+      alignas(64) std::int64_t ys[8];
+      _mm512_store_si512(xs, ix);
+      _mm512_store_si512(ys, iy);
+      while (changed) {
+        const unsigned lane = static_cast<unsigned>(__builtin_ctz(changed));
+        changed &= changed - 1;
+        runs.push_back({start, x + lane, run_x, run_y});
+        start = x + lane;
+        run_x = xs[lane];
+        run_y = ys[lane];
+      }
+    }
+    before_x = ix;
+    before_y = iy;
+  }
+  runs.push_back({start, width, run_x, run_y});
+}
+
+bool cells_by_eights() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return wide;
+}
+
+}  // namespace
+
 // Along a row each cell coordinate moves one way only: it is a·x + c·y + e
 // for fixed y, each step rounded monotonically, then floored. So a pixel in
 // the same cell as one further on shares it with every pixel between, and
@@ -81,6 +159,14 @@ void cell_runs(const geom::Transform& cells, std::uint32_t y, std::uint32_t widt
   const double far_y = y + 0.5;
   const double reach_x = std::abs(cells.a) * far_x + std::abs(cells.c) * far_y + std::abs(cells.e);
   const double reach_y = std::abs(cells.b) * far_x + std::abs(cells.d) * far_y + std::abs(cells.f);
+  // Cells no larger than a few pixels give runs of a few pixels, each of
+  // which the search below finds in a few steps: every pixel's cell, eight
+  // at a time, is found sooner.
+  constexpr double kExactWhole = 0x1p52;
+  if (cells_by_eights() && reach_x < kExactWhole && reach_y < kExactWhole) {
+    cell_runs_by_eights(cells, y, width, runs);
+    return;
+  }
   if (!(reach_x < 1e300 && reach_y < 1e300)) {
     for (std::uint32_t i = 1; i <= width; ++i) {
       const auto c = i < width ? cell_at(cells, i, y) : cell;
