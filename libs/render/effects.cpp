@@ -1,6 +1,6 @@
 #include "render/effects.hpp"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -808,6 +808,147 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
   progressive_blur(buffer, s0, s1, p0, p1, PixelRect{0, 0, buffer.width, buffer.height});
 }
 
+namespace {
+
+// The levels and weights of the row's pixels from x to to_x, eight at a
+// time, for processors with AVX-512 (levels_by_eights), into `levels_at` and
+// `weights_at` (the row's first pixel at 0), and the first and last column
+// each level is read at: the scalar loop's operations in its order, each
+// rounded (none fused); its search for a pixel's level, which the levels'
+// rise makes the count of the levels after the first (up to the last but
+// one) that sigma is not below; its clamps and rounding as compares. A
+// sigma that is not a number is above every level and gets weight 0.
+__attribute__((target("avx512f,avx512dq"))) void level_row_eights(const LevelLine& line, std::uint32_t x,
+                                                                  std::uint32_t to_x, std::uint8_t* levels_at,
+                                                                  std::uint8_t* weights_at,
+                                                                  std::int64_t* first_x,
+                                                                  std::int64_t* last_x) {
+  constexpr int kAsIs = _MM_FROUND_CUR_DIRECTION;
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d one = _mm512_set1_pd(1);
+  // clamp(v, 0, 1) as std::clamp takes it: 0 below 0, 1 above 1, else v
+  // (NaN too).
+  const auto unit = [&](__m512d v) __attribute__((target("avx512f,avx512dq"))) {
+    v = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, zero, _CMP_LT_OQ), v, zero);
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(one, v, _CMP_LT_OQ), v, one);
+  };
+  alignas(64) double padded[8];
+  for (std::size_t l = 0; l < 8; ++l) padded[l] = line.sigmas[std::min(l, line.count - 1)];
+  const __m512d sigmas = _mm512_load_pd(padded);
+  const __m512d lanes = _mm512_setr_pd(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5);
+  const double spread = line.high - line.low;
+  for (; x < to_x; x += 8) {
+    const std::uint32_t n = std::min<std::uint32_t>(8, to_x - x);
+    const __mmask8 valid = static_cast<__mmask8>((1u << n) - 1);
+    const __m512d px = _mm512_add_round_pd(_mm512_set1_pd(static_cast<double>(x)), lanes, kAsIs);
+    const __m512d along =
+        _mm512_add_round_pd(_mm512_mul_round_pd(_mm512_sub_round_pd(px, _mm512_set1_pd(line.x_from), kAsIs),
+                                                _mm512_set1_pd(line.x_step), kAsIs),
+                            _mm512_set1_pd(line.row), kAsIs);
+    const __m512d t = unit(_mm512_div_round_pd(along, _mm512_set1_pd(line.length2), kAsIs));
+    const __m512d sigma = _mm512_add_round_pd(_mm512_set1_pd(line.low),
+                                              _mm512_mul_round_pd(t, _mm512_set1_pd(spread), kAsIs), kAsIs);
+    __m512i k = _mm512_setzero_si512();
+    for (std::size_t l = 1; l + 1 < line.count; ++l)
+      k = _mm512_mask_add_epi64(k, _mm512_cmp_pd_mask(sigma, _mm512_set1_pd(line.sigmas[l]), _CMP_NLT_UQ), k,
+                                _mm512_set1_epi64(1));
+    const __m512i above = _mm512_add_epi64(k, _mm512_set1_epi64(1));
+    const __m512d lower = _mm512_permutexvar_pd(k, sigmas);
+    const __m512d span = _mm512_sub_round_pd(_mm512_permutexvar_pd(above, sigmas), lower, kAsIs);
+    const __m512d v =
+        _mm512_mul_round_pd(unit(_mm512_div_round_pd(_mm512_sub_round_pd(sigma, lower, kAsIs), span, kAsIs)),
+                            _mm512_set1_pd(255), kAsIs);
+    // rounded_byte: 0 unless above 0, 255 from 255 on, else the whole part
+    // and one more from a half on.
+    const __m512i whole = _mm512_cvttpd_epi64(_mm512_min_pd(_mm512_max_pd(v, zero), _mm512_set1_pd(255)));
+    const __m512d rest = _mm512_sub_round_pd(v, _mm512_cvtepi64_pd(whole), kAsIs);
+    __m512i g = _mm512_mask_add_epi64(whole, _mm512_cmp_pd_mask(rest, _mm512_set1_pd(0.5), _CMP_GE_OQ), whole,
+                                      _mm512_set1_epi64(1));
+    g = _mm512_maskz_mov_epi64(_mm512_cmp_pd_mask(v, zero, _CMP_GT_OQ), g);
+    g = _mm512_mask_mov_epi64(g, _mm512_cmp_pd_mask(v, _mm512_set1_pd(255), _CMP_GE_OQ),
+                              _mm512_set1_epi64(255));
+    g = _mm512_maskz_mov_epi64(_mm512_cmp_pd_mask(span, zero, _CMP_NEQ_UQ), g);
+    alignas(16) std::uint8_t ks[16];
+    alignas(16) std::uint8_t gs[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ks), _mm512_cvtepi64_epi8(k));
+    _mm_store_si128(reinterpret_cast<__m128i*>(gs), _mm512_cvtepi64_epi8(g));
+    std::memcpy(levels_at + x, ks, n);
+    std::memcpy(weights_at + x, gs, n);
+    // The lanes each level is read at: its own, and the level above where
+    // the weight is not 0.
+    const __mmask8 weighed = _mm512_mask_cmpneq_epi64_mask(valid, g, _mm512_setzero_si512());
+    const auto lowest = static_cast<std::size_t>(_mm512_mask_reduce_min_epi64(valid, k));
+    const auto highest = static_cast<std::size_t>(_mm512_mask_reduce_max_epi64(valid, above));
+    for (std::size_t l = lowest; l <= highest && l < line.count; ++l) {
+      const __m512i level = _mm512_set1_epi64(static_cast<std::int64_t>(l));
+      const unsigned read =
+          _mm512_mask_cmpeq_epi64_mask(valid, k, level) | _mm512_mask_cmpeq_epi64_mask(weighed, above, level);
+      if (!read) continue;
+      first_x[l] = std::min<std::int64_t>(first_x[l], x + static_cast<std::uint32_t>(__builtin_ctz(read)));
+      last_x[l] = x + static_cast<std::uint32_t>(31 - __builtin_clz(read));
+    }
+  }
+}
+
+// The same one pixel at a time.
+void level_row_plain(const LevelLine& line, std::uint32_t x, std::uint32_t to_x, std::uint8_t* levels_at,
+                     std::uint8_t* weights_at, std::int64_t* first_x, std::int64_t* last_x) {
+  // Copies of what the loop reads, in registers: to the compiler a byte
+  // stored for a pixel could be any value it reaches through a reference,
+  // to be read again at every pixel.
+  const double* const sigmas = line.sigmas;
+  const std::size_t levels_count = line.count;
+  const double x_from = line.x_from;
+  const double x_step = line.x_step;
+  const double length2 = line.length2;
+  const double cy = line.row;
+  const double low = line.low;
+  const double high = line.high;
+  // The level found for the pixel before: sigma moves little from one
+  // pixel to the next.
+  std::size_t k = 0;
+  for (; x < to_x; ++x) {
+    const double t = std::clamp(((x + 0.5 - x_from) * x_step + cy) / length2, 0.0, 1.0);
+    const double sigma = low + t * (high - low);
+    // The last level not above sigma, at most the last but one: as
+    // upper_bound counts them, a sigma that is not a number counts as
+    // above every level. The levels rise, so that level lies below the
+    // one before when sigma is below its level, else at or above it.
+    if (k > 0 && sigma < sigmas[k]) {
+      while (k > 0 && sigma < sigmas[k]) --k;
+    } else {
+      while (k + 2 < levels_count && !(sigma < sigmas[k + 1])) ++k;
+    }
+    const double span = sigmas[k + 1] - sigmas[k];
+    const std::uint8_t g =
+        span == 0 ? 0 : rounded_byte(std::clamp((sigma - sigmas[k]) / span, 0.0, 1.0) * 255);
+    levels_at[x] = static_cast<std::uint8_t>(k);
+    weights_at[x] = g;
+    // x only grows along the row.
+    first_x[k] = std::min<std::int64_t>(first_x[k], x);
+    last_x[k] = x;
+    if (g != 0) {
+      first_x[k + 1] = std::min<std::int64_t>(first_x[k + 1], x);
+      last_x[k + 1] = x;
+    }
+  }
+}
+
+}  // namespace
+
+bool levels_by_eights() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return wide;
+}
+
+void progressive_row_levels(const LevelLine& line, std::uint32_t x0, std::uint32_t x1, std::uint8_t* levels,
+                            std::uint8_t* weights, std::int64_t* first_x, std::int64_t* last_x, bool eights) {
+  if (eights && levels_by_eights())
+    level_row_eights(line, x0, x1, levels, weights, first_x, last_x);
+  else
+    level_row_plain(line, x0, x1, levels, weights, first_x, last_x);
+}
+
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1,
                       const PixelRect& window) {
   const auto plan = plan_or_blur(buffer, s0, s1, p0, p1);
@@ -841,53 +982,14 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
     // stack, where the stores of the pixels' levels cannot reach them.
     std::array<std::int64_t, kMostLevels> first_x;
     std::array<std::int64_t, kMostLevels> last_x;
-    // Copies of what the loop reads, in registers: to the compiler a byte
-    // stored for a pixel could be any value it reaches through a
-    // reference, to be read again at every pixel.
-    const double* const sigmas = levels.data();
-    const std::size_t levels_count = count;
-    const std::uint32_t columns = w;
-    const std::uint32_t from_x = wx0;
-    const std::uint32_t to_x = wx1;
-    const double x_from = plan->p0.x;
-    const double x_step = plan->dx;
-    const double length2 = plan->len2;
-    const double low = s0;
-    const double high = s1;
-    std::uint8_t* const levels_at = level_of.get();
-    std::uint8_t* const weights_at = upper_weight.get();
+    const LevelLine line{plan->p0.x, plan->dx, plan->len2, 0, s0, s1, levels.data(), count};
     for (auto y = static_cast<std::uint32_t>(first_row); y < last_row; ++y) {
       first_x.fill(std::numeric_limits<std::int64_t>::max());
       last_x.fill(-1);
-      const double cy = (y + 0.5 - plan->p0.y) * plan->dy;
-      // The level found for the pixel before: sigma moves little from one
-      // pixel to the next.
-      std::size_t k = 0;
-      for (std::uint32_t x = from_x; x < to_x; ++x) {
-        const std::size_t at = std::size_t{y} * columns + x;
-        const double t = std::clamp(((x + 0.5 - x_from) * x_step + cy) / length2, 0.0, 1.0);
-        const double sigma = low + t * (high - low);
-        // The last level not above sigma, at most the last but one: as
-        // upper_bound counts them, a sigma that is not a number counts as
-        // above every level. The levels rise, so that level lies below the
-        // one before when sigma is below its level, else at or above it.
-        if (k > 0 && sigma < sigmas[k]) {
-          while (k > 0 && sigma < sigmas[k]) --k;
-        } else {
-          while (k + 2 < levels_count && !(sigma < sigmas[k + 1])) ++k;
-        }
-        const double span = sigmas[k + 1] - sigmas[k];
-        const std::uint8_t g = span == 0 ? 0 : rounded_byte(std::clamp((sigma - sigmas[k]) / span, 0.0, 1.0) * 255);
-        levels_at[at] = static_cast<std::uint8_t>(k);
-        weights_at[at] = g;
-        // x only grows along the row.
-        first_x[k] = std::min<std::int64_t>(first_x[k], x);
-        last_x[k] = x;
-        if (g != 0) {
-          first_x[k + 1] = std::min<std::int64_t>(first_x[k + 1], x);
-          last_x[k + 1] = x;
-        }
-      }
+      LevelLine row_line = line;
+      row_line.row = (y + 0.5 - plan->p0.y) * plan->dy;
+      progressive_row_levels(row_line, wx0, wx1, level_of.get() + std::size_t{y} * w,
+                             upper_weight.get() + std::size_t{y} * w, first_x.data(), last_x.data());
       LevelBox* row = row_boxes.data() + std::size_t{y} * count;
       for (std::size_t l = 0; l < count; ++l) {
         if (last_x[l] < 0) continue;

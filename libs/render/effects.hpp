@@ -99,6 +99,32 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
 void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0, geom::Point p1,
                       const PixelRect& window);
 
+// What progressive_blur works out for each pixel of a row: the line
+// sigma changes along (its start's x, its step along x and its squared
+// length), the row's part of the position along it, the sigmas at its
+// ends, and the levels' sigmas (at least two, rising).
+struct LevelLine {
+  double x_from = 0;
+  double x_step = 0;
+  double length2 = 1;
+  double row = 0;
+  double low = 0;
+  double high = 0;
+  const double* sigmas = nullptr;
+  std::size_t count = 0;
+};
+
+// The lower level and the upper level's weight of the row's pixels x0 …
+// x1 − 1, into levels[x] and weights[x], and the first and last column each
+// level is read at (first_x and last_x, count of each, lowered and raised
+// as pixels need them): eight pixels at a time where `eights` and the
+// processor has AVX-512 (levels_by_eights), else one at a time, the same
+// bytes and columns either way.
+void progressive_row_levels(const LevelLine& line, std::uint32_t x0, std::uint32_t x1, std::uint8_t* levels,
+                            std::uint8_t* weights, std::int64_t* first_x, std::int64_t* last_x,
+                            bool eights = true);
+bool levels_by_eights();
+
 // The same blur on one thread, every level's pixels summed by their weights
 // into one total per channel: the plain way, kept to test the other
 // against.

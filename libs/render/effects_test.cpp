@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,67 @@ TEST(Blur, ProgressiveMatchesTheSummedLevels) {
               << window.y0 << ": pixel " << x << ", " << y;
     }
   }
+}
+
+// A row's levels and weights eight pixels at a time against one at a
+// time, with the columns each level is read at: two to eight levels,
+// sigma rising and falling, along lines level, steep and slanted, rows
+// from a few pixels (no whole eight) to long ones starting anywhere, a
+// slow rise that gives the weight every byte, and one whose weights are
+// halves.
+TEST(Blur, ProgressiveRowLevelsEightAtATimeMatchOneByOne) {
+  if (!levels_by_eights()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> any(-200, 200);
+  std::uniform_real_distribution<double> sigma(0, 40);
+  struct Row {
+    LevelLine line;
+    std::uint32_t x0, x1;
+  };
+  std::vector<std::vector<double>> held;
+  std::vector<Row> rows;
+  const double slow[] = {1, 1.4};
+  rows.push_back({{0, 1, 1031.0 * 1031.0, 0, 1, 1.4, slow, 2}, 0, 1031});
+  // Weights of whole numbers and a half, 0.5 … 254.5.
+  const double unit[] = {0, 1};
+  rows.push_back({{0, 1, 255, 0, 0, 1, unit, 2}, 0, 255});
+  for (int k = 0; k < 3000; ++k) {
+    const std::size_t count = 2 + static_cast<std::size_t>(random() % 7);
+    std::vector<double>& levels = held.emplace_back(count);
+    double at = sigma(random) / 4;
+    for (double& level : levels) level = at += sigma(random) / 8;
+    const double dx = k % 5 == 0 ? 0 : any(random);
+    const double dy = any(random);
+    const double length2 = dx * dx + dy * dy + 1e-3;
+    const auto x0 = static_cast<std::uint32_t>(random() % 40);
+    const auto x1 = x0 + static_cast<std::uint32_t>(random() % (k % 3 == 0 ? 7 : 300));
+    const bool falling = k % 2 == 0;
+    rows.push_back({{any(random), dx, length2, any(random) * dy, falling ? levels.back() : levels.front(),
+                     falling ? levels.front() : levels.back(), levels.data(), count},
+                    x0,
+                    x1});
+  }
+  std::size_t pixels = 0;
+  for (const Row& row : rows) {
+    std::vector<std::uint8_t> levels[2];
+    std::vector<std::uint8_t> weights[2];
+    std::vector<std::int64_t> first[2];
+    std::vector<std::int64_t> last[2];
+    for (int eights = 0; eights < 2; ++eights) {
+      levels[eights].assign(row.x1 + 1, 0xAA);
+      weights[eights].assign(row.x1 + 1, 0xAA);
+      first[eights].assign(row.line.count, std::numeric_limits<std::int64_t>::max());
+      last[eights].assign(row.line.count, -1);
+      progressive_row_levels(row.line, row.x0, row.x1, levels[eights].data(), weights[eights].data(),
+                             first[eights].data(), last[eights].data(), eights != 0);
+    }
+    ASSERT_EQ(levels[1], levels[0]) << row.x0 << " to " << row.x1 << ", " << row.line.count << " levels";
+    ASSERT_EQ(weights[1], weights[0]) << row.x0 << " to " << row.x1 << ", " << row.line.count << " levels";
+    ASSERT_EQ(first[1], first[0]);
+    ASSERT_EQ(last[1], last[0]);
+    pixels += row.x1 - row.x0;
+  }
+  EXPECT_GT(pixels, 300'000u);
 }
 
 // rounded_byte against the library's rounding, clamped: halves, the double
