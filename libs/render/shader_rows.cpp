@@ -923,6 +923,53 @@ void linear_colours(const std::uint32_t* colours, std::int64_t lowest, std::int6
 
 }  // namespace
 
+namespace {
+
+// The radial gradient's colours of whole eights of n pixels along a row,
+// eight at a time, where the processor has AVX-512: each lane's squared
+// distance c + j·d + j(j − 1)/2·dd as the one-by-one steps give it (sums
+// that wrap in 64 bits), its root (correctly rounded, as the library's)
+// over 256, truncated, then clamped; c and d left where the next pixel
+// starts. The count of pixels done.
+__attribute__((target("avx512f,avx512dq"))) std::size_t radial_eights(const std::uint32_t* colours,
+                                                                      std::int64_t lowest, std::int64_t last,
+                                                                      std::uint64_t& c, std::uint64_t& d,
+                                                                      std::uint64_t dd, std::uint32_t* out,
+                                                                      std::size_t n) {
+  const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512i steps = _mm512_setr_epi64(0, 0, 1, 3, 6, 10, 15, 21);
+  const __m512i step = _mm512_set1_epi64(static_cast<std::int64_t>(dd));
+  __m512i squares = _mm512_add_epi64(
+      _mm512_add_epi64(_mm512_set1_epi64(static_cast<std::int64_t>(c)),
+                       _mm512_mullo_epi64(lanes, _mm512_set1_epi64(static_cast<std::int64_t>(d)))),
+      _mm512_mullo_epi64(steps, step));
+  __m512i differences =
+      _mm512_add_epi64(_mm512_set1_epi64(static_cast<std::int64_t>(d)), _mm512_mullo_epi64(lanes, step));
+  const __m512i eight_steps = _mm512_slli_epi64(step, 3);
+  const __m512i carried = _mm512_mullo_epi64(_mm512_set1_epi64(28), step);
+  const __m512i low = _mm512_set1_epi64(lowest);
+  const __m512i high = _mm512_set1_epi64(last);
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m512d root = _mm512_sqrt_round_pd(_mm512_cvtepi64_pd(squares), _MM_FROUND_CUR_DIRECTION);
+    __m512i position =
+        _mm512_cvttpd_epi64(_mm512_mul_round_pd(root, _mm512_set1_pd(1.0 / 256), _MM_FROUND_CUR_DIRECTION));
+    position = _mm512_min_epi64(position, high);
+    if (lowest > 0) position = _mm512_max_epi64(position, low);
+    const __m256i colour = _mm512_i64gather_epi32(_mm512_sub_epi64(position, low), colours, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), colour);
+    squares = _mm512_add_epi64(_mm512_add_epi64(squares, _mm512_slli_epi64(differences, 3)), carried);
+    differences = _mm512_add_epi64(differences, eight_steps);
+  }
+  if (k > 0) {
+    c = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(squares)));
+    d = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(differences)));
+  }
+  return k;
+}
+
+}  // namespace
+
 void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t* out) const {
   const std::int64_t ux = transform_.matrix[0][0];
   const std::int64_t uy = transform_.matrix[1][0];
@@ -932,7 +979,7 @@ void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, 
   // Along a row the points step exactly in fixed point.
   std::int64_t sx = 0, sy = 0;
   point(x0, y, sx, sy);
-  const auto n = static_cast<std::size_t>(x1 - x0);
+  auto n = static_cast<std::size_t>(x1 - x0);
   if (kind_ == Kind::Linear) {
     linear_colours(colours, lowest_, last, sx, ux, out, n);
     return;
@@ -950,6 +997,11 @@ void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, 
   auto position = [&] {
     return static_cast<std::int64_t>(std::sqrt(static_cast<double>(static_cast<std::int64_t>(c))) * (1.0 / 256));
   };
+  if (eight_lane_sweeps()) {
+    const std::size_t done = radial_eights(colours, lowest_, last, c, d, dd, out, n);
+    out += done;
+    n -= done;
+  }
   if (lowest_ <= 0) {
     for (std::size_t i = 0; i < n; ++i, c += d, d += dd) out[i] = colours[std::min(position(), last) - lowest_];
   } else {
