@@ -3173,6 +3173,7 @@ struct TilesAhead::Tile {
 };
 
 struct TilesAhead::Pool {
+  tbb::task_arena* arena;
   tbb::task_group group;
 };
 
@@ -3250,28 +3251,32 @@ TilesAhead::TilesAhead(const doc::Document& document, std::span<const doc::NodeI
   for (std::size_t i = 0; i < weighed.size(); ++i) order_[i] = weighed[i].second;
   std::sort(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) { return a->paint < b->paint; });
   // A few at once, so that the layers of the tiles (and the glass fields
-  // among them) do not all live at the start of the picture.
+  // among them) do not all live at the start of the picture; in the arena
+  // the pool serves last, since their fills come late.
   pool_ = std::make_unique<Pool>();
-  for (std::size_t k = 0; k < std::min(kTilesAtOnce, order_.size()); ++k) {
-    pool_->group.run([this] {
-      const ChainScope ahead(false);
-      for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel);
-           i < order_.size() && !stop_.load(std::memory_order_acquire);
-           i = next_.fetch_add(1, std::memory_order_acq_rel)) {
-        Tile& tile = *order_[i];
-        if (held_.load(std::memory_order_acquire) > kMaxHeldTileBytes) continue;
-        int expected = Tile::kWaiting;
-        if (tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
-          draw_ahead(tile);
-      }
-    });
-  }
+  pool_->arena = &ahead_arena(tbb::this_task_arena::max_concurrency());
+  pool_->arena->execute([this] {
+    for (std::size_t k = 0; k < std::min(kTilesAtOnce, order_.size()); ++k) {
+      pool_->group.run([this] {
+        const ChainScope ahead(false);
+        for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel);
+             i < order_.size() && !stop_.load(std::memory_order_acquire);
+             i = next_.fetch_add(1, std::memory_order_acq_rel)) {
+          Tile& tile = *order_[i];
+          if (held_.load(std::memory_order_acquire) > kMaxHeldTileBytes) continue;
+          int expected = Tile::kWaiting;
+          if (tile.state.compare_exchange_strong(expected, Tile::kDrawing, std::memory_order_acq_rel))
+            draw_ahead(tile);
+        }
+      });
+    }
+  });
 }
 
 TilesAhead::~TilesAhead() { stop(); }
 
 void TilesAhead::wait() {
-  if (pool_) pool_->group.wait();
+  if (pool_) pool_->arena->execute([this] { pool_->group.wait(); });
 }
 
 void TilesAhead::stop() {

@@ -11,9 +11,12 @@
 
 namespace sketvane::render {
 
-tbb::task_arena& chain_arena(int concurrency) {
-  // One for each size met, looked up by each thread once: pictures are
-  // drawn in an arena or two.
+namespace {
+
+// The arena of a priority for each size met, looked up by each thread
+// once: pictures are drawn in an arena or two.
+template <tbb::task_arena::priority Priority>
+tbb::task_arena& arena_of(int concurrency) {
   thread_local std::vector<std::pair<int, tbb::task_arena*>> seen;
   for (const auto& [size, arena] : seen) {
     if (size == concurrency) return *arena;
@@ -25,12 +28,21 @@ tbb::task_arena& chain_arena(int concurrency) {
   auto it =
       std::find_if(arenas->begin(), arenas->end(), [&](const auto& a) { return a.first == concurrency; });
   if (it == arenas->end()) {
-    arenas->emplace_back(concurrency,
-                         std::make_unique<tbb::task_arena>(concurrency, 1, tbb::task_arena::priority::high));
+    arenas->emplace_back(concurrency, std::make_unique<tbb::task_arena>(concurrency, 1, Priority));
     it = arenas->end() - 1;
   }
   seen.emplace_back(concurrency, it->second.get());
   return *it->second;
+}
+
+}  // namespace
+
+tbb::task_arena& chain_arena(int concurrency) {
+  return arena_of<tbb::task_arena::priority::high>(concurrency);
+}
+
+tbb::task_arena& ahead_arena(int concurrency) {
+  return arena_of<tbb::task_arena::priority::low>(concurrency);
 }
 
 void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second) {

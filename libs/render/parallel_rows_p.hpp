@@ -47,6 +47,13 @@ class ChainScope {
 // the layers drawn ahead left idle, a fourth of the pool.
 tbb::task_arena& chain_arena(int concurrency);
 
+// Where work drawn well ahead of its need runs (the picture's pattern
+// tiles): an arena as large as the one it is met in, which the pool's
+// threads serve after the others. In the picture's own arena the tiles
+// drew their layers' loops with threads the chain and the layers it waits
+// for would have taken: the generated page's view took 3 % longer.
+tbb::task_arena& ahead_arena(int concurrency);
+
 // fn(begin, end) over [0, count) in pieces of at least `grain`; `pixels` is
 // the work of all of it.
 template <class Fn>
