@@ -286,7 +286,8 @@ TEST(GradientColours, AreThoseOfPixman) {
 // The sweep's colour index two and eight points at a time against one at a
 // time: the origin, both zeros, the axes and diagonals on every side,
 // points just off them, the turn's start from either side, tiny and huge
-// coordinates, and random ones; each point in every lane.
+// coordinates, random ones and ones on the roundings between two colours;
+// each point in every lane.
 TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
   std::vector<std::pair<double, double>> points = {
       {0, 0},        {-0.0, 0},      {0, -0.0},     {-0.0, -0.0},  {1, 0},         {-1, 0},      {0, 1},
@@ -296,6 +297,28 @@ TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> near(-50, 50);
   for (int i = 0; i < 20000; ++i) points.emplace_back(near(random), near(random));
+  // The last point of each colour and the first of the next along circles
+  // of a few radii, found by halving: there an operation rounded otherwise
+  // moves the index.
+  for (const double radius : {1.0, 37.0}) {
+    const auto at = [&](double turn) { return std::pair{radius * std::cos(turn), radius * std::sin(turn)}; };
+    const auto index = [&](double turn) {
+      const auto [x, y] = at(turn);
+      return sweep_index(y, x);
+    };
+    const double step = 2 * std::numbers::pi / ShaderRows::kSweepSteps;
+    for (std::int64_t n = 0; n + 1 < ShaderRows::kSweepSteps; ++n) {
+      double below = (static_cast<double>(n) + 0.2) * step;
+      double above = (static_cast<double>(n) + 0.8) * step;
+      if (index(below) == index(above)) continue;
+      for (int k = 0; k < 60; ++k) {
+        const double middle = (below + above) / 2;
+        (index(middle) == index(below) ? below : above) = middle;
+      }
+      points.push_back(at(below));
+      points.push_back(at(above));
+    }
+  }
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const auto& [x0, y0] = points[i];
