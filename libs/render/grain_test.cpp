@@ -299,7 +299,8 @@ TEST(Texture, EachPixelTakesThePixelUnderItsMovedCentre) {
 // The runs of a row against the cell of each pixel: cells much smaller than
 // a pixel, of one pixel with centres on their edges, larger ones, turned,
 // mirrored, sheared and far from the origin, rows of one pixel and long
-// ones, and coordinates large enough to overflow along the row.
+// ones, coordinates large enough to overflow along the row, and steps whose
+// sums fall within a rounding of a cell's edge.
 TEST(CellRuns, MatchTheCellOfEachPixel) {
   struct Case {
     geom::Transform cells;
@@ -322,6 +323,11 @@ TEST(CellRuns, MatchTheCellOfEachPixel) {
       {{1.0 / 1024, 0, 0, 1.0 / 2048, 0, 0}, 4096, 2},
       {{1e299, 1e299, -1e299, 1e299, 0, 0}, 50, 1},
       {{0, 0, 0, 0, 0.5, 0.5}, 20, 0},
+      // Steps of tenths and offsets of twentieths, whose sums fall within a
+      // rounding of whole cells.
+      {{0.1, 0.3, 0.1, 0.1, 0.1, 0.05}, 1000, 3},
+      {{0.1, 0.1, 0.2, 0.3, 0.35, 0.15}, 1000, 0},
+      {{0.1, 0.7, 0.1, 0.2, 0.3, 0.65}, 1000, 0},
   };
   std::vector<CellRun> runs;
   for (const Case& c : cases) {
