@@ -3173,7 +3173,7 @@ struct TilesAhead::Tile {
 };
 
 struct TilesAhead::Pool {
-  tbb::task_arena* arena;
+  tbb::task_arena* arena = nullptr;
   tbb::task_group group;
 };
 

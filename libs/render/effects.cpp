@@ -936,10 +936,7 @@ void level_row_plain(const LevelLine& line, std::uint32_t x, std::uint32_t to_x,
 
 }  // namespace
 
-bool levels_by_eights() {
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  return wide;
-}
+bool levels_by_eights() { return has_wide_double_lanes(); }
 
 void progressive_row_levels(const LevelLine& line, std::uint32_t x0, std::uint32_t x1, std::uint8_t* levels,
                             std::uint8_t* weights, std::int64_t* first_x, std::int64_t* last_x, bool eights) {

@@ -12,6 +12,7 @@
 #include "render/grain_p.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/parallel_rows_p.hpp"
+#include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 
 namespace sketvane::render {
@@ -134,10 +135,7 @@ __attribute__((target("avx512f,avx512dq"))) void cell_runs_by_eights(const geom:
   runs.push_back({start, width, run_x, run_y});
 }
 
-bool cells_by_eights() {
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  return wide;
-}
+bool cells_by_eights() { return has_wide_double_lanes(); }
 
 }  // namespace
 

@@ -19,6 +19,15 @@ inline bool has_wide_lanes() {
          __builtin_cpu_supports("avx512vl");
 }
 
+// Whether the processor has 512-bit lanes with their 64-bit integer and
+// conversion steps and the narrower lanes' forms of them: the loops that
+// work on eight doubles at once use them.
+inline bool has_wide_double_lanes() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("avx512vl");
+  return wide;
+}
+
 // mul255 of each byte of `v` by the byte of `m` beside it: in 16-bit lanes,
 // where for t = a × b + 127 of two bytes (t + 1 + (t >> 8)) >> 8 is t / 255
 // (it is for every t below 65535).

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "render/parallel_rows_p.hpp"
+#include "render/pixel_lanes_p.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -48,11 +49,7 @@ std::int64_t sweep_index(double y, double x) {
   return std::clamp<std::int64_t>(rounded_whole(angle * turn), 0, ShaderRows::kSweepSteps);
 }
 
-bool eight_lane_sweeps() {
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                           __builtin_cpu_supports("avx512vl");
-  return wide;
-}
+bool eight_lane_sweeps() { return has_wide_double_lanes(); }
 
 namespace {
 
