@@ -811,7 +811,7 @@ void progressive_blur(PixelBuffer& buffer, double s0, double s1, geom::Point p0,
 namespace {
 
 // The levels and weights of the row's pixels from x to to_x, eight at a
-// time, for processors with AVX-512 (levels_by_eights), into `levels_at` and
+// time, for processors with AVX-512 (has_wide_double_lanes), into `levels_at` and
 // `weights_at` (the row's first pixel at 0), and the first and last column
 // each level is read at: the scalar loop's operations in its order, each
 // rounded (none fused); its search for a pixel's level, which the levels'
@@ -936,11 +936,9 @@ void level_row_plain(const LevelLine& line, std::uint32_t x, std::uint32_t to_x,
 
 }  // namespace
 
-bool levels_by_eights() { return has_wide_double_lanes(); }
-
 void progressive_row_levels(const LevelLine& line, std::uint32_t x0, std::uint32_t x1, std::uint8_t* levels,
                             std::uint8_t* weights, std::int64_t* first_x, std::int64_t* last_x, bool eights) {
-  if (eights && levels_by_eights())
+  if (eights && has_wide_double_lanes())
     level_row_eights(line, x0, x1, levels, weights, first_x, last_x);
   else
     level_row_plain(line, x0, x1, levels, weights, first_x, last_x);

@@ -118,12 +118,11 @@ struct LevelLine {
 // x1 − 1, into levels[x] and weights[x], and the first and last column each
 // level is read at (first_x and last_x, count of each, lowered and raised
 // as pixels need them): eight pixels at a time where `eights` and the
-// processor has AVX-512 (levels_by_eights), else one at a time, the same
+// processor has AVX-512 (has_wide_double_lanes), else one at a time, the same
 // bytes and columns either way.
 void progressive_row_levels(const LevelLine& line, std::uint32_t x0, std::uint32_t x1, std::uint8_t* levels,
                             std::uint8_t* weights, std::int64_t* first_x, std::int64_t* last_x,
                             bool eights = true);
-bool levels_by_eights();
 
 // The same blur on one thread, every level's pixels summed by their weights
 // into one total per channel: the plain way, kept to test the other

@@ -524,7 +524,7 @@ TEST(Blur, ProgressiveMatchesTheSummedLevels) {
 // slow rise that gives the weight every byte, and one whose weights are
 // halves.
 TEST(Blur, ProgressiveRowLevelsEightAtATimeMatchOneByOne) {
-  if (!levels_by_eights()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
+  if (!has_wide_double_lanes()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
   std::mt19937 random(29);
   std::uniform_real_distribution<double> any(-200, 200);
   std::uniform_real_distribution<double> sigma(0, 40);

@@ -135,8 +135,6 @@ __attribute__((target("avx512f,avx512dq"))) void cell_runs_by_eights(const geom:
   runs.push_back({start, width, run_x, run_y});
 }
 
-bool cells_by_eights() { return has_wide_double_lanes(); }
-
 }  // namespace
 
 // Along a row each cell coordinate moves one way only: it is a·x + c·y + e
@@ -161,7 +159,7 @@ void cell_runs(const geom::Transform& cells, std::uint32_t y, std::uint32_t widt
   // which the search below finds in a few steps: every pixel's cell, eight
   // at a time, is found sooner.
   constexpr double kExactWhole = 0x1p52;
-  if (cells_by_eights() && reach_x < kExactWhole && reach_y < kExactWhole) {
+  if (has_wide_double_lanes() && reach_x < kExactWhole && reach_y < kExactWhole) {
     cell_runs_by_eights(cells, y, width, runs);
     return;
   }

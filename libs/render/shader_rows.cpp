@@ -49,8 +49,6 @@ std::int64_t sweep_index(double y, double x) {
   return std::clamp<std::int64_t>(rounded_whole(angle * turn), 0, ShaderRows::kSweepSteps);
 }
 
-bool eight_lane_sweeps() { return has_wide_double_lanes(); }
-
 namespace {
 
 // Operations with an explicit rounding are the instructions' own: the
@@ -832,7 +830,7 @@ void ShaderRows::sweep_row(std::int32_t y, std::int32_t x0, std::int32_t x1, std
       ys[i] = inv.b * cx + row_y;
     }
     std::int32_t i = 0;
-    if (eight_lane_sweeps()) {
+    if (has_wide_double_lanes()) {
       for (; i + 8 <= n; i += 8) {
         std::int32_t indexes[8];
         sweep_index_eights(ys + i, xs + i, indexes);
@@ -994,7 +992,7 @@ void ShaderRows::gradient_row(std::int32_t y, std::int32_t x0, std::int32_t x1, 
   auto position = [&] {
     return static_cast<std::int64_t>(std::sqrt(static_cast<double>(static_cast<std::int64_t>(c))) * (1.0 / 256));
   };
-  if (eight_lane_sweeps()) {
+  if (has_wide_double_lanes()) {
     const std::size_t done = radial_eights(colours, lowest_, last, c, d, dd, out, n);
     out += done;
     n -= done;

@@ -180,9 +180,8 @@ inline void sweep_index_lanes(const double* ys, const double* xs, std::int32_t* 
 }
 
 // sweep_index_lanes for eight points at once, for processors with AVX-512
-// (eight_lane_sweeps): the same operations lane by lane, each product
+// (has_wide_double_lanes): the same operations lane by lane, each product
 // rounded before the sum it goes into, as in the two lanes.
 void sweep_index_eights(const double* ys, const double* xs, std::int32_t* indexes);
-bool eight_lane_sweeps();
 
 }  // namespace sketvane::render

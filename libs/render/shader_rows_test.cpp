@@ -14,6 +14,7 @@
 
 #include "geom/shapes.hpp"
 #include "render/geometry.hpp"
+#include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
 #include "render/raster_p.hpp"
 #include "render/raster_path.hpp"
@@ -331,7 +332,7 @@ TEST(ShaderRows, SweepIndexLanesMatchOneAtATime) {
     wrong += indexes[1] != sweep_index(y1, x1);
   }
   EXPECT_EQ(wrong, 0u);
-  if (!eight_lane_sweeps()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
+  if (!has_wide_double_lanes()) GTEST_SKIP() << "no AVX-512 here for the eight lanes";
   std::size_t wrong_of_eight = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     double xs[8];
