@@ -1140,10 +1140,12 @@ bool fills_shape(const RenderContext& context, const Node& node, const Route& ro
 }
 
 // Whether draw_straight fills the record's own shape through paints of
-// the buffer's, whose coverage is worth working out ahead: a plus-darker
-// paint is filled into a buffer of its own, and a small shape's coverage
-// costs less than handing it to the pool.
-constexpr double kMinAheadCoverPixels = 64 * 1024;
+// the buffer's, whose coverage (and paints' rows, see prepare_paints) are
+// worth working out ahead: a plus-darker paint is filled into a buffer of
+// its own, and a small shape's coverage costs less than handing it to the
+// pool. From 16384 pixels on, the generated page's view took about 4 %
+// less time than from 65536 on (with its paints' rows worked out ahead).
+constexpr double kMinAheadCoverPixels = 16 * 1024;
 bool fills_own_shape(const RenderContext& context, const Node& node, const Route& route) {
   const geom::Bounds& box = route.box;
   if (!(box.width() * box.height() >= kMinAheadCoverPixels)) return false;
@@ -1234,6 +1236,33 @@ std::vector<PreparedFill> prepare_pattern_fills(const RenderContext& context, co
     coverage->push_back(prepare_coverage(std::move(*path), rule, t, buffer.width, buffer.height));
   }
   return out;
+}
+
+// The rows of `paints` (a record's fills or its strokes) worked out ahead
+// over `coverage`, the coverage prepared for them, each as fill_with_paints
+// would fill it there: a pattern through the shader worked out ahead for it
+// in `fills`, if any.
+void prepare_paints(const RenderContext& context, const Node& node, std::span<const doc::Paint> paints,
+                    const std::vector<PreparedFill>& fills, PreparedCoverage& coverage) {
+  const geom::Transform& t = coverage.transform;
+  const double k = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+  for (const doc::Paint& paint : paints) {
+    if (!paint.visible || !(paint.opacity > 0) || paint.blend == doc::BlendMode::PlusDarker) continue;
+    std::optional<Shader> shader;
+    if (visible_pattern(paint)) {
+      // A pattern's tile is only taken as worked out ahead for it.
+      if (!geom::is_invertible(t)) continue;
+      const auto fill = std::find_if(fills.begin(), fills.end(), [&](const PreparedFill& f) {
+        return f.paint == &paint && f.transform == t && f.bounds == coverage.path.bounds &&
+               f.width == coverage.width && f.height == coverage.height;
+      });
+      if (fill == fills.end()) continue;
+      shader = fill->shader;
+    } else {
+      shader = paint_shader(paint, node.width, node.height, k, *context.document, context.time, context.text);
+    }
+    if (shader) prepare_paint(coverage, *shader, raster_op(paint.blend), {&paint, node.width, node.height});
+  }
 }
 
 // At most this many children of a layer that reads behind itself or of a
@@ -1862,11 +1891,19 @@ class RecordDrawer {
       if (job.straight) {
         // A record whose strokes alone are worked out ahead has no fills
         // to work out.
-        if (job.covered || !job.stroked || fills_with_pattern(own, *job.node, job.route))
+        if (job.covered || !job.stroked || fills_with_pattern(own, *job.node, job.route)) {
+          const std::size_t before = job.coverage.size();
           job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer,
                                             job.covered ? &job.coverage : nullptr);
-        if (job.stroked)
+          if (job.coverage.size() > before)
+            prepare_paints(own, *job.node, *job.node->fills, job.fills, job.coverage[before]);
+        }
+        if (job.stroked) {
           job.stroke_at = prepare_stroke_coverage(own, *job.node, job.route, *job.buffer, job.coverage);
+          if (job.stroke_at >= 0)
+            prepare_paints(own, *job.node, *job.node->strokes, job.fills,
+                           job.coverage[static_cast<std::size_t>(job.stroke_at)]);
+        }
       } else
         job.drawn = draw_own_layer(own, *job.buffer, *job.node, job.route, job.depth, job.shapes.get());
     };
@@ -2786,6 +2823,10 @@ void fill_with_paints(PixelBuffer& buffer, const RasterPath& path, std::span<con
     given.emplace(&once);
   }
   for (const doc::Paint& paint : paints) {
+    // A paint worked out ahead over the coverage given is only blended.
+    if (paint.blend != doc::BlendMode::PlusDarker &&
+        fill_prepared_paint(buffer, path, rule, transform, raster_op(paint.blend), {&paint, width, height}))
+      continue;
     const std::optional<Shader> shader =
         paint_shader_for_fill(paint, width, height, k, document, time, text, path, transform, buffer, tiles);
     if (!shader) continue;

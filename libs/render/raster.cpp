@@ -1445,6 +1445,8 @@ struct FillSource {
   bool columns = false;
   const ShaderRows* rows = nullptr;
   std::optional<std::uint32_t> solid;
+  // The paint's rows worked out ahead over the covered spans, blended here.
+  const PreparedPaint* ready = nullptr;
 };
 
 // The fill's source through the coverage rectangle onto the destination,
@@ -1459,13 +1461,14 @@ void composite_covered(RasterOp raster, const MaskRect& rect, PixelBuffer& dest,
   const bool skip_uncovered = keeps_uncovered(raster);
   const bool here = blends_here(raster);
   const bool solid = here && source.solid;
+  const PreparedPaint* const ready = here ? source.ready : nullptr;
   // A chunk's worked-out paint stays in the cache from being written to
   // being composited.
   const std::uint32_t chunk = std::max<std::uint32_t>(1, (source.rows ? 16384 : 65536) / rect.w);
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
     const PixmanImage mask = bits_image(PIXMAN_a8, rect.w, rect.h, rect.data.get(), rect.stride);
     const PixmanImage dst = buffer_image(dest);
-    const bool ours = source.rows || solid;
+    const bool ours = source.rows || solid || ready;
     const PixmanImage library = ours ? nullptr : source.make();
     if (!mask || !dst || (!ours && !library)) return;
     thread_local std::vector<std::uint32_t> paint;
@@ -1511,15 +1514,16 @@ void composite_covered(RasterOp raster, const MaskRect& rect, PixelBuffer& dest,
         for (std::size_t j = y0; j < y1; ++j) {
           const auto [a, b] = spans[j - y0];
           if (a >= b) continue;
-          if (!solid) {
+          if (!solid && !ready) {
             if (paint.size() < b - a) paint.resize(b - a);
             source.rows->row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
                              static_cast<std::int32_t>(b), paint.data());
           }
+          const std::uint32_t* from = ready ? ready->pixels.get() + ready->at[j] : paint.data();
           blend_row_here(
-              raster, paint.data(), rect.data.get() + j * rect.stride + a,
-              dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4, b - a,
-              255, solid ? SolidPaint : 0u);
+              raster, from, rect.data.get() + j * rect.stride + a,
+              dest.pixels.data() + ((static_cast<std::size_t>(rect.y) + j) * dest.width + rect.x + a) * 4,
+              b - a, 255, solid ? SolidPaint : 0u);
         }
         continue;
       }
@@ -1656,14 +1660,15 @@ class UncoveredKept {
   std::vector<std::uint8_t> kept_;
 };
 
-const FillCoverage* given_coverage(const RasterPath& path, FillRule rule, const geom::Transform& transform,
-                                   std::uint32_t width, std::uint32_t height) {
+const PreparedCoverage* given_coverage(const RasterPath& path, FillRule rule,
+                                       const geom::Transform& transform, std::uint32_t width,
+                                       std::uint32_t height) {
   if (!coverage_given) return nullptr;
   for (const PreparedCoverage& c : *coverage_given) {
     if (c.path.bounds == path.bounds && c.rule == rule && c.transform == transform && c.width == width &&
         c.height == height &&
         (&c.path == &path || (c.path.verbs == path.verbs && c.path.points == path.points)))
-      return c.coverage.get();
+      return &c;
   }
   return nullptr;
 }
@@ -1676,13 +1681,77 @@ std::optional<MaskRect> copy_of(const std::optional<MaskRect>& rect) {
   return out;
 }
 
+// What a fill's paint is made of, worked out once for all the pieces of
+// its composite: a gradient's stops for pixman, the sweep's picture, where
+// the paint's source lies, and the rows worked out here where they are
+// (not for `library`, nor where pixman composites a plain picture to other
+// bytes). None where the fill draws nothing.
+struct FillPaint {
+  std::vector<pixman_gradient_stop_t> stops;
+  std::unique_ptr<std::uint32_t[]> sweep;
+  std::optional<pixman_transform_t> to_source;
+  std::optional<ShaderRows> rows;
+};
+
+std::optional<FillPaint> fill_paint(const Shader& shader, const geom::Transform& transform,
+                                    const MaskRect& rect, const geom::Bounds& path_bounds, RasterOp op,
+                                    bool library) {
+  FillPaint out;
+  const bool own_rows = !library && plain_picture_composites_alike(op);
+  // A transformed source is placed from the shape's anchor, in the
+  // rectangle's own pixels.
+  const SourceArea area{0, 0, static_cast<std::int32_t>(rect.w), static_cast<std::int32_t>(rect.h)};
+  const geom::Bounds reach = geom::transformed_rect_bounds(transform, path_bounds);
+  auto placed = [&](const geom::Transform& to_device, std::initializer_list<double> scales, std::int64_t source_x,
+                    std::int64_t source_y) -> std::optional<pixman_transform_t> {
+    auto placement = source_placement(to_device, reach, scales);
+    if (!placement) return std::nullopt;
+    placement->move_source(source_x, source_y);
+    return placement->from(rect.x, rect.y);
+  };
+  // A colour of a gradient's table costs a small part of what pixman's own
+  // source spends on a pixel, so the table pays while it holds up to a few
+  // colours per pixel of the fill.
+  const auto most_colours = 4 * static_cast<std::int64_t>(rect.w) * rect.h;
+  if (const auto* linear = std::get_if<LinearShader>(&shader)) {
+    if (linear->stops.empty()) return std::nullopt;
+    out.stops = pixman_stops(linear->stops);
+    out.to_source = placed(affine_mul(transform, linear->transform), {kGradientLength, 16, 1}, 0, 0);
+    if (!out.to_source) return std::nullopt;
+    if (own_rows) out.rows = ShaderRows::linear(out.stops, *out.to_source, area, most_colours);
+  } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
+    if (radial->stops.empty()) return std::nullopt;
+    out.stops = pixman_stops(radial->stops);
+    out.to_source = placed(affine_mul(transform, radial->transform), {kGradientLength, 16, 1}, 0, 0);
+    if (!out.to_source) return std::nullopt;
+    if (own_rows) out.rows = ShaderRows::radial(out.stops, *out.to_source, area, most_colours);
+  } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
+    if (angular->stops.empty()) return std::nullopt;
+    // The sweep is ours either way, a plain picture to pixman, so it is
+    // worked out only over the coverage under every mode but the HSL ones
+    // (which change uncovered pixels by the paint there).
+    const geom::Transform to_device = affine_mul(transform, angular->transform);
+    if (!library && !hsl_op(op)) out.rows = sweep_rows(*angular, to_device, rect, reach);
+    if (!out.rows) out.sweep = sweep_pixels(*angular, to_device, rect, reach);
+  } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
+    if (!image->pixmap) return std::nullopt;
+    out.to_source = placed(affine_mul(transform, image->transform), {1.0}, image->origin_x, image->origin_y);
+    if (!out.to_source) return std::nullopt;
+    if (own_rows)
+      out.rows = ShaderRows::image(*image->pixmap, image->repeat, image->quality != Sampling::Nearest,
+                                   *out.to_source, area);
+  }
+  return out;
+}
+
 // A fill through pixman's own sources over the whole coverage rectangle
 // (`library`), or with gradients and pictures worked out here and only the
 // covered pixels composited: the same bytes either way. Its coverage is
 // the one given on this thread for it, if any.
-void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op, FillRule rule,
-                  const geom::Transform& transform, const CoverageMask* clip, bool library) {
-  const FillCoverage* given = given_coverage(path, rule, transform, buffer.width, buffer.height);
+void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& shader, RasterOp op,
+                  FillRule rule, const geom::Transform& transform, const CoverageMask* clip, bool library) {
+  const PreparedCoverage* prepared = given_coverage(path, rule, transform, buffer.width, buffer.height);
+  const FillCoverage* given = prepared ? prepared->coverage.get() : nullptr;
   // Coverage given is blended through as it is unless this fill changes
   // it (a clip, a picture's opacity): other paints of the shape read it
   // after this one.
@@ -1690,62 +1759,24 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   const bool changes_coverage = clip || (picture && unit_byte(picture->opacity) != 255);
   std::optional<MaskRect> own;
   if (!given || changes_coverage)
-    own = given ? copy_of(given->rect) : fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
+    own = given ? copy_of(given->rect)
+                : fill_coverage(path, rule, transform, buffer.width, buffer.height, true);
   const MaskRect* const shared = given && !changes_coverage && given->rect ? &*given->rect : nullptr;
   if (!own && !shared) return;
   if (own) apply_clip(*own, clip);
   const MaskRect* const rect = own ? &*own : shared;
-  // What every piece's source is made from, prepared once.
-  std::vector<pixman_gradient_stop_t> stops;
-  std::unique_ptr<std::uint32_t[]> sweep;
-  std::optional<pixman_transform_t> to_source;
-  std::optional<ShaderRows> rows;
-  const bool own_rows = !library && plain_picture_composites_alike(op);
+  const auto* image_shader = std::get_if<ImageShader>(&shader);
+  if (image_shader && image_shader->pixmap && own) scale_mask(*own, unit_byte(image_shader->opacity));
+  std::optional<FillPaint> made = fill_paint(shader, transform, *rect, path.bounds, op, library);
+  if (!made) return;
+  const std::vector<pixman_gradient_stop_t>& stops = made->stops;
+  const std::unique_ptr<std::uint32_t[]>& sweep = made->sweep;
+  const std::optional<pixman_transform_t>& to_source = made->to_source;
+  const std::optional<ShaderRows>& rows = made->rows;
   // Every source but solid paint is read in the rectangle's own pixels,
-  // from its corner; a transformed one is placed from the shape's anchor.
+  // from its corner.
   const std::int32_t src_x = -rect->x;
   const std::int32_t src_y = -rect->y;
-  const SourceArea area{0, 0, static_cast<std::int32_t>(rect->w), static_cast<std::int32_t>(rect->h)};
-  const geom::Bounds reach = geom::transformed_rect_bounds(transform, path.bounds);
-  auto placed = [&](const geom::Transform& to_device, std::initializer_list<double> scales, std::int64_t source_x,
-                    std::int64_t source_y) -> std::optional<pixman_transform_t> {
-    auto placement = source_placement(to_device, reach, scales);
-    if (!placement) return std::nullopt;
-    placement->move_source(source_x, source_y);
-    return placement->from(rect->x, rect->y);
-  };
-  // A colour of a gradient's table costs a small part of what pixman's own
-  // source spends on a pixel, so the table pays while it holds up to a few
-  // colours per pixel of the fill.
-  const auto most_colours = 4 * static_cast<std::int64_t>(rect->w) * rect->h;
-  if (const auto* linear = std::get_if<LinearShader>(&shader)) {
-    if (linear->stops.empty()) return;
-    stops = pixman_stops(linear->stops);
-    to_source = placed(affine_mul(transform, linear->transform), {kGradientLength, 16, 1}, 0, 0);
-    if (!to_source) return;
-    if (own_rows) rows = ShaderRows::linear(stops, *to_source, area, most_colours);
-  } else if (const auto* radial = std::get_if<RadialShader>(&shader)) {
-    if (radial->stops.empty()) return;
-    stops = pixman_stops(radial->stops);
-    to_source = placed(affine_mul(transform, radial->transform), {kGradientLength, 16, 1}, 0, 0);
-    if (!to_source) return;
-    if (own_rows) rows = ShaderRows::radial(stops, *to_source, area, most_colours);
-  } else if (const auto* angular = std::get_if<AngularShader>(&shader)) {
-    if (angular->stops.empty()) return;
-    // The sweep is ours either way, a plain picture to pixman, so it is
-    // worked out only over the coverage under every mode but the HSL ones
-    // (which change uncovered pixels by the paint there).
-    const geom::Transform to_device = affine_mul(transform, angular->transform);
-    if (!library && !hsl_op(op)) rows = sweep_rows(*angular, to_device, *rect, reach);
-    if (!rows) sweep = sweep_pixels(*angular, to_device, *rect, reach);
-  } else if (const auto* image = std::get_if<ImageShader>(&shader)) {
-    if (!image->pixmap) return;
-    if (own) scale_mask(*own, unit_byte(image->opacity));
-    to_source = placed(affine_mul(transform, image->transform), {1.0}, image->origin_x, image->origin_y);
-    if (!to_source) return;
-    if (own_rows)
-      rows = ShaderRows::image(*image->pixmap, image->repeat, image->quality != Sampling::Nearest, *to_source, area);
-  }
   auto make_source = [&]() -> PixmanImage {
     PixmanImage source;
     if (const auto* solid = std::get_if<SolidShader>(&shader)) {
@@ -1820,7 +1851,53 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
                                   std::uint32_t width, std::uint32_t height) {
   auto coverage = std::make_shared<FillCoverage>();
   coverage->rect = fill_coverage(path, rule, transform, width, height, true);
-  return {std::move(path), rule, transform, width, height, std::move(coverage)};
+  return {std::move(path), rule, transform, width, height, std::move(coverage), {}};
+}
+
+void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op, const PaintKey& key) {
+  if (!coverage.coverage || !coverage.coverage->rect || !blends_here(op)) return;
+  if (std::holds_alternative<SolidShader>(shader)) return;
+  if (const auto* image = std::get_if<ImageShader>(&shader); image && unit_byte(image->opacity) != 255)
+    return;
+  const MaskRect& rect = *coverage.coverage->rect;
+  if (std::uint64_t{rect.w} * rect.h > kMostPreparedPaint) return;
+  const std::optional<FillPaint> made =
+      fill_paint(shader, coverage.transform, rect, coverage.path.bounds, op, false);
+  if (!made || !made->rows) return;
+  // Each row's covered span, as the composite finds it.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(rect.h);
+  PreparedPaint out{key, op, nullptr, std::vector<std::size_t>(rect.h)};
+  std::size_t total = 0;
+  for (std::uint32_t j = 0; j < rect.h; ++j) {
+    spans[j] = covered_span(rect.data.get() + std::size_t{j} * rect.stride, rect.w);
+    out.at[j] = total;
+    total += spans[j].second - spans[j].first;
+  }
+  out.pixels = std::make_shared_for_overwrite<std::uint32_t[]>(std::max<std::size_t>(total, 1));
+  const ShaderRows& rows = *made->rows;
+  for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
+    for (std::size_t j = first; j < last; ++j) {
+      const auto [a, b] = spans[j];
+      if (a < b)
+        rows.row(static_cast<std::int32_t>(j), static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
+                 out.pixels.get() + out.at[j]);
+    }
+  });
+  coverage.paints.push_back(std::move(out));
+}
+
+bool fill_prepared_paint(PixelBuffer& buffer, const RasterPath& path, FillRule rule,
+                         const geom::Transform& transform, RasterOp op, const PaintKey& key) {
+  const PreparedCoverage* given = given_coverage(path, rule, transform, buffer.width, buffer.height);
+  if (!given || !given->coverage->rect || !blends_here(op)) return false;
+  for (const PreparedPaint& paint : given->paints) {
+    if (paint.key != key || paint.op != op) continue;
+    const auto unused = [] { return PixmanImage(); };
+    composite_covered(op, *given->coverage->rect, buffer,
+                      FillSource<decltype(unused)>{unused, 0, 0, false, nullptr, std::nullopt, &paint});
+    return true;
+  }
+  return false;
 }
 
 bool coverage_given_for(const RasterPath& path, FillRule rule, const geom::Transform& transform,

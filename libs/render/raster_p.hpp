@@ -15,6 +15,28 @@ namespace sketvane::render {
 // The coverage fill_path works out for a path, a rule and a transform into
 // a buffer of width × height, worked out on any thread ahead of the fill.
 struct FillCoverage;
+
+// Which paint of a shape a fill blends: the paint itself (its address
+// stands for it) and the size of the layer it paints.
+struct PaintKey {
+  const void* paint = nullptr;
+  double width = 0;
+  double height = 0;
+  bool operator==(const PaintKey&) const = default;
+};
+
+// A paint's rows worked out ahead over the covered pixels of a coverage
+// prepared ahead (prepare_paint), blended by fill_prepared_paint instead
+// of working the paint out while the fill waits: row j's covered span
+// (from its first covered byte to one past its last) starts at
+// pixels[at[j]].
+struct PreparedPaint {
+  PaintKey key;
+  RasterOp op = RasterOp::SourceOver;
+  std::shared_ptr<std::uint32_t[]> pixels;
+  std::vector<std::size_t> at;
+};
+
 struct PreparedCoverage {
   RasterPath path;
   FillRule rule = FillRule::NonZero;
@@ -22,9 +44,27 @@ struct PreparedCoverage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::shared_ptr<const FillCoverage> coverage;
+  std::vector<PreparedPaint> paints;
 };
 PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Transform& transform,
                                   std::uint32_t width, std::uint32_t height);
+
+// The rows of `shader` under `op` over the covered pixels of `coverage`,
+// worked out into it for the paint `key`, the bytes fill_path's own rows
+// would give them: when fill_path works the paint's rows out here and
+// blends them row by row, and the fill does not change the coverage (a
+// picture's opacity); otherwise nothing is kept and the fill works its
+// paint out as it comes. At most kMostPreparedPaint pixels are kept for a
+// paint.
+inline constexpr std::uint64_t kMostPreparedPaint = std::uint64_t{1} << 21;
+void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op, const PaintKey& key);
+
+// Blends the rows prepared for `key` under `op` through the coverage given
+// on this thread for the path, rule, transform and buffer size, as
+// fill_path would fill the paint: false, having done nothing, where none
+// are given.
+bool fill_prepared_paint(PixelBuffer& buffer, const RasterPath& path, FillRule rule,
+                         const geom::Transform& transform, RasterOp op, const PaintKey& key);
 
 // Whether coverage is given on this thread (CoverageGiven) for the very
 // path, rule, transform and buffer size.

@@ -510,6 +510,17 @@ TEST(FillPath, HslModesLeaveUncoveredPixelsWhateverTheThreads) {
   }
 }
 
+// A w × h bow: a path that crosses itself.
+RasterPath bow_path(double w, double h) {
+  geom::BezierPath crossing;
+  crossing.move_to({0, 0});
+  crossing.line_to({w, h});
+  crossing.line_to({w, 0});
+  crossing.line_to({0, h});
+  crossing.close_path();
+  return raster(crossing);
+}
+
 // A fill whose coverage was worked out ahead on another thread only blends
 // through it: the bytes of working it out at once, for every paint, clip
 // and operator. Coverage worked out for another path, rule, transform or
@@ -520,13 +531,7 @@ TEST(FillPath, ThroughCoverageWorkedOutAheadGivesTheBytesOfWorkingItOut) {
   const RasterPath ellipse = raster(geom::ellipse_path(300, 200, 0, 2 * std::numbers::pi, 0));
   // Wider than the buffer beyond the spare its coverage is worked out in.
   const RasterPath wide = raster(rect_path({-3000, 20, 5200, 90}));
-  geom::BezierPath crossing;
-  crossing.move_to({0, 0});
-  crossing.line_to({220, 180});
-  crossing.line_to({220, 0});
-  crossing.line_to({0, 180});
-  crossing.close_path();
-  const RasterPath bow = raster(crossing);
+  const RasterPath bow = bow_path(220, 180);
   const geom::Transform turned{0.8, 0.6, -0.6, 0.8, 120, -30};
   const geom::Transform moved{1, 0, 0, 1, 20.5, 10.25};
   const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 29, 17));
@@ -621,6 +626,94 @@ TEST(FillPath, ThroughCoverageWorkedOutAheadGivesTheBytesOfWorkingItOut) {
     fill_path(through, ellipse, solid, RasterOp::SourceOver, FillRule::NonZero, moved);
   }
   EXPECT_EQ(through.pixels, other.pixels);
+}
+
+// A paint worked out ahead over coverage worked out ahead, on other
+// threads, is only blended by the fill: the bytes of filling it at once.
+// Only what the fill would work out itself and blend row by row is kept
+// (not solid paint, a picture's opacity, or an operator pixman composites
+// a plain picture to other bytes under); the rows are taken only for the
+// very paint and operator they were worked out for, and only through the
+// coverage given.
+TEST(FillPath, PaintWorkedOutAheadGivesTheBytesOfWorkingItOut) {
+  Random random(83);
+  constexpr std::uint32_t kW = 330, kH = 250;
+  const RasterPath ellipse = raster(geom::ellipse_path(290, 210, 0, 2 * std::numbers::pi, 0));
+  const RasterPath bow = bow_path(240, 190);
+  const geom::Transform turned{0.8, 0.6, -0.6, 0.8, 110, -20};
+  const geom::Transform moved{1, 0, 0, 1, 20.5, 10.25};
+  const auto picture = std::make_shared<const PixelBuffer>(random_buffer(random, 31, 19));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {0.4f, {0, 1, 0, 0.3f}}, {1, {0, 0, 1, 0.9f}}};
+  const Shader linear = LinearShader{stops, {190, 35, -35, 150, 30, 20}};
+  const Shader radial = RadialShader{stops, {110, 25, -45, 95, 12, 6}};
+  const Shader angular = AngularShader{stops, {90.5, 30.25, -30.25, 90.5, 115.3, 85.7}};
+  const Shader repeated = ImageShader{picture, true, Sampling::Bilinear, 1, {3.1, 0.4, -0.3, 2.7, 4, 6}};
+  const Shader nearest = ImageShader{picture, false, Sampling::Nearest, 1, {2.5, 0.5, 0, 2, 1, 1}};
+  const Shader faded = ImageShader{picture, true, Sampling::Bilinear, 0.7f, {3, 0.5, -0.3, 2.5, 4, 6}};
+  const Shader solid = SolidShader{{0.3f, 0.5f, 0.9f, 0.6f}};
+  struct Case {
+    const char* name;
+    const RasterPath* path;
+    FillRule rule;
+    geom::Transform transform;
+    const Shader* shader;
+    RasterOp op;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"linear", &ellipse, FillRule::NonZero, turned, &linear, RasterOp::SourceOver, true},
+      {"radial, multiplied", &ellipse, FillRule::NonZero, moved, &radial, RasterOp::Multiply, true},
+      {"sweep, burnt", &bow, FillRule::EvenOdd, turned, &angular, RasterOp::ColorBurn, true},
+      {"picture repeated, even-odd", &bow, FillRule::EvenOdd, moved, &repeated, RasterOp::SourceOver, true},
+      {"picture padded, nearest, screened", &ellipse, FillRule::NonZero, turned, &nearest, RasterOp::Screen,
+       true},
+      {"not kept: solid paint", &ellipse, FillRule::NonZero, moved, &solid, RasterOp::SourceOver, false},
+      {"not kept: a picture's opacity", &ellipse, FillRule::NonZero, turned, &faded, RasterOp::SourceOver,
+       false},
+      {"not kept: a gradient burnt", &bow, FillRule::NonZero, moved, &linear, RasterOp::ColorBurn, false},
+      {"not kept: a hue", &ellipse, FillRule::NonZero, turned, &angular, RasterOp::Hue, false},
+  };
+  const int paint = 0;
+  const PaintKey key{&paint, 100, 80};
+  for (const Case& c : cases) {
+    std::vector<PreparedCoverage> given;
+    std::thread([&] {
+      given.push_back(prepare_coverage(*c.path, c.rule, c.transform, kW, kH));
+      tbb::task_arena(3).execute([&] { prepare_paint(given.front(), *c.shader, c.op, key); });
+    }).join();
+    EXPECT_EQ(!given.front().paints.empty(), c.kept) << c.name;
+    const PixelBuffer start = random_buffer(random, kW, kH);
+    PixelBuffer plain = start;
+    PixelBuffer through = start;
+    fill_path(plain, *c.path, *c.shader, c.op, c.rule, c.transform);
+    {
+      const CoverageGiven scope(&given);
+      const bool ready = fill_prepared_paint(through, *c.path, c.rule, c.transform, c.op, key);
+      EXPECT_EQ(ready, c.kept) << c.name;
+      if (!ready) fill_path(through, *c.path, *c.shader, c.op, c.rule, c.transform);
+    }
+    EXPECT_EQ(through.pixels, plain.pixels) << c.name;
+    EXPECT_NE(plain.pixels, start.pixels) << c.name;
+  }
+  // Rows kept for one paint and operator are not another's, and without
+  // the coverage given they are not found: nothing is drawn.
+  std::vector<PreparedCoverage> given{prepare_coverage(ellipse, FillRule::NonZero, turned, kW, kH)};
+  prepare_paint(given.front(), linear, RasterOp::SourceOver, key);
+  ASSERT_EQ(given.front().paints.size(), 1u);
+  const int other = 0;
+  const PixelBuffer start = random_buffer(random, kW, kH);
+  PixelBuffer through = start;
+  EXPECT_FALSE(fill_prepared_paint(through, ellipse, FillRule::NonZero, turned, RasterOp::SourceOver, key));
+  {
+    const CoverageGiven scope(&given);
+    EXPECT_FALSE(fill_prepared_paint(through, ellipse, FillRule::NonZero, turned, RasterOp::SourceOver,
+                                     {&other, 100, 80}));
+    EXPECT_FALSE(fill_prepared_paint(through, ellipse, FillRule::NonZero, turned, RasterOp::SourceOver,
+                                     {&paint, 100, 81}));
+    EXPECT_FALSE(fill_prepared_paint(through, ellipse, FillRule::NonZero, turned, RasterOp::Multiply, key));
+    EXPECT_FALSE(fill_prepared_paint(through, ellipse, FillRule::NonZero, moved, RasterOp::SourceOver, key));
+  }
+  EXPECT_EQ(through.pixels, start.pixels);
 }
 
 // Where the buffer starts on the device: its origin's pixel and its size.
