@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "render/pixel_lanes_p.hpp"
@@ -232,6 +233,218 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
     column_rows_avx512(column_rows<kColumnRowsAtOnce>(rows, y), span, head, slots, means);
   }
   for (; y < rows.last; ++y) column_rows_avx512(column_rows<1>(rows, y), span, head, slots, means);
+}
+
+// The three passes down the columns in one walk (box_passes_down), a few
+// vectors of 64 bytes across at a time: each pass's sums of those vectors
+// stay in registers from row to row, and the rows a pass works out for the
+// next go into a ring of as many rows as that one reads at once (a power
+// of two, so that a row's place is a mask away), a few kilobytes that stay
+// in the first-level cache. Each pass keeps the order of the plain walk's
+// steps, in 16-bit lanes that wrap alike, so the bytes are the same.
+struct FusedMeansAvx512 {
+  __m512i multiplier;
+  __m128i down;
+  __m128i up;
+  __m512i bias;
+};
+
+// Where a pass reads its rows from, or writes them to: the image (row y at
+// `rows` + (y − origin) × stride) or a ring (at `rows` + (y & mask) ×
+// stride).
+template <class Byte>
+struct FusedRows {
+  Byte* rows;
+  std::size_t stride;
+  std::size_t mask;
+  std::size_t origin;
+  bool ring;
+  [[gnu::always_inline]] Byte* at(std::size_t y) const {
+    return rows + (ring ? y & mask : y - origin) * stride;
+  }
+};
+
+template <std::size_t N>
+struct FusedSums {
+  __m512i even[N];
+  __m512i odd[N];
+};
+
+// N vectors of a row from `row`: whole ones, or (Whole false, N = 1) the
+// first `values` bytes only, the rest 0.
+template <std::size_t N, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i fused_load(
+    const std::uint8_t* row, std::size_t k, __mmask64 values) {
+  if (Whole) return _mm512_loadu_si512(row + 64 * k);
+  return _mm512_maskz_loadu_epi8(values, row);
+}
+
+template <std::size_t N, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_add(
+    FusedSums<N>& sums, const std::uint8_t* row, __mmask64 values) {
+  const __m512i low = _mm512_set1_epi16(0xFF);
+  for (std::size_t k = 0; k < N; ++k) {
+    const __m512i v = fused_load<N, Whole>(row, k, values);
+    sums.even[k] = _mm512_add_epi16(sums.even[k], _mm512_and_si512(v, low));
+    sums.odd[k] = _mm512_add_epi16(sums.odd[k], _mm512_srli_epi16(v, 8));
+  }
+}
+
+// Pass p's next row: its means written, then (unless it is the pass's last
+// row) its sums moved on by the row entering and past the row leaving,
+// rows outside the image being 0.
+template <std::size_t N, bool Whole>
+struct FusedPassAvx512 {
+  FusedRows<const std::uint8_t> from;
+  FusedRows<std::uint8_t> to;
+  std::size_t r;
+  std::size_t next;
+  std::size_t last;
+  FusedMeansAvx512 means;
+  FusedSums<N> sums;
+};
+
+// Pass p of `passes`, reading `from` and writing `to`, at its first row.
+template <std::size_t N, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) FusedPassAvx512<N, Whole>
+fused_pass(FusedRows<const std::uint8_t> from, FusedRows<std::uint8_t> to, const ColumnPasses& passes,
+           std::size_t p, const FusedMeansAvx512& means) {
+  return {from, to, passes.radii[p], passes.first[p], passes.last[p], means, {}};
+}
+
+template <std::size_t N, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_start(
+    FusedPassAvx512<N, Whole>& pass, std::size_t height, __mmask64 values) {
+  for (std::size_t k = 0; k < N; ++k) pass.sums.even[k] = pass.sums.odd[k] = pass.means.bias;
+  const std::size_t top = pass.next > pass.r ? pass.next - pass.r : 0;
+  const std::size_t bottom = std::min(height - 1, pass.next + pass.r);
+  for (std::size_t y = top; y <= bottom; ++y) fused_add<N, Whole>(pass.sums, pass.from.at(y), values);
+}
+
+template <std::size_t N, bool Whole, bool ToImage>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_step(
+    FusedPassAvx512<N, Whole>& pass, std::size_t height, __mmask64 values) {
+  const __m512i low = _mm512_set1_epi16(0xFF);
+  const std::size_t y = pass.next;
+  std::uint8_t* to = pass.to.at(y);
+  for (std::size_t k = 0; k < N; ++k) {
+    const __m512i even =
+        _mm512_srl_epi16(_mm512_mulhi_epu16(pass.sums.even[k], pass.means.multiplier), pass.means.down);
+    const __m512i odd =
+        _mm512_sll_epi16(_mm512_mulhi_epu16(pass.sums.odd[k], pass.means.multiplier), pass.means.up);
+    const __m512i mean = _mm512_ternarylogic_epi64(odd, low, even, 0xBA);
+    if (ToImage && !Whole)
+      _mm512_mask_storeu_epi8(to, values, mean);
+    else
+      _mm512_storeu_si512(to + 64 * k, mean);
+  }
+  ++pass.next;
+  if (pass.next == pass.last) return;
+  const bool enters = y + pass.r + 1 < height;
+  const bool leaves = y >= pass.r;
+  const std::uint8_t* entering = enters ? pass.from.at(y + pass.r + 1) : nullptr;
+  const std::uint8_t* leaving = leaves ? pass.from.at(y - pass.r) : nullptr;
+  for (std::size_t k = 0; k < N; ++k) {
+    const __m512i e = enters ? fused_load<N, Whole>(entering, k, values) : _mm512_setzero_si512();
+    const __m512i l = leaves ? fused_load<N, Whole>(leaving, k, values) : _mm512_setzero_si512();
+    pass.sums.even[k] = _mm512_sub_epi16(_mm512_add_epi16(pass.sums.even[k], _mm512_and_si512(e, low)),
+                                         _mm512_and_si512(l, low));
+    pass.sums.odd[k] = _mm512_sub_epi16(_mm512_add_epi16(pass.sums.odd[k], _mm512_srli_epi16(e, 8)),
+                                        _mm512_srli_epi16(l, 8));
+  }
+}
+
+// How many of the rows before reach the sums of a pass of radius r when
+// its row y starts them (up to y + r), or when it moves on past y (up to
+// y + r + 1); none lie past the image.
+[[gnu::always_inline]] inline std::size_t fused_starts(std::size_t y, std::size_t r, std::size_t height) {
+  return std::min(y + r + 1, height);
+}
+[[gnu::always_inline]] inline std::size_t fused_needs(std::size_t y, std::size_t r, std::size_t height) {
+  return std::min(y + r + 2, height);
+}
+
+template <std::size_t N, bool Whole>
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_columns_avx512(
+    const ColumnPasses& passes, std::size_t x, __mmask64 values, const std::array<FusedMeansAvx512, 3>& means,
+    std::uint8_t* rings, const std::array<std::size_t, 2>& ring_rows) {
+  constexpr std::size_t kWidth = 64 * N;
+  const std::size_t height = passes.height;
+  const std::uint8_t* in = passes.in + x;
+  std::uint8_t* const one = rings;
+  std::uint8_t* const two = rings + ring_rows[0] * kWidth;
+  using Pass = FusedPassAvx512<N, Whole>;
+  Pass a = fused_pass<N, Whole>({in, passes.stride, 0, 0, false}, {one, kWidth, ring_rows[0] - 1, 0, true},
+                                passes, 0, means[0]);
+  Pass b = fused_pass<N, Whole>({one, kWidth, ring_rows[0] - 1, 0, true},
+                                {two, kWidth, ring_rows[1] - 1, 0, true}, passes, 1, means[1]);
+  Pass c =
+      fused_pass<N, Whole>({two, kWidth, ring_rows[1] - 1, 0, true},
+                           {passes.out + x, passes.stride, 0, passes.first[2], false}, passes, 2, means[2]);
+  // Each pass starts once the one before has worked out the rows its
+  // first row's sums take in, and goes on as far as the next reads.
+  fused_start<N, Whole>(a, height, values);
+  while (a.next < std::min(a.last, fused_starts(b.next, b.r, height)))
+    fused_step<N, Whole, false>(a, height, values);
+  fused_start<N, Whole>(b, height, values);
+  while (b.next < std::min(b.last, fused_starts(c.next, c.r, height))) {
+    while (a.next < std::min(a.last, fused_needs(b.next, b.r, height)))
+      fused_step<N, Whole, false>(a, height, values);
+    fused_step<N, Whole, false>(b, height, values);
+  }
+  fused_start<N, Whole>(c, height, values);
+  while (c.next < c.last) {
+    while (b.next < std::min(b.last, fused_needs(c.next, c.r, height))) {
+      while (a.next < std::min(a.last, fused_needs(b.next, b.r, height))) {
+        // The image's rows a few steps on, whose lines lie a row apart.
+        const std::size_t ahead = a.next + a.r + 1 + kFetchedAhead;
+        if (ahead < height)
+          for (std::size_t k = 0; k < N; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(in + ahead * passes.stride + 64 * k), _MM_HINT_T0);
+        fused_step<N, Whole, false>(a, height, values);
+      }
+      fused_step<N, Whole, false>(b, height, values);
+    }
+    fused_step<N, Whole, true>(c, height, values);
+  }
+}
+
+// The ring for rows a pass of radius r reads: its window and the row
+// entering, rounded up to a power of two.
+std::size_t fused_ring_rows(std::size_t r) { return std::bit_ceil(2 * r + 2); }
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_passes_avx512(const ColumnPasses& passes,
+                                                                              std::size_t span) {
+  std::array<FusedMeansAvx512, 3> means;
+  for (std::size_t p = 0; p < 3; ++p) {
+    const BoxReciprocal reciprocal = box_reciprocal(passes.radii[p]);
+    means[p] = {_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
+                _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
+                _mm512_set1_epi16(reciprocal.bias)};
+  }
+  const std::array<std::size_t, 2> ring_rows{fused_ring_rows(passes.radii[1]),
+                                             fused_ring_rows(passes.radii[2])};
+  // The rings of two vectors across; a piece waits for nothing on the pool
+  // (see blur_passes), so no other piece takes the thread's store meanwhile.
+  thread_local std::vector<std::uint8_t> store;
+  store.resize((ring_rows[0] + ring_rows[1]) * 128 + 64);
+  const auto at = reinterpret_cast<std::uintptr_t>(store.data());
+  std::uint8_t* const rings = store.data() + (64 - at % 64) % 64;
+  if (span < 64) {
+    fused_columns_avx512<1, false>(passes, 0, (__mmask64{1} << span) - 1, means, rings, ring_rows);
+    return;
+  }
+  // Whole vectors only: the bytes past the last whole pair or vector are
+  // taken by a vector that ends at the span's end, and those it shares
+  // with the one before are worked out twice, the same.
+  std::size_t x = 0;
+  for (; x + 128 <= span; x += 128)
+    fused_columns_avx512<2, true>(passes, x, ~__mmask64{0}, means, rings, ring_rows);
+  if (x + 64 <= span) {
+    fused_columns_avx512<1, true>(passes, x, ~__mmask64{0}, means, rings, ring_rows);
+    x += 64;
+  }
+  if (x < span) fused_columns_avx512<1, true>(passes, span - 64, ~__mmask64{0}, means, rings, ring_rows);
 }
 
 // The same in AVX2 lanes, thirty-two values a step; a span shorter than
@@ -657,6 +870,23 @@ BoxMeans fastest_box_means() {
                                   : runs_box_means(BoxMeans::IntegerAvx2) ? BoxMeans::IntegerAvx2
                                                                           : BoxMeans::Float;
   return fastest;
+}
+
+bool box_passes_down(BoxMeans means, const ColumnPasses& passes, std::size_t span) {
+  if (means != BoxMeans::IntegerAvx512 || span == 0 || passes.height == 0) return false;
+  for (std::size_t p = 0; p < 3; ++p) {
+    if (passes.radii[p] == 0 || passes.radii[p] > kLargestNarrowRadius) return false;
+    if (passes.first[p] >= passes.last[p] || passes.last[p] > passes.height) return false;
+  }
+  // Each pass reads only rows the one before works out.
+  for (std::size_t p = 1; p < 3; ++p) {
+    const std::size_t r = passes.radii[p];
+    const std::size_t top = passes.first[p] > r ? passes.first[p] - r : 0;
+    const std::size_t bottom = std::min(passes.height, passes.last[p] + r);
+    if (top < passes.first[p - 1] || bottom > passes.last[p - 1]) return false;
+  }
+  fused_passes_avx512(passes, span);
+  return true;
 }
 
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,

@@ -103,6 +103,28 @@ struct SlidingRows {
 void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span, BoxReciprocal reciprocal,
                       const std::uint16_t* acc);
 
+// The three box passes down the columns of `span` bytes, each reading the
+// one before, as three integer_box_rows would take them, in one walk down
+// the rows: rows `stride` bytes apart in `in` and `out`, `height` of them
+// (rows outside count as 0); pass p works out its rows first[p] …
+// last[p] − 1 with radius radii[p] (1 … 127), each reading only rows the
+// pass before worked out, and the last pass's row y is written at `out` +
+// (y − first[2]) × stride. The rows between the passes are kept a few
+// vectors across at a time, as many as the next pass reads, so that they
+// stay in the first-level cache instead of going out to whole images and
+// back. False, having done nothing, where `means` has no such walk (all
+// but IntegerAvx512) or the passes are not as said.
+struct ColumnPasses {
+  const std::uint8_t* in;
+  std::uint8_t* out;
+  std::size_t stride;
+  std::size_t height;
+  std::array<std::size_t, 3> first;
+  std::array<std::size_t, 3> last;
+  std::array<std::uint32_t, 3> radii;
+};
+bool box_passes_down(BoxMeans means, const ColumnPasses& passes, std::size_t span);
+
 // One box pass along the rows: the means of a row's pixels lo … hi − 1
 // over the pixels within r of each (those outside the row counting as 0).
 struct RowPass {

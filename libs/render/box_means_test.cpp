@@ -170,5 +170,101 @@ TEST(BoxMeans, EveryIntegerKernelPassesDownTheColumnsAsTheTruncatedMeans) {
   }
 }
 
+// The three passes down the columns in one walk, against the three passes
+// added up row by row: every span of whole pixels up to five vectors and
+// a bit (shorter than a vector, masked; past the last pair or vector of
+// them, a vector ending at the span's end), windows cut from the rows
+// (each pass working out only the rows the next reads), pictures shorter
+// than the radii, and radius 127 over 255s, where the sums are largest.
+// Only the window's rows are written, and within the span. Passes it has
+// no walk for are refused, having done nothing.
+TEST(BoxMeans, ThreePassesInOneWalkAreThoseOneAfterAnother) {
+  if (!runs_box_means(BoxMeans::IntegerAvx512)) GTEST_SKIP() << "this processor has no wide vector unit";
+  struct Case {
+    std::size_t height, top, bottom;  // the window: rows top … bottom − 1
+    std::array<std::uint32_t, 3> radii;
+    bool full;  // every byte 255, else noise
+  };
+  const Case cases[] = {
+      {40, 0, 40, {3, 3, 4}, false},        {40, 11, 23, {2, 5, 1}, false}, {9, 0, 9, {6, 6, 7}, false},
+      {12, 4, 5, {1, 9, 2}, false},         {1, 0, 1, {2, 2, 2}, false},    {70, 30, 69, {19, 19, 20}, false},
+      {300, 0, 300, {127, 127, 127}, true},
+  };
+  constexpr std::size_t kLongest = 336;
+  constexpr std::size_t kStride = kLongest + 64;
+  constexpr std::uint8_t kUntouched = 0xA5;
+  std::mt19937 random(79);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> in(c.height * kStride);
+    for (std::uint8_t& b : in) b = c.full ? 255 : static_cast<std::uint8_t>(random());
+    // Each pass over every row, as the plain sums give it.
+    std::vector<std::uint32_t> pass(in.begin(), in.end());
+    for (const std::uint32_t r : c.radii) {
+      std::vector<std::uint32_t> next(pass.size());
+      for (std::size_t y = 0; y < c.height; ++y)
+        for (std::size_t i = 0; i < kStride; ++i) {
+          std::uint32_t sum = 0;
+          for (std::size_t k = y > r ? y - r : 0; k <= std::min(c.height - 1, y + r); ++k)
+            sum += pass[k * kStride + i];
+          next[y * kStride + i] = sum / (2 * r + 1);
+        }
+      pass = std::move(next);
+    }
+    const std::size_t r2 = c.radii[2], r12 = c.radii[1] + r2;
+    const ColumnPasses passes{
+        in.data(),
+        nullptr,
+        kStride,
+        c.height,
+        {c.top > r12 ? c.top - r12 : 0, c.top > r2 ? c.top - r2 : 0, c.top},
+        {std::min(c.height, c.bottom + r12), std::min(c.height, c.bottom + r2), c.bottom},
+        c.radii};
+    const std::size_t rows = c.bottom - c.top;
+    for (std::size_t span = 4; span <= kLongest; span += c.height > 100 ? 28 : 4) {
+      std::vector<std::uint8_t> out(rows * kStride, kUntouched);
+      ColumnPasses into = passes;
+      into.out = out.data();
+      ASSERT_TRUE(box_passes_down(BoxMeans::IntegerAvx512, into, span));
+      std::size_t wrong = 0;
+      std::string first_wrong;
+      for (std::size_t y = 0; y < rows; ++y)
+        for (std::size_t i = 0; i < kStride; ++i) {
+          const std::uint32_t expected = i < span ? pass[(c.top + y) * kStride + i] : kUntouched;
+          const std::uint8_t got = out[y * kStride + i];
+          if (got == expected) continue;
+          if (wrong++ == 0)
+            first_wrong = "row " + std::to_string(c.top + y) + " byte " + std::to_string(i) + ": " +
+                          std::to_string(got) + " for " + std::to_string(expected);
+        }
+      EXPECT_EQ(wrong, 0u) << "span " << span << ", rows " << c.top << "-" << c.bottom << " of " << c.height
+                           << ", " << first_wrong;
+    }
+  }
+  // Refused: another unit's means, a radius the 16-bit sums do not take or
+  // one of 0, no rows to work out, and a pass reading rows the one before
+  // does not work out.
+  std::vector<std::uint8_t> in(30 * kStride, 7);
+  std::vector<std::uint8_t> out(30 * kStride, kUntouched);
+  const ColumnPasses fine{in.data(), out.data(), kStride, 30, {0, 2, 4}, {30, 28, 26}, {2, 2, 2}};
+  std::vector<std::pair<const char*, ColumnPasses>> refused;
+  auto with = [&](const char* name, auto change) {
+    ColumnPasses p = fine;
+    change(p);
+    refused.emplace_back(name, p);
+  };
+  with("radius 128", [](ColumnPasses& p) { p.radii[1] = 128; });
+  with("radius 0", [](ColumnPasses& p) { p.radii[2] = 0; });
+  with("no rows", [](ColumnPasses& p) { p.last[2] = p.first[2]; });
+  with("rows past the picture", [](ColumnPasses& p) { p.last[0] = 31; });
+  with("reads above the rows before", [](ColumnPasses& p) { p.first[0] = 1; });
+  with("reads below the rows before", [](ColumnPasses& p) { p.last[0] = 29; });
+  with("reads below the rows before, later", [](ColumnPasses& p) { p.last[1] = 27; });
+  for (const auto& [name, p] : refused) EXPECT_FALSE(box_passes_down(BoxMeans::IntegerAvx512, p, 64)) << name;
+  EXPECT_FALSE(box_passes_down(BoxMeans::IntegerAvx2, fine, 64));
+  EXPECT_FALSE(box_passes_down(BoxMeans::Float, fine, 64));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; }));
+  EXPECT_TRUE(box_passes_down(BoxMeans::IntegerAvx512, fine, 64));
+}
+
 }  // namespace
 }  // namespace sketvane::render

@@ -541,12 +541,24 @@ void blur_passes(const std::uint8_t* image, std::size_t stride, std::uint32_t w,
     std::vector<std::uint8_t> zero;
     const std::size_t offset = x0 * 4;
     const std::size_t span = (x1 - x0) * 4;
-    box_pass_down(a + offset, b + (down0.first - ry0) * line + offset, line, span, rows, down0.first - ry0,
-                  down0.second - ry0, radii[0], sum, zero, means);
-    box_pass_down(b + offset, a + (down1.first - ry0) * line + offset, line, span, rows, down1.first - ry0,
-                  down1.second - ry0, radii[1], sum, zero, means);
-    box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero,
-                  means);
+    // In one walk where the means have one, the rows between the passes
+    // kept in the cache; else pass after pass through `b` and `a`.
+    if (!box_passes_down(means,
+                         {a + offset,
+                          out + offset,
+                          line,
+                          rows,
+                          {down0.first - ry0, down1.first - ry0, wy0 - ry0},
+                          {down0.second - ry0, down1.second - ry0, wy1 - ry0},
+                          radii},
+                         span)) {
+      box_pass_down(a + offset, b + (down0.first - ry0) * line + offset, line, span, rows, down0.first - ry0,
+                    down0.second - ry0, radii[0], sum, zero, means);
+      box_pass_down(b + offset, a + (down1.first - ry0) * line + offset, line, span, rows, down1.first - ry0,
+                    down1.second - ry0, radii[1], sum, zero, means);
+      box_pass_down(a + offset, out + offset, line, span, rows, wy0 - ry0, wy1 - ry0, radii[2], sum, zero,
+                    means);
+    }
     if (done) done(x0, x1);
   });
 }
