@@ -325,9 +325,14 @@ void move_run(const PixelBuffer& before, std::uint8_t* out, std::uint32_t x0, st
     const std::int64_t width = before.width;
     const std::int64_t a = std::clamp<std::int64_t>(-offset, x0, x1);
     const std::int64_t b = std::clamp<std::int64_t>(width - offset, a, x1);
-    std::fill(out + std::size_t{x0} * 4, out + std::size_t{x1} * 4, std::uint8_t{0});
-    if (row_inside && b > a)
-      std::copy_n(before.row(static_cast<std::uint32_t>(sy)) + (a + offset) * 4, (b - a) * 4, out + a * 4);
+    // Only the pixels whose source lies outside are cleared.
+    if (!row_inside || b <= a) {
+      std::fill(out + std::size_t{x0} * 4, out + std::size_t{x1} * 4, std::uint8_t{0});
+      return;
+    }
+    std::fill(out + std::size_t{x0} * 4, out + a * 4, std::uint8_t{0});
+    std::copy_n(before.row(static_cast<std::uint32_t>(sy)) + (a + offset) * 4, (b - a) * 4, out + a * 4);
+    std::fill(out + b * 4, out + std::size_t{x1} * 4, std::uint8_t{0});
     return;
   }
   for (std::uint32_t x = x0; x < x1; ++x) {
