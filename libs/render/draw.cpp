@@ -1895,12 +1895,14 @@ class RecordDrawer {
           const std::size_t before = job.coverage.size();
           job.fills = prepare_pattern_fills(own, *job.node, job.route, *job.buffer,
                                             job.covered ? &job.coverage : nullptr);
-          if (job.coverage.size() > before)
+          // Worked out on the chain (by the drawer, whose record's turn
+          // has come) the rows would only be written and read back on it.
+          if (job.coverage.size() > before && !on_chain)
             prepare_paints(own, *job.node, *job.node->fills, job.fills, job.coverage[before]);
         }
         if (job.stroked) {
           job.stroke_at = prepare_stroke_coverage(own, *job.node, job.route, *job.buffer, job.coverage);
-          if (job.stroke_at >= 0)
+          if (job.stroke_at >= 0 && !on_chain)
             prepare_paints(own, *job.node, *job.node->strokes, job.fills,
                            job.coverage[static_cast<std::size_t>(job.stroke_at)]);
         }
