@@ -239,23 +239,49 @@ __attribute__((target("avx2"))) std::int64_t level_bilinear_eights(const std::ui
   const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                            _mm256_set1_epi32(static_cast<std::int32_t>(ux)));
   const __m256i last_column = _mm256_set1_epi32(static_cast<std::int32_t>(w - 1));
+  // Repeated, x and ux lie inside the tile's span (16.16): the points of
+  // eight steps are worked out at once where eight spans fit 32 bits.
+  const bool eights_fit = kRepeat && span_x < (std::int64_t{1} << 28);
+  const auto span = static_cast<std::int32_t>(eights_fit ? span_x : 0);
+  const __m256i spans[] = {_mm256_set1_epi32(4 * span), _mm256_set1_epi32(2 * span), _mm256_set1_epi32(span)};
+  const __m256i columns = _mm256_set1_epi32(static_cast<std::int32_t>(w));
+  // Where the next eight start: eight steps on, inside the span.
+  const std::int64_t eight_steps = eights_fit ? 8 * ux % span_x : 0;
   std::int64_t k = 0;
   for (; k + 8 <= n; k += 8) {
     __m256i left;
     __m256i right;
     __m256i distance;
     if constexpr (kRepeat) {
-      for (int j = 0; j < 8; ++j) {
-        const SamplePair c = sample_pair<kRepeat>(x, w);
-        lefts[j] = static_cast<std::int32_t>(c.first);
-        rights[j] = static_cast<std::int32_t>(c.second);
-        distances[j] = static_cast<std::int32_t>(c.distance);
-        x += ux;
+      if (eights_fit) {
+        // Each step adds ux and takes the tile's span off once past it, so
+        // the eight points are x + j · ux less as many spans as fit: below
+        // eight spans and so inside 32 bits, they come inside one by
+        // taking off four, two and one spans where they are past as many.
+        __m256i points = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(x)), steps);
+        for (const __m256i span : spans) {
+          const __m256i past = _mm256_cmpgt_epi32(points, _mm256_sub_epi32(span, _mm256_set1_epi32(1)));
+          points = _mm256_sub_epi32(points, _mm256_and_si256(past, span));
+        }
+        left = _mm256_srai_epi32(points, 16);
+        const __m256i next = _mm256_add_epi32(left, _mm256_set1_epi32(1));
+        right = _mm256_andnot_si256(_mm256_cmpeq_epi32(next, columns), next);
+        distance = _mm256_and_si256(_mm256_srai_epi32(points, 9), _mm256_set1_epi32(127));
+        x += eight_steps;
         if (x >= span_x) x -= span_x;
+      } else {
+        for (int j = 0; j < 8; ++j) {
+          const SamplePair c = sample_pair<kRepeat>(x, w);
+          lefts[j] = static_cast<std::int32_t>(c.first);
+          rights[j] = static_cast<std::int32_t>(c.second);
+          distances[j] = static_cast<std::int32_t>(c.distance);
+          x += ux;
+          if (x >= span_x) x -= span_x;
+        }
+        left = _mm256_load_si256(reinterpret_cast<const __m256i*>(lefts));
+        right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rights));
+        distance = _mm256_load_si256(reinterpret_cast<const __m256i*>(distances));
       }
-      left = _mm256_load_si256(reinterpret_cast<const __m256i*>(lefts));
-      right = _mm256_load_si256(reinterpret_cast<const __m256i*>(rights));
-      distance = _mm256_load_si256(reinterpret_cast<const __m256i*>(distances));
     } else {
       const __m256i points = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(x)), steps);
       const __m256i column = _mm256_srai_epi32(points, 16);
