@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1854,6 +1855,16 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
   return {std::move(path), rule, transform, width, height, std::move(coverage), {}};
 }
 
+namespace {
+// The pixels of paints' rows worked out ahead and not yet let go, on all
+// threads: past kMostHeldPreparedPaint no more are kept, so that a picture
+// with many large shapes waiting to be filled does not hold all their
+// paints at once.
+std::atomic<std::uint64_t> held_prepared_paint{0};
+}  // namespace
+
+std::uint64_t prepared_paint_held() { return held_prepared_paint.load(std::memory_order_relaxed); }
+
 void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op, const PaintKey& key) {
   if (!coverage.coverage || !coverage.coverage->rect || !blends_here(op)) return;
   if (std::holds_alternative<SolidShader>(shader)) return;
@@ -1873,7 +1884,15 @@ void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op
     out.at[j] = total;
     total += spans[j].second - spans[j].first;
   }
-  out.pixels = std::make_shared_for_overwrite<std::uint32_t[]>(std::max<std::size_t>(total, 1));
+  const std::uint64_t held = std::max<std::size_t>(total, 1);
+  if (held_prepared_paint.fetch_add(held, std::memory_order_relaxed) + held > kMostHeldPreparedPaint) {
+    held_prepared_paint.fetch_sub(held, std::memory_order_relaxed);
+    return;
+  }
+  out.pixels = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[held], [held](const std::uint32_t* pixels) {
+    delete[] pixels;
+    held_prepared_paint.fetch_sub(held, std::memory_order_relaxed);
+  });
   const ShaderRows& rows = *made->rows;
   for_each_row_piece(rect.w, rect.h, [&](std::size_t first, std::size_t last) {
     for (std::size_t j = first; j < last; ++j) {

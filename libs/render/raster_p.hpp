@@ -54,10 +54,14 @@ PreparedCoverage prepare_coverage(RasterPath path, FillRule rule, const geom::Tr
 // would give them: when fill_path works the paint's rows out here and
 // blends them row by row, and the fill does not change the coverage (a
 // picture's opacity); otherwise nothing is kept and the fill works its
-// paint out as it comes. At most kMostPreparedPaint pixels are kept for a
-// paint.
+// paint out as it comes. At most kMostPreparedPaint pixels (8 MiB) are
+// kept for a paint, and none that would take the pixels held on all
+// threads (prepared_paint_held) past kMostHeldPreparedPaint (64 MiB; the
+// generated page's view holds up to 15 million pixels at once).
 inline constexpr std::uint64_t kMostPreparedPaint = std::uint64_t{1} << 21;
+inline constexpr std::uint64_t kMostHeldPreparedPaint = std::uint64_t{1} << 24;
 void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op, const PaintKey& key);
+std::uint64_t prepared_paint_held();
 
 // Blends the rows prepared for `key` under `op` through the coverage given
 // on this thread for the path, rule, transform and buffer size, as

@@ -716,6 +716,47 @@ TEST(FillPath, PaintWorkedOutAheadGivesTheBytesOfWorkingItOut) {
   EXPECT_EQ(through.pixels, start.pixels);
 }
 
+// Paints' rows worked out ahead are kept only while those held on all
+// threads stay within their bound, and count until the last fill holding
+// them lets them go: a shape whose paint is not kept is filled the plain
+// way, with the same bytes.
+TEST(FillPath, PaintsWorkedOutAheadAreHeldWithinABound) {
+  constexpr std::uint32_t kW = 2048, kH = 1024;
+  static_assert(std::uint64_t{kW} * kH == kMostPreparedPaint);
+  const RasterPath whole = raster(rect_path({0, 0, double{kW}, double{kH}}));
+  const std::vector<ShaderStop> stops{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 0.5f}}};
+  const Shader linear = LinearShader{stops, {2048, 0, 0, 1024, 0, 0}};
+  const int paint = 0;
+  const PaintKey key{&paint, 10, 10};
+  ASSERT_EQ(prepared_paint_held(), 0u);
+  constexpr std::uint64_t kHeldAtOnce = kMostHeldPreparedPaint / kMostPreparedPaint;
+  std::vector<PreparedCoverage> given;
+  for (std::uint64_t i = 0; i <= kHeldAtOnce; ++i) {
+    given.push_back(prepare_coverage(whole, FillRule::NonZero, {}, kW, kH));
+    prepare_paint(given.back(), linear, RasterOp::SourceOver, key);
+    EXPECT_EQ(given.back().paints.size(), i < kHeldAtOnce ? 1u : 0u) << i;
+  }
+  EXPECT_EQ(prepared_paint_held(), kMostHeldPreparedPaint);
+  // A kept paint is blended, one not kept is left to the fill; one let go
+  // makes room.
+  PixelBuffer plain = *PixelBuffer::make(kW, kH);
+  fill_path(plain, whole, linear, RasterOp::SourceOver, FillRule::NonZero, {});
+  for (const bool kept : {true, false}) {
+    PixelBuffer through = *PixelBuffer::make(kW, kH);
+    const std::vector<PreparedCoverage> one{kept ? given.front() : given.back()};
+    const CoverageGiven scope(&one);
+    EXPECT_EQ(fill_prepared_paint(through, whole, FillRule::NonZero, {}, RasterOp::SourceOver, key), kept);
+    if (!kept) fill_path(through, whole, linear, RasterOp::SourceOver, FillRule::NonZero, {});
+    EXPECT_EQ(through.pixels, plain.pixels) << kept;
+  }
+  given.erase(given.begin());
+  EXPECT_EQ(prepared_paint_held(), kMostHeldPreparedPaint - kMostPreparedPaint);
+  prepare_paint(given.back(), linear, RasterOp::SourceOver, key);
+  EXPECT_EQ(given.back().paints.size(), 1u);
+  given.clear();
+  EXPECT_EQ(prepared_paint_held(), 0u);
+}
+
 // Where the buffer starts on the device: its origin's pixel and its size.
 struct Cut {
   std::int32_t x;
