@@ -1143,8 +1143,8 @@ bool fills_shape(const RenderContext& context, const Node& node, const Route& ro
 // the buffer's, whose coverage (and paints' rows, see prepare_paints) are
 // worth working out ahead: a plus-darker paint is filled into a buffer of
 // its own, and a small shape's coverage costs less than handing it to the
-// pool. From 16384 pixels on, the generated page's view took about 4 %
-// less time than from 65536 on (with its paints' rows worked out ahead).
+// pool. With the paints' rows worked out ahead, the generated page's view
+// took about 3 % less time from 16384 pixels on than from 65536 on.
 constexpr double kMinAheadCoverPixels = 16 * 1024;
 bool fills_own_shape(const RenderContext& context, const Node& node, const Route& route) {
   const geom::Bounds& box = route.box;

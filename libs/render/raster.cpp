@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -1766,8 +1767,7 @@ void fill_path_by(PixelBuffer& buffer, const RasterPath& path, const Shader& sha
   if (!own && !shared) return;
   if (own) apply_clip(*own, clip);
   const MaskRect* const rect = own ? &*own : shared;
-  const auto* image_shader = std::get_if<ImageShader>(&shader);
-  if (image_shader && image_shader->pixmap && own) scale_mask(*own, unit_byte(image_shader->opacity));
+  if (picture && picture->pixmap && own) scale_mask(*own, unit_byte(picture->opacity));
   std::optional<FillPaint> made = fill_paint(shader, transform, *rect, path.bounds, op, library);
   if (!made) return;
   const std::vector<pixman_gradient_stop_t>& stops = made->stops;
@@ -1889,8 +1889,14 @@ void prepare_paint(PreparedCoverage& coverage, const Shader& shader, RasterOp op
     held_prepared_paint.fetch_sub(held, std::memory_order_relaxed);
     return;
   }
-  out.pixels = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[held], [held](const std::uint32_t* pixels) {
-    delete[] pixels;
+  // Without the memory the fill works its paint out itself.
+  std::uint32_t* const pixels = new (std::nothrow) std::uint32_t[held];
+  if (!pixels) {
+    held_prepared_paint.fetch_sub(held, std::memory_order_relaxed);
+    return;
+  }
+  out.pixels = std::shared_ptr<std::uint32_t[]>(pixels, [held](const std::uint32_t* p) {
+    delete[] p;
     held_prepared_paint.fetch_sub(held, std::memory_order_relaxed);
   });
   const ShaderRows& rows = *made->rows;
