@@ -109,11 +109,12 @@ void integer_box_rows(BoxMeans means, const SlidingRows& rows, std::size_t span,
 // (rows outside count as 0); pass p works out its rows first[p] …
 // last[p] − 1 with radius radii[p] (1 … 127), each reading only rows the
 // pass before worked out, and the last pass's row y is written at `out` +
-// (y − first[2]) × stride. The rows between the passes are kept a few
-// vectors across at a time, as many as the next pass reads, so that they
-// stay in the first-level cache instead of going out to whole images and
-// back. False, having done nothing, where `means` has no such walk (all
-// but IntegerAvx512) or the passes are not as said.
+// (y − first[2]) × stride, apart from the rows of `in`: the walk still
+// reads those after it has written rows out. The rows between the passes
+// are kept a few vectors across at a time, as many as the next pass reads,
+// so that they stay in the first-level cache instead of going out to whole
+// images and back. False, having done nothing, where `means` has no such
+// walk (all but IntegerAvx512) or the passes are not as said.
 struct ColumnPasses {
   const std::uint8_t* in;
   std::uint8_t* out;
