@@ -153,6 +153,29 @@ struct ColumnMeansAvx512 {
   __m512i low;
 };
 
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) ColumnMeansAvx512
+column_means_avx512(BoxReciprocal reciprocal) {
+  return {_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)), _mm_cvtsi32_si128(reciprocal.shift),
+          _mm_cvtsi32_si128(8 - reciprocal.shift), _mm512_set1_epi16(0xFF)};
+}
+
+// The means of the sums of the even and the odd places, as bytes.
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i column_mean_avx512(
+    __m512i even, __m512i odd, const ColumnMeansAvx512& means) {
+  const __m512i low = _mm512_srl_epi16(_mm512_mulhi_epu16(even, means.multiplier), means.down);
+  const __m512i high = _mm512_sll_epi16(_mm512_mulhi_epu16(odd, means.multiplier), means.up);
+  // (high AND NOT low-mask) OR low.
+  return _mm512_ternarylogic_epi64(high, means.low, low, 0xBA);
+}
+
+// The sums moved on by the row entering, `e`, and past the row leaving, `l`.
+[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void move_sums_avx512(
+    __m512i& even, __m512i& odd, __m512i e, __m512i l, const ColumnMeansAvx512& means) {
+  even = _mm512_sub_epi16(_mm512_add_epi16(even, _mm512_and_si512(e, means.low)),
+                          _mm512_and_si512(l, means.low));
+  odd = _mm512_sub_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(e, 8)), _mm512_srli_epi16(l, 8));
+}
+
 // Sixty-four values a step: `Whole` steps read and write whole vectors, a
 // span shorter than that its `bytes` values through masks.
 template <std::size_t Count, bool Whole>
@@ -165,10 +188,7 @@ template <std::size_t Count, bool Whole>
   __m512i even = Whole ? _mm512_loadu_si512(slot) : _mm512_maskz_loadu_epi16(lanes, slot);
   __m512i odd = Whole ? _mm512_loadu_si512(slot + 32) : _mm512_maskz_loadu_epi16(lanes, slot + 32);
   for (std::size_t j = 0; j < Count; ++j) {
-    const __m512i low = _mm512_srl_epi16(_mm512_mulhi_epu16(even, means.multiplier), means.down);
-    const __m512i high = _mm512_sll_epi16(_mm512_mulhi_epu16(odd, means.multiplier), means.up);
-    // (high AND NOT low-mask) OR low.
-    const __m512i mean = _mm512_ternarylogic_epi64(high, means.low, low, 0xBA);
+    const __m512i mean = column_mean_avx512(even, odd, means);
     if (Whole)
       _mm512_storeu_si512(rows.out[j] + i, mean);
     else
@@ -178,9 +198,7 @@ template <std::size_t Count, bool Whole>
                             : _mm512_maskz_loadu_epi8(values, rows.entering[j] + i);
     const __m512i l = Whole ? _mm512_loadu_si512(rows.leaving[j] + i)
                             : _mm512_maskz_loadu_epi8(values, rows.leaving[j] + i);
-    even = _mm512_sub_epi16(_mm512_add_epi16(even, _mm512_and_si512(e, means.low)),
-                            _mm512_and_si512(l, means.low));
-    odd = _mm512_sub_epi16(_mm512_add_epi16(odd, _mm512_srli_epi16(e, 8)), _mm512_srli_epi16(l, 8));
+    move_sums_avx512(even, odd, e, l, means);
   }
   if (Whole) {
     _mm512_storeu_si512(slot, even);
@@ -221,9 +239,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
   const std::size_t head = unaligned_head(rows, span, 64);
   std::uint16_t* slots = column_slots(span, 64);
   split_into_slots(acc, span, 64, head, slots);
-  const ColumnMeansAvx512 means{_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
-                                _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
-                                _mm512_set1_epi16(0xFF)};
+  const ColumnMeansAvx512 means = column_means_avx512(reciprocal);
   // Each unit's walk is its own, so that its steps are inlined into it:
   // through a call a step, the pool's narrow pieces took a tenth more
   // instructions.
@@ -242,13 +258,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void integer_rows_avx512(co
 // of two, so that a row's place is a mask away), a few kilobytes that stay
 // in the first-level cache. Each pass keeps the order of the plain walk's
 // steps, in 16-bit lanes that wrap alike, so the bytes are the same.
-struct FusedMeansAvx512 {
-  __m512i multiplier;
-  __m128i down;
-  __m128i up;
-  __m512i bias;
-};
-
 // Where a pass reads its rows from, or writes them to: the image (row y at
 // `rows` + (y − origin) × stride) or a ring (at `rows` + (y & mask) ×
 // stride).
@@ -270,24 +279,13 @@ struct FusedSums {
   __m512i odd[N];
 };
 
-// N vectors of a row from `row`: whole ones, or (Whole false, N = 1) the
+// Vector k of a row from `row`: a whole one, or (Whole false, k = 0) the
 // first `values` bytes only, the rest 0.
-template <std::size_t N, bool Whole>
+template <bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) __m512i fused_load(
     const std::uint8_t* row, std::size_t k, __mmask64 values) {
   if (Whole) return _mm512_loadu_si512(row + 64 * k);
   return _mm512_maskz_loadu_epi8(values, row);
-}
-
-template <std::size_t N, bool Whole>
-[[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_add(
-    FusedSums<N>& sums, const std::uint8_t* row, __mmask64 values) {
-  const __m512i low = _mm512_set1_epi16(0xFF);
-  for (std::size_t k = 0; k < N; ++k) {
-    const __m512i v = fused_load<N, Whole>(row, k, values);
-    sums.even[k] = _mm512_add_epi16(sums.even[k], _mm512_and_si512(v, low));
-    sums.odd[k] = _mm512_add_epi16(sums.odd[k], _mm512_srli_epi16(v, 8));
-  }
 }
 
 // Pass p's next row: its means written, then (unless it is the pass's last
@@ -300,7 +298,8 @@ struct FusedPassAvx512 {
   std::size_t r;
   std::size_t next;
   std::size_t last;
-  FusedMeansAvx512 means;
+  ColumnMeansAvx512 means;
+  __m512i bias;
   FusedSums<N> sums;
 };
 
@@ -308,31 +307,37 @@ struct FusedPassAvx512 {
 template <std::size_t N, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) FusedPassAvx512<N, Whole>
 fused_pass(FusedRows<const std::uint8_t> from, FusedRows<std::uint8_t> to, const ColumnPasses& passes,
-           std::size_t p, const FusedMeansAvx512& means) {
-  return {from, to, passes.radii[p], passes.first[p], passes.last[p], means, {}};
+           std::size_t p) {
+  const BoxReciprocal reciprocal = box_reciprocal(passes.radii[p]);
+  return {from,
+          to,
+          passes.radii[p],
+          passes.first[p],
+          passes.last[p],
+          column_means_avx512(reciprocal),
+          _mm512_set1_epi16(reciprocal.bias),
+          {}};
 }
 
 template <std::size_t N, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_start(
     FusedPassAvx512<N, Whole>& pass, std::size_t height, __mmask64 values) {
-  for (std::size_t k = 0; k < N; ++k) pass.sums.even[k] = pass.sums.odd[k] = pass.means.bias;
+  for (std::size_t k = 0; k < N; ++k) pass.sums.even[k] = pass.sums.odd[k] = pass.bias;
   const std::size_t top = pass.next > pass.r ? pass.next - pass.r : 0;
   const std::size_t bottom = std::min(height - 1, pass.next + pass.r);
-  for (std::size_t y = top; y <= bottom; ++y) fused_add<N, Whole>(pass.sums, pass.from.at(y), values);
+  for (std::size_t y = top; y <= bottom; ++y)
+    for (std::size_t k = 0; k < N; ++k)
+      move_sums_avx512(pass.sums.even[k], pass.sums.odd[k], fused_load<Whole>(pass.from.at(y), k, values),
+                       _mm512_setzero_si512(), pass.means);
 }
 
 template <std::size_t N, bool Whole, bool ToImage>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_step(
     FusedPassAvx512<N, Whole>& pass, std::size_t height, __mmask64 values) {
-  const __m512i low = _mm512_set1_epi16(0xFF);
   const std::size_t y = pass.next;
   std::uint8_t* to = pass.to.at(y);
   for (std::size_t k = 0; k < N; ++k) {
-    const __m512i even =
-        _mm512_srl_epi16(_mm512_mulhi_epu16(pass.sums.even[k], pass.means.multiplier), pass.means.down);
-    const __m512i odd =
-        _mm512_sll_epi16(_mm512_mulhi_epu16(pass.sums.odd[k], pass.means.multiplier), pass.means.up);
-    const __m512i mean = _mm512_ternarylogic_epi64(odd, low, even, 0xBA);
+    const __m512i mean = column_mean_avx512(pass.sums.even[k], pass.sums.odd[k], pass.means);
     if (ToImage && !Whole)
       _mm512_mask_storeu_epi8(to, values, mean);
     else
@@ -345,12 +350,9 @@ template <std::size_t N, bool Whole, bool ToImage>
   const std::uint8_t* entering = enters ? pass.from.at(y + pass.r + 1) : nullptr;
   const std::uint8_t* leaving = leaves ? pass.from.at(y - pass.r) : nullptr;
   for (std::size_t k = 0; k < N; ++k) {
-    const __m512i e = enters ? fused_load<N, Whole>(entering, k, values) : _mm512_setzero_si512();
-    const __m512i l = leaves ? fused_load<N, Whole>(leaving, k, values) : _mm512_setzero_si512();
-    pass.sums.even[k] = _mm512_sub_epi16(_mm512_add_epi16(pass.sums.even[k], _mm512_and_si512(e, low)),
-                                         _mm512_and_si512(l, low));
-    pass.sums.odd[k] = _mm512_sub_epi16(_mm512_add_epi16(pass.sums.odd[k], _mm512_srli_epi16(e, 8)),
-                                        _mm512_srli_epi16(l, 8));
+    const __m512i e = enters ? fused_load<Whole>(entering, k, values) : _mm512_setzero_si512();
+    const __m512i l = leaves ? fused_load<Whole>(leaving, k, values) : _mm512_setzero_si512();
+    move_sums_avx512(pass.sums.even[k], pass.sums.odd[k], e, l, pass.means);
   }
 }
 
@@ -366,8 +368,8 @@ template <std::size_t N, bool Whole, bool ToImage>
 
 template <std::size_t N, bool Whole>
 [[gnu::always_inline]] inline __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_columns_avx512(
-    const ColumnPasses& passes, std::size_t x, __mmask64 values, const std::array<FusedMeansAvx512, 3>& means,
-    std::uint8_t* rings, const std::array<std::size_t, 2>& ring_rows) {
+    const ColumnPasses& passes, std::size_t x, __mmask64 values, std::uint8_t* rings,
+    const std::array<std::size_t, 2>& ring_rows) {
   constexpr std::size_t kWidth = 64 * N;
   const std::size_t height = passes.height;
   const std::uint8_t* in = passes.in + x;
@@ -375,12 +377,11 @@ template <std::size_t N, bool Whole>
   std::uint8_t* const two = rings + ring_rows[0] * kWidth;
   using Pass = FusedPassAvx512<N, Whole>;
   Pass a = fused_pass<N, Whole>({in, passes.stride, 0, 0, false}, {one, kWidth, ring_rows[0] - 1, 0, true},
-                                passes, 0, means[0]);
+                                passes, 0);
   Pass b = fused_pass<N, Whole>({one, kWidth, ring_rows[0] - 1, 0, true},
-                                {two, kWidth, ring_rows[1] - 1, 0, true}, passes, 1, means[1]);
-  Pass c =
-      fused_pass<N, Whole>({two, kWidth, ring_rows[1] - 1, 0, true},
-                           {passes.out + x, passes.stride, 0, passes.first[2], false}, passes, 2, means[2]);
+                                {two, kWidth, ring_rows[1] - 1, 0, true}, passes, 1);
+  Pass c = fused_pass<N, Whole>({two, kWidth, ring_rows[1] - 1, 0, true},
+                                {passes.out + x, passes.stride, 0, passes.first[2], false}, passes, 2);
   // Each pass starts once the one before has worked out the rows its
   // first row's sums take in, and goes on as far as the next reads.
   fused_start<N, Whole>(a, height, values);
@@ -415,13 +416,6 @@ std::size_t fused_ring_rows(std::size_t r) { return std::bit_ceil(2 * r + 2); }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_passes_avx512(const ColumnPasses& passes,
                                                                               std::size_t span) {
-  std::array<FusedMeansAvx512, 3> means;
-  for (std::size_t p = 0; p < 3; ++p) {
-    const BoxReciprocal reciprocal = box_reciprocal(passes.radii[p]);
-    means[p] = {_mm512_set1_epi16(static_cast<short>(reciprocal.multiplier)),
-                _mm_cvtsi32_si128(reciprocal.shift), _mm_cvtsi32_si128(8 - reciprocal.shift),
-                _mm512_set1_epi16(reciprocal.bias)};
-  }
   const std::array<std::size_t, 2> ring_rows{fused_ring_rows(passes.radii[1]),
                                              fused_ring_rows(passes.radii[2])};
   // The rings of two vectors across; a piece waits for nothing on the pool
@@ -431,20 +425,19 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void fused_passes_avx512(co
   const auto at = reinterpret_cast<std::uintptr_t>(store.data());
   std::uint8_t* const rings = store.data() + (64 - at % 64) % 64;
   if (span < 64) {
-    fused_columns_avx512<1, false>(passes, 0, (__mmask64{1} << span) - 1, means, rings, ring_rows);
+    fused_columns_avx512<1, false>(passes, 0, (__mmask64{1} << span) - 1, rings, ring_rows);
     return;
   }
   // Whole vectors only: the bytes past the last whole pair or vector are
   // taken by a vector that ends at the span's end, and those it shares
   // with the one before are worked out twice, the same.
   std::size_t x = 0;
-  for (; x + 128 <= span; x += 128)
-    fused_columns_avx512<2, true>(passes, x, ~__mmask64{0}, means, rings, ring_rows);
+  for (; x + 128 <= span; x += 128) fused_columns_avx512<2, true>(passes, x, ~__mmask64{0}, rings, ring_rows);
   if (x + 64 <= span) {
-    fused_columns_avx512<1, true>(passes, x, ~__mmask64{0}, means, rings, ring_rows);
+    fused_columns_avx512<1, true>(passes, x, ~__mmask64{0}, rings, ring_rows);
     x += 64;
   }
-  if (x < span) fused_columns_avx512<1, true>(passes, span - 64, ~__mmask64{0}, means, rings, ring_rows);
+  if (x < span) fused_columns_avx512<1, true>(passes, span - 64, ~__mmask64{0}, rings, ring_rows);
 }
 
 // The same in AVX2 lanes, thirty-two values a step; a span shorter than
