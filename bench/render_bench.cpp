@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "bench_documents.hpp"
 
@@ -131,9 +132,11 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
   render::DrawStats stats;
-  std::uint32_t hash = 0;
   double cpu = 0;
   double wall = 0;
+  // The last picture, hashed once the timing ends: hashing byte by byte
+  // takes about as long as a hundredth of the picture.
+  std::optional<render::PixelBuffer> last;
   for (auto _ : state) {
     stats = {};
     const double cpu_before = process_seconds();
@@ -143,9 +146,10 @@ void render_view(benchmark::State& state, const doc::Document& document) {
                        nullptr, &stats);
     cpu += process_seconds() - cpu_before;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
-    hash = picture_hash(*buffer);
     benchmark::DoNotOptimize(buffer);
+    last = std::move(buffer);
   }
+  const std::uint32_t hash = last ? picture_hash(*last) : 0;
   state.counters["busy"] = wall > 0 ? cpu / wall : 0;
   const render::ViewLayers needed = render::view_layers(document, page, kView);
   state.counters["layers"] = static_cast<double>(document.nodes().size());
