@@ -35,7 +35,7 @@ constexpr double kFontSize = 32;
 struct Picture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
+  render::PixelBytes rgba;
 
   bool ink(std::uint32_t x, std::uint32_t y) const {
     const std::uint8_t* p = &rgba[(std::size_t{y} * width + x) * 4];

@@ -16,6 +16,8 @@
 #include <span>
 #include <vector>
 
+#include "render/pixel_buffer.hpp"
+
 namespace sketvane::format {
 
 inline constexpr std::uint32_t kMaxDecodeSide = 8192;
@@ -26,7 +28,7 @@ inline constexpr std::uint64_t kMaxDecodedBytes = 268'435'456;
 struct ThumbnailImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
+  render::PixelBytes pixels;
 };
 
 // Whether an image of this size may be decoded.

@@ -117,28 +117,6 @@ std::optional<PixelBuffer> glass_layer(const doc::Glass& glass, const RenderPath
 // as its boxes reach. What it reads of the shape is not counted here.
 double glass_read(const doc::Glass& glass, double zoom);
 
-// A float per pixel, row by row.
-// An allocator whose elements made without a value are left unset: for
-// stores whose maker writes every element.
-template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UnclearedAllocator<U>;
-  };
-  UnclearedAllocator() = default;
-  template <class U>
-  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Stores for the glass's fields (its distance field, normals and column
 // runs), kept between layers while they stay within 128 MiB: a glass's
 // fields take several bytes for each pixel of its field, and fresh memory
@@ -178,6 +156,7 @@ FieldStore<T> field_store(std::size_t count) {
   return FieldStore<T>(static_cast<T*>(take_field_store(count * sizeof(T))));
 }
 
+// A float per pixel, row by row.
 struct FloatField {
   // Made without being cleared: the field's maker writes each value.
   using Values = std::vector<float, FieldAllocator<float>>;

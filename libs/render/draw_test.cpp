@@ -327,7 +327,7 @@ TEST(DrawNode, LayersAreBoundedAndCulled) {
   doc::DropShadow shadow;
   shadow.radius = 1750;
   far.edit(node).cold_mut().effects = {doc::Effect{shadow, true}};
-  EXPECT_EQ(far.draw().pixels, std::vector<std::uint8_t>(8 * 8 * 4, 0));
+  EXPECT_EQ(far.draw().pixels, PixelBytes(8 * 8 * 4, 0));
 }
 
 TEST(FillWithPaints, BlendModesAndPlusDarkerPaint) {

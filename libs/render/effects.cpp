@@ -350,8 +350,8 @@ void box_pass_down(const std::uint8_t* in, std::uint8_t* out, std::size_t stride
 // in use (the pool can run another task on a thread that waits inside a
 // blur) takes fresh ones; images over 16 MiB are not kept.
 struct BlurImages {
-  std::vector<std::uint8_t> a;
-  std::vector<std::uint8_t> b;
+  PixelBytes a;
+  PixelBytes b;
   bool busy = false;
 };
 constexpr std::size_t kKeptBlurBytes = std::size_t{16} << 20;
@@ -361,11 +361,10 @@ class BlurLease {
  public:
   explicit BlurLease(std::size_t bytes) : images_(kept_blur_images.busy ? own_ : kept_blur_images) {
     if (&images_ == &kept_blur_images) kept_blur_images.busy = true;
-    // Every byte is written before it is read: no clearing is needed, and
-    // resize clears what it adds, so an image larger than the blur's is
-    // left at its size (a smaller blur after a larger one, then another
-    // larger one, would clear the difference each time). Only a blur in
-    // place, which swaps its result into the picture, takes the exact size.
+    // Every byte is written before it is read: what resize adds is left
+    // unwritten, and an image larger than the blur's is left at its size.
+    // Only a blur in place, which swaps its result into the picture, takes
+    // the exact size.
     grow(images_.a, bytes);
     grow(images_.b, bytes);
   }
@@ -377,11 +376,11 @@ class BlurLease {
   }
   BlurLease(const BlurLease&) = delete;
   BlurLease& operator=(const BlurLease&) = delete;
-  std::vector<std::uint8_t>& a() { return images_.a; }
-  std::vector<std::uint8_t>& b() { return images_.b; }
+  PixelBytes& a() { return images_.a; }
+  PixelBytes& b() { return images_.b; }
 
  private:
-  static void grow(std::vector<std::uint8_t>& image, std::size_t bytes) {
+  static void grow(PixelBytes& image, std::size_t bytes) {
     if (image.size() < bytes) image.resize(bytes);
   }
 

@@ -84,7 +84,7 @@ inline bool write_png(const std::filesystem::path& path, const PixelBuffer& buff
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
-  std::vector<std::uint8_t> straight(buffer.pixels);
+  std::vector<std::uint8_t> straight(buffer.pixels.begin(), buffer.pixels.end());
   for (std::size_t i = 0; i + 3 < straight.size(); i += 4) {
     const unsigned a = straight[i + 3];
     for (int c = 0; c < 3; ++c)

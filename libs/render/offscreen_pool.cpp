@@ -17,7 +17,7 @@ constexpr std::size_t kMaxKeptStores = 32;
 // are shared behind one mutex; taking one costs far less than its pixels.
 struct KeptStores {
   std::mutex lock;
-  std::vector<std::vector<std::uint8_t>> stores;
+  std::vector<PixelBytes> stores;
   std::size_t bytes = 0;
 };
 
@@ -30,30 +30,16 @@ KeptStores& kept() {
 
 namespace {
 
-// What a taker does with a kept store's bytes: clears them all, or writes
-// over them all.
-enum class Use { Cleared, Overwritten };
-
 // A kept store of at least `bytes`, or none: the smallest that holds them.
-// For a store to be overwritten, the smallest whose size already reaches
-// `bytes` where one does: resize clears what it adds, which that store
-// then writes over again.
-std::vector<std::uint8_t> kept_store(std::size_t bytes, Use use) {
-  std::vector<std::uint8_t> store;
+PixelBytes kept_store(std::size_t bytes) {
+  PixelBytes store;
   {
     KeptStores& k = kept();
     const std::lock_guard guard(k.lock);
-    auto smallest = [&](auto holds) {
-      auto best = k.stores.end();
-      for (auto it = k.stores.begin(); it != k.stores.end(); ++it) {
-        if (holds(*it) && (best == k.stores.end() || it->capacity() < best->capacity())) best = it;
-      }
-      return best;
-    };
     auto best = k.stores.end();
-    if (use == Use::Overwritten) best = smallest([&](const std::vector<std::uint8_t>& s) { return s.size() >= bytes; });
-    if (best == k.stores.end())
-      best = smallest([&](const std::vector<std::uint8_t>& s) { return s.capacity() >= bytes; });
+    for (auto it = k.stores.begin(); it != k.stores.end(); ++it) {
+      if (it->capacity() >= bytes && (best == k.stores.end() || it->capacity() < best->capacity())) best = it;
+    }
     if (best != k.stores.end()) {
       store = std::move(*best);
       k.bytes -= store.capacity();
@@ -74,7 +60,7 @@ void each_byte_piece(std::size_t bytes, const Fn& fn) {
   });
 }
 
-PixelBuffer with_store(std::vector<std::uint8_t> store, std::uint64_t width, std::uint64_t height) {
+PixelBuffer with_store(PixelBytes store, std::uint64_t width, std::uint64_t height) {
   PixelBuffer out;
   out.width = static_cast<std::uint32_t>(width);
   out.height = static_cast<std::uint32_t>(height);
@@ -92,30 +78,26 @@ bool within_offscreen_limits(std::uint64_t width, std::uint64_t height) {
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height) {
   if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
-  std::vector<std::uint8_t> store = kept_store(bytes, Use::Cleared);
-  if (store.capacity() == 0) return PixelBuffer::make(width, height);
-  // The store's first bytes are whatever an earlier layer left: cleared
-  // before resize adds zeros after them.
-  const std::size_t reused = std::min(store.size(), bytes);
-  each_byte_piece(reused, [&](std::size_t at, std::size_t length) { std::memset(store.data() + at, 0, length); });
+  // A kept store holds whatever an earlier layer left, a fresh one nothing
+  // yet: either is cleared in pieces on the pool.
+  PixelBytes store = kept_store(bytes);
   store.resize(bytes);
+  each_byte_piece(bytes,
+                  [&](std::size_t at, std::size_t length) { std::memset(store.data() + at, 0, length); });
   return with_store(std::move(store), width, height);
 }
 
 std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height) {
   if (!within_offscreen_limits(width, height)) return std::nullopt;
   const std::size_t bytes = width * height * 4;
-  std::vector<std::uint8_t> store = kept_store(bytes, Use::Overwritten);
-  if (store.capacity() == 0) return PixelBuffer::make(width, height);
+  PixelBytes store = kept_store(bytes);
   store.resize(bytes);
   return with_store(std::move(store), width, height);
 }
 
 PixelBuffer copy_offscreen(const PixelBuffer& source) {
   const std::size_t bytes = source.pixels.size();
-  std::vector<std::uint8_t> store = kept_store(bytes, Use::Overwritten);
-  if (store.capacity() == 0) return source;
-  // Bytes resize adds are zeros first; then every byte is copied over.
+  PixelBytes store = kept_store(bytes);
   store.resize(bytes);
   each_byte_piece(bytes, [&](std::size_t at, std::size_t length) {
     std::memcpy(store.data() + at, source.pixels.data() + at, length);
@@ -124,7 +106,7 @@ PixelBuffer copy_offscreen(const PixelBuffer& source) {
 }
 
 void keep_offscreen(PixelBuffer&& buffer) {
-  std::vector<std::uint8_t> store = std::move(buffer.pixels);
+  PixelBytes store = std::move(buffer.pixels);
   const std::size_t bytes = store.capacity();
   if (bytes == 0 || bytes > kMaxKeptBytes / 4) return;
   KeptStores& k = kept();

@@ -14,11 +14,13 @@ namespace sketvane::render {
 bool within_offscreen_limits(std::uint64_t width, std::uint64_t height);
 
 // A transparent buffer as PixelBuffer::make gives it (none where make gives
-// none), its store kept from an earlier layer when one is large enough.
+// none), its store kept from an earlier layer when one is large enough,
+// cleared in pieces on the pool.
 std::optional<PixelBuffer> take_offscreen(std::uint64_t width, std::uint64_t height);
 
-// A buffer of the size whose bytes are left as they are (zeros when fresh,
-// an earlier layer's pixels when kept): for steps that write every byte.
+// A buffer of the size whose bytes are left as they are found (an earlier
+// layer's pixels when kept, never written when fresh): for steps that write
+// every byte.
 std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std::uint64_t height);
 
 // A copy of the buffer, in a kept store when one is large enough, copied

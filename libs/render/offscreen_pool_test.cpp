@@ -49,9 +49,30 @@ TEST(OffscreenPool, KeptStoresComeBackTransparent) {
   }
 }
 
+// A store given back after a small layer still has the room of a larger
+// one, past its size the bytes the larger one left: a layer taken in that
+// room is transparent all the same.
+// Takes every kept store, to be freed.
+void empty_kept_stores() {
+  for (int i = 0; i < 40; ++i) (void)take_offscreen_for_overwrite(1, 1);
+}
+
+TEST(OffscreenPool, RoomPastAKeptStoresSizeComesBackTransparent) {
+  empty_kept_stores();
+  PixelBuffer used = *PixelBuffer::make(300, 200);
+  std::fill(used.pixels.begin(), used.pixels.end(), 0xab);
+  keep_offscreen(std::move(used));
+  PixelBuffer small = *take_offscreen(17, 9);
+  ASSERT_GE(small.pixels.capacity(), std::size_t{300} * 200 * 4);
+  keep_offscreen(std::move(small));
+  const PixelBuffer taken = *take_offscreen(250, 180);
+  ASSERT_EQ(taken.pixels.size(), std::size_t{250} * 180 * 4);
+  EXPECT_TRUE(std::all_of(taken.pixels.begin(), taken.pixels.end(), [](std::uint8_t v) { return v == 0; }));
+}
+
 // Empties the kept stores and keeps a dozen 900 × 600 ones full of `byte`.
 void soil_kept_stores(std::uint8_t byte) {
-  for (int i = 0; i < 40; ++i) (void)take_offscreen_for_overwrite(1, 1);
+  empty_kept_stores();
   for (int i = 0; i < 12; ++i) {
     PixelBuffer big = *PixelBuffer::make(900, 600);
     std::fill(big.pixels.begin(), big.pixels.end(), byte);

@@ -2,7 +2,10 @@
 // The raster renderer's image: premultiplied RGBA8, rows top to bottom.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "doc/paint/color.hpp"
@@ -42,11 +45,36 @@ inline std::int64_t rounded_whole(double v) {
   return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
+// An allocator whose elements made without a value are left unset: for
+// stores whose maker writes every element.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A picture's bytes: resizing leaves the bytes it adds unset, for pictures
+// whose maker writes every byte (make() clears its own).
+using PixelBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+
 struct PixelBuffer {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   // width × height × 4 bytes: R, G, B, A, colour premultiplied by alpha.
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
 
   // A transparent buffer; none for a side of 0, a width of 2^29 or more, or
   // more than kMaxSide × kMaxSide pixels (the rasteriser's own limits).

@@ -163,7 +163,7 @@ TEST(PathMask, CutCoverageIsTheWholeShapesWhateverItsStoreHeld) {
     if (!shape.stroke) return path_mask(w, h, shape.path, FillRule::NonZero, moved, true)->data;
     PixelBuffer buffer = *PixelBuffer::make(w, h);
     stroke_path_solid(buffer, shape.path, {1, 1, 1, 1}, 3.5, 4, moved);
-    return buffer.pixels;
+    return std::vector<std::uint8_t>(buffer.pixels.begin(), buffer.pixels.end());
   };
   // A store large enough for every rectangle below is kept.
   ASSERT_TRUE(path_mask(1000, 1000, star(500, 500, 480), FillRule::NonZero, {}, true).has_value());

@@ -57,7 +57,7 @@ std::shared_ptr<const ImagePixmap> image_pixmap(std::string_view key, const doc:
   if (!entry) return nullptr;
   auto decoded = decode_image(entry_bytes(*entry), profile);
   if (!decoded) return nullptr;
-  std::vector<std::uint8_t>& pixels = decoded->pixmap.pixels;
+  PixelBytes& pixels = decoded->pixmap.pixels;
   if (has_filters(filters)) apply_image_filters(pixels, filters);
   if (decoded->untagged)
     doc::ColorConversion::convert_pixels(doc::profile_conversion(doc::ColorProfile::Srgb, profile), pixels);

@@ -46,9 +46,9 @@ TEST_F(ImageCacheTest, EachDocumentProfileGetsItsOwnPixels) {
   auto p3 = image_pixmap("k", &png, {}, doc::ColorProfile::DisplayP3);
   ASSERT_TRUE(srgb && p3);
   EXPECT_EQ(image_cache_size(), 2u);
-  EXPECT_EQ(srgb->pixels, (std::vector<std::uint8_t>{200, 100, 50, 255, 10, 20, 30, 255}));
+  EXPECT_EQ(srgb->pixels, (PixelBytes{200, 100, 50, 255, 10, 20, 30, 255}));
   // The untagged image is taken as sRGB and converted like any colour.
-  std::vector<std::uint8_t> expected = srgb->pixels;
+  PixelBytes expected = srgb->pixels;
   doc::ColorConversion::convert_pixels(
       doc::profile_conversion(doc::ColorProfile::Srgb, doc::ColorProfile::DisplayP3), expected);
   EXPECT_EQ(p3->pixels, expected);

@@ -49,8 +49,8 @@ struct Reader {
   std::uint32_t height = 0;
   // A still whose file states no screen takes its first frame's size.
   bool screenless = false;
-  std::vector<std::uint8_t> canvas;
-  std::vector<std::uint8_t> saved;  // the canvas before a "restore previous" frame
+  PixelBytes canvas;
+  PixelBytes saved;  // the canvas before a "restore previous" frame
   std::vector<GifPixelType> line;
 
   // Skips extensions (noting the graphic control) up to the next image and

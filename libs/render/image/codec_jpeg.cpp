@@ -86,7 +86,7 @@ struct JpegState {
   JpegState& operator=(const JpegState&) = delete;
 };
 
-void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool inverted) {
+void cmyk_to_rgba(std::span<std::uint8_t> pixels, bool inverted) {
   for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
     std::uint8_t* px = pixels.data() + i;
     // Inverted samples already hold 255 minus the ink.
@@ -116,7 +116,8 @@ std::optional<RawImage> read_jpeg(Bytes bytes, bool header_only) {
   raw.height = h.height;
   raw.grey = h.grey;
   if (header_only) return raw;
-  raw.rgba.resize(std::size_t{h.width} * h.height * 4);
+  // Cleared first: rows a broken file leaves unwritten show nothing.
+  raw.rgba.assign(std::size_t{h.width} * h.height * 4, 0);
   const bool cmyk = h.samples != Samples::Rgba;
   if (!read_pixels(state.cinfo, state.errors, raw.rgba.data(), h.width, h.height, cmyk)) return std::nullopt;
   if (cmyk) cmyk_to_rgba(raw.rgba, h.samples == Samples::InvertedCmyk);

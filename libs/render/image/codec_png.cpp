@@ -112,7 +112,8 @@ std::optional<RawImage> read_png(Bytes bytes, bool header_only) {
     raw.png.chrm = chrm;
   }
   if (header_only) return raw;
-  raw.rgba.resize(std::size_t{h.width} * h.height * 4);
+  // Cleared first: rows a broken file leaves unwritten show nothing.
+  raw.rgba.assign(std::size_t{h.width} * h.height * 4, 0);
   std::vector<png_bytep> rows(h.height);
   for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = raw.rgba.data() + std::size_t{y} * h.width * 4;
   if (!read_rows(s.png, rows.data())) return std::nullopt;

@@ -56,7 +56,8 @@ std::optional<RawImage> read_webp(Bytes bytes, bool header_only) {
   raw.height = static_cast<std::uint32_t>(features.height);
   raw.icc = webp_icc(bytes);
   if (header_only) return raw;
-  raw.rgba.resize(std::size_t{raw.width} * raw.height * 4);
+  // Cleared first: rows a broken file leaves unwritten show nothing.
+  raw.rgba.assign(std::size_t{raw.width} * raw.height * 4, 0);
   if (features.has_animation != 0) {
     if (!first_animation_frame(bytes, raw)) return std::nullopt;
     return raw;

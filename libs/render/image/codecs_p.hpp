@@ -47,7 +47,7 @@ struct RawImage {
   // The file's own samples are grey (with or without alpha).
   bool grey = false;
   // width × height × 4 bytes of straight RGBA; empty when header_only.
-  std::vector<std::uint8_t> rgba;
+  PixelBytes rgba;
   // The embedded ICC profile, when the file carries one.
   std::optional<std::vector<std::uint8_t>> icc;
   PngColorChunks png;
@@ -62,7 +62,7 @@ std::optional<RawImage> read_bmp(Bytes bytes, bool header_only);
 // One composed GIF frame: the whole canvas as straight RGBA, and the
 // frame's delay in milliseconds.
 struct GifFrame {
-  std::vector<std::uint8_t> rgba;
+  PixelBytes rgba;
   std::uint32_t delay_ms = 0;
 };
 

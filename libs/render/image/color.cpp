@@ -122,7 +122,7 @@ std::shared_ptr<const ParsedProfile> gamma_profile(double g, const std::optional
   return std::make_shared<const ParsedProfile>(h);
 }
 
-bool convert_to_document(const ParsedProfile& from, doc::ColorProfile to, std::vector<std::uint8_t>& rgba) {
+bool convert_to_document(const ParsedProfile& from, doc::ColorProfile to, std::span<std::uint8_t> rgba) {
   silence_library();
   const Handle target(document_profile(to));
   if (!target.h) return false;

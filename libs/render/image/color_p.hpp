@@ -45,7 +45,7 @@ std::shared_ptr<const ParsedProfile> gamma_profile(double g, const std::optional
 // Converts straight RGBA in place from the profile into the document's; for
 // a grey profile the grey is read from the red channel. False (pixels
 // unchanged) when no transform can be built.
-bool convert_to_document(const ParsedProfile& from, doc::ColorProfile to, std::vector<std::uint8_t>& rgba);
+bool convert_to_document(const ParsedProfile& from, doc::ColorProfile to, std::span<std::uint8_t> rgba);
 
 // Text control characters (below 32 and 127..159) removed, the first 64
 // characters kept, white space trimmed at both ends.

@@ -96,8 +96,7 @@ ImageColorProfile read_color_profile(const RawImage& image) {
 
 }  // namespace image_detail
 
-std::optional<ImagePixmap> premultiply_pixmap(std::uint32_t width, std::uint32_t height,
-                                              std::vector<std::uint8_t> rgba) {
+std::optional<ImagePixmap> premultiply_pixmap(std::uint32_t width, std::uint32_t height, PixelBytes rgba) {
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
   if (rgba.size() != std::size_t{width} * height * 4) return std::nullopt;
   for (std::size_t i = 0; i < rgba.size(); i += 4) {

@@ -46,7 +46,7 @@ ImageColorProfile read_image_profile(std::span<const std::uint8_t> bytes);
 struct StraightImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
+  PixelBytes rgba;
 };
 
 // The pixels of an image file (PNG, JPEG, WebP, GIF's first frame, BMP or
@@ -60,7 +60,6 @@ std::optional<StraightImage> decode_straight_rgba(std::span<const std::uint8_t> 
 // Straight RGBA (width × height × 4 bytes) premultiplied as
 // (c × a + 127) / 255; none for a side of 0 or over 16384, or a size that
 // does not match the bytes.
-std::optional<ImagePixmap> premultiply_pixmap(std::uint32_t width, std::uint32_t height,
-                                              std::vector<std::uint8_t> rgba);
+std::optional<ImagePixmap> premultiply_pixmap(std::uint32_t width, std::uint32_t height, PixelBytes rgba);
 
 }  // namespace sketvane::render

@@ -125,7 +125,7 @@ TEST(ImageDecode, StraightPixelsUnderTheCallersLimits) {
   const Bytes png = testing::encode_png(2, 2, kQuad);
   auto image = decode_straight_rgba(span(png), 2, 16);
   ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->rgba, kQuad);
+  EXPECT_EQ(std::vector<std::uint8_t>(image->rgba.begin(), image->rgba.end()), kQuad);
   EXPECT_FALSE(decode_straight_rgba(span(png), 1, 1 << 20).has_value());
   EXPECT_FALSE(decode_straight_rgba(span(png), 16, 15).has_value());
 }
@@ -135,8 +135,8 @@ TEST(ImageDecode, PremultiplyRoundsAndChecksSizes) {
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(pixels_of(*p), (std::vector<int>{100, 50, 26, 128}));
   EXPECT_FALSE(premultiply_pixmap(0, 1, {}).has_value());
-  EXPECT_FALSE(premultiply_pixmap(16385, 1, Bytes(16385 * 4)).has_value());
-  EXPECT_FALSE(premultiply_pixmap(2, 1, Bytes(4)).has_value());
+  EXPECT_FALSE(premultiply_pixmap(16385, 1, PixelBytes(16385 * 4)).has_value());
+  EXPECT_FALSE(premultiply_pixmap(2, 1, PixelBytes(4)).has_value());
 }
 
 Bytes cat(Bytes a, const Bytes& b) {

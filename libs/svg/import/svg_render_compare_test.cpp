@@ -30,7 +30,7 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 }
 
 // Straight RGBA laid on white, three channels per pixel.
-std::vector<int> on_white(const std::vector<std::uint8_t>& rgba) {
+std::vector<int> on_white(std::span<const std::uint8_t> rgba) {
   std::vector<int> out;
   out.reserve(rgba.size() / 4 * 3);
   for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
