@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
 
 #include "bench_documents.hpp"
 
@@ -112,6 +114,43 @@ double process_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The share of all CPUs' time, in percent, that the host took from this
+// machine ("steal" in /proc/stat) since it was made: on a shared virtual
+// machine the view takes up to half as long again in minutes the host
+// takes a few percent, so the figure tells which runs to compare. 0 where
+// the system does not count it.
+class StolenTime {
+ public:
+  StolenTime() : start_(read()) {}
+  double percent() const {
+    const Sample end = read();
+    const double total = end.total - start_.total;
+    return total > 0 ? 100 * (end.steal - start_.steal) / total : 0;
+  }
+
+ private:
+  struct Sample {
+    double steal = 0;
+    double total = 0;
+  };
+  // user, nice, system, idle, iowait, irq, softirq, steal: the guests'
+  // times that follow are counted in user and nice already.
+  static Sample read() {
+    std::ifstream in("/proc/stat");
+    std::string name;
+    if (!(in >> name) || name != "cpu") return {};
+    Sample out;
+    for (int i = 0; i < 8; ++i) {
+      double v = 0;
+      if (!(in >> v)) return {};
+      out.total += v;
+      if (i == 7) out.steal = v;
+    }
+    return out;
+  }
+  Sample start_;
+};
+
 // FNV-1a over the picture's bytes: a change to how the page is drawn shows
 // as a change of this counter, whatever the number of threads.
 std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
@@ -127,7 +166,8 @@ std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
 // many pixels in all ("offscreen_px"), and the last picture's hash ("hash").
 // Effects run on the thread pool, so the time is wall time; "busy" is the
 // process's CPU time per wall second while drawing, the threads at work on
-// average (a worker spinning before it sleeps counts as at work).
+// average (a worker spinning before it sleeps counts as at work), and
+// "steal" the share of the machine's time the host took meanwhile.
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
@@ -137,6 +177,7 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   // The last picture, hashed once the timing ends: hashing byte by byte
   // takes about as long as a hundredth of the picture.
   std::optional<render::PixelBuffer> last;
+  const StolenTime stolen;
   for (auto _ : state) {
     stats = {};
     const double cpu_before = process_seconds();
@@ -150,6 +191,7 @@ void render_view(benchmark::State& state, const doc::Document& document) {
     last = std::move(buffer);
   }
   const std::uint32_t hash = last ? picture_hash(*last) : 0;
+  state.counters["steal"] = stolen.percent();
   state.counters["busy"] = wall > 0 ? cpu / wall : 0;
   const render::ViewLayers needed = render::view_layers(document, page, kView);
   state.counters["layers"] = static_cast<double>(document.nodes().size());
@@ -182,10 +224,12 @@ void BM_RenderGeneratedPageScene(benchmark::State& state) {
   const doc::Document& document = big_document();
   const doc::NodeId page = document.pages.front();
   const render::CanvasViewport view{kView.x0, kView.y0, 1, 1440, 900};
+  const StolenTime stolen;
   for (auto _ : state) {
     auto picture = render::render_parallel(document, page, view, {});
     benchmark::DoNotOptimize(picture);
   }
+  state.counters["steal"] = stolen.percent();
 }
 BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
