@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_documents.hpp"
+#include "processor_bursts.hpp"
 
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/geometry.hpp"
@@ -151,6 +152,32 @@ class StolenTime {
   Sample start_;
 };
 
+// The share of every processor that SKETVANE_BENCH_TAKEN asks to take in
+// bursts while a view is drawn (see processor_bursts.hpp), reported as the
+// counter "taken". A share that cannot be taken stops the benchmark with
+// the reason, so no quiet figure passes for one under load.
+class TakenShare {
+ public:
+  explicit TakenShare(benchmark::State& state) {
+    std::string error;
+    const std::optional<bench::BurstShare> share = bench::asked_burst_share(error);
+    if (share) bursts_ = bench::ProcessorBursts::start(*share, error);
+    if (!error.empty()) {
+      // Kept past the benchmark, whose report comes after it returns.
+      static std::string message;
+      message = error;
+      state.SkipWithError(message.c_str());
+    } else if (share) {
+      percent_ = share->percent;
+    }
+  }
+  double percent() const { return percent_; }
+
+ private:
+  std::optional<bench::ProcessorBursts> bursts_;
+  double percent_ = 0;
+};
+
 // FNV-1a over the picture's bytes: a change to how the page is drawn shows
 // as a change of this counter, whatever the number of threads.
 std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
@@ -166,8 +193,10 @@ std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
 // many pixels in all ("offscreen_px"), and the last picture's hash ("hash").
 // Effects run on the thread pool, so the time is wall time; "busy" is the
 // process's CPU time per wall second while drawing, the threads at work on
-// average (a worker spinning before it sleeps counts as at work), and
-// "steal" the share of the machine's time the host took meanwhile.
+// average (a worker spinning before it sleeps counts as at work, and so do
+// the bursts of TakenShare),
+// "steal" the share of the machine's time the host took meanwhile, and
+// "taken" the share taken in bursts on purpose (TakenShare).
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
@@ -177,6 +206,7 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   // The last picture, hashed once the timing ends: hashing byte by byte
   // takes about as long as a hundredth of the picture.
   std::optional<render::PixelBuffer> last;
+  const TakenShare taken(state);
   const StolenTime stolen;
   for (auto _ : state) {
     stats = {};
@@ -192,6 +222,7 @@ void render_view(benchmark::State& state, const doc::Document& document) {
   }
   const std::uint32_t hash = last ? picture_hash(*last) : 0;
   state.counters["steal"] = stolen.percent();
+  state.counters["taken"] = taken.percent();
   state.counters["busy"] = wall > 0 ? cpu / wall : 0;
   const render::ViewLayers needed = render::view_layers(document, page, kView);
   state.counters["layers"] = static_cast<double>(document.nodes().size());
@@ -224,12 +255,14 @@ void BM_RenderGeneratedPageScene(benchmark::State& state) {
   const doc::Document& document = big_document();
   const doc::NodeId page = document.pages.front();
   const render::CanvasViewport view{kView.x0, kView.y0, 1, 1440, 900};
+  const TakenShare taken(state);
   const StolenTime stolen;
   for (auto _ : state) {
     auto picture = render::render_parallel(document, page, view, {});
     benchmark::DoNotOptimize(picture);
   }
   state.counters["steal"] = stolen.percent();
+  state.counters["taken"] = taken.percent();
 }
 BENCHMARK(BM_RenderGeneratedPageScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
