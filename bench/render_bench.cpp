@@ -194,9 +194,8 @@ std::uint32_t picture_hash(const render::PixelBuffer& buffer) {
 // Effects run on the thread pool, so the time is wall time; "busy" is the
 // process's CPU time per wall second while drawing, the threads at work on
 // average (a worker spinning before it sleeps counts as at work, and so do
-// the bursts of TakenShare),
-// "steal" the share of the machine's time the host took meanwhile, and
-// "taken" the share taken in bursts on purpose (TakenShare).
+// the bursts of TakenShare), "steal" the share of the machine's time the
+// host took meanwhile, and "taken" the share taken in bursts on purpose.
 void render_view(benchmark::State& state, const doc::Document& document) {
   const doc::NodeId page = document.pages.front();
   const doc::NodeId ids[] = {page};
