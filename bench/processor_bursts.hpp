@@ -16,7 +16,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +58,22 @@ inline std::optional<BurstShare> asked_burst_share(std::string& error) {
   return BurstShare{percent, std::chrono::microseconds(burst)};
 }
 
-// While one lives, `share` of each online processor is taken in bursts.
+// While one lives, `share` of each processor the process may run on is
+// taken in bursts.
 class ProcessorBursts {
  public:
   // Empty when the threads cannot be made real-time; `error` says why.
   static std::optional<ProcessorBursts> start(const BurstShare& share, std::string& error) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+      error = std::string("cannot take processors in bursts (which processors may be used): ") +
+              std::strerror(errno);
+      return std::nullopt;
+    }
     ProcessorBursts bursts;
-    const unsigned processors = std::thread::hardware_concurrency();
-    for (unsigned cpu = 0; cpu < std::max(processors, 1u); ++cpu) {
+    for (unsigned cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
       std::jthread thread([share, cpu](std::stop_token stop) { take(stop, share, cpu); });
       cpu_set_t set;
       CPU_ZERO(&set);
@@ -73,7 +81,8 @@ class ProcessorBursts {
       sched_param priority{};
       priority.sched_priority = 50;
       // Pinned first, so the thread is never real-time on another
-      // processor; its first sleep gives both calls time to land.
+      // processor. Until both calls land it may spin a burst at ordinary
+      // priority, which only takes a little less than asked.
       int failed = pthread_setaffinity_np(thread.native_handle(), sizeof set, &set);
       if (failed == 0) failed = pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &priority);
       bursts.threads_.push_back(std::move(thread));
