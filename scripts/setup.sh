@@ -26,6 +26,8 @@ PACKAGES=(
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.
   python3-jsonschema
+  # The variables export's CSS is read back by an independent CSS parser.
+  python3-tinycss2
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
   # Installed fonts the platform layer gives scripts the built-in faces

@@ -1,21 +1,28 @@
 // Organising a document's shared styles without changing their look:
 // duplicating, moving (in the style order and into folders), renaming a
-// folder and deleting a style. Folders are only the "/" paths of names.
+// folder, deleting and listing styles. Folders are only the "/" paths of
+// names. Also the list of solid colours a page uses, most used first.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/record_ids.hpp"
 #include "engine/cmd/styles_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/cmd_args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/json/engine_values_json.hpp"
+#include "engine/json/result_json.hpp"
 #include "engine/library/variable_edits.hpp"
+#include "engine/styles/document_colors.hpp"
 
 namespace sketvane::engine::styles_cmd {
 
@@ -26,9 +33,23 @@ namespace {
 std::expected<std::size_t, CommandError> find_style(const doc::Document& document, std::string_view command,
                                                     std::string_view text) {
   const doc::Style* style = doc::style_by_name(document.styles, text);
-  if (!style) return std::unexpected(invalid_with(command, fmt::format("no style `{}`", text)));
+  if (!style) return std::unexpected(invalid_with(command, fmt::format("no style `{}`", base::quote_input(text))));
   if (is_library_style(document, style->id)) return std::unexpected(library_copy_refused(command));
   return static_cast<std::size_t>(style - document.styles.data());
+}
+
+// How many colours "paint.documentColors" lists without a limit, and at most.
+constexpr std::uint64_t kDefaultColorLimit = 21;
+constexpr double kMaxColorLimit = 500;
+
+// A limit that is a number is clamped to 1..500 and truncated; anything
+// else is the default.
+std::uint64_t color_limit(const Value& args) {
+  const Value* given = arg_value(args, "limit");
+  if (!given) return kDefaultColorLimit;
+  const std::optional<double> n = value_as_number(*given);
+  if (!n) return kDefaultColorLimit;
+  return static_cast<std::uint64_t>(std::trunc(std::clamp(*n, 1.0, kMaxColorLimit)));
 }
 
 bool name_taken(const doc::Document& document, std::string_view name) {
@@ -108,7 +129,7 @@ CommandResult style_move(Engine& engine, const Value& args) {
   std::optional<std::string> before;
   if (const std::optional<std::string> given = arg_str(args, "before")) {
     const doc::Style* found = doc::style_by_name(document.styles, *given);
-    if (!found) return std::unexpected(invalid_with(kCommand, fmt::format("no style `{}`", *given)));
+    if (!found) return std::unexpected(invalid_with(kCommand, fmt::format("no style `{}`", base::quote_input(*given))));
     before = found->id;
   }
 
@@ -155,7 +176,7 @@ CommandResult style_rename_folder(Engine& engine, const Value& args) {
     s.name = *name + "/" + s.name.substr(prefix.size());
     any = true;
   }
-  if (!any) return std::unexpected(invalid_with(kCommand, fmt::format("no styles in folder `{}`", *folder)));
+  if (!any) return std::unexpected(invalid_with(kCommand, fmt::format("no styles in folder `{}`", base::quote_input(*folder))));
   return ok_result();
 }
 
@@ -191,6 +212,27 @@ CommandResult style_delete(Engine& engine, const Value& args) {
     }
   }
   return ok_result();
+}
+
+CommandResult style_list(Engine& engine, const Value& args) {
+  const std::optional<std::string> type = arg_str(args, "type");
+  auto d = active_doc(engine);
+  if (!d) return std::unexpected(d.error());
+  base::json::Array out;
+  for (const doc::Style& s : (*d)->styles)
+    if (!type || style_kind_name(s.kind) == *type) out.push_back(style_to_json_value(s));
+  return Value(std::move(out));
+}
+
+CommandResult paint_document_colors(Engine& engine, const Value& args) {
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  // A page that names no layer has no colours: the walk skips it.
+  std::optional<NodeId> root = arg_node_id(args, "page");
+  if (!root) root = tab->page;
+  base::json::Array colors;
+  if (root) document_color_entries_to_value(document_colors(*tab->document, *root), color_limit(args), colors);
+  return Value(base::json::Object{{"colors", Value(std::move(colors))}});
 }
 
 }  // namespace sketvane::engine::styles_cmd

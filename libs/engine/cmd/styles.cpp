@@ -1,8 +1,8 @@
 // Shared styles: creating them from a layer, a text selection or JSON,
 // linking layers and characters to them and unlinking them, editing their
 // values and binding their fields to variables. This file also holds the
-// module's ordered command list, with the variable commands after the
-// style commands.
+// module's ordered command list: the page's colours first, then the style
+// commands, and the variable commands after them.
 
 #include <algorithm>
 #include <cctype>
@@ -100,11 +100,6 @@ std::expected<doc::StyleKind, CommandError> style_value_from_argument(std::strin
   return std::unexpected(invalid(command, "type: paint|text|effect|grid"));
 }
 
-std::string_view kind_name(const doc::StyleKind& kind) {
-  constexpr std::string_view kNames[] = {"paint", "text", "effect", "grid"};
-  return kNames[kind.value.index()];
-}
-
 // The link a style of that type governs.
 std::string_view slot_for_type(std::string_view type) {
   if (type == "text") return "textStyle";
@@ -170,6 +165,11 @@ std::expected<std::vector<TextTarget>, CommandError> text_style_targets(std::str
 }
 
 }  // namespace
+
+std::string_view style_kind_name(const doc::StyleKind& kind) {
+  constexpr std::string_view kNames[] = {"paint", "text", "effect", "grid"};
+  return kNames[kind.value.index()];
+}
 
 CommandResult style_create(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "style.create";
@@ -357,12 +357,12 @@ CommandResult style_update(Engine& engine, const Value& args) {
   // The kind of a style never changes.
   std::optional<doc::StyleKind> value;
   if (const Value* given = arg_value(args, "value")) {
-    auto read = style_value_from_argument(kCommand, kind_name(style.kind), *given);
+    auto read = style_value_from_argument(kCommand, style_kind_name(style.kind), *given);
     if (!read) return std::unexpected(read.error());
     value = std::move(*read);
   } else if (const std::optional<NodeId> from = arg_node_id(args, "from")) {
     const doc::Node* n = document.node(*from);
-    if (n) value = style_value_from_node(kind_name(style.kind), *n);
+    if (n) value = style_value_from_node(style_kind_name(style.kind), *n);
   }
   std::optional<std::string> name;
   if (const std::optional<std::string> given = arg_str(args, "name")) {
@@ -428,6 +428,10 @@ namespace sketvane::engine {
 // The style and variable list, in the order menus and listings show it.
 void register_style_commands(CommandRegistry& r) {
   using namespace styles_cmd;
+  r.add({.id = "paint.documentColors",
+         .label = "Document colours",
+         .params_help = "{page?, limit? (default 21)} → solid colours used on the page, most used first",
+         .handler = paint_document_colors});
   r.add({.id = "style.create",
          .label = "Create style",
          .params_help =
@@ -488,6 +492,7 @@ void register_style_commands(CommandRegistry& r) {
          .params_help = "{style}",
          .handler = style_delete,
          .edits_document = true});
+  r.add({.id = "style.list", .label = "List styles", .params_help = "{type?}", .handler = style_list});
   // The image adjustments and their presets come between the styles and
   // the variables.
   register_image_adjust_commands(r);

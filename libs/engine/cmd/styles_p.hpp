@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "doc/variables/style.hpp"
 #include "doc/variables/variable.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/registry.hpp"
@@ -32,6 +33,10 @@ const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::stri
 // The active document to read, or none open.
 [[nodiscard]] std::expected<const doc::Document*, CommandError> active_doc(const Engine& engine);
 
+// "paint", "text", "effect" or "grid": the name of the style's kind in
+// arguments and listings.
+std::string_view style_kind_name(const doc::StyleKind& kind);
+
 // Shared styles (styles.cpp).
 [[nodiscard]] CommandResult style_create(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_apply(Engine& engine, const Value& args);
@@ -39,11 +44,14 @@ const doc::Mode* mode_by_id_or_name(const doc::Collection& collection, std::stri
 [[nodiscard]] CommandResult style_update(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_bind(Engine& engine, const Value& args);
 
-// Organising styles (style_organise.cpp).
+// Organising and listing styles, and the colours a page uses
+// (style_organise.cpp).
 [[nodiscard]] CommandResult style_duplicate(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_move(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_rename_folder(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult style_delete(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult style_list(Engine& engine, const Value& args);
+[[nodiscard]] CommandResult paint_document_colors(Engine& engine, const Value& args);
 
 // Collections, modes and listing (variables.cpp).
 [[nodiscard]] CommandResult variable_create_collection(Engine& engine, const Value& args);

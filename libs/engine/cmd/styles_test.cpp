@@ -8,6 +8,7 @@
 #include "base/json/value.hpp"
 #include "doc/paint/gradient.hpp"
 #include "doc/text/text_edit.hpp"
+#include "doc/tree/tree.hpp"
 #include "doc/variables/style.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/styles_test_fixture.hpp"
@@ -15,6 +16,7 @@
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/json/engine_values_json.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -28,17 +30,24 @@ using base::json::Value;
 TEST(StyleCommands, RegistersItsRowsInOrder) {
   CommandRegistry r;
   register_style_commands(r);
-  const char* ids[] = {"style.create", "style.apply", "style.detach", "style.update", "style.bind",
-                       "style.duplicate", "style.move", "style.renameFolder", "style.delete",
-                       "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
+  const char* ids[] = {"paint.documentColors", "style.create", "style.apply", "style.detach", "style.update",
+                       "style.bind", "style.duplicate", "style.move", "style.renameFolder", "style.delete",
+                       "style.list", "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
                        "variable.createCollection", "variable.addMode", "variable.create", "variable.set",
                        "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
   ASSERT_EQ(r.entries().size(), std::size(ids));
   for (std::size_t i = 0; i < std::size(ids); ++i) {
     EXPECT_EQ(r.entries()[i].id, ids[i]);
-    EXPECT_EQ(r.entries()[i].edits_document, r.entries()[i].id != "variable.list" && r.entries()[i].id != "image.presets")
-        << ids[i];
+    const std::string_view id = r.entries()[i].id;
+    const bool reads = id == "paint.documentColors" || id == "style.list" || id == "variable.list" ||
+                       id == "image.presets";
+    EXPECT_EQ(r.entries()[i].edits_document, !reads) << ids[i];
   }
+  EXPECT_EQ(r.find("paint.documentColors")->label, "Document colours");
+  EXPECT_EQ(r.find("paint.documentColors")->params_help,
+            "{page?, limit? (default 21)} → solid colours used on the page, most used first");
+  EXPECT_EQ(r.find("style.list")->label, "List styles");
+  EXPECT_EQ(r.find("style.list")->params_help, "{type?}");
   EXPECT_EQ(r.find("style.update")->label, "Edit style");
   EXPECT_EQ(r.find("variable.setMode")->params_help,
             "{ids? (frames/page), collection, mode (id or name; null: Auto, inherited from the parent)}");
@@ -56,6 +65,136 @@ TEST(StyleCommands, Table) {
 void run(Engine& e, std::string_view id, const Value& args) {
   auto r = execute_command(e, id, args);
   ASSERT_TRUE(r.has_value()) << id << ": " << r.error().to_string();
+}
+
+Value listed(Engine& e, std::string_view id, std::string_view args) {
+  auto parsed = base::json::parse(args);
+  EXPECT_TRUE(parsed.has_value()) << args;
+  auto r = execute_command(e, id, parsed ? *parsed : Value());
+  EXPECT_TRUE(r.has_value()) << id << " " << args << ": " << (r ? "" : r.error().to_string());
+  return r ? *r : Value();
+}
+
+// Every style in list order, library copies included, or those whose kind
+// name is the type exactly; each in the style's own JSON form, "bound"
+// only when it binds a variable. The listing changes nothing.
+TEST(StyleCommands, ListsStylesOfAKind) {
+  Engine e = testing::styles_engine();
+  run(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fill"}, {"variable", "brand"}}));
+  const std::size_t steps = e.active_tab()->undo.size();
+  const std::vector<std::string> all = {"S:1", "S:2", "S:3", "S:4", "S:9"};
+  const struct {
+    const char* args;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"{}", all},
+      {R"({"type": null})", all},
+      {R"({"type": "paint"})", {"S:1", "S:9"}},
+      {R"({"type": "text"})", {"S:2"}},
+      {R"({"type": "effect"})", {"S:3"}},
+      {R"({"type": "grid"})", {"S:4"}},
+      {R"({"type": "Text"})", {}},
+      {R"({"type": "fill"})", {}},
+      {R"({"type": 3})", {}},
+  };
+  const std::vector<doc::Style>& styles = e.active_tab()->document->styles;
+  for (const auto& c : cases) {
+    const Value got = listed(e, "style.list", c.args);
+    ASSERT_TRUE(got.is_array()) << c.args;
+    std::vector<std::string> ids;
+    for (const Value& style : got.as_array()) {
+      ids.emplace_back(style.find("id")->as_string());
+      const doc::Style* own = doc::style_by_name(styles, ids.back());
+      ASSERT_NE(own, nullptr) << ids.back();
+      EXPECT_EQ(style, style_to_json_value(*own)) << c.args;
+    }
+    EXPECT_EQ(ids, c.ids) << c.args;
+  }
+  const Value paints = listed(e, "style.list", R"({"type": "paint"})");
+  EXPECT_EQ(base::json::to_string(paints.as_array()[0]),
+            R"({"bound":{"fills/0/color":"VariableID:1"},"description":"","id":"S:1","name":"Brand",)"
+            R"("paints":[{"blend":"normal","color":{"a":1.0,"b":0.0,"g":0.0,"r":1.0},"opacity":1.0,)"
+            R"("type":"solid","visible":true}],"type":"paint"})");
+  EXPECT_EQ(paints.as_array()[1].find("bound"), nullptr) << "no bindings, no \"bound\"";
+  EXPECT_EQ(e.active_tab()->undo.size(), steps);
+
+  Engine none;
+  auto r = execute_command(none, "style.list", Value(Object{}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "no open document");
+}
+
+doc::Paint solid(doc::Color c, float opacity = 1, bool visible = true) {
+  return doc::Paint{.kind = doc::SolidPaint{c}, .opacity = opacity, .visible = visible};
+}
+
+NodeId add_painted(doc::Document& d, NodeId parent, std::vector<doc::Paint> fills, std::vector<doc::Paint> strokes = {},
+                   doc::NodeType type = doc::NodeType::Rectangle) {
+  const NodeId id = doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "R", 0, 0, 10, 10).value();
+  doc::Node* n = d.get_node_mut(id);
+  n->fills = doc::SharedList<doc::Paint>(std::move(fills));
+  n->strokes = doc::SharedList<doc::Paint>(std::move(strokes));
+  return id;
+}
+
+// The solid colours of the current page or of the layer given, most used
+// first: a red at half opacity and one at alpha 0.25 are one entry (both
+// alpha byte 64), a hidden red and a red gradient count nothing, equal
+// counts go by their hex text. The alpha is not written.
+TEST(StyleCommands, DocumentColoursOfAPageOrALayer) {
+  doc::Document d("Colours");
+  const NodeId page = d.pages.front();
+  const doc::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+  add_painted(d, page, {solid(red, 0.5f)});
+  add_painted(d, page, {solid({1, 0, 0, 0.25f})});
+  add_painted(d, page, {solid(red, 1, false), doc::Paint{.kind = doc::Gradient{.stops = {{0, red}, {1, red}}}}});
+  const NodeId frame = add_painted(d, page, {solid(green)}, {}, doc::NodeType::Frame);
+  add_painted(d, frame, {}, {solid(blue)});
+  add_painted(d, page, {solid(blue)});
+  d.changed.clear();
+  Engine e = Engine::from_document(std::move(d));
+  const struct {
+    std::string args;
+    const char* colors;
+  } cases[] = {
+      {"{}", R"({"colors":[{"color":"0000FF","count":2},{"color":"FF0000","count":2},{"color":"00FF00","count":1}]})"},
+      {fmt::format(R"({{"page": {}}})", page), R"({"colors":[{"color":"0000FF","count":2},{"color":"FF0000","count":2},{"color":"00FF00","count":1}]})"},
+      {fmt::format(R"({{"page": {}}})", frame), R"({"colors":[{"color":"0000FF","count":1},{"color":"00FF00","count":1}]})"},
+      {R"({"page": 999})", R"({"colors":[]})"},
+      {R"({"limit": 2})", R"({"colors":[{"color":"0000FF","count":2},{"color":"FF0000","count":2}]})"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(base::json::to_string(listed(e, "paint.documentColors", c.args)), c.colors) << c.args;
+  EXPECT_TRUE(e.active_tab()->undo.empty());
+
+  Engine none;
+  auto r = execute_command(none, "paint.documentColors", Value(Object{}));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "no open document");
+}
+
+// The limit: a number is clamped to 1..500 and cut to a whole number;
+// anything else, or none, is 21.
+TEST(StyleCommands, DocumentColoursLimit) {
+  doc::Document d("Many colours");
+  for (int i = 0; i < 600; ++i)
+    add_painted(d, d.pages.front(), {solid({static_cast<float>(i % 256) / 255, static_cast<float>(i / 256) / 255, 0, 1})});
+  d.changed.clear();
+  Engine e = Engine::from_document(std::move(d));
+  const struct {
+    const char* args;
+    std::size_t count;
+  } cases[] = {
+      {"{}", 21},           {R"({"limit": null})", 21}, {R"({"limit": "x"})", 21},  {R"({"limit": [5]})", 21},
+      {R"({"limit": 0})", 1}, {R"({"limit": -3})", 1},  {R"({"limit": 1})", 1},     {R"({"limit": 2.9})", 2},
+      {R"({"limit": "7px"})", 7}, {R"({"limit": 500})", 500}, {R"({"limit": 1000})", 500},
+  };
+  for (const auto& c : cases) {
+    const Value got = listed(e, "paint.documentColors", c.args);
+    const Value* colors = got.find("colors");
+    ASSERT_TRUE(colors && colors->is_array()) << c.args;
+    EXPECT_EQ(colors->as_array().size(), c.count) << c.args;
+  }
 }
 
 const doc::TextData& text_of(const Engine& e, NodeId id) {

@@ -38,6 +38,16 @@ using doc::VariableValue;
 
 // ---- CSS custom properties
 
+// A character that could end a comment's or a string's text early, or
+// escape out of it: a double quote, a backslash, and every control
+// character. CSS reads CR and FF as line ends as well as LF, and a string
+// ends at a line end, so the rest of a name would become rules of the page
+// that includes the file.
+bool css_unsafe_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '"' || c == '\\' || u < 0x20 || u == 0x7f;
+}
+
 // A text that can sit in a comment and between double quotes.
 std::string css_safe_text(std::string_view text) {
   std::string out;
@@ -47,8 +57,7 @@ std::string css_safe_text(std::string_view text) {
       ++i;
       continue;
     }
-    const char c = text[i];
-    out += c == '"' || c == '\\' || c == '\n' ? ' ' : c;
+    out += css_unsafe_char(text[i]) ? ' ' : text[i];
   }
   return out;
 }

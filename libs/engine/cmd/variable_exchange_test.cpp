@@ -3,10 +3,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/test_paths.hpp"
+#include "base/tool_run_test_support.hpp"
 #include "engine/cmd/styles_test_fixture.hpp"
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"
@@ -157,6 +160,118 @@ TEST(VariableExport, SelectionFormatAndPath) {
   EXPECT_FALSE(run(e, "variable.export", fmt::format(R"({{"path": "{}/no/folder/x.json"}})", dir.path().string()))
                    .has_value());
   EXPECT_TRUE(e.active_tab()->undo.empty()) << "export changes nothing";
+}
+
+// Names and texts made to break out of the CSS: comment ends, quotes,
+// backslashes, CR, FF and other control characters, braces and
+// semicolons. Collection "Brand" has three modes, the second the break-out
+// of a CR inside the attribute string; "*/ evil" has one.
+doc::Document hostile_document() {
+  using namespace std::string_literals;
+  doc::Document d("Hostile");
+  const std::string brand = "Brand */ \"x\" \\ \r\f{};";
+  const std::string base = "Base */ end";
+  const std::string cr = "x\r] {} body { color: red } [a=\"";
+  const std::string controls = "y\f} \\\" {; \x01\x1b\t\x7f\n z"s;
+  d.variables.collections = {
+      testing::make_collection("C:1", brand, {{"C:1/1", base}, {"C:1/2", cr}, {"C:1/3", controls}}),
+      testing::make_collection("C:2", "*/ evil {\r", {{"C:2/1", "Only \"mode\""}})};
+  const auto add = [&](std::string id, std::string name, std::string collection, doc::VariableType type,
+                       doc::VariableValues values) {
+    doc::Variable v = testing::make_variable(std::move(id), std::move(name), std::move(collection), std::move(values));
+    v.resolved_type = type;
+    d.variables.variables.push_back(std::move(v));
+  };
+  const auto text = [](std::string t) { return VariableValue{VariableValue::String{std::move(t)}}; };
+  add("V:1", "a\r}b{c;*/", "C:1", doc::VariableType::String,
+      {{"C:1/1", text("say \"hi\"; } body { color: red } \r\f\\ */ /* \0 end"s)},
+       {"C:1/2", text("\"}\r{")},
+       {"C:1/3", text("plain")}});
+  add("V:2", "gap", "C:1", doc::VariableType::Number, {{"C:1/1", number(4)}, {"C:1/2", number(8)}});
+  add("V:3", "ink", "C:1", doc::VariableType::Color, {{"C:1/1", testing::color_value(0, 0, 0)}});
+  add("V:4", "*/ x {", "C:1", doc::VariableType::Boolean, {{"C:1/3", {VariableValue::Boolean{true}}}});
+  add("V:5", "line", "C:2", doc::VariableType::String, {{"C:2/1", text("\r\n\f")}});
+  add("V:6", "gap link", "C:2", doc::VariableType::Number, {{"C:2/1", {VariableValue::Alias{"V:2"}}}});
+  doc::VariableList& list = d.variables.variables;
+  list.edit()[1].code_syntax = {{"WEB", "--a;}b{"}};
+  list.edit()[2].code_syntax = {{"WEB", " var(--ok_name-1, 3px) "}};
+  return d;
+}
+
+// Every character that could end a comment or a string early is a blank,
+// in comments, in the attribute string and in string values alike; a
+// code-syntax name that is no plain custom property name is made one.
+TEST(VariableExport, HostileNamesStayInsideTheirText) {
+  Engine e = Engine::from_document(hostile_document());
+  const std::string css = text_of(run(e, "variable.export", R"({"format": "css"})"));
+  EXPECT_EQ(css,
+            "/* Brand * /  x      {}; \u00b7 Base * / end */\n"
+            ":root {\n"
+            "  --a-b-c: \"say  hi ; } body { color: red }     * / /*   end\";\n"
+            "  --a-b: 4;\n"
+            "  --ok_name-1: #000000;\n"
+            "}\n"
+            "/* Brand * /  x      {}; \u00b7 x ] {} body { color: red } [a=  */\n"
+            "[data-brand-x=\"x ] {} body { color: red } [a= \"] {\n"
+            "  --a-b-c: \" } {\";\n"
+            "  --a-b: 8;\n"
+            "}\n"
+            "/* Brand * /  x      {}; \u00b7 y }    {;       z */\n"
+            "[data-brand-x=\"y }    {;       z\"] {\n"
+            "  --a-b-c: \"plain\";\n"
+            "  --x: true;\n"
+            "}\n"
+            "/* * / evil {  \u00b7 Only  mode  */\n"
+            ":root {\n"
+            "  --line: \"   \";\n"
+            "  --gap-link: var(--a-b);\n"
+            "}\n");
+
+  // An independent parser reads one comment and one rule per mode, a
+  // selector that is ":root" or the collection's attribute holding the
+  // mode's name, no errors, and nothing but custom properties.
+  testing::TempDir dir;
+  const std::string path = dir.at("hostile.css");
+  testing::write_file(path, css);
+  const base::testing::ToolRun outline = base::testing::run_tool(
+      fmt::format("/usr/bin/python3 '{}/styles/css_outline.py' '{}'", SKETVANE_TEST_DATA_DIR, path));
+  ASSERT_EQ(outline.status, 0) << "css_outline.py needs python3-tinycss2 (scripts/setup.sh): " << outline.output;
+  auto parsed = base::json::parse(outline.output);
+  ASSERT_TRUE(parsed.has_value()) << outline.output;
+  EXPECT_EQ(base::json::to_string(*parsed->find("errors")), "[]");
+  struct Block {
+    std::string comment;
+    std::string selector;
+    std::vector<std::string> properties;
+  };
+  const std::vector<Block> want = {
+      {" Brand * /  x      {}; \u00b7 Base * / end ", R"({"root":true})", {"--a-b-c", "--a-b", "--ok_name-1"}},
+      {" Brand * /  x      {}; \u00b7 x ] {} body { color: red } [a=  ",
+       R"({"attribute":"data-brand-x","value":"x ] {} body { color: red } [a= "})", {"--a-b-c", "--a-b"}},
+      {" Brand * /  x      {}; \u00b7 y }    {;       z ",
+       R"({"attribute":"data-brand-x","value":"y }    {;       z"})", {"--a-b-c", "--x"}},
+      {" * / evil {  \u00b7 Only  mode  ", R"({"root":true})", {"--line", "--gap-link"}},
+  };
+  const base::json::ArrayView nodes = parsed->find("nodes")->as_array();
+  ASSERT_EQ(nodes.size(), 2 * want.size()) << outline.output;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const Value& comment = nodes[2 * i];
+    const Value& rule = nodes[2 * i + 1];
+    ASSERT_EQ(comment.find("type")->as_string(), "comment") << outline.output;
+    EXPECT_EQ(comment.find("value")->as_string(), want[i].comment);
+    ASSERT_EQ(rule.find("type")->as_string(), "rule") << outline.output;
+    EXPECT_EQ(base::json::to_string(*rule.find("selector")), want[i].selector);
+    std::vector<std::string> properties;
+    for (const Value& declaration : rule.find("declarations")->as_array()) {
+      const std::string name(declaration.as_array()[0].as_string());
+      EXPECT_TRUE(name.starts_with("--")) << name;
+      properties.push_back(name);
+    }
+    EXPECT_EQ(properties, want[i].properties) << "block " << i;
+  }
+  // The string values come through whole, each one string.
+  const Value& first = nodes[1].find("declarations")->as_array()[0];
+  EXPECT_EQ(first.as_array()[1].as_string(), "\"say  hi ; } body { color: red }     * / /*   end\"");
 }
 
 const Value& result_of(const CommandResult& r) {

@@ -40,6 +40,8 @@ base::json::Value annotation_to_value_in_engine(const doc::Annotation& annotatio
 base::json::Value code_link_to_value_in_engine(const doc::CodeLink& link);
 base::json::Value image_preset_to_value_in_engine(const doc::ImagePreset& preset);
 base::json::Value style_to_value_in_engine(const doc::Style& style);
+// The same form under the name the style listing is known by.
+inline base::json::Value style_to_json_value(const doc::Style& style) { return style_to_value_in_engine(style); }
 base::json::Value variable_type_to_value_in_engine(doc::VariableType type);
 base::json::Value variable_value_to_value_in_engine(const doc::VariableValue& value);
 base::json::Value mode_to_value_in_engine(const doc::Mode& mode);
