@@ -186,6 +186,30 @@ const layers = (nodes) => (nodes ?? []).map((n) => ({
 const page = (tree.pages ?? []).find((p) => p.id === tree.currentPage) ?? (tree.pages ?? [])[0];
 writeFileSync(join(scratch, "final-tree.json"), JSON.stringify(layers(page?.children), null, 2));
 
+// An agent lists a file's shared styles: the same array as a script run
+// on that file gets.
+writeFileSync(join(scratch, "styles.jsonl"), [
+  '{"command":"node.create","params":{"type":"rectangle","name":"Swatch","width":40,"height":40,"props":{"fills":"#3366FF"}}}',
+  '{"command":"variable.createCollection","params":{"name":"Theme"}}',
+  '{"command":"variable.create","params":{"collection":"Theme","name":"ink","type":"color","value":"#112233"}}',
+  '{"command":"style.create","params":{"type":"paint","name":"Brand/Blue","from":2}}',
+  '{"command":"style.create","params":{"type":"grid","name":"Columns","value":[{"kind":"columns","count":4}]}}',
+  '{"command":"style.bind","params":{"style":"Brand/Blue","field":"fill","variable":"ink"}}',
+  "",
+].join("\n"));
+const styled = spawnSync(cli, ["run", "styles.jsonl", "--out", "styles.sketvane"], { cwd: scratch, encoding: "utf8" });
+check(styled.status === 0, `making the styled file: ${styled.stderr}`);
+writeFileSync(join(scratch, "list.jsonl"), '{"command":"style.list"}\n');
+const scripted = spawnSync(cli, ["run", "list.jsonl", "--in", "styles.sketvane"], { cwd: scratch, encoding: "utf8" });
+check(scripted.status === 0, `listing the styles in a script: ${scripted.stderr}`);
+const scriptStyles = JSON.parse(scripted.stdout.trim()).result;
+check(Array.isArray(scriptStyles) && scriptStyles.length === 2 && "bound" in scriptStyles[0],
+      `the script's styles ${scripted.stdout}`);
+await callOk("open_file", { path: join(scratch, "styles.sketvane") });
+const agentStyles = await json("run_command", { command: "style.list" });
+check(JSON.stringify(agentStyles) === JSON.stringify(scriptStyles),
+      `run_command style.list ${JSON.stringify(agentStyles)}, the script ${JSON.stringify(scriptStyles)}`);
+
 // Round trips, for the record: the mean of many, not a bound.
 const timed = async (n, f) => {
   const start = performance.now();
