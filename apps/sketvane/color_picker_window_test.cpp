@@ -207,6 +207,28 @@ TEST_F(ColorPickerWindowTest, StrokeFromTheRequest) {
   EXPECT_EQ(json::to_string(member(member(editor_->result("ui.inspect"), "status"), "selection")), "[" + rect + "]");
 }
 
+// The picker's colours of the page are the colours "paint.documentColors"
+// lists, in its order, on a file whose page holds blue twice and the same
+// red at two alphas (shown in the picker with the alpha, listed without).
+TEST_F(ColorPickerWindowTest, PageColoursAreTheListedColours) {
+  exec("file.open", R"({"path":")" + std::string(SKETVANE_TEST_DATA_DIR) + R"(/styles/colours.json"})");
+  const json::Value listed = member(exec("paint.documentColors"), "colors");
+  std::vector<std::string> want;
+  for (const json::Value& c : listed.as_array()) want.emplace_back(member(c, "color").as_string());
+  ASSERT_EQ(want.size(), 5u) << json::to_string(listed);
+  select({"3"});
+  (void)editor_->result("ui.set", R"({"colorPicker":{"fills":true}})");
+  std::vector<std::string> shown;
+  for (int i = 0; i < kPanelFrames && shown != want; ++i) {
+    shown.clear();
+    for (const Widget& w : picker_swatches("On this page")) {
+      const json::Value value = member(w.node, "value");
+      shown.push_back(value.is_string() ? std::string(value.as_string().substr(0, 6)) : json::to_string(value));
+    }
+  }
+  EXPECT_EQ(shown, want) << json::to_string(a11y());
+}
+
 // The eyedropper closes the picker and starts picking a colour.
 TEST_F(ColorPickerWindowTest, EyedropperStartsColourPicking) {
   const std::string rect = selected_in_new_file("rectangle", 100, 100, 120, 80);
