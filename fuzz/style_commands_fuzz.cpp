@@ -1,5 +1,5 @@
-// The style and variable commands driven by scripts from agents and
-// plugins: a JSON array of [command, arguments] steps, run through the
+// The style and variable commands, and the list of a page's colours,
+// driven by scripts from agents and plugins: a JSON array of [command, arguments] steps, run through the
 // dispatcher on a document with a theme collection, variables of every
 // type and an alias, styles of every kind, a text, an instance and a
 // library's collection and style. After every step ids stay unique, every
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool image = id == "image.adjust" || id == "image.savePreset" || id == "image.deletePreset" ||
                        id == "image.presets";
     if (!id.starts_with("style.") && !id.starts_with("variable.") && id != "edit.undo" && id != "edit.redo" &&
-        !id.starts_with("text.edit.") && !image)
+        !id.starts_with("text.edit.") && !image && id != "paint.documentColors")
       continue;
     (void)engine::execute_command(e, id, step.as_array()[1]);
     check_document(e);
