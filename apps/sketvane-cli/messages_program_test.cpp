@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cli_test_program.hpp"
 
@@ -36,6 +39,41 @@ TEST_F(MessagesProgram, ExportTooLargeNamesTheLimitAndTheLargestScaleThatFits) {
   auto fits = run({"export", "card.sketvane", "-o", "card.png", "--scale", "54.61", "--node", "Card"});
   EXPECT_EQ(fits.status, 0) << fits.err;
   EXPECT_TRUE(fs::exists(path("card.png")));
+}
+
+// A file too large for what it was named as is refused before it is read,
+// with the limit it passed; a named pipe is never waited on.
+TEST_F(MessagesProgram, FilesPastTheirLimitAreRefusedByName) {
+  const auto sparse = [&](std::string_view name, std::uint64_t size) {
+    write(name, "");
+    fs::resize_file(path(name), size);
+  };
+  sparse("big.sketvane", 2'147'483'649);
+  sparse("big.svg", 67'108'865);
+  sparse("big.jsonl", 268'435'457);
+  sparse("vars.json", 268'435'457);
+  ASSERT_EQ(::mkfifo(path("pipe.jsonl").c_str(), 0600), 0);
+  write("open.jsonl", "{\"command\":\"file.open\",\"params\":{\"path\":\"big.svg\",\"variables\":\"vars.json\"}}\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"info", "big.sketvane"},
+       "big.sketvane: larger than 2 GiB (2147483648 bytes), the most a document file may have"},
+      {{"convert", "big.svg", "out.sketvane"}, "big.svg: larger than 64 MiB (67108864 bytes), the most an SVG file may have"},
+      {{"run", "big.jsonl"}, "big.jsonl: larger than 256 MiB (268435456 bytes), the most a script may have"},
+      {{"run", "pipe.jsonl"}, "pipe.jsonl: not a file"},
+      {{"run", "open.jsonl"}, "vars.json: larger than 256 MiB (268435456 bytes), the most a variables file may have"},
+  };
+  for (const Case& c : cases) {
+    auto got = run(c.args);
+    SCOPED_TRACE(c.args.front() + " " + c.args.at(1));
+    EXPECT_EQ(got.status, 1);
+    EXPECT_NE((got.err + got.out).find(c.message), std::string::npos) << got.err << got.out;
+  }
+  EXPECT_FALSE(fs::exists(path("out.sketvane")));
 }
 
 // A failed save names the file asked for and why, never the temporary file

@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 
+#include "base/bounded_read.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
@@ -23,17 +22,18 @@ namespace {
 
 void write(std::FILE* stream, std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stream); }
 
-// The whole file, or the system's reason it can't be read as UTF-8 text.
+// The most bytes a script may have. A script is command lines; the large
+// ones carry images as Base64 data, a few megabytes each. 256 MiB holds any
+// such script and keeps a path mistaken for a script (a disk image, a
+// growing log) from being read into memory whole.
+constexpr std::uint64_t kScriptFileLimit = 268'435'456;
+
+// The whole file, or why it can't be read as UTF-8 text.
 std::expected<std::string, std::string> read_text_file(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return std::unexpected(std::string(std::strerror(errno)));
-  std::string text;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-  if (std::ferror(file.get())) return std::unexpected(std::string(std::strerror(errno)));
-  if (!base::utf8::is_valid(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return text;
+  auto text = base::read_bounded_text_file(path, {.limit = kScriptFileLimit, .what = "a script"});
+  if (!text) return std::unexpected(std::move(text.error().reason));
+  if (!base::utf8::is_valid(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return std::move(*text);
 }
 
 std::expected<std::vector<json::Value>, std::string> json_lines(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/log.hpp"
@@ -234,14 +235,9 @@ SecretCodec user_secret_codec(const platform::Environment& env) {
 
 std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& codec) {
   const fs::path file = folder / kPrefsFileName;
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > kMaxPrefsFileSize) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return prefs_from_file_text(text, codec);
+  auto text = base::read_bounded_text_file(file, {.limit = kMaxPrefsFileSize, .what = "a settings file"});
+  if (!text) return std::nullopt;
+  return prefs_from_file_text(*text, codec);
 }
 
 std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs& prefs, const SecretCodec& codec) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/bounded_read.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed.hpp"
 #include "doc/tree/document_json.hpp"
@@ -43,10 +44,6 @@ struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using Archive = std::unique_ptr<zip_t, ZipCloser>;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Only regular files are opened: a pipe or device named like a design file
 // would block the reader or never end.
@@ -94,20 +91,9 @@ std::optional<Bytes> read_limited(zip_t* zip, const char* name, std::uint64_t li
 
 // At most `limit` bytes of a file; none when it can't be read or is longer.
 std::optional<Bytes> read_file_limited(const std::string& path, std::uint64_t limit) {
-  if (!is_regular_file(path)) return std::nullopt;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  Bytes out;
-  constexpr std::size_t kChunk = 1 << 20;
-  while (out.size() <= limit) {
-    const std::size_t before = out.size();
-    out.resize(before + std::min<std::uint64_t>(kChunk, limit + 1 - before));
-    const std::size_t got = std::fread(out.data() + before, 1, out.size() - before, file.get());
-    out.resize(before + got);
-    if (got == 0) break;
-  }
-  if (std::ferror(file.get()) != 0 || out.size() > limit) return std::nullopt;
-  return out;
+  auto bytes = base::read_bounded_file(path, {.limit = limit, .what = "a picture"});
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<float> unit_component(const j::Value* v) {

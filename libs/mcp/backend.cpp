@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/base64.hpp"
+#include "base/bounded_read.hpp"
 #include "base/utf8.hpp"
 
 namespace sketvane::mcp {
@@ -71,36 +72,10 @@ std::expected<std::string, std::string> temp_picture_path(McpBackend& backend, s
 }
 
 PictureResult read_picture_file(const std::string& path) {
-  const auto fail = [&](int err) { return std::unexpected(path + ": " + system_text(err)); };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(EINVAL);
-  }
-  Bytes bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(err);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
+  auto bytes = base::read_bounded_file(path, {.limit = kPictureFileLimit, .what = "a picture", .no_follow = true});
+  if (!bytes) return std::unexpected(std::move(bytes.error().text));
   (void)::unlink(path.c_str());
-  return bytes;
+  return std::move(*bytes);
 }
 
 PictureResult capture_through_call(McpBackend& backend, json::Object params) {

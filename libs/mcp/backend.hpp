@@ -75,8 +75,14 @@ class McpBackend {
 // picture folder.
 [[nodiscard]] std::expected<std::string, std::string> temp_picture_path(McpBackend& backend, std::string_view stem);
 
-// The file's bytes (a link is not followed; only a regular file is read),
-// then the file is removed. The failure is path + ": " + the system's text.
+// The most bytes a picture file may have: a PNG of the largest picture the
+// editor renders (16384 pixels a side, 1 GiB of pixels) stays below it even
+// when nothing in it compresses.
+inline constexpr std::uint64_t kPictureFileLimit = 2'147'483'648;
+
+// The file's bytes (a link is not followed; only a regular file of at most
+// kPictureFileLimit bytes is read), then the file is removed. The failure
+// is path + ": " + the system's text, "{path} is not a file" or the limit.
 [[nodiscard]] PictureResult read_picture_file(const std::string& path);
 
 // "ui.screenshot" with `params` and a fresh "path", then the file.

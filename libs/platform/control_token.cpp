@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 
 namespace sketvane::platform {
 
@@ -54,13 +55,10 @@ std::expected<void, std::string> write_control_token(const fs::path& path, std::
 
 std::expected<std::string, std::string> read_control_token(const fs::path& path) {
   const auto not_a_token = [&] { return std::unexpected(path.string() + ": not a control token file"); };
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec) return std::unexpected(path.string() + ": " + ec.message());
-  if (size == 0 || size > kMaxTokenFile) return not_a_token();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(path.string() + ": can't be read");
-  std::string token((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto read = base::read_bounded_text_file(path, {.limit = kMaxTokenFile, .what = "a control token file"});
+  if (!read && read.error().kind == base::BoundedReadError::Kind::System) return std::unexpected(read.error().text);
+  if (!read || read->empty()) return not_a_token();
+  std::string token = std::move(*read);
   while (!token.empty() && is_space(token.back())) token.pop_back();
   if (token.empty()) return not_a_token();
   return token;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/bounded_read.hpp"
+
 namespace sketvane::platform {
 
 namespace fs = std::filesystem;
@@ -108,14 +110,9 @@ bool read_animation_setting(const Environment& env) {
   // The newer toolkit's file wins when both say something.
   for (const char* dir : {"gtk-4.0", "gtk-3.0"}) {
     fs::path file = *config / dir / "settings.ini";
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    if (ec || size > kMaxSettingsFile) continue;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (auto off = animations_off_in_settings(text.str())) return *off;
+    auto text = base::read_bounded_text_file(file, {.limit = kMaxSettingsFile, .what = "a settings file"});
+    if (!text) continue;
+    if (auto off = animations_off_in_settings(*text)) return *off;
   }
   return false;
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/bounded_read.hpp"
 #include "base/log.hpp"
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
@@ -141,15 +142,9 @@ void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > kMaxFontFileSize) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::size_t(size));
-  in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(size));
-  if (std::size_t(in.gcount()) != size) return nullptr;
-  return bytes;
+  auto bytes = base::read_bounded_file(path, {.limit = kMaxFontFileSize, .what = "a font file"});
+  if (!bytes) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
 }
 
 std::int32_t face_match_score(const FontFace& face, std::int32_t wanted_weight, bool wanted_italic) {

@@ -201,6 +201,23 @@ TEST(FontDatabase, FaceThatVanishedIsGoneForGood) {
   EXPECT_FALSE(db.match_face("Arial", "Regular"));
 }
 
+// A font file that grew past the limit after the scan (a file being
+// written, a name swapped for another) is refused when it is loaded, on
+// the opened file rather than its size at the scan.
+TEST(FontDatabase, AFileThatGrewPastTheLimitIsNotLoaded) {
+  TempDir dir;
+  write_file(dir.path() / "a.ttf", read_fixture("arial_regular.ttf"));
+  PendingMap scan;
+  scan_font_dir(dir.path(), 0, scan);
+  ASSERT_TRUE(scan.contains("arial"));
+  fs::resize_file(dir.path() / "a.ttf", kMaxFontFileSize + 1);  // sparse: no disk space
+  auto db = FontDatabase::new_builtin();
+  db.merge_index(std::move(scan));
+  db.load_family("Arial", std::nullopt);
+  EXPECT_EQ(db.faces.size(), kBuiltinFontCount);
+  EXPECT_FALSE(db.match_face("Arial", "Regular"));
+}
+
 TEST(FontDatabase, StyleWeightAndPendingScore) {
   const std::pair<const char*, std::int32_t> weights[] = {
       {"W6", 600}, {"w 9", 900}, {"W10", 400}, {"W0", 0}, {"w+3", 300}, {"W-3", 300} /* the hyphen goes when normalising */, {"w-", 400}, {"W05", 500},

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 #include "base/hash.hpp"
 #include "base/leb128.hpp"
 #include "base/log.hpp"
@@ -75,15 +76,9 @@ std::int64_t now_ns() {
 }
 
 std::optional<FontIndex> read_kept(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > kMaxFontIndexSize) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(size, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (static_cast<std::uint64_t>(in.gcount()) != size) return std::nullopt;
-  return decode_font_index(bytes);
+  auto bytes = base::read_bounded_text_file(file, {.limit = kMaxFontIndexSize, .what = "a font index"});
+  if (!bytes) return std::nullopt;
+  return decode_font_index(*bytes);
 }
 
 std::vector<std::string> root_names(std::span<const fs::path> roots) {

@@ -76,7 +76,7 @@ struct Payload {
 
 std::expected<Payload, CommandError> read_payload(const Value& args) {
   if (auto path = arg_str(args, "path")) {
-    auto bytes = read_file_bytes(*path);
+    auto bytes = read_file_bytes(*path, file_limit_for(*path));
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return Payload{std::move(*bytes), *path, true};
   }

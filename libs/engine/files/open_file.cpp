@@ -1,18 +1,13 @@
 #include "engine/files/open_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 #include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
@@ -31,42 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 
-std::string system_message(int err) { return std::system_category().message(err); }
-
-// Reads everything from an open descriptor; false with errno kept on failure.
-bool read_all(int fd, std::vector<std::uint8_t>& out, std::uint64_t limit, int& err) {
-  std::array<std::uint8_t, 65536> chunk{};
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) return true;
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
-      err = EFBIG;
-      return false;
-    }
-    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
-  }
-}
-
 // A file beside the opened one: read only when the name is a regular file
 // itself (never through a link, whatever it points to) of at most `limit`
 // bytes. The checks are made on the opened file, so the name cannot be
 // swapped for a link between the check and the read.
 std::optional<std::vector<std::uint8_t>> read_beside_file(const fs::path& path, std::uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st{};
-  std::vector<std::uint8_t> bytes;
-  int err = 0;
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit &&
-                  read_all(fd, bytes, limit, err);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return bytes;
+  auto bytes = base::read_bounded_file(path, {.limit = limit, .no_follow = true});
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
@@ -112,30 +79,18 @@ CommandError file_error(const format::FileError& e) { return CommandError::faile
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path) {
-  const std::string p(path);
-  // Opened without blocking so that a named pipe with no writer cannot hang
-  // the caller; only a regular file (or a folder, whose read fails with its
-  // own error) is read. A pipe or a device such as /dev/zero would never end.
-  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(errno))));
-  std::vector<std::uint8_t> bytes;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(e))));
-  }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::unexpected(CommandError::failed(fmt::format("{} is not a file", path)));
-  }
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  int err = 0;
-  const bool ok = read_all(fd, bytes, UINT64_MAX, err);
-  ::close(fd);
-  if (!ok) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, system_message(err))));
-  return bytes;
+FileLimit file_limit_for(std::string_view path) {
+  const std::string ext = lowercase_extension(path);
+  if (ext == "svg") return {kSvgFileLimit, "an SVG file"};
+  if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end())
+    return {format::kImageLimit, "an image"};
+  return {kDocumentFileLimit, "a document file"};
+}
+
+std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path, const FileLimit& limit) {
+  auto bytes = base::read_bounded_file(std::string(path), {.limit = limit.bytes, .what = limit.what});
+  if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error().text)));
+  return std::move(*bytes);
 }
 
 std::string file_name_of(std::string_view path) {
@@ -165,7 +120,7 @@ std::expected<std::optional<Value>, CommandError> read_variables_arg(std::string
     const std::string_view text = v->as_string();
     std::string owned;
     if (text.empty() || text.front() != '{') {
-      auto bytes = read_file_bytes(text);
+      auto bytes = read_file_bytes(text, kVariablesFileLimit);
       if (!bytes) return std::unexpected(std::move(bytes.error()));
       owned.assign(as_text(*bytes));
     } else {
@@ -318,7 +273,7 @@ void prepare_document_after_read(doc::Document& document) {
 }
 
 std::expected<LoadedFile, CommandError> open_document_file(std::string_view path, std::optional<Value> variables) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_file_bytes(path, file_limit_for(path));
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // A save killed before its rename left its temporary file beside this one.
   base::remove_stale_temporary_files(std::filesystem::path(std::string(path)));

@@ -25,6 +25,7 @@
 #include "format/branches.hpp"
 #include "format/container.hpp"
 #include "format/versions.hpp"
+#include "svg/import/svg_import.hpp"
 
 namespace sketvane::engine {
 
@@ -42,11 +43,44 @@ struct LoadedFile {
   bool imported = false;
 };
 
-// The most bytes a file beside the opened one (a variables file) may have.
+// The most bytes a file beside the opened one (a variables file, an image
+// of the "images" folder) or a variables file named by path may have. A
+// variables file is JSON text of collections and values: the largest real
+// ones are a few megabytes, and 256 MiB of JSON already costs gigabytes as
+// a parsed value.
 inline constexpr std::uint64_t kBesideFileLimit = 268'435'456;
 
-// The whole file, or Failed "{path}: {system message}".
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path);
+// The most bytes a document file (the own archive or document JSON on its
+// own) may have. It is read whole before any of its entries, so this bounds
+// what an open costs; the reader takes at most 512 MiB of document text and
+// 2 GiB of images from it, and real files, even with many images, stay far
+// below 2 GiB.
+inline constexpr std::uint64_t kDocumentFileLimit = 2'147'483'648;
+
+// The most bytes an SVG file may have: the SVG reader takes no more SVG
+// text than this, compressed or not, so a larger file would only be read
+// to be refused.
+inline constexpr std::uint64_t kSvgFileLimit = svg::kMaxSvgBytes;
+
+// How much of a file is read, and what it is called in the message that
+// refuses more.
+struct FileLimit {
+  std::uint64_t bytes = 0;
+  std::string_view what;
+};
+
+// The limit of a file opened or imported by its path, chosen by its
+// extension as `load_any_file` chooses the reader: an SVG file, an image
+// (format::kImageLimit, the most one image may have), else a document file.
+FileLimit file_limit_for(std::string_view path);
+// The limit of a variables file named by path (kBesideFileLimit).
+inline constexpr FileLimit kVariablesFileLimit{kBesideFileLimit, "a variables file"};
+
+// The whole file, at most `limit.bytes` bytes, checked on the opened file:
+// Failed "{path}: {system message}", "{path} is not a file" (a pipe or a
+// device) or "{path}: larger than {limit}, the most {what} may have".
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path,
+                                                                                   const FileLimit& limit);
 
 // The file name without its last extension (a name whose only dot is its
 // first character is kept whole); "Untitled" without a usable name.

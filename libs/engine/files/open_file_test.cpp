@@ -214,16 +214,16 @@ TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
   TempDir dir;
   write_file(dir.at("plain.txt"), "abc");
   ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
-  auto plain = read_file_bytes(dir.at("plain.txt"));
+  auto plain = read_file_bytes(dir.at("plain.txt"), kVariablesFileLimit);
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(std::string(plain->begin(), plain->end()), "abc");
   const std::string pipe = dir.at("pipe");
   for (const std::string& path : {pipe, std::string("/dev/zero")}) {
-    auto got = read_file_bytes(path);
+    auto got = read_file_bytes(path, kVariablesFileLimit);
     ASSERT_FALSE(got.has_value()) << path;
     EXPECT_EQ(got.error().to_string(), path + " is not a file");
   }
-  EXPECT_EQ(read_file_bytes(dir.path().string()).error().to_string(), dir.path().string() + ": Is a directory");
+  EXPECT_EQ(read_file_bytes(dir.path().string(), kVariablesFileLimit).error().to_string(), dir.path().string() + ": Is a directory");
   // The variables of file.open and file.import are read the same way.
   auto vars = read_variables_arg("file.open", base::json::Value(base::json::Object{{"variables", base::json::Value(pipe)}}));
   ASSERT_FALSE(vars.has_value());

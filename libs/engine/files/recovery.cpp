@@ -79,7 +79,7 @@ LockResult lock_folder(const fs::path& folder, int& fd_out, int& err) {
 }  // namespace
 
 std::expected<OpenDoc, CommandError> recover_file(std::string_view path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_file_bytes(path, {kDocumentFileLimit, "a recovery copy"});
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto opened = format::read_document_file(*bytes);
   if (!opened) return std::unexpected(CommandError::failed(opened.error().text()));

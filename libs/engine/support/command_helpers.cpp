@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/bounded_read.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/engine.hpp"
 
@@ -164,18 +165,9 @@ std::optional<std::vector<std::uint8_t>> find_import_image(const std::filesystem
   static constexpr std::array<std::string_view, 6> kSuffixes{"", ".png", ".jpg", ".jpeg", ".gif", ".webp"};
   for (std::string_view suffix : kSuffixes) {
     const std::filesystem::path candidate = folder / (std::string(name) + std::string(suffix));
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(candidate, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular) continue;  // absent, folder, link, device
-    const std::uintmax_t size = std::filesystem::file_size(candidate, ec);
-    if (ec || size > kImportImageLimit) continue;
-    std::ifstream in(candidate, std::ios::binary);
-    if (!in) continue;
-    // Reads no more than the size checked above, even if the file grew since.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) continue;
-    return bytes;
+    // Absent, a folder, a link, a device or too large: the next name.
+    auto bytes = base::read_bounded_file(candidate, {.limit = kImportImageLimit, .what = "an image", .no_follow = true});
+    if (bytes) return std::move(*bytes);
   }
   return std::nullopt;
 }

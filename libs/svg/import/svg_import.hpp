@@ -16,6 +16,10 @@
 
 namespace sketvane::svg {
 
+// The most SVG text the reader takes, plain or after decompressing a
+// gzip-compressed file.
+inline constexpr std::size_t kMaxSvgBytes = 67'108'864;
+
 struct SvgImportResult {
   // Distinct texts in ascending byte order.
   std::vector<std::string> warnings;

@@ -19,6 +19,7 @@
 #include "doc/tree/node.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/transform.hpp"
+#include "svg/import/svg_import.hpp"
 #include "svg/import/svg_reader.hpp"
 #include "svg/import/svg_tree.hpp"
 
@@ -27,7 +28,7 @@ namespace sketvane::svg {
 // ---- input checks and the reader set-up ----
 
 struct SvgImportLimits {
-  std::size_t max_svg_bytes = 67'108'864;
+  std::size_t max_svg_bytes = kMaxSvgBytes;
   std::size_t nested_svg_budget = 33'554'432;
   std::size_t max_nested_svg_depth = 4;
 };
