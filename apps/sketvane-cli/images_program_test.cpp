@@ -183,5 +183,39 @@ TEST_F(ImagesProgram, JsonWhoseImagesAreMissingSaysSo) {
                           "again drops it\n");
 }
 
+// Document text on its own lists its images in "imageIndex" without
+// holding them: it opens quietly, unless an "images" folder beside a ".json"
+// file (where a round trip keeps them) lacks one. A ".sketvane" file holds
+// its own images and never reads a folder beside it.
+TEST_F(ImagesProgram, DocumentTextAloneOpensWithoutImageNotes) {
+  doc::Document design("Alone");
+  const Bytes photo = png(3, 2, 10);
+  const std::string key = doc::image_key(photo).value();
+  design.images[key] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
+  write("a.sketvane", text_of(format::write_document_file(design, std::nullopt, {}, {}).value()));
+  ASSERT_EQ(run({"convert", "a.sketvane", "text.json"}).status, 0);
+  ASSERT_TRUE(fs::exists(path("images/" + key)));
+  const std::string text = testing::read_file(path("text.json"));
+  ASSERT_NE(text.find("imageIndex"), std::string::npos);
+  fs::create_directories(path("bare"));
+  fs::create_directories(path("empty/images"));
+  write("bare/text.json", text);
+  write("bare/text.sketvane", text);
+  write("empty/text.sketvane", text);
+  write("with.sketvane", text);  // beside the folder that holds the image
+
+  struct Case {
+    std::string file;
+    std::size_t images;
+  };
+  for (const Case& c : {Case{"bare/text.json", 0}, Case{"bare/text.sketvane", 0}, Case{"empty/text.sketvane", 0},
+                        Case{"with.sketvane", 0}, Case{"text.json", 1}}) {
+    auto info = run({"info", c.file});
+    EXPECT_EQ(info.status, 0) << c.file;
+    EXPECT_EQ(info.err, "") << c.file;
+    EXPECT_NE(info.out.find(fmt::format(", {} images)", c.images)), std::string::npos) << c.file << ": " << info.out;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::cli

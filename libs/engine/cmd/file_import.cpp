@@ -232,7 +232,7 @@ CommandResult file_import(Engine& engine, const Value& args) {
 
   std::optional<Value> given = std::move(*variables);
   if (!given && payload->from_path) given = default_variables_file(payload->name);
-  const auto images = image_lookup_in(payload->from_path ? images_dir_beside(payload->name) : std::nullopt);
+  const auto images = image_lookup_in(payload->from_path ? images_folder_to_read(payload->name) : std::nullopt);
   auto loaded = load_any_file(payload->bytes, payload->name, given, images);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -218,8 +219,20 @@ std::optional<std::string> images_dir_beside(std::string_view path) {
   return (fs::path(std::string(path)).parent_path() / "images").string();
 }
 
+std::optional<std::string> images_folder_to_read(std::string_view path) {
+  // The own file keeps its images inside itself: a folder beside it is
+  // someone else's.
+  if (lowercase_extension(path) == "sketvane") return std::nullopt;
+  auto folder = images_dir_beside(path);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return std::nullopt;
+  return folder;
+}
+
 format::ImageLookup image_lookup_in(std::optional<std::string> folder) {
-  if (!folder) return [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); };
+  // No lookup at all, rather than one that finds nothing: document text on
+  // its own then opens without images and without a warning for each.
+  if (!folder) return {};
   return [folder = std::move(*folder)](std::string_view key) { return find_image_in_folder(folder, key); };
 }
 
@@ -278,7 +291,7 @@ std::expected<LoadedFile, CommandError> open_document_file(std::string_view path
   // A save killed before its rename left its temporary file beside this one.
   base::remove_stale_temporary_files(std::filesystem::path(std::string(path)));
   if (!variables) variables = default_variables_file(path);
-  return load_any_file(*bytes, path, variables, image_lookup_in(images_dir_beside(path)));
+  return load_any_file(*bytes, path, variables, image_lookup_in(images_folder_to_read(path)));
 }
 
 }  // namespace sketvane::engine

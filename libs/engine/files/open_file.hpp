@@ -114,8 +114,14 @@ std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view f
 // current folder for a bare file name); none when the path has no file name.
 std::optional<std::string> images_dir_beside(std::string_view path);
 
+// The folder "images" beside a file whose images are read from it: none for
+// the own ".sketvane" file, which holds its images, and none when there is
+// no such folder. (A ".json" round trip writes its images there.)
+std::optional<std::string> images_folder_to_read(std::string_view path);
+
 // The lookup of images by key or reference in the folder
-// (`find_image_in_folder`); one that always answers nothing without a folder.
+// (`find_image_in_folder`); no lookup (an empty function) without a folder,
+// so that the images a text lists are neither looked for nor warned about.
 format::ImageLookup image_lookup_in(std::optional<std::string> folder);
 
 // What every document read from a file goes through before a tab shows it
@@ -126,7 +132,7 @@ void prepare_document_after_read(doc::Document& document);
 
 // Reads the file at the path and loads it (`load_any_file`); the variables
 // default to those beside a ".json" file, and images come from the folder
-// "images" beside it.
+// `images_folder_to_read` gives.
 [[nodiscard]] std::expected<LoadedFile, CommandError> open_document_file(
     std::string_view path, std::optional<json::Value> variables = std::nullopt);
 
