@@ -22,7 +22,7 @@
 #include "engine/devmode/node_json.hpp"
 #include "engine/export/export_nodes.hpp"
 #include "engine/json/editor_state_json.hpp"
-#include "engine/core/overlay_json.hpp"
+#include "engine/canvas/tool_overlay.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/page_render.hpp"
 #include "render/text_layout_adapter.hpp"
@@ -131,9 +131,10 @@ Value ui_inspect(const engine::Engine& engine) {
   return Value(Object{{"backend", Value("headless")},
                       {"message", engine.notice ? Value(*engine.notice) : Value()},
                       {"state", engine::engine_state_json(engine)},
-                      // No gesture runs between calls: the current tool shows
-                      // no feedback.
-                      {"tool", engine::tool_overlay_to_value(engine::ToolOverlay{})},
+                      // The tool, its cursor, the pen's points and whether a
+                      // gesture is open, as the editor reports them: a "down"
+                      // or a pen path lasts across calls.
+                      {"tool", engine::tool_overlay_json(engine)},
                       {"view", tab ? engine::view_state_to_value(tab->view) : Value()}});
 }
 

@@ -13,6 +13,7 @@
 #include "engine/cmd/canvas_keys.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/pointer_event.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/tool_kinds.hpp"
 #include "engine/core/args.hpp"
@@ -125,8 +126,12 @@ std::expected<void, std::string> run_quietly(engine::Engine& engine, std::string
 std::expected<void, std::string> select_children_key(engine::Engine& engine) {
   if (engine::is_placing_tool(engine.tool)) return run_quietly(engine, "tool.place", Value(Object{}));
   if (auto text = selected_text_node(engine)) return run_quietly(engine, "text.edit.begin", Value(Object{{"id", Value(*text)}}));
-  // A pointer drag left open (a "down" without its "up") stays open: Enter
-  // here selects children, as it does in the editor outside a drag.
+  // A pointer drag left open (a "down" without its "up"), a pen path among
+  // them, is ended and kept, as Enter does in the editor.
+  if (engine::pointer_drag_active(engine) || engine::pen_path_active(engine)) {
+    (void)engine::end_pointer_drag(engine);
+    return {};
+  }
   if (auto shapes = selected_shape_ids(engine)) {
     return run_quietly(engine, "vector.edit.begin", Value(Object{{"ids", tools::ids_json(*shapes)}}));
   }
@@ -162,11 +167,14 @@ CallResult canvas_key(engine::Engine& engine, const std::string& key, const engi
   if (const engine::ShortcutEntry* entry = engine::find_shortcut(kNotMac, engine::ShortcutScope::Canvas, key, mods)) {
     const std::string_view command = entry->command;
     std::expected<void, std::string> ran;
-    if (command == "select.children") {
+    if (command == "select.none") {
+      // Escape steps out one level as in the editor: it ends a pen path,
+      // cancels a drag, leaves vector edit mode, goes back to the Move tool,
+      // and only then changes the selection.
+      if (auto done = engine::select_none_key(engine); !done) ran = fail(to_string(done.error()));
+    } else if (command == "select.children") {
       ran = select_children_key(engine);
     } else {
-      // Escape deselects through the command itself; a pointer drag left
-      // open (a "down" without its "up") stays open.
       ran = run_quietly(engine, command, Value(Object{}));
     }
     if (!ran) return fail(std::move(ran.error()));

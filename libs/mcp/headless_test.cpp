@@ -281,5 +281,57 @@ TEST(McpHeadlessInput, KeysAndTyping) {
   EXPECT_EQ(backend.call("node.get", Value(Object{{"id", Value(text_id)}}))->find("characters")->as_string(), "a\nb");
 }
 
+// Escape steps out one level per press, as in the editor, and "ui.inspect"
+// shows the tool state a gesture leaves between calls.
+TEST(McpHeadlessInput, EscapeStepsOutOneLevelAndInspectShowsTheTool) {
+  HeadlessBackend backend = untitled();
+  const auto key = [&](std::string_view text) { return outcome(backend.call("ui.key", params(text))); };
+  const auto click = [&](double x, double y) {
+    auto done = backend.call("ui.pointer", Value(Object{{"x", Value::f64_or_null(x)}, {"y", Value::f64_or_null(y)}}));
+    EXPECT_TRUE(done.has_value()) << done.error();
+  };
+  const auto tool_state = [&] { return *backend.call("ui.inspect", Value())->find("tool"); };
+  const auto vectors = [&] {
+    std::size_t n = 0;
+    for (const auto& [id, node] : backend.engine().active_tab()->document->nodes())
+      n += node->type() == doc::NodeType::Vector ? 1 : 0;
+    return n;
+  };
+
+  EXPECT_EQ(key(R"({"key":"P"})"), R"({"command":"tool.pen","tool":"pen"})");
+  click(0, 0);
+  click(50, 0);
+  const Value drawing = tool_state();
+  EXPECT_EQ(drawing.find("tool")->as_string(), "pen");
+  EXPECT_EQ(drawing.find("overlay")->find("pen")->as_array().size(), 2u) << json::to_string(drawing);
+  EXPECT_TRUE(drawing.find("overlay")->find("cursor")) << json::to_string(drawing);
+  // The pen path ends and is kept; the tool stays.
+  EXPECT_EQ(key(R"({"key":"Escape"})"), R"({"command":"select.none","tool":"pen"})");
+  EXPECT_EQ(vectors(), 1u);
+  EXPECT_EQ(tool_state().find("overlay")->find("pen")->as_array().size(), 0u);
+  // Enter ends a path as well.
+  click(0, 100);
+  click(50, 100);
+  EXPECT_EQ(key(R"({"key":"Enter"})"), R"({"command":"select.children","tool":"pen"})");
+  EXPECT_EQ(vectors(), 2u);
+  // A press left open is a gesture in progress; Escape cancels it and
+  // nothing of it stays.
+  ASSERT_EQ(key(R"({"key":"R"})"), R"({"command":"tool.rectangle","tool":"rectangle"})");
+  ASSERT_TRUE(backend.call("ui.pointer", params(R"({"x":200,"y":200,"kind":"down"})")).has_value());
+  ASSERT_TRUE(backend.call("ui.pointer", params(R"({"x":260,"y":240,"kind":"move"})")).has_value());
+  EXPECT_TRUE(tool_state().find("busy")->as_bool());
+  const std::size_t layers = backend.engine().active_tab()->document->nodes().size();
+  EXPECT_EQ(key(R"({"key":"Escape"})"), R"({"command":"select.none","tool":"rectangle"})");
+  EXPECT_FALSE(tool_state().find("busy")->as_bool());
+  EXPECT_LT(backend.engine().active_tab()->document->nodes().size(), layers);
+  // Then back to the Move tool, keeping the selection; then the selection
+  // goes to the parents (none for a top-level layer).
+  const std::size_t selected = backend.engine().active_tab()->selection.size();
+  EXPECT_EQ(key(R"({"key":"Escape"})"), R"({"command":"select.none","tool":"move"})");
+  EXPECT_EQ(backend.engine().active_tab()->selection.size(), selected);
+  EXPECT_EQ(key(R"({"key":"Escape"})"), R"({"command":"select.none","tool":"move"})");
+  EXPECT_TRUE(backend.engine().active_tab()->selection.empty());
+}
+
 }  // namespace
 }  // namespace sketvane::mcp

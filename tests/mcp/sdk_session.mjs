@@ -210,6 +210,35 @@ const agentStyles = await json("run_command", { command: "style.list" });
 check(JSON.stringify(agentStyles) === JSON.stringify(scriptStyles),
       `run_command style.list ${JSON.stringify(agentStyles)}, the script ${JSON.stringify(scriptStyles)}`);
 
+// The pen as a user works it: two clicks draw a path, Escape ends it, and
+// the next click begins a new one. (The editor's own Escape is its shortcut
+// dispatcher's, tested with the editor.)
+if (!attach) {
+  const vectors = async () => {
+    const all = await json("inspect_document", { depth: 8, allPages: true });
+    const count = (nodes) => (nodes ?? []).reduce((n, c) => n + (c.type === "VECTOR" ? 1 : 0) + count(c.children), 0);
+    return count(all.pages);
+  };
+  const toolState = async () => (await json("inspect_ui", {})).tool;
+  const drawn = await vectors();
+  check((await json("key", { key: "P" })).tool === "pen", "P chooses the pen");
+  await callOk("pointer", { x: 1000, y: 100 });
+  await callOk("pointer", { x: 1100, y: 100 });
+  const drawing = await toolState();
+  check(drawing.tool === "pen" && drawing.overlay.pen.length === 2, `inspect_ui while drawing: ${JSON.stringify(drawing)}`);
+  const ended = await json("key", { key: "Escape" });
+  check(ended.command === "select.none" && ended.tool === "pen", `Escape while drawing: ${JSON.stringify(ended)}`);
+  check(await vectors() === drawn + 1, "Escape kept the path");
+  check((await toolState()).overlay.pen.length === 0, "Escape ended the path");
+  await callOk("pointer", { x: 1000, y: 300 });
+  const fresh = await toolState();
+  check(fresh.overlay.pen.length === 1, `the next click begins a new path: ${JSON.stringify(fresh)}`);
+  await callOk("pointer", { x: 1100, y: 300 });
+  await json("key", { key: "Escape" });
+  check(await vectors() === drawn + 2, "a second path beside the first");
+  check((await json("key", { key: "Escape" })).tool === "move", "Escape with nothing drawn goes back to the Move tool");
+}
+
 // Round trips, for the record: the mean of many, not a bound.
 const timed = async (n, f) => {
   const start = performance.now();
