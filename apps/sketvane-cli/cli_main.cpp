@@ -28,7 +28,7 @@ USAGE:
   sketvane-cli render <file> -o <out.png> [--scale N] [--page NAME]
   sketvane-cli run <script.json|script.jsonl> [--in <file>] [--out <file>]
   sketvane-cli commands [--json] [--filter TEXT]
-  sketvane-cli mcp [--attach PORT]
+  sketvane-cli mcp [--attach PORT|host:port]
   sketvane-cli plugin publish <folder> --server ws://host:port/[?key=KEY]
   sketvane-cli perf [--layers N[,N...]] [--instances N[,N...]]
   sketvane-cli help | --help | --version

@@ -15,7 +15,7 @@ std::expected<CommandLine, Usage> parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, UsageTextHasItsExactShape) {
-  EXPECT_EQ(USAGE.size(), 1971u);
+  EXPECT_EQ(USAGE.size(), 1981u);
   EXPECT_EQ(std::ranges::count(USAGE, '\n'), 29);
   EXPECT_TRUE(USAGE.starts_with("sketvane-cli \xE2\x80\x94 tallowbay UI"));
   EXPECT_TRUE(USAGE.ends_with("See docs/cli.md and docs/mcp.md."));

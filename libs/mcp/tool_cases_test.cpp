@@ -60,6 +60,11 @@ CallResult answer(std::string_view method, const Value& params) {
       return Value(Object{{"data", Value(b64("jj"))}, {"format", Value(f)}});
     }
     if (command == "command.batch") return parsed(R"~([{"ok":true}])~");
+    if (command == "doc.list") {
+      return parsed(R"~([{"active":true,"dirty":false,"index":0,"name":"Clean","path":"clean.sketvane"},
+                         {"active":false,"dirty":true,"index":1,"name":"Open","path":"open.sketvane"},
+                         {"active":false,"dirty":false,"index":2,"name":"Untitled","path":null}])~");
+    }
     return parsed(R"~({"ok":true})~");
   }
   if (method == "node.get") {

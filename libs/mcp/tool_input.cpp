@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,35 @@ std::expected<double, std::string> coordinate(const Arguments& args, std::string
   auto number = tool_arg_number(args, key);
   if (!number) return std::unexpected(number.error());
   return **number;
+}
+
+// The tab that already holds the file at `path`, as "doc.list" reports it
+// (the same exact comparison "file.open" makes): opening such a file only
+// switches to its tab and reads nothing from disk, which the answer of
+// "file.open" alone ({"index"}) does not tell an agent. None when no tab
+// holds it or the list can't be had.
+std::optional<Value> tab_holding(McpBackend& backend, std::string_view path) {
+  auto tabs = backend_execute(backend, "doc.list", Value(Object{}));
+  if (!tabs || !tabs->is_array()) return std::nullopt;
+  for (const Value& tab : tabs->as_array()) {
+    const Value* held = tab.is_object() ? tab.find("path") : nullptr;
+    if (held && held->is_string() && held->as_string() == path) return tab;
+  }
+  return std::nullopt;
+}
+
+// {"index", "name", "unsaved", "note"} of the tab switched to.
+Value already_open(const Value& tab) {
+  const Value* dirty = tab.find("dirty");
+  const bool unsaved = dirty && dirty->is_bool() && dirty->as_bool();
+  const Value* index = tab.find("index");
+  const Value* name = tab.find("name");
+  std::string note = "the file was already open: switched to its tab, and nothing was read from disk (file.revert reads it again)";
+  note += unsaved ? "; the tab holds unsaved changes" : "; the tab has no unsaved changes";
+  return Value(Object{{"index", index ? *index : Value()},
+                      {"name", name ? *name : Value()},
+                      {"note", Value(std::move(note))},
+                      {"unsaved", Value(unsaved)}});
 }
 
 ToolOutcome history_tool(McpBackend& backend, std::string_view command) {
@@ -122,11 +152,14 @@ ToolOutcome open_file(McpBackend& backend, const Arguments& args) {
     }
     params.insert("variables", *variables);
   }
+  const std::optional<Value> open_tab = tab_holding(backend, *path);
   auto opened = backend_execute(backend, "file.open", Value(std::move(params)));
   if (!opened) return std::unexpected(opened.error());
   auto document = backend.call("document.inspect", Value(Object{{"depth", Value(1)}}));
   if (!document) return std::unexpected(document.error());
-  return json_result(Value(Object{{"document", std::move(*document)}, {"opened", std::move(*opened)}}));
+  Object result{{"document", std::move(*document)}, {"opened", std::move(*opened)}};
+  if (open_tab) result.insert("alreadyOpen", already_open(*open_tab));
+  return json_result(Value(std::move(result)));
 }
 
 ToolOutcome save_file(McpBackend& backend, const Arguments& args) {

@@ -86,8 +86,15 @@ const opened = await client.callTool({ name: "open_file", arguments: { path: joi
 check(!opened.isError, `open_file: ${JSON.stringify(opened)}`);
 const summary = JSON.parse(opened.content[0].text);
 check(JSON.stringify(summary.document).includes('"Card"'), "the opened document holds the card");
+check(summary.alreadyOpen === undefined, `a fresh open reads as one: ${opened.content[0].text}`);
 const ui = await client.callTool({ name: "inspect_ui", arguments: {} });
 check(!ui.isError, `inspect_ui: ${JSON.stringify(ui)}`);
+// The same file again: its tab is shown, and the answer says that nothing
+// was read.
+const reopened = await client.callTool({ name: "open_file", arguments: { path: join(scratch, "card.sketvane") } });
+const again = JSON.parse(reopened.content[0].text);
+check(!reopened.isError && again.alreadyOpen?.unsaved === false && Number.isInteger(again.alreadyOpen?.index),
+      `open_file of an open file: ${reopened.content[0].text}`);
 
 // A screen as an agent builds it: a phone frame with auto layout and a
 // button, through the layer and property tools with their shorthands.
