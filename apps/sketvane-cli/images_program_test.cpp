@@ -68,6 +68,18 @@ class ImagesProgram : public testing::ScratchTest {
     return std::move(*opened);
   }
 
+  // Document JSON written by the program from a file with one image, which
+  // goes into the "images" folder beside it; the image's key, or empty.
+  std::string write_json_with_one_image(std::string_view name) {
+    doc::Document design("One image");
+    const Bytes photo = png(3, 2, 10);
+    const std::string key = doc::image_key(photo).value();
+    design.images[key] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
+    write("a.sketvane", text_of(format::write_document_file(design, std::nullopt, {}, {}).value()));
+    if (run({"convert", "a.sketvane", std::string(name)}).status != 0) return {};
+    return key;
+  }
+
   // Every image the layers and styles paint with is in the store, under its
   // bytes' own key.
   static void expect_every_image_kept(const doc::Document& d, std::size_t count) {
@@ -168,12 +180,8 @@ TEST_F(ImagesProgram, DocumentJsonRoundTripKeepsImagesVariablesAndStyles) {
 // Images that are not beside the JSON any more are named, not dropped
 // without a word.
 TEST_F(ImagesProgram, JsonWhoseImagesAreMissingSaysSo) {
-  doc::Document design("Lost");
-  const Bytes photo = png(3, 2, 10);
-  const std::string key = doc::image_key(photo).value();
-  design.images[key] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
-  write("a.sketvane", text_of(format::write_document_file(design, std::nullopt, {}, {}).value()));
-  ASSERT_EQ(run({"convert", "a.sketvane", "b.json"}).status, 0);
+  const std::string key = write_json_with_one_image("b.json");
+  ASSERT_FALSE(key.empty());
   ASSERT_TRUE(fs::remove(path("images/" + key)));
 
   auto info = run({"info", "b.json"});
@@ -188,12 +196,8 @@ TEST_F(ImagesProgram, JsonWhoseImagesAreMissingSaysSo) {
 // file (where a round trip keeps them) lacks one. A ".sketvane" file holds
 // its own images and never reads a folder beside it.
 TEST_F(ImagesProgram, DocumentTextAloneOpensWithoutImageNotes) {
-  doc::Document design("Alone");
-  const Bytes photo = png(3, 2, 10);
-  const std::string key = doc::image_key(photo).value();
-  design.images[key] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
-  write("a.sketvane", text_of(format::write_document_file(design, std::nullopt, {}, {}).value()));
-  ASSERT_EQ(run({"convert", "a.sketvane", "text.json"}).status, 0);
+  const std::string key = write_json_with_one_image("text.json");
+  ASSERT_FALSE(key.empty());
   ASSERT_TRUE(fs::exists(path("images/" + key)));
   const std::string text = testing::read_file(path("text.json"));
   ASSERT_NE(text.find("imageIndex"), std::string::npos);
