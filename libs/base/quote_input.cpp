@@ -1,5 +1,6 @@
 #include "base/quote_input.hpp"
 
+#include "base/control_chars.hpp"
 #include "base/utf8.hpp"
 
 namespace sketvane::base {
@@ -20,7 +21,7 @@ std::string escape_of(char32_t cp, bool json_string) {
     case '\\': return json_string ? "\\\\" : "";
     default: break;
   }
-  if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) {
+  if (is_control(cp)) {
     return {'\\', 'u', '0', '0', kHex[(cp >> 4) & 15], kHex[cp & 15]};
   }
   return {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/control_chars.hpp"
 #include "base/utf8.hpp"
 #include "engine/collab/join_codes.hpp"
 
@@ -20,6 +21,13 @@ constexpr std::string_view kBadHost =
     "the address's host isn't a host name or IP address with a port (like 192.168.1.20:47900)";
 constexpr std::string_view kBadPath = "the address's path has characters a server path can't have";
 constexpr std::string_view kBrokenEscape = "a broken %-escape";
+// Control characters are refused before anything reads the text: a NUL
+// ends it for every C function it reaches (the address check once stopped
+// there and took "1.2.3.4\0…" for 1.2.3.4), and line breaks end the lines
+// of a request.
+constexpr std::string_view kControlInAddress = "the address has a control character in it";
+constexpr std::string_view kControlInInvite = "the invite link has a control character in it";
+constexpr std::string_view kControlEscape = "a %-escape stands for a control character";
 constexpr std::string_view kNotAnInvite =
     "that's not a live session invite: expected sketvane://join?host=\u2026&file=\u2026&token=\u2026 or "
     "ws://host:port/?file=\u2026&token=\u2026";
@@ -74,7 +82,9 @@ std::optional<std::string> decoded_value(std::string_view value) {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::optional<Pairs> query_pairs(std::string_view query) {
+// The pairs, or why the query is refused: a broken escape, or one that
+// decodes to a control character.
+std::expected<Pairs, std::string_view> query_pairs(std::string_view query) {
   Pairs pairs;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -84,7 +94,8 @@ std::optional<Pairs> query_pairs(std::string_view query) {
     const std::size_t eq = piece.find('=');
     std::optional<std::string> value =
         eq == std::string_view::npos ? std::string() : decoded_value(piece.substr(eq + 1));
-    if (!value) return std::nullopt;
+    if (!value) return std::unexpected(kBrokenEscape);
+    if (base::has_control(*value)) return std::unexpected(kControlEscape);
     pairs.emplace_back(std::string(piece.substr(0, eq)), std::move(*value));
   }
   return pairs;
@@ -108,12 +119,15 @@ std::optional<unsigned> port_number(std::string_view text) {
 }
 
 // A dotted IPv4 address or a bracketed IPv6 one, then a port other than 0.
+// The host goes to inet_pton as a C string: one holding a NUL is refused
+// here, or the check would end at the NUL and pass what follows it.
 bool is_ip_socket_address(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return false;
   const std::optional<unsigned> port = port_number(text.substr(colon + 1));
   if (!port || *port == 0) return false;
   std::string_view host = text.substr(0, colon);
+  if (host.find('\0') != std::string_view::npos) return false;
   unsigned char buffer[16];
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     const std::string inner(host.substr(1, host.size() - 2));
@@ -145,6 +159,7 @@ std::string address_text(const ServerAddress& server) {
 }
 
 bool is_host_and_port(std::string_view text) {
+  if (base::has_control(text)) return false;
   if (is_ip_socket_address(text)) return true;
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return false;
@@ -158,6 +173,7 @@ bool is_host_and_port(std::string_view text) {
 std::expected<ServerAddress, std::string> parse_server_address(std::string_view text) {
   text = trimmed(text);
   if (text.size() > kMaxAddressBytes) return std::unexpected(std::string(kNotAnAddress));
+  if (base::has_control(text)) return std::unexpected(std::string(kControlInAddress));
   const std::size_t sep = text.find("://");
   if (sep == std::string_view::npos) return std::unexpected(std::string(kNotAnAddress));
   ServerAddress server;
@@ -194,8 +210,8 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
   if (!server.path.ends_with('/')) server.path += '/';
 
   if (query) {
-    std::optional<Pairs> pairs = query_pairs(*query);
-    if (!pairs) return std::unexpected(std::string(kBrokenEscape));
+    auto pairs = query_pairs(*query);
+    if (!pairs) return std::unexpected(std::string(pairs.error()));
     server.query = std::move(*pairs);
   }
   return server;
@@ -204,6 +220,7 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
 std::expected<Invite, std::string> parse_invite_link(std::string_view text) {
   text = trimmed(text);
   if (text.size() > kMaxAddressBytes) return std::unexpected(std::string(kNotAnInvite));
+  if (base::has_control(text)) return std::unexpected(std::string(kControlInInvite));
   const std::size_t sep = text.find("://");
   if (sep == std::string_view::npos) return std::unexpected(std::string(kNotAnInvite));
   const std::string_view scheme = text.substr(0, sep);
@@ -212,7 +229,8 @@ std::expected<Invite, std::string> parse_invite_link(std::string_view text) {
   if (equals_ignoring_case(scheme, "ws") || equals_ignoring_case(scheme, "wss")) {
     auto server = parse_server_address(text);
     if (!server) {
-      if (server.error().find("host") != std::string::npos) return std::unexpected(std::move(server.error()));
+      if (server.error().find("host") != std::string::npos || server.error() == kControlEscape)
+        return std::unexpected(std::move(server.error()));
       return std::unexpected(std::string(kNotAnInvite));
     }
     pairs = std::move(server->query);
@@ -224,8 +242,9 @@ std::expected<Invite, std::string> parse_invite_link(std::string_view text) {
     std::string_view head = rest.substr(0, q);
     while (head.ends_with('/')) head.remove_suffix(1);
     if (!equals_ignoring_case(head, "join")) return std::unexpected(std::string(kNotAnInvite));
-    std::optional<Pairs> read = query_pairs(q == std::string_view::npos ? std::string_view{} : rest.substr(q + 1));
-    if (!read) return std::unexpected(std::string(kNotAnInvite));
+    auto read = query_pairs(q == std::string_view::npos ? std::string_view{} : rest.substr(q + 1));
+    if (!read)
+      return std::unexpected(std::string(read.error() == kControlEscape ? kControlEscape : kNotAnInvite));
     pairs = std::move(*read);
     if (const std::string* server = find_pair(pairs, "server")) {
       auto parsed = parse_server_address(*server);

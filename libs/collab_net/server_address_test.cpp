@@ -12,6 +12,11 @@ constexpr std::string_view kHostError =
     "the address's host isn't a host name or IP address with a port (like 192.168.1.20:47900)";
 constexpr std::string_view kPathError = "the address's path has characters a server path can't have";
 constexpr std::string_view kNotAddress = "that's not a server address: expected ws://host:port/ or wss://host/";
+constexpr std::string_view kControlAddress = "the address has a control character in it";
+constexpr std::string_view kControlInvite = "the invite link has a control character in it";
+constexpr std::string_view kControlEscape = "a %-escape stands for a control character";
+
+using namespace std::string_literals;
 
 TEST(ServerAddress, AddressesAreReadAsTheyArePasted) {
   struct Case {
@@ -33,9 +38,18 @@ TEST(ServerAddress, AddressesAreReadAsTheyArePasted) {
       {"ws://h:70000/", "", "", false, std::string(kHostError)},
       {"ws:///path", "", "", false, std::string(kHostError)},
       {"ws://h/a b", "", "", false, std::string(kPathError)},
-      // Nothing that could end a line of the upgrade request.
-      {"ws://h/p\r\nX-Injected: 1", "", "", false, std::string(kPathError)},
-      {"ws://h\n/", "", "", false, std::string(kHostError)},
+      // Nothing that could end a line of the upgrade request, nor a NUL
+      // that ends the text for the C functions that read the host.
+      {"ws://h/p\r\nX-Injected: 1", "", "", false, std::string(kControlAddress)},
+      {"ws://h\n/", "", "", false, std::string(kControlAddress)},
+      {"ws://1.2.3.4\0evil:80/"s, "", "", false, std::string(kControlAddress)},
+      {"ws://[::\0\xff]/"s, "", "", false, std::string(kControlAddress)},
+      {"ws://h/\x7f", "", "", false, std::string(kControlAddress)},
+      {"ws://h/?key=a\u0085b", "", "", false, std::string(kControlAddress)},
+      {"ws://h/?key=%00", "", "", false, std::string(kControlEscape)},
+      {"ws://h/?key=a%0Ab", "", "", false, std::string(kControlEscape)},
+      {"ws://h/?key=%C2%9B", "", "", false, std::string(kControlEscape)},
+      {"ws://[::\xff]/"s, "", "", false, std::string(kHostError)},
       {"ws://h/" + std::string(300, 'a'), "", "", false, std::string(kPathError)},
       {"http://h/", "", "", false, std::string(kNotAddress)},
       {"h:80", "", "", false, std::string(kNotAddress)},
@@ -62,6 +76,14 @@ TEST(ServerAddress, AddressesAreReadAsTheyArePasted) {
   EXPECT_EQ(query_value(*keyed, "b"), std::nullopt);
 }
 
+TEST(ServerAddress, AHostAndPortIsCheckedToItsLastByte) {
+  EXPECT_TRUE(is_host_and_port("1.2.3.4:80"));
+  EXPECT_TRUE(is_host_and_port("[::1]:80"));
+  for (const std::string text :
+       {"1.2.3.4\0evil:80"s, "[::1\0evil]:80"s, "[::\0\xff]:80"s, "h\t:80"s, "h:80\0"s})
+    EXPECT_FALSE(is_host_and_port(text)) << text;
+}
+
 TEST(ServerAddress, AMessageNamesAServerWithoutItsQuery) {
   EXPECT_EQ(address_text(*parse_server_address("ws://192.168.1.20:47900/?key=k")), "192.168.1.20:47900");
   EXPECT_EQ(address_text(*parse_server_address("ws://192.168.1.20:47900/team?key=k")),
@@ -81,8 +103,8 @@ TEST(InviteLink, BothFormsNameAFileAndAToken) {
       {"ws://1.2.3.4:5/?file=f-1&token=" + token, "ws://1.2.3.4:5/", "f-1", ""},
       {"'sketvane://join?host=1.2.3.4:5&file=f&token=" + token + "'", "ws://1.2.3.4:5/", "f", ""},
       {"sketvane://JOIN/?host=1.2.3.4:5&file=f&token=" + token, "ws://1.2.3.4:5/", "f", ""},
-      {"sketvane://join?server=wss%3A%2F%2Fh%2Fteam&host=1.2.3.4:5&file=f&token=" + token, "wss://h:443/team/", "f",
-       ""},
+      {"sketvane://join?server=wss%3A%2F%2Fh%2Fteam&host=1.2.3.4:5&file=f&token=" + token,
+       "wss://h:443/team/", "f", ""},
       {"sketvane://join/x?host=1.2.3.4:5&file=f&token=" + token, "", "",
        "that's not a live session invite: expected sketvane://join?host=\u2026&file=\u2026&token=\u2026 or "
        "ws://host:port/?file=\u2026&token=\u2026"},
@@ -91,12 +113,23 @@ TEST(InviteLink, BothFormsNameAFileAndAToken) {
       {"sketvane://join?server=http://h/&file=f&token=" + token, "", "",
        "the invite link's server isn't a ws:// or wss:// address"},
       {"ws://h:1/?file=f&token=" + token.substr(1), "", "", "the invite link has no valid token"},
-      {"ws://h:1/?file=" + std::string(65, 'f') + "&token=" + token, "", "", "the invite link has no valid file id"},
+      {"ws://h:1/?file=" + std::string(65, 'f') + "&token=" + token, "", "",
+       "the invite link has no valid file id"},
       {"ws://h:1/?file=" + std::string(64, 'f') + "&token=" + std::string(128, 't'), "ws://h:1/",
        std::string(64, 'f'), ""},
       {"ws://h:1/?file=f.1&token=" + token, "", "", "the invite link has no valid file id"},
       {"ws://h:1/?file=f&code=abc", "", "", "the link's join code isn't one"},
       {"ws://localhost:0/?file=f&token=" + token, "", "", std::string(kHostError)},
+      // A control character anywhere, as written or %-escaped, refuses the
+      // link before any part of it is read.
+      {"ws://[::\0\xff]?file=f&token="s + token, "", "", std::string(kControlInvite)},
+      {"sketvane://join?host=1.2.3.4\0evil:80&file=f&token="s + token, "", "", std::string(kControlInvite)},
+      {"sketvane://join?host=1.2.3.4:5&file=f&token=" + token + "\x1b[2J", "", "",
+       std::string(kControlInvite)},
+      {"sketvane://join?host=1.2.3.4%00evil:80&file=f&token=" + token, "", "", std::string(kControlEscape)},
+      {"sketvane://join?server=ws%3A%2F%2F1.2.3.4%00evil%3A80&file=f&token=" + token, "", "",
+       std::string(kControlEscape)},
+      {"ws://h:1/?file=f&token=" + token + "&note=%07", "", "", std::string(kControlEscape)},
   };
   for (const Case& c : cases) {
     auto invite = parse_invite_link(c.text);

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#include "base/control_chars.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "platform/control_token.hpp"
 
 namespace sketvane::platform {
@@ -92,7 +94,12 @@ std::optional<std::string> loopback_refusal(const std::string& host) {
 }  // namespace
 
 std::expected<std::pair<std::string, std::uint16_t>, std::string> split_control_address(std::string_view address) {
-  const auto bad = [&] { return std::unexpected("not a host and port: `" + std::string(address.substr(0, 200)) + "`"); };
+  const auto bad = [&] {
+    return std::unexpected("not a host and port: `" + base::quote_input(address) + "`");
+  };
+  // The host goes to the resolver as a C string: a NUL would end it there
+  // and pass what follows, so control characters are refused first.
+  if (base::has_control(address)) return bad();
   const auto colon = address.rfind(':');
   if (colon == std::string_view::npos) return bad();
   std::string_view host = address.substr(0, colon);

@@ -54,6 +54,9 @@ TEST(JoinCodes, NormaliseAndParse) {
       {std::string(128, ' '), "", "type the join code you were given"},
       {std::string(129, ' '), "", "that is too long to be a join code"},
       {"\xff", "", "a join code has only letters and digits (and no U): check it and try again"},
+      {std::string("abc\0def-ghj", 11), "",
+       "a join code has only letters and digits (and no U): check it and try again"},
+      {"abc\x1b[2Jdefghj", "", "a join code has only letters and digits (and no U): check it and try again"},
   };
   for (const auto& c : cases) {
     auto r = normalize_join_code(c.text);
