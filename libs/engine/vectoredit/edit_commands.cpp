@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,17 +58,24 @@ constexpr std::string_view kConnect = "vector.edit.connect";
 constexpr double kMaxRadius = 1'000'000;
 
 // Runs `edit` on the network of each target in order and refits the layer;
-// the first failing layer ends the run with its error.
+// the first failing layer (or edit, for one that can fail) ends the run
+// with its error.
 template <class Edit>
 std::expected<void, CommandError> edit_targets(doc::Document& d, const Targets& targets, Edit&& edit) {
   for (const auto& [id, vertices] : targets) {
     auto network = vector_network_mut(d, id);
     if (!network) return std::unexpected(network.error());
-    edit(**network, vertices, id);
+    if constexpr (std::is_void_v<decltype(edit(**network, vertices, id))>) {
+      edit(**network, vertices, id);
+    } else if (auto r = edit(**network, vertices, id); !r) {
+      return std::unexpected(r.error());
+    }
     if (auto r = refit_vector_layer(d, id); !r) return std::unexpected(r.error());
   }
   return {};
 }
+
+using EditResult = std::expected<void, CommandError>;
 
 double number_or(const Value& args, std::string_view name, double fallback) {
   const Value* v = arg_value(args, name);
@@ -125,18 +133,21 @@ std::optional<Point> local_point(const geom::Transform& t, Point page) {
   return local_offset(t, {page.x - t.e, page.y - t.f});
 }
 
-void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, Point offset) {
+std::expected<void, CommandError> move_points(doc::VectorNetwork& network,
+                                              std::span<const std::uint64_t> vertices, Point offset) {
   std::vector<std::uint64_t> once;
   for (std::uint64_t v : vertices)
     if (v < network.vertices.size()) once.push_back(v);
   std::sort(once.begin(), once.end());
   once.erase(std::unique(once.begin(), once.end()), once.end());
   for (std::uint64_t v : once)
-    if (!geom::is_finite(Point{network.vertices[v].x + offset.x, network.vertices[v].y + offset.y})) return;
+    if (!geom::is_finite(Point{network.vertices[v].x + offset.x, network.vertices[v].y + offset.y}))
+      return std::unexpected(CommandError::failed(std::string(kPointsOutOfRange)));
   for (std::uint64_t v : once) {
     network.vertices[v].x += offset.x;
     network.vertices[v].y += offset.y;
   }
+  return {};
 }
 
 // ---- moving points
@@ -147,7 +158,7 @@ CommandResult move_vertices_command(Engine& engine, const Value& args) {
   const Point offset{number_or(args, "dx", 0), number_or(args, "dy", 0)};
   doc::Document& d = document_for_edit(engine);
   auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
-    move_points(n, vertices, offset);
+    return move_points(n, vertices, offset);
   });
   if (!r) return std::unexpected(r.error());
   return ok_result();
@@ -158,9 +169,12 @@ CommandResult nudge_command(Engine& engine, const Value& args) {
   if (!targets) return std::unexpected(targets.error());
   const Point offset{number_or(args, "dx", 0), number_or(args, "dy", 0)};
   doc::Document& d = document_for_edit(engine);
-  auto r = edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId id) {
-    if (auto local = local_offset(doc::world_transform(d, id), offset)) move_points(n, vertices, *local);
-  });
+  auto r =
+      edit_targets(d, *targets, [&](doc::VectorNetwork& n, const auto& vertices, NodeId id) -> EditResult {
+        if (auto local = local_offset(doc::world_transform(d, id), offset))
+          return move_points(n, vertices, *local);
+        return {};
+      });
   if (!r) return std::unexpected(r.error());
   return ok_result();
 }
@@ -176,9 +190,12 @@ CommandResult position_command(Engine& engine, const Value& args) {
   const std::vector<std::uint64_t> touched =
       collect_touched_vertices(*network, session->vertices, session->segments);
   const geom::Transform own = d.node(session->id)->transform;
-  auto r = edit_targets(d, Targets{{session->id, touched}}, [&](doc::VectorNetwork& n, const auto& vertices, NodeId) {
-    if (auto local = local_offset(own, to - *top_left)) move_points(n, vertices, *local);
-  });
+  auto r = edit_targets(d, Targets{{session->id, touched}},
+                        [&](doc::VectorNetwork& n, const auto& vertices, NodeId) -> EditResult {
+                          if (auto local = local_offset(own, to - *top_left))
+                            return move_points(n, vertices, *local);
+                          return {};
+                        });
   if (!r) return std::unexpected(r.error());
   return ok_result();
 }

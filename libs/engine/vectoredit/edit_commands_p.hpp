@@ -6,6 +6,7 @@
 // dispatcher's copy of the document as one undo step under its label.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 
@@ -13,6 +14,7 @@
 #include "doc/vector/vector_network.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
+#include "engine/core/core_types.hpp"
 #include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
@@ -27,10 +29,12 @@ namespace sketvane::engine::vectoredit {
 std::optional<geom::Point> local_offset(const geom::Transform& t, geom::Point offset);
 // A page point in the layer's own coordinates, under the same rule.
 std::optional<geom::Point> local_point(const geom::Transform& t, geom::Point page);
-// Adds the offset to each listed vertex once, skipping indices past the end;
-// when a moved point would not be finite, no point moves.
-void move_points(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, geom::Point offset);
-
+// Adds the offset to each listed vertex once, skipping indices past the end.
+// When a moved point would not be finite no point moves, and the move is
+// refused: "the move would take the points out of range".
+[[nodiscard]] std::expected<void, CommandError> move_points(doc::VectorNetwork& network,
+                                                            std::span<const std::uint64_t> vertices,
+                                                            geom::Point offset);
 
 CommandResult move_vertices_command(Engine& engine, const base::json::Value& args);
 CommandResult nudge_command(Engine& engine, const base::json::Value& args);

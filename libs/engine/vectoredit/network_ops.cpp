@@ -410,24 +410,26 @@ std::optional<bool> side_of_paths(std::span<const geom::Polyline> paths, double 
   return geom::dot(point - nearest->point, nearest->normal) >= 0;
 }
 
-void transform_vertices(VectorNetwork& network, std::span<const std::uint64_t> vertices, const geom::Transform& map) {
+bool transform_vertices(VectorNetwork& network, std::span<const std::uint64_t> vertices,
+                        const geom::Transform& map) {
   const std::vector<std::uint64_t> listed = index_set(vertices, network.vertices.size());
-  if (listed.empty()) return;
+  if (listed.empty()) return true;
   auto in_list = [&](std::uint64_t v) { return std::binary_search(listed.begin(), listed.end(), v); };
   auto linear = [&](Point p) { return Point{map.a * p.x + map.c * p.y, map.b * p.x + map.d * p.y}; };
   VectorNetwork out = network;
   for (std::uint64_t v : listed) {
     const Point p = map.apply(position(network, v));
-    if (!geom::is_finite(p)) return;
+    if (!geom::is_finite(p)) return false;
     out.vertices[v].x = p.x;
     out.vertices[v].y = p.y;
   }
   for (Segment& s : out.segments) {
     if (in_list(s.a)) s.ta = linear(s.ta);
     if (in_list(s.b)) s.tb = linear(s.tb);
-    if (!geom::is_finite(s.ta) || !geom::is_finite(s.tb)) return;
+    if (!geom::is_finite(s.ta) || !geom::is_finite(s.tb)) return false;
   }
   network = std::move(out);
+  return true;
 }
 
 std::optional<std::uint64_t> connect_vertices(VectorNetwork& network, std::uint64_t a, std::uint64_t b,

@@ -89,8 +89,9 @@ std::optional<bool> side_of_paths(std::span<const geom::Polyline> paths, double 
 
 // The listed vertices (a set; indices past the end skipped) through the map,
 // and the handles of their segment ends through its linear part. Nothing
-// changes when any new number would not be finite.
-void transform_vertices(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices,
+// changes when any new number would not be finite, and then the result is
+// false.
+bool transform_vertices(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices,
                         const geom::Transform& map);
 
 // Adds the segment a → b with the given handles (non-finite ones become 0).

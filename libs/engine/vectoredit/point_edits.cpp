@@ -98,7 +98,8 @@ std::expected<void, CommandError> transform_touched_vertices(doc::Document& docu
   if (!vector) return std::unexpected(CommandError::failed("not a vector"));
   // Into the layer's own coordinates: apply W, then the matrix, then undo W.
   const geom::Transform local = geom::affine_mul(geom::affine_inverse(w), geom::affine_mul(page_matrix, w));
-  transform_vertices(vector->network, vertices, local);
+  if (!transform_vertices(vector->network, vertices, local) && local.is_finite())
+    return std::unexpected(CommandError::failed(std::string(kPointsOutOfRange)));
   return refit_vector_layer(document, id);
 }
 

@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -43,9 +44,14 @@ struct TouchedVertices {
 // point has a usable position.
 std::optional<TouchedVertices> touched_vertices(const doc::Document& document, const VectorEditSession& session);
 
+// The refusal of a move of points whose result would not be finite.
+inline constexpr std::string_view kPointsOutOfRange = "the move would take the points out of range";
+
 // Moves the listed vertices of the layer by the page-space matrix (their
-// handles turn with them) and refits the layer. A matrix that would give
-// numbers that are not finite changes no point.
+// handles turn with them) and refits the layer. A matrix that cannot be
+// taken into the layer's space (a layer scaled to nothing) changes no
+// point; one that would take a point or handle out of the finite numbers
+// is refused, "the move would take the points out of range".
 [[nodiscard]] std::expected<void, CommandError> transform_touched_vertices(doc::Document& document, NodeId id,
                                                                            std::span<const std::uint64_t> vertices,
                                                                            const geom::Transform& page_matrix);

@@ -77,7 +77,9 @@ std::expected<void, CommandError> apply_move_points(Engine& engine, NodeId layer
                                                     Point page_delta) {
   return gesture_step(engine, layer, [&](doc::Document& d, doc::VectorNetwork& n) -> std::expected<void, CommandError> {
     if (split) (void)split_segment(n, split->first, split->second);
-    if (geom::is_finite(local_delta)) move_points(n, points, local_delta);
+    if (geom::is_finite(local_delta)) {
+      if (auto r = move_points(n, points, local_delta); !r) return r;
+    }
     if (auto r = refit_vector_layer(d, layer); !r) return r;
     for (const LayerPoints& other : others) {
       // Each layer takes the page offset in its own units, as placed in
@@ -85,7 +87,9 @@ std::expected<void, CommandError> apply_move_points(Engine& engine, NodeId layer
       const std::optional<Point> local = local_offset(doc::world_transform(d, other.layer), page_delta);
       auto network = vector_network_mut(d, other.layer);
       if (!network) return std::unexpected(network.error());
-      if (local) move_points(**network, other.points, *local);
+      if (local) {
+        if (auto r = move_points(**network, other.points, *local); !r) return r;
+      }
       if (auto r = refit_vector_layer(d, other.layer); !r) return r;
     }
     return {};

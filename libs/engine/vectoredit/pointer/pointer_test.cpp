@@ -353,6 +353,35 @@ TEST(VectorPointer, AStepAfterTheGestureWasCancelledElsewhereFails) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(pointer_state(c.engine).drag));
 }
 
+TEST(VectorPointer, AStepWhoseResultIsNotFiniteInstallsNothing) {
+  VectorCanvas c;
+  // Points 0 and 3 far to the left: the refit carries them into the layer's
+  // transform, so the layer sits at x = -1.7e308 and spans 1.7e308.
+  ASSERT_EQ(c.run("vector.edit.moveVertices", R"({"vertices":[0,3],"dx":-1.7e308})"), R"({"ok":true})");
+  ASSERT_TRUE(begin_gesture(c.engine, "Move points").has_value());
+  ASSERT_TRUE(apply_move_points(c.engine, 19, std::nullopt, Indices{1}, {}, {5, 0}, {5, 0}).has_value());
+  const DocHandle shown = c.tab().document;
+  const struct {
+    const char* what;
+    Indices points;
+    geom::Point delta;
+    const char* error;
+  } cases[] = {
+      {"a point past the largest number", {1}, {1.7e308, 0}, "the move would take the points out of range"},
+      {"a layer wider than the largest number",
+       {0},
+       {-1e308, 0},
+       "the points would take the layer out of range"},
+  };
+  for (const auto& k : cases) {
+    auto step = apply_move_points(c.engine, 19, std::nullopt, k.points, {}, k.delta, k.delta);
+    ASSERT_FALSE(step.has_value()) << k.what;
+    EXPECT_EQ(step.error().to_string(), k.error) << k.what;
+    EXPECT_TRUE(c.tab().document.same_record(shown)) << k.what << ": the last good step stays";
+  }
+  EXPECT_TRUE(c.doc().node(19)->transform.is_finite());
+}
+
 TEST(VectorPointer, GestureStepChecksAndSkipsEqualResults) {
   VectorCanvas c;
   EXPECT_EQ(apply_move_points(c.engine, 19, std::nullopt, Indices{1}, {}, {5, 0}, {5, 0}).error().to_string(),
