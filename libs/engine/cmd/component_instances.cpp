@@ -26,6 +26,7 @@
 #include "engine/cmd/component_p.hpp"
 #include "engine/cmd/instance_commands.hpp"
 #include "engine/components/instance_helpers.hpp"
+#include "engine/components/instance_nesting.hpp"
 #include "engine/components/instance_swap.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "engine/components/variants.hpp"
@@ -212,6 +213,10 @@ CommandError unknown_property_error(const std::map<std::string, doc::PropDef, st
     for (auto& [name, value] : default_property_values(*fresh))
       payload->props.try_emplace(name, std::move(value));
   }
+  // A variant switch or a swapped nested instance must not bring a copy of
+  // a component the instance lies in (the dispatcher drops the change).
+  if (auto refused = nesting_refusal(d, target, true, kShowsItsContainer))
+    return std::unexpected(CommandError::invalid_params_with(kSetProperties, std::string(*refused)));
   return {};
 }
 
@@ -249,7 +254,8 @@ CommandResult instance_place(Engine& engine, const Value& args) {
   NodeId parent = placement.target;
   std::optional<std::size_t> index;
   if (placement.insertion) index = static_cast<std::size_t>(placement.insertion->index);
-  // An instance never lands inside its own main component.
+  // An instance never lands inside its own main component, nor where its
+  // tree would hold a copy of a component it lies in: it goes on the page.
   if (doc::is_ancestor_or_self(d, *component, parent)) {
     parent = page;
     index.reset();
@@ -257,9 +263,16 @@ CommandResult instance_place(Engine& engine, const Value& args) {
   const doc::Node* main = d.node(*component);
   const double w = main ? main->width : 0;
   const double h = main ? main->height : 0;
-  const geom::Point at = geom::affine_inverse(doc::world_transform(d, parent))
-                             .apply(geom::Point{point->x - w / 2, point->y - h / 2});
-  auto made = create_instance(d, *component, parent, at.x, at.y, index);
+  auto place_in = [&](NodeId into, std::optional<std::size_t> at_index) {
+    const geom::Point at = geom::affine_inverse(doc::world_transform(d, into))
+                               .apply(geom::Point{point->x - w / 2, point->y - h / 2});
+    return create_instance(d, *component, into, at.x, at.y, at_index);
+  };
+  auto made = place_in(parent, index);
+  if (!made && parent != page && made.error() == doc::DocError::other(std::string(kHoldsItsContainer))) {
+    parent = page;
+    made = place_in(parent, std::nullopt);
+  }
   if (!made) return std::unexpected(doc::command_error_from(made.error()));
   set_selection(engine, {*made});
   return Value(Object{{"id", Value(*made)}, {"parent", Value(parent)}});

@@ -7,6 +7,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
+#include "engine/components/instance_nesting.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/components/instance_scope.hpp"
 
@@ -170,9 +171,29 @@ bool refuses_dropped_layers(const Document& document, NodeId id) {
   return is_instance_locked(document, id);
 }
 
+std::optional<std::string> check_component_nesting(const Document& before, const Document& after) {
+  // A layer that is new or has another parent, with its tree: a moved or
+  // pasted instance may land inside its own main component, or carry a
+  // copy of a component it now lies in. Layers below another such layer
+  // are looked at with that layer's tree.
+  const auto placed = [&](NodeId id) {
+    const Node* a = after.node(id);
+    const Node* b = before.node(id);
+    return a && (!b || a->parent != b->parent);
+  };
+  for (NodeId id : after.changed.sorted()) {
+    if (!placed(id)) continue;
+    const std::optional<NodeId> parent = after.node(id)->parent;
+    if (parent && after.changed.contains(*parent) && placed(*parent)) continue;
+    if (auto refused = nesting_refusal(after, id, false)) return std::string(*refused);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> instance_structure_rule(const Document& before, const Document& after,
                                                    std::string_view) {
-  return check_instance_children(before, after);
+  if (auto message = check_instance_children(before, after)) return message;
+  return check_component_nesting(before, after);
 }
 
 std::optional<std::string> instance_property_rule(const Document& before, const Document& after,

@@ -22,6 +22,11 @@ namespace sketvane::engine {
 // inside an instance; none when there is none.
 std::optional<std::string> check_instance_children(const doc::Document& before, const doc::Document& after);
 
+// The message for the first layer that the edit added or moved (in
+// increasing id order) whose tree puts a component inside itself
+// (`nesting_refusal`); none when there is none.
+std::optional<std::string> check_component_nesting(const doc::Document& before, const doc::Document& after);
+
 // The message for the first changed layer whose locked property changed.
 std::optional<std::string> check_instance_properties(const doc::Document& before, const doc::Document& after);
 
@@ -47,7 +52,8 @@ bool reparent_allowed(const doc::Document& first, const doc::Document& second, N
 // operations, and layers an instance locks.
 bool refuses_dropped_layers(const doc::Document& document, NodeId id);
 
-// The two rules in the dispatcher's rule form (the command id is unused).
+// The two rules in the dispatcher's rule form (the command id is unused);
+// the structure rule checks the children, then the nesting.
 std::optional<std::string> instance_structure_rule(const doc::Document& before, const doc::Document& after,
                                                    std::string_view rule_id);
 std::optional<std::string> instance_property_rule(const doc::Document& before, const doc::Document& after,

@@ -1,12 +1,14 @@
 #include "engine/components/instance_swap.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_helpers.hpp"
+#include "engine/components/instance_nesting.hpp"
 #include "engine/components/variants.hpp"
 
 namespace sketvane::engine {
@@ -46,8 +48,7 @@ std::optional<NodeId> resolve_component_arg(const doc::Document& document, NodeI
 }
 
 std::expected<void, std::string> swap_instance(doc::Document& document, NodeId instance, NodeId component) {
-  if (walk_meets(document, instance, component))
-    return std::unexpected("an instance can't show the component it is inside");
+  if (walk_meets(document, instance, component)) return std::unexpected(std::string(kShowsItsContainer));
   const doc::Node* main = document.node(component);
   const PropValues defaults = main ? default_property_values(*main) : PropValues{};
   const doc::Node* target = document.node(instance);
@@ -60,8 +61,17 @@ std::expected<void, std::string> swap_instance(doc::Document& document, NodeId i
     const auto old = payload->props.find(name);
     props.emplace(name, old != payload->props.end() ? old->second : value);
   }
+  const NodeId old_component = payload->component;
+  PropValues old_props = std::exchange(payload->props, std::move(props));
   payload->component = component;
-  payload->props = std::move(props);
+  // The new main's tree may hold a copy of a component the instance lies
+  // in; that swap is undone here, before anything else sees it.
+  if (auto refused = nesting_refusal(document, instance, true, kShowsItsContainer)) {
+    auto* back = document.get_node_mut(instance)->as<doc::NodeKind::Instance>();
+    back->component = old_component;
+    back->props = std::move(old_props);
+    return std::unexpected(std::string(*refused));
+  }
   return {};
 }
 

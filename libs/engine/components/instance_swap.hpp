@@ -22,9 +22,10 @@ std::optional<NodeId> resolve_component_arg(const doc::Document& document, NodeI
 // Makes the instance show the component: its property values keep the
 // values under names the component also defines (whatever their type), the
 // other names take the component's defaults and the rest go. The layer
-// tree is left to the synchronisation after the commit. Fails, before
-// changing anything, with "an instance can't show the component it is
-// inside" or "{id} is not an instance".
+// tree is left to the synchronisation after the commit. Fails, leaving the
+// instance as it was, with "an instance can't show the component it is
+// inside", "an instance can't hold a copy of the component it is inside"
+// (the new tree would, at any depth) or "{id} is not an instance".
 [[nodiscard]] std::expected<void, std::string> swap_instance(doc::Document& document, NodeId instance,
                                                              NodeId component);
 

@@ -14,8 +14,9 @@
 #include "engine/components/component_rules.hpp"
 #include "engine/components/instance_edit_rules.hpp"
 #include "engine/components/instance_helpers.hpp"
-#include "engine/components/instance_rules.hpp"
+#include "engine/components/instance_nesting.hpp"
 #include "engine/components/instance_propagation_p.hpp"
+#include "engine/components/instance_rules.hpp"
 #include "engine/components/instance_tree.hpp"
 
 namespace sketvane::engine {
@@ -418,8 +419,7 @@ std::expected<NodeId, doc::DocError> create_instance(Document& document, NodeId 
     return std::unexpected(doc::DocError::other(std::to_string(component) + " is not a component"));
   NodeId at = parent;
   for (std::size_t step = 0; step <= kMaxParentSteps; ++step) {
-    if (at == component)
-      return std::unexpected(doc::DocError::other("an instance can't be placed inside its own main component"));
+    if (at == component) return std::unexpected(doc::DocError::other(std::string(kInsideOwnMain)));
     const Node* n = document.node(at);
     if (!n || !n->parent) break;
     at = *n->parent;
@@ -445,6 +445,13 @@ std::expected<NodeId, doc::DocError> create_instance(Document& document, NodeId 
   auto inserted = doc::insert_node(document, std::move(record), parent, index);
   if (!inserted) return std::unexpected(inserted.error());
   refresh_instance(document, id);
+  // The component is not above the parent, but its tree may hold one that
+  // is: a nested instance that shows it, or that a property's default swaps
+  // to it. Such an instance is taken out again.
+  if (auto refused = nesting_refusal(document, id, false)) {
+    (void)doc::remove_node(document, id);
+    return std::unexpected(doc::DocError::other(std::string(*refused)));
+  }
   return id;
 }
 

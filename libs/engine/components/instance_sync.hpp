@@ -30,7 +30,10 @@ namespace sketvane::engine {
 // position `index` (on top when none or past the end), placed at (x, y) in
 // the parent's space, builds its tree and returns its id. Fails, before
 // changing anything but the id counter, for a missing component, a layer
-// that is not a main component, or a parent inside the component itself.
+// that is not a main component, or a parent inside the component itself;
+// and, taking the new instance out again, when its tree would hold a copy
+// of a component the parent lies in ("an instance can't hold a copy of the
+// component it is inside").
 [[nodiscard]] std::expected<NodeId, doc::DocError> create_instance(doc::Document& document, NodeId component,
                                                                    NodeId parent, double x, double y,
                                                                    std::optional<std::size_t> index = std::nullopt);
