@@ -1,9 +1,10 @@
 // Image placement and frame creation, whose arguments come from scripts,
 // plugins and agents: an input that is a JSON object runs as the arguments
-// of "image.place", "image.add", "frame.create" and "frame.swapOrientation" (without a
+// of "image.place", "frame.create" and "frame.swapOrientation" (without a
 // "path": the target reads no files); any other input is taken as image
-// bytes, placed as base64 and as the raw "data" text. Every layer made must
-// have a finite size and position and be the only one selected.
+// bytes, placed as base64 and as the raw "data" text, and stored as the
+// colour picker stores a chosen image. Every layer made must have a finite
+// size and position and be the only one selected.
 
 #include <cmath>
 #include <cstddef>
@@ -11,11 +12,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/base64.hpp"
 #include "base/json/reader.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/image_place_p.hpp"
+#include "engine/cmd/stored_image.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
@@ -64,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::Value safe = *args;
     safe.mut_object().erase("path");
     run(e, "image.place", safe);
-    run(e, "image.add", safe);
     run(e, "frame.create", safe);
     run(e, "frame.swapOrientation", safe);
     return 0;
@@ -74,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run(e, "image.place", json::Value(json::Object{{"data", json::Value(text)}}));
   // Stored bytes are stored once, under their key.
   const std::size_t before = e.active_tab()->document->images.size();
-  const json::Value b64(json::Object{{"data", json::Value(sketvane::base::base64_encode(std::span<const std::uint8_t>(data, size)))}});
-  run(e, "image.add", b64);
-  run(e, "image.add", b64);
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  (void)engine::store_image_bytes(e, bytes);
+  (void)engine::store_image_bytes(e, bytes);
   SKETVANE_FUZZ_CHECK(e.active_tab()->document->images.size() <= before + 1);
   return 0;
 }

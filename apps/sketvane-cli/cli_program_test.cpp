@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json/reader.hpp"
@@ -20,6 +22,7 @@
 #include "cli_main.hpp"
 #include "cli_test_program.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/shipped_commands_test_support.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -27,7 +30,23 @@ namespace {
 using testing::lines_of;
 using testing::ProgramRun;
 
-class ProgramTest : public testing::ScratchTest {};
+class ProgramTest : public testing::ScratchTest {
+ protected:
+  // What `commands --json` lists, in order: each command's id and whether
+  // it is undoable. Empty, with a failure, when the listing can't be read.
+  std::vector<std::pair<std::string, bool>> listed_commands() {
+    const auto got = run({"commands", "--json"});
+    EXPECT_EQ(got.status, 0);
+    auto parsed = base::json::parse(got.out);
+    const auto rows = parsed ? parsed->if_array() : std::nullopt;
+    EXPECT_TRUE(rows.has_value()) << got.out.substr(0, 200);
+    std::vector<std::pair<std::string, bool>> out;
+    if (!rows) return out;
+    for (const auto& row : *rows)
+      out.emplace_back(row.find("id")->as_string(), row.find("undoable")->as_bool());
+    return out;
+  }
+};
 
 std::string usage_error(const std::string& message) {
   return "error: " + message + "\n\n" + std::string(USAGE) + "\n";
@@ -162,22 +181,29 @@ TEST_F(ProgramTest, CommandsListsTheGroupsInTheirFixedOrder) {
   EXPECT_LT(at("doc.list"), at("page.add"));
   EXPECT_LT(at("page.add"), at("view.zoomIn"));
   EXPECT_LT(at("view.zoomIn"), at("text.set"));
+
+  // Every command listed is one of the shipped table's, in its order: the
+  // image adjustments after the style module's list, branches and live
+  // collaboration after vector editing and the shape builder, and no
+  // internal call (the colour picker's image store) among them.
+  std::vector<std::string> listed;
+  for (const auto& [id, undoable] : listed_commands()) listed.push_back(id);
+  const auto missing = engine::testing::check_listed_in_table_order(listed);
+  EXPECT_EQ(listed.size() + missing.size(), engine::testing::kShippedCommandCount);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "image.add"), 0);
+  EXPECT_LT(at("variable.list"), at("image.adjust"));
+  EXPECT_LT(at("image.presets"), at("variable.update"));
+  EXPECT_LT(at("shapeBuilder.mode"), at("branch.create"));
+  EXPECT_LT(at("branch.archive"), at("collab.host"));
 }
 
 // The component module's 28 commands, in the order of its list, with the
 // edits flag each carries.
 TEST_F(ProgramTest, CommandsListsTheComponentCommandsInTheirOrder) {
-  auto got = run({"commands", "--json"});
-  ASSERT_EQ(got.status, 0);
-  auto parsed = base::json::parse(got.out);
-  ASSERT_TRUE(parsed) << parsed.error().to_string();
-  const auto rows = parsed->if_array();
-  ASSERT_TRUE(rows.has_value());
   std::vector<std::string> listed;
-  for (const auto& row : *rows) {
-    const std::string_view id = row.find("id")->as_string();
+  for (const auto& [id, undoable] : listed_commands()) {
     if (id == "component.playground" || !(id.starts_with("component.") || id.starts_with("instance."))) continue;
-    listed.push_back(std::string(id) + (row.find("undoable")->as_bool() ? "*" : ""));
+    listed.push_back(id + (undoable ? "*" : ""));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "component.create*",         "component.createMultiple*", "component.combineVariants*",

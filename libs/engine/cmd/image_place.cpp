@@ -23,9 +23,11 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/image_place_p.hpp"
 #include "engine/cmd/node_create_p.hpp"
+#include "engine/cmd/stored_image.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "format/container.hpp"
 #include "format/image_store.hpp"
@@ -175,30 +177,25 @@ CommandResult place_image(Engine& engine, const json::Value& args) {
                                   {"width", json::Value::f64_or_null(width)}});
 }
 
-CommandResult store_image(Engine& engine, const json::Value& args) {
-  constexpr std::string_view kAddImage = "image.add";
-  auto given = given_bytes(kAddImage, args);
-  if (!given) return std::unexpected(given.error());
-  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
-  auto dm = active_doc_mut(engine);
-  if (!dm) return std::unexpected(dm.error());
-  doc::Document& d = **dm;
+std::expected<StoredImage, CommandError> store_image_bytes(Engine& engine, std::vector<std::uint8_t> bytes) {
+  if (auto editable = check_active_tab_editable(engine, "Add image"); !editable)
+    return std::unexpected(std::move(editable.error()));
+  OpenDoc* tab = engine.active_tab();
   // Only the header is read, for the size; bytes that are no image we
-  // know leave the store as it was.
-  auto added = format::add_image(d, std::move(*given));
-  if (!added) return std::unexpected(CommandError::invalid_params_with(kAddImage, added.error().text()));
-  return json::Value(json::Object{{"height", json::Value(std::uint64_t{added->height})},
-                                  {"image", json::Value(added->hash)},
-                                  {"width", json::Value(std::uint64_t{added->width})}});
+  // know leave the tab with the very document it had.
+  const DocHandle before = tab->document;
+  auto added = format::add_image(tab->document.make_mut(), std::move(bytes));
+  if (!added) {
+    tab->document = before;
+    return std::unexpected(CommandError::failed(added.error().text()));
+  }
+  return StoredImage{.image = std::move(added->hash), .width = added->width, .height = added->height};
 }
 
-CommandEntry image_add_entry() {
-  return {.id = "image.add",
-          .label = "Add image",
-          .params_help = "{data (base64) | path} → {image (its key in the file's image store), width, height}  "
-                         "stores the image's bytes once, for a paint to show",
-          .handler = store_image,
-          .edits_document = true};
+std::expected<StoredImage, CommandError> store_image_file(Engine& engine, const std::string& path) {
+  auto bytes = image_place_detail::file_bytes(path, format::kImageLimit);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return store_image_bytes(engine, std::move(*bytes));
 }
 
 CommandEntry image_place_entry() {

@@ -16,6 +16,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/image_place_p.hpp"
+#include "engine/cmd/stored_image.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"
@@ -261,40 +262,61 @@ TEST(ImagePlaceCommand, CapsBase64Data) {
   EXPECT_FALSE(image_place_detail::file_bytes(path, 19).has_value());
 }
 
-// "image.add" stores the bytes once under their key and adds no layer; a
-// file that is no image, or none at all, leaves the document as it was.
-TEST(ImageAddCommand, StoresBytesOnceAndNothingElse) {
+// The colour picker's image store keeps the bytes once under their key and
+// adds no layer; a file that is no image, none at all, a tab in a version
+// preview or no open document leave everything as it was. It is no command:
+// the registry has no entry for it.
+TEST(StoredImage, StoresBytesOnceAndNothingElse) {
   TempDir dir;
   const rt::Bytes png = rt::encode_png(3, 2, rt::fill_rgba(3, 2, 1, 2, 3, 255));
   const std::string good = dir.write("a.png", png);
   const std::string text = dir.write("notes.png", rt::Bytes{'h', 'e', 'l', 'l', 'o'});
   doc::Document scratch("Doc");
   const std::string refused = format::add_image(scratch, {'h', 'e', 'l', 'l', 'o'}).error().text();
-  const Value stored(Object{{"height", Value(std::uint64_t{2})},
-                            {"image", Value(hash_of(png))},
-                            {"width", Value(std::uint64_t{3})}});
-  auto add = [](std::string where, Value args) {
-    return testing::CommandCase{.where = std::move(where), .id = "image.add", .args = std::move(args)};
-  };
-  std::vector<testing::CommandCase> cases = {
-      add("a file", Value(Object{{"path", Value(good)}})),
-      add("base64", data_args(b64(png))),
-      add("no image", Value(Object{{"path", Value(text)}})),
-      add("missing", Value(Object{{"path", Value((dir.path / "none.png").string())}})),
-      add("neither", Value(Object{})),
-  };
-  cases[0].result = stored;
-  cases[0].checks = {{"nodes.1.children", json_of("[2, 7, 8, 9, 10]")}, {"undo", Value(1)}};
-  cases[1].result = stored;
-  cases[2].error = "invalid parameters for `image.add`: " + refused;
-  cases[3].error = CommandError::failed((dir.path / "none.png").string() + ": " + std::strerror(ENOENT)).to_string();
-  cases[4].error = "invalid parameters for `image.add`: pass `data` (base64) or `path`";
-  for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
+  const std::string missing = (dir.path / "none.png").string();
 
   Engine e = testing::structure_engine();
-  ASSERT_TRUE(execute_command(e, "image.add", Value(Object{{"path", Value(good)}})));
-  ASSERT_TRUE(execute_command(e, "image.add", data_args(b64(png))));
-  EXPECT_EQ(e.active_tab()->document->images.size(), 1u) << "the same picture is stored once";
+  const DocHandle before = e.active_tab()->document;
+  const struct {
+    std::string where, path, error;
+  } refusals[] = {
+      {"no image", text, CommandError::failed(refused).to_string()},
+      {"missing", missing, CommandError::failed(missing + ": " + std::strerror(ENOENT)).to_string()},
+      {"a folder", dir.path.string(),
+       CommandError::failed(dir.path.string() + ": not a regular file").to_string()},
+  };
+  for (const auto& c : refusals) {
+    auto r = store_image_file(e, c.path);
+    ASSERT_FALSE(r.has_value()) << c.where;
+    EXPECT_EQ(r.error().to_string(), c.error) << c.where;
+    EXPECT_TRUE(e.active_tab()->document.same_record(before)) << c.where;
+  }
+
+  auto stored = store_image_file(e, good);
+  ASSERT_TRUE(stored.has_value()) << stored.error().to_string();
+  EXPECT_EQ(stored->image, hash_of(png));
+  EXPECT_EQ(stored->width, 3u);
+  EXPECT_EQ(stored->height, 2u);
+  auto again = store_image_bytes(e, png);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->image, stored->image);
+  const doc::Document& d = *e.active_tab()->document;
+  EXPECT_EQ(d.images.size(), 1u) << "the same picture is stored once";
+  EXPECT_EQ(d.nodes().size(), before->nodes().size()) << "no layer";
+  EXPECT_EQ(find_command("image.add"), nullptr);
+
+  // A version preview shows an old document: nothing is stored into it.
+  Engine previewing = testing::structure_engine();
+  OpenDoc* tab = previewing.active_tab();
+  enter_version_preview(*tab, "v1", "Version 1", 100, tab->document);
+  auto in_preview = store_image_bytes(previewing, png);
+  ASSERT_FALSE(in_preview.has_value());
+  EXPECT_EQ(in_preview.error().to_string(),
+            CommandError::not_available("Add image", std::string(kVersionPreviewReason)).to_string());
+  EXPECT_TRUE(previewing.active_tab()->document->images.empty());
+
+  Engine empty;
+  EXPECT_EQ(store_image_bytes(empty, png).error().to_string(), CommandError::no_open_document().to_string());
 }
 
 }  // namespace

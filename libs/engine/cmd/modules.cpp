@@ -53,14 +53,15 @@ namespace {
   register_view_commands(r);
   register_text_commands(r);
   register_style_commands(r);
+  register_image_adjust_commands(r);
   register_variable_commands(r);
   register_variable_exchange_commands(r);
   register_component_commands(r);
   register_library_commands(r);
-  register_branch_commands(r);
-  register_collab_commands(r);
   register_vector_edit_commands(r);
   register_shape_builder_commands(r);
+  register_branch_commands(r);
+  register_collab_commands(r);
   return r;
 }
 

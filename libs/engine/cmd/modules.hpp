@@ -32,8 +32,9 @@ class CommandRegistry;
 // "variable.export" and "variable.import": the local variables JSON and CSS
 // custom properties.
 [[gnu::cold]] void register_variable_exchange_commands(CommandRegistry& r);
-// "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
-// registered by register_style_commands after the style commands.
+// The registry's own entries "image.adjust", "image.savePreset",
+// "image.deletePreset" and "image.presets", whose handlers live with the
+// styles: they follow the style module's list.
 [[gnu::cold]] void register_image_adjust_commands(CommandRegistry& r);
 // Layer creation: node.create, its shortcuts and the frame and image
 // commands built on it.

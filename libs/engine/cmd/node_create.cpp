@@ -329,7 +329,6 @@ std::vector<CommandEntry> node_create_entries() {
       shortcut("vector.create", "Vector",
                "{path (SVG path data) | points [[x,y],..], closed?, x?, y?, parent?, props?}", vector_create),
       image_place_entry(),
-      image_add_entry(),
       frame_swap_orientation_entry(),
       frame_presets_entry(),
   };

@@ -27,8 +27,6 @@ class Engine;
 // register_node_create_commands at their fixed positions in its list.
 CommandEntry frame_create_entry();
 CommandEntry image_place_entry();
-// "image.add": an image's bytes into the store, for a paint to show.
-CommandEntry image_add_entry();
 CommandEntry frame_swap_orientation_entry();
 CommandEntry frame_presets_entry();
 

@@ -56,7 +56,7 @@ TEST(NodeCreateCommands, RegisteredInTheirFixedOrder) {
   const std::vector<std::string_view> order{
       "node.create", "frame.create", "shape.rectangle", "shape.ellipse", "shape.polygon",
       "shape.star",  "shape.line",   "shape.arrow",     "text.create",   "vector.create",
-      "image.place", "image.add",   "frame.swapOrientation", "frame.presets"};
+      "image.place", "frame.swapOrientation", "frame.presets"};
   EXPECT_EQ(ids, order);
 }
 

@@ -493,9 +493,6 @@ void register_style_commands(CommandRegistry& r) {
          .handler = style_delete,
          .edits_document = true});
   r.add({.id = "style.list", .label = "List styles", .params_help = "{type?}", .handler = style_list});
-  // The image adjustments and their presets come between the styles and
-  // the variables.
-  register_image_adjust_commands(r);
   r.add({.id = "variable.createCollection",
          .label = "Create variable collection",
          .params_help = "{name, modes? [names]}",

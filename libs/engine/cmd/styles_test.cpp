@@ -32,15 +32,13 @@ TEST(StyleCommands, RegistersItsRowsInOrder) {
   register_style_commands(r);
   const char* ids[] = {"paint.documentColors", "style.create", "style.apply", "style.detach", "style.update",
                        "style.bind", "style.duplicate", "style.move", "style.renameFolder", "style.delete",
-                       "style.list", "image.adjust", "image.savePreset", "image.deletePreset", "image.presets",
-                       "variable.createCollection", "variable.addMode", "variable.create", "variable.set",
-                       "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
+                       "style.list", "variable.createCollection", "variable.addMode", "variable.create",
+                       "variable.set", "variable.delete", "variable.bind", "variable.setMode", "variable.list"};
   ASSERT_EQ(r.entries().size(), std::size(ids));
   for (std::size_t i = 0; i < std::size(ids); ++i) {
     EXPECT_EQ(r.entries()[i].id, ids[i]);
     const std::string_view id = r.entries()[i].id;
-    const bool reads = id == "paint.documentColors" || id == "style.list" || id == "variable.list" ||
-                       id == "image.presets";
+    const bool reads = id == "paint.documentColors" || id == "style.list" || id == "variable.list";
     EXPECT_EQ(r.entries()[i].edits_document, !reads) << ids[i];
   }
   EXPECT_EQ(r.find("paint.documentColors")->label, "Document colours");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/cmd/library/library_commands.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/engine_test_fixture.hpp"
+#include "engine/core/shipped_commands_test_support.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
 #include "engine/vectoredit/commands.hpp"
 
@@ -44,18 +47,22 @@ TEST(Registry, IsBuiltOnceAndEveryEntryIsFound) {
 
 // The listing order is the fixed order of the command groups: layer
 // creation first, the edit commands and their paint-list moves, arranging,
-// structure, file before page, view, text, ... live collaboration, then
-// vector editing and the shape builder.
-// Each group's own list is taken from its registration function, so the
-// built registry must be exactly their concatenation in this order.
+// structure, file before page, view, text, the styles and variables with the
+// image adjustments after the style module's list, components, team
+// libraries, vector editing and the shape builder, then branches and live
+// collaboration. Each group's own list is taken from its registration
+// function, so the built registry must be exactly their concatenation in
+// this order; the shipped table holds the order of the groups still to come.
 TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
-  const auto moves = [](CommandRegistry& r) {
-    for (const char* id : {"fill.move", "stroke.move", "effect.move", "grid.move"}) r.add(*find_command(id));
+  const auto own = [](std::vector<const char*> ids) {
+    return [ids](CommandRegistry& r) {
+      for (const char* id : ids) r.add(*find_command(id));
+    };
   };
   const std::pair<const char*, std::function<void(CommandRegistry&)>> groups[] = {
       {"node creation", register_node_create_commands},
       {"edit", register_edit_commands},
-      {"paint-list moves", moves},
+      {"paint-list moves", own({"fill.move", "stroke.move", "effect.move", "grid.move"})},
       {"arrange", register_arrange_commands},
       {"structure", register_structure_commands},
       {"layout.setTrack", register_layout_track_command},
@@ -64,14 +71,15 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"view", register_view_commands},
       {"text", register_text_commands},
       {"styles and variables", register_style_commands},
+      {"image adjustments", register_image_adjust_commands},
       {"variable settings, modes and collections", register_variable_commands},
       {"variables exchange", register_variable_exchange_commands},
       {"component", register_component_commands},
       {"team libraries", register_library_commands},
-      {"branch", register_branch_commands},
-      {"live collaboration", register_collab_commands},
       {"vector edit", register_vector_edit_commands},
       {"shape builder", register_shape_builder_commands},
+      {"branch", register_branch_commands},
+      {"live collaboration", register_collab_commands},
   };
   std::vector<std::pair<std::string, std::string>> expected;  // (id, group)
   for (const auto& [group, add] : groups) {
@@ -92,6 +100,11 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
   EXPECT_LT(position("file.new"), position("page.add"));
   EXPECT_LT(position("page.add"), position("view.zoomIn"));
   EXPECT_EQ(position("edit.repeat") + 1, position("fill.move"));
+  // The image adjustments follow the style module's last entry.
+  EXPECT_EQ(position("variable.list") + 1, position("image.adjust"));
+  EXPECT_EQ(position("image.presets") + 1, position("variable.update"));
+  EXPECT_LT(position("shapeBuilder.mode"), position("branch.create"));
+  EXPECT_LT(position("branch.archive"), position("collab.host"));
 }
 
 TEST(Registry, ListMovesFollowTheEditList) {
@@ -112,19 +125,47 @@ TEST(Registry, ListMovesFollowTheEditList) {
   EXPECT_EQ(find_command("effect.move")->params_help, "{ids?, from, to} (indices in the effect list, bottom first)");
 }
 
-// Runs by itself once the last command module registers its commands (and
-// fails if the table grows past the shipped one).
+// Every registered command is an entry of the shipped table, in the table's
+// order: no command outside it (an internal call registered by mistake, a
+// renamed id) and no group out of its place.
+TEST(Registry, RegisteredCommandsFollowTheShippedTable) {
+  std::vector<std::string> listed;
+  for (const CommandEntry& entry : command_registry().entries()) listed.emplace_back(entry.id);
+  const std::vector<testing::ShippedCommand> missing = testing::check_listed_in_table_order(listed);
+  EXPECT_EQ(listed.size() + missing.size(), testing::kShippedCommandCount);
+  EXPECT_EQ(find_command("image.add"), nullptr) << "an internal call, in no table";
+}
+
+// The table itself: 552 ids, each once, in groups of the counts the
+// registry joins.
+TEST(Registry, ShippedTableHasItsGroupsAndCounts) {
+  const std::vector<testing::ShippedCommand> table = testing::load_shipped_commands();
+  ASSERT_EQ(table.size(), testing::kShippedCommandCount);
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  for (const auto& c : table) {
+    if (counts.empty() || counts.back().first != c.group) counts.emplace_back(c.group, 0);
+    ++counts.back().second;
+  }
+  const std::size_t expected[] = {13, 69, 4,  28, 28, 5,  1,  32, 13, 89, 51, 19, 4,  8, 2,
+                                  28, 19, 12, 8,  14, 32, 14, 8,  7,  7,  9,  7,  14, 7};
+  ASSERT_EQ(counts.size(), std::size(expected));
+  for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i].second, expected[i]) << counts[i].first;
+  EXPECT_EQ(table.front().id, "node.create");
+  EXPECT_EQ(table.back().id, "file.newFromTemplate");
+}
+
+// The registry is the whole table once the last command module lands; until
+// then this says how many commands, of which groups, are still to come.
 TEST(Registry, ShippedTableIsComplete) {
+  std::vector<std::string> listed;
   const auto& e = command_registry().entries();
-  if (e.size() < 552u) GTEST_SKIP() << e.size() << " of the 552 commands are registered";
-  ASSERT_EQ(e.size(), 552u);
-  EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const CommandEntry& c) { return c.edits_document; }), 294);
-  EXPECT_EQ(e.front().id, "node.create");
-  EXPECT_EQ(e.back().id, "file.newFromTemplate");
-  auto repeat = std::find_if(e.begin(), e.end(), [](const CommandEntry& c) { return c.id == "edit.repeat"; });
-  ASSERT_NE(repeat, e.end());
-  ASSERT_NE(repeat + 1, e.end());
-  EXPECT_EQ((repeat + 1)->id, "fill.move");
+  for (const CommandEntry& entry : e) listed.emplace_back(entry.id);
+  const std::vector<testing::ShippedCommand> missing = testing::check_listed_in_table_order(listed);
+  if (!missing.empty()) GTEST_SKIP() << testing::missing_summary(missing);
+  ASSERT_EQ(e.size(), testing::kShippedCommandCount);
+  EXPECT_EQ(static_cast<std::size_t>(
+                std::count_if(e.begin(), e.end(), [](const CommandEntry& c) { return c.edits_document; })),
+            testing::kShippedEditCount);
 }
 
 }  // namespace

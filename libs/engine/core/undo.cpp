@@ -99,18 +99,22 @@ std::pair<std::size_t, std::size_t> undo_redo_depth(const Engine& engine) {
   return {tab->undo.size(), tab->redo.size()};
 }
 
-std::expected<void, CommandError> begin_gesture(Engine& engine, std::string title) {
-  end_preview(engine);
-  OpenDoc* tab = engine.active_tab();
-  if (tab) {
-    if (const LiveSession* s = first_editing_session(engine.live, tab->id)) {
-      if (auto reason = live_edit_block_reason(*s))
-        return std::unexpected(CommandError::not_available(std::move(title), std::string(*reason)));
-    }
-  }
+std::expected<void, CommandError> check_active_tab_editable(const Engine& engine, std::string title) {
+  const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
+  if (const LiveSession* s = first_editing_session(engine.live, tab->id)) {
+    if (auto reason = live_edit_block_reason(*s))
+      return std::unexpected(CommandError::not_available(std::move(title), std::string(*reason)));
+  }
   if (tab->preview.version_preview)
     return std::unexpected(CommandError::not_available(std::move(title), std::string(kVersionPreviewReason)));
+  return {};
+}
+
+std::expected<void, CommandError> begin_gesture(Engine& engine, std::string title) {
+  end_preview(engine);
+  if (auto editable = check_active_tab_editable(engine, title); !editable) return editable;
+  OpenDoc* tab = engine.active_tab();
   if (tab->gesture) return {};
   tab->gesture = Gesture{std::move(title), tab->selection, tab->document};
   return {};

@@ -22,6 +22,12 @@ void record_undo_step(Engine& engine, TabId tab, std::optional<std::string> titl
 // (undo count, redo count) of the active tab.
 std::pair<std::size_t, std::size_t> undo_redo_depth(const Engine& engine);
 
+// Whether the active tab's document takes an edit now: refused (NotAvailable
+// under `title`) in a version preview and while its live session holds
+// edits back, and without an open document.
+[[nodiscard]] std::expected<void, CommandError> check_active_tab_editable(const Engine& engine,
+                                                                          std::string title);
+
 [[nodiscard]] std::expected<void, CommandError> begin_gesture(Engine& engine, std::string title);
 [[nodiscard]] std::expected<void, CommandError> finish_gesture(Engine& engine);
 [[nodiscard]] std::expected<void, CommandError> cancel_gesture(Engine& engine);

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "doc/tree/document.hpp"
-#include "engine/core/dispatch.hpp"
+#include "engine/cmd/stored_image.hpp"
 #include "engine/core/undo.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/colorpicker/picker_rows.hpp"
@@ -17,8 +17,6 @@
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
-
-namespace json = base::json;
 
 namespace {
 
@@ -176,18 +174,17 @@ std::optional<doc::Paint> choose_image_paint(EditorApp& app, const doc::Paint& p
     return std::nullopt;
   }
   if (!*answer || !app.engine.active_tab()) return std::nullopt;
-  // The bytes are untrusted: the command reads them with the store's
-  // bounded reader and learns the size from the header alone. A file that
-  // is no image changes nothing and, as a cancel, says nothing.
+  // The bytes are untrusted: the store reads them with its bounded reader
+  // and learns the size from the header alone. A file that is no image
+  // changes nothing and, as a cancel, says nothing. The bytes and the paint
+  // set after them are one step of the gesture.
   (void)engine::begin_gesture(app.engine, "Color");
-  const auto added = engine::execute_command(app.engine, "image.add",
-                                             json::Value(json::Object{{"path", json::Value(**answer)}}));
-  const json::Value* key = added ? added->find("image") : nullptr;
-  if (!key || !key->is_string()) {
+  auto added = engine::store_image_file(app.engine, **answer);
+  if (!added) {
     (void)engine::finish_gesture(app.engine);
     return std::nullopt;
   }
-  return image_paint_of(paint, std::string(key->as_string()));
+  return image_paint_of(paint, std::move(added->image));
 }
 
 void paint_kind_switch(EditorApp& app, const std::vector<SegmentOption>& segments, std::size_t current,

@@ -1631,7 +1631,7 @@ constexpr std::array<TranslationEntry, 797> kDeTexts{{
 }};
 static_assert(strictly_sorted(kDeTexts));
 
-constexpr std::array<TranslationEntry, 178> kDeLabels{{
+constexpr std::array<TranslationEntry, 177> kDeLabels{{
     {"align.bottom", text("Unten ausrichten")},
     {"align.hcenter", text("Horizontal zentrieren")},
     {"align.left", text("Links ausrichten")},
@@ -1703,7 +1703,6 @@ constexpr std::array<TranslationEntry, 178> kDeLabels{{
     {"guide.add", text("Hilfslinie hinzufügen")},
     {"guide.clear", text("Alle Hilfslinien entfernen")},
     {"guide.remove", text("Hilfslinie entfernen")},
-    {"image.add", text("Bild hinzufügen")},
     {"image.adjust", text("Bild anpassen")},
     {"image.deletePreset", text("Bildvorgabe löschen")},
     {"image.place", text("Bild platzieren")},
@@ -2647,7 +2646,7 @@ constexpr std::array<TranslationEntry, 797> kEsTexts{{
 }};
 static_assert(strictly_sorted(kEsTexts));
 
-constexpr std::array<TranslationEntry, 183> kEsLabels{{
+constexpr std::array<TranslationEntry, 182> kEsLabels{{
     {"align.bottom", text("Alinear abajo")},
     {"align.hcenter", text("Centrar horizontalmente")},
     {"align.left", text("Alinear a la izquierda")},
@@ -2720,7 +2719,6 @@ constexpr std::array<TranslationEntry, 183> kEsLabels{{
     {"guide.add", text("Añadir guía")},
     {"guide.clear", text("Quitar todas las guías")},
     {"guide.remove", text("Quitar guía")},
-    {"image.add", text("Añadir imagen")},
     {"image.adjust", text("Ajustar imagen")},
     {"image.deletePreset", text("Eliminar ajuste de imagen")},
     {"image.place", text("Colocar imagen")},
@@ -3711,7 +3709,7 @@ constexpr std::array<TranslationEntry, 797> kFrTexts{{
 }};
 static_assert(strictly_sorted(kFrTexts));
 
-constexpr std::array<TranslationEntry, 178> kFrLabels{{
+constexpr std::array<TranslationEntry, 177> kFrLabels{{
     {"align.bottom", text("Aligner en bas")},
     {"align.hcenter", text("Centrer horizontalement")},
     {"align.left", text("Aligner à gauche")},
@@ -3783,7 +3781,6 @@ constexpr std::array<TranslationEntry, 178> kFrLabels{{
     {"guide.add", text("Ajouter un repère")},
     {"guide.clear", text("Supprimer tous les repères")},
     {"guide.remove", text("Supprimer le repère")},
-    {"image.add", text("Ajouter une image")},
     {"image.adjust", text("Régler l'image")},
     {"image.deletePreset", text("Supprimer le préréglage d'image")},
     {"image.place", text("Placer une image")},
@@ -4727,7 +4724,7 @@ constexpr std::array<TranslationEntry, 797> kJaTexts{{
 }};
 static_assert(strictly_sorted(kJaTexts));
 
-constexpr std::array<TranslationEntry, 178> kJaLabels{{
+constexpr std::array<TranslationEntry, 177> kJaLabels{{
     {"align.bottom", text("下揃え")},
     {"align.hcenter", text("水平方向中央揃え")},
     {"align.left", text("左揃え")},
@@ -4799,7 +4796,6 @@ constexpr std::array<TranslationEntry, 178> kJaLabels{{
     {"guide.add", text("ガイドを追加")},
     {"guide.clear", text("すべてのガイドを削除")},
     {"guide.remove", text("ガイドを削除")},
-    {"image.add", text("画像を追加")},
     {"image.adjust", text("画像を調整")},
     {"image.deletePreset", text("画像プリセットを削除")},
     {"image.place", text("画像を配置")},
@@ -5743,7 +5739,7 @@ constexpr std::array<TranslationEntry, 797> kKoTexts{{
 }};
 static_assert(strictly_sorted(kKoTexts));
 
-constexpr std::array<TranslationEntry, 178> kKoLabels{{
+constexpr std::array<TranslationEntry, 177> kKoLabels{{
     {"align.bottom", text("아래쪽 정렬")},
     {"align.hcenter", text("가로 가운데 정렬")},
     {"align.left", text("왼쪽 정렬")},
@@ -5815,7 +5811,6 @@ constexpr std::array<TranslationEntry, 178> kKoLabels{{
     {"guide.add", text("안내선 추가")},
     {"guide.clear", text("모든 안내선 제거")},
     {"guide.remove", text("안내선 제거")},
-    {"image.add", text("이미지 추가")},
     {"image.adjust", text("이미지 조정")},
     {"image.deletePreset", text("이미지 사전 설정 삭제")},
     {"image.place", text("이미지 배치")},
@@ -6759,7 +6754,7 @@ constexpr std::array<TranslationEntry, 797> kPtBrTexts{{
 }};
 static_assert(strictly_sorted(kPtBrTexts));
 
-constexpr std::array<TranslationEntry, 178> kPtBrLabels{{
+constexpr std::array<TranslationEntry, 177> kPtBrLabels{{
     {"align.bottom", text("Alinhar embaixo")},
     {"align.hcenter", text("Centralizar horizontalmente")},
     {"align.left", text("Alinhar à esquerda")},
@@ -6831,7 +6826,6 @@ constexpr std::array<TranslationEntry, 178> kPtBrLabels{{
     {"guide.add", text("Adicionar guia")},
     {"guide.clear", text("Remover todas as guias")},
     {"guide.remove", text("Remover guia")},
-    {"image.add", text("Adicionar imagem")},
     {"image.adjust", text("Ajustar imagem")},
     {"image.deletePreset", text("Excluir predefinição de imagem")},
     {"image.place", text("Inserir imagem")},
@@ -7775,7 +7769,7 @@ constexpr std::array<TranslationEntry, 797> kZhHansTexts{{
 }};
 static_assert(strictly_sorted(kZhHansTexts));
 
-constexpr std::array<TranslationEntry, 178> kZhHansLabels{{
+constexpr std::array<TranslationEntry, 177> kZhHansLabels{{
     {"align.bottom", text("底对齐")},
     {"align.hcenter", text("水平居中对齐")},
     {"align.left", text("左对齐")},
@@ -7847,7 +7841,6 @@ constexpr std::array<TranslationEntry, 178> kZhHansLabels{{
     {"guide.add", text("添加参考线")},
     {"guide.clear", text("移除所有参考线")},
     {"guide.remove", text("移除参考线")},
-    {"image.add", text("添加图像")},
     {"image.adjust", text("调整图像")},
     {"image.deletePreset", text("删除图像预设")},
     {"image.place", text("置入图像")},

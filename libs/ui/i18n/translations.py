@@ -1275,7 +1275,6 @@ LABELS = [
     ("node.create", "Ebene erstellen", "Crear capa", "Créer un calque", "レイヤーを作成", "레이어 만들기", "Criar camada", "创建图层"),
     ("frame.create", "Rahmen erstellen", "Crear marco", "Créer un cadre", "フレームを作成", "프레임 만들기", "Criar quadro", "创建画框"),
     ("image.place", "Bild platzieren", "Colocar imagen", "Placer une image", "画像を配置", "이미지 배치", "Inserir imagem", "置入图像"),
-    ("image.add", "Bild hinzufügen", "Añadir imagen", "Ajouter une image", "画像を追加", "이미지 추가", "Adicionar imagem", "添加图像"),
     ("image.adjust", "Bild anpassen", "Ajustar imagen", "Régler l'image", "画像を調整", "이미지 조정", "Ajustar imagem", "调整图像"),
     ("image.deletePreset", "Bildvorgabe löschen", "Eliminar ajuste de imagen", "Supprimer le préréglage d'image", "画像プリセットを削除", "이미지 사전 설정 삭제", "Excluir predefinição de imagem", "删除图像预设"),
     ("image.presets", "Bildvorgaben", "Ajustes de imagen", "Préréglages d'image", "画像プリセット", "이미지 사전 설정", "Predefinições de imagem", "图像预设"),
