@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/json/reader.hpp"
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "cli_test_program.hpp"
 
 namespace sketvane::cli {
@@ -114,6 +118,52 @@ TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
     auto ran = run(args);
     EXPECT_EQ(ran.status, 1) << args[1];
     EXPECT_EQ(ran.err, err) << args[1];
+  }
+}
+
+// A name holding a terminal escape and 3,000 bytes, given to the style and
+// variable commands, comes back in their errors quoted: the escape written
+// out, the name cut at 200 bytes. Neither the result line nor what the
+// program prints on standard error holds it as it came.
+TEST_F(MessagesProgram, VariableAndStyleNamesAreQuotedInErrors) {
+  const std::string name = "\x1b[2J" + std::string(3000, 'n');
+  const std::string quoted = base::quote_input(name);
+  ASSERT_TRUE(quoted.starts_with("\\u001b[2Jnnn")) << quoted;
+  ASSERT_LE(quoted.size(), base::kQuotedInputMax + std::string_view("\u2026").size());
+  // The name as a JSON text in the script.
+  const std::string given = base::json::to_string(base::json::Value(name));
+  const std::string step = "{\"command\":\"";
+  const struct {
+    std::string script, error;
+  } cases[] = {
+      {step + "variable.createCollection\",\"params\":{\"name\":\"Theme\"}}\n" + step +
+           "variable.addMode\",\"params\":{\"collection\":\"Theme\",\"name\":\"Dim\",\"from\":" + given +
+           "}}\n",
+       "invalid parameters for `variable.addMode`: no mode `" + quoted + "`"},
+      {step + "variable.createCollection\",\"params\":{\"name\":\"Theme\"}}\n" + step +
+           "variable.create\",\"params\":{\"collection\":\"Theme\",\"type\":\"color\",\"name\":\"b\"}}\n" +
+           step + "variable.update\",\"params\":{\"variable\":\"b\",\"scopes\":[" + given + "]}}\n",
+       "invalid parameters for `variable.update`: `" + quoted + "` isn't a scope for color variables"},
+      {step + "node.create\",\"params\":{\"type\":\"rectangle\"}}\n" + step +
+           "style.apply\",\"params\":{\"style\":" + given + "}}\n",
+       "invalid parameters for `style.apply`: no style `" + quoted + "`"},
+  };
+  for (const auto& c : cases) {
+    write("names.jsonl", c.script);
+    auto ran = run({"run", "names.jsonl"});
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    const std::vector<std::string> lines = testing::lines_of(ran.out);
+    ASSERT_FALSE(lines.empty());
+    auto last = base::json::parse(lines.back());
+    ASSERT_TRUE(last) << lines.back();
+    ASSERT_NE(last->find("error"), nullptr) << lines.back();
+    EXPECT_EQ(last->find("error")->as_string(), c.error);
+    for (const std::string* text : {&ran.out, &ran.err}) {
+      EXPECT_EQ(text->find('\x1b'), std::string::npos) << base::quote_input(*text);
+      EXPECT_EQ(text->find(std::string(300, 'n')), std::string::npos) << text->substr(0, 300);
+    }
+    EXPECT_NE(ran.err.find(quoted), std::string::npos)
+        << "the error on standard error: " << ran.err.substr(0, 400);
   }
 }
 

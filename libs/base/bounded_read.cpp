@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
+
 namespace sketvane::base {
 
 namespace {
@@ -29,8 +31,11 @@ struct Fd {
 
 BoundedReadError error_of(const std::filesystem::path& path, BoundedReadError::Kind kind, std::string reason,
                           int err = 0) {
-  std::string text = kind == BoundedReadError::Kind::NotAFile ? fmt::format("{} is not a file", path.string())
-                                                              : fmt::format("{}: {}", path.string(), reason);
+  // The path as the caller gave it, quoted: it may come from a script or an
+  // agent.
+  const std::string shown = quote_input(path.string());
+  std::string text = kind == BoundedReadError::Kind::NotAFile ? fmt::format("{} is not a file", shown)
+                                                              : fmt::format("{}: {}", shown, reason);
   return {.kind = kind, .system = err, .reason = std::move(reason), .text = std::move(text)};
 }
 

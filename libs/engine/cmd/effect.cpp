@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/cmd/edit_p.hpp"
@@ -50,8 +51,8 @@ CommandResult effect_add(Engine& engine, const Value& args) {
     const std::string type = arg_str(args, "type").value_or("dropShadow");
     auto made = doc::default_effect_named(type);
     if (!made)
-      return std::unexpected(
-          CommandError::invalid_params_with(kCommand, fmt::format("unknown effect type `{}`", type)));
+      return std::unexpected(CommandError::invalid_params_with(
+          kCommand, fmt::format("unknown effect type `{}`", base::quote_input(type))));
     effect = std::move(*made);
   }
   return edit_each_target(engine, args, kCommand, [&](doc::Node& n) -> std::expected<void, CommandError> {

@@ -2,6 +2,7 @@
 // branch tabs back before every command, and reviewing, updating and merging
 // a branch against its main file.
 
+#include "base/quote_input.hpp"
 #include "engine/core/branch_sync.hpp"
 
 #include <algorithm>
@@ -109,7 +110,9 @@ std::expected<BranchAt, CommandError> find_branch(const Engine& engine, std::str
     return std::unexpected(CommandError::invalid_params(command, "pass the branch `id`"));
   }
   auto at = branch_index(tab.file.branches, id);
-  if (!at) return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no branch `{}`", id)));
+  if (!at)
+    return std::unexpected(
+        CommandError::invalid_params_with(command, fmt::format("no branch `{}`", base::quote_input(id))));
   return BranchAt{*main, *at};
 }
 
@@ -152,7 +155,9 @@ std::expected<std::size_t, CommandError> open_branch(Engine& engine, TabId main,
   auto main_index = tab_index_by_id(engine, main);
   if (!main_index) return std::unexpected(CommandError::no_open_document());
   auto at = branch_index(engine.tabs[*main_index].file.branches, id);
-  if (!at) return std::unexpected(CommandError::invalid_params_with("branch.open", fmt::format("no branch `{}`", id)));
+  if (!at)
+    return std::unexpected(CommandError::invalid_params_with(
+        "branch.open", fmt::format("no branch `{}`", base::quote_input(id))));
   const BranchRecord& branch = engine.tabs[*main_index].file.branches[*at];
   OpenDoc tab = open_document(branch_copy(*branch.head, branch.client));
   tab.file.versions = clone_versions(branch.versions);

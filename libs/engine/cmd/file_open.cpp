@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/file_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
@@ -105,7 +106,8 @@ CommandResult file_open_recent(Engine& engine, const Value& args) {
   struct stat st{};
   if (::stat(file->c_str(), &st) != 0) {
     remove_recent_file(engine, *file);
-    return std::unexpected(CommandError::invalid_params_with(kId, fmt::format("{} no longer exists", *file)));
+    return std::unexpected(
+        CommandError::invalid_params_with(kId, fmt::format("{} no longer exists", base::quote_input(*file))));
   }
   return file_open(engine, Value(Object{{"path", *file}}));
 }

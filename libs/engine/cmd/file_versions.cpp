@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/core/args.hpp"
@@ -138,7 +139,8 @@ std::expected<std::size_t, CommandError> find_version(std::string_view command,
   if (auto id = arg_str(args, "id")) {
     auto found = std::ranges::find(versions, *id, &FileVersion::id);
     if (found == versions.end())
-      return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no version `{}`", *id)));
+      return std::unexpected(
+          CommandError::invalid_params_with(command, fmt::format("no version `{}`", base::quote_input(*id))));
     return static_cast<std::size_t>(found - versions.begin());
   }
   if (!arg_value(args, "index"))

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/node_id.hpp"
 #include "engine/cmd/frame_create_p.hpp"
@@ -112,7 +113,8 @@ CommandResult create_frame(Engine& engine, const Value& args) {
   if (const auto preset_name = arg_str(args, "preset")) {
     const FramePreset* preset = find_frame_preset(*preset_name);
     if (!preset)
-      return std::unexpected(CommandError::invalid_params_with("frame.create", "unknown preset `" + *preset_name + "`"));
+      return std::unexpected(CommandError::invalid_params_with(
+          "frame.create", "unknown preset `" + base::quote_input(*preset_name) + "`"));
     Object& o = copy.mut_object();
     if (!arg_value(args, "width")) o.insert("width", Value::f64_or_null(preset->width));
     if (!arg_value(args, "height")) o.insert("height", Value::f64_or_null(preset->height));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
@@ -68,7 +69,9 @@ std::expected<doc::ImageFilters, CommandError> apply_image_adjustments(std::stri
     const std::optional<double> number = value_as_number(value);
     if (!number) return std::unexpected(CommandError::invalid_params_with(command, "filters." + std::string(key) + ": a number"));
     float* slot = field(base, key);
-    if (!slot) return std::unexpected(CommandError::invalid_params_with(command, "unknown adjustment `" + std::string(key) + "`"));
+    if (!slot)
+      return std::unexpected(
+          CommandError::invalid_params_with(command, "unknown adjustment `" + base::quote_input(key) + "`"));
     *slot = static_cast<float>(*number);
   }
   for (const std::string_view key : kKeys) {
@@ -117,7 +120,9 @@ CommandResult adjust_image(Engine& engine, const Value& args) {
       }
     }
     if (!base) base = doc::ImageFilters::preset(*preset);
-    if (!base) return std::unexpected(CommandError::invalid_params_with(kCommand, "no preset named `" + *preset + "`"));
+    if (!base)
+      return std::unexpected(CommandError::invalid_params_with(
+          kCommand, "no preset named `" + base::quote_input(*preset) + "`"));
   }
   if (!preset && !filters) return std::unexpected(CommandError::invalid_params(kCommand, "pass `preset` or `filters`"));
   if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
@@ -259,7 +264,8 @@ CommandResult delete_image_preset(Engine& engine, const Value& args) {
   if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
   const auto& existing = engine.active_tab()->document->image_presets;
   if (std::none_of(existing.begin(), existing.end(), [&](const doc::ImagePreset& p) { return p.name == *name; })) {
-    return std::unexpected(CommandError::invalid_params_with(kCommand, "no preset named `" + *name + "`"));
+    return std::unexpected(
+        CommandError::invalid_params_with(kCommand, "no preset named `" + base::quote_input(*name) + "`"));
   }
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());

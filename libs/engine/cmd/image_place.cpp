@@ -19,6 +19,7 @@
 
 #include "base/base64.hpp"
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/image_place_p.hpp"
@@ -87,7 +88,9 @@ std::expected<std::vector<std::uint8_t>, CommandError> data_bytes(std::string_vi
 }
 
 std::expected<std::vector<std::uint8_t>, CommandError> file_bytes(const std::string& path, std::uint64_t limit) {
-  const auto fail = [&](std::string_view why) { return std::unexpected(CommandError::failed(path + ": " + std::string(why))); };
+  const auto fail = [&](std::string_view why) {
+    return std::unexpected(CommandError::failed(base::quote_input(path) + ": " + std::string(why)));
+  };
   // No link is followed and opening never waits on a FIFO's writer; only a
   // regular file is read.
   Fd file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/errors.hpp"
 #include "doc/tree/geometry.hpp"
@@ -207,7 +208,9 @@ CommandResult create_node(Engine& engine, const Value& args) {
   const std::optional<std::string> word = arg_str(args, "type");
   if (!word) return std::unexpected(CommandError::invalid_params(kNodeCreate, "`type` is required"));
   const std::optional<KindRow> row = kind_from_type_name(*word);
-  if (!row) return std::unexpected(CommandError::invalid_params(kNodeCreate, fmt::format("unknown type `{}`", *word)));
+  if (!row)
+    return std::unexpected(CommandError::invalid_params(
+        kNodeCreate, fmt::format("unknown type `{}`", base::quote_input(*word))));
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const std::optional<NodeId> page = tab->page ? tab->page : tab->document->current_page;

@@ -33,7 +33,8 @@ namespace {
 std::expected<std::size_t, CommandError> find_style(const doc::Document& document, std::string_view command,
                                                     std::string_view text) {
   const doc::Style* style = doc::style_by_name(document.styles, text);
-  if (!style) return std::unexpected(invalid_with(command, fmt::format("no style `{}`", base::quote_input(text))));
+  if (!style)
+    return std::unexpected(invalid_with(command, fmt::format("no style `{}`", base::quote_input(text))));
   if (is_library_style(document, style->id)) return std::unexpected(library_copy_refused(command));
   return static_cast<std::size_t>(style - document.styles.data());
 }
@@ -129,7 +130,8 @@ CommandResult style_move(Engine& engine, const Value& args) {
   std::optional<std::string> before;
   if (const std::optional<std::string> given = arg_str(args, "before")) {
     const doc::Style* found = doc::style_by_name(document.styles, *given);
-    if (!found) return std::unexpected(invalid_with(kCommand, fmt::format("no style `{}`", base::quote_input(*given))));
+    if (!found)
+      return std::unexpected(invalid_with(kCommand, fmt::format("no style `{}`", base::quote_input(*given))));
     before = found->id;
   }
 
@@ -176,7 +178,9 @@ CommandResult style_rename_folder(Engine& engine, const Value& args) {
     s.name = *name + "/" + s.name.substr(prefix.size());
     any = true;
   }
-  if (!any) return std::unexpected(invalid_with(kCommand, fmt::format("no styles in folder `{}`", base::quote_input(*folder))));
+  if (!any)
+    return std::unexpected(
+        invalid_with(kCommand, fmt::format("no styles in folder `{}`", base::quote_input(*folder))));
   return ok_result();
 }
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/record_ids.hpp"
 #include "engine/cmd/modules.hpp"
@@ -252,7 +253,9 @@ CommandResult style_apply(Engine& engine, const Value& args) {
   auto current = active_doc(engine);
   if (!current) return std::unexpected(current.error());
   const doc::Style* found = doc::style_by_name((*current)->styles, *style_arg);
-  if (!found) return std::unexpected(invalid_with(kCommand, fmt::format("no style `{}`", *style_arg)));
+  if (!found)
+    return std::unexpected(
+        invalid_with(kCommand, fmt::format("no style `{}`", base::quote_input(*style_arg))));
   const std::string id = found->id;
   const doc::StyleKind value = found->kind;
 
@@ -402,16 +405,19 @@ CommandResult style_bind(Engine& engine, const Value& args) {
     if (!variable) return std::unexpected(invalid(kCommand, "no such variable"));
   }
   const std::optional<doc::VariableType> field_type = style_field_type(document.styles[*at], *field);
-  if (!field_type) return std::unexpected(invalid_with(kCommand, fmt::format("the style has no field `{}` to bind", *field)));
+  if (!field_type)
+    return std::unexpected(invalid_with(
+        kCommand, fmt::format("the style has no field `{}` to bind", base::quote_input(*field))));
   const std::string key = canonical_binding_key(*field);
   doc::Style& style = document.styles[*at];
   if (!variable) {
     style.bound.erase(key);
   } else {
     if (variable->resolved_type != *field_type) {
-      return std::unexpected(invalid_with(kCommand, fmt::format("`{}` takes a {} variable, not a {} one", *field,
-                                                           variable_type_word(*field_type),
-                                                           variable_type_word(variable->resolved_type))));
+      return std::unexpected(invalid_with(
+          kCommand,
+          fmt::format("`{}` takes a {} variable, not a {} one", base::quote_input(*field),
+                      variable_type_word(*field_type), variable_type_word(variable->resolved_type))));
     }
     style.bound.insert_or_assign(key, variable->id);
   }

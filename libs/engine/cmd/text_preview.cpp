@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/text_p.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/args.hpp"
@@ -42,7 +43,8 @@ const CommandEntry* lookup(const Engine& engine, std::string_view id) {
 std::expected<void, CommandError> run_text_preview(Engine& engine, std::string_view id, const Value& params) {
   if (std::find(kPreviewable.begin(), kPreviewable.end(), id) == kPreviewable.end())
     return std::unexpected(CommandError::invalid_params_with(
-        kPreview, fmt::format("`{}` can't be previewed (one of: {})", id, fmt::join(kPreviewable, ", "))));
+        kPreview, fmt::format("`{}` can't be previewed (one of: {})", base::quote_input(id),
+                              fmt::join(kPreviewable, ", "))));
   const CommandEntry* entry = lookup(engine, id);
   if (!entry || !entry->handler) return std::unexpected(CommandError::unknown_command(std::string(id)));
   if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/view_p.hpp"
@@ -50,7 +51,8 @@ std::optional<Tool> tool_by_id(std::string_view text) {
 
 std::expected<Tool, CommandError> named_tool(std::string_view command, std::string_view text) {
   if (auto tool = tool_by_id(text)) return *tool;
-  return std::unexpected(CommandError::invalid_params_with(command, "unknown tool `" + std::string(text) + "`"));
+  return std::unexpected(
+      CommandError::invalid_params_with(command, "unknown tool `" + base::quote_input(text) + "`"));
 }
 
 // Where the settings live in the engine; none while the engine has no
@@ -123,8 +125,8 @@ CommandResult scale_anchor_on(ToolSettings& settings, OpenDoc* tab, const Value&
     for (std::size_t i = 0; i < kAnchorNames.size() && !index; ++i)
       if (equal_ignoring_ascii_case(name, kAnchorNames[i])) index = i;
     if (!index)
-      return std::unexpected(
-          CommandError::invalid_params_with("tool.scaleAnchor", "unknown anchor `" + *given + "`"));
+      return std::unexpected(CommandError::invalid_params_with(
+          "tool.scaleAnchor", "unknown anchor `" + base::quote_input(*given) + "`"));
     settings.anchor_column = static_cast<std::uint8_t>(*index % 3);
     settings.anchor_row = static_cast<std::uint8_t>(*index / 3);
     if (tab) ++tab->change_counter;

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/record_ids.hpp"
 #include "engine/cmd/modules.hpp"
@@ -121,8 +122,9 @@ std::expected<std::optional<std::optional<std::vector<std::string>>>, CommandErr
     const bool fits = scope == "ALL_SCOPES" || (scope == "ALL_FILLS" && variable.resolved_type == doc::VariableType::Color) ||
                       std::ranges::any_of(supported, [&](const VariableScope& s) { return s.id == scope; });
     if (!fits) {
-      return std::unexpected(invalid_with(command, fmt::format("`{}` isn't a scope for {} variables", scope,
-                                                               variable_type_word(variable.resolved_type))));
+      return std::unexpected(
+          invalid_with(command, fmt::format("`{}` isn't a scope for {} variables", base::quote_input(scope),
+                                            variable_type_word(variable.resolved_type))));
     }
     scopes.emplace_back(scope);
   }
@@ -139,7 +141,8 @@ std::expected<std::map<std::string, std::string, std::less<>>, CommandError> rea
   for (const auto& member : given->as_object()) {
     if (member.key != "WEB" && member.key != "iOS" && member.key != "ANDROID") {
       return std::unexpected(
-          invalid_with(command, fmt::format("codeSyntax: `{}` isn't a platform (WEB, iOS, ANDROID)", member.key)));
+          invalid_with(command, fmt::format("codeSyntax: `{}` isn't a platform (WEB, iOS, ANDROID)",
+                                            base::quote_input(member.key.view()))));
     }
     if (member.value.is_null()) {
       map.erase(std::string(member.key));
@@ -170,8 +173,9 @@ CommandResult update_variable(Engine& engine, const Value& args) {
     if (!name) return std::unexpected(invalid(kCommand, "name can't be empty"));
     for (const doc::Variable& other : document.variables.variables) {
       if (other.id == variable.id || other.collection != variable.collection || other.name != *name) continue;
-      return std::unexpected(
-          invalid_with(kCommand, fmt::format("a variable named `{}` already exists in this collection", *name)));
+      return std::unexpected(invalid_with(
+          kCommand,
+          fmt::format("a variable named `{}` already exists in this collection", base::quote_input(*name))));
     }
   }
   auto scopes = read_scopes(kCommand, variable, args);
@@ -311,7 +315,8 @@ CommandResult rename_collection(Engine& engine, const Value& args) {
   std::vector<doc::Collection>& list = (*d)->variables.collections;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i != *at && list[i].name == *name)
-      return std::unexpected(invalid_with(kCommand, fmt::format("a collection named `{}` already exists", *name)));
+      return std::unexpected(invalid_with(
+          kCommand, fmt::format("a collection named `{}` already exists", base::quote_input(*name))));
   }
   list[*at].name = std::move(*name);
   return ok_result();

@@ -11,6 +11,7 @@
 
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/record_ids.hpp"
 #include "engine/cmd/styles_p.hpp"
 #include "engine/components/variants.hpp"
@@ -80,27 +81,34 @@ std::expected<void, CommandError> check_component_property(const doc::Document& 
       for (const VariantProperty& p : variant_properties(document, *main->parent)) {
         if (p.name != name) continue;
         if (type == VariableType::String) return {};
-        return std::unexpected(invalid_with(kCommand, fmt::format("`{}` is a variant property: bind a string variable", name)));
+        return std::unexpected(invalid_with(
+            kCommand,
+            fmt::format("`{}` is a variant property: bind a string variable", base::quote_input(name))));
       }
     }
   }
   const auto* component = main ? main->as<doc::NodeKind::Component>() : nullptr;
   const auto no_property = [&] {
-    return std::unexpected(invalid_with(kCommand, fmt::format("the instance has no property named `{}`", name)));
+    return std::unexpected(invalid_with(
+        kCommand, fmt::format("the instance has no property named `{}`", base::quote_input(name))));
   };
   if (!component) return no_property();
   const auto def = component->props.find(name);
   if (def == component->props.end()) return no_property();
   if (std::holds_alternative<doc::BooleanProp>(def->second)) {
     if (type == VariableType::Boolean) return {};
-    return std::unexpected(invalid_with(kCommand, fmt::format("`{}` is a boolean property: bind a boolean variable", name)));
+    return std::unexpected(invalid_with(
+        kCommand,
+        fmt::format("`{}` is a boolean property: bind a boolean variable", base::quote_input(name))));
   }
   if (std::holds_alternative<doc::TextProp>(def->second)) {
     if (type == VariableType::String) return {};
-    return std::unexpected(invalid_with(kCommand, fmt::format("`{}` is a text property: bind a string variable", name)));
+    return std::unexpected(invalid_with(
+        kCommand, fmt::format("`{}` is a text property: bind a string variable", base::quote_input(name))));
   }
   return std::unexpected(
-      invalid_with(kCommand, fmt::format("`{}`: only boolean and text properties can be bound to variables", name)));
+      invalid_with(kCommand, fmt::format("`{}`: only boolean and text properties can be bound to variables",
+                                         base::quote_input(name))));
 }
 
 }  // namespace
@@ -150,7 +158,9 @@ CommandResult variable_create(Engine& engine, const Value& args) {
   if (const Value* given = arg_value(args, "values"); given && given->is_object()) {
     for (const auto& member : given->as_object()) {
       const doc::Mode* mode = mode_by_id_or_name(*collection, member.key);
-      if (!mode) return std::unexpected(invalid_with(kCommand, fmt::format("no mode `{}`", member.key)));
+      if (!mode)
+        return std::unexpected(
+            invalid_with(kCommand, fmt::format("no mode `{}`", base::quote_input(member.key.view()))));
       std::optional<VariableValue> value = read_variable_value(*type, member.value);
       if (!value) return std::unexpected(invalid(kCommand, "invalid value"));
       values.insert_or_assign(mode->id, std::move(*value));
@@ -171,7 +181,8 @@ CommandResult variable_create(Engine& engine, const Value& args) {
     const doc::Variable* target = doc::variable_by_id(document.variables, alias->id);
     if (!target || target->resolved_type != *type) {
       return std::unexpected(
-          invalid_with(kCommand, fmt::format("no {} variable `{}` to alias", variable_type_word(*type), alias->id)));
+          invalid_with(kCommand, fmt::format("no {} variable `{}` to alias", variable_type_word(*type),
+                                             base::quote_input(alias->id))));
     }
     alias->id = target->id;
   }
@@ -264,7 +275,8 @@ CommandResult variable_bind(Engine& engine, const Value& args) {
     }
     if (!field_accepts_variable(document, id, *field, type)) {
       return std::unexpected(
-          invalid_with(kCommand, fmt::format("`{}` doesn't take a {} variable", *field, variable_type_word(type))));
+          invalid_with(kCommand, fmt::format("`{}` doesn't take a {} variable", base::quote_input(*field),
+                                             variable_type_word(type))));
     }
   }
   for (NodeId id : *targets) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/record_ids.hpp"
 #include "engine/cmd/styles_p.hpp"
 #include "engine/core/args.hpp"
@@ -81,7 +82,9 @@ CommandResult variable_add_mode(Engine& engine, const Value& args) {
   std::optional<std::string> source;
   if (const std::optional<std::string> from = arg_str(args, "from")) {
     const doc::Mode* m = doc::mode_by_name(*found, *from);
-    if (!m) return std::unexpected(CommandError::invalid_params_with(kCommand, fmt::format("no mode `{}`", *from)));
+    if (!m)
+      return std::unexpected(
+          CommandError::invalid_params_with(kCommand, fmt::format("no mode `{}`", base::quote_input(*from))));
     source = m->id;
   } else if (!found->modes.empty()) {
     source = found->modes.front().id;

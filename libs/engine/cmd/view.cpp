@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/cmd/view_p.hpp"
@@ -146,7 +147,8 @@ CommandResult pref_language(Engine& engine, const Value& args) {
   if (!language) return std::unexpected(language.error());
   const std::string code(trim_white_space(*language));
   if (!is_language_code(code))
-    return std::unexpected(CommandError::invalid_params_with(kCmd, "`" + code + "` is not a language code"));
+    return std::unexpected(
+        CommandError::invalid_params_with(kCmd, "`" + base::quote_input(code) + "` is not a language code"));
   engine.prefs.language = code;
   return Value(Object{{"language", Value(code)}});
 }

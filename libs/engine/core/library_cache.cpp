@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "engine/core/services.hpp"
 
 namespace sketvane::engine {
@@ -16,8 +17,8 @@ namespace {
 constexpr std::string_view kNotFetched = "the library hasn't been fetched from its server yet";
 constexpr std::size_t kReadBuffer = 8192;
 
-// The text a reference has in messages: as the caller passed it.
-std::string path_text(std::string_view reference) { return std::string(reference); }
+// The text a reference has in messages: as the caller passed it, quoted.
+std::string path_text(std::string_view reference) { return base::quote_input(reference); }
 
 LibraryResult read_library_file(const LibraryServices& services, const std::filesystem::path& path,
                                 std::string_view reference) {
@@ -106,19 +107,19 @@ LibraryResult load_library(LibraryCache& cache, const LibraryServices& services,
   // The entry itself, not what a link names: a link is refused.
   const auto status = std::filesystem::symlink_status(path, ec);
   if (ec) {
-    LibraryResult error = std::unexpected(fmt::format("{}: {}", key, ec.message()));
+    LibraryResult error = std::unexpected(fmt::format("{}: {}", path_text(key), ec.message()));
     cache_insert(cache, key, {.stamp = std::nullopt, .result = error});
     return error;
   }
   if (!std::filesystem::is_regular_file(status)) {
-    LibraryResult error = std::unexpected(key + " is not a file");
+    LibraryResult error = std::unexpected(path_text(key) + " is not a file");
     cache_insert(cache, key, {.stamp = std::nullopt, .result = error});
     return error;
   }
   const std::uint64_t size = std::filesystem::file_size(path, ec);
   const auto modified = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
   if (ec) {
-    LibraryResult error = std::unexpected(fmt::format("{}: {}", key, ec.message()));
+    LibraryResult error = std::unexpected(fmt::format("{}: {}", path_text(key), ec.message()));
     cache_insert(cache, key, {.stamp = std::nullopt, .result = error});
     return error;
   }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/quote_input.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/files/open_file.hpp"
 #include "format/container.hpp"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kLockAttempts = 8;
 
 std::string failure(const fs::path& path, int err) {
-  return fmt::format("{}: {}", path.string(), std::system_category().message(err));
+  return fmt::format("{}: {}", base::quote_input(path.string()), std::system_category().message(err));
 }
 
 // A folder we may use: made owner-only when missing; an existing one must

@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/geometry.hpp"
 #include "engine/files/recent_files.hpp"
 #include "format/container.hpp"
@@ -77,10 +78,11 @@ std::string save_error_text(std::string_view path, std::string_view atomic_error
   const std::filesystem::path folder = std::filesystem::path(std::string(path)).parent_path();
   std::error_code ec;
   if (!folder.empty() && !std::filesystem::exists(folder, ec) && !ec)
-    return fmt::format("{}: the folder {} does not exist", path, folder.string());
+    return fmt::format("{}: the folder {} does not exist", base::quote_input(path),
+                       base::quote_input(folder.string()));
   const std::size_t colon = atomic_error.rfind(": ");
   const std::string_view reason = colon == std::string_view::npos ? atomic_error : atomic_error.substr(colon + 2);
-  return fmt::format("{}: {}", path, reason);
+  return fmt::format("{}: {}", base::quote_input(path), reason);
 }
 
 std::expected<void, CommandError> write_file_atomically(std::string_view path, std::span<const std::uint8_t> bytes) {

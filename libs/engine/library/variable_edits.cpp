@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/document_library.hpp"
 #include "engine/styles/binding_paths.hpp"
@@ -69,7 +70,7 @@ std::optional<std::string> normalize_name_path(std::string_view name) {
 std::expected<std::string, std::string> set_variable_alias(const doc::Variables& variables,
                                                            const doc::Variable& variable, std::string_view target) {
   const doc::Variable* to = doc::variable_by_id(variables, target);
-  if (!to) return std::unexpected(fmt::format("no variable `{}` to alias", target));
+  if (!to) return std::unexpected(fmt::format("no variable `{}` to alias", base::quote_input(target)));
   if (to->resolved_type != variable.resolved_type) {
     return std::unexpected(fmt::format("can't alias a {} variable to a {} one", variable_type_word(variable.resolved_type),
                                        variable_type_word(to->resolved_type)));

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "engine/components/instance_scope.hpp"
 #include "engine/props/prop_handler_p.hpp"
 #include "engine/support/prop_paths.hpp"
@@ -105,7 +106,8 @@ std::expected<void, CommandError> apply_node_props(std::string_view command_id, 
   }
   if (!unknown.empty())
     return std::unexpected(CommandError::invalid_params_with(
-        command_id, fmt::format("unknown properties: {} (known: {})", joined(unknown), kNodeSetHelp)));
+        command_id,
+        fmt::format("unknown properties: {} (known: {})", base::quote_input(joined(unknown)), kNodeSetHelp)));
   if (!props.is_object()) {
     if (!document.get_node_mut(node)) return std::unexpected(CommandError::no_such_node(node));
     return {};

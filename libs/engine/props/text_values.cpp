@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/core/args.hpp"
@@ -55,7 +56,8 @@ std::expected<std::vector<FeatureSetting>, CommandError> parse_font_features(std
   for (const auto& m : value.as_object()) {
     if (!is_opentype_tag(m.key))
       return std::unexpected(CommandError::invalid_params_with(
-          command_id, fmt::format("`{}` is not a 4-character OpenType feature tag", m.key)));
+          command_id,
+          fmt::format("`{}` is not a 4-character OpenType feature tag", base::quote_input(m.key.view()))));
     FeatureSetting f{.tag = std::string(m.key)};
     if (m.value.is_null()) {
       f.state = FeatureSetting::State::Unset;
@@ -80,7 +82,8 @@ std::expected<std::vector<AxisSetting>, CommandError> parse_font_variations(std:
   for (const auto& m : value.as_object()) {
     if (!is_opentype_tag(m.key))
       return std::unexpected(CommandError::invalid_params_with(
-          command_id, fmt::format("`{}` is not a 4-character OpenType axis tag", m.key)));
+          command_id,
+          fmt::format("`{}` is not a 4-character OpenType axis tag", base::quote_input(m.key.view()))));
     AxisSetting a{.tag = std::string(m.key), .value = std::nullopt};
     if (!m.value.is_null()) {
       const auto n = value_as_number(m.value);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/variables/style.hpp"
@@ -85,7 +86,8 @@ std::expected<std::vector<doc::LibraryLink>, CommandError> resolve_library_refs(
     if (tab == nullptr) return std::unexpected(CommandError::no_open_document());
     const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, ref);
     if (found == nullptr)
-      return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no enabled library `{}`", ref)));
+      return std::unexpected(CommandError::invalid_params_with(
+          command, fmt::format("no enabled library `{}`", base::quote_input(ref))));
     out.push_back(*found);
   }
   return out;
@@ -105,7 +107,8 @@ std::expected<std::vector<doc::Collection>, CommandError> select_export_collecti
       }
     }
     if (found == nullptr)
-      return std::unexpected(CommandError::invalid_params_with(command, "no collection " + json::to_string(v)));
+      return std::unexpected(CommandError::invalid_params_with(
+          command, "no collection " + base::quote_input(json::to_string(v))));
     out.push_back(*found);
   }
   return out;
@@ -118,7 +121,8 @@ std::expected<std::vector<doc::Style>, CommandError> resolve_style_refs(std::str
   for (const std::string& ref : references) {
     const doc::Style* s = doc::style_by_name(document.styles, ref);
     if (s == nullptr)
-      return std::unexpected(CommandError::invalid_params_with(command, fmt::format("no style `{}`", ref)));
+      return std::unexpected(
+          CommandError::invalid_params_with(command, fmt::format("no style `{}`", base::quote_input(ref))));
     out.push_back(*s);
   }
   return out;
@@ -167,8 +171,9 @@ std::expected<PublishSelection, CommandError> read_publish_selection(std::string
     }
     if (out.components.size() + out.styles.size() + out.collections.size() == before)
       return std::unexpected(CommandError::invalid_params_with(
-          command, json::to_string(element) +
-                       " is not a local component, component set, style or variable collection of this file"));
+          command,
+          base::quote_input(json::to_string(element)) +
+              " is not a local component, component set, style or variable collection of this file"));
   }
   return out;
 }
@@ -184,7 +189,8 @@ std::expected<std::vector<std::pair<std::string, bool>>, CommandError> read_merg
       continue;
     }
     return std::unexpected(CommandError::invalid_params_with(
-        command, fmt::format("the resolution of `{}` is \"branch\" or \"main\"", m.key.view())));
+        command,
+        fmt::format("the resolution of `{}` is \"branch\" or \"main\"", base::quote_input(m.key.view()))));
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "engine/cmd/library/library_assets.hpp"
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/library/library_commands_p.hpp"
 
 #include <algorithm>
@@ -371,8 +372,8 @@ CommandResult alias_library_variable(Engine& engine, const Value& args) {
   const auto local = std::find_if(variables.begin(), variables.end(),
                                   [&](const doc::Variable& v) { return v.id == *text || v.name == *text; });
   if (local == variables.end() || doc::imported_record_by_local(document.libraries->variables, local->id)) {
-    return std::unexpected(
-        CommandError::invalid_params_with(kAliasVariable, fmt::format("no local variable `{}`", *text)));
+    return std::unexpected(CommandError::invalid_params_with(
+        kAliasVariable, fmt::format("no local variable `{}`", base::quote_input(*text))));
   }
   const doc::VariableType local_type = local->resolved_type;
   auto named = find_library_variable(engine, kAliasVariable, args, "alias");

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/cmd/library/library_commands_p.hpp"
 #include "engine/cmd/library/library_refs.hpp"
@@ -210,7 +211,8 @@ CommandResult library_remove(Engine& engine, const Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, *argument);
   if (!found)
-    return std::unexpected(CommandError::invalid_params_with(kRemove, "no enabled library `" + *argument + "`"));
+    return std::unexpected(CommandError::invalid_params_with(
+        kRemove, "no enabled library `" + base::quote_input(*argument) + "`"));
   const std::string id = found->id;
   doc::Document& document = tab->document.make_mut();
   std::erase_if(document.libraries.make_mut().enabled, [&](const doc::LibraryLink& l) { return l.id == id; });
@@ -226,7 +228,8 @@ CommandResult library_usage(Engine& engine, const Value& args) {
     if (!tab) return std::unexpected(CommandError::no_open_document());
     const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, *named);
     if (!found)
-      return std::unexpected(CommandError::invalid_params_with(kUsage, "no enabled library `" + *named + "`"));
+      return std::unexpected(CommandError::invalid_params_with(
+          kUsage, "no enabled library `" + base::quote_input(*named) + "`"));
     if (!is_server_link(found->path))
       return std::unexpected(CommandError::invalid_params_with(
           kUsage, "\"" + found->name + "\" is a library file, not a team library: only a server knows which files use it"));

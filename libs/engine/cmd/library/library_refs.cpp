@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/library/library_commands_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
@@ -19,7 +20,8 @@ std::expected<ResolvedLibrary, CommandError> resolve_library(Engine& engine, std
   const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, *name);
   if (!found)
     return std::unexpected(CommandError::invalid_params_with(
-        command, "no enabled library `" + *name + "` (library.list shows them; library.add enables one)"));
+        command, "no enabled library `" + base::quote_input(*name) +
+                     "` (library.list shows them; library.add enables one)"));
   doc::LibraryLink link = *found;
 
   auto library = fetch_team_library(engine, link.path, false);

@@ -1,5 +1,6 @@
 #include "engine/cmd/library/library_swap.hpp"
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/library/library_commands_p.hpp"
 
 #include <algorithm>
@@ -434,7 +435,8 @@ CommandResult library_swap(Engine& engine, const json::Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::LibraryLink* found = find_enabled_library(tab->document->libraries->enabled, *from);
   if (!found)
-    return std::unexpected(CommandError::invalid_params_with(kSwap, "no enabled library `" + *from + "`"));
+    return std::unexpected(
+        CommandError::invalid_params_with(kSwap, "no enabled library `" + base::quote_input(*from) + "`"));
   const std::string from_id = found->id;
 
   auto to = arg_str_required(kSwap, args, "to");
