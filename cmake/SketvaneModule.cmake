@@ -51,20 +51,27 @@ function(sketvane_gtest_instances target)
   target_compile_options(${target} PRIVATE ${SKETVANE_TEST_CODE_OPTIONS})
 endfunction()
 
-# sketvane_module(<name> [DEPS <module targets and libraries>...])
+# sketvane_module(<name> [DEPS <module targets and libraries>...]
+#                 [TESTS_ELSEWHERE <test file names>...])
 #
 # A module is one folder under libs/. Its library is every .cpp in the folder
 # tree except *_test.cpp; its test executable is every *_test.cpp, and every
 # *_test_support.cpp that includes GoogleTest. Sources are
 # globbed with CONFIGURE_DEPENDS so a new file needs no CMake edit.
+# TESTS_ELSEWHERE names test files (in the module's folder) that a program
+# of the module's own runs instead, so that they are left out of its test
+# executable.
 #
 # A file named *_test.cpp must be a test (include GoogleTest): a library file
 # that merely ends in "_test" would otherwise vanish from the library and
 # only fail at the first caller's link.
 function(sketvane_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TESTS_ELSEWHERE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(elsewhere IN LISTS ARG_TESTS_ELSEWHERE)
+    list(REMOVE_ITEM all_sources "${CMAKE_CURRENT_SOURCE_DIR}/${elsewhere}")
+  endforeach()
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)

@@ -98,13 +98,11 @@ TEST(RecoveryFolder, AFolderWithAnUnreadableCopyIsKeptForAnotherTry) {
   EXPECT_TRUE(fs::exists(dir.path() / "9"));
 }
 
-// The child half of the crash test: runs only when the parent starts this
-// program with the variable set. It opens a document, changes it, writes its
-// recovery copy as the editor's recovery thread does, says so, and waits to
-// be killed.
-TEST(RecoveryChild, WritesItsCopyAndWaitsToBeKilled) {
-  const char* root = std::getenv(kChildRoot);
-  if (!root) GTEST_SKIP() << "runs as the child of RecoveryAfterCrash";
+// The child half of the crash test, in a process of its own: the test
+// starts its own program again, filtered to itself, with the variable set.
+// The child opens a document, changes it, writes its recovery copy as the
+// editor's recovery thread does, says so, and waits to be killed.
+void write_copy_and_wait_to_be_killed(const char* root) {
   auto folder = RecoveryFolder::claim(root, static_cast<std::uint64_t>(::getpid()));
   ASSERT_TRUE(folder.has_value()) << folder.error();
   Engine e;
@@ -122,6 +120,7 @@ TEST(RecoveryChild, WritesItsCopyAndWaitsToBeKilled) {
 }
 
 TEST(RecoveryAfterCrash, UnsavedWorkOfAKilledInstanceReopensAtTheNextStart) {
+  if (const char* child_root = std::getenv(kChildRoot)) return write_copy_and_wait_to_be_killed(child_root);
   TempDir dir;
   const fs::path root = dir.path() / "Recovery";
   int out[2];
@@ -131,7 +130,7 @@ TEST(RecoveryAfterCrash, UnsavedWorkOfAKilledInstanceReopensAtTheNextStart) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=RecoveryChild.WritesItsCopyAndWaitsToBeKilled";
+  std::string filter = "--gtest_filter=RecoveryAfterCrash.UnsavedWorkOfAKilledInstanceReopensAtTheNextStart";
   std::vector<char*> argv{self.data(), filter.data(), nullptr};
   std::vector<std::string> env_text{fmt::format("{}={}", kChildRoot, root.string())};
   for (char** v = environ; *v; ++v) env_text.emplace_back(*v);
