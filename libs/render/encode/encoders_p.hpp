@@ -28,6 +28,12 @@ inline bool well_formed(const PixelBuffer& buffer) {
 [[nodiscard]] EncodeResult encode_webp_lossless(std::span<const std::uint8_t> straight_rgba, std::uint32_t width,
                                                 std::uint32_t height, std::span<const std::uint8_t> icc);
 
+// The PNG of encode_png (or of encode_png_fast, with `sub_only`) written by
+// libpng alone, without the banded writer that larger pictures take: the
+// reference the banded writer is checked against.
+[[nodiscard]] EncodeResult encode_png_by_libpng(const PixelBuffer& buffer, std::span<const std::uint8_t> icc,
+                                                bool sub_only);
+
 // Straight RGBA flattened onto white, 3 bytes per pixel:
 // (c × a + 255 × (255 − a) + 127) / 255.
 std::vector<std::uint8_t> flatten_on_white(std::span<const std::uint8_t> straight_rgba);

@@ -35,6 +35,11 @@ using EncodeResult = std::expected<EncodedBytes, std::string>;
 // An 8-bit RGBA, non-interlaced PNG with fast deflate and adaptive row
 // filters; `icc` (when not empty) is embedded as the iCCP chunk.
 [[nodiscard]] EncodeResult encode_png(const PixelBuffer& buffer, std::span<const std::uint8_t> icc = {});
+// The same PNG with every row filtered by its left neighbour alone: for the
+// pictures a reader makes and stores in a document (gradients, pattern
+// tiles), where trying all five filters on every row costs twice the
+// deflate and gains little on smooth pixels.
+[[nodiscard]] EncodeResult encode_png_fast(const PixelBuffer& buffer);
 
 // The straight-alpha copy of the buffer's bytes (truncated to whole pixels):
 // c becomes min(255, (c × 255 + a / 2) / a); a fully transparent pixel

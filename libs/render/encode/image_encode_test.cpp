@@ -471,6 +471,60 @@ TEST(EncodeImage, PngcheckAcceptsExports) {
   std::filesystem::remove_all(dir);
 }
 
+// Pictures of several bands are filtered and deflated band by band in
+// parallel; libpng alone writing the same picture is the reference. Both
+// read back (through libpng, which checks every CRC and the stream's
+// checksum) to the same straight pixels, with the same chunks, for every
+// filter setting and with a profile; pngcheck accepts the banded file.
+TEST(EncodeImage, BandedPngMatchesLibpngAlone) {
+  // 300 × 700: flat, smooth and noisy rows, transparent and half-covered
+  // pixels, and a height that leaves a short last band.
+  PixelBuffer b = *PixelBuffer::make(300, 700);
+  std::uint32_t noise = 12345;
+  for (std::uint32_t y = 0; y < b.height; ++y)
+    for (std::uint32_t x = 0; x < b.width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      std::uint8_t* px = b.row(y) + std::size_t{x} * 4;
+      const std::uint8_t a = y < 200 ? 255 : y < 400 ? static_cast<std::uint8_t>(x % 256) : (noise >> 24) & 255;
+      const std::uint8_t v = y < 300 ? static_cast<std::uint8_t>((x + y) % 256) : (noise >> 16) & 255;
+      px[0] = static_cast<std::uint8_t>(v * a / 255);
+      px[1] = static_cast<std::uint8_t>((255 - v) * a / 255);
+      px[2] = static_cast<std::uint8_t>((y % 256) * a / 255);
+      px[3] = a;
+    }
+  const EncodedBytes icc = icc_profile(ColorProfile::DisplayP3);
+  for (const bool sub_only : {false, true}) {
+    for (const bool with_profile : {false, true}) {
+      if (sub_only && with_profile) continue;  // encode_png_fast embeds no profile
+      SCOPED_TRACE(std::string(sub_only ? "sub" : "adaptive") + (with_profile ? ", profile" : ""));
+      const std::span<const std::uint8_t> profile = with_profile ? std::span(icc) : std::span<const std::uint8_t>();
+      const auto banded = sub_only ? encode_png_fast(b) : encode_png(b, profile);
+      const auto reference = encode_detail::encode_png_by_libpng(b, profile, sub_only);
+      ASSERT_TRUE(banded.has_value());
+      ASSERT_TRUE(reference.has_value());
+      EXPECT_NE(*banded, *reference);  // the banded writer did write it
+      EXPECT_EQ(chunk_types(*banded)[0], "IHDR");
+      EXPECT_EQ(chunk_types(*banded)[1], with_profile ? "iCCP" : "IDAT");
+      EXPECT_EQ(png_chunks(*banded)[0].data, png_chunks(*reference)[0].data);  // the same IHDR
+      std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+      const auto got = decode_png(*banded, w1, h1);
+      const auto want = decode_png(*reference, w2, h2);
+      ASSERT_TRUE(got.has_value());
+      ASSERT_TRUE(want.has_value());
+      EXPECT_EQ(w1, 300u);
+      EXPECT_EQ(h1, 700u);
+      EXPECT_TRUE(*got == *want);
+    }
+  }
+  if (!std::filesystem::exists("/usr/bin/pngcheck")) return;
+  const auto path = std::filesystem::path(::testing::TempDir()) / "sketvane_banded.png";
+  const auto png = encode_png(b);
+  ASSERT_TRUE(png.has_value());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+  EXPECT_EQ(std::system(("pngcheck -q '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
+  std::filesystem::remove(path);
+}
+
 TEST(EncodeImage, JpegIsFlattenedOnWhiteAtQuality90) {
   // Opaque red, transparent, alpha 128 with premultiplied red 64, opaque blue.
   const PixelBuffer b = quadrants({255, 0, 0, 255}, {0, 0, 0, 0}, {64, 0, 0, 128}, {0, 0, 255, 255});
