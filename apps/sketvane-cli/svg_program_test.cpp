@@ -1,7 +1,8 @@
 // SVG files through the real program: a drawing with markers converts to a
 // document whose layers hold the markers, a drawing styled by a sheet
-// renders to a PNG in the colours the sheet gives, and text lengths,
-// baselines and shadows cut from the shape's alpha come into the document.
+// renders to a PNG in the colours the sheet gives, text lengths, baselines
+// and shadows cut from the shape's alpha come into the document, and
+// gradients stay gradient paints where a layer gradient draws them.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,40 @@ TEST_F(SvgProgram, TextLengthsBaselinesAndAlphaShadowsReachTheDocument) {
   EXPECT_EQ(found[0].offset, (geom::Point{4, 4}));
   EXPECT_NEAR(found[1].color.b, 0.8, 1e-6);  // #0066cc
   EXPECT_NEAR(found[1].color.a, 0.8, 1e-6);
+}
+
+TEST_F(SvgProgram, GradientsConvertToGradientPaintsUnlessTheirFocalPointIsOffCentre) {
+  // Linear and radial gradients, in the box and in user space, with
+  // percentages and a focal circle: each is a gradient paint of its layer,
+  // and the document stores no picture for any of them. Radial gradients
+  // whose focal point is off the centre (padded, reflected, repeated, moved
+  // in from outside, turned, on a stroke) are the ones a layer gradient
+  // cannot draw: each is a picture, an image paint.
+  struct Expected {
+    const char* file;
+    std::size_t linear, radial, images;
+  };
+  const Expected files[] = {{"gradients.svg", 1, 1, 0},
+                            {"paint_user_space.svg", 2, 1, 0},
+                            {"paint_radial_focal.svg", 0, 2, 0},
+                            {"paint_focal_offset.svg", 0, 0, 6}};
+  for (const Expected& e : files) {
+    SCOPED_TRACE(e.file);
+    const doc::Document d = converted(e.file);
+    std::vector<const doc::Node*> all;
+    collect(d, d.pages.front(), all);
+    std::size_t linear = 0, radial = 0, images = 0;
+    for (const doc::Node* n : all)
+      for (const auto* paints : {&n->fills, &n->strokes})
+        for (const doc::Paint& p : *paints) {
+          if (const auto* g = std::get_if<doc::Gradient>(&p.kind)) ++(g->kind == doc::GradientKind::Linear ? linear : radial);
+          if (std::holds_alternative<doc::ImagePaint>(p.kind)) ++images;
+        }
+    EXPECT_EQ(linear, e.linear);
+    EXPECT_EQ(radial, e.radial);
+    EXPECT_EQ(images, e.images);
+    EXPECT_EQ(d.images.size(), e.images);
+  }
 }
 
 }  // namespace

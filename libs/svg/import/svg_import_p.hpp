@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of the SVG import, shared by its files and its tests.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,9 @@ struct SvgImportContext {
   // kMaxFocalPicturePixels for the whole import (pattern tiles included).
   std::map<std::vector<double>, std::optional<std::string>> focal_pictures;
   std::uint64_t focal_picture_pixels = 0;
+  // The premultiplied colours of focal gradients along their offset, by
+  // their stops (offset, red, green, blue, opacity of each).
+  std::map<std::vector<float>, std::vector<std::array<std::uint8_t, 4>>> focal_tables;
 };
 
 inline constexpr std::size_t kMaxSvgLayers = 100'000;

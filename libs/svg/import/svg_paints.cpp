@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "doc/tree/tree.hpp"
 #include "doc/values/image_key.hpp"
 #include "render/encode/image_encode.hpp"
@@ -188,7 +191,7 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
   render::CanvasViewport view{0, 0, s, static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
   const doc::NodeId ids[] = {*frame};
   render::draw_nodes(scratch, ids, view, *buffer, 0);
-  auto png = render::encode_png(*buffer);
+  auto png = render::encode_png_fast(*buffer);
   if (!png) return std::nullopt;
   return store_svg_image(ctx.document, *png, pw, ph);
 }
@@ -284,6 +287,58 @@ double spread_position(double t, SpreadMethod spread) {
   return std::clamp(t, 0.0, 1.0);
 }
 
+constexpr int kFocalSteps = 1024;
+
+// A gradient's stop colours, premultiplied, at kFocalSteps + 1 steps of the
+// offset: made once per list of stops and import (every element that
+// paints with one gradient has a record of its own).
+const std::vector<std::array<std::uint8_t, 4>>& focal_stop_table(SvgImportContext& ctx, const SvgRadialGradient& g) {
+  std::vector<float> key;
+  key.reserve(g.stops.size() * 5);
+  for (const SvgStop& stop : g.stops)
+    key.insert(key.end(), {stop.offset, static_cast<float>(stop.color.r), static_cast<float>(stop.color.g),
+                           static_cast<float>(stop.color.b), stop.opacity});
+  auto [it, made] = ctx.focal_tables.try_emplace(std::move(key));
+  if (!made) return it->second;
+  doc::Gradient stops;
+  stops.stops = svg_gradient_stops(g.stops);
+  auto& table = it->second;
+  table.resize(kFocalSteps + 1);
+  for (int i = 0; i <= kFocalSteps; ++i) {
+    const doc::Color c = stops.color_at(static_cast<float>(i) / kFocalSteps);
+    const double a = std::clamp(static_cast<double>(c.a), 0.0, 1.0);
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    table[static_cast<std::size_t>(i)] = {byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a)};
+  }
+  return table;
+}
+
+// The layer units one pixel of a focal gradient's picture may cover. A
+// gradient has no finer detail than its stops' ramps, whose shortest one
+// lies on the side of the focal point nearest the end circle; the renderer
+// resamples the picture with cubic weights, which keep a ramp of three
+// pixels or more as it is. At most 4 units (the stops' corners stay within
+// a level or two), and one unit, the size it is shown at, where the colours
+// jump: at a repeat's seam, between two stops at one offset, or near a
+// focal point on the end circle.
+double focal_pixel_size(const SvgRadialGradient& g, const Transform& G) {
+  if (g.spread == SpreadMethod::Repeat) return 1;
+  double gap = 1;
+  for (std::size_t i = 1; i < g.stops.size(); ++i) {
+    const double d = g.stops[i].offset - g.stops[i - 1].offset;
+    const bool same = g.stops[i].color.r == g.stops[i - 1].color.r && g.stops[i].color.g == g.stops[i - 1].color.g &&
+                      g.stops[i].color.b == g.stops[i - 1].color.b && g.stops[i].opacity == g.stops[i - 1].opacity;
+    if (!same) gap = std::min(gap, d);
+  }
+  // The smaller of the two scales of the mapping into the layer.
+  const double p = G.a * G.a + G.b * G.b, q = G.c * G.c + G.d * G.d, r = G.a * G.c + G.b * G.d;
+  const double shrink = std::sqrt(std::max(0.0, (p + q) / 2 - std::sqrt((p - q) * (p - q) / 4 + r * r)));
+  const double shortest = (g.r - g.fr - std::hypot(g.fx - g.cx, g.fy - g.cy)) * shrink;
+  const double size = gap * shortest / 3;
+  if (!std::isfinite(size)) return 1;
+  return std::clamp(size, 1.0, 4.0);
+}
+
 // A radial gradient whose focal point is off its centre, drawn into a picture
 // that covers the layer's box and the paint's reach beyond it: a layer
 // gradient has one centre, so it cannot draw the cone between the focal and
@@ -296,10 +351,7 @@ std::optional<doc::Paint> focal_gradient_picture(SvgImportContext& ctx, const Sv
   const double reach = std::isfinite(m.reach) ? std::clamp(m.reach, 0.0, 1e6) : 0.0;
   const double x0 = -reach, y0 = -reach;
   const double rw = m.width + 2 * reach, rh = m.height + 2 * reach;
-  // One pixel per layer unit, the size it is shown at: a gradient has no
-  // finer detail than its stops' edges, which the renderer's resampling
-  // keeps as soft as at that size.
-  const double s = std::min(1.0, static_cast<double>(kMaxPatternPixels) / std::max(rw, rh));
+  const double s = std::min(1.0 / focal_pixel_size(g, G), static_cast<double>(kMaxPatternPixels) / std::max(rw, rh));
   const double pw = std::max(1.0, std::ceil(rw * s)), ph = std::max(1.0, std::ceil(rh * s));
   if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels)
     return std::nullopt;
@@ -323,39 +375,33 @@ std::optional<doc::Paint> focal_gradient_picture(SvgImportContext& ctx, const Sv
     if (!it->second) return std::nullopt;
     return paint_of(*it->second);
   }
-  const auto pixels = static_cast<std::uint64_t>(pw) * static_cast<std::uint64_t>(ph);
-  if (ctx.focal_picture_pixels + pixels > kMaxFocalPicturePixels) return std::nullopt;
-  ctx.focal_picture_pixels += pixels;
+  const auto count = static_cast<std::uint64_t>(pw) * static_cast<std::uint64_t>(ph);
+  if (ctx.focal_picture_pixels + count > kMaxFocalPicturePixels) return std::nullopt;
+  ctx.focal_picture_pixels += count;
   std::optional<std::string>& cached = ctx.focal_pictures[cache_key];
   auto picture = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
   if (!picture) return std::nullopt;
-  // The stops' colours, premultiplied, at 1024 steps of the offset.
-  doc::Gradient stops;
-  stops.stops = svg_gradient_stops(g.stops);
-  constexpr int kSteps = 1024;
-  std::vector<std::array<std::uint8_t, 4>> table(kSteps + 1);
-  for (int i = 0; i <= kSteps; ++i) {
-    const doc::Color c = stops.color_at(static_cast<float>(i) / kSteps);
-    const double a = std::clamp(static_cast<double>(c.a), 0.0, 1.0);
-    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    table[static_cast<std::size_t>(i)] = {byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a)};
-  }
+  const std::vector<std::array<std::uint8_t, 4>>& table = focal_stop_table(ctx, g);
   const Transform inv = affine_inverse(G);
   const Point f{g.fx, g.fy}, c{g.cx, g.cy};
   // The pixels are square, so the last row and column may reach a little
-  // past the reach.
-  for (std::uint32_t j = 0; j < picture->height; ++j) {
-    std::uint8_t* row = picture->row(j);
-    for (std::uint32_t i = 0; i < picture->width; ++i) {
-      const Point at = inv.apply({x0 + (i + 0.5) / s, y0 + (j + 0.5) / s});
-      const auto t = focal_position(at, f, g.fr, c, g.r);
-      if (!t) continue;  // transparent, as the pixel buffer starts
-      const double u = spread_position(*t, g.spread);
-      const auto& px = table[static_cast<std::size_t>(std::lround(u * kSteps))];
-      std::copy(px.begin(), px.end(), row + std::size_t{i} * 4);
-    }
-  }
-  auto png = render::encode_png(*picture);
+  // past the reach. Rows are independent: they are drawn in parallel.
+  render::PixelBuffer& pixels = *picture;
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, pixels.height, 16),
+                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
+                      for (std::uint32_t j = rows.begin(); j < rows.end(); ++j) {
+                        std::uint8_t* row = pixels.row(j);
+                        for (std::uint32_t i = 0; i < pixels.width; ++i) {
+                          const Point at = inv.apply({x0 + (i + 0.5) / s, y0 + (j + 0.5) / s});
+                          const auto t = focal_position(at, f, g.fr, c, g.r);
+                          if (!t) continue;  // transparent, as the pixel buffer starts
+                          const double u = spread_position(*t, g.spread);
+                          const auto& px = table[static_cast<std::size_t>(u * kFocalSteps + 0.5)];  // u is in 0..1
+                          std::copy(px.begin(), px.end(), row + std::size_t{i} * 4);
+                        }
+                      }
+                    });
+  auto png = render::encode_png_fast(*picture);
   if (!png) return std::nullopt;
   cached = store_svg_image(ctx.document, *png, pw, ph);
   if (!cached) return std::nullopt;

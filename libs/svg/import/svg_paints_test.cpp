@@ -76,6 +76,102 @@ TEST(SvgPaints, GradientHandlesInTheLayerBox) {
   EXPECT_FLOAT_EQ(linear.stops[1].color.a, 0.5f);
 }
 
+// A radial gradient "g" from white at offset 0 to black at 1.
+std::string white_to_black(const std::string& attrs) {
+  return "<radialGradient id='g' " + attrs +
+         "><stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>";
+}
+
+// A linear gradient "g" from red at offset 0 to blue at 1.
+std::string red_to_blue(const std::string& attrs) {
+  return "<linearGradient id='g' " + attrs +
+         "><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>";
+}
+
+TEST(SvgPaints, GradientsStayGradientPaintsWhereALayerGradientHoldsThem) {
+  // A gradient is a gradient paint wherever a layer gradient draws it, so
+  // the layer stays editable: the three handles form an affine frame, which
+  // holds any gradient transform, both unit systems and, as repeated stops,
+  // reflect and repeat, and a focal circle on the centre starts the stops
+  // later. What needs a picture is what a layer paint cannot draw: a radial
+  // gradient whose focal point is off its centre (a layer gradient's
+  // circles share one centre; these grow from the focal point towards the
+  // end circle), and a pattern (no layer paint tiles the file's shapes).
+  struct Case {
+    const char* what;
+    std::string defs;
+    const char* shape;  // painting url(#g)
+    doc::GradientKind kind;
+    geom::Point from, to, width;
+    std::size_t stops;  // 0: a picture, an image paint
+  };
+  const char* box = "<rect x='10' y='10' width='40' height='20' fill='url(#g)'/>";
+  const char* square = "<rect width='40' height='40' fill='url(#g)'/>";
+  const double skew = std::tan(30 * M_PI / 180) * 0.5;
+  const Case cases[] = {
+      {"linear in the box", red_to_blue(""), box, doc::GradientKind::Linear, {0, 0}, {1, 0}, {0, -1}, 2},
+      {"linear in user space", red_to_blue("gradientUnits='userSpaceOnUse' x1='20' y1='20' x2='40' y2='20'"), box,
+       doc::GradientKind::Linear, {0.25, 0.5}, {0.75, 0.5}, {0.25, -0.5}, 2},
+      {"linear turned", red_to_blue("gradientTransform='rotate(90)'"), box, doc::GradientKind::Linear, {0, 0},
+       {0, 1}, {1, 0}, 2},
+      {"linear reflected twice", red_to_blue("x2='0.5' spreadMethod='reflect'"), box, doc::GradientKind::Linear,
+       {0, 0}, {1, 0}, {0, -0.5}, 4},
+      {"linear repeated 40 times: one pass", red_to_blue("x2='0.025' spreadMethod='repeat'"), box,
+       doc::GradientKind::Linear, {0, 0}, {0.025, 0}, {0, -0.025}, 2},
+      {"radial in the box", white_to_black(""), box, doc::GradientKind::Radial, {0.5, 0.5}, {1, 0.5}, {0.5, 1}, 2},
+      {"radial in user space, scaled",
+       white_to_black("gradientUnits='userSpaceOnUse' cx='30' cy='40' r='20' gradientTransform='scale(1 0.5)'"), box,
+       doc::GradientKind::Radial, {0.5, 0.5}, {1, 0.5}, {0.5, 1}, 2},
+      {"radial skewed", white_to_black("gradientTransform='skewX(30)'"), square, doc::GradientKind::Radial,
+       {0.5 + skew, 0.5}, {1 + skew, 0.5}, {0.5 + 2 * skew, 1}, 2},
+      {"radial repeated out to the corners", white_to_black("r='0.25' spreadMethod='repeat'"), square,
+       doc::GradientKind::Radial, {0.5, 0.5}, {1.25, 0.5}, {0.5, 1.25}, 6},
+      {"radial with a focal circle on the centre", white_to_black("fr='0.25'"), box, doc::GradientKind::Radial,
+       {0.5, 0.5}, {1, 0.5}, {0.5, 1}, 2},
+      {"focal point off the centre by less than a thousandth of the radius", white_to_black("fx='0.5004'"), box,
+       doc::GradientKind::Radial, {0.5004, 0.5}, {1.0004, 0.5}, {0.5004, 1}, 2},
+      {"radial with an off-centre focal point", white_to_black("fx='0.25'"), box, {}, {}, {}, {}, 0},
+      {"off-centre focal point in user space, reflected",
+       white_to_black("gradientUnits='userSpaceOnUse' cx='30' cy='20' r='10' fx='25' spreadMethod='reflect'"), box, {},
+       {}, {}, {}, 0},
+      {"off-centre focal point on a stroke", white_to_black("fx='0.25'"),
+       "<rect x='10' y='10' width='40' height='20' fill='none' stroke='url(#g)'/>", {}, {}, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = import_text(svg_doc(c.defs + c.shape));
+    ASSERT_EQ(r.count(), 1u) << r.error;
+    const doc::Node& n = r.child(0);
+    const auto& paints = n.fills.empty() ? n.strokes : n.fills;
+    ASSERT_EQ(paints.size(), 1u);
+    if (c.stops == 0) {
+      const auto* image = std::get_if<doc::ImagePaint>(&paints[0].kind);
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->scale_mode, doc::ScaleMode::Crop);
+      EXPECT_EQ(r.document.images.size(), 1u);
+      continue;
+    }
+    const auto* g = std::get_if<doc::Gradient>(&paints[0].kind);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, c.kind);
+    EXPECT_NEAR(g->from.x, c.from.x, 1e-5);
+    EXPECT_NEAR(g->from.y, c.from.y, 1e-5);
+    EXPECT_NEAR(g->to.x, c.to.x, 1e-5);
+    EXPECT_NEAR(g->to.y, c.to.y, 1e-5);
+    EXPECT_NEAR(g->width.x, c.width.x, 1e-5);
+    EXPECT_NEAR(g->width.y, c.width.y, 1e-5);
+    EXPECT_EQ(g->stops.size(), c.stops);
+    EXPECT_TRUE(r.document.images.empty());
+  }
+  // A pattern of shapes is the paint that needs a picture.
+  const auto pattern = import_text(svg_doc(
+      "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><circle cx='5' cy='5' r='3'/></pattern>"
+      "<rect width='40' height='40' fill='url(#p)'/>"));
+  ASSERT_EQ(pattern.count(), 1u);
+  ASSERT_EQ(pattern.child(0).fills.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<doc::ImagePaint>(pattern.child(0).fills[0].kind));
+}
+
 // The stored picture of an image paint, straight RGBA.
 render::StraightImage picture_of(const testing::Imported& r, const doc::Paint& paint) {
   const auto& image = std::get<doc::ImagePaint>(paint.kind);
@@ -85,38 +181,46 @@ render::StraightImage picture_of(const testing::Imported& r, const doc::Paint& p
   return decoded.value_or(render::StraightImage{});
 }
 
-// A radial gradient "g" from white at offset 0 to black at 1.
-std::string white_to_black(const std::string& attrs) {
-  return "<radialGradient id='g' " + attrs +
-         "><stop offset='0' stop-color='white'/><stop offset='1' stop-color='black'/></radialGradient>";
+// Where the focal gradient white_to_black (offset 0 on the focal circle
+// (f, fr), 1 on the end circle (c, r)) puts the point p, found by halving:
+// the offset t whose circle, centred on f + t (c - f) with the radius
+// fr + t (r - fr), passes through p. The circles grow faster than their
+// centres move here, so one t fits.
+double cone_offset(geom::Point p, geom::Point f, double fr, geom::Point c, double r) {
+  double lo = -64, hi = 64;
+  for (int i = 0; i < 200; ++i) {
+    const double t = (lo + hi) / 2;
+    const double out = std::hypot(p.x - f.x - t * (c.x - f.x), p.y - f.y - t * (c.y - f.y)) - (fr + t * (r - fr));
+    (out > 0 ? lo : hi) = t;
+  }
+  return (lo + hi) / 2;
 }
 
 TEST(SvgPaints, OffCentreFocalPointBecomesAPictureOfTheCone) {
   // White at offset 0, black at 1, in a 40 × 21 box whose gradient circle
-  // is centred in the box; probes on the middle row, where the offset grows
-  // in proportion to the distance from the focal point along each ray.
-  struct Probe {
-    int x, y;  // the pixel, counted from the box's corner
-    int grey;  // the expected channel value, ±3
-  };
+  // is centred in the box. Every pixel of the picture holds the cone's
+  // colour at its centre; the picture covers the box and, for a stroke,
+  // the band's reach past it, at one pixel for as many units as the
+  // gradient's shortest ramp allows.
   struct Case {
     const char* gradient;
     const char* shape;
+    double fx, fr, r;  // in the box's units, the centre at (0.5, 0.5)
+    bool reflect;
     int reach;  // how far the picture reaches past the box
-    std::vector<Probe> probes;
   };
   const char* box = "<rect x='10' y='10' width='40' height='21' fill='url(#g)'/>";
   const Case cases[] = {
       // Offset 0 at the focal point (8.5, 10.5), 1 on the ellipse, padded.
-      {"fx='0.2125'", box, 0, {{8, 10, 255}, {24, 10, 125}, {0, 10, 15}, {39, 10, 4}}},
+      {"fx='0.2125'", box, 0.2125, 0, 0.5, false, 0},
       // Reflect: past the circle the stops come back.
-      {"fx='0.3125' r='0.25' spreadMethod='reflect'", box, 0, {{12, 10, 255}, {29, 10, 7}, {38, 10, 124}}},
+      {"fx='0.3125' r='0.25' spreadMethod='reflect'", box, 0.3125, 0, 0.25, true, 0},
       // A focal circle: everything inside it is at offset 0.
-      {"fx='0.3125' fr='0.1'", box, 0, {{12, 10, 255}, {14, 10, 255}, {30, 10, 103}, {39, 10, 5}}},
+      {"fx='0.3125' fr='0.1'", box, 0.3125, 0.1, 0.5, false, 0},
       // A stroke's picture covers the band outside the box too: half the
       // width times the miter limit.
       {"fx='0.2125'", "<rect x='10' y='10' width='40' height='21' fill='none' stroke='url(#g)' stroke-width='4'/>",
-       8, {{8, 10, 255}, {-2, 10, 0}}},
+       0.2125, 0, 0.5, false, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gradient);
@@ -128,20 +232,35 @@ TEST(SvgPaints, OffCentreFocalPointBecomesAPictureOfTheCone) {
     const auto* image = std::get_if<doc::ImagePaint>(&paints[0].kind);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->scale_mode, doc::ScaleMode::Crop);
+    ASSERT_TRUE(image->crop.has_value());
     const render::StraightImage pic = picture_of(r, paints[0]);
-    // One pixel per unit over the box and the reach on each side.
-    ASSERT_EQ(pic.width, static_cast<std::uint32_t>(n.width) + 2 * c.reach);
-    ASSERT_EQ(pic.height, static_cast<std::uint32_t>(n.height) + 2 * c.reach);
-    // The crop puts the box inside the picture, the reach around it.
-    EXPECT_NEAR(image->crop->a, n.width / pic.width, 1e-9);
-    EXPECT_NEAR(image->crop->e, static_cast<double>(c.reach) / pic.width, 1e-9);
-    for (const Probe& p : c.probes) {
-      SCOPED_TRACE(p.x);
-      const auto px = static_cast<std::size_t>(p.x + c.reach), py = static_cast<std::size_t>(p.y + c.reach);
-      const std::uint8_t* at = &pic.rgba[(py * pic.width + px) * 4];
-      EXPECT_NEAR(at[0], p.grey, 3);
-      EXPECT_EQ(at[3], 255);
-    }
+    // The crop maps the box into the picture: the picture spans W / crop.a
+    // units across (H / crop.d down), from crop.e of them before the box's
+    // corner.
+    const double units = n.width / image->crop->a;
+    const double per_pixel = units / pic.width;
+    EXPECT_NEAR(image->crop->e * units, c.reach, 1e-9);
+    EXPECT_NEAR(n.height / image->crop->d, pic.height * per_pixel, 1e-6);
+    EXPECT_GE(units, n.width + 2 * c.reach);
+    EXPECT_LT(units, n.width + 2 * c.reach + per_pixel);
+    EXPECT_GE(per_pixel, 1.0 - 1e-9);
+    EXPECT_LE(per_pixel, 4.0 + 1e-9);
+    int worst = 0;
+    for (std::uint32_t j = 0; j < pic.height; ++j)
+      for (std::uint32_t i = 0; i < pic.width; ++i) {
+        // The pixel's centre in the box's units (0..1 across the box).
+        const geom::Point at{((i + 0.5) * per_pixel - c.reach) / n.width, ((j + 0.5) * per_pixel - c.reach) / n.height};
+        double t = cone_offset(at, {c.fx, 0.5}, c.fr, {0.5, 0.5}, c.r);
+        if (c.reflect) {
+          t = std::fmod(std::abs(t), 2.0);
+          if (t > 1) t = 2 - t;
+        }
+        const int grey = static_cast<int>(std::lround(255 * (1 - std::clamp(t, 0.0, 1.0))));
+        const std::uint8_t* px = &pic.rgba[(std::size_t{j} * pic.width + i) * 4];
+        EXPECT_EQ(px[3], 255);
+        worst = std::max(worst, std::abs(px[0] - grey));
+      }
+    EXPECT_LE(worst, 2);
   }
 }
 

@@ -91,7 +91,7 @@ const Case kCases[] = {
     {"paint_href_chain.svg", 2.0, "gradient dithering and the resampled pattern tile"},
     {"paint_radial_focal.svg", 1.5, "gradient dithering"},
     {"paint_focal_offset.svg", 1.5,
-     "gradient dithering; the off-centre focal gradients are pictures of one pixel per unit, resampled",
+     "gradient dithering; the off-centre focal gradients are pictures of one to four units a pixel, resampled",
      "paint_focal_offset.expected.svg"},
     // Clipping and masking.
     {"clip_empty_rule.svg", 1.0, "clip edges are anti-aliased by different coverage rules",
