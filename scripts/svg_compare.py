@@ -24,7 +24,8 @@ The summary gives, per file, the ratio of our whole run to rsvg-convert's
 for those without, and the machine's load average before
 and after the timing, since a busy machine stretches both sides unevenly.
 This is the one place SVG timing against the peer is done; bench/svg_peer
-calls it with the fixtures and the text-heavy page.
+calls it with the fixtures, the text-heavy page and the large illustrations
+of scripts/svg_illustration_set.py.
 """
 import argparse
 import os
