@@ -106,8 +106,6 @@ TEST_F(DesignEffectsWindowTest, PageBackgroundWithNothingSelected) {
   exec("select.set", R"({"ids":[]})");
   const Widget field = wait_for("button", "Page background");
   EXPECT_EQ(json::to_string(member(field.node, "value")), R"("F5F5F5")") << json::to_string(field.node);
-  const Widget profile = wait_for("comboBox", "Color profile");
-  EXPECT_EQ(json::to_string(member(profile.node, "disabled")), "true") << "the dialog is not in this build";
   const std::size_t steps = undo_titles().size();
   type_into(field, "abc");
   auto background = [&] {
@@ -123,6 +121,42 @@ TEST_F(DesignEffectsWindowTest, PageBackgroundWithNothingSelected) {
   frames(5);
   EXPECT_EQ(background(), R"("#AABBCC")");
   EXPECT_EQ(undo_titles().size(), steps + 1);
+}
+
+// The page settings' Colour profile menu: the profile the file has changes
+// nothing; the other one asks through the colour profile dialog, whose
+// "Keep values" switches the file and leaves its colour values as they are.
+TEST_F(DesignEffectsWindowTest, ColourProfileFromThePageSettings) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 60, 60);
+  set_props(rect, R"({"fills":["#3366FF"]})");
+  exec("select.set", R"({"ids":[]})");
+  auto profile = [&] { return json::to_string(member(editor_->result("document.inspect"), "colorProfile")); };
+  auto dialog = [&] { return json::to_string(member(inspect(), "colorProfileDialog")); };
+  const Widget field = wait_for("comboBox", "Color profile");
+  EXPECT_NE(json::to_string(member(field.node, "disabled")), "true") << json::to_string(field.node);
+  EXPECT_EQ(json::to_string(member(field.node, "value")), R"("sRGB")");
+  const std::size_t steps = undo_titles().size();
+
+  click(field.centre());
+  click(wait_for("menuItem", "sRGB").centre());
+  frames(5);
+  EXPECT_EQ(dialog(), "null") << "the profile the file already has";
+  EXPECT_FALSE(find("menuItem", "Display P3")) << "a choice closes the menu";
+
+  click(wait_for("comboBox", "Color profile").centre());
+  click(wait_for("menuItem", "Display P3").centre());
+  wait_text(dialog, R"("displayP3")");
+  EXPECT_EQ(profile(), R"("srgb")") << "nothing changes before the dialog's answer";
+  click(wait_for("button", "Keep values").centre());
+  wait_text(profile, R"("displayP3")");
+  EXPECT_EQ(dialog(), "null");
+  const json::Value fills = member(node(rect), "fills");
+  ASSERT_TRUE(fills.is_array() && !fills.as_array().empty()) << json::to_string(fills);
+  EXPECT_EQ(json::to_string(member(fills.as_array()[0], "color")), R"("#3366FF")") << "the values are kept";
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  wait_text([&] { return json::to_string(member(wait_for("comboBox", "Color profile").node, "value")); },
+            R"("Display P3")");
 }
 
 // A frame in a file with a two-mode collection: "Dark" chosen in its

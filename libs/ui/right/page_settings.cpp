@@ -75,16 +75,16 @@ void background_row(EditorApp& app, const doc::Document& document) {
   (void)small_label("100 %", ui_tokens(memory()).text);
 }
 
-void profile_row(const doc::Document& document) {
+// A profile chosen in the menu waits in the window's state for the colour
+// profile dialog, which asks whether to convert the colours and applies it.
+void profile_row(EditorApp& app, const doc::Document& document) {
   right::PropertyRow row;
   row.next(140.0f);
-  // The colour profile dialog that would confirm a change is not in this
-  // build, so the drop-down stays shut.
-  right::DisabledArea area(true, right::kNotAvailableYet);
   ImGui::PushID("color_profile");
   const std::string_view shown = profile_text(document.color_profile);
   const ItemResponse response = dropdown(shown, 140.0f);
   describe_combo(memory(), response, tr("Color profile"), shown, is_popup_open(response));
+  show_popup(popup_below(response), [&] { color_profile_menu(document.color_profile, app.ui.colour_profile_choice); });
   ImGui::PopID();
 }
 
@@ -135,7 +135,7 @@ void page_settings(EditorApp& app, const engine::DocHandle& handle) {
   right::vertical_space(8.0f);
   separator();
   section_header(tr("Color profile"), false, {});
-  profile_row(document);
+  profile_row(app, document);
   right::vertical_space(8.0f);
   separator();
   section_header(tr("Local variables"), local_variable_count(document) == 0, {});
