@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -139,6 +140,94 @@ TEST_F(VariablePickerWindowTest, PickerAndChipScreenshots) {
   input(R"({"move":[640,700]})");
   (void)wait_for("button", "Detach variable");
   ASSERT_NO_FATAL_FAILURE(expect_scene("variable_chip"));
+}
+
+// The visibility of a layer: bound through the Appearance header's button,
+// shown in the section's "Visible" row, and detached there. A visibility
+// bound by command shows the same row.
+TEST_F(VariablePickerWindowTest, VisibilityBoundFromTheAppearanceHeaderShowsItsRowAndDetaches) {
+  const std::string rect = rectangle_and_variable();
+  exec("variable.createCollection", R"({"name":"Flags"})");
+  exec("variable.create", R"({"collection":"Flags","name":"hidden","type":"boolean","value":false})");
+  const std::size_t steps = undo_steps();
+  EXPECT_TRUE(find_all("button", "Visible").empty()) << "no row while nothing is bound";
+
+  const Box apply = wait_for("button", "Apply variable to visibility");
+  click(apply.centre());
+  ASSERT_TRUE(wait_picker(true)) << "the header's button opens the picker";
+  EXPECT_EQ(json::to_string(member(picker(), "target")), R"({"field":"visible","ids":[)" + rect + R"(],"kind":"layers"})");
+  EXPECT_EQ(json::to_string(member(picker(), "expectedType")), "3") << "booleans only";
+  EXPECT_TRUE(find_all("menuItem", "space/md").empty()) << "a number variable is not offered";
+  click(wait_for("menuItem", "hidden").centre());
+  ASSERT_TRUE(wait_picker(false));
+  const json::Value bound = node(rect);
+  EXPECT_TRUE(member(member(bound, "boundVariables"), "visible").is_string()) << json::to_string(bound);
+  EXPECT_EQ(json::to_string(member(bound, "visible")), "false") << "the variable's value applies";
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The row shows the bound variable; its detach button unbinds it.
+  const Box row = wait_for("button", "Visible");
+  hover(row.centre());
+  const Box detach = wait_for("button", "Detach variable");
+  EXPECT_TRUE(row.holds(detach.centre()));
+  click(detach.centre());
+  for (int i = 0; i < kFrames && !member(member(node(rect), "boundVariables"), "visible").is_null(); ++i) {
+  }
+  EXPECT_TRUE(member(member(node(rect), "boundVariables"), "visible").is_null()) << json::to_string(node(rect));
+  EXPECT_EQ(undo_steps(), steps + 2);
+  for (int i = 0; i < kFrames && !find_all("button", "Visible").empty(); ++i) {
+  }
+  EXPECT_TRUE(find_all("button", "Visible").empty()) << "the row goes with the binding";
+  EXPECT_FALSE(picker_open());
+
+  exec("variable.bind", R"({"ids":[)" + rect + R"(],"field":"visible","variable":"hidden"})");
+  (void)wait_for("button", "Visible");
+}
+
+// A drop shadow's colour: bound through the "Apply variable" button at
+// the end of its colour row; the row then shows the variable's chip.
+TEST_F(VariablePickerWindowTest, ShadowColourBoundFromItsSettings) {
+  const std::string rect = rectangle_and_variable();
+  exec("variable.createCollection", R"({"name":"Colours"})");
+  exec("variable.create", R"({"collection":"Colours","name":"shade","type":"color","value":"#FF0000"})");
+  exec("effect.add", R"({"ids":[)" + rect + R"(]})");
+  click(wait_for("button", "Effect settings").centre());
+  // The colour row is the lowest with a "Color" (the fill's is above it);
+  // its button sits at the row's end.
+  std::optional<Box> button;
+  for (int i = 0; i < kFrames && !button; ++i) {
+    const std::vector<Box> colours = find_all("button", "Color");
+    if (colours.empty()) continue;
+    const Box lowest = *std::max_element(colours.begin(), colours.end(),
+                                         [](const Box& a, const Box& b) { return a.cy() < b.cy(); });
+    for (const Box& b : find_all("button", "Apply variable")) {
+      if (std::abs(b.cy() - lowest.cy()) < 12 && b.cx() > lowest.cx()) button = b;
+    }
+  }
+  ASSERT_TRUE(button) << "no Apply variable button in the colour row";
+  hover(button->centre());
+  const std::size_t steps = undo_steps();
+  click(button->centre());
+  ASSERT_TRUE(wait_picker(true));
+  EXPECT_EQ(json::to_string(member(picker(), "target")),
+            R"({"field":"effects/0/color","ids":[)" + rect + R"(],"kind":"layers"})");
+  EXPECT_EQ(json::to_string(member(picker(), "expectedType")), "0") << "colours only";
+  click(wait_for("menuItem", "shade").centre());
+  ASSERT_TRUE(wait_picker(false));
+  const json::Value bound = node(rect);
+  EXPECT_TRUE(member(member(bound, "boundVariables"), "effects/0/color").is_string()) << json::to_string(bound);
+  const json::Value effects = member(bound, "effects");
+  ASSERT_TRUE(effects.is_array() && !effects.as_array().empty()) << json::to_string(bound);
+  EXPECT_EQ(json::to_string(member(effects.as_array()[0], "color")), R"({"a":1.0,"b":0.0,"g":0.0,"r":1.0})")
+      << "the variable's colour, not the shadow's black";
+  EXPECT_EQ(undo_steps(), steps + 1);
+  // The row shows the chip in place of the colour; its detach unbinds.
+  const Box chip = wait_for("button", "shade");
+  hover(chip.centre());
+  click(wait_for("button", "Detach variable").centre());
+  for (int i = 0; i < kFrames && !member(member(node(rect), "boundVariables"), "effects/0/color").is_null(); ++i) {
+  }
+  EXPECT_TRUE(member(member(node(rect), "boundVariables"), "effects/0/color").is_null());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 797> kEnTexts{{
+constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -234,6 +234,8 @@ constexpr std::array<TranslationEntry, 797> kEnTexts{{
     {"Duplicate by dragging", text("Duplicate by dragging")},
     {"Duplicate mode", text("Duplicate mode")},
     {"Edit", text("Edit")},
+    {"Edit color", text("Edit color")},
+    {"Edit colour", text("Edit colour")},
     {"Edit gradient", text("Edit gradient")},
     {"Edit progressive blur", text("Edit progressive blur")},
     {"Edit style", text("Edit style")},
@@ -756,6 +758,7 @@ constexpr std::array<TranslationEntry, 797> kEnTexts{{
     {"View", text("View")},
     {"View only", text("View only")},
     {"Visibility", text("Visibility")},
+    {"Visible", text("Visible")},
     {"Vivid", text("Vivid")},
     {"Warm", text("Warm")},
     {"Watch", text("Watch")},
@@ -830,7 +833,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 797> kDeTexts{{
+constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1043,6 +1046,8 @@ constexpr std::array<TranslationEntry, 797> kDeTexts{{
     {"Duplicate by dragging", text("Durch Ziehen duplizieren")},
     {"Duplicate mode", text("Modus duplizieren")},
     {"Edit", text("Bearbeiten")},
+    {"Edit color", text("Farbe bearbeiten")},
+    {"Edit colour", text("Farbe bearbeiten")},
     {"Edit gradient", text("Verlauf bearbeiten")},
     {"Edit progressive blur", text("Progressive Unschärfe bearbeiten")},
     {"Edit style", text("Stil bearbeiten")},
@@ -1565,6 +1570,7 @@ constexpr std::array<TranslationEntry, 797> kDeTexts{{
     {"View", text("Ansicht")},
     {"View only", text("Nur ansehen")},
     {"Visibility", text("Sichtbarkeit")},
+    {"Visible", text("Sichtbar")},
     {"Vivid", text("Lebhaft")},
     {"Warm", text("Warm")},
     {"Watch", text("Smartwatch")},
@@ -1845,7 +1851,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 797> kEsTexts{{
+constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2058,6 +2064,8 @@ constexpr std::array<TranslationEntry, 797> kEsTexts{{
     {"Duplicate by dragging", text("Duplicar arrastrando")},
     {"Duplicate mode", text("Duplicar modo")},
     {"Edit", text("Editar")},
+    {"Edit color", text("Editar color")},
+    {"Edit colour", text("Editar color")},
     {"Edit gradient", text("Editar degradado")},
     {"Edit progressive blur", text("Editar desenfoque progresivo")},
     {"Edit style", text("Editar estilo")},
@@ -2580,6 +2588,7 @@ constexpr std::array<TranslationEntry, 797> kEsTexts{{
     {"View", text("Ver")},
     {"View only", text("Solo ver")},
     {"Visibility", text("Visibilidad")},
+    {"Visible", text("Visible")},
     {"Vivid", text("Vívido")},
     {"Warm", text("Cálido")},
     {"Watch", text("Reloj")},
@@ -2908,7 +2917,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 797> kFrTexts{{
+constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -3121,6 +3130,8 @@ constexpr std::array<TranslationEntry, 797> kFrTexts{{
     {"Duplicate by dragging", text("Dupliquer en faisant glisser")},
     {"Duplicate mode", text("Dupliquer le mode")},
     {"Edit", text("Édition")},
+    {"Edit color", text("Modifier la couleur")},
+    {"Edit colour", text("Modifier la couleur")},
     {"Edit gradient", text("Modifier le dégradé")},
     {"Edit progressive blur", text("Modifier le flou progressif")},
     {"Edit style", text("Modifier le style")},
@@ -3643,6 +3654,7 @@ constexpr std::array<TranslationEntry, 797> kFrTexts{{
     {"View", text("Affichage")},
     {"View only", text("Lecture seule")},
     {"Visibility", text("Visibilité")},
+    {"Visible", text("Visible")},
     {"Vivid", text("Éclatant")},
     {"Warm", text("Chaud")},
     {"Watch", text("Montre")},
@@ -3923,7 +3935,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 797> kJaTexts{{
+constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -4136,6 +4148,8 @@ constexpr std::array<TranslationEntry, 797> kJaTexts{{
     {"Duplicate by dragging", text("ドラッグで複製")},
     {"Duplicate mode", text("モードを複製")},
     {"Edit", text("編集")},
+    {"Edit color", text("色を編集")},
+    {"Edit colour", text("色を編集")},
     {"Edit gradient", text("グラデーションを編集")},
     {"Edit progressive blur", text("プログレッシブぼかしを編集")},
     {"Edit style", text("スタイルを編集")},
@@ -4658,6 +4672,7 @@ constexpr std::array<TranslationEntry, 797> kJaTexts{{
     {"View", text("表示")},
     {"View only", text("閲覧のみ")},
     {"Visibility", text("表示")},
+    {"Visible", text("表示")},
     {"Vivid", text("ビビッド")},
     {"Warm", text("暖色")},
     {"Watch", text("ウォッチ")},
@@ -4938,7 +4953,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 797> kKoTexts{{
+constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -5151,6 +5166,8 @@ constexpr std::array<TranslationEntry, 797> kKoTexts{{
     {"Duplicate by dragging", text("드래그해 복제")},
     {"Duplicate mode", text("모드 복제")},
     {"Edit", text("편집")},
+    {"Edit color", text("색상 편집")},
+    {"Edit colour", text("색상 편집")},
     {"Edit gradient", text("그라디언트 편집")},
     {"Edit progressive blur", text("점진적 흐림 편집")},
     {"Edit style", text("스타일 편집")},
@@ -5673,6 +5690,7 @@ constexpr std::array<TranslationEntry, 797> kKoTexts{{
     {"View", text("보기")},
     {"View only", text("보기 전용")},
     {"Visibility", text("표시 여부")},
+    {"Visible", text("표시")},
     {"Vivid", text("선명하게")},
     {"Warm", text("따뜻하게")},
     {"Watch", text("워치")},
@@ -5953,7 +5971,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 797> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -6166,6 +6184,8 @@ constexpr std::array<TranslationEntry, 797> kPtBrTexts{{
     {"Duplicate by dragging", text("Duplicar arrastando")},
     {"Duplicate mode", text("Duplicar modo")},
     {"Edit", text("Editar")},
+    {"Edit color", text("Editar cor")},
+    {"Edit colour", text("Editar cor")},
     {"Edit gradient", text("Editar gradiente")},
     {"Edit progressive blur", text("Editar desfoque progressivo")},
     {"Edit style", text("Editar estilo")},
@@ -6688,6 +6708,7 @@ constexpr std::array<TranslationEntry, 797> kPtBrTexts{{
     {"View", text("Exibir")},
     {"View only", text("Somente visualização")},
     {"Visibility", text("Visibilidade")},
+    {"Visible", text("Visível")},
     {"Vivid", text("Vívido")},
     {"Warm", text("Quente")},
     {"Watch", text("Relógio")},
@@ -6968,7 +6989,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 797> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -7181,6 +7202,8 @@ constexpr std::array<TranslationEntry, 797> kZhHansTexts{{
     {"Duplicate by dragging", text("拖动以创建副本")},
     {"Duplicate mode", text("复制模式")},
     {"Edit", text("编辑")},
+    {"Edit color", text("编辑颜色")},
+    {"Edit colour", text("编辑颜色")},
     {"Edit gradient", text("编辑渐变")},
     {"Edit progressive blur", text("编辑渐进模糊")},
     {"Edit style", text("编辑样式")},
@@ -7703,6 +7726,7 @@ constexpr std::array<TranslationEntry, 797> kZhHansTexts{{
     {"View", text("视图")},
     {"View only", text("仅查看")},
     {"Visibility", text("可见性")},
+    {"Visible", text("可见")},
     {"Vivid", text("鲜艳")},
     {"Warm", text("暖色")},
     {"Watch", text("手表")},

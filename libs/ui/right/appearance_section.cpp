@@ -16,6 +16,8 @@
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
+#include "ui/typography/bound_property_row.hpp"
+#include "ui/variable_ui/picker_state.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
@@ -182,17 +184,25 @@ void appearance_section(EditorApp& app, const doc::Document& document, const std
   const std::vector<SectionAction> actions = {
       {values.all_hidden ? Icon::EyeOff : Icon::Eye,
        std::string(label_with_shortcut(tr("Show/Hide"), "object.toggleVisible"))},
-      {Icon::Variable, std::string(tr("Apply variable to visibility")), std::string(tr(right::kNotAvailableYet))},
+      {Icon::Variable, std::string(tr("Apply variable to visibility"))},
       {Icon::Blend, std::string(tr("Blend mode"))}};
   if (const auto clicked = section_header(tr("Appearance"), false, actions)) {
     if (*clicked == 0) {
       json::Array list;
       for (const doc::NodeId id : ids) list.emplace_back(id);
       (void)app.run_command("object.toggleVisible", json::Value(json::Object{{"ids", json::Value(std::move(list))}}));
+    } else if (*clicked == 1) {
+      const ImVec2 pointer = ImGui::GetIO().MousePos;
+      const Point at = ImGui::IsMousePosValid(&pointer) ? Point{pointer.x, pointer.y} : Point{0, 0};
+      open_binding_picker(memory(), ids, "visible", PickerType::Boolean, at);
     } else if (*clicked == 2) {
       toggle_blend_open();
     }
   }
+
+  // 2. The variable the visibility is bound to, when there is one.
+  bound_property_row(app, document, ids, "visible", PickerType::Boolean,
+                     ChipLabel{ChipLabel::IconLabel{Icon::Eye, std::string(tr("Visible"))}}, wide);
 
   // 3. Mask.
   if (values.all_masks) {

@@ -11,11 +11,14 @@
 #include "ui/right/blend_mode_menu.hpp"
 #include "ui/right/paint_frames_test_support.hpp"
 #include "ui/translate.hpp"
+#include "ui/variable_ui/picker_state.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 namespace {
 
 using doc::NodeType;
+using base::json::Object;
 using base::json::Value;
 
 // Layers of the given kinds on a page, changed in place by the test.
@@ -223,10 +226,20 @@ TEST_F(AppearanceFrames, HeaderMenusAndRows) {
   EXPECT_FALSE(node(a).visible);
   EXPECT_FALSE(node(b).visible);
 
-  const std::optional<A11yNode> variable = find("Apply variable to visibility");
-  ASSERT_TRUE(variable);
-  EXPECT_TRUE(variable->disabled);
-  EXPECT_EQ(variable->description, "Not available yet");
+  // "Apply variable to visibility" opens the picker on the layers'
+  // visibility, for booleans; a bound visibility shows its row.
+  EXPECT_FALSE(has("Visible"));
+  click("Apply variable to visibility");
+  const std::optional<VariablePickerState> picker = variable_picker_state(widget_memory(ImGui::GetCurrentContext()));
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->target, (PickerTarget{PickerTarget::Layers{{a, b}, "visible"}}));
+  EXPECT_EQ(picker->expected_type, PickerType::Boolean);
+  run("variable.createCollection", Value(Object{{"name", Value("Flags")}}));
+  run("variable.create", Value(Object{{"collection", Value("Flags")}, {"name", Value("shown")},
+                                      {"type", Value("boolean")}, {"value", Value(true)}}));
+  run("variable.bind", Value(Object{{"ids", id_list({a, b})}, {"field", Value("visible")}, {"variable", Value("shown")}}));
+  EXPECT_TRUE(node(a).visible) << "the variable's value";
+  EXPECT_TRUE(has("Visible")) << "the bound visibility's row";
 
   EXPECT_FALSE(find("Blend mode", A11yRole::ComboBox)) << "Pass through: no row";
   click("Blend mode", A11yRole::Button);

@@ -17,6 +17,7 @@
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
+#include "ui/variable_ui/picker_state.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -27,6 +28,7 @@
 #include "ui/widgets/reorder.hpp"
 #include "ui/widgets/scrub_field.hpp"
 #include "ui/widgets/text_fields.hpp"
+#include "ui/widgets/variable_chip.hpp"
 
 namespace sketvane::ui {
 
@@ -127,17 +129,13 @@ void shadow_settings(EditorApp& app, std::span<const doc::NodeId> ids, std::size
     } else {
       const ImVec2 origin = ImGui::GetCursorScreenPos();
       effect_color_row(app, ids, index, effect, EffectColour::Primary);
-      // Binding the colour waits for the variable picker: the button at the
-      // row's end shows, inert.
-      const Rect button{origin.x + w.full - kRowButton, origin.y, origin.x + w.full, origin.y + kRowButton};
-      const ItemResponse r = sense_area(button, widget_id("bind_button", path), false);
-      right::describe_unavailable(memory(), r, tr("Apply variable"));
-      const UiTokens tokens = ui_tokens(memory());
-      ImDrawList* dl = ImGui::GetWindowDrawList();
-      const int first = dl->VtxBuffer.Size;
-      paint_icon(dl, {button.min_x + 5, button.min_y + 5, button.max_x - 5, button.max_y - 5}, Icon::Variable,
-                 tokens.icon, ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f);
-      right::fade_vertices(*dl, first, 0.4f);
+      // The button at the row's end binds the colour to a colour variable.
+      const Rect row_rect{origin.x, origin.y, origin.x + w.full, origin.y + 24.0f};
+      WidgetId button = widget_id("bind_button", path);
+      for (const doc::NodeId layer : list) button = widget_id(std::to_string(button), layer);
+      if (apply_variable_button(row_rect, button, true)) {
+        open_binding_picker(memory(), list, path, PickerType::Color, {row_rect.min_x, row_rect.max_y});
+      }
     }
   }
   if (std::holds_alternative<doc::DropShadow>(effect.kind)) {
