@@ -244,6 +244,40 @@ TEST_F(VariablesWindowTest, ColourStringAndBooleanCellsAndAnAliasMadeThroughTheP
   EXPECT_EQ(undo_titles().size(), steps + 5);
 }
 
+// The swatch of a colour value opens the colour picker on that value in
+// that mode; a hex typed in the picker becomes the value, one step, and
+// the other mode keeps its own.
+TEST_F(VariablesWindowTest, TheColourSwatchOpensThePickerOnTheValue) {
+  ASSERT_NO_FATAL_FAILURE(theme_file());
+  const std::string light = light_id();
+  const std::string primary(member(variable_named("brand/primary"), "id").if_string().value_or(""));
+  const std::string dark(
+      member(member(collections().as_array()[0], "modes").as_array()[1], "id").if_string().value_or(""));
+  const std::string dark_before = json::to_string(member(member(variable_named("brand/primary"), "values"), dark));
+  // The row's swatches, Light's first: the leftmost.
+  std::optional<Widget> swatch;
+  for (int i = 0; i < kFrames && !swatch; ++i) {
+    const std::optional<Widget> row = find_in(a11y(), "listItem", "brand/primary");
+    if (!row) continue;
+    for (const Widget& w : all_labelled("Edit colour")) {
+      const bool on_row = w.centre()[1] > row->bounds[1] - 12 && w.centre()[1] < row->bounds[3] + 12;
+      if (on_row && (!swatch || w.bounds[0] < swatch->bounds[0])) swatch = w;
+    }
+  }
+  ASSERT_TRUE(swatch) << json::to_string(a11y());
+  EXPECT_NE(json::to_string(member(swatch->node, "disabled")), "true");
+  const std::size_t steps = undo_titles().size();
+  click(swatch->centre());
+  wait_text([&] { return json::to_string(member(editor_->result("ui.inspect"), "colorPicker")); },
+            R"({"kind":"variableMode","mode":")" + light + R"(","variable":")" + primary + R"("})");
+  type_into(wait_for("button", "Hex"), "00FF00");
+  wait_text([&] { return json::to_string(member(member(variable_named("brand/primary"), "values"), light)); },
+            R"({"type":"color","value":{"a":1.0,"b":0.0,"g":1.0,"r":0.0}})");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+  EXPECT_EQ(json::to_string(member(member(variable_named("brand/primary"), "values"), dark)), dark_before);
+  EXPECT_TRUE(window_open()) << "the window stays open under the picker";
+}
+
 TEST_F(VariablesWindowTest, WindowAndHoveredCellScreenshots) {
   ASSERT_NO_FATAL_FAILURE(theme_file());
   for (const std::string theme : {"Light", "Dark"}) {

@@ -131,12 +131,14 @@ void variable_value_cell(Frame& f, const doc::Variables& variables, bool read_on
     fill_rect(dl, background, f.tokens.bg_field, 5.0f);
     const Rect swatch{x0 + 6.0f, cy - 7.0f, x0 + 20.0f, cy + 7.0f};
     paint_swatch(dl, swatch, swatch_paint(colour->value));
-    // The colour picker has no target for a variable's value in this
-    // build: the swatch says so instead of opening it.
+    // The swatch opens the colour picker on this value; the picker writes
+    // what is picked with "variable.set" itself.
     const ItemResponse swatch_response = sense_area(
-        {swatch.min_x - 3.0f, swatch.min_y - 3.0f, swatch.max_x + 3.0f, swatch.max_y + 3.0f}, child_id(cell, "swatch"),
-        false);
-    if (swatch_response.hovered) show_tooltip(tr(right::kNotAvailableYet));
+        {swatch.min_x - 3.0f, swatch.min_y - 3.0f, swatch.max_x + 3.0f, swatch.max_y + 3.0f}, child_id(cell, "swatch"));
+    describe_button(memory(), swatch_response, tr("Edit colour"));
+    if (swatch_response.hovered) show_tooltip(tr("Edit colour"));
+    if (swatch_response.clicked)
+      f.app.ui.color_target = ColorTarget{ColorTarget::VariableMode{variable.id, mode_id}};
     if (const auto typed = editable_label(child_id(cell, "hex"), colour_cell_label(colour->value),
                                           {x0 + 28.0f, y0 + 4.0f, xr - 44.0f, y1 - 4.0f},
                                           LabelFont{.size = kTextSize, .proportional = true}, mode_name)) {
