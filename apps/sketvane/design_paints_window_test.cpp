@@ -157,6 +157,39 @@ TEST_F(DesignPaintsWindowTest, FillOfSelectedCharacters) {
   EXPECT_EQ(json::to_string(member(fills.as_array()[0], "color")), R"({"a":1.0,"b":0.0,"g":0.0,"r":1.0})");
 }
 
+// Characters whose fills differ show "Mixed"; a click there opens the
+// colour picker on those characters, and the colour typed in it becomes
+// the fill of all of them.
+TEST_F(DesignPaintsWindowTest, MixedFillOfSelectedCharactersOpensThePicker) {
+  exec("file.new");
+  const std::string text = make_text("Hello", 100, 100);
+  exec("text.style", R"({"id":)" + text + R"(,"start":2,"end":5,"textFills":["#0000FF"]})");
+  select({text});
+  select_characters(text, 4);
+  const Widget mixed = wait_for("button", "Mixed");
+  const std::size_t steps = undo_titles().size();
+  click(mixed.centre());
+  wait_text([&] { return json::to_string(member(inspect(), "colorPicker")); },
+            R"({"end":4,"id":)" + text + R"(,"kind":"textRange","start":0})");
+  type_into(wait_for("button", "Hex"), "00FF00");
+  // Characters 0 to 4 share the new fill; the last keeps its blue.
+  auto run_fills = [&] {
+    std::string out;
+    const json::Value runs = prop(text, "styledRuns");
+    if (!runs.is_array()) return out;
+    for (const json::Value& run : runs.as_array()) {
+      const json::Value fills = member(member(run, "style"), "fills");
+      const json::Value colour = fills.is_array() && !fills.as_array().empty() ? member(fills.as_array()[0], "color")
+                                                                             : json::Value();
+      out += json::to_string(member(run, "start")) + "-" + json::to_string(member(run, "end")) + " " +
+             json::to_string(colour) + ";";
+    }
+    return out;
+  };
+  wait_text(run_fills, R"(0-4 {"a":1.0,"b":0.0,"g":1.0,"r":0.0};4-5 {"a":1.0,"b":1.0,"g":0.0,"r":0.0};)");
+  EXPECT_EQ(undo_titles().size(), steps + 1);
+}
+
 // The sections as they look, light and dark: Appearance with its four
 // corners open; a fill list of a solid colour bound to a variable, a
 // gradient and an image; and the hint over two layers whose fills differ

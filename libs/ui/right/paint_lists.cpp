@@ -13,6 +13,7 @@
 #include "base/json/value.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "ui/a11y/a11y_state.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/paint_row.hpp"
 #include "ui/right/paint_texts.hpp"
@@ -110,9 +111,12 @@ void text_selection_fill(EditorApp& app, const doc::Document& document, const en
     }
   } else {
     draw_text(x0 + 28, cy, tokens.text, tr("Mixed"));
-    // A click would aim the colour picker at the characters; the picker is
-    // not in this build.
-    publish_text(widget_id("range_mixed"), {x0 + 28, inner.min_y, button.min_x - 8, inner.max_y}, tr("Mixed"));
+    // A click aims the colour picker at the characters: one colour picked
+    // there replaces their different fills.
+    const ItemResponse mixed =
+        sense_area({x0 + 28, inner.min_y, button.min_x - 8, inner.max_y}, widget_id("range_mixed"));
+    describe_button(memory(), mixed, tr("Mixed"));
+    if (mixed.clicked) app.ui.color_target = ColorTarget{ColorTarget::TextRange{edited.node, edited.start, edited.end}};
   }
   ImGui::SetCursorScreenPos({button.min_x, button.min_y});
   if (icon_button(widget_id("range_detach"), Icon::Detach, 24.0f, std::nullopt, tr("Use the layer's fill")).clicked) {

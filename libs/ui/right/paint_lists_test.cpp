@@ -268,6 +268,9 @@ TEST_F(PaintFrames, TextSelectionFill) {
   ASSERT_TRUE(engine::set_text_selection(app->engine, 2, 4));
   EXPECT_FALSE(has("Add fill"));
   EXPECT_TRUE(has("Mixed")) << "across two runs";
+  click("Mixed");
+  EXPECT_EQ(app->ui.color_target, (ColorTarget{ColorTarget::TextRange{text, 2, 4}})) << "the picker edits them";
+  app->ui.color_target.reset();
 
   ASSERT_TRUE(engine::set_text_selection(app->engine, 0, 2));
   ASSERT_EQ(shown_rows(), (std::vector<std::string>{"000000"}));
