@@ -343,5 +343,52 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// The paint style editor's "Edit color" swatch points the colour picker at
+// the style's paint: a hex typed there updates the style and the layer
+// that uses it, and the presses inside the colour picker keep the style
+// picker open. Escape closes both.
+TEST_F(StylePickerWindowTest, TheEditColorSwatchEditsTheStylesPaintInTheColourPicker) {
+  exec("file.new");
+  const std::string a = rectangle(100, "#2255EE");
+  exec("style.create", R"({"type":"paint","name":"Brand","value":"#FF0000"})");
+  exec("style.apply", R"({"ids":[)" + a + R"(],"style":"Brand"})");
+  const std::string id = styles().back().substr(0, styles().back().find(' '));
+  select_only({a});
+  editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand"})");
+  (void)wait_for("heading", "Edit style");
+  auto colour_picker = [&] { return json::to_string(member(inspect(), "colorPicker")); };
+  auto fill = [&] {
+    const json::Value fills = member(node(a), "fills");
+    return fills.is_array() && !fills.as_array().empty() ? json::to_string(member(fills.as_array()[0], "color"))
+                                                         : json::to_string(fills);
+  };
+  const Widget swatch = wait_for("button", "Edit color");
+  EXPECT_NE(json::to_string(member(swatch.node, "disabled")), "true") << json::to_string(swatch.node);
+  const std::size_t steps = undo_steps();
+  click(swatch.centre());
+  wait_text(colour_picker, R"({"index":0,"kind":"stylePaint","style":")" + id + R"("})");
+  EXPECT_FALSE(picker().is_null()) << "the editor stays open";
+
+  type_into(wait_for("button", "Hex"), "00CC00");
+  wait_text(fill, R"("#00CC00")");
+  EXPECT_EQ(member(member(node(a), "styles"), "fill").if_string(), std::optional<std::string_view>(id))
+      << "the layer keeps its style";
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_FALSE(picker().is_null()) << "presses in the colour picker count as inside";
+  EXPECT_NE(colour_picker(), "null");
+
+  input(R"({"key":"Escape"})");
+  ASSERT_TRUE(wait_picker(false));
+  wait_text(colour_picker, "null");
+
+  // Opened again: a press outside both closes both.
+  editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand"})");
+  click(wait_for("button", "Edit color").centre());
+  wait_text(colour_picker, R"({"index":0,"kind":"stylePaint","style":")" + id + R"("})");
+  click({640, 20});
+  ASSERT_TRUE(wait_picker(false)) << "a press outside closes";
+  wait_text(colour_picker, "null");
+}
+
 }  // namespace
 }  // namespace sketvane::app

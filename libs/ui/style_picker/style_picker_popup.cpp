@@ -450,9 +450,10 @@ ItemResponse style_chip(std::string_view text) {
 
 // One 26-point block of the properties: a swatch or icon, its text and the
 // binding control of its field.
+// `paint_index` is the paint's place in a paint style's list.
 void property_block(const doc::Document& document, const doc::Style& style, std::string_view text,
-                    const doc::Paint* paint, Icon icon, std::string_view field, PickerType type,
-                    StylePickerOutput& out) {
+                    const doc::Paint* paint, std::size_t paint_index, Icon icon, std::string_view field,
+                    PickerType type, StylePickerOutput& out) {
   const UiTokens tokens = ui_tokens(memory());
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const Rect row{at.x, at.y, at.x + kWidth, at.y + 26};
@@ -460,13 +461,12 @@ void property_block(const doc::Document& document, const doc::Style& style, std:
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Rect swatch{row.min_x + 4, row.min_y + 6, row.min_x + 18, row.min_y + 20};
   if (paint) {
-    // Editing a style's paint needs the colour picker's style target.
+    // The swatch points the colour picker at this paint of the style.
     paint_swatch(dl, swatch, *paint);
-    const ItemResponse r = sense_area(swatch, child_id(widget_id("style_paint", style.id), field), false);
-    A11yNode node = a11y_node_for(r, A11yRole::Button, tr("Edit color"));
-    node.description = std::string(tr("Not available yet"));
-    a11y_publish(memory(), std::move(node));
-    if (r.hovered) show_tooltip(tr("Not available yet"));
+    const ItemResponse r = sense_area(swatch, widget_id(std::string("style_paint/") + style.id, paint_index));
+    describe_button(memory(), r, tr("Edit color"));
+    if (r.hovered) show_tooltip(tr("Edit color"));
+    if (r.clicked) out.request({StylePickerAction::EditPaint{style.id, paint_index}});
   } else {
     icon_in(dl, swatch, icon, tokens.menu_text);
   }
@@ -483,21 +483,21 @@ void style_properties_editor(const doc::Document& document, const doc::Style& st
       const doc::Paint& p = paints->paints[i];
       ImGui::PushID(static_cast<int>(i));
       const auto* solid = std::get_if<doc::SolidPaint>(&p.kind);
-      property_block(document, style, solid ? solid->color.to_hex_rgb() : std::string(tr("Gradient")), &p, Icon::Fill,
+      property_block(document, style, solid ? solid->color.to_hex_rgb() : std::string(tr("Gradient")), &p, i, Icon::Fill,
                      solid ? "fills/" + std::to_string(i) + "/color" : std::string(), PickerType::Color, out);
       ImGui::PopID();
     }
   } else if (const auto* effects = std::get_if<doc::StyleKind::Effect>(&style.kind.value)) {
     for (std::size_t i = effects->effects.size(); i-- > 0;) {
       ImGui::PushID(static_cast<int>(i));
-      property_block(document, style, tr("Effect"), nullptr, Icon::Effects,
+      property_block(document, style, tr("Effect"), nullptr, 0, Icon::Effects,
                      "effects/" + std::to_string(i) + "/color", PickerType::Color, out);
       ImGui::PopID();
     }
   } else if (const auto* grids = std::get_if<doc::StyleKind::Grid>(&style.kind.value)) {
     for (std::size_t i = 0; i < grids->grids.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
-      property_block(document, style, tr("Layout grid"), nullptr, Icon::Grid,
+      property_block(document, style, tr("Layout grid"), nullptr, 0, Icon::Grid,
                      "layoutGrids/" + std::to_string(i) + "/count", PickerType::Float, out);
       ImGui::PopID();
     }
@@ -594,6 +594,14 @@ bool pointer_pressed() {
   return false;
 }
 
+// The colour picker goes with the style picker while it edits a paint of
+// a style.
+void close_style_paint_picker(EditorApp& app) {
+  if (!app.ui.color_target || !std::holds_alternative<ColorTarget::StylePaint>(app.ui.color_target->value)) return;
+  end_color_drag(app);
+  app.ui.color_target.reset();
+}
+
 bool escape_pressed() {
   const int escape = ImGui::GetIO().KeyMap[ImGuiKey_Escape];
   return escape >= 0 && ImGui::IsKeyPressed(escape, false);
@@ -631,8 +639,10 @@ bool run_action(EditorApp& app, const doc::Document& document, StylePickerState&
           state.editor.reset();
           return true;
         } else if constexpr (std::is_same_v<A, StylePickerAction::EditPaint>) {
-          // The colour picker has no target for a style's paint in this build.
+          // The editor stays open; picked colours go to the style with
+          // "style.update".
           if (state.editor) commit_style_edits(app, document, *state.editor);
+          app.ui.color_target = ColorTarget{ColorTarget::StylePaint{a.style, a.index}};
           return true;
         } else if constexpr (std::is_same_v<A, StylePickerAction::Unbind>) {
           (void)app.run_command("style.bind",
@@ -694,6 +704,7 @@ void style_picker_popup(EditorApp& app) {
   // take the key and put back the text it had before the typing.
   if (escape_pressed() && !held_open()) {
     if (state.editor) commit_style_edits(app, *document, *state.editor);
+    close_style_paint_picker(app);
     return;
   }
 
@@ -714,9 +725,16 @@ void style_picker_popup(EditorApp& app) {
   });
   colours.reset();
 
-  // No colour picker edits a style's paint in this build, so a press in it
-  // counts as outside.
-  const bool closing = !held_open() && pointer_pressed() && !pointer_in(frame.rect);
+  // A press in the colour picker counts as inside while it edits a paint of
+  // a style: that is where the style's colour is being chosen.
+  const bool in_colour_picker = [&] {
+    if (!app.ui.color_target || !std::holds_alternative<ColorTarget::StylePaint>(app.ui.color_target->value))
+      return false;
+    const ImGuiWindow* picker = ImGui::FindWindowByName("color_picker");
+    return picker && picker->WasActive &&
+           pointer_in({picker->Pos.x, picker->Pos.y, picker->Pos.x + picker->Size.x, picker->Pos.y + picker->Size.y});
+  }();
+  const bool closing = !held_open() && pointer_pressed() && !pointer_in(frame.rect) && !in_colour_picker;
 
   if (state.slot == StyleSlot::Text && !closing && !out.action && out.hovered) {
     const StyleCommand c = apply_style_args(*out.hovered, state.ids, StyleSlot::Text);
@@ -729,6 +747,7 @@ void style_picker_popup(EditorApp& app) {
       const engine::OpenDoc* now = app.engine.active_tab();
       commit_style_edits(app, now ? *now->document : *document, *state.editor);
     }
+    close_style_paint_picker(app);
     return;
   }
   app.ui.style_picker = std::move(state);
