@@ -55,8 +55,9 @@ bool a11y_has(EditorProcess& e, std::string_view label, std::optional<std::strin
 
 std::string id_text(const json::Value& v) { return v.kind() == json::Kind::U64 ? std::to_string(v.as_u64()) : "0"; }
 
-// Every label names a node of the accessibility tree that is disabled and
-// says that its body is not available yet.
+// The controls drawn disabled as "Not available yet" are exactly these:
+// each label names such a node, and no other node is described so. A
+// control whose subsystem has landed leaves the list and its panel.
 void expect_unavailable(const json::Value& nodes, std::initializer_list<std::string_view> labels) {
   ASSERT_TRUE(nodes.is_array()) << json::to_string(nodes);
   for (std::string_view label : labels) {
@@ -69,6 +70,13 @@ void expect_unavailable(const json::Value& nodes, std::initializer_list<std::str
       EXPECT_EQ(json::to_string(member(n, "description")), R"("Not available yet")") << json::to_string(n);
     }
     EXPECT_TRUE(found) << "no control " << label << " in " << json::to_string(nodes);
+  }
+  for (const json::Value& n : nodes.as_array()) {
+    if (member(n, "description").if_string() != std::optional<std::string_view>("Not available yet")) continue;
+    const json::Value label_value = member(n, "label");
+    const std::optional<std::string_view> label = label_value.if_string();
+    EXPECT_TRUE(label && std::find(labels.begin(), labels.end(), *label) != labels.end())
+        << "drawn as not available, and not listed: " << json::to_string(n);
   }
 }
 
@@ -273,10 +281,12 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                                         id_text(member(text, "id")) + "," + id_text(member(section, "id")) +
                                         "]}}");
        },
-       [](EditorProcess&, const json::Value& r) {
-         expect_unavailable(member(r, "a11y"),
-                            {"Share", "Present", "Present or preview", "Status",
-                             "Apply variable to visibility"});
+       [](EditorProcess& e, const json::Value& r) {
+         expect_unavailable(member(r, "a11y"), {"Share", "Present", "Present or preview", "Status"});
+         // The page settings draw none of their own.
+         e.result("engine.execute", R"({"command":"select.none"})");
+         for (int i = 0; i < 300 && !a11y_has(e, "Color profile"); ++i) {}
+         expect_unavailable(member(e.result("ui.inspect"), "a11y"), {"Share", "Present", "Present or preview"});
        }},
       // The component section draws an instance's header: its main
       // component's field that swaps it and the actions on it.
