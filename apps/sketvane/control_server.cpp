@@ -257,6 +257,39 @@ void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, 
   }
 }
 
+namespace {
+
+// The body of a "sketvane-control-conn" thread: serves the connection to
+// its end; what the serving returns is dropped. `done` lets the listener
+// count the thread as finished.
+void control_connection_job(int fd, std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> slot,
+                            const ControlSettings& settings, const std::atomic<bool>* stop,
+                            std::shared_ptr<std::atomic<bool>> done) {
+  serve_control_connection(fd, *queue, *slot, settings, stop);
+  queue.reset();
+  slot.reset();
+  done->store(true);
+}
+
+// A listening TCP socket on `address` (a loopback one only) and `port`, or
+// the system's error.
+std::expected<void, std::string> bind_control_listener(asio::ip::tcp::acceptor& acceptor, std::string_view address,
+                                                       std::uint16_t port) {
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address(std::string(address), ec);
+  if (ec) return std::unexpected(ec.message());
+  // Other machines never reach the commands behind it.
+  if (!ip.is_loopback()) return std::unexpected("not a loopback address: `" + std::string(address) + "`");
+  const asio::ip::tcp::endpoint endpoint(ip, port);
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::unexpected(ec.message());
+  return {};
+}
+
+}  // namespace
+
 // The listener's state, shared by the accept thread and the owner.
 struct ControlServer::State {
   asio::io_context io;
@@ -275,7 +308,9 @@ struct ControlServer::State {
   std::vector<Connection> connections;  // touched by the accept thread only
   std::jthread accept_thread;
 
-  void spawn(int fd) {
+  // Starts a connection thread for `fd` unless 8 are still running, in
+  // which case the connection is closed at once without a reply.
+  void spawn_control_connection(int fd) {
     // Finished threads are joined at once (they have ended) and dropped.
     std::erase_if(connections, [](Connection& c) {
       if (!c.done->load()) return false;
@@ -288,10 +323,9 @@ struct ControlServer::State {
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-      std::thread t([this, fd, done, queue = queue, slot = slot] {
+      std::thread t([this, fd, done, queue = queue, slot = slot]() mutable {
         base::set_current_thread_name("sketvane-control-conn");
-        serve_control_connection(fd, *queue, *slot, settings, &stop);
-        done->store(true);
+        control_connection_job(fd, std::move(queue), std::move(slot), settings, &stop, done);
       });
       connections.push_back({std::move(t), done});
     } catch (const std::system_error& e) {
@@ -300,7 +334,9 @@ struct ControlServer::State {
     }
   }
 
-  void accept_loop() {
+  // The body of "sketvane-control": a failed accept is dropped and the
+  // loop accepts again at once. It ends only when the server stops.
+  void control_accept_loop() {
     while (!stop.load()) {
       boost::system::error_code ec;
       asio::ip::tcp::socket socket(io);
@@ -310,7 +346,7 @@ struct ControlServer::State {
         continue;
       }
       if (stop.load()) break;
-      spawn(socket.release());
+      spawn_control_connection(socket.release());
     }
     for (auto& c : connections) c.thread.join();
     connections.clear();
@@ -326,16 +362,8 @@ std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::bind(s
   state->queue = std::move(queue);
   state->slot = std::move(slot);
   state->settings = std::move(settings);
+  if (auto bound = bind_control_listener(state->acceptor, address, port); !bound) return std::unexpected(bound.error());
   boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(std::string(address), ec);
-  if (ec) return std::unexpected(ec.message());
-  // Other machines never reach the commands behind it.
-  if (!ip.is_loopback()) return std::unexpected("not a loopback address: `" + std::string(address) + "`");
-  const asio::ip::tcp::endpoint endpoint(ip, port);
-  state->acceptor.open(endpoint.protocol(), ec);
-  if (!ec) state->acceptor.bind(endpoint, ec);
-  if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return std::unexpected(ec.message());
   state->port = state->acceptor.local_endpoint(ec).port();
   return std::unique_ptr<ControlServer>(new ControlServer(std::move(state)));
 }
@@ -343,7 +371,8 @@ std::expected<std::unique_ptr<ControlServer>, std::string> ControlServer::bind(s
 std::expected<void, std::string> ControlServer::run() {
   if (state_->accept_thread.joinable()) return {};
   try {
-    state_->accept_thread = base::start_named_thread("sketvane-control", [s = state_.get()] { s->accept_loop(); });
+    state_->accept_thread =
+        base::start_named_thread("sketvane-control", [s = state_.get()] { s->control_accept_loop(); });
   } catch (const std::system_error& e) {
     return std::unexpected(std::string(e.what()));
   }

@@ -64,6 +64,15 @@ bool is_openable_url(std::string_view url) {
   return true;
 }
 
+// The body of "sketvane-reveal": waits until the file manager has ended,
+// which releases what the system keeps of it; its exit status is not
+// looked at.
+void reveal_wait_job(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 std::expected<void, std::string> spawn_and_reap(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -73,11 +82,7 @@ std::expected<void, std::string> spawn_and_reap(const std::string& program, cons
   const int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (err != 0) return std::unexpected(std::string(std::strerror(err)));
   try {
-    base::start_named_thread("sketvane-reveal", [pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    base::start_named_thread("sketvane-reveal", [pid] { reveal_wait_job(pid); }).detach();
   } catch (const std::system_error&) {
     // Not waiting leaves a finished child behind until the program ends;
     // nothing else is lost.

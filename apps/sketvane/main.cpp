@@ -77,7 +77,8 @@ int run(int argc, char** argv) {
   // 5. Fonts.
   auto ui_context = std::make_shared<app::UiContextSlot>();
   if (auto started = app::start_font_warmup(ui_context); !started) {
-    fmt::print(stderr, "failed to spawn thread\n");
+    // "failed to spawn thread" and the system's error.
+    fmt::print(stderr, "{}\n", started.error());
     return 1;
   }
   // 6. Engine, with the network services, which wake the window when a

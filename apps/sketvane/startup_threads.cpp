@@ -31,9 +31,13 @@ std::expected<void, std::string> start_font_warmup(std::shared_ptr<UiContextSlot
   return spawn_detached([slot = std::move(slot)] { warm_fonts_then_repaint(slot, [] { text::FontDatabase::load(); }); });
 }
 
+void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const std::function<bool()>& read) {
+  flag->store(read());
+}
+
 std::expected<void, std::string> start_animation_setting_job(std::shared_ptr<std::atomic<bool>> flag,
                                                              std::function<bool()> read) {
-  return spawn_detached([flag = std::move(flag), read = std::move(read)] { flag->store(read()); });
+  return spawn_detached([flag = std::move(flag), read = std::move(read)] { animation_setting_job(flag, read); });
 }
 
 }  // namespace sketvane::app

@@ -25,8 +25,11 @@ void warm_fonts_then_repaint(const std::shared_ptr<UiContextSlot>& slot,
 // system's text; the start-up then ends.
 [[nodiscard]] std::expected<void, std::string> start_font_warmup(std::shared_ptr<UiContextSlot> slot);
 
-// Starts the detached unnamed thread that stores `read()` into the flag
-// once; until then the flag reads false. The error as above.
+// Stores the desktop's answer, `read()`, into the flag once.
+void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const std::function<bool()>& read);
+
+// Starts `animation_setting_job` on a detached unnamed thread; until it
+// has run the flag reads false. The error as above.
 [[nodiscard]] std::expected<void, std::string> start_animation_setting_job(std::shared_ptr<std::atomic<bool>> flag,
                                                                            std::function<bool()> read);
 
