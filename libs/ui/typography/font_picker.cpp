@@ -33,40 +33,44 @@ void paint_text(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgb
               colour, text.data(), text.data() + text.size(), 0.0f, &clip);
 }
 
-// One row of the list at `r`; true when a family row is clicked.
-bool font_list_row(const FontPickerRow& row, std::size_t index, const Rect& r, std::string_view current,
-                   const UiTokens& tokens, const FamilyPreview& preview) {
+void header_row(const FontListRow::Header& row, const Rect& r, Rgba colour) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  // A header only senses hovering.
+  (void)sense_area(r, widget_id("font_header", row.text), false);
+  A11yNode node;
+  node.id = widget_id("font_header", row.text);
+  node.role = A11yRole::Heading;
+  node.bounds = r;
+  node.label = row.text;
+  a11y_publish(memory, std::move(node));
+  const KitFont bold = semibold_font(10.5f);
+  paint_text(ImGui::GetWindowDrawList(), bold.font ? bold.font : ImGui::GetFont(), 10.5f, r.min_x + 8.0f,
+             (r.min_y + r.max_y) * 0.5f, colour, row.text, r.max_x);
+}
+
+// True when the row is clicked.
+bool family_row(const FontListRow::Family& row, std::size_t index, const Rect& r, const FontListRowsInput& in) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float cy = (r.min_y + r.max_y) * 0.5f;
-  if (row.header) {
-    WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
-    A11yNode node;
-    node.id = widget_id("font_header", row.text);
-    node.role = A11yRole::Heading;
-    node.bounds = r;
-    node.label = row.text;
-    a11y_publish(memory, std::move(node));
-    const KitFont bold = semibold_font(10.5f);
-    paint_text(dl, bold.font ? bold.font : ImGui::GetFont(), 10.5f, r.min_x + 8.0f, cy, tokens.text_secondary,
-               row.text, r.max_x);
-    return false;
-  }
-  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   // A recent family is listed twice: the row's place keeps the two apart.
-  const ItemResponse response = sense_area(r, widget_id(std::string("font_row/") + row.text, index));
-  describe_button(memory, response, row.text);
-  const bool lit = response.hovered || response.has_focus;
-  if (lit) dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.accent_color(), 5.0f);
-  const Rgba colour = lit ? IM_COL32(255, 255, 255, 255) : tokens.text_color();
-  if (!current.empty() && ascii_iequals(current, row.text)) {
-    paint_icon(dl, {r.min_x + 4.0f, cy - 6.0f, r.min_x + 16.0f, cy + 6.0f}, Icon::Check, colour,
+  const ItemResponse response = sense_area(r, widget_id(std::string("font_row/") + row.name, index));
+  const bool current = in.current_family && ascii_iequals(*in.current_family, row.name);
+  A11yNode node = a11y_node_for(response, A11yRole::Button, row.name);
+  if (current) node.selected = true;
+  a11y_publish(memory, std::move(node));
+  if (response.hovered) dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, in.hover_fill, 5.0f);
+  const Rgba ink = response.hovered ? IM_COL32(255, 255, 255, 255) : in.text;
+  if (current) {
+    paint_icon(dl, {r.min_x + 4.0f, cy - 6.0f, r.min_x + 16.0f, cy + 6.0f}, Icon::Check, ink,
                ImGui::GetIO().DisplayFramebufferScale.x);
   }
   const float x = r.min_x + 22.0f;
   const std::optional<float> drawn =
-      preview ? preview(row.text, x, cy, std::max(r.max_x - r.min_x - 28.0f, 0.0f), kFontRowHeight, colour)
-              : std::nullopt;
-  if (!drawn) paint_text(dl, ImGui::GetFont(), 12.0f, x, cy, colour, row.text, r.max_x - 6.0f);
+      in.preview && *in.preview
+          ? (*in.preview)(row.name, x, cy, std::max(r.max_x - r.min_x - 28.0f, 0.0f), kFontRowHeight, ink)
+          : std::nullopt;
+  if (!drawn) paint_text(dl, ImGui::GetFont(), 12.0f, x, cy, ink, row.name, r.max_x - 6.0f);
   return response.clicked;
 }
 
@@ -84,9 +88,9 @@ std::vector<std::string> font_matches(std::span<const std::string> families, std
   return out;
 }
 
-std::vector<FontPickerRow> font_picker_rows(std::span<const std::string> families,
-                                            std::span<const std::string> recent, std::string_view query) {
-  std::vector<FontPickerRow> rows;
+std::vector<FontListRow> font_picker_rows(std::span<const std::string> families,
+                                          std::span<const std::string> recent, std::string_view query) {
+  std::vector<FontListRow> rows;
   const std::vector<std::string> matches = font_matches(families, query);
   if (query.empty()) {
     std::vector<std::string> installed;
@@ -96,12 +100,12 @@ std::vector<FontPickerRow> font_picker_rows(std::span<const std::string> familie
       if (present) installed.push_back(name);
     }
     if (!installed.empty()) {
-      rows.push_back({true, std::string(tr("Recent"))});
-      for (std::string& name : installed) rows.push_back({false, std::move(name)});
-      rows.push_back({true, std::string(tr("All fonts"))});
+      rows.push_back({FontListRow::Header{std::string(tr("Recent"))}});
+      for (std::string& name : installed) rows.push_back({FontListRow::Family{std::move(name)}});
+      rows.push_back({FontListRow::Header{std::string(tr("All fonts"))}});
     }
   }
-  for (const std::string& name : matches) rows.push_back({false, name});
+  for (const std::string& name : matches) rows.push_back({FontListRow::Family{name}});
   return rows;
 }
 
@@ -111,6 +115,23 @@ RowWindow visible_rows(std::size_t count, float pitch, float scroll, float view)
   const auto first = static_cast<std::size_t>(std::floor(top / pitch));
   const auto last = static_cast<std::size_t>(std::ceil((top + std::max(view, 0.0f)) / pitch));
   return {std::min(first, count), std::min(std::max(last, first), count)};
+}
+
+void font_list_rows(const FontListRowsInput& in) {
+  if (in.end < in.first || in.end > in.rows.size()) return;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float pitch = kFontRowHeight + ImGui::GetStyle().ItemSpacing.y;
+  for (std::size_t i = in.first; i < in.end; ++i) {
+    const float y = origin.y + pitch * static_cast<float>(i - in.first);
+    const Rect r{origin.x, y, origin.x + width, y + kFontRowHeight};
+    if (const auto* header = std::get_if<FontListRow::Header>(&in.rows[i].value)) {
+      header_row(*header, r, in.header);
+      continue;
+    }
+    const auto& family = std::get<FontListRow::Family>(in.rows[i].value);
+    if (family_row(family, i, r, in) && in.picked) *in.picked = family.name;
+  }
 }
 
 std::optional<std::string> font_picker(std::string_view current_family, bool just_opened,
@@ -145,7 +166,7 @@ std::optional<std::string> font_picker(std::string_view current_family, bool jus
     if (matches.empty()) return std::nullopt;
     return matches.front();
   }
-  const std::vector<FontPickerRow> rows = font_picker_rows(families, recent_fonts(memory), query);
+  const std::vector<FontListRow> rows = font_picker_rows(families, recent_fonts(memory), query);
   if (rows.empty()) {
     small_label(tr("No fonts match"), tokens.text_tertiary);
     return std::nullopt;
@@ -159,11 +180,17 @@ std::optional<std::string> font_picker(std::string_view current_family, bool jus
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float row_width = ImGui::GetContentRegionAvail().x;
     const RowWindow shown = visible_rows(rows.size(), pitch, ImGui::GetScrollY(), view);
-    for (std::size_t i = shown.first; i < shown.last; ++i) {
-      const float y = origin.y + pitch * static_cast<float>(i);
-      const Rect r{origin.x, y, origin.x + row_width, y + kFontRowHeight};
-      if (font_list_row(rows[i], i, r, current_family, tokens, preview) && !picked) picked = rows[i].text;
-    }
+    ImGui::SetCursorScreenPos({origin.x, origin.y + pitch * static_cast<float>(shown.first)});
+    font_list_rows({.first = shown.first,
+                    .end = shown.last,
+                    .rows = rows,
+                    .text = tokens.text_color(),
+                    .header = tokens.text_secondary,
+                    .hover_fill = tokens.accent_color(),
+                    .current_family = current_family.empty() ? std::nullopt
+                                                             : std::optional<std::string_view>(current_family),
+                    .preview = &preview,
+                    .picked = &picked});
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy({row_width, std::max(extent, 1.0f)});
   }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "ui/theme.hpp"
@@ -21,10 +22,19 @@ inline constexpr std::string_view kFontQueryId = "font_query";
 inline constexpr float kFontRowHeight = 26.0f;
 inline constexpr float kFontListMaxHeight = 380.0f;
 
-struct FontPickerRow {
-  bool header = false;
-  std::string text;  // a header's translated text, or a family name
-  friend bool operator==(const FontPickerRow&, const FontPickerRow&) = default;
+// One entry of the font list: a section title, or a family.
+struct FontListRow {
+  // A title such as "Recent" (translated); not interactive.
+  struct Header {
+    std::string text;
+    friend bool operator==(const Header&, const Header&) = default;
+  };
+  struct Family {
+    std::string name;
+    friend bool operator==(const Family&, const Family&) = default;
+  };
+  std::variant<Header, Family> value;
+  friend bool operator==(const FontListRow&, const FontListRow&) = default;
 };
 
 // The search text trimmed and lower-cased (all of Unicode).
@@ -34,7 +44,7 @@ std::vector<std::string> font_matches(std::span<const std::string> families, std
 // The list's rows: for an empty query the installed recent families (ASCII
 // case ignored, spelled as stored) under "Recent", then every family under
 // "All fonts" (no headers without recent ones); else the matches.
-std::vector<FontPickerRow> font_picker_rows(std::span<const std::string> families,
+std::vector<FontListRow> font_picker_rows(std::span<const std::string> families,
                                             std::span<const std::string> recent, std::string_view query);
 
 // The rows of a list `count` long that lie within [scroll, scroll + view)
@@ -51,6 +61,26 @@ RowWindow visible_rows(std::size_t count, float pitch, float scroll, float view)
 using FamilyPreview =
     std::function<std::optional<float>(std::string_view family, float x, float centre_y, float max_width,
                                        float max_height, Rgba tint)>;
+
+// What the list's body is lent for one frame: the rows in view [first,
+// end) of `rows`, the colours, the family to mark with a check (ASCII case
+// ignored) and where a clicked family's name goes.
+struct FontListRowsInput {
+  std::size_t first = 0, end = 0;
+  std::span<const FontListRow> rows;
+  Rgba text = 0;        // names and the check mark of rows not hovered
+  Rgba header = 0;      // header texts
+  Rgba hover_fill = 0;  // the hovered row's background
+  std::optional<std::string_view> current_family;
+  const FamilyPreview* preview = nullptr;
+  std::optional<std::string>* picked = nullptr;
+};
+
+// Draws rows first..end-1 one below the other, 26 points each and the
+// item spacing apart, from the cursor on; nothing when end < first or end
+// is past the rows. A family row's widget id keeps to its place in the
+// list, wherever the list is scrolled.
+void font_list_rows(const FontListRowsInput& in);
 
 // The picker for the current family (empty when none or several);
 // `just_opened` on the frame its popup opened. The family picked this

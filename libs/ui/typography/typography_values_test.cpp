@@ -165,9 +165,12 @@ TEST(StyleEditorFamily, AChangeIsPendingOnlyWhenSomethingDiffers) {
   EXPECT_EQ(pending->style_key, "S:1");
 }
 
-std::vector<std::string> row_texts(const std::vector<FontPickerRow>& rows) {
+std::vector<std::string> row_texts(const std::vector<FontListRow>& rows) {
   std::vector<std::string> out;
-  for (const FontPickerRow& r : rows) out.push_back((r.header ? "# " : "") + r.text);
+  for (const FontListRow& r : rows) {
+    const auto* header = std::get_if<FontListRow::Header>(&r.value);
+    out.push_back(header ? "# " + header->text : std::get<FontListRow::Family>(r.value).name);
+  }
   return out;
 }
 
