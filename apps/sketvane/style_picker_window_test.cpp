@@ -337,8 +337,18 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
   EXPECT_EQ(undo_steps(), steps + 1);
   EXPECT_FALSE(picker().is_null()) << "the menu's click keeps the picker open";
 
+  // The family's drop-down is the type settings' "Font": its picker opens
+  // below it, searched and taken with Enter.
   steps = undo_steps();
-  pick_font_family("caladea");
+  const Widget font = wait_for("comboBox", "Font");
+  EXPECT_EQ(json::to_string(member(font.node, "value")), R"("Inter")") << json::to_string(font.node);
+  click(font.centre());
+  const Widget search = wait_for("button", "Search fonts");
+  EXPECT_GE(search.bounds[1], font.bounds[3]) << "the picker opens below the drop-down";
+  frames(3);
+  input(R"({"text":"caladea"})");
+  frames(3);
+  input(R"({"key":"Enter"})");
   wait_text([&] { return json::to_string(member(node(text), "fontFamily")); }, R"("Caladea")");
   EXPECT_EQ(undo_steps(), steps + 1);
 }

@@ -28,6 +28,7 @@
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/popup.hpp"
 
 namespace sketvane::ui {
 
@@ -504,18 +505,30 @@ void style_properties_editor(const doc::Document& document, const doc::Style& st
   } else if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {
     std::optional<PendingStyleEdit> pending;
     std::optional<PendingStyleChange> font_change;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 4});
-    popup_dropdown("ts_family", tr("Font family"), text->style.font_family, kWidth, kWidth, [&](bool just_opened) {
-      style_family_popup(text->style, style.id, just_opened, font_change, preview);
+    const TextStyleRows rows{.style = &text->style, .id = style.id, .width = (kWidth - 8) / 2, .pending = &pending};
+    // The type settings are a dark panel whatever the theme, with the font
+    // picker under the family and the faces under the font style.
+    with_dark_tokens(memory(), [&] {
+      const UiTokens dark = ui_tokens(memory());
+      // The panel is painted first, as tall as its body was last frame.
+      const WidgetId height_id = widget_id("ts_panel_height", style.id);
+      const ImVec2 top = ImGui::GetCursorScreenPos();
+      const float height = memory().get<float>(height_id).value_or(0.0f);
+      if (height > 0)
+        ImGui::GetWindowDrawList()->AddRectFilled({top.x - 4, top.y - 4}, {top.x + kWidth + 4, top.y + height + 4},
+                                                  dark.bg_panel, 6.0f);
+      const TypeSettingsResponse r = type_settings_body(dark, rows);
+      memory().store<float>(height_id, ImGui::GetItemRectMax().y - top.y);
+      PopupSettings family = popup_below(r.font_response);
+      family.min_width = 260.0f;
+      const bool opening = r.font_response.clicked && !is_popup_open(r.font_response);
+      show_popup(family, [&] { style_family_popup(text->style, style.id, opening, font_change, preview); });
+      if (r.style_response) {
+        PopupSettings faces = popup_below(*r.style_response);
+        faces.min_width = 200.0f;
+        show_popup(faces, [&] { style_font_style_menu(text->style, style.id, font_change); });
+      }
     });
-    const TextStyleRows rows{.style = &text->style,
-                             .id = style.id,
-                             .width = (kWidth - 8) / 2,
-                             .pending = &pending,
-                             .font_style_menu = [&] { style_font_style_menu(text->style, style.id, font_change); }};
-    (void)text_style_size_row(rows);
-    text_style_spacing_row(rows);
-    ImGui::PopStyleVar();
     if (font_change) pending = PendingStyleEdit{std::move(font_change->style), style.id};
     if (pending) out.request({StylePickerAction::SetText{std::move(pending->style), std::move(pending->id)}});
   }

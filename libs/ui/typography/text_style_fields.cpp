@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "doc/values/value_text.hpp"
 #include "ui/translate.hpp"
@@ -33,6 +34,18 @@ std::optional<double> percent_of(const json::Value& v) {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+// A drop-down showing `shown` with `caption` as its hover text and its
+// name for assistive technology; the caller opens its popup.
+ItemResponse labelled_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  ImGui::PushID(key.data(), key.data() + key.size());
+  const ItemResponse response = dropdown(shown, width);
+  describe_combo(memory, response, caption, shown, is_popup_open(response));
+  if (response.hovered) show_tooltip(caption);
+  ImGui::PopID();
+  return response;
 }
 
 void offer(const TextStyleRows& rows, std::optional<doc::TextStyle> copy) {
@@ -96,20 +109,16 @@ std::optional<doc::TextStyle> text_style_with_letter_spacing(const doc::TextStyl
   return changed(style, std::move(copy));
 }
 
-ItemResponse text_style_size_row(const TextStyleRows& rows) {
+void font_style_size_row(const TextStyleRows& rows, std::optional<ItemResponse>& style_response) {
   const doc::TextStyle& style = *rows.style;
-  const ItemResponse font_style =
-      popup_dropdown("ts_style", tr("Font style"), style.font_style, rows.width, 200.0f, [&](bool) {
-        if (rows.font_style_menu) rows.font_style_menu();
-      });
+  style_response = labelled_dropdown("ts_style", tr("Font style"), style.font_style, rows.width);
   ImGui::SameLine();
   const ScrubResult size = scrub_field(widget_id("ts_size", rows.id), LeadHidden{std::string(tr("Size"))},
                                        style.font_size, "", rows.width, 1.0, NotBindable{}, tr("Mixed"));
   offer(rows, text_style_with_size(style, size.change));
-  return font_style;
 }
 
-void text_style_spacing_row(const TextStyleRows& rows) {
+void line_height_spacing_row(const TextStyleRows& rows) {
   const doc::TextStyle& style = *rows.style;
   if (const std::optional<std::string> typed = text_field(widget_id("ts_lh", rows.id),
                                                           doc::format_line_height(style.line_height), rows.width,
@@ -120,6 +129,31 @@ void text_style_spacing_row(const TextStyleRows& rows) {
           text_field(widget_id("ts_ls", rows.id), doc::format_letter_spacing(style.letter_spacing), rows.width,
                      tr("Letter spacing")))
     offer(rows, text_style_with_letter_spacing(style, *typed));
+}
+
+TypeSettingsResponse type_settings_body(const UiTokens& tokens, const TextStyleRows& rows) {
+  // Every widget inside takes the look of the tokens; the rest of the
+  // window keeps its own.
+  ImGuiStyle& look = ImGui::GetStyle();
+  const ImGuiStyle saved = look;
+  ImGuiStyle themed = saved;
+  apply_tokens_to_style(tokens, themed);
+  std::copy(std::begin(themed.Colors), std::end(themed.Colors), std::begin(look.Colors));
+  look.FrameRounding = themed.FrameRounding;
+  look.FrameBorderSize = themed.FrameBorderSize;
+  look.PopupRounding = themed.PopupRounding;
+  look.ItemSpacing = {8.0f, 6.0f};
+  struct Restore {
+    ImGuiStyle& look;
+    const ImGuiStyle& saved;
+    ~Restore() { look = saved; }
+  } restore{look, saved};
+
+  TypeSettingsResponse out;
+  out.font_response = labelled_dropdown("ts_family", tr("Font"), rows.style->font_family, 240.0f);
+  font_style_size_row(rows, out.style_response);
+  line_height_spacing_row(rows);
+  return out;
 }
 
 }  // namespace sketvane::ui

@@ -6,13 +6,13 @@
 // editor's pending slot; the editor applies it. A value the style already
 // has leaves the slot as it was.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "doc/text/text.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/theme.hpp"
 #include "ui/widgets/field_number.hpp"
 
 namespace sketvane::ui {
@@ -37,14 +37,25 @@ struct TextStyleRows {
   std::string_view id;
   float width = 0;  // of each control of a row
   std::optional<PendingStyleEdit>* pending = nullptr;
-  // The font style menu's body, drawn while the drop-down's popup is open.
-  std::function<void()> font_style_menu;
 };
 
-// The font style drop-down and the size field; gives the drop-down's
-// response back (the editor opens the font style menu on a click).
-ItemResponse text_style_size_row(const TextStyleRows& rows);
-// The line height and letter spacing fields.
-void text_style_spacing_row(const TextStyleRows& rows);
+// The font style drop-down, hover text "Font style", whose response goes
+// into `style_response` (the caller opens the faces list on a click), and
+// the "Size" field.
+void font_style_size_row(const TextStyleRows& rows, std::optional<ItemResponse>& style_response);
+// The "Line height" and "Letter spacing" fields.
+void line_height_spacing_row(const TextStyleRows& rows);
+
+// What the type settings hand back: the responses under which the caller
+// opens the font picker and the list of the family's faces.
+struct TypeSettingsResponse {
+  ItemResponse font_response;
+  std::optional<ItemResponse> style_response;
+};
+
+// A text style's type settings in a panel of `tokens`' look: the family as
+// a 240-point drop-down with the hover text "Font", then the two rows.
+// Items stand 8 points apart across and 6 down.
+TypeSettingsResponse type_settings_body(const UiTokens& tokens, const TextStyleRows& rows);
 
 }  // namespace sketvane::ui
