@@ -317,4 +317,16 @@ void apply_tokens_to_style(const UiTokens& t, ImGuiStyle& style) {
   style.FrameBorderSize = v.inactive.border.width;
 }
 
+ScopedTokenLook::ScopedTokenLook(const UiTokens& tokens) : saved_(std::make_unique<ImGuiStyle>(ImGui::GetStyle())) {
+  ImGuiStyle themed = *saved_;
+  apply_tokens_to_style(tokens, themed);
+  ImGuiStyle& look = ImGui::GetStyle();
+  std::copy(std::begin(themed.Colors), std::end(themed.Colors), std::begin(look.Colors));
+  look.FrameRounding = themed.FrameRounding;
+  look.FrameBorderSize = themed.FrameBorderSize;
+  look.PopupRounding = themed.PopupRounding;
+}
+
+ScopedTokenLook::~ScopedTokenLook() { ImGui::GetStyle() = *saved_; }
+
 }  // namespace sketvane::ui

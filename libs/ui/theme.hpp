@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 struct ImGuiStyle;
@@ -160,5 +161,19 @@ void apply_theme(WidgetMemory& memory, ImGuiStyle& style, const UiTokens& tokens
 // The toolkit's own look from the tokens (its colours, borders and
 // corners).
 void apply_tokens_to_style(const UiTokens& tokens, ImGuiStyle& style);
+
+// While it lives, the toolkit's colours, frame and popup roundings and
+// frame border follow `tokens` (spacing and sizes stay); the style it found
+// comes back when it ends.
+class ScopedTokenLook {
+ public:
+  explicit ScopedTokenLook(const UiTokens& tokens);
+  ~ScopedTokenLook();
+  ScopedTokenLook(const ScopedTokenLook&) = delete;
+  ScopedTokenLook& operator=(const ScopedTokenLook&) = delete;
+
+ private:
+  std::unique_ptr<ImGuiStyle> saved_;
+};
 
 }  // namespace sketvane::ui

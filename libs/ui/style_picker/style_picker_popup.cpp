@@ -519,6 +519,8 @@ void style_properties_editor(const doc::Document& document, const doc::Style& st
                                                   dark.bg_panel, 6.0f);
       const TypeSettingsResponse r = type_settings_body(dark, rows);
       memory().store<float>(height_id, ImGui::GetItemRectMax().y - top.y);
+      // The popups under the panel take its look too.
+      const ScopedTokenLook look(dark);
       PopupSettings family = popup_below(r.font_response);
       family.min_width = 260.0f;
       const bool opening = r.font_response.clicked && !is_popup_open(r.font_response);

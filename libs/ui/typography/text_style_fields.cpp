@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "doc/values/value_text.hpp"
 #include "ui/translate.hpp"
@@ -134,25 +133,13 @@ void line_height_spacing_row(const TextStyleRows& rows) {
 TypeSettingsResponse type_settings_body(const UiTokens& tokens, const TextStyleRows& rows) {
   // Every widget inside takes the look of the tokens; the rest of the
   // window keeps its own.
-  ImGuiStyle& look = ImGui::GetStyle();
-  const ImGuiStyle saved = look;
-  ImGuiStyle themed = saved;
-  apply_tokens_to_style(tokens, themed);
-  std::copy(std::begin(themed.Colors), std::end(themed.Colors), std::begin(look.Colors));
-  look.FrameRounding = themed.FrameRounding;
-  look.FrameBorderSize = themed.FrameBorderSize;
-  look.PopupRounding = themed.PopupRounding;
-  look.ItemSpacing = {8.0f, 6.0f};
-  struct Restore {
-    ImGuiStyle& look;
-    const ImGuiStyle& saved;
-    ~Restore() { look = saved; }
-  } restore{look, saved};
-
+  const ScopedTokenLook look(tokens);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 6.0f});
   TypeSettingsResponse out;
   out.font_response = labelled_dropdown("ts_family", tr("Font"), rows.style->font_family, 240.0f);
   font_style_size_row(rows, out.style_response);
   line_height_spacing_row(rows);
+  ImGui::PopStyleVar();
   return out;
 }
 

@@ -93,6 +93,9 @@ bool show_popup(const PopupSettings& settings, const std::function<void()>& body
   const bool open = ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
   if (open) {
+    // Above the window that opened it, also when that one is a foreground
+    // area that raises itself every frame (the style picker does).
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     body();
     const Point size = next_popup_size(settings.min_width);
     ImGui::EndPopup();
