@@ -22,6 +22,8 @@ PACKAGES=(
   qpdf poppler-utils librsvg2-bin
   libimgui-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-apps zenity
+  # The window tests send real mouse and keyboard input through XTEST.
+  libxtst-dev
   python3-fonttools woff2
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.

@@ -8,15 +8,21 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "ui/font_discovery.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/windows/input_pacing.hpp"
 #include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
@@ -26,11 +32,19 @@ namespace {
 constexpr float kBarHeight = 40.0f;
 constexpr int kMinWidth = 800;
 constexpr int kMinHeight = 500;
+// A frame whose picture differs from the one before is followed by another,
+// so that what it changed (a command, a menu choice, a panel laid out anew)
+// shows without waiting for input; at most this many in a row.
+constexpr int kSettleFrames = 6;
 
 // What the hit-test callback needs from the last frame, read on whatever
 // thread the window system calls it on.
 struct HitState {
   std::atomic<bool> bar_free{false};
+  // The pointer place the last frame was laid out with: only there does
+  // the frame know what lies under the pointer.
+  std::atomic<int> drawn_x{std::numeric_limits<int>::min()};
+  std::atomic<int> drawn_y{std::numeric_limits<int>::min()};
 };
 
 SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
@@ -52,7 +66,13 @@ SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* p, void* data) {
       case ResizeDirection::SouthEast: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
     }
   }
-  if (p->y < static_cast<int>(kBarHeight) && state->bar_free.load()) return SDL_HITTEST_DRAGGABLE;
+  // A press in the bar moves the window only where the last frame saw the
+  // pointer on no widget; elsewhere (the pointer came straight to a tab,
+  // say) the press goes to the editor.
+  if (p->y < static_cast<int>(kBarHeight) && state->bar_free.load() && p->x == state->drawn_x.load() &&
+      p->y == state->drawn_y.load()) {
+    return SDL_HITTEST_DRAGGABLE;
+  }
   return SDL_HITTEST_NORMAL;
 }
 
@@ -81,6 +101,10 @@ struct ShellWindow {
   HitState hit;
   double repaint_due = 0.0;  // draw the first frame at once
   int frames_owed = 0;
+  // Frames still allowed for the picture to settle after the last cause.
+  int settle_left = kSettleFrames;
+  std::size_t picture_hash = 0;
+  PointerTrack pointer;
   bool close_requested = false;
   std::string title;
 
@@ -89,7 +113,10 @@ struct ShellWindow {
     SDL_GL_MakeCurrent(sdl, gl);
     ImGui::SetCurrentContext(context);
   }
-  void owe_input_frames() { frames_owed = std::max(frames_owed, 2); }
+  void owe_input_frames() {
+    frames_owed = std::max(frames_owed, 2);
+    settle_left = kSettleFrames;
+  }
   Rect inner() const {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(sdl, &x, &y);
@@ -301,6 +328,43 @@ ShellWindow& window_of_event(SdlWindows& system, const SDL_Event& e) {
   return w ? *w : *system.windows[0];
 }
 
+// The toolkit's number of an SDL mouse button; -1 for others.
+int toolkit_button(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
+  }
+}
+
+PaceEvent pace_event_of(const SDL_Event& e) {
+  PaceEvent p;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      p.kind = PaceEvent::Kind::Motion;
+      p.x = static_cast<float>(e.motion.x);
+      p.y = static_cast<float>(e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      p.kind = e.type == SDL_MOUSEBUTTONDOWN ? PaceEvent::Kind::ButtonDown : PaceEvent::Kind::ButtonUp;
+      p.x = static_cast<float>(e.button.x);
+      p.y = static_cast<float>(e.button.y);
+      p.button = toolkit_button(e.button.button);
+      break;
+    case SDL_KEYDOWN: p.kind = PaceEvent::Kind::KeyDown; break;
+    case SDL_KEYUP: p.kind = PaceEvent::Kind::KeyUp; break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) p.kind = PaceEvent::Kind::Leave;
+      break;
+    default: break;
+  }
+  return p;
+}
+
 // Starts a frame of the window: its font texture, then the backends.
 void new_frame(SdlWindows& system, ShellWindow& w) {
   ImGuiIO& io = ImGui::GetIO();
@@ -317,7 +381,39 @@ void new_frame(SdlWindows& system, ShellWindow& w) {
   w.font_texture = io.Fonts->TexID;
   w.font_generation = system.font_generation;
   ImGui_ImplSDL2_NewFrame();
+  // The pointer as the window's events left it, not as the backend polls
+  // it now: the window system's state is already past the events not yet
+  // taken (see input_pacing.hpp), and it knows no pointer at all for a
+  // window without keyboard focus, as under a display with no window
+  // manager.
+  const std::optional<std::array<float, 2>> at = frame_pointer(w.pointer);
+  io.MousePos = at ? ImVec2((*at)[0], (*at)[1]) : ImVec2(-FLT_MAX, -FLT_MAX);
+  for (std::size_t b = 0; b < w.pointer.buttons.size(); ++b) io.MouseDown[b] = w.pointer.buttons[b];
+  w.hit.drawn_x.store(at ? static_cast<int>(std::lround((*at)[0])) : std::numeric_limits<int>::min());
+  w.hit.drawn_y.store(at ? static_cast<int>(std::lround((*at)[1])) : std::numeric_limits<int>::min());
   ImGui::NewFrame();
+}
+
+// A digest of what the frame draws, to tell whether it changed anything.
+std::size_t picture_hash(const ImDrawData* data) {
+  std::size_t h = 0;
+  auto mix = [&h](const void* bytes, std::size_t size) {
+    h = h * 1099511628211ull ^ std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+  };
+  if (!data) return h;
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    const ImDrawList* list = data->CmdLists[i];
+    mix(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      const std::array<std::uintptr_t, 8> fields{
+          static_cast<std::uintptr_t>(cmd.ClipRect.x), static_cast<std::uintptr_t>(cmd.ClipRect.y),
+          static_cast<std::uintptr_t>(cmd.ClipRect.z), static_cast<std::uintptr_t>(cmd.ClipRect.w),
+          reinterpret_cast<std::uintptr_t>(cmd.TextureId), cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount};
+      mix(fields.data(), sizeof fields);
+    }
+  }
+  return h;
 }
 
 void end_frame(ShellWindow& w) {
@@ -333,6 +429,13 @@ void end_frame(ShellWindow& w) {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(w.sdl);
+  // One more frame while the picture still changes.
+  const std::size_t hash = picture_hash(ImGui::GetDrawData());
+  if (hash != w.picture_hash && w.settle_left > 0) {
+    --w.settle_left;
+    w.frames_owed = std::max(w.frames_owed, 1);
+  }
+  w.picture_hash = hash;
   clear_window_text_events(w.context);
 }
 
@@ -366,6 +469,7 @@ FrameContext frame_of(ShellWindow& w, double now, const std::function<double()>&
 // Takes the frame due for the window, if one is.
 bool frame_due(ShellWindow& w, double now) {
   if (w.frames_owed == 0 && now < w.repaint_due) return false;
+  if (now >= w.repaint_due) w.settle_left = kSettleFrames;
   if (w.frames_owed > 0) --w.frames_owed;
   w.repaint_due = std::numeric_limits<double>::infinity();
   return true;
@@ -450,10 +554,12 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   std::unique_ptr<WindowHooks> hooks = create(wake);
 
   bool running = true;
+  // An input event that waits for a frame drawn at its place first.
+  std::optional<SDL_Event> held;
   while (running) {
     double now = seconds();
     double due = std::numeric_limits<double>::infinity();
-    bool owed = false;
+    bool owed = held.has_value();
     for (const auto& w : system->windows) {
       due = std::min(due, w->repaint_due);
       owed = owed || w->frames_owed > 0;
@@ -461,7 +567,11 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
     const double wait = due - now;
     SDL_Event event;
     bool got = false;
-    if (!owed && wait > 0) {
+    if (held) {
+      event = *held;
+      held.reset();
+      got = true;
+    } else if (!owed && wait > 0) {
       int ms = std::isfinite(wait) ? static_cast<int>(std::min(wait * 1000.0 + 1.0, 1e9)) : -1;
       got = ms < 0 ? SDL_WaitEvent(&event) != 0 : SDL_WaitEventTimeout(&event, ms) != 0;
     } else {
@@ -477,16 +587,37 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
         continue;
       }
       ShellWindow& target = window_of_event(*system, event);
+      // Input needs a second frame: the toolkit acts on a click in the
+      // frame after it saw it.
+      target.owe_input_frames();
+      const PaceStep step = pace_input(target.pointer, pace_event_of(event));
+      if (step == PaceStep::DrawFirst) {
+        held = event;
+        break;
+      }
       target.enter();
       ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        // The modifiers as they were at this key, not as the keyboard has
+        // them once every queued event is read.
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+      }
+      // A press gives the window the keyboard, as a window manager would;
+      // with none (a bare X display) nobody else does.
+      if (event.type == SDL_MOUSEBUTTONDOWN && !(SDL_GetWindowFlags(target.sdl) & SDL_WINDOW_INPUT_FOCUS)) {
+        SDL_SetWindowInputFocus(target.sdl);
+      }
       // Typed text reaches the editor as the window system's UTF-8.
       if (event.type == SDL_TEXTINPUT) note_typed_text(target.context, event.text.text);
       if (event.type == SDL_TEXTEDITING) note_composition(target.context, event.edit.text);
       if (event.type == SDL_QUIT) main_window.close_requested = true;
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) target.close_requested = true;
-      // Input needs a second frame: the toolkit acts on a click in the
-      // frame after it saw it.
-      target.owe_input_frames();
+      if (step == PaceStep::TakeThenDraw) break;
       got = SDL_PollEvent(&event) != 0;
     }
     now = seconds();

@@ -1,0 +1,125 @@
+#pragma once
+
+// Real input for the window tests: presses, moves, releases, wheel steps
+// and keys sent to the editor's display through the X server's test
+// extension, so that they reach the editor as a mouse and a keyboard give
+// them — through its event queue, at a person's pace — and not as toolkit
+// events put into a frame. The pauses here are a hand's timing, never a
+// wait for the editor: tests wait on what the editor reports. The bodies
+// are in real_input_test_support.cpp, compiled once for the test program.
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <cstdint>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app::testing {
+
+// How a person's hand paces its input.
+inline constexpr std::chrono::milliseconds kRestBeforePress{50};
+inline constexpr std::chrono::milliseconds kHeldClick{60};
+inline constexpr std::chrono::milliseconds kDragStep{15};
+inline constexpr int kDragSteps = 15;
+inline constexpr std::chrono::milliseconds kKeyGap{25};
+
+// Modifier keys held during a gesture.
+struct Held {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+enum class Button { Primary = 1, Middle = 2, Secondary = 3 };
+
+// A connection to a display that sends it XTEST input. Points are in the
+// editor window's points: the window's place on the screen is looked up
+// once, from the window whose process is the editor.
+class RealInput {
+ public:
+  RealInput(const std::string& display, pid_t editor);
+  ~RealInput();
+  RealInput(const RealInput&) = delete;
+  RealInput& operator=(const RealInput&) = delete;
+
+  // Why no input can be sent; empty when it can.
+  const std::string& problem() const { return problem_; }
+
+  void move(std::array<float, 2> p);
+  void press(Button b = Button::Primary);
+  void release(Button b = Button::Primary);
+  // A move there, a rest, a press and a release.
+  void click(std::array<float, 2> p, Button b = Button::Primary, Held held = {});
+  void double_click(std::array<float, 2> p);
+  // A click with no rest: the move, the press and the release sent at
+  // once, so that no frame is drawn with the pointer there before it.
+  void tap(std::array<float, 2> p, Button b = Button::Primary);
+  // A move to `from`, a rest, a press, `steps` moves to `to` a step apart,
+  // a rest and the release; the modifiers are held from before the press
+  // to after the release.
+  void drag(std::array<float, 2> from, std::array<float, 2> to, Held held = {}, int steps = kDragSteps,
+            Button b = Button::Primary);
+  // The drag up to its release: the button (and the modifiers) stay down
+  // for `finish_drag`.
+  void press_and_move(std::array<float, 2> from, std::array<float, 2> to, Held held = {}, int steps = kDragSteps,
+                      Button b = Button::Primary);
+  void finish_drag(Held held = {}, Button b = Button::Primary);
+  // The same drag flicked: the move there, the press, the moves and the
+  // release sent at once, as a quick hand or a busy machine gives them to
+  // the editor in one go.
+  void flick(std::array<float, 2> from, std::array<float, 2> to, int steps = 3);
+  // Wheel steps: negative is towards the user.
+  void wheel(int steps);
+
+  // A key by its X name ("Escape", "Tab", "F", "Return", "BackSpace"...),
+  // pressed and released with the modifiers held around it.
+  void key(std::string_view name, Held held = {});
+  void key_down(std::string_view name);
+  void key_up(std::string_view name);
+  // Printable ASCII typed key by key, Shift held for the characters that
+  // need it.
+  void type(std::string_view text);
+
+  // The pixels the display shows in a rectangle of the window (left, top,
+  // right, bottom), as the X server has them: read without asking the
+  // editor for anything, so without making it draw a frame.
+  std::vector<std::uint32_t> shown(std::array<float, 4> box);
+
+ private:
+  struct Connection;
+  void hold(Held held, bool down);
+  void send_key(unsigned keycode, bool down);
+  unsigned keycode_of(std::string_view name);
+
+  std::unique_ptr<Connection> x_;
+  std::string problem_;
+  std::array<int, 2> origin_{0, 0};
+};
+
+// A panel test whose gestures come as real input.
+class RealInputWindowTest : public PanelWindowTest {
+ protected:
+  void SetUp() override;
+  RealInput& hand() { return *hand_; }
+
+  // Waits, a frame per question, until `holds()`; false when it never did.
+  template <class Condition>
+  bool wait_until(Condition holds, int frames = kPanelFrames) {
+    for (int i = 0; i < frames; ++i) {
+      if (holds()) return true;
+    }
+    return holds();
+  }
+
+  std::unique_ptr<RealInput> hand_;
+};
+
+}  // namespace sketvane::app::testing

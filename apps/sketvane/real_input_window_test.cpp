@@ -1,0 +1,270 @@
+// The editor under a real mouse and keyboard: every gesture here reaches
+// the editor through the X server as input devices give it (XTEST), at a
+// person's pace, and the document is read back through the control
+// protocol. Drags draw, move, resize, select and copy; first clicks act.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class RealInputTest : public RealInputWindowTest {
+ protected:
+  // A new file at zoom 1 about (400, 300), the Move tool, no pixel snapping.
+  void new_file() {
+    exec("file.new");
+    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    exec("view.snapPixel", R"({"on":false})");
+    exec("tool.set", R"({"tool":"move"})");
+  }
+  // The ids of the selection, in its order.
+  std::vector<std::string> selected_ids() {
+    std::vector<std::string> out;
+    const json::Value ids = member(status(), "selection");
+    if (!ids.is_array()) return out;
+    for (const json::Value& id : ids.as_array()) out.push_back(json::to_string(id));
+    return out;
+  }
+  // Waits until one layer is selected; its id, or "" when none came.
+  std::string wait_for_one_selected() {
+    std::vector<std::string> ids;
+    wait_until([&] {
+      ids = selected_ids();
+      return ids.size() == 1;
+    });
+    EXPECT_EQ(ids.size(), 1u) << selection();
+    return ids.size() == 1 ? ids[0] : "";
+  }
+  // Waits until the layer's box is `want`; the last box seen.
+  std::array<double, 4> wait_for_box(const std::string& id, std::array<double, 4> want) {
+    std::array<double, 4> have{};
+    wait_until([&] {
+      have = box(id);
+      return have == want;
+    });
+    return have;
+  }
+  std::string overlay_text() { return json::to_string(member(member(inspect(), "tool"), "overlay")); }
+  std::string children_of(const std::string& id) { return json::to_string(member(node(id), "children")); }
+};
+
+std::string box_text(std::array<double, 4> b) {
+  return std::to_string(b[0]) + "," + std::to_string(b[1]) + " " + std::to_string(b[2]) + "x" + std::to_string(b[3]);
+}
+
+// The shape tools draw the rectangle the pointer was dragged over, and a
+// square with Shift; each drawing is one undo step.
+TEST_F(RealInputTest, ShapeToolsDrawTheDraggedRectangle) {
+  new_file();
+  struct Case {
+    const char* tool;
+    const char* type;
+    Held held;
+    std::array<double, 4> want;
+    bool flicked = false;
+  };
+  const Case cases[] = {
+      {"frame", "FRAME", {}, {100, 100, 200, 150}},
+      {"rectangle", "RECTANGLE", {}, {100, 100, 200, 150}},
+      {"rectangle", "RECTANGLE", {.shift = true}, {100, 100, 200, 200}},
+      {"ellipse", "ELLIPSE", {}, {100, 100, 200, 150}},
+      // Press, moves and release all queued before the editor's next frame.
+      {"rectangle", "RECTANGLE", {}, {100, 100, 200, 150}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + (c.held.shift ? " with Shift" : "") + (c.flicked ? " flicked" : ""));
+    exec("select.set", R"({"ids":[]})");
+    exec("tool.set", std::string(R"({"tool":")") + c.tool + R"("})");
+    const std::size_t steps = undo_steps();
+    if (c.flicked) {
+      hand().flick(on_screen(100, 100), on_screen(300, 250));
+    } else {
+      hand().drag(on_screen(100, 100), on_screen(300, 250), c.held);
+    }
+    const std::string id = wait_for_one_selected();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(json::to_string(member(node(id), "type")), std::string("\"") + c.type + "\"");
+    EXPECT_EQ(box_text(wait_for_box(id, c.want)), box_text(c.want));
+    EXPECT_EQ(undo_steps(), steps + 1);
+    exec("edit.undo");
+  }
+}
+
+// The Move tool drags a layer: the snapping guides show while it snaps to a
+// neighbour, and the whole drag is one undo step.
+TEST_F(RealInputTest, MoveToolDragsALayerInOneUndoStep) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  make("rectangle", 600, 450, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  const std::size_t steps = undo_steps();
+
+  // 297 → 300 puts the right edge on the neighbour's left edge (600).
+  hand().press_and_move(on_screen(200, 175), on_screen(497, 205));
+  EXPECT_TRUE(wait_until([&] { return overlay_text().find("\"guides\":[{") != std::string::npos; }))
+      << "snapping is shown mid-drag: " << overlay_text();
+  hand().finish_drag();
+  EXPECT_EQ(box_text(wait_for_box(rect, {400, 130, 200, 150})), box_text({400, 130, 200, 150}));
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{rect});
+  EXPECT_EQ(undo_steps(), steps + 1);
+  exec("edit.undo");
+  EXPECT_EQ(box_text(box(rect)), box_text({100, 100, 200, 150})) << "one undo undoes the whole drag";
+}
+
+// A selected layer's corner handle resizes it, with the resize cursor shown
+// while the pointer is on the handle.
+TEST_F(RealInputTest, HandleResizesTheSelectedLayer) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  select({rect});
+  hand().move(on_screen(300, 250));
+  EXPECT_TRUE(wait_until([&] { return overlay_text().find(R"("cursor":{"Resize")") != std::string::npos; }))
+      << overlay_text();
+  const std::size_t steps = undo_steps();
+  hand().drag(on_screen(300, 250), on_screen(400, 300));
+  EXPECT_EQ(box_text(wait_for_box(rect, {100, 100, 300, 200})), box_text({100, 100, 300, 200}));
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+// A press on empty canvas draws a marquee that selects what it touches.
+TEST_F(RealInputTest, MarqueeSelectsTheLayersItCovers) {
+  new_file();
+  const std::string a = make("rectangle", 100, 100, 100, 100);
+  const std::string b = make("rectangle", 300, 200, 100, 100);
+  make("rectangle", 600, 100, 50, 50);
+  exec("select.set", R"({"ids":[]})");
+  hand().drag(on_screen(50, 50), on_screen(450, 350));
+  std::vector<std::string> ids;
+  EXPECT_TRUE(wait_until([&] {
+    ids = selected_ids();
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> want{a, b};
+    std::sort(want.begin(), want.end());
+    return ids == want;
+  })) << selection();
+  EXPECT_EQ(overlay_text().find("\"marquee\":["), std::string::npos) << "the marquee ends with the release";
+}
+
+// Alt-drag leaves the layer and drags a copy, into the frame it is dropped
+// on; one undo takes the copy away.
+TEST_F(RealInputTest, AltDragDuplicatesIntoAFrame) {
+  new_file();
+  const std::string frame = make("frame", 500, 100, 250, 250);
+  const std::string rect = make("rectangle", 100, 100, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  hand().drag(on_screen(150, 150), on_screen(600, 200), {.alt = true});
+  EXPECT_TRUE(wait_until([&] { return member(node(frame), "children").is_array(); })) << children_of(frame);
+  EXPECT_EQ(box_text(box(rect)), box_text({100, 100, 100, 100})) << "the original stays";
+  const json::Value kids = member(node(frame), "children");
+  ASSERT_TRUE(kids.is_array() && kids.as_array().size() == 1) << children_of(frame);
+  const std::string copy = json::to_string(member(kids.as_array()[0], "id"));
+  EXPECT_NE(copy, rect);
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{copy});
+  exec("edit.undo");
+  EXPECT_TRUE(member(node(frame), "children").is_null()) << "one undo step takes the copy away";
+}
+
+// Typing into a new text layer, then one Escape: the edit ends, and the
+// next key is a tool shortcut again, not more text.
+TEST_F(RealInputTest, OneEscapeEndsTextEditingAndTheNextKeyIsAShortcut) {
+  new_file();
+  exec("tool.set", R"({"tool":"text"})");
+  hand().click(on_screen(200, 200));
+  const std::string text = wait_for_one_selected();
+  ASSERT_FALSE(text.empty());
+  auto characters = [&] { return json::to_string(prop(text, "characters")); };
+  hand().type("Welcome back");
+  EXPECT_EQ(wait_text(characters, R"("Welcome back")"), R"("Welcome back")");
+  hand().key("Escape");
+  hand().key("f");
+  EXPECT_EQ(wait_text([&] { return tool(); }, R"("frame")"), R"("frame")");
+  EXPECT_EQ(characters(), R"("Welcome back")") << "the shortcut typed nothing";
+}
+
+// The first click on a panel tab, a layer row or a layer on the canvas
+// acts, whether the hand rests on it first or the pointer comes with the
+// click in one go.
+TEST_F(RealInputTest, FirstClicksAct) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 100, 100);
+  const std::string ellipse = make("ellipse", 300, 100, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  auto toggled = [&](std::string_view label) {
+    const auto w = find_in(a11y(), "button", label, 1);
+    const json::Value t = w ? member(w->node, "toggled") : json::Value();
+    return t.is_bool() && t.as_bool();
+  };
+  for (const bool rested : {true, false}) {
+    SCOPED_TRACE(rested ? "the hand rests first" : "the pointer comes with the click");
+    auto click = [&](std::array<float, 2> p) { rested ? hand().click(p) : hand().tap(p); };
+    // The right panel's tabs: the second of the "Prototype" buttons (the
+    // first is the toolbar's mode).
+    const Widget prototype = wait_for("button", "Prototype", 1);
+    click(prototype.centre());
+    EXPECT_TRUE(wait_until([&] { return toggled("Prototype"); })) << "the Prototype tab is chosen";
+    click(wait_for("button", "Design", 1).centre());
+    EXPECT_TRUE(wait_until([&] { return toggled("Design"); })) << "the Design tab is chosen";
+
+    // A layer row.
+    click(wait_for("treeItem", "Ellipse").centre());
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{ellipse}; })) << selection();
+    // A layer on the canvas.
+    click(on_screen(150, 150));
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{rect}; })) << selection();
+    // Empty canvas clears the selection.
+    click(on_screen(250, 400));
+    EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); })) << selection();
+  }
+}
+
+// The first right-click on a layer opens the layer's menu; on empty canvas
+// the canvas menu, whose entries act when clicked.
+TEST_F(RealInputTest, RightClicksOpenTheLayerAndCanvasMenus) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 100, 100);
+  const std::string ellipse = make("ellipse", 300, 100, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  auto shows = [&](std::string_view label) { return find_in(a11y(), "menuItem", label).has_value(); };
+
+  hand().click(on_screen(150, 150), Button::Secondary);
+  EXPECT_TRUE(wait_until([&] { return shows("Bring to front"); })) << "the layer's menu opens";
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{rect}) << "the layer is selected";
+  hand().key("Escape");
+  EXPECT_TRUE(wait_until([&] { return !shows("Bring to front"); })) << "Escape closes the menu";
+
+  exec("select.set", R"({"ids":[]})");
+  hand().click(on_screen(250, 400), Button::Secondary);
+  EXPECT_TRUE(wait_until([&] { return shows("Paste here") && shows("Select all") && shows("Zoom to fit"); }))
+      << json::to_string(a11y());
+  EXPECT_FALSE(shows("Bring to front")) << "the canvas menu, not a layer's";
+  // Every entry lies inside the window.
+  for (const json::Value& n : a11y().as_array()) {
+    if (member(n, "role").if_string() != std::optional<std::string_view>("menuItem")) continue;
+    const Box b = bounds_of(n);
+    EXPECT_TRUE(b.b[0] >= 0 && b.b[1] >= 0 && b.b[2] <= kScreenWidth && b.b[3] <= kScreenHeight)
+        << json::to_string(n);
+  }
+  hand().click(wait_for("menuItem", "Select all").centre());
+  std::vector<std::string> ids;
+  EXPECT_TRUE(wait_until([&] {
+    ids = selected_ids();
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> want{rect, ellipse};
+    std::sort(want.begin(), want.end());
+    return ids == want;
+  })) << selection();
+}
+
+}  // namespace
+}  // namespace sketvane::app
