@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sketvane/real_input_test_support.hpp"
@@ -264,6 +265,73 @@ TEST_F(RealInputTest, RightClicksOpenTheLayerAndCanvasMenus) {
     std::sort(want.begin(), want.end());
     return ids == want;
   })) << selection();
+}
+
+// A numeric field takes one click with its value selected, so typing
+// replaces it; Tab and Shift+Tab commit and go to the next and the previous
+// field; no key typed into a field reaches the canvas's shortcuts.
+TEST_F(RealInputTest, NumericFieldsTakeAClickTypingAndTab) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  const std::string other = make("rectangle", 400, 100, 50, 50);
+  select({rect});
+  auto value_of = [&](const std::string& id, std::string_view key) { return number(prop(id, key)); };
+
+  // Width, Tab, Height: both typed over, each committed.
+  hand().click(wait_for("button", "Width").centre());
+  hand().type("250");
+  hand().key("Tab");
+  hand().type("120");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] { return value_of(rect, "width") == 250 && value_of(rect, "height") == 120; }))
+      << box_text(box(rect));
+
+  // Y, Shift+Tab, X.
+  hand().click(wait_for("button", "Y").centre());
+  hand().type("40");
+  hand().key("Tab", {.shift = true});
+  hand().type("30");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] { return value_of(rect, "x") == 30 && value_of(rect, "y") == 40; })) << box_text(box(rect));
+
+  // A digit typed at once after the click goes into the field, not to the
+  // opacity shortcut; Ctrl+A in the field selects its text, not every
+  // layer.
+  hand().click(wait_for("button", "Width").centre());
+  hand().type("5");
+  hand().key("a", {.ctrl = true});
+  hand().type("64");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] { return value_of(rect, "width") == 64; })) << box_text(box(rect));
+  EXPECT_EQ(json::to_string(prop(rect, "opacity")), json::to_string(prop(other, "opacity")))
+      << "the digit set no opacity";
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{rect}) << "Ctrl+A selected no layers";
+}
+
+// A menu choice is on screen by itself: after the click on "Select all"
+// the window shows the selection without any more input and without the
+// control connection asking for a frame; the picture is read from the X
+// server.
+TEST_F(RealInputTest, AMenuChoiceShowsWithoutMoreInput) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  const auto corner = on_screen(100, 100);
+  const std::array<float, 4> around{corner[0] - 12, corner[1] - 12, corner[0] + 12, corner[1] + 12};
+  hand().click(on_screen(250, 400), Button::Secondary);
+  const Widget entry = wait_for("menuItem", "Select all");
+  const std::vector<std::uint32_t> before = hand().shown(around);
+  ASSERT_FALSE(before.empty());
+  hand().click(entry.centre());
+  // No request goes to the editor while the screen is watched.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool changed = false;
+  while (!changed && std::chrono::steady_clock::now() < give_up) {
+    changed = hand().shown(around) != before;
+    if (!changed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(changed) << "the selection's handles never showed by themselves";
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{rect});
 }
 
 }  // namespace

@@ -54,6 +54,8 @@
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
+#include "ui/widgets/scrub_field.hpp"
+#include "ui/widgets/text_fields.hpp"
 #include "ui/windows/unsaved_dialog.hpp"
 #include "ui/windows/window_logic.hpp"
 
@@ -331,6 +333,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.presenting = ui.presenting.has_value();
   focus_app.home_shown = ui.home_forced;
   focus_app.window_has_tab = window_has_doc;
+  focus_app.field_typing = numeric_field_typing(memory);
   focus_app.main_menu_open = ui.main_menu_open;
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
@@ -377,7 +380,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   {
     ShortcutFrame keys;
-    keys.widget_has_focus = ImGui::GetIO().WantTextInput;
+    keys.widget_has_focus = ImGui::GetIO().WantTextInput || text_box_shown_lately(memory);
     keys.palette_open = ui.palette.has_value();
     // Escape belongs to the colour picker while it is open: it closes it.
     keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||

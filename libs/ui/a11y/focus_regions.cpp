@@ -119,6 +119,7 @@ void focus_back(FocusNavState& state, FocusHost& host, WidgetId focused) {
 }
 
 void tab_keys(FocusNavState& state, FocusHost& host, const FocusApp& app) {
+  if (app.field_typing) return;
   int step = 0;
   if (host.consume_key(NavKey::Tab, false)) {
     step = 1;

@@ -1,6 +1,8 @@
 #include "ui/widgets/scrub_field.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "ui/translate.hpp"
@@ -32,6 +34,58 @@ struct ScrubActive {
 struct RawPointerMotion {
   float dx = 0;
 };
+
+// The numeric fields in the order they were drawn, this frame's and the
+// whole last frame's: Tab goes to the next field of the last frame.
+struct FieldOrder {
+  int frame = -1;
+  std::vector<WidgetId> now;
+  std::vector<WidgetId> last;
+};
+const WidgetId kFieldOrder = widget_id("scrub_field_order");
+
+// Tab or Shift+Tab committed the field `from`: the field `step` places
+// after it in the drawing order starts typing on a later frame.
+struct FieldTab {
+  WidgetId from = 0;
+  int step = 0;
+  int frame = -1;
+};
+const WidgetId kFieldTab = widget_id("scrub_field_tab");
+const WidgetId kTypingFrame = widget_id("scrub_field_typing_frame");
+
+void note_field_drawn(WidgetMemory& mem, WidgetId id, int frame) {
+  mem.update<FieldOrder>(kFieldOrder, [&](FieldOrder& order) {
+    if (order.frame != frame) {
+      order.last = std::move(order.now);
+      order.now.clear();
+      order.frame = frame;
+    }
+    order.now.push_back(id);
+  });
+}
+
+// Whether a Tab from another field lands on this one now; a Tab that finds
+// no field within a few frames is dropped.
+bool tabbed_into(WidgetMemory& mem, WidgetId id, int frame) {
+  const std::optional<FieldTab> tab = mem.get<FieldTab>(kFieldTab);
+  if (!tab || tab->frame >= frame) return false;
+  if (tab->frame < frame - 3) {
+    mem.remove<FieldTab>(kFieldTab);
+    return false;
+  }
+  const FieldOrder order = mem.get<FieldOrder>(kFieldOrder).value_or(FieldOrder{});
+  const auto at = std::find(order.last.begin(), order.last.end(), tab->from);
+  if (at == order.last.end()) return false;
+  const std::ptrdiff_t target = (at - order.last.begin()) + tab->step;
+  if (target < 0 || target >= static_cast<std::ptrdiff_t>(order.last.size())) {
+    mem.remove<FieldTab>(kFieldTab);
+    return false;
+  }
+  if (order.last[static_cast<std::size_t>(target)] != id) return false;
+  mem.remove<FieldTab>(kFieldTab);
+  return true;
+}
 
 struct FieldIds {
   WidgetId editing, field, lead, scrub, kept, te, bind;
@@ -99,6 +153,11 @@ std::string lead_accessible_name(const FieldLead& lead) {
   return {};
 }
 
+bool numeric_field_typing(const WidgetMemory& memory) {
+  const std::optional<int> frame = memory.get<int>(kTypingFrame);
+  return frame && *frame >= ImGui::GetFrameCount() - 1;
+}
+
 void store_raw_pointer_motion(WidgetMemory& memory, float dx_points) {
   memory.store<RawPointerMotion>(widget_id("raw_pointer_motion"), RawPointerMotion{dx_points});
 }
@@ -133,6 +192,8 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   const ImGuiIO& io = ImGui::GetIO();
 
   std::optional<std::string> editing = mem.get<std::string>(ids.editing);
+  const int this_frame = ImGui::GetFrameCount();
+  note_field_drawn(mem, id, this_frame);
 
   // The value area: clicks start typing, focus lets the arrow keys step.
   bool field_clicked = false, field_hovered = false, field_focused = false;
@@ -191,7 +252,6 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   if (lead_hovered || lead_active) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
 
   // Scrubbing.
-  const int this_frame = ImGui::GetFrameCount();
   const ScrubActive last = mem.get<ScrubActive>(ids.scrub).value_or(ScrubActive{});
   const bool was_dragging = last.dragging && last.frame == this_frame - 1;
   // Escape ends a drag where it stands.
@@ -226,7 +286,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
   // Starting to type.
   bool started_editing = false;
   if (!editing) {
-    const bool activated = field_clicked || (field_focused && enter_pressed());
+    const bool activated = field_clicked || (field_focused && enter_pressed()) || tabbed_into(mem, id, this_frame);
     const bool typing = field_focused && !activated && io.InputQueueCharacters.Size > 0;
     if (activated || typing) {
       std::optional<std::string> initial;
@@ -254,6 +314,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
     }
   } else {
     std::string buffer = *editing;
+    mem.store<int>(kTypingFrame, this_frame);
     InlineBoxOptions box{.rect = {r.min_x + lead_w, r.min_y + 4.0f, r.max_x, r.max_y - 4.0f},
                          .width = (r.max_x - r.min_x - lead_w) - 6.0f,
                          .text_colour = tokens.text,
@@ -267,6 +328,9 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
     const bool enter = !started_editing && enter_pressed();
     const bool escape = escape_pressed();
     const bool lost_focus = shown.lost_focus;
+    // Tab and Shift+Tab commit and go on to the next or the previous field.
+    const bool tab = box_focused && key_pressed(ImGuiKey_Tab, false) && !io.KeyCtrl && !io.KeyAlt;
+    if (tab) mem.store<FieldTab>(kFieldTab, FieldTab{id, io.KeyShift ? -1 : 1, this_frame});
 
     bool finished = false;
     if (box_focused) {
@@ -281,7 +345,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
     }
     if (escape) {
       finished = true;
-    } else if (enter || lost_focus) {
+    } else if (enter || lost_focus || tab) {
       const std::string kept = mem.get<std::string>(ids.kept).value_or(std::string());
       const FieldResponse committed = commit_field_text(buffer, kept, value, unit);
       if (!std::holds_alternative<FieldUnchanged>(committed)) result.change = committed;

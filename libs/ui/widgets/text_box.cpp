@@ -5,6 +5,7 @@
 
 #include "ui/widgets/kit_draw_p.hpp"
 #include "ui/widgets/text_box_p.hpp"
+#include "ui/widgets/text_fields.hpp"
 
 namespace sketvane::ui::kit {
 
@@ -44,7 +45,12 @@ int box_callback(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
+namespace {
+const WidgetId kBoxShownFrame = widget_id("kit_text_box_shown_frame");
+}  // namespace
+
 BoxFocus begin_box_focus(WidgetId state_id, bool starting, bool select_all) {
+  memory().store<int>(kBoxShownFrame, ImGui::GetFrameCount());
   BoxFocus focus = memory().get<BoxFocus>(state_id).value_or(BoxFocus{});
   if (starting) focus = {};
   if (select_all) focus.select_pending = true;
@@ -114,3 +120,12 @@ void release_inline_box(unsigned box_id) {
 }
 
 }  // namespace sketvane::ui::kit
+
+namespace sketvane::ui {
+
+bool text_box_shown_lately(const WidgetMemory& memory) {
+  const std::optional<int> shown = memory.get<int>(kit::kBoxShownFrame);
+  return shown && *shown >= ImGui::GetFrameCount() - 1;
+}
+
+}  // namespace sketvane::ui

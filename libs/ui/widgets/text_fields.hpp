@@ -45,6 +45,12 @@ TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::stri
 // Whether a `typed_entry` under `id` is being typed into.
 bool typed_entry_open(WidgetId id);
 
+// Whether a field of the kit showed its text box in this frame or the one
+// before. The box takes the keyboard only in the frame after it first
+// shows, so a key pressed at once after the click that opened it still
+// belongs to the field, not to the shortcuts.
+bool text_box_shown_lately(const WidgetMemory& memory);
+
 
 // A framed box of `rows` text rows (1 to 3) across the available width;
 // returns the text once, when the box loses focus and only when it changed.
