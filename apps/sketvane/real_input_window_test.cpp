@@ -334,5 +334,127 @@ TEST_F(RealInputTest, AMenuChoiceShowsWithoutMoreInput) {
   EXPECT_EQ(selected_ids(), std::vector<std::string>{rect});
 }
 
+// A designer's sign-in screen made with the mouse and the keyboard alone:
+// a 390 × 844 frame drawn with its shortcut and sized in its fields, a
+// vertical stack with padding 24 and gap 16, a title typed in place, two
+// rounded inputs and a button; saved, and read back from the saved file.
+TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
+  exec("file.new");
+  exec("view.set", R"({"zoom":0.5,"cx":500,"cy":500})");
+  exec("view.snapPixel", R"({"on":false})");
+  RealInput& h = hand();
+  // A field once the panel has settled around it: the same place in two
+  // frames running.
+  auto steady = [&](std::string_view label) {
+    std::optional<Widget> last, now;
+    wait_until([&] {
+      last = now;
+      now = find_in(a11y(), "button", label);
+      return last && now && last->bounds == now->bounds;
+    });
+    return now ? now->centre() : wait_for("button", label).centre();
+  };
+  auto type_field = [&](std::string_view label, const std::string& text) {
+    h.click(steady(label));
+    h.type(text);
+    h.key("Return");
+    EXPECT_TRUE(wait_until([&] {
+      const auto w = find_in(a11y(), "button", label);
+      return w && member(w->node, "value").if_string() == std::optional<std::string_view>(text);
+    })) << label << " shows " << text << ": " << [&] {
+      std::string all;
+      for (const Box& b : find_all("button", label)) all += box_text({b.b[0], b.b[1], b.b[2], b.b[3]}) + "; ";
+      return all;
+    }();
+  };
+  auto layout_text = [&](const std::string& id) { return json::to_string(prop(id, "layout")); };
+  auto children = [&](const std::string& id) {
+    std::vector<std::string> out;
+    const json::Value kids = prop(id, "children");
+    if (!kids.is_array()) return out;
+    for (const json::Value& k : kids.as_array()) out.push_back(json::to_string(k.is_object() ? member(k, "id") : k));
+    return out;
+  };
+
+  // The frame: F, a drag, then W Tab H.
+  h.move(on_screen(700, 300));
+  h.key("f");
+  ASSERT_EQ(wait_text([&] { return tool(); }, R"("frame")"), R"("frame")");
+  h.drag(on_screen(100, 100), on_screen(400, 500));
+  const std::string frame = wait_for_one_selected();
+  ASSERT_FALSE(frame.empty());
+  h.click(wait_for("button", "Width").centre());
+  h.type("390");
+  h.key("Tab");
+  h.type("844");
+  h.key("Return");
+  ASSERT_EQ(box_text(wait_for_box(frame, {100, 100, 390, 844})), box_text({100, 100, 390, 844}));
+
+  // A vertical stack: Shift+A over the canvas, then its padding and gap.
+  h.move(on_screen(700, 300));
+  h.key("a", {.shift = true});
+  ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << layout_text(frame);
+  if (layout_text(frame).find("ertical") == std::string::npos) h.click(wait_for("button", "Vertical").centre());
+  type_field("Horizontal padding", "24");
+  type_field("Vertical padding", "24");
+  type_field("Gap between items", "16");
+  EXPECT_TRUE(wait_until([&] {
+    const std::string l = layout_text(frame);
+    return l.find("ertical") != std::string::npos && l.find(R"("gap":16.0)") != std::string::npos &&
+           l.find(R"("padding":[24.0,24.0,24.0,24.0])") != std::string::npos;
+  })) << layout_text(frame);
+
+  // The title: T, a click in the frame and the text.
+  h.move(on_screen(700, 300));
+  h.key("t");
+  ASSERT_EQ(wait_text([&] { return tool(); }, R"("text")"), R"("text")");
+  h.click(on_screen(150, 150));
+  const std::string title = wait_for_one_selected();
+  h.type("Welcome back");
+  EXPECT_EQ(wait_text([&] { return json::to_string(prop(title, "characters")); }, R"("Welcome back")"),
+            R"("Welcome back")");
+  // A click on empty canvas ends the edit.
+  h.click(on_screen(700, 300));
+  EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); })) << selection();
+
+  // Two inputs and a button: R, a drag in the frame's free space, and a
+  // corner radius typed in.
+  std::vector<std::string> drawn;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("rectangle " + std::to_string(i + 1));
+    h.move(on_screen(700, 300));
+    h.key("r");
+    ASSERT_EQ(wait_text([&] { return tool(); }, R"("rectangle")"), R"("rectangle")")
+        << json::to_string(node(title)) << json::to_string(status()) << json::to_string(member(inspect(), "focus"));
+    h.drag(on_screen(130, 600), on_screen(470, 648));
+    std::string id;
+    ASSERT_TRUE(wait_until([&] {
+      const std::vector<std::string> ids = selected_ids();
+      id = ids.size() == 1 ? ids[0] : "";
+      return !id.empty() && id != title && std::find(drawn.begin(), drawn.end(), id) == drawn.end();
+    })) << selection();
+    type_field("Corner radius", "8");
+    EXPECT_TRUE(wait_until([&] { return json::to_string(prop(id, "cornerRadius")) == "8.0"; }))
+        << json::to_string(node(id));
+    drawn.push_back(id);
+  }
+  const std::vector<std::string> want{title, drawn[0], drawn[1], drawn[2]};
+  EXPECT_TRUE(wait_until([&] { return children(frame) == want; })) << json::to_string(prop(frame, "children"));
+
+  // Saved, closed and opened again: the file holds the screen.
+  const fs::path file = scratch_.path / "sign-in.sketvane";
+  exec("file.save", R"({"path":")" + file.string() + R"("})");
+  ASSERT_TRUE(fs::exists(file));
+  exec("file.close");
+  exec("file.open", R"({"path":")" + file.string() + R"("})");
+  EXPECT_EQ(box_text(box(frame)), box_text({100, 100, 390, 844}));
+  const std::string l = layout_text(frame);
+  EXPECT_NE(l.find(R"("gap":16.0)"), std::string::npos) << l;
+  EXPECT_NE(l.find(R"("padding":[24.0,24.0,24.0,24.0])"), std::string::npos) << l;
+  EXPECT_EQ(children(frame), want);
+  EXPECT_EQ(json::to_string(prop(title, "characters")), R"("Welcome back")");
+  for (const std::string& id : drawn) EXPECT_EQ(json::to_string(prop(id, "cornerRadius")), "8.0") << id;
+}
+
 }  // namespace
 }  // namespace sketvane::app
