@@ -272,6 +272,18 @@ std::vector<std::uint32_t> RealInput::shown(std::array<float, 4> box) {
   return out;
 }
 
+Widget RealInputWindowTest::wait_steady(std::string_view role, std::string_view label, int n) {
+  std::optional<Widget> last, now;
+  int same = 0;
+  for (int i = 0; i < kPanelFrames && same < 4; ++i) {
+    last = now;
+    now = find_in(a11y(), role, label, n);
+    same = last && now && last->bounds == now->bounds ? same + 1 : 0;
+  }
+  if (now) return *now;
+  return wait_for(role, label, n);
+}
+
 void RealInputWindowTest::SetUp() {
   PanelWindowTest::SetUp();
   if (HasFatalFailure() || IsSkipped()) return;

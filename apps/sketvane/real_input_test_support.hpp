@@ -119,6 +119,11 @@ class RealInputWindowTest : public PanelWindowTest {
     return holds();
   }
 
+  // Waits until the widget shows at the same place in five frames running:
+  // a menu fits itself into the window and a panel section lays itself out
+  // over a few frames, and a hand aims at what stays put.
+  Widget wait_steady(std::string_view role, std::string_view label, int n = 0);
+
   std::unique_ptr<RealInput> hand_;
 };
 

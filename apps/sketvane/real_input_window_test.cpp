@@ -211,14 +211,14 @@ TEST_F(RealInputTest, FirstClicksAct) {
     auto click = [&](std::array<float, 2> p) { rested ? hand().click(p) : hand().tap(p); };
     // The right panel's tabs: the second of the "Prototype" buttons (the
     // first is the toolbar's mode).
-    const Widget prototype = wait_for("button", "Prototype", 1);
+    const Widget prototype = wait_steady("button", "Prototype", 1);
     click(prototype.centre());
     EXPECT_TRUE(wait_until([&] { return toggled("Prototype"); })) << "the Prototype tab is chosen";
-    click(wait_for("button", "Design", 1).centre());
+    click(wait_steady("button", "Design", 1).centre());
     EXPECT_TRUE(wait_until([&] { return toggled("Design"); })) << "the Design tab is chosen";
 
     // A layer row.
-    click(wait_for("treeItem", "Ellipse").centre());
+    click(wait_steady("treeItem", "Ellipse").centre());
     EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{ellipse}; })) << selection();
     // A layer on the canvas.
     click(on_screen(150, 150));
@@ -256,7 +256,7 @@ TEST_F(RealInputTest, RightClicksOpenTheLayerAndCanvasMenus) {
     EXPECT_TRUE(b.b[0] >= 0 && b.b[1] >= 0 && b.b[2] <= kScreenWidth && b.b[3] <= kScreenHeight)
         << json::to_string(n);
   }
-  hand().click(wait_for("menuItem", "Select all").centre());
+  hand().click(wait_steady("menuItem", "Select all").centre());
   std::vector<std::string> ids;
   EXPECT_TRUE(wait_until([&] {
     ids = selected_ids();
@@ -278,7 +278,7 @@ TEST_F(RealInputTest, NumericFieldsTakeAClickTypingAndTab) {
   auto value_of = [&](const std::string& id, std::string_view key) { return number(prop(id, key)); };
 
   // Width, Tab, Height: both typed over, each committed.
-  hand().click(wait_for("button", "Width").centre());
+  hand().click(wait_steady("button", "Width").centre());
   hand().type("250");
   hand().key("Tab");
   hand().type("120");
@@ -287,7 +287,7 @@ TEST_F(RealInputTest, NumericFieldsTakeAClickTypingAndTab) {
       << box_text(box(rect));
 
   // Y, Shift+Tab, X.
-  hand().click(wait_for("button", "Y").centre());
+  hand().click(wait_steady("button", "Y").centre());
   hand().type("40");
   hand().key("Tab", {.shift = true});
   hand().type("30");
@@ -297,7 +297,7 @@ TEST_F(RealInputTest, NumericFieldsTakeAClickTypingAndTab) {
   // A digit typed at once after the click goes into the field, not to the
   // opacity shortcut; Ctrl+A in the field selects its text, not every
   // layer.
-  hand().click(wait_for("button", "Width").centre());
+  hand().click(wait_steady("button", "Width").centre());
   hand().type("5");
   hand().key("a", {.ctrl = true});
   hand().type("64");
@@ -319,7 +319,7 @@ TEST_F(RealInputTest, AMenuChoiceShowsWithoutMoreInput) {
   const auto corner = on_screen(100, 100);
   const std::array<float, 4> around{corner[0] - 12, corner[1] - 12, corner[0] + 12, corner[1] + 12};
   hand().click(on_screen(250, 400), Button::Secondary);
-  const Widget entry = wait_for("menuItem", "Select all");
+  const Widget entry = wait_steady("menuItem", "Select all");
   const std::vector<std::uint32_t> before = hand().shown(around);
   ASSERT_FALSE(before.empty());
   hand().click(entry.centre());
@@ -343,19 +343,8 @@ TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
   exec("view.set", R"({"zoom":0.5,"cx":500,"cy":500})");
   exec("view.snapPixel", R"({"on":false})");
   RealInput& h = hand();
-  // A field once the panel has settled around it: the same place in two
-  // frames running.
-  auto steady = [&](std::string_view label) {
-    std::optional<Widget> last, now;
-    wait_until([&] {
-      last = now;
-      now = find_in(a11y(), "button", label);
-      return last && now && last->bounds == now->bounds;
-    });
-    return now ? now->centre() : wait_for("button", label).centre();
-  };
   auto type_field = [&](std::string_view label, const std::string& text) {
-    h.click(steady(label));
+    h.click(wait_steady("button", label).centre());
     h.type(text);
     h.key("Return");
     EXPECT_TRUE(wait_until([&] {
@@ -383,7 +372,7 @@ TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
   h.drag(on_screen(100, 100), on_screen(400, 500));
   const std::string frame = wait_for_one_selected();
   ASSERT_FALSE(frame.empty());
-  h.click(wait_for("button", "Width").centre());
+  h.click(wait_steady("button", "Width").centre());
   h.type("390");
   h.key("Tab");
   h.type("844");
@@ -394,7 +383,7 @@ TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
   h.move(on_screen(700, 300));
   h.key("a", {.shift = true});
   ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << layout_text(frame);
-  if (layout_text(frame).find("ertical") == std::string::npos) h.click(wait_for("button", "Vertical").centre());
+  if (layout_text(frame).find("ertical") == std::string::npos) h.click(wait_steady("button", "Vertical").centre());
   type_field("Horizontal padding", "24");
   type_field("Vertical padding", "24");
   type_field("Gap between items", "16");
@@ -409,7 +398,12 @@ TEST_F(RealInputTest, ASignInScreenByMouseAndKeyboard) {
   h.key("t");
   ASSERT_EQ(wait_text([&] { return tool(); }, R"("text")"), R"("text")");
   h.click(on_screen(150, 150));
-  const std::string title = wait_for_one_selected();
+  std::string title;
+  ASSERT_TRUE(wait_until([&] {
+    const std::vector<std::string> ids = selected_ids();
+    title = ids.size() == 1 && ids[0] != frame ? ids[0] : "";
+    return !title.empty();
+  })) << "a text layer is made and selected: " << selection();
   h.type("Welcome back");
   EXPECT_EQ(wait_text([&] { return json::to_string(prop(title, "characters")); }, R"("Welcome back")"),
             R"("Welcome back")");
