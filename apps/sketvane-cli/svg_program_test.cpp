@@ -2,7 +2,7 @@
 // document whose layers hold the markers, a drawing styled by a sheet
 // renders to a PNG in the colours the sheet gives, text lengths, baselines
 // and shadows cut from the shape's alpha come into the document, and
-// gradients stay gradient paints where a layer gradient draws them.
+// gradients stay gradient paints.
 
 #include <gtest/gtest.h>
 
@@ -130,13 +130,13 @@ TEST_F(SvgProgram, TextLengthsBaselinesAndAlphaShadowsReachTheDocument) {
   EXPECT_NEAR(found[1].color.a, 0.8, 1e-6);
 }
 
-TEST_F(SvgProgram, GradientsConvertToGradientPaintsUnlessTheirFocalPointIsOffCentre) {
+TEST_F(SvgProgram, GradientsConvertToGradientPaints) {
   // Linear and radial gradients, in the box and in user space, with
   // percentages and a focal circle: each is a gradient paint of its layer,
   // and the document stores no picture for any of them. Radial gradients
   // whose focal point is off the centre (padded, reflected, repeated, moved
-  // in from outside, turned, on a stroke) are the ones a layer gradient
-  // cannot draw: each is a picture, an image paint.
+  // in from outside, turned, on a stroke) are radial gradients around the
+  // focal point, so their layers stay editable too.
   struct Expected {
     const char* file;
     std::size_t linear, radial, images;
@@ -144,7 +144,7 @@ TEST_F(SvgProgram, GradientsConvertToGradientPaintsUnlessTheirFocalPointIsOffCen
   const Expected files[] = {{"gradients.svg", 1, 1, 0},
                             {"paint_user_space.svg", 2, 1, 0},
                             {"paint_radial_focal.svg", 0, 2, 0},
-                            {"paint_focal_offset.svg", 0, 0, 6}};
+                            {"paint_focal_offset.svg", 0, 6, 0}};
   for (const Expected& e : files) {
     SCOPED_TRACE(e.file);
     const doc::Document d = converted(e.file);

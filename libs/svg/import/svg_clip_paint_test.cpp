@@ -164,11 +164,17 @@ TEST(SvgGradients, FocalRadiusAndFarFocalPoint) {
   const auto& radial = *std::get<std::shared_ptr<const SvgRadialGradient>>(rect.fill->paint);
   EXPECT_NEAR(radial.fx, 0.5 + 0.25 * 0.999, 1e-5);
   EXPECT_NEAR(radial.fy, 0.5, 1e-6);
-  // Off the centre, the import draws it as a picture.
+  // The layer gradient sits on that moved focal point, with the radius.
   const auto imported = import_text(far);
   ASSERT_EQ(imported.count(), 1u);
   ASSERT_EQ(imported.child(0).fills.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<doc::ImagePaint>(imported.child(0).fills[0].kind));
+  const auto* moved = std::get_if<doc::Gradient>(&imported.child(0).fills[0].kind);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->kind, doc::GradientKind::Radial);
+  EXPECT_NEAR(moved->from.x, 0.5 + 0.25 * 0.999, 1e-5);
+  EXPECT_NEAR(moved->to.x, 0.5 + 0.25 * 0.999 + 0.25, 1e-5);
+  EXPECT_NEAR(moved->width.y, 0.75, 1e-5);
+  EXPECT_TRUE(imported.document.images.empty());
 }
 
 TEST(SvgFilterFunctions, BlurAndDropShadowBecomeEffects) {

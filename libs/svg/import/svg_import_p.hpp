@@ -1,7 +1,6 @@
 #pragma once
 // The pieces of the SVG import, shared by its files and its tests.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -80,22 +79,9 @@ struct SvgImportContext {
   // Tiles rendered with a shifted start, by pattern record: at most
   // kMaxShiftedTiles each.
   std::map<const void*, int> shifted_tiles;
-  // Pictures of radial gradients with a focal point off the centre, by
-  // gradient record, the six values of its mapping into the layer, the
-  // layer's size and the reach (the image key, or none when none could be
-  // made), and the pixels drawn for them so far, within
-  // kMaxFocalPicturePixels for the whole import (pattern tiles included).
-  std::map<std::vector<double>, std::optional<std::string>> focal_pictures;
-  std::uint64_t focal_picture_pixels = 0;
-  // The premultiplied colours of focal gradients along their offset, by
-  // their stops (offset, red, green, blue, opacity of each).
-  std::map<std::vector<float>, std::vector<std::array<std::uint8_t, 4>>> focal_tables;
 };
 
 inline constexpr std::size_t kMaxSvgLayers = 100'000;
-// 16 pictures of the largest size: past it, further focal gradients stay
-// gradients around their focal point.
-inline constexpr std::uint64_t kMaxFocalPicturePixels = std::uint64_t{16} * 2048 * 2048;
 inline constexpr int kMaxShiftedTiles = 16;
 inline constexpr int kMaxSvgGroupDepth = 128;
 
@@ -133,13 +119,11 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
 // ---- paints ----
 
 // How a path's user space lands in the layer: g0 maps it into the layer's
-// box of `width` × `height`. `reach`: how far the paint is drawn beyond the
-// box (a stroke's outer half, its miters and caps), in layer units.
+// box of `width` × `height`.
 struct PaintMapping {
   geom::Transform g0;
   double width = 0;
   double height = 0;
-  double reach = 0;
 };
 std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint, float opacity,
                                     const PaintMapping& mapping);

@@ -6,9 +6,6 @@
 #include <array>
 #include <cmath>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "doc/tree/tree.hpp"
 #include "doc/values/image_key.hpp"
 #include "render/encode/image_encode.hpp"
@@ -151,8 +148,6 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
   if (doc::Node* f = scratch.get_node_mut(*frame)) f->fills = std::vector<doc::Paint>{};
   SvgImportContext inner(scratch);
   inner.pattern_depth = ctx.pattern_depth + 1;
-  // The tile's content draws its pictures out of the import's one budget.
-  inner.focal_picture_pixels = ctx.focal_picture_pixels;
   const SvgGroup* group = pattern.root.get();
   Transform t0;
   for (int i = 0; i < 4 && group->children.size() == 1; ++i) {
@@ -184,7 +179,6 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
           import_svg_group(inner, *group, *frame, affine_mul(Transform{1, 0, 0, 1, dx, dy}, t0), 0);
   }
   ctx.warnings.insert(inner.warnings.begin(), inner.warnings.end());
-  ctx.focal_picture_pixels = inner.focal_picture_pixels;
 
   auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
   if (!buffer) return std::nullopt;
@@ -250,162 +244,6 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
   }
   // The rendered picture covers the tile exactly: its pixels scale to it.
   return place_pattern_image(ctx, *key, placed, Transform{w / pw, 0, 0, h / ph, 0, 0}, pw, ph, w, h, m, opacity);
-}
-
-// Where along a radial gradient with the focal circle (f, fr) and the end
-// circle (c, r) the point p lies: the largest t whose circle, centred on
-// f + t (c − f) with the radius fr + t (r − fr) ≥ 0, passes through p. None
-// where no circle does (outside the cone that a focal circle reaching out of
-// the end circle makes).
-std::optional<double> focal_position(Point p, Point f, double fr, Point c, double r) {
-  const Point d = sub(c, f), q = sub(p, f);
-  const double dr = r - fr;
-  const double a = d.x * d.x + d.y * d.y - dr * dr;
-  const double b = q.x * d.x + q.y * d.y + fr * dr;
-  const double k = q.x * q.x + q.y * q.y - fr * fr;
-  auto usable = [&](double t) { return std::isfinite(t) && fr + t * dr >= 0; };
-  if (std::abs(a) <= 1e-12 * std::max(r * r, 1e-300)) {
-    const double t = k / (2 * b);
-    return usable(t) ? std::optional<double>(t) : std::nullopt;
-  }
-  const double disc = b * b - a * k;
-  if (!(disc >= 0)) return std::nullopt;
-  const double root = std::sqrt(disc);
-  const double t1 = (b + root) / a, t2 = (b - root) / a;
-  const double hi = std::max(t1, t2), lo = std::min(t1, t2);
-  if (usable(hi)) return hi;
-  if (usable(lo)) return lo;
-  return std::nullopt;
-}
-
-double spread_position(double t, SpreadMethod spread) {
-  if (spread == SpreadMethod::Repeat) return t - std::floor(t);
-  if (spread == SpreadMethod::Reflect) {
-    const double m = std::fmod(std::abs(t), 2.0);
-    return m > 1 ? 2 - m : m;
-  }
-  return std::clamp(t, 0.0, 1.0);
-}
-
-constexpr int kFocalSteps = 1024;
-
-// A gradient's stop colours, premultiplied, at kFocalSteps + 1 steps of the
-// offset: made once per list of stops and import (every element that
-// paints with one gradient has a record of its own).
-const std::vector<std::array<std::uint8_t, 4>>& focal_stop_table(SvgImportContext& ctx, const SvgRadialGradient& g) {
-  std::vector<float> key;
-  key.reserve(g.stops.size() * 5);
-  for (const SvgStop& stop : g.stops)
-    key.insert(key.end(), {stop.offset, static_cast<float>(stop.color.r), static_cast<float>(stop.color.g),
-                           static_cast<float>(stop.color.b), stop.opacity});
-  auto [it, made] = ctx.focal_tables.try_emplace(std::move(key));
-  if (!made) return it->second;
-  doc::Gradient stops;
-  stops.stops = svg_gradient_stops(g.stops);
-  auto& table = it->second;
-  table.resize(kFocalSteps + 1);
-  for (int i = 0; i <= kFocalSteps; ++i) {
-    const doc::Color c = stops.color_at(static_cast<float>(i) / kFocalSteps);
-    const double a = std::clamp(static_cast<double>(c.a), 0.0, 1.0);
-    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    table[static_cast<std::size_t>(i)] = {byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a)};
-  }
-  return table;
-}
-
-// The layer units one pixel of a focal gradient's picture may cover. A
-// gradient has no finer detail than its stops' ramps, whose shortest one
-// lies on the side of the focal point nearest the end circle; the renderer
-// resamples the picture with cubic weights, which keep a ramp of three
-// pixels or more as it is. At most 4 units (the stops' corners stay within
-// a level or two), and one unit, the size it is shown at, where the colours
-// jump: at a repeat's seam, between two stops at one offset, or near a
-// focal point on the end circle.
-double focal_pixel_size(const SvgRadialGradient& g, const Transform& G) {
-  if (g.spread == SpreadMethod::Repeat) return 1;
-  double gap = 1;
-  for (std::size_t i = 1; i < g.stops.size(); ++i) {
-    const double d = g.stops[i].offset - g.stops[i - 1].offset;
-    const bool same = g.stops[i].color.r == g.stops[i - 1].color.r && g.stops[i].color.g == g.stops[i - 1].color.g &&
-                      g.stops[i].color.b == g.stops[i - 1].color.b && g.stops[i].opacity == g.stops[i - 1].opacity;
-    if (!same) gap = std::min(gap, d);
-  }
-  // The smaller of the two scales of the mapping into the layer.
-  const double p = G.a * G.a + G.b * G.b, q = G.c * G.c + G.d * G.d, r = G.a * G.c + G.b * G.d;
-  const double shrink = std::sqrt(std::max(0.0, (p + q) / 2 - std::sqrt((p - q) * (p - q) / 4 + r * r)));
-  const double shortest = (g.r - g.fr - std::hypot(g.fx - g.cx, g.fy - g.cy)) * shrink;
-  const double size = gap * shortest / 3;
-  if (!std::isfinite(size)) return 1;
-  return std::clamp(size, 1.0, 4.0);
-}
-
-// A radial gradient whose focal point is off its centre, drawn into a picture
-// that covers the layer's box and the paint's reach beyond it: a layer
-// gradient has one centre, so it cannot draw the cone between the focal and
-// the end circle. G maps the gradient's space into the layer. None for a box
-// without area (the caller keeps the gradient around the focal point) or when
-// the picture cannot be made.
-std::optional<doc::Paint> focal_gradient_picture(SvgImportContext& ctx, const SvgRadialGradient& g,
-                                                 const Transform& G, float opacity, const PaintMapping& m) {
-  if (!(m.width > 1e-6) || !(m.height > 1e-6) || !is_invertible(G) || g.stops.empty()) return std::nullopt;
-  const double reach = std::isfinite(m.reach) ? std::clamp(m.reach, 0.0, 1e6) : 0.0;
-  const double x0 = -reach, y0 = -reach;
-  const double rw = m.width + 2 * reach, rh = m.height + 2 * reach;
-  const double s = std::min(1.0 / focal_pixel_size(g, G), static_cast<double>(kMaxPatternPixels) / std::max(rw, rh));
-  const double pw = std::max(1.0, std::ceil(rw * s)), ph = std::max(1.0, std::ceil(rh * s));
-  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels)
-    return std::nullopt;
-  // The crop maps the box's unit square into the picture's, which covers
-  // pw / s × ph / s layer units from (x0, y0).
-  const double cw = pw / s, ch = ph / s;
-  auto paint_of = [&](std::string key) {
-    doc::ImagePaint image;
-    image.image = std::move(key);
-    image.scale_mode = doc::ScaleMode::Crop;
-    image.crop = Transform{m.width / cw, 0, 0, m.height / ch, -x0 / cw, -y0 / ch};
-    doc::Paint out;
-    out.kind = std::move(image);
-    out.opacity = channel(opacity);
-    return out;
-  };
-  // The same gradient over the same box is drawn once.
-  std::vector<double> cache_key{G.a, G.b, G.c, G.d, G.e, G.f, m.width, m.height, reach};
-  cache_key.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(&g)));
-  if (auto it = ctx.focal_pictures.find(cache_key); it != ctx.focal_pictures.end()) {
-    if (!it->second) return std::nullopt;
-    return paint_of(*it->second);
-  }
-  const auto count = static_cast<std::uint64_t>(pw) * static_cast<std::uint64_t>(ph);
-  if (ctx.focal_picture_pixels + count > kMaxFocalPicturePixels) return std::nullopt;
-  ctx.focal_picture_pixels += count;
-  std::optional<std::string>& cached = ctx.focal_pictures[cache_key];
-  auto picture = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
-  if (!picture) return std::nullopt;
-  const std::vector<std::array<std::uint8_t, 4>>& table = focal_stop_table(ctx, g);
-  const Transform inv = affine_inverse(G);
-  const Point f{g.fx, g.fy}, c{g.cx, g.cy};
-  // The pixels are square, so the last row and column may reach a little
-  // past the reach. Rows are independent: they are drawn in parallel.
-  render::PixelBuffer& pixels = *picture;
-  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, pixels.height, 16),
-                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
-                      for (std::uint32_t j = rows.begin(); j < rows.end(); ++j) {
-                        std::uint8_t* row = pixels.row(j);
-                        for (std::uint32_t i = 0; i < pixels.width; ++i) {
-                          const Point at = inv.apply({x0 + (i + 0.5) / s, y0 + (j + 0.5) / s});
-                          const auto t = focal_position(at, f, g.fr, c, g.r);
-                          if (!t) continue;  // transparent, as the pixel buffer starts
-                          const double u = spread_position(*t, g.spread);
-                          const auto& px = table[static_cast<std::size_t>(u * kFocalSteps + 0.5)];  // u is in 0..1
-                          std::copy(px.begin(), px.end(), row + std::size_t{i} * 4);
-                        }
-                      }
-                    });
-  auto png = render::encode_png_fast(*picture);
-  if (!png) return std::nullopt;
-  cached = store_svg_image(ctx.document, *png, pw, ph);
-  if (!cached) return std::nullopt;
-  return paint_of(*cached);
 }
 
 }  // namespace
@@ -518,13 +356,10 @@ std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint
     const SvgRadialGradient& g = **rg;
     const Transform G = affine_mul(m.g0, g.transform);
     const double fx = g.fx, fy = g.fy, r = g.r;
-    // A layer gradient is centred on one point: off the centre, the focal
-    // point makes a picture; only where that cannot be made does the
-    // gradient stay centred on the focal point.
-    if (std::hypot(g.fx - g.cx, g.fy - g.cy) > 1e-3 * g.r)
-      if (auto picture = focal_gradient_picture(ctx, g, G, opacity, m)) return picture;
-    // With the focal point on the centre, the focal radius starts the stops
-    // that far out.
+    // A layer gradient has one centre: it sits on the focal point, with the
+    // end circle's radius, so a focal point off the centre keeps the layer a
+    // gradient the user can edit (the centre itself is not used). A focal
+    // radius starts the stops that far out.
     std::vector<SvgStop> stops = g.stops;
     if (g.fr > 0 && g.r > 0) {
       const double start = std::min(static_cast<double>(g.fr) / g.r, 1.0);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "doc/values/image_key.hpp"
-#include "render/image/decode.hpp"
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 
@@ -92,18 +91,18 @@ TEST(SvgPaints, GradientsStayGradientPaintsWhereALayerGradientHoldsThem) {
   // A gradient is a gradient paint wherever a layer gradient draws it, so
   // the layer stays editable: the three handles form an affine frame, which
   // holds any gradient transform, both unit systems and, as repeated stops,
-  // reflect and repeat, and a focal circle on the centre starts the stops
-  // later. What needs a picture is what a layer paint cannot draw: a radial
-  // gradient whose focal point is off its centre (a layer gradient's
-  // circles share one centre; these grow from the focal point towards the
-  // end circle), and a pattern (no layer paint tiles the file's shapes).
+  // reflect and repeat, and a focal circle starts the stops later. A layer
+  // gradient has one centre: a focal point off the centre becomes a radial
+  // gradient around the focal point with the same radius, the centre
+  // unused. What needs a picture is a pattern (no layer paint tiles the
+  // file's shapes).
   struct Case {
     const char* what;
     std::string defs;
     const char* shape;  // painting url(#g)
     doc::GradientKind kind;
     geom::Point from, to, width;
-    std::size_t stops;  // 0: a picture, an image paint
+    std::size_t stops;
   };
   const char* box = "<rect x='10' y='10' width='40' height='20' fill='url(#g)'/>";
   const char* square = "<rect width='40' height='40' fill='url(#g)'/>";
@@ -130,12 +129,22 @@ TEST(SvgPaints, GradientsStayGradientPaintsWhereALayerGradientHoldsThem) {
        {0.5, 0.5}, {1, 0.5}, {0.5, 1}, 2},
       {"focal point off the centre by less than a thousandth of the radius", white_to_black("fx='0.5004'"), box,
        doc::GradientKind::Radial, {0.5004, 0.5}, {1.0004, 0.5}, {0.5004, 1}, 2},
-      {"radial with an off-centre focal point", white_to_black("fx='0.25'"), box, {}, {}, {}, {}, 0},
+      {"radial with an off-centre focal point", white_to_black("fx='0.25'"), box, doc::GradientKind::Radial,
+       {0.25, 0.5}, {0.75, 0.5}, {0.25, 1}, 2},
+      // Around (15, 10) in the layer, radius 10: the farthest corner lies
+      // 2.7 radii out, so three passes.
       {"off-centre focal point in user space, reflected",
-       white_to_black("gradientUnits='userSpaceOnUse' cx='30' cy='20' r='10' fx='25' spreadMethod='reflect'"), box, {},
-       {}, {}, {}, 0},
+       white_to_black("gradientUnits='userSpaceOnUse' cx='30' cy='20' r='10' fx='25' spreadMethod='reflect'"), box,
+       doc::GradientKind::Radial, {0.375, 0.5}, {1.125, 0.5}, {0.375, 2}, 6},
       {"off-centre focal point on a stroke", white_to_black("fx='0.25'"),
-       "<rect x='10' y='10' width='40' height='20' fill='none' stroke='url(#g)'/>", {}, {}, {}, {}, 0},
+       "<rect x='10' y='10' width='40' height='20' fill='none' stroke='url(#g)'/>", doc::GradientKind::Radial,
+       {0.25, 0.5}, {0.75, 0.5}, {0.25, 1}, 2},
+      {"off-centre focal point turned", white_to_black("fx='0.25' gradientTransform='rotate(90 0.5 0.5)'"), square,
+       doc::GradientKind::Radial, {0.5, 0.25}, {0.5, 0.75}, {0, 0.25}, 2},
+      {"focal circle reaching out of the end circle",
+       white_to_black("gradientUnits='userSpaceOnUse' cx='60' cy='50' r='10' fx='52' fy='50' fr='5'"),
+       "<rect width='100' height='100' fill='url(#g)'/>", doc::GradientKind::Radial, {0.52, 0.5}, {0.62, 0.5},
+       {0.52, 0.6}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,13 +153,6 @@ TEST(SvgPaints, GradientsStayGradientPaintsWhereALayerGradientHoldsThem) {
     const doc::Node& n = r.child(0);
     const auto& paints = n.fills.empty() ? n.strokes : n.fills;
     ASSERT_EQ(paints.size(), 1u);
-    if (c.stops == 0) {
-      const auto* image = std::get_if<doc::ImagePaint>(&paints[0].kind);
-      ASSERT_NE(image, nullptr);
-      EXPECT_EQ(image->scale_mode, doc::ScaleMode::Crop);
-      EXPECT_EQ(r.document.images.size(), 1u);
-      continue;
-    }
     const auto* g = std::get_if<doc::Gradient>(&paints[0].kind);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->kind, c.kind);
@@ -170,125 +172,6 @@ TEST(SvgPaints, GradientsStayGradientPaintsWhereALayerGradientHoldsThem) {
   ASSERT_EQ(pattern.count(), 1u);
   ASSERT_EQ(pattern.child(0).fills.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<doc::ImagePaint>(pattern.child(0).fills[0].kind));
-}
-
-// The stored picture of an image paint, straight RGBA.
-render::StraightImage picture_of(const testing::Imported& r, const doc::Paint& paint) {
-  const auto& image = std::get<doc::ImagePaint>(paint.kind);
-  const doc::ImageValue& stored = r.document.images.at(image.image);
-  auto decoded = render::decode_straight_rgba(*stored.bytes, 4096, 1u << 26);
-  EXPECT_TRUE(decoded.has_value());
-  return decoded.value_or(render::StraightImage{});
-}
-
-// Where the focal gradient white_to_black (offset 0 on the focal circle
-// (f, fr), 1 on the end circle (c, r)) puts the point p, found by halving:
-// the offset t whose circle, centred on f + t (c - f) with the radius
-// fr + t (r - fr), passes through p. The circles grow faster than their
-// centres move here, so one t fits.
-double cone_offset(geom::Point p, geom::Point f, double fr, geom::Point c, double r) {
-  double lo = -64, hi = 64;
-  for (int i = 0; i < 200; ++i) {
-    const double t = (lo + hi) / 2;
-    const double out = std::hypot(p.x - f.x - t * (c.x - f.x), p.y - f.y - t * (c.y - f.y)) - (fr + t * (r - fr));
-    (out > 0 ? lo : hi) = t;
-  }
-  return (lo + hi) / 2;
-}
-
-TEST(SvgPaints, OffCentreFocalPointBecomesAPictureOfTheCone) {
-  // White at offset 0, black at 1, in a 40 × 21 box whose gradient circle
-  // is centred in the box. Every pixel of the picture holds the cone's
-  // colour at its centre; the picture covers the box and, for a stroke,
-  // the band's reach past it, at one pixel for as many units as the
-  // gradient's shortest ramp allows.
-  struct Case {
-    const char* gradient;
-    const char* shape;
-    double fx, fr, r;  // in the box's units, the centre at (0.5, 0.5)
-    bool reflect;
-    int reach;  // how far the picture reaches past the box
-  };
-  const char* box = "<rect x='10' y='10' width='40' height='21' fill='url(#g)'/>";
-  const Case cases[] = {
-      // Offset 0 at the focal point (8.5, 10.5), 1 on the ellipse, padded.
-      {"fx='0.2125'", box, 0.2125, 0, 0.5, false, 0},
-      // Reflect: past the circle the stops come back.
-      {"fx='0.3125' r='0.25' spreadMethod='reflect'", box, 0.3125, 0, 0.25, true, 0},
-      // A focal circle: everything inside it is at offset 0.
-      {"fx='0.3125' fr='0.1'", box, 0.3125, 0.1, 0.5, false, 0},
-      // A stroke's picture covers the band outside the box too: half the
-      // width times the miter limit.
-      {"fx='0.2125'", "<rect x='10' y='10' width='40' height='21' fill='none' stroke='url(#g)' stroke-width='4'/>",
-       0.2125, 0, 0.5, false, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.gradient);
-    const auto r = import_text(svg_doc(white_to_black(c.gradient) + c.shape));
-    ASSERT_EQ(r.count(), 1u) << r.error;
-    const doc::Node& n = r.child(0);
-    const auto& paints = n.fills.empty() ? n.strokes : n.fills;
-    ASSERT_EQ(paints.size(), 1u);
-    const auto* image = std::get_if<doc::ImagePaint>(&paints[0].kind);
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->scale_mode, doc::ScaleMode::Crop);
-    ASSERT_TRUE(image->crop.has_value());
-    const render::StraightImage pic = picture_of(r, paints[0]);
-    // The crop maps the box into the picture: the picture spans W / crop.a
-    // units across (H / crop.d down), from crop.e of them before the box's
-    // corner.
-    const double units = n.width / image->crop->a;
-    const double per_pixel = units / pic.width;
-    EXPECT_NEAR(image->crop->e * units, c.reach, 1e-9);
-    EXPECT_NEAR(n.height / image->crop->d, pic.height * per_pixel, 1e-6);
-    EXPECT_GE(units, n.width + 2 * c.reach);
-    EXPECT_LT(units, n.width + 2 * c.reach + per_pixel);
-    EXPECT_GE(per_pixel, 1.0 - 1e-9);
-    EXPECT_LE(per_pixel, 4.0 + 1e-9);
-    int worst = 0;
-    for (std::uint32_t j = 0; j < pic.height; ++j)
-      for (std::uint32_t i = 0; i < pic.width; ++i) {
-        // The pixel's centre in the box's units (0..1 across the box).
-        const geom::Point at{((i + 0.5) * per_pixel - c.reach) / n.width, ((j + 0.5) * per_pixel - c.reach) / n.height};
-        double t = cone_offset(at, {c.fx, 0.5}, c.fr, {0.5, 0.5}, c.r);
-        if (c.reflect) {
-          t = std::fmod(std::abs(t), 2.0);
-          if (t > 1) t = 2 - t;
-        }
-        const int grey = static_cast<int>(std::lround(255 * (1 - std::clamp(t, 0.0, 1.0))));
-        const std::uint8_t* px = &pic.rgba[(std::size_t{j} * pic.width + i) * 4];
-        EXPECT_EQ(px[3], 255);
-        worst = std::max(worst, std::abs(px[0] - grey));
-      }
-    EXPECT_LE(worst, 2);
-  }
-}
-
-TEST(SvgPaints, FocalConeAndLinesWithoutArea) {
-  // A focal circle reaching out of the end circle draws only the cone that
-  // grows from its apex at (44, 50) through both circles; outside it the
-  // picture is transparent.
-  const auto cone = import_text(svg_doc(
-      white_to_black("gradientUnits='userSpaceOnUse' cx='60' cy='50' r='10' fx='52' fy='50' fr='5'") +
-      "<rect width='100' height='100' fill='url(#g)'/>"));
-  ASSERT_EQ(cone.count(), 1u);
-  ASSERT_EQ(cone.child(0).fills.size(), 1u);
-  const render::StraightImage pic = picture_of(cone, cone.child(0).fills[0]);
-  ASSERT_EQ(pic.width, 100u);
-  auto alpha = [&](std::size_t x, std::size_t y) { return pic.rgba[(y * pic.width + x) * 4 + 3]; };
-  EXPECT_EQ(alpha(20, 50), 0);    // behind the apex
-  EXPECT_EQ(alpha(90, 50), 255);  // past the end circle, padded
-  EXPECT_EQ(alpha(45, 20), 0);    // beside the cone
-  // A horizontal line's box has no height: its stroke keeps a gradient
-  // around the focal point.
-  const auto line = import_text(svg_doc(
-      white_to_black("gradientUnits='userSpaceOnUse' cx='50' cy='50' r='40' fx='30' fy='50'") +
-      "<line x1='10' y1='50' x2='90' y2='50' stroke='url(#g)' stroke-width='4'/>"));
-  ASSERT_EQ(line.count(), 1u);
-  ASSERT_EQ(line.child(0).strokes.size(), 1u);
-  const auto* g = std::get_if<doc::Gradient>(&line.child(0).strokes[0].kind);
-  ASSERT_NE(g, nullptr);
-  EXPECT_NEAR(g->from.x, 20.0 / 80, 1e-6);
 }
 
 TEST(SvgStoreImage, SameBytesSameKeyTheDocumentFileAccepts) {

@@ -90,8 +90,11 @@ const Case kCases[] = {
     {"paint_user_space.svg", 1.0, "gradient dithering"},
     {"paint_href_chain.svg", 2.0, "gradient dithering and the resampled pattern tile"},
     {"paint_radial_focal.svg", 1.5, "gradient dithering"},
-    {"paint_focal_offset.svg", 1.5,
-     "gradient dithering; the off-centre focal gradients are pictures of one to four units a pixel, resampled",
+    // A layer gradient has one centre, so a focal point off the centre
+    // becomes a radial gradient around the focal point with the same
+    // radius, where rsvg-convert draws the cone between the focal and the
+    // end circle: the six shapes differ across their whole area.
+    {"paint_focal_offset.svg", 24.0, "the off-centre focal gradients are centred on their focal point",
      "paint_focal_offset.expected.svg"},
     // Clipping and masking.
     {"clip_empty_rule.svg", 1.0, "clip edges are anti-aliased by different coverage rules",
