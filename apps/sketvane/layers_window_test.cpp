@@ -60,20 +60,6 @@ class LayersWindowTest : public PanelWindowTest {
     press_and_move(x0, y0, x1, y1);
     release(x1, y1);
   }
-  // The text of the window's notice. It is published while it shows, for
-  // three seconds of real time from the frame that set it: a few frames
-  // after the action that set it are well within that.
-  std::optional<std::string> notice() {
-    for (int i = 0; i < 4; ++i) {
-      const json::Value tree = member(editor().result("ui.inspect"), "a11y");
-      for (const json::Value& n : tree.as_array()) {
-        if (member(n, "role").if_string() == std::optional<std::string_view>("status")) {
-          return std::string(member(n, "label").as_string());
-        }
-      }
-    }
-    return std::nullopt;
-  }
   // The expand or collapse button of the row with the label.
   std::optional<Box> triangle(std::string_view label) {
     const Box r = row(label);
@@ -246,7 +232,7 @@ TEST_F(LayersWindowTest, PagesMoveRenameAndTakeDroppedLayers) {
   ASSERT_TRUE(find("listItem", "Four"));
   const Box traveller = row("Traveller"), four = *find("listItem", "Four");
   drag(traveller.cx(), traveller.cy(), four.cx(), four.cy());
-  EXPECT_EQ(notice(), "Moved to Four");
+  expect_notice("Moved to Four");
   exec("page.select", R"({"index":3})");
   frames(3);
   EXPECT_TRUE(find("treeItem", "Traveller")) << "on page Four";
@@ -285,7 +271,7 @@ TEST_F(LayersWindowTest, DeletingTheOnlyPageIsRefusedWithANotice) {
   const auto remove = find("menuItem", "Delete page");
   ASSERT_TRUE(remove) << "the page menu opened";
   click(*remove);
-  EXPECT_EQ(notice(), "a file needs at least one page");
+  expect_notice("a file needs at least one page");
   EXPECT_EQ(exec("page.list").as_array().size(), 1u);
   EXPECT_TRUE(member(node(rect), "id").kind() == json::Kind::U64) << "the page's layer is still there";
   EXPECT_FALSE(find("menuItem", "Delete page")) << "the menu closed all the same";

@@ -1,7 +1,8 @@
 // The Libraries view of the real editor: opened by the command, the
 // Assets view's button and the left tab setting, and used with the pointer
 // on controls found in the accessibility tree; what it did is read back
-// from the document and the notice.
+// from the document and the notice (from the log, as it shows for three
+// seconds only).
 
 #include <gtest/gtest.h>
 
@@ -176,10 +177,10 @@ TEST_F(LibrariesWindowTest, PublishingFromTheFormPublishesAndSaves) {
   answer_dialog("save", file);
   press("button", "Publish");
   if (!built("library.publish")) {
-    (void)wait_for("status", "This action isn't available in this build yet: library.publish");
+    expect_notice("This action isn't available in this build yet: library.publish");
     return;
   }
-  (void)wait_for("status", "Published version 1");
+  expect_notice("Published version 1");
   EXPECT_TRUE(fs::exists(file));
   EXPECT_NE(status_with("Kit · published version 1"), "");
   (void)wait_for("button", "Publish changes");
@@ -254,7 +255,7 @@ TEST_F(LibrariesWindowTest, APastedServerLinksLibraryArrivesWithItsSection) {
   exec("file.new");
   exec("libraries.open");
   type_into(wait_for("button", "Paste a team library link (a view link)"), "  " + server.library_link() + "  ");
-  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_notice("Added the library \"Icons\"");
   expect_icons_row_and_section();
   // It went over one library connection, opened with the link's file and
   // token.
@@ -274,7 +275,7 @@ TEST_F(LibrariesWindowTest, ALibraryAddedByItsPathShowsItsSection) {
   exec("file.new");
   exec("libraries.open");
   add_by_link(icons);
-  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_notice("Added the library \"Icons\"");
   expect_icons_row_and_section();
 
   press("button", "Libraries");
@@ -295,7 +296,7 @@ TEST_F(LibrariesWindowTest, ALibrarysTilesAndStylesPlaceDropSwapAndApply) {
   exec("view.set", R"({"cx":100,"cy":100,"zoom":1})");
   exec("libraries.open");
   add_by_link(icons);
-  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_notice("Added the library \"Icons\"");
   press("button", "Back to assets");
 
   const std::uint64_t page = 1;
@@ -343,11 +344,15 @@ TEST_P(LibrariesScreenshotTest, TheLibrariesViewWithTwoLibraries) {
   exec("select.none");
   exec("libraries.open");
   add_by_link(icons);
-  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_notice("Added the library \"Icons\"");
   answer_dialog("open", kit);
   press("button", "Add library file…");
-  (void)wait_for("status", "Added the library \"Kit\"");
-  EXPECT_EQ(find_all("button", "Swap library: use another library's assets of the same names").size(), 2u);
+  expect_notice("Added the library \"Kit\"");
+  const auto swaps = [&] {
+    return find_all("button", "Swap library: use another library's assets of the same names").size();
+  };
+  for (int i = 0; i < kPanelFrames && swaps() < 2; ++i) frames(1);
+  EXPECT_EQ(swaps(), 2u);
   input(R"({"move":[900,600]})");
   expect_reference(std::string("libraries_view_two_") + GetParam(), 420);
 }
@@ -363,7 +368,7 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
   exec("select.none");
   exec("libraries.open");
   add_by_link(icons);
-  (void)wait_for("status", "Added the library \"Icons\"");
+  expect_notice("Added the library \"Icons\"");
   press("button", "Back to assets");
   press("button", "Star");
   exec("select.none");
@@ -377,7 +382,8 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
   expect_reference(std::string("assets_library_update_") + GetParam(), 420);
   // Taken in, the newer Star leaves nothing to update.
   press("button", "Update");
-  (void)wait_for("status", "Updated 1 component and 0 styles");
+  expect_notice("Updated 1 component and 0 styles");
+  for (int i = 0; i < kPanelFrames && find("button", "Update"); ++i) frames(1);
   EXPECT_FALSE(find("button", "Update"));
 }
 

@@ -181,6 +181,10 @@ Widget PanelWindowTest::wait_for(std::string_view role, std::string_view label, 
   return {};
 }
 
+void PanelWindowTest::expect_notice(std::string_view text) {
+  EXPECT_TRUE(editor_->wait_for_notice(text)) << "no notice \"" << text << "\" in the log:\n" << editor_->log();
+}
+
 void PanelWindowTest::input(const std::string& events) {
   editor_->result("ui.input", R"({"events":[)" + events + "]}");
 }

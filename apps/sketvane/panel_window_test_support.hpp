@@ -130,6 +130,11 @@ class PanelWindowTest : public EditorTest {
   // Waits, a frame per question, until the widget shows.
   Widget wait_for(std::string_view role, std::string_view label, int n = 0);
 
+  // Expects the window's notice `text` to have been set, after the notices
+  // expected before: read from the editor's log, since the notice itself
+  // may have come and gone between two questions on a loaded machine.
+  void expect_notice(std::string_view text);
+
   void input(const std::string& events);
 
   // Lets the editor draw a few frames.

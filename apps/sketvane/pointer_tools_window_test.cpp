@@ -41,17 +41,6 @@ class PointerToolsWindowTest : public PanelWindowTest {
     EXPECT_EQ(json::to_string(member(lines.as_array()[2], "label")), R"("40")") << json::to_string(lines);
   }
   std::string node_text(const std::string& id) { return json::to_string(node(id)); }
-  // The window's notice as assistive technology reads it: the label of the
-  // status node, published for a few seconds after it was set.
-  std::string status_text() {
-    for (int i = 0; i < 4; ++i) {
-      const json::Value tree = a11y();
-      for (const json::Value& n : tree.as_array())
-        if (member(n, "role").if_string() == std::optional<std::string_view>("status"))
-          return std::string(member(n, "label").as_string());
-    }
-    return "no notice";
-  }
   // The one selected layer's id.
   std::string selected() {
     const std::string s = selection();
@@ -462,7 +451,7 @@ TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
   ASSERT_EQ(selection(), "[]");
 
   pointer(R"({"x":180,"y":150,"kind":"double"})");
-  EXPECT_EQ(status_text(), "unknown command `widget.click`");
+  expect_notice("unknown command `widget.click`");
   EXPECT_EQ(selection(), "[]") << "the double click does not select into the widget";
   EXPECT_EQ(node_text(widget) + node_text(button), before);
   EXPECT_EQ(undo_depth(), steps);
@@ -475,7 +464,7 @@ TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
   pointer(R"({"x":180,"y":150,"kind":"down"})");
   pointer(R"({"x":180,"y":150,"kind":"double"})");
   pointer(R"({"x":180,"y":150,"kind":"up"})");
-  EXPECT_EQ(status_text(), "unknown command `widget.click`");
+  expect_notice("unknown command `widget.click`");
   EXPECT_EQ(selection(), clicked);
   EXPECT_EQ(node_text(widget) + node_text(button), before);
   EXPECT_EQ(undo_depth(), steps);

@@ -151,6 +151,18 @@ std::string EditorProcess::log() const {
   return log_;
 }
 
+bool EditorProcess::wait_for_notice(std::string_view text) {
+  const std::string line = std::string(kNoticeLogTarget) + ": " + std::string(text) + "\n";
+  std::unique_lock lock(mutex_);
+  const bool found = changed_.wait_for(lock, kEditorTimeout, [&] {
+    return log_ended_ || log_.find(line, notices_from_) != std::string::npos;
+  });
+  const std::size_t at = log_.find(line, notices_from_);
+  if (!found || at == std::string::npos) return false;
+  notices_from_ = at + line.size();
+  return true;
+}
+
 std::expected<json::Value, std::string> EditorProcess::call(std::string_view method, std::string_view params) {
   if (!client_) return std::unexpected(std::string("not connected"));
   auto given = json::parse(params);
@@ -207,7 +219,8 @@ EditorProcess::EditorProcess(const std::string& display, const fs::path& home, c
                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
                                    "XDG_DATA_HOME=" + (home / "data").string(),
                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
-                                   "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0"};
+                                   "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0",
+                                   "SKETVANE_LOG=" + std::string(kNoticeLogTarget) + "=debug"};
   // The caller's entries win over the defaults above.
   for (const std::string& e : env) {
     const std::string name = e.substr(0, e.find('=') + 1);

@@ -55,6 +55,9 @@ inline constexpr int kScreenWidth = 1440;
 inline constexpr int kScreenHeight = 900;
 // The longest the editor gets to start, to answer or to end.
 inline constexpr std::chrono::seconds kEditorTimeout{90};
+// The log target under which the editor writes every notice it sets, at
+// debug level; the editors of the tests are started with it on.
+inline constexpr std::string_view kNoticeLogTarget = "sketvane_ui::notice";
 
 // This process's environment with the given "NAME=value" entries put in.
 std::vector<std::string> environment_with(const std::vector<std::string>& extra);
@@ -123,6 +126,12 @@ class EditorProcess {
   // What the editor wrote to its standard output and error so far.
   std::string log() const;
 
+  // Waits until the editor has logged the notice `text` after the notices
+  // waited for before, and takes it; false when it did not within the
+  // editor time-out. The notice itself shows for only three seconds, which
+  // a loaded machine may let pass between two frames; its log line stays.
+  bool wait_for_notice(std::string_view text);
+
   // The whole reply to one request, or why there is none. `params` is a
   // JSON object's text.
   std::expected<json::Value, std::string> call(std::string_view method, std::string_view params = "{}");
@@ -161,6 +170,8 @@ class EditorProcess {
   std::condition_variable changed_;
   std::string log_;
   bool log_ended_ = false;
+  // Where the search for the next notice in the log starts.
+  std::size_t notices_from_ = 0;
   std::optional<platform::ControlClient> client_;
   int id_ = 0;
 };

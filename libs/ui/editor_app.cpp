@@ -133,7 +133,14 @@ EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host
   };
 }
 
-void EditorApp::set_notice(std::string text) { notice = Notice{.text = std::move(text)}; }
+void EditorApp::set_notice(std::string text) {
+  // A notice shows for three seconds of real time only; the debug line
+  // keeps it for whoever reads the log afterwards (a test driving the window
+  // on a busy machine may not ask for a frame within those seconds). Off
+  // unless SKETVANE_LOG asks for the target.
+  base::logger("sketvane_ui::notice")->debug("{}", text);
+  notice = Notice{.text = std::move(text)};
+}
 
 std::optional<json::Value> EditorApp::run_command(std::string_view id, const json::Value& args) {
   return ui::run_command(*this, id, args);
