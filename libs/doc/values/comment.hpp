@@ -12,6 +12,8 @@
 
 namespace sketvane::doc {
 
+class Document;
+
 // People are identified by their user name; authors, reaction users and read
 // marks hold that text and compare exactly.
 
@@ -101,5 +103,23 @@ std::vector<MentionRange> find_mentions(std::string_view text, std::span<const s
 
 // The message was written by the user or mentions them.
 bool message_involves(const Message& message, std::string_view user);
+
+// A pin's place on its page: with an anchor that exists, the stored offset
+// through the anchor's transform to the page; otherwise the stored point.
+struct CommentPoint {
+  double x = 0;
+  double y = 0;
+};
+CommentPoint comment_position(const Comment& comment, const Document& document);
+
+// The id for a new thread. In a live session (the document has a client
+// number) an id of the client's range, at or past the document's next id and
+// past every thread id of that range, and the next id moves one past it.
+// Otherwise, and when the range is used up, one more than the largest thread
+// id (1 for the first thread); never an id a thread already holds.
+std::uint64_t next_comment_id(Document& document);
+
+// The thread counts as read by that one person only.
+void reset_read_by(Comment& comment, std::string_view name);
 
 }  // namespace sketvane::doc

@@ -42,6 +42,10 @@ class CommandRegistry;
 // The component commands whose handlers exist: making components, sets and
 // variants, and defining and binding component properties.
 [[gnu::cold]] void register_component_commands(CommandRegistry& r);
+// The comment commands: adding, answering, editing, reacting to, resolving,
+// moving, deleting and reading threads, and listing, opening and stepping
+// through them.
+[[gnu::cold]] void register_comment_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/branch_sync.hpp"
+#include "engine/core/comment_install.hpp"
 #include "engine/core/instance_install.hpp"
 #include "engine/core/resolution_install.hpp"
 #include "engine/core/text_measurer.hpp"
@@ -85,6 +87,15 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // that would break an instance are refused, unless the owner brought
   // steps of its own.
   install_instance_steps(services_);
+  // Pinned threads follow their layers: the commit's last step.
+  install_comment_steps(services_.commit);
+  if (!services_.unix_now) services_.unix_now = system_unix_now;
+}
+
+std::uint64_t system_unix_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
 Engine::Engine(Engine&&) noexcept = default;

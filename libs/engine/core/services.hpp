@@ -67,7 +67,15 @@ struct EngineServices {
   // Team servers; none in programs that work offline.
   std::shared_ptr<NetServices> net = {};
   LibraryServices library = {};
+  // The one clock of the times the engine stores (comment messages, file
+  // and library versions, branch ids): whole seconds since 1970-01-01 UTC,
+  // 0 for a clock set earlier. Empty, the engine installs the system clock;
+  // the console program lets a script pin it.
+  std::function<std::uint64_t()> unix_now = {};
 };
+
+// The system clock in whole Unix seconds, 0 before 1970.
+std::uint64_t system_unix_now();
 
 // The reason given when a live tab needs the live-session layer and the
 // engine was built without it.
