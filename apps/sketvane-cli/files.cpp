@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 #include "base/quote_input.hpp"
 #include "collab_net/net_services.hpp"
@@ -93,13 +95,44 @@ std::expected<NodeId, Failed> find_layer(const doc::Document& document, NodeId p
   return std::unexpected(Failed{fmt::format("no layer with id or name `{}`", base::quote_input(text))});
 }
 
+namespace {
+
+// Scripts and agent sessions may pin the engine clock, so that the times
+// they print (comment messages, versions) are the same on every run.
+constexpr const char* kClockVariable = "SKETVANE_CLOCK";
+
+// The pinned time; none when the variable is not set.
+std::expected<std::optional<std::uint64_t>, Failed> clock_pin() {
+  const char* pinned = std::getenv(kClockVariable);
+  if (!pinned) return std::nullopt;
+  const std::string_view text(pinned);
+  std::uint64_t seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::unexpected(Failed{fmt::format("{} must be whole seconds since 1970, not `{}`", kClockVariable,
+                                              base::quote_input(text))});
+  return seconds;
+}
+
+engine::EngineServices services_at(std::optional<std::uint64_t> pin) {
+  engine::EngineServices services = collab_net::program_engine_services();
+  if (pin) services.unix_now = [seconds = *pin] { return seconds; };
+  return services;
+}
+
+}  // namespace
+
 engine::Engine untitled_engine() {
-  return engine::Engine::from_document(doc::Document("Untitled"), collab_net::program_engine_services());
+  // A pin that does not read as seconds is left out here; `run` reports it.
+  const auto pin = clock_pin();
+  return engine::Engine::from_document(doc::Document("Untitled"), services_at(pin.value_or(std::nullopt)));
 }
 
 std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input) {
-  if (!input) return untitled_engine();
-  engine::Engine session(collab_net::program_engine_services());
+  auto pin = clock_pin();
+  if (!pin) return std::unexpected(std::move(pin.error()));
+  if (!input) return engine::Engine::from_document(doc::Document("Untitled"), services_at(*pin));
+  engine::Engine session(services_at(*pin));
   base::json::Object args{{"path", base::json::Value(*input)}};
   auto opened = engine::execute_command(session, "file.open", base::json::Value(std::move(args)));
   // A headless session has no user interface to act on what commands ask of it.

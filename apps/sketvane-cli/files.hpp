@@ -52,11 +52,14 @@ std::vector<NodeId> page_children(const doc::Document& document, NodeId page);
 
 // An engine with the preference defaults, the shipped programs' network
 // services and library readers, and one new unsaved document, "Untitled"
-// with "Page 1", as its only, active tab.
+// with "Page 1", as its only, active tab. SKETVANE_CLOCK, when set to whole
+// seconds since 1970, pins the engine clock (see start_session).
 engine::Engine untitled_engine();
 
 // The engine `run` works in: `untitled_engine` without an input path, else an
-// engine whose only tab is the input opened by "file.open".
+// engine whose only tab is the input opened by "file.open". The environment
+// variable SKETVANE_CLOCK, when set, pins the engine clock to that many
+// whole seconds since 1970 (for scripts whose expected output holds times).
 [[nodiscard]] std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input);
 
 }  // namespace sketvane::cli::files

@@ -9,6 +9,8 @@
 # program skips like any comment:
 #   // in: <file>      opened first (--in), relative to the script's folder
 #   // exit: <status>  the expected exit status (0 when not given)
+#   // clock: <secs>   the engine clock pinned (SKETVANE_CLOCK) to these
+#                      whole seconds since 1970, for stable times
 # A one-document script that is an object gives the same as its members "in"
 # and "exit", which the program ignores.
 # Run with SKETVANE_UPDATE_SCRIPTS=1 in the environment to write the actual
@@ -22,12 +24,15 @@ set(expected_file "${dir}/${stem}.expected")
 
 set(input "")
 set(expected_status 0)
-file(STRINGS "${SCRIPT}" directives REGEX "^// (in|exit): ")
+set(clock "")
+file(STRINGS "${SCRIPT}" directives REGEX "^// (in|exit|clock): ")
 foreach(line IN LISTS directives)
   if(line MATCHES "^// in: (.+)$")
     set(input "${dir}/${CMAKE_MATCH_1}")
   elseif(line MATCHES "^// exit: ([0-9]+)$")
     set(expected_status "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^// clock: ([0-9]+)$")
+    set(clock "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 if(SCRIPT MATCHES "\\.json$")
@@ -53,7 +58,11 @@ if(input)
   get_filename_component(input_name "${input}" NAME)
   list(APPEND args --in "${input_name}")
 endif()
-execute_process(COMMAND "${CLI}" --no-system-fonts ${args}
+set(environment "")
+if(clock)
+  set(environment "${CMAKE_COMMAND}" -E env "SKETVANE_CLOCK=${clock}")
+endif()
+execute_process(COMMAND ${environment} "${CLI}" --no-system-fonts ${args}
                 WORKING_DIRECTORY "${WORK}"
                 OUTPUT_VARIABLE actual ERROR_VARIABLE errors
                 RESULT_VARIABLE status)

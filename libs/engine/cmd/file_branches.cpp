@@ -217,8 +217,9 @@ CommandResult branch_create(Engine& engine, const Value& args) {
   head.name = name;
   branch.base = base.shared();
   branch.head = std::make_shared<const doc::Document>(std::move(head));
-  branch.id = file_cmd::unique_millis_id([&](std::string_view id) { return branch_index(branches, id).has_value(); });
-  branch.time = file_cmd::unix_seconds();
+  const std::uint64_t now = engine.services().unix_now();
+  branch.id = file_cmd::unique_millis_id(now, [&](std::string_view id) { return branch_index(branches, id).has_value(); });
+  branch.time = now;
   branch.name = name;
   branch.state = format::BranchState::Active;
   const std::string id = branch.id;
@@ -585,9 +586,10 @@ CommandResult branch_merge_into(Engine& engine, std::string_view command, const 
   const std::vector<NodeId> selection = main.selection;
   const std::optional<NodeId> page = main.page;
   const DocHandle before = main.document;
-  (void)file_cmd::autosave_checkpoint(main);
+  const std::uint64_t now = engine.services().unix_now();
+  (void)file_cmd::autosave_checkpoint(main, now);
   replace_tab_document(main, std::move(result));
-  (void)file_cmd::save_version(main, fmt::format("Merged “{}”", branch.name), "", false);
+  (void)file_cmd::save_version(main, now, fmt::format("Merged “{}”", branch.name), "", false);
   main.file.file_records_changed = true;
   branch.state = format::BranchState::Merged;
   const TabId main_id = main.id;

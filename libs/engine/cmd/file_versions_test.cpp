@@ -108,7 +108,7 @@ TEST(VersionCommands, TwentyAutosavesAtMostAndAHundredVersions) {
   // Fill the history up to the limit with named versions.
   while (tab.file.versions.size() < file_cmd::kMaxHistory) {
     rename_file(e, fmt::format("Fill {}", tab.file.versions.size()));
-    (void)file_cmd::save_version(*e.active_tab(), "Named", "", false);
+    (void)file_cmd::save_version(*e.active_tab(), 1000, "Named", "", false);
   }
   EXPECT_EQ(fails(e, "file.saveVersion"),
             "command `file.saveVersion` is not available right now: the version history is full (100 versions): "
@@ -122,7 +122,7 @@ TEST(VersionCommands, TwentyAutosavesAtMostAndAHundredVersions) {
   // A history of named versions only has no room for an autosave.
   Engine full = plan();
   for (std::size_t i = 0; i < file_cmd::kMaxHistory; ++i)
-    (void)file_cmd::save_version(*full.active_tab(), "Named", "", false);
+    (void)file_cmd::save_version(*full.active_tab(), 1000, "Named", "", false);
   rename_file(full, "Changed");
   EXPECT_EQ(base::json::to_string(run(full, "version.autosave")), R"({"saved":false})");
 }

@@ -1,10 +1,10 @@
 #include "engine/collab/collab_ops.hpp"
 
-#include <chrono>
 #include <unordered_set>
 
 #include "base/overloaded.hpp"
 #include "engine/collab/join_codes.hpp"
+#include "engine/core/services.hpp"
 
 namespace sketvane::engine {
 
@@ -106,10 +106,9 @@ std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64
   return std::to_string(n);
 }
 
-std::string unique_branch_id(std::span<const BranchRecord> branches) {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-  return unique_branch_id(branches, ms < 0 ? 0 : static_cast<std::uint64_t>(ms));
+std::string unique_branch_id(std::span<const BranchRecord> branches, const EngineServices& services) {
+  const std::uint64_t now = services.unix_now ? services.unix_now() : system_unix_now();
+  return unique_branch_id(branches, now <= UINT64_MAX / 1000 ? now * 1000 : UINT64_MAX / 1000);
 }
 
 }  // namespace sketvane::engine

@@ -20,6 +20,8 @@
 
 namespace sketvane::engine {
 
+struct EngineServices;
+
 // One link of a shared online file and its join code.
 struct ShareLink {
   std::string link;
@@ -76,8 +78,8 @@ base::json::Value open_file_result(const OpenFileResult& result);
 
 // The decimal milliseconds of `now_ms`, moved up past every branch id in use.
 std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms);
-// The same at the current time.
-std::string unique_branch_id(std::span<const BranchRecord> branches);
+// The same at the time of the engine clock (EngineServices::unix_now).
+std::string unique_branch_id(std::span<const BranchRecord> branches, const EngineServices& services);
 
 inline constexpr std::string_view kServerMadeNoLinks = "the server made no links";
 

@@ -29,7 +29,7 @@ using testing::KitFile;
 std::shared_ptr<const doc::PublishedLibrary> publish_kit(KitFile& kit, std::uint64_t tab) {
   const PublishSelection everything{
       .components = {kit.button, kit.icon}, .styles = {"S:red", "S:shadow"}, .collections = {"C:colours"}};
-  auto lib = library_changes(kit.doc(), nullptr, everything, std::nullopt, tab);
+  auto lib = library_changes(kit.doc(), nullptr, everything, std::nullopt, tab, 1000);
   EXPECT_TRUE(lib.has_value()) << lib.error().to_string();
   return std::make_shared<const doc::PublishedLibrary>(lib.value_or(doc::PublishedLibrary{}));
 }

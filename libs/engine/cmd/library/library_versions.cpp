@@ -71,12 +71,6 @@ std::optional<std::uint64_t> previous_version(const Entries& entries, const Key&
   return std::nullopt;
 }
 
-std::uint64_t now_seconds() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
-}
-
 std::uint64_t now_nanoseconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
@@ -106,7 +100,7 @@ std::string_view library_style_type(const doc::Style& style) {
 
 std::expected<doc::PublishedLibrary, CommandError> library_changes(
     const doc::Document& document, const doc::PublishedLibrary* previous, const PublishSelection& selection,
-    const std::optional<std::string>& description, std::uint64_t tab_id) {
+    const std::optional<std::string>& description, std::uint64_t tab_id, std::uint64_t now) {
   if (selection.components.empty() && selection.styles.empty() && selection.collections.empty())
     return std::unexpected(
         CommandError::not_available(std::string(kPublish), std::string(kNothingToPublish)));
@@ -252,7 +246,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
   }
   manifest.name = document.name;
   manifest.description = description ? *description : before ? before->description : std::string();
-  manifest.time = now_seconds();
+  manifest.time = now;
 
   if (before && same_lists(manifest, *before))
     return std::unexpected(CommandError::not_available(

@@ -27,7 +27,7 @@ struct LibraryVersionsTest : ::testing::Test {
   std::expected<doc::PublishedLibrary, CommandError> publish(const doc::PublishedLibrary* previous,
                                                              const PublishSelection& selection,
                                                              std::optional<std::string> description = {}) {
-    return library_changes(kit.doc(), previous, selection, description, 7);
+    return library_changes(kit.doc(), previous, selection, description, 7, 1'767'225'600);
   }
 };
 
@@ -41,7 +41,7 @@ TEST_F(LibraryVersionsTest, AFirstPublicationCopiesWhatItOffersAndWhatThatNeeds)
   EXPECT_EQ(m.id.find_first_not_of("0123456789abcdef"), std::string::npos) << m.id;
   EXPECT_EQ(m.name, "Kit");
   EXPECT_EQ(m.description, "Shared parts");
-  EXPECT_GT(m.time, 1'600'000'000u);
+  EXPECT_EQ(m.time, 1'767'225'600u) << "the engine clock's time";
   for (const auto& [key, version] : entry_versions(m)) EXPECT_EQ(version, 1u) << key;
 
   ASSERT_EQ(m.components.size(), 2u);
@@ -134,7 +134,7 @@ TEST_F(LibraryVersionsTest, OnlyChangedItemsTakeTheNewVersion) {
   for (const Case& c : cases) {
     KitFile fresh;
     c.edit(fresh);
-    auto next = library_changes(fresh.doc(), &*first, everything(), c.description, 7);
+    auto next = library_changes(fresh.doc(), &*first, everything(), c.description, 7, 1'767'225'600);
     if (!c.error.empty()) {
       ASSERT_FALSE(next.has_value()) << c.name;
       EXPECT_EQ(next.error().to_string(), c.error) << c.name;
