@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +57,12 @@ class McpProgramTest : public testing::ScratchTest {
 // in order, "# " lines are comments.
 TEST_F(McpProgramTest, ScriptedSessions) {
   const fs::path folder = fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "mcp" / "sessions";
+  // The engine clock is pinned, so that the times a session prints (comment
+  // messages) are the same on every run.
+  ASSERT_EQ(setenv("SKETVANE_CLOCK", "1767225600", 1), 0);
+  struct Unpin {
+    ~Unpin() { unsetenv("SKETVANE_CLOCK"); }
+  } unpin;
   std::size_t sessions = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".session") continue;
