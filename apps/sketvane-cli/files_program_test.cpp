@@ -70,6 +70,30 @@ TEST_F(FilesProgram, FailuresNameThePathAsTyped) {
   EXPECT_TRUE(bad_out.err.starts_with("error: unknown output format `.bmp` (sketvane, json, svg, png, jpg, webp, pdf, fig)\n\n"));
 }
 
+// `run` takes its clock from SKETVANE_CLOCK when set, so that a script's
+// times are stable; a value that is not whole seconds is refused before any
+// step runs, with the value quoted.
+TEST_F(FilesProgram, RunPinsTheClockFromTheEnvironment) {
+  write("s.jsonl",
+        "{\"command\":\"comment.add\",\"params\":{\"x\":1,\"y\":2,\"text\":\"t\"}}\n"
+        "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"V\"}}\n"
+        "{\"command\":\"comment.list\"}\n");
+  struct Unpin {
+    ~Unpin() { unsetenv("SKETVANE_CLOCK"); }
+  } unpin;
+  ASSERT_EQ(setenv("SKETVANE_CLOCK", "1767225600", 1), 0);
+  auto pinned = run({"run", "s.jsonl"});
+  ASSERT_EQ(pinned.status, 0) << pinned.err;
+  EXPECT_NE(pinned.out.find("\"time\":1767225600"), std::string::npos) << pinned.out;
+  EXPECT_NE(pinned.out.find("\"created\":1767225600"), std::string::npos) << pinned.out;
+
+  ASSERT_EQ(setenv("SKETVANE_CLOCK", "12x\x1b[2J", 1), 0);
+  auto bad = run({"run", "s.jsonl"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "error: SKETVANE_CLOCK must be whole seconds since 1970, not `12x\\u001b[2J`\n");
+}
+
 // Repairs a reader made are shown by `info` alone: as notes before the text
 // form, or inside the JSON form.
 TEST_F(FilesProgram, InfoShowsTheReadersNotes) {
