@@ -11,8 +11,11 @@
 
 #include <sys/resource.h>
 
+#include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
@@ -261,5 +264,53 @@ void BM_DropLayout(benchmark::State& state) {
   state.counters["made_fixed"] = static_cast<double>(made_fixed) / static_cast<double>(count);
 }
 BENCHMARK(BM_DropLayout)->Arg(1'000)->Arg(100'000)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond);
+
+// One "transform.move" through the dispatcher on a document of 100,000
+// rectangles in 100 frames, by the number of threads pinned to layers
+// (each to its own rectangle) beside as many unpinned ones: re-anchoring
+// runs after every commit, and a thread whose layer survived should cost
+// one lookup and one walk to its page, an unpinned one nothing.
+void BM_MoveWithPinnedThreads(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kFrames = 100;
+  constexpr std::size_t kPerFrame = 1'000;
+  doc::Document d("Pins");
+  std::vector<NodeId> rectangles;
+  rectangles.reserve(kFrames * kPerFrame);
+  for (std::size_t f = 0; f < kFrames; ++f) {
+    const NodeId frame = doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "Frame",
+                                              static_cast<double>(f) * 1300, 0, 1200, 1200)
+                             .value();
+    for (std::size_t i = 0; i < kPerFrame; ++i) rectangles.push_back(add_rectangle(d, frame, i));
+  }
+  for (std::size_t i = 0; i < threads; ++i) {
+    doc::Comment pinned;
+    pinned.id = 2 * i + 1;
+    pinned.page = 1;
+    pinned.anchor = rectangles[(i * 7919) % rectangles.size()];
+    doc::Comment loose = pinned;
+    loose.id = 2 * i + 2;
+    loose.anchor.reset();
+    d.comments.push_back(std::move(pinned));
+    d.comments.push_back(std::move(loose));
+  }
+  d.take_changed();
+  engine::Engine e = engine::Engine::from_document(std::move(d));
+  const base::json::Value move(base::json::Object{{"ids", base::json::Array{base::json::Value(rectangles[12'345])}},
+                                                  {"dx", base::json::Value(1)},
+                                                  {"dy", base::json::Value(0)}});
+  for (auto _ : state) {
+    auto r = engine::execute_command(e, "transform.move", move);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_MoveWithPinnedThreads)
+    ->Arg(0)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", least)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
