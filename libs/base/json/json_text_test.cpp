@@ -6,10 +6,14 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <functional>
+#include <thread>
 
 #include "base/json/content.hpp"
 #include "base/json/number_text.hpp"
+#include "base/json/parts.hpp"
 #include "base/json/reader.hpp"
+#include "base/json/reader_reference.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 
@@ -99,6 +103,86 @@ TEST(JsonReader, DepthBudgetOf128Levels) {
     ASSERT_FALSE(v.has_value());
     EXPECT_EQ(v.error().to_string(), "recursion limit exceeded at line 1 column 128");
     EXPECT_FALSE(parse_content(deep).has_value());
+  }
+}
+
+// An object's entry held while its value is read must survive the
+// reader's stack growing under it: objects nested past the stack's first
+// cells, and an innermost object of more entries than the work memory a
+// thread keeps between parses holds, so the stack grows whatever earlier
+// parses left. Each reader runs on a thread of its own, whose work memory
+// starts empty, and the tree it gives must hold every entry.
+TEST(JsonReader, EntriesOfNestedObjectsSurviveTheStackGrowing) {
+  constexpr int kLevels = 100;
+  // More entries than 256 KiB of 32-byte cells.
+  constexpr int kWide = 9000;
+  for (const bool wide : {false, true}) {
+    std::string text;
+    for (int i = 0; i < kLevels; ++i) text += "{\"d\":" + std::to_string(i) + ",\"v\":";
+    if (wide) {
+      text += "{";
+      for (int i = 0; i < kWide; ++i) text += (i ? ",\"w" : "\"w") + std::to_string(i) + "\":" + std::to_string(i);
+      text += "}";
+    } else {
+      text += "true";
+    }
+    text += std::string(kLevels, '}');
+    const auto check = [&](const Value& root, const char* reader) {
+      const Value* v = &root;
+      for (int i = 0; i < kLevels; ++i) {
+        ASSERT_TRUE(v->is_object()) << reader << " level " << i;
+        const Value* d = v->find("d");
+        ASSERT_TRUE(d != nullptr && d->kind() == Kind::U64 && d->as_u64() == static_cast<std::uint64_t>(i))
+            << reader << " level " << i;
+        v = v->find("v");
+        ASSERT_TRUE(v != nullptr) << reader << " level " << i;
+      }
+      if (!wide) {
+        EXPECT_TRUE(v->is_bool() && v->as_bool()) << reader;
+        return;
+      }
+      ASSERT_TRUE(v->is_object()) << reader;
+      ASSERT_EQ(v->as_object().size(), static_cast<std::size_t>(kWide)) << reader;
+      for (int i = 0; i < kWide; i += 997) {
+        const Value* w = v->find("w" + std::to_string(i));
+        ASSERT_TRUE(w != nullptr && w->kind() == Kind::U64 && w->as_u64() == static_cast<std::uint64_t>(i)) << reader;
+      }
+    };
+    const auto value = [](const auto& read) -> Value {
+      EXPECT_TRUE(read.has_value()) << read.error().to_string();
+      return read ? Value(*read) : Value();
+    };
+    const auto content = [](const auto& read) -> Value {
+      EXPECT_TRUE(read.has_value()) << read.error().to_string();
+      return read ? read->to_value() : Value();
+    };
+    const std::function<Value()> readers[] = {
+        [&] { return value(parse(text)); },
+        [&] { return value(parse(text, {.reject_duplicate_keys = true})); },
+        [&] { return value(detail::parse_reference(text)); },
+        [&] { return content(parse_content(text)); },
+        [&] { return content(detail::parse_content_reference(text)); },
+        [&] {
+          std::size_t used = 0;
+          const std::string with_rest = text + ",\"after\":1}";
+          return content(parse_content_prefix(with_rest, 0, used));
+        },
+    };
+    const char* const names[] = {"parse", "parse (repeated keys refused)", "parse_reference", "parse_content",
+                                 "parse_content_reference", "parse_content_prefix"};
+    for (std::size_t r = 0; r < std::size(readers); ++r) {
+      Value read;
+      std::thread([&] { read = readers[r](); }).join();
+      check(read, names[r]);
+    }
+    // Broken at the very end: the reader that reports the error reads
+    // every entry first.
+    const std::string broken = text + "x";
+    std::thread([&] {
+      const auto r = parse(broken);
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().message, "trailing characters");
+    }).join();
   }
 }
 

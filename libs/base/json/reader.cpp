@@ -2363,8 +2363,13 @@ class Parser {
         if (*p_ != ':') return here("expected `:`");
         ++p_;
         if (!skip_ws_to_token()) return eof("EOF while parsing a value");
-        Build::push_entry(object_stack_.grab(), std::move(key), parse_value(), key_end);
+        // The value is read before its slot is taken: reading it may grow
+        // the stack, and a slot taken first would then lie in freed memory.
+        // (Nor may the two be arguments of one call, which leaves their
+        // order to the compiler.)
+        const Node value = parse_value();
         if (failed_) return Build::null();
+        Build::push_entry(object_stack_.grab(), std::move(key), value, key_end);
         if (!skip_ws_to_token()) return eof("EOF while parsing an object");
         if (*p_ == '}') break;
         if (*p_ != ',') return here("expected `,` or `}`");
