@@ -79,6 +79,10 @@ struct SvgImportContext {
   // Tiles rendered with a shifted start, by pattern record: at most
   // kMaxShiftedTiles each.
   std::map<const void*, int> shifted_tiles;
+  // Windows of a pattern drawn for the layers it paints (see
+  // pattern_window_paint), by pattern record: at most kMaxShiftedTiles
+  // each; past them the tile is drawn whole, once, and shared.
+  std::map<const void*, int> pattern_windows;
 };
 
 inline constexpr std::size_t kMaxSvgLayers = 100'000;
@@ -119,11 +123,13 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
 // ---- paints ----
 
 // How a path's user space lands in the layer: g0 maps it into the layer's
-// box of `width` × `height`.
+// box of `width` × `height`. `reach`: how far the paint is drawn beyond the
+// box (a stroke's outer half, its miters and caps), in layer units.
 struct PaintMapping {
   geom::Transform g0;
   double width = 0;
   double height = 0;
+  double reach = 0;
 };
 std::optional<doc::Paint> svg_paint(SvgImportContext& ctx, const SvgPaint& paint, float opacity,
                                     const PaintMapping& mapping);

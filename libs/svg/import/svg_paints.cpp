@@ -125,31 +125,11 @@ std::optional<doc::Paint> place_pattern_image(SvgImportContext& ctx, const std::
   return out;
 }
 
-// Renders the pattern's tile; with a shift (u0, v0) the picture shows the
-// tile from that point on, wrapping around, which is where a tiling that
-// starts at the layer's corner cuts the pattern.
-std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgPattern& pattern, const Transform& tt,
-                                               Point shift, double& pw, double& ph) {
-  if (ctx.pattern_depth > 1 || !pattern.root) return std::nullopt;
-  const double w = pattern.width, h = pattern.height;
-  double s = 2 * std::sqrt(std::abs(tt.a * tt.d - tt.b * tt.c));
-  if (!std::isfinite(s)) s = 2;
-  s = std::max(s, 0.01);
-  s = std::min(s, static_cast<double>(kMaxPatternPixels) / std::max(w, h));
-  pw = std::max(1.0, std::ceil(w * s));
-  ph = std::max(1.0, std::ceil(h * s));
-  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels) return std::nullopt;
-
-  doc::Document scratch("Pattern");
-  if (scratch.pages.empty()) return std::nullopt;
-  auto frame = doc::insert_new_node(scratch, scratch.pages.front(), doc::NodeKind::of_type(doc::NodeType::Frame),
-                                    "Tile", 0, 0, w, h);
-  if (!frame) return std::nullopt;
-  if (doc::Node* f = scratch.get_node_mut(*frame)) f->fills = std::vector<doc::Paint>{};
-  SvgImportContext inner(scratch);
-  inner.pattern_depth = ctx.pattern_depth + 1;
+// The group a pattern's tile draws, past the wrappers whose only part is
+// their transform, which goes into t0 (so the tile's layers keep the
+// transforms of their own elements).
+const SvgGroup* tile_content(const SvgPattern& pattern, Transform& t0) {
   const SvgGroup* group = pattern.root.get();
-  Transform t0;
   for (int i = 0; i < 4 && group->children.size() == 1; ++i) {
     const auto* g = std::get_if<SvgGroup>(&group->children.front().value);
     if (!g || g->children.empty() || g->transform == Transform{}) break;
@@ -170,24 +150,147 @@ std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgP
     t0 = affine_mul(t0, g->transform);
     group = g;
   }
+  return group;
+}
+
+// Pixels per tile unit for a tile drawn through tt into the layer: twice the
+// layer's, within kMaxPatternPixels over the longer of w and h.
+double tile_pixel_scale(const Transform& tt, double w, double h) {
+  double s = 2 * std::sqrt(std::abs(tt.a * tt.d - tt.b * tt.c));
+  if (!std::isfinite(s)) s = 2;
+  s = std::max(s, 0.01);
+  return std::min(s, static_cast<double>(kMaxPatternPixels) / std::max(w, h));
+}
+
+// A scratch document for drawing a pattern's tile: one frame of w × h
+// without fills, which clips what is imported into it as the pattern clips
+// its tile, and the import state of the tile's content.
+class TileScratch {
+ public:
+  TileScratch(const SvgImportContext& ctx, const char* name, double w, double h) {
+    if (document_.pages.empty()) return;
+    frame_ = add_frame(document_.pages.front(), name, 0, 0, w, h).value_or(0);
+    inner_.pattern_depth = ctx.pattern_depth + 1;
+  }
+  TileScratch(const TileScratch&) = delete;
+  TileScratch& operator=(const TileScratch&) = delete;
+
+  doc::NodeId frame() const { return frame_; }
+  SvgImportContext& inner() { return inner_; }
+  std::optional<doc::NodeId> add_frame(doc::NodeId parent, const char* name, double x, double y, double w, double h) {
+    auto id = doc::insert_new_node(document_, parent, doc::NodeKind::of_type(doc::NodeType::Frame), name, x, y, w, h);
+    if (!id) return std::nullopt;
+    if (doc::Node* f = document_.get_node_mut(*id)) f->fills = std::vector<doc::Paint>{};
+    return *id;
+  }
+  // The frame drawn at `s` pixels per unit into pw × ph pixels, stored in
+  // the import's document as a PNG; the content's warnings count towards
+  // the import's.
+  std::optional<std::string> picture(SvgImportContext& ctx, double s, double pw, double ph) {
+    ctx.warnings.insert(inner_.warnings.begin(), inner_.warnings.end());
+    auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
+    if (!buffer) return std::nullopt;
+    render::CanvasViewport view{0, 0, s, static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
+    const doc::NodeId ids[] = {frame_};
+    render::draw_nodes(document_, ids, view, *buffer, 0);
+    auto png = render::encode_png_fast(*buffer);
+    if (!png) return std::nullopt;
+    return store_svg_image(ctx.document, *png, pw, ph);
+  }
+
+ private:
+  doc::Document document_{"Pattern"};
+  SvgImportContext inner_{document_};
+  doc::NodeId frame_ = 0;
+};
+
+// Renders the pattern's tile; with a shift (u0, v0) the picture shows the
+// tile from that point on, wrapping around, which is where a tiling that
+// starts at the layer's corner cuts the pattern.
+std::optional<std::string> render_pattern_tile(SvgImportContext& ctx, const SvgPattern& pattern, const Transform& tt,
+                                               Point shift, double& pw, double& ph) {
+  if (ctx.pattern_depth > 1 || !pattern.root) return std::nullopt;
+  const double w = pattern.width, h = pattern.height;
+  const double s = tile_pixel_scale(tt, w, h);
+  pw = std::max(1.0, std::ceil(w * s));
+  ph = std::max(1.0, std::ceil(h * s));
+  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels) return std::nullopt;
+
+  TileScratch scratch(ctx, "Tile", w, h);
+  if (!scratch.frame()) return std::nullopt;
+  Transform t0;
+  const SvgGroup* group = tile_content(pattern, t0);
   if (shift.x == 0 && shift.y == 0) {
-    import_svg_group(inner, *group, *frame, t0, 0);
+    import_svg_group(scratch.inner(), *group, scratch.frame(), t0, 0);
   } else {
     for (const double dx : {-shift.x, w - shift.x})
       for (const double dy : {-shift.y, h - shift.y})
         if ((dx < w && dx > -w) && (dy < h && dy > -h))
-          import_svg_group(inner, *group, *frame, affine_mul(Transform{1, 0, 0, 1, dx, dy}, t0), 0);
+          import_svg_group(scratch.inner(), *group, scratch.frame(), affine_mul(Transform{1, 0, 0, 1, dx, dy}, t0), 0);
   }
-  ctx.warnings.insert(inner.warnings.begin(), inner.warnings.end());
+  return scratch.picture(ctx, s, pw, ph);
+}
 
-  auto buffer = render::PixelBuffer::make(static_cast<std::uint64_t>(pw), static_cast<std::uint64_t>(ph));
-  if (!buffer) return std::nullopt;
-  render::CanvasViewport view{0, 0, s, static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
-  const doc::NodeId ids[] = {*frame};
-  render::draw_nodes(scratch, ids, view, *buffer, 0);
-  auto png = render::encode_png_fast(*buffer);
-  if (!png) return std::nullopt;
-  return store_svg_image(ctx.document, *png, pw, ph);
+// The part of the pattern's tiling that the layer's box and the paint's
+// reach can show, in the tile's units (its place in the tiling, which
+// repeats every w × h). None unless it is well within one tile: a tile
+// that the layer shows whole, or nearly, is drawn whole, once, for all the
+// layers it paints.
+std::optional<geom::Bounds> shown_window(const SvgPattern& pattern, const Transform& tt, const PaintMapping& m) {
+  const double reach = std::isfinite(m.reach) ? std::clamp(m.reach, 0.0, 1e6) : 0.0;
+  const geom::Bounds b =
+      geom::transformed_rect_bounds(affine_inverse(tt), {-reach, -reach, m.width + reach, m.height + reach});
+  const double w = pattern.width, h = pattern.height;
+  if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1)) return std::nullopt;
+  if (!(b.width() > 0) || !(b.height() > 0)) return std::nullopt;
+  // A quarter of the tile or less: a tile twice the layer's size each way.
+  if (!(b.width() < w) || !(b.height() < h) || !(4 * b.width() * b.height() <= w * h)) return std::nullopt;
+  return b;
+}
+
+// The window of the tiling the layer shows, drawn at the tile's scale as
+// one picture placed over the layer, in place of a whole tile most of which
+// it never shows (a pattern in the box's units with a width or height
+// above 1 is many times the layer's size). The window may straddle the
+// tiles' edges: each tile it touches is drawn in its place, clipped to the
+// tile as the pattern clips it. None when it turns out not to lie within
+// one tile after all (`applies` false) or cannot be drawn.
+std::optional<doc::Paint> pattern_window_paint(SvgImportContext& ctx, const SvgPattern& pattern, const Transform& tt,
+                                               const geom::Bounds& window, const PaintMapping& m, float opacity,
+                                               bool& applies) {
+  applies = false;
+  const double w = pattern.width, h = pattern.height;
+  const double s = tile_pixel_scale(tt, window.width(), window.height());
+  const double pw = std::max(1.0, std::ceil(window.width() * s));
+  const double ph = std::max(1.0, std::ceil(window.height() * s));
+  if (!std::isfinite(pw) || !std::isfinite(ph) || pw > kMaxPatternPixels || ph > kMaxPatternPixels) return std::nullopt;
+  // The picture covers whole pixels: cw × ch tile units from the window's
+  // corner.
+  const double cw = pw / s, ch = ph / s;
+  if (!(cw < w) || !(ch < h)) return std::nullopt;
+  applies = true;
+  if (ctx.pattern_depth > 1 || !pattern.root) return std::nullopt;
+
+  TileScratch scratch(ctx, "Window", cw, ch);
+  if (!scratch.frame()) return std::nullopt;
+  Transform t0;
+  const SvgGroup* group = tile_content(pattern, t0);
+  // The tiles the window touches: at most two each way, as it is narrower
+  // and lower than one.
+  const double kx0 = std::floor(window.x0 / w), ky0 = std::floor(window.y0 / h);
+  for (double kx = kx0; kx <= kx0 + 1 && kx * w < window.x0 + cw; ++kx) {
+    for (double ky = ky0; ky <= ky0 + 1 && ky * h < window.y0 + ch; ++ky) {
+      const auto tile = scratch.add_frame(scratch.frame(), "Tile", kx * w - window.x0, ky * h - window.y0, w, h);
+      if (!tile) return std::nullopt;
+      import_svg_group(scratch.inner(), *group, *tile, t0, 0);
+    }
+  }
+  const auto key = scratch.picture(ctx, s, pw, ph);
+  if (!key) return std::nullopt;
+  // Its pixels are 1 / s tile units from the window's corner, in the tile
+  // at the tiling's origin.
+  return place_pattern_image(ctx, *key, tt, Transform{1 / s, 0, 0, 1 / s, window.x0, window.y0}, pw, ph, w, h, m,
+                             opacity);
 }
 
 std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern& pattern, float opacity,
@@ -205,6 +308,14 @@ std::optional<doc::Paint> pattern_paint(SvgImportContext& ctx, const SvgPattern&
         if (!key) return std::nullopt;
         return place_pattern_image(ctx, *key, tt, found->transform, img.view_width, img.view_height, w, h, m, opacity);
       }
+    }
+  }
+  if (const auto window = shown_window(pattern, tt, m); window && ctx.pattern_windows[&pattern] < kMaxShiftedTiles) {
+    bool applies = false;
+    auto paint = pattern_window_paint(ctx, pattern, tt, *window, m, opacity, applies);
+    if (applies) {
+      ++ctx.pattern_windows[&pattern];
+      return paint;
     }
   }
   double pw = 0, ph = 0;

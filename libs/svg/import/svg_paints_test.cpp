@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "doc/values/image_key.hpp"
+#include "render/pixel_buffer.hpp"
+#include "render/render.hpp"
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 
@@ -241,6 +243,96 @@ TEST(SvgPatterns, RenderedTilesHaveBoundedResolution) {
     EXPECT_EQ(img.width, c.pixels);
     EXPECT_EQ(img.height, c.pixels);
   }
+}
+
+// Patterns whose tile the layer shows whole or repeated are drawn as one
+// whole tile at twice the layer's scale, as ever; a tile much larger than
+// the layer is drawn only over the part the layer shows, at the same scale,
+// and not as a picture of the whole tile within the size limit (which for a
+// pattern in the box's units many times the box's size was both slow and
+// coarse).
+TEST(SvgPatterns, ATileIsDrawnOverNoMoreThanTheLayerShows) {
+  struct Case {
+    const char* what;
+    std::string pattern;  // the attributes of a pattern with one circle
+    std::string rect;     // the attributes of the rect it fills
+    doc::ScaleMode mode;
+    std::uint32_t pixels;  // the picture's width and height
+  };
+  const Case cases[] = {
+      {"repeated", "width='20' height='20' patternUnits='userSpaceOnUse'", "width='80' height='80'",
+       doc::ScaleMode::Tile, 40},
+      {"one tile over the layer", "width='1' height='1'", "x='10' y='10' width='40' height='40'",
+       doc::ScaleMode::Fill, 80},
+      {"a tile 1.5 times the layer", "width='60' height='60' patternUnits='userSpaceOnUse'",
+       "width='40' height='40'", doc::ScaleMode::Crop, 120},
+      // The part shown is the layer's box, which the picture fills.
+      {"a tile 50 times the box", "width='50' height='50'", "x='10' y='10' width='40' height='40'",
+       doc::ScaleMode::Fill, 80},
+      {"a tile 125 times the layer", "width='5000' height='5000' patternUnits='userSpaceOnUse'",
+       "x='10' y='10' width='40' height='40'", doc::ScaleMode::Fill, 80},
+  };
+  for (const Case& c : cases) {
+    const auto r = import_text(svg_doc("<pattern id='p' " + c.pattern +
+                                       "><circle cx='20' cy='20' r='15' fill='red'/></pattern><rect " + c.rect +
+                                       " fill='url(#p)'/>"));
+    ASSERT_EQ(r.count(), 1u) << c.what;
+    ASSERT_EQ(r.child(0).fills.size(), 1u) << c.what;
+    const auto& paint = std::get<doc::ImagePaint>(r.child(0).fills[0].kind);
+    EXPECT_EQ(paint.scale_mode, c.mode) << c.what;
+    const doc::ImageValue& img = r.document.images.at(paint.image);
+    EXPECT_EQ(img.width, c.pixels) << c.what;
+    EXPECT_EQ(img.height, c.pixels) << c.what;
+    EXPECT_TRUE(r.result.warnings.empty()) << c.what;
+  }
+}
+
+// The same layer painted from the part of a large tile it shows and from
+// the whole tile (which the 17th layer of one pattern gets, past the
+// drawings of parts kept per pattern) looks the same.
+TEST(SvgPatterns, APartOfATileDrawsAsTheWholeTileDoes) {
+  // One circle within the layer, one across its edge.
+  std::string body =
+      "<pattern id='p' width='100' height='100' patternUnits='userSpaceOnUse'>"
+      "<rect width='100' height='100' fill='#eeeeee'/><circle cx='52' cy='52' r='6' fill='#cc3300'/>"
+      "<circle cx='40' cy='64' r='8' fill='#0033cc'/></pattern>";
+  for (int i = 0; i < 17; ++i) body += "<rect x='40' y='40' width='24' height='24' fill='url(#p)'/>";
+  const auto r = import_text(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>" + body + "</svg>");
+  ASSERT_EQ(r.count(), 17u);
+  const auto image_of = [&](std::size_t i) { return std::get<doc::ImagePaint>(r.child(i).fills[0].kind).image; };
+  // The sixteen parts are one picture; the whole tile is another.
+  EXPECT_EQ(r.document.images.size(), 2u);
+  EXPECT_EQ(image_of(0), image_of(15));
+  EXPECT_NE(image_of(0), image_of(16));
+  const auto draw = [&](std::size_t i) {
+    constexpr double kZoom = 4;
+    const render::CanvasViewport view{40, 40, kZoom, 96, 96};
+    auto buffer = render::PixelBuffer::make(view.width, view.height);
+    EXPECT_TRUE(buffer.has_value());
+    const doc::NodeId ids[] = {r.frame().children.at(i)};
+    render::draw_nodes(r.document, ids, view, *buffer, 0);
+    return std::move(*buffer);
+  };
+  const render::PixelBuffer part = draw(0);
+  const render::PixelBuffer whole = draw(16);
+  // Both pictures have two pixels per unit, on the same grid, resampled
+  // alike; a pixel may differ by rounding.
+  int worst = 0;
+  bool red = false, blue = false;
+  for (std::uint32_t y = 0; y < part.height; ++y) {
+    for (std::uint32_t x = 0; x < part.width * 4; ++x) {
+      worst = std::max(worst, std::abs(int{part.row(y)[x]} - int{whole.row(y)[x]}));
+    }
+    for (std::uint32_t x = 0; x < part.width; ++x) {
+      const std::uint8_t* px = part.row(y) + x * 4;
+      red = red || (px[0] > 180 && px[2] < 60);
+      blue = blue || (px[2] > 180 && px[0] < 60);
+    }
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(blue);
 }
 
 }  // namespace

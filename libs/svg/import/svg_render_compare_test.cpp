@@ -62,6 +62,7 @@ const Case kCases[] = {
     {"transforms.svg", 1.0, "edge anti-aliasing of rotated and skewed outlines"},
     {"gradients.svg", 1.0, "gradient stops interpolate with different dithering and edge handling"},
     {"patterns.svg", 2.0, "the tile is rendered to pixels at twice its size and resampled"},
+    {"pattern_large_tile.svg", 2.0, "the part of each tile shown is rendered to pixels at twice its size and resampled"},
     {"clip_mask.svg", 1.0, "clip and mask edges are anti-aliased by different coverage rules"},
     {"filters.svg", 3.0, "blurs: our Gaussian against the three box blurs that approximate one in the filter"},
     {"text.svg", 10.0, "rsvg-convert draws with the system's fonts, we with the built-in Inter"},

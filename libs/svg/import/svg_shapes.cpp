@@ -279,8 +279,15 @@ void import_svg_path(SvgImportContext& ctx, const SvgPath& path, doc::NodeId par
       props.align = doc::StrokeAlign::Outside;
       props.weight /= 2;
     }
+    // The stroke paint reaches past the box by the band's outer half, or by
+    // as far as a miter or a square cap stands out.
+    PaintMapping stroke_mapping = mapping;
+    const double outer = props.align == doc::StrokeAlign::Center ? props.weight / 2 : props.weight;
+    const double stands_out = props.join == doc::StrokeJoin::Miter ? std::max(props.miter_limit, std::sqrt(2.0))
+                                                                   : std::sqrt(2.0);
+    stroke_mapping.reach = outer * stands_out;
     std::vector<doc::Paint> strokes;
-    if (auto p = svg_paint(ctx, path.stroke->paint, path.stroke->opacity, mapping))
+    if (auto p = svg_paint(ctx, path.stroke->paint, path.stroke->opacity, stroke_mapping))
       strokes.push_back(std::move(*p));
     layer->strokes = strokes;
     layer->stroke = props;

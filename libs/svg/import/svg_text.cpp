@@ -118,8 +118,12 @@ void create_svg_text_layer(SvgImportContext& ctx, const std::string& id, const s
   if (!spans.empty() && spans.front()->stroke) {
     const SvgStroke& st = *spans.front()->stroke;
     const doc::StrokeProps props = svg_stroke_props(st, s);
+    // The glyphs' band reaches past the layer's box by its outer half and
+    // the miters on it.
+    PaintMapping stroke_mapping = mapping;
+    stroke_mapping.reach = props.weight / 2 * std::max(props.miter_limit, 1.0);
     std::vector<doc::Paint> strokes;
-    if (auto p = svg_paint(ctx, st.paint, st.opacity, mapping)) strokes.push_back(std::move(*p));
+    if (auto p = svg_paint(ctx, st.paint, st.opacity, stroke_mapping)) strokes.push_back(std::move(*p));
     layer->strokes = strokes;
     layer->stroke = props;
   }
