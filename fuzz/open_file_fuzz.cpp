@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::OpenDoc tab = engine::open_document(std::move(loaded->document));
   tab.file.versions = std::move(loaded->versions);
   tab.file.branches = std::move(loaded->branches);
-  auto saved = engine::save_document_file(tab);
+  // The file as "file.save" writes it, with a thumbnail of a few pixels: a
+  // full one costs about a second for a real document, and a thumbnail's
+  // size is no part of what is checked here.
+  constexpr double kThumbnailSide = 8;
+  auto saved = engine::save_document_file(tab, kThumbnailSide);
   SKETVANE_FUZZ_CHECK(saved.has_value());
   auto again = sketvane::format::read_document_file(*saved);
   SKETVANE_FUZZ_CHECK(again.has_value());

@@ -30,7 +30,7 @@ std::uint64_t pixel_side(double length, double scale) {
 
 }  // namespace
 
-std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document) {
+std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document, double side) {
   if (document.pages.empty()) return std::nullopt;
   const NodeId page_id = document.pages.front();
   const doc::Node* page = document.node(page_id);
@@ -40,7 +40,7 @@ std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document) {
   const double w = bounds->width();
   const double h = bounds->height();
   const double longer = std::isnan(h) ? w : std::max(w, h);
-  const double scale = std::min(kThumbnailSide / std::max(longer, 1.0), kThumbnailMaxScale);
+  const double scale = std::min(side / std::max(longer, 1.0), kThumbnailMaxScale);
   return ThumbnailPlan{.page = page_id,
                        .region = *bounds,
                        .scale = scale,
@@ -48,8 +48,8 @@ std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document) {
                        .height = pixel_side(h, scale)};
 }
 
-std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& document) {
-  const auto plan = thumbnail_plan(document);
+std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& document, double side) {
+  const auto plan = thumbnail_plan(document, side);
   if (!plan) return std::nullopt;
   static const render::TextServices text = render::text_layout_services();
   const render::CanvasViewport viewport{.x = plan->region.x0,
@@ -63,10 +63,10 @@ std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& d
   return std::move(*png);
 }
 
-std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const OpenDoc& tab) {
+std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const OpenDoc& tab, double thumbnail_side) {
   doc::Document copy = *tab.document;
   copy.current_page = tab.page;
-  const auto thumbnail = render_thumbnail(copy);
+  const auto thumbnail = render_thumbnail(copy, thumbnail_side);
   std::optional<std::span<const std::uint8_t>> picture;
   if (thumbnail) picture = std::span<const std::uint8_t>(*thumbnail);
   auto bytes = format::write_document_file(copy, picture, tab.file.versions, tab.file.branches);

@@ -25,7 +25,8 @@ inline constexpr double kThumbnailSide = 400;
 inline constexpr double kThumbnailMaxScale = 2;
 
 // What the thumbnail of a document shows: the first page's content in
-// `region` (page coordinates) at `scale`, `width` × `height` pixels.
+// `region` (page coordinates) at `scale`, `width` × `height` pixels, the
+// longer side `side` pixels (or less, for content smaller than half of it).
 struct ThumbnailPlan {
   NodeId page = 0;
   geom::Bounds region;
@@ -35,16 +36,20 @@ struct ThumbnailPlan {
 };
 
 // None for a document without pages or whose first page is empty.
-std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document);
+std::optional<ThumbnailPlan> thumbnail_plan(const doc::Document& document, double side = kThumbnailSide);
 
 // The PNG of the file thumbnail, or none when there is nothing to show or it
 // cannot be made; a file is then saved without one.
-std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& document);
+std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& document,
+                                                          double side = kThumbnailSide);
 
 // The own document file of a tab as "file.save" writes it: its document
 // with the tab's current page, a thumbnail, its versions and branches.
-// Fails with the container's error text.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const OpenDoc& tab);
+// Fails with the container's error text. A smaller `thumbnail_side` saves
+// the same file with a smaller picture (the fuzz target that saves every
+// file it opens renders no more than it must).
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(
+    const OpenDoc& tab, double thumbnail_side = kThumbnailSide);
 
 // Writes the bytes to a new exclusive temporary file beside the path and
 // renames it over the path; fails with Failed "{path}: {reason}" (see
