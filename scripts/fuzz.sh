@@ -7,10 +7,15 @@
 #                                     fuzz every target (or those named) for
 #                                     SECONDS each, N at a time (default 1)
 #   scripts/fuzz.sh --build [TARGET...]   build (all) targets, fuzz none
-#   scripts/fuzz.sh --check           compile and link every target with
-#                                     clang as quickly as it can (-O0, no
-#                                     sanitizers, in build/fuzz-check): CI
-#                                     runs this so that they keep compiling
+#   scripts/fuzz.sh --check [-j N]    build every target as for fuzzing
+#                                     and replay its corpus and regressions
+#                                     through it, N processes at a time
+#                                     (default: one per processor); fails on
+#                                     any finding. CI runs this, so that the
+#                                     targets keep compiling with clang and
+#                                     no clang-built target crashes
+#   scripts/fuzz.sh --replay [-j N] [TARGET...]
+#                                     the replay alone, on built targets
 #   scripts/fuzz.sh --list            the target names
 #
 # The targets are the sketvane_fuzz_target() lines of fuzz/CMakeLists.txt.
@@ -64,19 +69,71 @@ build() {
   nice cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
 }
 
-# The same programs with the least work per object: the point is only that
-# code both compilers accept stays that way.
-check() {
-  "$ROOT/scripts/setup.sh"
-  local dir="${SKETVANE_FUZZ_CHECK_DIR:-$ROOT/build/fuzz-check}"
-  cmake -S "$ROOT" -B "$dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Check -DCMAKE_CXX_FLAGS_CHECK="-O0 -g0" \
-    -DCMAKE_CXX_COMPILER=clang++-16 \
-    -DCMAKE_CXX_FLAGS="$CLANG_FLAGS -fsanitize=fuzzer-no-link" \
-    -DSKETVANE_FUZZ=ON -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=OFF -DSKETVANE_SANITIZE=OFF >/dev/null
-  local targets=()
-  for t in "${TARGETS[@]}"; do targets+=("${t}_fuzz"); done
-  cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
+# replay [TARGET...]: every file of each target's corpus and regressions
+# run once through its built program, up to REPLAY_JOBS programs at a time
+# (a target's files are split among several, so one large corpus does not
+# hold up the end). libFuzzer runs files it is given one by one and stops
+# at the first that crashes, times out or leaks; its output for each batch
+# (and the input that failed) goes to $BUILD/logs/replay/, and the log of
+# every failing batch is shown.
+replay() {
+  local logs="$BUILD/logs/replay"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  local batch=${FUZZ_REPLAY_BATCH:-64}
+  local jobs=()
+  for t in "$@"; do
+    local files=()
+    mapfile -t files < <(find "$ROOT/fuzz/corpus/$t" "$ROOT/fuzz/regressions/$t" -type f ! -name '.*' 2>/dev/null | sort)
+    local n=0
+    for ((i = 0; i < ${#files[@]}; i += batch)); do
+      printf '%s\n' "${files[@]:i:batch}" >"$logs/$t.$n.files"
+      jobs+=("$t.$n")
+      n=$((n + 1))
+    done
+  done
+  local running=0 started=${#jobs[@]}
+  run_batch() {
+    local job=$1 target=${1%.*}
+    local files=()
+    mapfile -t files <"$logs/$job.files"
+    # Leaks are findings too; a UBSan report ends the run like a crash
+    # (the build does not recover from them).
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+      nice "$BUILD/fuzz/${target}_fuzz" -timeout=60 -rss_limit_mb=4096 -artifact_prefix="$logs/$job." "${files[@]}" \
+      >"$logs/$job.log" 2>&1 || { echo "$job" >>"$logs/failed"; return 0; }
+  }
+  for job in "${jobs[@]}"; do
+    if ((running >= REPLAY_JOBS)); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    run_batch "$job" &
+    running=$((running + 1))
+  done
+  wait
+  if [[ -s "$logs/failed" ]]; then
+    while read -r job; do
+      echo "fuzz: replay of ${job%.*} failed (log: $logs/$job.log):" >&2
+      grep -v '^Running: \|^Executed ' "$logs/$job.log" | tail -n 60 >&2
+    done <"$logs/failed"
+    echo "fuzz: $(wc -l <"$logs/failed") of $started replay batches failed" >&2
+    return 1
+  fi
+  echo "fuzz: replayed the corpora and regressions of $# targets ($started batches)" >&2
+}
+
+replay_jobs() {
+  REPLAY_JOBS=$(nproc)
+  while [[ $# -ge 1 ]]; do
+    case "$1" in
+      -j) REPLAY_JOBS=${2:?-j needs a number}; shift 2 ;;
+      -j*) REPLAY_JOBS=${1#-j}; shift ;;
+      *) known_target "$1"; CHOSEN+=("$1"); shift ;;
+    esac
+  done
+  whole_seconds "$REPLAY_JOBS"
 }
 
 # run TARGET SECONDS [LIBFUZZER_OPTIONS...]: fuzzes a built target, its
@@ -124,7 +181,18 @@ case "$1" in
     for t in "$@"; do known_target "$t"; done
     build "$@"
     exit 0 ;;
-  --check) check; exit 0 ;;
+  --check|--replay)
+    mode=$1
+    shift
+    CHOSEN=()
+    replay_jobs "$@"
+    if [[ $mode == --check ]]; then
+      ((${#CHOSEN[@]} == 0)) || usage
+      build "${TARGETS[@]}"
+    fi
+    ((${#CHOSEN[@]} > 0)) || CHOSEN=("${TARGETS[@]}")
+    replay "${CHOSEN[@]}"
+    exit ;;
   --all)
     shift
     [[ $# -ge 1 ]] || usage

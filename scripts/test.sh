@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds every module and test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, compiles the fuzz targets with clang, and runs
-# all tests through CTest.
+# UndefinedBehaviorSanitizer, builds the fuzz targets with clang and replays
+# their inputs, and runs all tests through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -21,8 +21,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON \
       -DSKETVANE_SHARED_MODULES=ON -DSKETVANE_TEST_CODE_FLAGS="-Og" >/dev/null
 cmake --build "$build" -j "$jobs"
-# Every fuzz target must keep compiling with clang and libFuzzer; they are
-# built, not run (the test build above replays their corpora).
+# Every fuzz target is also built with clang, libFuzzer and the sanitizers,
+# as for fuzzing, and its corpus and regressions are replayed through it:
+# code that only g++ accepts, and faults that only clang's code shows (the
+# order in which it evaluates a call's arguments, say), fail here.
 bash "$root/scripts/fuzz.sh" --check
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
