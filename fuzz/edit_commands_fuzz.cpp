@@ -89,7 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!id.starts_with("edit.") && !id.starts_with("select.") && !id.starts_with("object.") &&
         !id.starts_with("layout.") && !id.starts_with("transform.nudge") && !id.starts_with("component."))
       return;
-    auto r = engine::execute_command(e, id, args);
+    // A picture at the largest scale (64) of the fixture's layers runs to tens
+    // of millions of pixels, minutes under the sanitizers, and reaches no code
+    // a small one does not: the target keeps its own work small.
+    json::Value small = args;
+    if (id == "object.rasterize" && small.is_object()) {
+      const json::Value* scale = small.find("scale");
+      const std::optional<double> value = scale ? scale->number_as_f64() : std::nullopt;
+      if (value && !(*value <= 4)) small.mut_object().insert("scale", json::Value(4));
+    }
+    auto r = engine::execute_command(e, id, small);
     check_document(e);
     if (r && id.starts_with("edit.paste")) check_pasted(e, *r);
   });
