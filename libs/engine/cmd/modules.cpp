@@ -61,6 +61,7 @@ namespace {
   register_comment_commands(r);
   register_vector_edit_commands(r);
   register_shape_builder_commands(r);
+  register_inspect_commands(r);
   register_branch_commands(r);
   register_collab_commands(r);
   return r;

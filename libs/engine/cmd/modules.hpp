@@ -46,6 +46,9 @@ class CommandRegistry;
 // moving, deleting and reading threads, and listing, opening and stepping
 // through them.
 [[gnu::cold]] void register_comment_commands(CommandRegistry& r);
+// Dev mode's inspection: "inspect.readyForDev", "inspect.assets" and
+// "inspect.properties".
+[[gnu::cold]] void register_inspect_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 

@@ -3,6 +3,7 @@
 #include "base/json/typed.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/unit_enums_json.hpp"
+#include "engine/devmode/inspect_labels.hpp"
 #include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
@@ -110,7 +111,7 @@ std::string doc_field_label(std::string_view json_name) {
 
 std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows) {
   std::pair<std::vector<InspectRow>, std::vector<InspectRow>> out;
-  for (InspectRow& row : rows) (row.label == "Weight" ? out.first : out.second).push_back(std::move(row));
+  for (InspectRow& row : rows) (row.label == inspect_labels::kWeight ? out.first : out.second).push_back(std::move(row));
   return out;
 }
 
