@@ -79,6 +79,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"comment", register_comment_commands},
       {"vector edit", register_vector_edit_commands},
       {"shape builder", register_shape_builder_commands},
+      {"inspection", register_inspect_commands},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
   };
