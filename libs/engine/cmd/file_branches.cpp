@@ -33,6 +33,7 @@
 #include "engine/json/layer_changes.hpp"
 #include "engine/json/review_json.hpp"
 #include "engine/support/result_rows.hpp"
+#include "engine/support/support.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {
@@ -361,9 +362,7 @@ ChangeKind entry_change(const doc::Document& base, const RecordOp& op) {
 constexpr std::array<std::string_view, 3> kChangeWords{"Added", "Removed", "Changed"};
 
 std::string layer_name(const BranchSides& sides, NodeId id) {
-  for (const auto* d : {sides.main.get(), sides.branch.get(), sides.base.get()})
-    if (const doc::Node* n = d->node(id)) return n->name;
-  return std::to_string(id);
+  return branch_layer_label(*sides.main, *sides.branch, *sides.base, id);
 }
 
 std::uint64_t depth_of(const doc::Document& d, NodeId id) {
@@ -391,7 +390,7 @@ ReviewSide side_report(const doc::Document& base, const doc::Document& side, std
     }
     const doc::Node* n = d.node(id);
     out.layers.push_back(LayerChange{.id = id,
-                                     .name = n ? n->name : std::to_string(id),
+                                     .name = layer_name(sides, id),
                                      .type = n ? std::string(node_type_upper_name(n->type())) : std::string(),
                                      .change = kind,
                                      .depth = depth_of(d, id),

@@ -180,6 +180,14 @@ TEST(BranchCommands, ReviewListsBothSidesAndTheirConflict) {
   EXPECT_EQ(ids(*review.find("branch")), (std::vector<std::uint64_t>{d.a, d.b}));
   EXPECT_EQ(ids(*review.find("main")), (std::vector<std::uint64_t>{d.a, d.c}));
   EXPECT_FALSE(review.find("main")->find("truncated")->as_bool());
+  // A layer is named alike on both sides: by its name in the main file.
+  auto name_of = [](const Value& side, NodeId id) {
+    for (const auto& l : side.find("layers")->as_array())
+      if (l.find("id")->as_u64() == id) return text_of(l, "name");
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(name_of(*review.find("branch"), d.a), "A on main");
+  EXPECT_EQ(name_of(*review.find("main"), d.a), "A on main");
   ASSERT_EQ(review.find("conflicts")->as_array().size(), 1u);
   const Value& conflict = review.find("conflicts")->as_array()[0];
   EXPECT_EQ(text_of(conflict, "key"), fmt::format("{}/name", d.a));

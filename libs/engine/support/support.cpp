@@ -74,6 +74,13 @@ bool code_link_order(const base::json::Value& a, const base::json::Value& b) {
   return ka < kb;
 }
 
+std::string branch_layer_label(const doc::Document& main, const doc::Document& branch, const doc::Document& base,
+                               doc::NodeId id) {
+  for (const doc::Document* d : {&main, &branch, &base})
+    if (const doc::Node* n = d->node(id)) return n->name;
+  return std::to_string(id);
+}
+
 namespace {
 
 bool base_has_entry(const doc::Document& d, const collab::EntryKey& key) {

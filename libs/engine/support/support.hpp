@@ -32,6 +32,13 @@ bool code_link_order(const base::json::Value& a, const base::json::Value& b);
 
 // ---- the branch change list
 
+// A layer's name in a branch review: its name in the main file's document,
+// else in the branch's, else in the base the branch was made from; the id
+// in decimal when none of them holds it. A layer is named alike on both
+// sides of a review, and a deleted one by the name it had.
+std::string branch_layer_label(const doc::Document& main, const doc::Document& branch, const doc::Document& base,
+                               doc::NodeId id);
+
 enum class BranchChangeKind : std::uint8_t { Added, Removed, Changed };
 // "Added", "Removed", "Changed".
 std::string_view branch_change_kind_name(BranchChangeKind kind);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/tree/tree.hpp"
 #include "doc/variables/style.hpp"
 #include "engine/core/change_batch.hpp"
 #include "engine/core/dispatch.hpp"
@@ -57,9 +58,32 @@ TEST(CodeLinkOrder, ComponentThenLanguageMissingFirst) {
   Value css(Object{{"component", "Button"}, {"language", "css"}});
   Value none(Object{{"component", "Button"}});
   Value card(Object{{"component", "Card"}, {"language", "css"}});
-  std::vector<Value> links{card, react, none, css};
+  // A field that is not a text counts as the empty text; texts compare by
+  // bytes, a prefix first.
+  Value numbered(Object{{"component", 7}, {"language", "css"}});
+  Value prefix(Object{{"component", "Butt"}, {"language", "zz"}});
+  Value high(Object{{"component", "Button\xC3\xA9"}});
+  std::vector<Value> links{card, high, react, none, css, numbered, prefix};
   std::stable_sort(links.begin(), links.end(), code_link_order);
-  EXPECT_EQ(links, (std::vector<Value>{none, css, react, card}));
+  EXPECT_EQ(links, (std::vector<Value>{numbered, prefix, none, css, react, high, card}));
+}
+
+TEST(BranchLayerLabel, MainThenBranchThenBaseThenTheId) {
+  auto document_with = [](std::string_view name) {
+    doc::Document d("D");
+    auto id = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), name, 0, 0, 1, 1);
+    EXPECT_EQ(id.value_or(0), 2u);
+    return d;
+  };
+  const doc::Document main = document_with("on main");
+  const doc::Document branch = document_with("on branch");
+  const doc::Document base = document_with("in base");
+  const doc::Document empty("E");
+  EXPECT_EQ(branch_layer_label(main, branch, base, 2), "on main");
+  EXPECT_EQ(branch_layer_label(empty, branch, base, 2), "on branch");
+  EXPECT_EQ(branch_layer_label(empty, empty, base, 2), "in base");
+  EXPECT_EQ(branch_layer_label(empty, empty, empty, 2), "2");
+  EXPECT_EQ(branch_layer_label(main, branch, base, 1), "Page 1");
 }
 
 TEST(SnapshotTabs, NoTabsNoSnapshots) { EXPECT_TRUE(snapshot_tabs({}).empty()); }
