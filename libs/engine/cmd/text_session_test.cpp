@@ -422,6 +422,36 @@ TEST(TextPreview, FailuresLeaveNoPreview) {
   EXPECT_TRUE(engine.active_tab()->preview.version_preview.has_value());
 }
 
+// The previewed command's change passes the edit rules as that command,
+// judged against the document before the preview: a refused change fails
+// the preview with the rules' error and leaves the document as it was.
+TEST(TextPreview, TheEditRulesJudgeThePreviewedCommand) {
+  std::vector<std::string> judged;
+  EngineServices services;
+  services.dispatch.library_rule = [&](const doc::Document& before, const doc::Document& now,
+                                       std::string_view command) -> std::optional<std::string> {
+    judged.emplace_back(command);
+    const doc::Node* was = before.node(2);
+    const doc::Node* is = now.node(2);
+    if (was && is && is->as<doc::NodeKind::Text>()->style.font_size > 30) return "too large for this library";
+    if (was && was->as<doc::NodeKind::Text>()->style.font_size != 12) return "judged against a preview";
+    return std::nullopt;
+  };
+  Engine engine(std::move(services));
+  Engine fixture = testing::text_engine();
+  engine.tabs = std::move(fixture.tabs);
+  engine.commands = fixture.commands;
+  EXPECT_EQ(run(engine, "text.preview", R"({"command": "text.style", "params": {"ids": [2], "fontSize": 20}})"),
+            R"({"previewing":true})");
+  EXPECT_EQ(text_of(engine, 2).style.font_size, 20);
+  EXPECT_EQ(error_of(engine, "text.preview", R"({"command": "text.style", "params": {"ids": [2], "fontSize": 40}})"),
+            "command `text.style` is not available right now: too large for this library");
+  EXPECT_FALSE(preview_active(engine));
+  EXPECT_EQ(text_of(engine, 2).style.font_size, 12);
+  EXPECT_TRUE(engine.active_tab()->undo.empty());
+  EXPECT_EQ(judged, (std::vector<std::string>{"text.style", "text.style"}));
+}
+
 TEST(TextFonts, ListsFamiliesStylesFeaturesAndAxes) {
   Engine engine;  // no document is needed
   const std::string families = run(engine, "text.fonts");
