@@ -2,6 +2,7 @@
 // hand over as files, and the frames and sections marked for handoff. None
 // of them edits the document; each reads the active tab as it is now.
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
