@@ -287,6 +287,12 @@ const doc::Variable* variable_for_key(const doc::Document& document, const doc::
   return nullptr;
 }
 
+std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows) {
+  std::pair<std::vector<InspectRow>, std::vector<InspectRow>> out;
+  for (InspectRow& r : rows) (r.label == L::kWeight ? out.first : out.second).push_back(std::move(r));
+  return out;
+}
+
 InspectRow paint_inspect_row(const doc::Paint& paint, ColorFormat format) {
   return std::visit(
       base::Overloaded{

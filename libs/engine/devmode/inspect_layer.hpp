@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/paint/effect.hpp"
@@ -36,6 +37,11 @@ std::vector<InspectSection> inspect_layer(const doc::Document& document, NodeId 
 // order, with that id or name. None when no key is bound or nothing
 // matches; a later key is never tried once an earlier one is bound.
 const doc::Variable* variable_for_key(const doc::Document& document, const doc::Node& layer, std::string_view key);
+
+// The rows labelled exactly "Weight" (a stroke's weight), and all others;
+// both in input order. The change description between two versions of a
+// layer compares a stroke's weight apart from its paints.
+std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows);
 
 // One paint as a row: "Solid" with the colour (its alpha times the paint's
 // opacity), a gradient by kind ("Linear", …) with its stop texts, "Image"

@@ -414,6 +414,20 @@ TEST(VariableForKey, TheFirstBoundCandidateDecides) {
   EXPECT_EQ(variable_for_key(d, n, "fills/0/color")->name, "one");
 }
 
+TEST(InspectLayer, SplitWeightRows) {
+  auto row = [](std::string_view label, std::string_view value) {
+    return InspectRow{std::string(label), std::string(value)};
+  };
+  auto [weights, others] = split_weight_rows({row("Color", "a"), row("Weight", "1"), row("Opacity", "b"),
+                                              row("Weight", "2"), row("weight", "c"), row("Weight ", "d")});
+  EXPECT_EQ(weights, (std::vector<InspectRow>{row("Weight", "1"), row("Weight", "2")}));
+  EXPECT_EQ(others, (std::vector<InspectRow>{row("Color", "a"), row("Opacity", "b"), row("weight", "c"),
+                                             row("Weight ", "d")}));
+  auto [none, empty] = split_weight_rows({});
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(empty.empty());
+}
+
 TEST(PaintRows, SolidGradientImage) {
   const InspectRow red = paint_inspect_row(solid(1, 0, 0, 1, 0.5f), ColorFormat::Rgb);
   EXPECT_EQ(red, (InspectRow{"Solid", "255, 0, 0 · 50%", "#FF000080", std::nullopt}));

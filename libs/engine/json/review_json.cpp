@@ -3,7 +3,6 @@
 #include "base/json/typed.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/unit_enums_json.hpp"
-#include "engine/devmode/inspect_labels.hpp"
 #include "engine/json/shown_p.hpp"
 
 namespace sketvane::engine {
@@ -106,12 +105,6 @@ std::string doc_field_label(std::string_view json_name) {
     }
     pos += d.length;
   }
-  return out;
-}
-
-std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows) {
-  std::pair<std::vector<InspectRow>, std::vector<InspectRow>> out;
-  for (InspectRow& row : rows) (row.label == inspect_labels::kWeight ? out.first : out.second).push_back(std::move(row));
   return out;
 }
 

@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -122,8 +121,5 @@ base::json::Value branch_conflict_to_value(const BranchConflict& conflict);
 // without a name.
 std::string doc_field_label(collab::DocField field);
 std::string doc_field_label(std::string_view json_name);
-
-// The rows labelled exactly "Weight", and all others; both in input order.
-std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows);
 
 }  // namespace sketvane::engine

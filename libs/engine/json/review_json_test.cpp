@@ -136,19 +136,5 @@ TEST(ReviewJson, DocFieldLabels) {
   EXPECT_EQ(doc_field_label(static_cast<collab::DocField>(200)), "");
 }
 
-TEST(ReviewJson, SplitWeightRows) {
-  auto row = [](std::string_view label, std::string_view value) {
-    return InspectRow{std::string(label), std::string(value)};
-  };
-  auto [weights, others] = split_weight_rows({row("Color", "a"), row("Weight", "1"), row("Opacity", "b"),
-                                              row("Weight", "2"), row("weight", "c"), row("Weight ", "d")});
-  EXPECT_EQ(weights, (std::vector<InspectRow>{row("Weight", "1"), row("Weight", "2")}));
-  EXPECT_EQ(others, (std::vector<InspectRow>{row("Color", "a"), row("Opacity", "b"), row("weight", "c"),
-                                             row("Weight ", "d")}));
-  auto [none, empty] = split_weight_rows({});
-  EXPECT_TRUE(none.empty());
-  EXPECT_TRUE(empty.empty());
-}
-
 }  // namespace
 }  // namespace sketvane::engine
