@@ -1,4 +1,5 @@
 #include "doc/variables/variable.hpp"
+#include "doc/variables/variable_default.hpp"
 
 #include "base/overloaded.hpp"
 #include "doc/values/value_text.hpp"
@@ -152,6 +153,25 @@ std::optional<VariableValue> find_variable(const Variables& variables, std::stri
     current = alias->id;
   }
   return std::nullopt;
+}
+
+VariableValue variable_value_or_default(const Variables& variables, const Variable& variable) {
+  const std::optional<VariableValue> value = find_variable(variables, variable.id, {});
+  switch (variable.resolved_type) {
+    case VariableType::Number:
+      if (value && std::holds_alternative<VariableValue::Number>(value->value)) return *value;
+      return {VariableValue::Number{0}};
+    case VariableType::String:
+      if (value && std::holds_alternative<VariableValue::String>(value->value)) return *value;
+      return {VariableValue::String{}};
+    case VariableType::Boolean:
+      if (value && std::holds_alternative<VariableValue::Boolean>(value->value)) return *value;
+      return {VariableValue::Boolean{true}};
+    case VariableType::Color:
+      break;
+  }
+  if (value && std::holds_alternative<VariableValue::Color>(value->value)) return *value;
+  return {VariableValue::Color{Color{0, 0, 0, 1}}};
 }
 
 }  // namespace sketvane::doc

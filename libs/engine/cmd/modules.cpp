@@ -58,6 +58,8 @@ namespace {
   register_variable_exchange_commands(r);
   register_component_commands(r);
   register_library_commands(r);
+  register_proto_commands(r);
+  register_proto_action_commands(r);
   register_comment_commands(r);
   register_vector_edit_commands(r);
   register_shape_builder_commands(r);

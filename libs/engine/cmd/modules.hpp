@@ -42,6 +42,12 @@ class CommandRegistry;
 // The component commands whose handlers exist: making components, sets and
 // variants, and defining and binding component properties.
 [[gnu::cold]] void register_component_commands(CommandRegistry& r);
+// The prototype interaction commands: adding, editing, removing and
+// clearing a layer's interactions.
+[[gnu::cold]] void register_proto_commands(CommandRegistry& r);
+// The prototype action commands: single actions and conditional blocks
+// anywhere in an interaction's action tree, and expression evaluation.
+[[gnu::cold]] void register_proto_action_commands(CommandRegistry& r);
 // The comment commands: adding, answering, editing, reacting to, resolving,
 // moving, deleting and reading threads, and listing, opening and stepping
 // through them.

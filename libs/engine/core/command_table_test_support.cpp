@@ -3,6 +3,8 @@
 
 #include "engine/core/command_table_test_support.hpp"
 
+#include <charconv>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -295,7 +297,15 @@ base::json::Value summary_at(const base::json::Value& summary, std::string_view 
   const base::json::Value* at = &summary;
   while (at && !path.empty()) {
     auto dot = path.find('.');
-    at = at->find(path.substr(0, dot));
+    const std::string_view part = path.substr(0, dot);
+    std::size_t index = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
+    if (at->is_array() && ec == std::errc() && end == part.data() + part.size()) {
+      // A list entry by its position: "interactions.0.actions".
+      at = index < at->as_array().size() ? &at->as_array()[index] : nullptr;
+    } else {
+      at = at->find(part);
+    }
     path = dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
   }
   return at ? *at : base::json::Value();

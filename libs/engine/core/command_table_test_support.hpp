@@ -25,7 +25,8 @@
 // `layout_label`), characters (a text layer's text, else null), guides
 // ("v 100", "h 50"), background (a page's colour, else null) and record
 // (the layer's whole JSON form, `doc::node_to_value`, whose keys are left
-// out at their defaults: "nodes.3.record.stroke.sides"). The lists are short labels,
+// out at their defaults: "nodes.3.record.stroke.sides"; a number after a
+// list names its entry: "nodes.4.record.interactions.0.actions"). The lists are short labels,
 // one per entry: a paint is "#RRGGBB" (or "gradient", "image", "pattern")
 // followed by its opacity in percent when not 100, "hidden" and its blend
 // when not normal ("#FF0000 50% hidden multiply"); an effect its kind

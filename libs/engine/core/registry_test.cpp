@@ -76,6 +76,8 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"variables exchange", register_variable_exchange_commands},
       {"component", register_component_commands},
       {"team libraries", register_library_commands},
+      {"prototype interactions", register_proto_commands},
+      {"prototype actions", register_proto_action_commands},
       {"comment", register_comment_commands},
       {"vector edit", register_vector_edit_commands},
       {"shape builder", register_shape_builder_commands},

@@ -46,6 +46,7 @@ using SpacingPair = std::array<double, 2>;  // "spacing": exactly [x, y]
 #define SKETVANE_OPTIONAL_ARG_TYPES(X) \
   X(std::vector<doc::Action>)          \
   X(doc::Action)                       \
+  X(doc::Interaction)                  \
   X(doc::Trigger)                      \
   X(doc::Transition)                   \
   X(doc::Easing)                       \

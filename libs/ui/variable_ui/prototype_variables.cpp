@@ -29,34 +29,6 @@ bool is_comparison(doc::ExprOp op) {
          op == doc::ExprOp::LessOrEqual || op == doc::ExprOp::Greater || op == doc::ExprOp::GreaterOrEqual;
 }
 
-doc::VariableValue type_default(doc::VariableType type) {
-  switch (type) {
-    case doc::VariableType::Number:
-      return {doc::VariableValue::Number{0}};
-    case doc::VariableType::String:
-      return {doc::VariableValue::String{}};
-    case doc::VariableType::Boolean:
-      return {doc::VariableValue::Boolean{false}};
-    case doc::VariableType::Color:
-      break;
-  }
-  return {doc::VariableValue::Color{doc::Color{0, 0, 0, 1}}};
-}
-
-bool value_has_type(const doc::VariableValue& value, doc::VariableType type) {
-  switch (type) {
-    case doc::VariableType::Color:
-      return std::holds_alternative<doc::VariableValue::Color>(value.value);
-    case doc::VariableType::Number:
-      return std::holds_alternative<doc::VariableValue::Number>(value.value);
-    case doc::VariableType::String:
-      return std::holds_alternative<doc::VariableValue::String>(value.value);
-    case doc::VariableType::Boolean:
-      return std::holds_alternative<doc::VariableValue::Boolean>(value.value);
-  }
-  return false;
-}
-
 json::Value index_list(const std::vector<std::size_t>& path) {
   json::Array list;
   for (const std::size_t i : path) list.emplace_back(i);
@@ -85,13 +57,6 @@ std::string address_key(const ProtoAddress& address) {
 }
 
 }  // namespace
-
-doc::VariableValue variable_value_or_default(const doc::Variables& variables, const doc::Variable& variable) {
-  if (std::optional<doc::VariableValue> value = doc::find_variable(variables, variable.id, {});
-      value && value_has_type(*value, variable.resolved_type))
-    return *value;
-  return type_default(variable.resolved_type);
-}
 
 std::optional<ConditionRow> condition_row(const doc::Expr& condition) {
   const auto* op = std::get_if<doc::Expr::Op>(&condition.value);

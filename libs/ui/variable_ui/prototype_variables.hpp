@@ -19,6 +19,7 @@
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/variables/expr.hpp"
+#include "doc/variables/variable_default.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 
 namespace sketvane::ui {
@@ -34,10 +35,9 @@ struct ProtoAddress {
   friend bool operator==(const ProtoAddress&, const ProtoAddress&) = default;
 };
 
-// The variable's value in its collections' default modes, aliases
-// followed, or its type's default (0, "", false, opaque black) when it
-// does not resolve to a value of its type.
-doc::VariableValue variable_value_or_default(const doc::Variables& variables, const doc::Variable& variable);
+// The variable's value in its collection's default mode, or its type's
+// default; the same value the engine gives a new condition.
+using doc::variable_value_or_default;
 
 // A condition as the condition builder edits it: a variable compared with
 // a fixed value or another variable.

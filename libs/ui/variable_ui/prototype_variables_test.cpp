@@ -115,16 +115,22 @@ TEST(PrototypePick, RunsTheActionCommandForTheInteraction) {
   ProtoFixture f;
   EditorApp app(engine::Engine::from_document(f.d), HostHooks{});
   apply_picked_to_prototype(app, f.target(PrototypeSlot::ActionVariable, {0}), "V:total");
-  // The command ran, or its refusal names it; never silence.
-  const std::vector<doc::Interaction>& now =
-      app.engine.active_tab()->document->node(f.layer)->rare().interactions;
-  const bool changed = std::get<Action::SetVariable>(now[0].actions[0].value).variable == "V:total";
-  const bool refused = app.last_error && app.last_error->find("proto.action.set") != std::string::npos;
-  EXPECT_TRUE(changed || refused) << app.last_error.value_or("");
+  const auto interactions = [&]() -> const std::vector<doc::Interaction>& {
+    return app.engine.active_tab()->document->node(f.layer)->rare().interactions;
+  };
+  EXPECT_FALSE(app.last_error) << app.last_error.value_or("");
+  EXPECT_EQ(interactions()[0].actions[0], (Action{Action::SetVariable{"V:total", number(5), std::nullopt}}));
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 1u) << "one undo step per pick";
+  // A condition's left side: the block's condition is set, one more step.
+  apply_picked_to_prototype(app, f.target(PrototypeSlot::ConditionLeft, {1}, 1), "V:total");
+  EXPECT_FALSE(app.last_error) << app.last_error.value_or("");
+  EXPECT_EQ(std::get<Action::Conditional>(interactions()[0].actions[1].value).blocks[1].condition,
+            compare(ExprOp::Equals, "V:total", number(3)));
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 2u);
   // A deleted variable runs nothing.
-  app.last_error.reset();
   apply_picked_to_prototype(app, f.target(PrototypeSlot::ActionVariable, {0}), "V:gone");
   EXPECT_FALSE(app.last_error);
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 2u);
 }
 
 TEST(VariableValueOrDefault, FollowsAliasesElseTheTypesDefault) {
@@ -137,7 +143,7 @@ TEST(VariableValueOrDefault, FollowsAliasesElseTheTypesDefault) {
   EXPECT_EQ(variable_value_or_default(vars, vars.variables[1]), number(3));
   EXPECT_EQ(variable_value_or_default(vars, vars.variables[2]),
             (doc::VariableValue{doc::VariableValue::Color{{0, 0, 0, 1}}}));
-  EXPECT_EQ(variable_value_or_default(vars, vars.variables[3]), flag(false));
+  EXPECT_EQ(variable_value_or_default(vars, vars.variables[3]), flag(true));
 }
 
 TEST(CollectionChoice, ACollectionWithoutModesCannotBeChosen) {
@@ -220,11 +226,10 @@ TEST(CollectionChoice, ListsEveryCollectionAndChoosesOnlyOneWithModes) {
   const std::optional<Rect> state = a11y_rect(ui.memory(), A11yRole::MenuItem, "State");
   ASSERT_TRUE(state) << "and the list stays open";
   ui.click((state->min_x + state->max_x) / 2, (state->min_y + state->max_y) / 2, draw);
-  // The action was written, or the runner named the command it refused.
+  // The action was written, as one undo step.
   const auto& now = app.engine.active_tab()->document->node(f.layer)->rare().interactions[0].actions[0];
-  const bool written = now == Action{Action::SetVariableMode{"C:1", "m1"}};
-  const bool refused = app.last_error && app.last_error->find("proto.action.set") != std::string::npos;
-  EXPECT_TRUE(written || refused) << app.last_error.value_or("");
+  EXPECT_EQ(now, (Action{Action::SetVariableMode{"C:1", "m1"}})) << app.last_error.value_or("");
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 1u);
   ui.frame(draw);
   EXPECT_FALSE(a11y_rect(ui.memory(), A11yRole::MenuItem, "State")) << "the list closed";
 }
