@@ -40,13 +40,6 @@ CommandError invalid(std::string_view command, std::string detail) {
 
 // ---- the action argument
 
-// One action of the tree being checked.
-struct CheckCursor {
-  const std::vector<doc::Action>* list;
-  std::size_t next;
-  std::size_t depth;
-};
-
 [[nodiscard]] std::expected<void, CommandError> check_one(std::string_view command, const doc::Variables& variables,
                                                           const doc::Action& action) {
   if (const auto* set = std::get_if<doc::Action::SetVariable>(&action.value)) {
@@ -72,26 +65,13 @@ struct CheckCursor {
   return {};
 }
 
-// Depth first with an explicit stack: an action before its blocks, the
-// blocks of a conditional last block first, and conditionals deeper than
-// doc::kMaxConditionalDepth checked without entering their blocks.
+// Every action of the new tree; conditionals deeper than
+// doc::kMaxConditionalDepth are checked without entering their blocks.
 [[nodiscard]] std::expected<void, CommandError> check_tree(std::string_view command, const doc::Variables& variables,
                                                            const std::vector<doc::Action>& actions) {
-  std::vector<CheckCursor> stack{{&actions, 0, 0}};
-  while (!stack.empty()) {
-    CheckCursor& at = stack.back();
-    if (at.next >= at.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const doc::Action& action = (*at.list)[at.next++];
-    const std::size_t depth = at.depth;
-    if (auto ok = check_one(command, variables, action); !ok) return ok;
-    const auto* conditional = std::get_if<doc::Action::Conditional>(&action.value);
-    if (!conditional || depth > doc::kMaxConditionalDepth) continue;
-    for (const doc::ConditionalBlock& block : conditional->blocks) stack.push_back({&block.actions, 0, depth + 1});
-  }
-  return {};
+  return proto::walk_action_tree(actions, doc::kMaxConditionalDepth, [&](const doc::Action& action, std::size_t) {
+    return check_one(command, variables, action);
+  });
 }
 
 // The "action" argument, its expression texts read, its references made

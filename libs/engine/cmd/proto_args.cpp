@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -97,13 +98,6 @@ bool has_delay(const doc::Trigger& trigger) {
   return std::holds_alternative<T::MouseEnter>(trigger.value) || std::holds_alternative<T::MouseLeave>(trigger.value) ||
          std::holds_alternative<T::MouseDown>(trigger.value) || std::holds_alternative<T::MouseUp>(trigger.value);
 }
-
-// A position of the list, one list of an action tree in an explicit walk.
-struct ListCursor {
-  const std::vector<doc::Action>* list;
-  std::size_t next;
-  std::size_t depth;
-};
 
 CommandError no_action_there(std::string_view command) {
   return invalid(command, "no action there: `path` must lead through conditional actions and their blocks");
@@ -258,24 +252,12 @@ void normalise_interaction(doc::Interaction& interaction) {
 
 std::expected<void, CommandError> check_action_destinations(std::string_view command, const doc::Document& document,
                                                             const std::vector<doc::Action>& actions) {
-  std::vector<ListCursor> stack{{&actions, 0, 0}};
-  while (!stack.empty()) {
-    ListCursor& at = stack.back();
-    if (at.next >= at.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const doc::Action& action = (*at.list)[at.next++];
-    const std::size_t depth = at.depth;
-    if (const std::optional<NodeId> dest = action_destination(action); dest && !document.node(*dest))
-      return std::unexpected(invalid(command, fmt::format("destination {} doesn't exist", *dest)));
-    const auto* conditional = std::get_if<doc::Action::Conditional>(&action.value);
-    if (!conditional || depth > doc::kMaxConditionalDepth) continue;
-    // Pushed last block first, so the first block is walked first.
-    for (auto block = conditional->blocks.rbegin(); block != conditional->blocks.rend(); ++block)
-      stack.push_back({&block->actions, 0, depth + 1});
-  }
-  return {};
+  return walk_action_tree(actions, doc::kMaxConditionalDepth,
+                          [&](const doc::Action& action, std::size_t) -> std::expected<void, CommandError> {
+                            const std::optional<NodeId> dest = action_destination(action);
+                            if (!dest || document.node(*dest)) return {};
+                            return std::unexpected(invalid(command, fmt::format("destination {} doesn't exist", *dest)));
+                          });
 }
 
 std::expected<void, CommandError> check_active_destinations(const Engine& engine, std::string_view command,
@@ -287,20 +269,12 @@ std::expected<void, CommandError> check_active_destinations(const Engine& engine
 
 std::size_t conditional_nesting(const std::vector<doc::Action>& actions) {
   std::size_t deepest = 0;
-  std::vector<ListCursor> stack{{&actions, 0, 0}};
-  while (!stack.empty()) {
-    ListCursor& at = stack.back();
-    if (at.next >= at.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const doc::Action& action = (*at.list)[at.next++];
-    const std::size_t depth = at.depth;
-    const auto* conditional = std::get_if<doc::Action::Conditional>(&action.value);
-    if (!conditional) continue;
-    deepest = std::max(deepest, depth + 1);
-    for (const doc::ConditionalBlock& block : conditional->blocks) stack.push_back({&block.actions, 0, depth + 1});
-  }
+  (void)walk_action_tree(actions, std::numeric_limits<std::size_t>::max(),
+                         [&](const doc::Action& action, std::size_t depth) -> std::expected<void, CommandError> {
+                           if (std::holds_alternative<doc::Action::Conditional>(action.value))
+                             deepest = std::max(deepest, depth + 1);
+                           return {};
+                         });
   return deepest;
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -118,6 +119,37 @@ void normalise_interaction(doc::Interaction& interaction);
 [[nodiscard]] std::expected<void, CommandError> check_active_destinations(const Engine& engine,
                                                                           std::string_view command,
                                                                           const std::vector<doc::Action>& actions);
+
+// Calls `visit(action, depth)` (depth 0 for the list's own actions), which
+// returns nothing or the failure that ends the walk, on every action of the
+// tree: depth first with an explicit stack, an action before the actions of
+// its blocks, the blocks of a conditional last block first, and the actions
+// after a conditional after all of its blocks. The blocks of a conditional
+// at a depth above `enter_up_to` are not entered.
+template <class Visit>
+[[nodiscard]] std::expected<void, CommandError> walk_action_tree(const std::vector<doc::Action>& actions,
+                                                                 std::size_t enter_up_to, Visit&& visit) {
+  struct Cursor {
+    const std::vector<doc::Action>* list;
+    std::size_t next;
+    std::size_t depth;
+  };
+  std::vector<Cursor> stack{{&actions, 0, 0}};
+  while (!stack.empty()) {
+    Cursor& at = stack.back();
+    if (at.next >= at.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const doc::Action& action = (*at.list)[at.next++];
+    const std::size_t depth = at.depth;
+    if (std::expected<void, CommandError> ok = visit(action, depth); !ok) return ok;
+    const auto* conditional = std::get_if<doc::Action::Conditional>(&action.value);
+    if (!conditional || depth > enter_up_to) continue;
+    for (const doc::ConditionalBlock& block : conditional->blocks) stack.push_back({&block.actions, 0, depth + 1});
+  }
+  return {};
+}
 
 // How many conditional actions enclose one another at most in the list (0
 // for a list without conditionals); the JSON forms of actions hold at most

@@ -326,13 +326,24 @@ TEST(ProtoActionCommands, ReferencesSurviveARename) {
                 e, "proto.action.add",
                 parse(R"({"id": 5, "index": 0, "action": {"type": "setVariable", "variable": "count", "expression": "count * 2"}})"))),
             "ok");
+  ASSERT_EQ(error_of(execute_command(
+                e, "proto.action.add",
+                parse(R"({"id": 5, "index": 0, "action": {"type": "conditional", "blocks": [{"expression": "count > 1", "actions": []}]}})"))),
+            "ok");
   ASSERT_EQ(error_of(execute_command(e, "variable.update", parse(R"({"variable": "count", "name": "total"})"))), "ok");
-  const auto& set = std::get<Action::SetVariable>(interactions_of(e, 5)[0].actions[2].value);
+  const auto& actions = interactions_of(e, 5)[0].actions;
+  const auto& set = std::get<Action::SetVariable>(actions[2].value);
   EXPECT_EQ(set.variable, "VariableID:1");
-  auto r = execute_command(e, "proto.evaluate",
-                           Value(Object{{"expr", json::to_value(*set.expr).value()}}));
-  ASSERT_TRUE(r.has_value()) << r.error().to_string();
-  EXPECT_EQ(*r, parse(R"({"text": "total * 2", "type": "number", "value": {"type": "number", "value": 4.0}})"));
+  const auto evaluate = [&](const Expr& expr) {
+    auto r = execute_command(e, "proto.evaluate", Value(Object{{"expr", json::to_value(expr).value()}}));
+    return r ? *r : Value(r.error().to_string());
+  };
+  EXPECT_EQ(evaluate(*set.expr),
+            parse(R"({"text": "total * 2", "type": "number", "value": {"type": "number", "value": 4.0}})"));
+  const auto& condition = std::get<Action::Conditional>(actions[3].value).blocks[0].condition;
+  ASSERT_TRUE(condition);
+  EXPECT_EQ(evaluate(*condition),
+            parse(R"({"text": "total > 1", "type": "boolean", "value": {"type": "boolean", "value": true}})"));
 }
 
 TEST(ProtoEvaluate, LeavesTheDocumentAsItIs) {
