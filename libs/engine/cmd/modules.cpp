@@ -64,6 +64,7 @@ namespace {
   register_vector_edit_commands(r);
   register_shape_builder_commands(r);
   register_inspect_commands(r);
+  register_annotation_commands(r);
   register_branch_commands(r);
   register_collab_commands(r);
   return r;

@@ -55,6 +55,9 @@ class CommandRegistry;
 // Dev mode's inspection: "inspect.readyForDev", "inspect.assets" and
 // "inspect.properties".
 [[gnu::cold]] void register_inspect_commands(CommandRegistry& r);
+// The annotation commands: adding, editing, removing and listing a layer's
+// annotations, and the document's annotation categories.
+[[gnu::cold]] void register_annotation_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 

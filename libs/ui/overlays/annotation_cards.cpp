@@ -5,7 +5,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/cmd/properties.hpp"
+#include "engine/devmode/annotations.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/translate.hpp"
@@ -30,33 +30,6 @@ bool inside(const doc::Document& document, NodeId id, NodeId ancestor) {
     at = n->parent;
   }
   return false;
-}
-
-std::string number_text(const base::json::Value& v) {
-  if (auto d = v.number_as_f64()) return measure_text(*d);
-  if (auto s = v.if_string()) return std::string(*s);
-  if (v.is_bool()) return v.as_bool() ? "true" : "false";
-  return {};
-}
-
-std::string_view row_label(std::string_view key) {
-  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
-      {"width", "Width"},   {"height", "Height"},       {"x", "X"},
-      {"y", "Y"},           {"rotation", "Rotation"},   {"opacity", "Opacity"},
-      {"fill", "Fill"},     {"stroke", "Stroke"},       {"strokeWeight", "Stroke weight"},
-      {"cornerRadius", "Corner radius"}, {"fontSize", "Font size"}, {"fontFamily", "Font family"}};
-  for (const auto& [k, label] : kLabels) {
-    if (k == key) return label;
-  }
-  return key;
-}
-
-std::optional<std::string> first_solid_hex(const std::vector<doc::Paint>& paints) {
-  for (const doc::Paint& p : paints) {
-    if (!p.visible) continue;
-    if (const auto* solid = std::get_if<doc::SolidPaint>(&p.kind)) return "#" + solid->color.to_hex_rgb();
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -101,46 +74,6 @@ std::vector<std::string> wrap_text(const TextMeasure& measure, std::string_view 
   return lines;
 }
 
-std::vector<NodeId> collect_annotations(const doc::Document& document, NodeId page) {
-  std::vector<NodeId> out;
-  for (NodeId id : doc::subtree_ids(document, page)) {
-    const doc::Node* n = document.node(id);
-    if (n && !n->rare().annotations.empty()) out.push_back(id);
-  }
-  return out;
-}
-
-std::vector<AnnotationRow> annotation_property_rows(const doc::Document& document, NodeId layer,
-                                                    const doc::Annotation& annotation) {
-  std::vector<AnnotationRow> rows;
-  const doc::Node* n = document.node(layer);
-  const base::json::Value snapshot = engine::property_snapshot(document, layer);
-  for (const std::string& key : annotation.properties) {
-    AnnotationRow row{std::string(row_label(key)), std::nullopt, std::nullopt, std::nullopt};
-    if (n) {
-      if (key == "width") row.value = measure_text(n->width);
-      if (key == "height") row.value = measure_text(n->height);
-      if (key == "x") row.value = measure_text(n->transform.e);
-      if (key == "y") row.value = measure_text(n->transform.f);
-      if (key == "opacity") row.value = measure_text(n->opacity * 100.0) + "%";
-      if (key == "fill" || key == "stroke") {
-        if (auto hex = first_solid_hex(key == "fill" ? n->fills.get() : n->strokes.get())) {
-          row.value = *hex;
-          row.colour_hex = *hex;
-        }
-      }
-      if (!row.value) {
-        if (const base::json::Value* v = snapshot.find(key); v && !v->is_null()) {
-          std::string text = number_text(*v);
-          if (!text.empty()) row.value = std::move(text);
-        }
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,
                       bool presenting) {
   if (!inspect_tab || presenting) return;
@@ -149,7 +82,7 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
   const doc::Document& document = *tab->document;
   const NodeId page = tab->page.value_or(0);
   if (state.tab_id != tab->id || state.change_counter != tab->change_counter || state.page != page) {
-    state.annotated_layers = collect_annotations(document, page);
+    state.annotated_layers = engine::collect_annotations(document, page);
     state.tab_id = tab->id;
     state.change_counter = tab->change_counter;
     state.page = page;
@@ -176,18 +109,17 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
     const bool selected = std::find(tab->selection.begin(), tab->selection.end(), id) != tab->selection.end();
     float Y = T;
     bool first = true;
+    // The layer's listing, made once for all its cards that pin something.
+    std::optional<std::vector<engine::InspectSection>> listing;
     for (const doc::Annotation& annotation : n->rare().annotations) {
-      const doc::AnnotationCategory* category = nullptr;
-      if (annotation.category) {
-        for (const auto& c : categories) {
-          if (c.id == *annotation.category) category = &c;
-        }
-      }
-      if (state.filter.kind == CategoryFilter::Kind::Uncategorised && annotation.category) continue;
+      const std::optional<doc::AnnotationCategory> category = engine::annotation_category_of(document, annotation);
+      if (state.filter.kind == CategoryFilter::Kind::Uncategorised && category) continue;
       if (state.filter.kind == CategoryFilter::Kind::Named && (!category || category->name != state.filter.name)) continue;
       if (Y > clip.max_y) break;
       const Rgba c = category ? document_colour(category->color) : kAccent;
-      const std::vector<AnnotationRow> rows = annotation_property_rows(document, id, annotation);
+      if (!listing && !annotation.properties.empty()) listing = engine::annotation_listing(document, id);
+      const std::vector<engine::AnnotationPropertyEntry> rows =
+          listing ? engine::annotation_property_rows(*listing, annotation) : std::vector<engine::AnnotationPropertyEntry>{};
       const std::vector<std::string> text_lines =
           blank(annotation.label) ? std::vector<std::string>{}
                                   : wrap_text(ctx.measure, annotation.label, 11, FontFace::Proportional, 198, 6);
@@ -233,18 +165,18 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
         y += ctx.measure ? ctx.measure(line, 11, FontFace::Proportional).y : 11;
       }
       if (!text_lines.empty() && !rows.empty()) y += 6;
-      for (const AnnotationRow& row : rows) {
-        const std::string name(tr(row.name));
+      for (const engine::AnnotationPropertyEntry& row : rows) {
+        const std::string name(tr(row.label));
         const float name_h = ctx.measure ? ctx.measure(name, 10, FontFace::Proportional).y : 10;
         out.add(TextShape{{C, y + 9 - name_h / 2}, name, 10, FontFace::Proportional, ctx.tokens.text_secondary});
         float value_x = C + 84;
-        if (row.colour_hex) {
-          if (auto colour = doc::Color::from_hex(*row.colour_hex)) {
+        if (row.value && row.value->color) {
+          if (auto colour = doc::Color::from_hex(*row.value->color)) {
             out.add(RectShape{{C + 84, y + 4, C + 94, y + 14}, 2, document_colour(*colour), {1, ctx.tokens.border}});
             value_x = C + 99;
           }
         }
-        const std::string value = row.display ? *row.display : row.value ? *row.value : "—";
+        const std::string value = row.value ? row.value->value : "—";
         const std::string shown = elide_to_width(ctx.measure, value, 10, FontFace::Proportional, X + 212 - value_x);
         const float value_h = ctx.measure ? ctx.measure(shown, 10, FontFace::Proportional).y : 10;
         out.add(TextShape{{value_x, y + 9 - value_h / 2}, shown, 10, FontFace::Proportional, ctx.tokens.text});

@@ -32,20 +32,6 @@ struct AnnotationCardsState {
   CategoryFilter filter;
 };
 
-// One pinned property of an annotation as a card shows it.
-struct AnnotationRow {
-  std::string name;
-  std::optional<std::string> value;
-  std::optional<std::string> colour_hex;
-  std::optional<std::string> display;
-};
-
-// The layers of the page's subtree that carry annotations, in tree order.
-std::vector<NodeId> collect_annotations(const doc::Document& document, NodeId page);
-// The rows of an annotation's pinned properties, read from the layer.
-std::vector<AnnotationRow> annotation_property_rows(const doc::Document& document, NodeId layer,
-                                                    const doc::Annotation& annotation);
-
 // Draws nothing unless the right panel shows the Inspect tab and no
 // presentation runs.
 void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,

@@ -1,0 +1,185 @@
+#include "engine/devmode/annotations.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "base/utf8.hpp"
+#include "doc/values/char_scan.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+using base::json::Array;
+using base::json::Object;
+using base::json::Value;
+
+constexpr doc::Color rgb(int r, int g, int b) {
+  return doc::Color{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+                    1.0f};
+}
+
+constexpr std::array<doc::Color, 8> kPalette{rgb(0x2F, 0x6F, 0xEB), rgb(0x8A, 0x4F, 0xE0), rgb(0x1E, 0x9E, 0x6A),
+                                             rgb(0xD9, 0x7A, 0x06), rgb(0xD6, 0x3A, 0x3A), rgb(0xD1, 0x3F, 0x9B),
+                                             rgb(0x11, 0x92, 0xA8), rgb(0x6B, 0x72, 0x80)};
+
+// Section titles and row labels as the inspect listing writes them.
+constexpr std::array<AnnotationProperty, 21> kProperties{{
+    {"width", "Width", "Layout", "Width"},
+    {"height", "Height", "Layout", "Height"},
+    {"top", "Top", "Layout", "Top"},
+    {"left", "Left", "Layout", "Left"},
+    {"rotation", "Rotation", "Layout", "Rotation"},
+    {"opacity", "Opacity", "Layout", "Opacity"},
+    {"cornerRadius", "Corner radius", "Layout", "Radius"},
+    {"direction", "Direction", "Auto layout", "Direction"},
+    {"gap", "Gap", "Auto layout", "Gap"},
+    {"padding", "Padding", "Auto layout", "Padding"},
+    {"alignment", "Alignment", "Auto layout", "Align"},
+    {"fontFamily", "Font", "Typography", "Font"},
+    {"fontStyle", "Font style", "Typography", "Style"},
+    {"fontSize", "Font size", "Typography", "Size"},
+    {"lineHeight", "Line height", "Typography", "Line height"},
+    {"letterSpacing", "Letter spacing", "Typography", "Letter spacing"},
+    {"textAlign", "Text align", "Typography", "Align"},
+    {"fill", "Fill", "Fills", ""},
+    {"stroke", "Stroke", "Strokes", ""},
+    {"strokeWeight", "Stroke weight", "Strokes", "Weight"},
+    {"effects", "Effects", "Effects", ""},
+}};
+
+// The label of the solid-paint rows, whose value stands alone in a
+// whole-section property.
+constexpr std::string_view kSolidRow = "Solid";
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && doc::ascii_lower(a) == doc::ascii_lower(b);
+}
+
+// Whether another property of the section reads this row on its own.
+bool row_of_other_property(const AnnotationProperty& property, std::string_view label) {
+  return std::ranges::any_of(kProperties, [&](const AnnotationProperty& p) {
+    return &p != &property && p.section == property.section && !p.row.empty() && p.row == label;
+  });
+}
+
+}  // namespace
+
+std::span<const doc::Color> annotation_category_palette() { return kPalette; }
+
+std::optional<std::size_t> find_annotation_category_index(std::span<const doc::AnnotationCategory> categories,
+                                                          std::string_view text) {
+  const std::string_view t = base::utf8::trim_white_space(text);
+  for (std::size_t i = 0; i < categories.size(); ++i)
+    if (categories[i].id == t) return i;
+  for (std::size_t i = 0; i < categories.size(); ++i)
+    if (same_ignoring_case(categories[i].name, t)) return i;
+  return std::nullopt;
+}
+
+std::optional<doc::AnnotationCategory> find_annotation_category(std::span<const doc::AnnotationCategory> categories,
+                                                                std::string_view text) {
+  if (auto i = find_annotation_category_index(categories, text)) return categories[*i];
+  return std::nullopt;
+}
+
+std::optional<doc::AnnotationCategory> annotation_category_of(const doc::Document& document,
+                                                              const doc::Annotation& annotation) {
+  if (!annotation.category) return std::nullopt;
+  for (const doc::AnnotationCategory& c : doc::annotation_categories_or_default(document))
+    if (c.id == *annotation.category) return c;
+  return std::nullopt;
+}
+
+Value category_to_json(const doc::AnnotationCategory& category) {
+  return Value(Object{{"id", Value(category.id)}, {"name", Value(category.name)}, {"color", Value(category.color.to_hex())}});
+}
+
+std::span<const AnnotationProperty> annotation_properties() { return kProperties; }
+
+const AnnotationProperty* find_property(std::string_view text) {
+  const std::string_view t = base::utf8::trim_white_space(text);
+  for (const AnnotationProperty& p : kProperties)
+    if (same_ignoring_case(p.id, t) || same_ignoring_case(p.label, t)) return &p;
+  return nullptr;
+}
+
+std::optional<AnnotationPropertyValue> pinned_property_rows(std::span<const InspectSection> sections,
+                                                            const AnnotationProperty& property) {
+  auto section = std::ranges::find_if(sections, [&](const InspectSection& s) { return s.title == property.section; });
+  if (section == sections.end()) return std::nullopt;
+  if (!property.row.empty()) {
+    auto row = std::ranges::find_if(section->rows, [&](const InspectRow& r) { return r.label == property.row; });
+    if (row == section->rows.end()) return std::nullopt;
+    return AnnotationPropertyValue{.value = row->value, .token = row->token, .color = row->color};
+  }
+  std::optional<AnnotationPropertyValue> out;
+  for (const InspectRow& r : section->rows) {
+    if (row_of_other_property(property, r.label)) continue;
+    std::string text = r.label == kSolidRow ? r.value : r.label + " " + r.value;
+    if (!out) {
+      out = AnnotationPropertyValue{.value = std::move(text), .token = r.token, .color = r.color};
+      continue;
+    }
+    out->value += ", ";
+    out->value += text;
+  }
+  return out;
+}
+
+std::vector<InspectSection> annotation_listing(const doc::Document& document, NodeId layer) {
+  (void)document;
+  (void)layer;
+  return {};
+}
+
+std::vector<AnnotationPropertyEntry> annotation_property_rows(std::span<const InspectSection> listing,
+                                                              const doc::Annotation& annotation) {
+  std::vector<AnnotationPropertyEntry> rows;
+  for (const std::string& id : annotation.properties) {
+    const AnnotationProperty* p = find_property(id);
+    if (!p) continue;
+    rows.push_back(AnnotationPropertyEntry{
+        .property = std::string(p->id), .label = std::string(p->label), .value = pinned_property_rows(listing, *p)});
+  }
+  return rows;
+}
+
+std::vector<AnnotationPropertyEntry> annotation_property_rows(const doc::Document& document, NodeId layer,
+                                                              const doc::Annotation& annotation) {
+  if (annotation.properties.empty()) return {};
+  return annotation_property_rows(annotation_listing(document, layer), annotation);
+}
+
+std::vector<NodeId> collect_annotations(const doc::Document& document, NodeId root) {
+  std::vector<NodeId> out;
+  std::vector<NodeId> stack{root};
+  std::size_t visited = 0;
+  while (!stack.empty() && out.size() < kMaxAnnotatedLayers && visited < kMaxAnnotationWalk) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    ++visited;
+    const doc::Node* n = document.node(id);
+    if (!n) continue;
+    if (!n->rare().annotations.empty()) out.push_back(id);
+    stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+  }
+  return out;
+}
+
+Value annotation_to_json(const doc::Document& document, NodeId layer, std::size_t index,
+                         const doc::Annotation& annotation, std::span<const InspectSection> listing) {
+  const doc::Node* n = document.node(layer);
+  Array properties;
+  annotation_property_entries_to_value(annotation_property_rows(listing, annotation), properties);
+  Object out{{"id", Value(layer)},
+             {"name", Value(n ? std::string_view(n->name) : std::string_view())},
+             {"index", Value(index)},
+             {"label", Value(annotation.label)},
+             {"properties", Value(std::move(properties))}};
+  if (auto category = annotation_category_of(document, annotation)) out.insert("category", category_to_json(*category));
+  return Value(std::move(out));
+}
+
+}  // namespace sketvane::engine
