@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/values/char_scan.hpp"
+#include "engine/devmode/inspect_layer.hpp"
 
 namespace sketvane::engine {
 
@@ -24,34 +25,33 @@ constexpr std::array<doc::Color, 8> kPalette{rgb(0x2F, 0x6F, 0xEB), rgb(0x8A, 0x
                                              rgb(0xD9, 0x7A, 0x06), rgb(0xD6, 0x3A, 0x3A), rgb(0xD1, 0x3F, 0x9B),
                                              rgb(0x11, 0x92, 0xA8), rgb(0x6B, 0x72, 0x80)};
 
-// Section titles and row labels as the inspect listing writes them.
-constexpr std::array<AnnotationProperty, 21> kProperties{{
-    {"width", "Width", "Layout", "Width"},
-    {"height", "Height", "Layout", "Height"},
-    {"top", "Top", "Layout", "Top"},
-    {"left", "Left", "Layout", "Left"},
-    {"rotation", "Rotation", "Layout", "Rotation"},
-    {"opacity", "Opacity", "Layout", "Opacity"},
-    {"cornerRadius", "Corner radius", "Layout", "Radius"},
-    {"direction", "Direction", "Auto layout", "Direction"},
-    {"gap", "Gap", "Auto layout", "Gap"},
-    {"padding", "Padding", "Auto layout", "Padding"},
-    {"alignment", "Alignment", "Auto layout", "Align"},
-    {"fontFamily", "Font", "Typography", "Font"},
-    {"fontStyle", "Font style", "Typography", "Style"},
-    {"fontSize", "Font size", "Typography", "Size"},
-    {"lineHeight", "Line height", "Typography", "Line height"},
-    {"letterSpacing", "Letter spacing", "Typography", "Letter spacing"},
-    {"textAlign", "Text align", "Typography", "Align"},
-    {"fill", "Fill", "Fills", ""},
-    {"stroke", "Stroke", "Strokes", ""},
-    {"strokeWeight", "Stroke weight", "Strokes", "Weight"},
-    {"effects", "Effects", "Effects", ""},
-}};
+namespace L = inspect_labels;
 
-// The label of the solid-paint rows, whose value stands alone in a
-// whole-section property.
-constexpr std::string_view kSolidRow = "Solid";
+// Where each value stands in the inspect listing, by its own titles and
+// labels.
+constexpr std::array<AnnotationProperty, 21> kProperties{{
+    {"width", "Width", L::kLayout, L::kWidth},
+    {"height", "Height", L::kLayout, L::kHeight},
+    {"top", "Top", L::kLayout, L::kTop},
+    {"left", "Left", L::kLayout, L::kLeft},
+    {"rotation", "Rotation", L::kLayout, L::kRotation},
+    {"opacity", "Opacity", L::kLayout, L::kOpacity},
+    {"cornerRadius", "Corner radius", L::kLayout, L::kRadius},
+    {"direction", "Direction", L::kAutoLayout, L::kDirection},
+    {"gap", "Gap", L::kAutoLayout, L::kGap},
+    {"padding", "Padding", L::kAutoLayout, L::kPadding},
+    {"alignment", "Alignment", L::kAutoLayout, L::kAlign},
+    {"fontFamily", "Font", L::kTypography, L::kFont},
+    {"fontStyle", "Font style", L::kTypography, L::kStyle},
+    {"fontSize", "Font size", L::kTypography, L::kSize},
+    {"lineHeight", "Line height", L::kTypography, L::kLineHeight},
+    {"letterSpacing", "Letter spacing", L::kTypography, L::kLetterSpacing},
+    {"textAlign", "Text align", L::kTypography, L::kAlign},
+    {"fill", "Fill", L::kFills, ""},
+    {"stroke", "Stroke", L::kStrokes, ""},
+    {"strokeWeight", "Stroke weight", L::kStrokes, L::kWeight},
+    {"effects", "Effects", L::kEffects, ""},
+}};
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && doc::ascii_lower(a) == doc::ascii_lower(b);
@@ -117,7 +117,7 @@ std::optional<AnnotationPropertyValue> pinned_property_rows(std::span<const Insp
   std::optional<AnnotationPropertyValue> out;
   for (const InspectRow& r : section->rows) {
     if (row_of_other_property(property, r.label)) continue;
-    std::string text = r.label == kSolidRow ? r.value : r.label + " " + r.value;
+    std::string text = r.label == L::kSolid ? r.value : r.label + " " + r.value;
     if (!out) {
       out = AnnotationPropertyValue{.value = std::move(text), .token = r.token, .color = r.color};
       continue;
@@ -129,9 +129,7 @@ std::optional<AnnotationPropertyValue> pinned_property_rows(std::span<const Insp
 }
 
 std::vector<InspectSection> annotation_listing(const doc::Document& document, NodeId layer) {
-  (void)document;
-  (void)layer;
-  return {};
+  return inspect_layer(document, layer, ColorFormat::Hex);
 }
 
 std::vector<AnnotationPropertyEntry> annotation_property_rows(std::span<const InspectSection> listing,
