@@ -82,6 +82,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"vector edit", register_vector_edit_commands},
       {"shape builder", register_shape_builder_commands},
       {"inspection", register_inspect_commands},
+      {"annotation", register_annotation_commands},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
   };
