@@ -61,7 +61,9 @@ TEST(AnnotationCards, HeightsRowsAndSwatches) {
   paint.kind = red;
   c.t.edit(a).fills.mut().assign({paint});
   const std::string category = std::string(doc::default_annotation_categories()[0].id);
-  c.annotate(a, {{"   ", {}, category}, {"", {"fill", "nonsense"}, {}}});
+  // A rectangle has no auto layout, so "gap" shows a dash; an id that names
+  // no property has no row.
+  c.annotate(a, {{"   ", {}, category}, {"", {"fill", "gap", "nonsense"}, {}}});
   c.open();
   const ShapeList out = c.paint();
   const auto placed = cards(out);
