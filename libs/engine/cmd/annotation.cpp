@@ -18,7 +18,6 @@
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/node_id.hpp"
-#include "doc/values/char_scan.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/cmd_args.hpp"
@@ -48,10 +47,6 @@ CommandError invalid(std::string_view command, std::string detail) {
 std::string_view trimmed(std::string_view text) { return base::utf8::trim_white_space(text); }
 
 bool blank(std::string_view text) { return trimmed(text).empty(); }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && doc::ascii_lower(a) == doc::ascii_lower(b);
-}
 
 std::string_view first_chars(std::string_view text, std::size_t count) {
   if (auto end = base::utf8::char_to_byte(text, count)) return text.substr(0, *end);
@@ -163,7 +158,7 @@ Read<std::optional<std::string>> category_name(std::string_view command, const V
   const std::string_view name = first_chars(trimmed(v->as_string()), kMaxCategoryNameChars);
   if (name.empty()) return std::unexpected(invalid(command, "a category needs a name"));
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (i != skip && same_ignoring_case(categories[i].name, name))
+    if (i != skip && equal_ignoring_ascii_case(categories[i].name, name))
       return std::unexpected(invalid(command, "there is already a category named " + base::quote_input(name)));
   }
   return std::string(name);
@@ -401,7 +396,7 @@ struct ListFilter {
 Read<ListFilter> list_filter(std::string_view command, const doc::Document& d, const Value& args) {
   const auto text = arg_str(args, "category");
   if (!text) return ListFilter{};
-  if (same_ignoring_case(*text, "none")) return ListFilter{.uncategorized = true};
+  if (equal_ignoring_ascii_case(*text, "none")) return ListFilter{.uncategorized = true};
   auto c = find_annotation_category(doc::annotation_categories_or_default(d), *text);
   if (!c) return std::unexpected(invalid(command, "no category " + base::quote_input(trimmed(*text))));
   return ListFilter{.category = c->id};
@@ -440,7 +435,7 @@ Read<std::vector<NodeId>> listed_layers(std::string_view command, const Engine& 
     return out;
   }
   const Value* page = arg_value(args, "page");
-  if (page && page->is_string() && same_ignoring_case(page->as_string(), "all")) {
+  if (page && page->is_string() && equal_ignoring_ascii_case(page->as_string(), "all")) {
     std::vector<NodeId> out;
     for (NodeId p : d.pages) {
       for (NodeId id : collect_annotations(d, p)) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/utf8.hpp"
-#include "doc/values/char_scan.hpp"
 #include "engine/devmode/inspect_layer.hpp"
 
 namespace sketvane::engine {
@@ -53,10 +52,6 @@ constexpr std::array<AnnotationProperty, 21> kProperties{{
     {"effects", "Effects", L::kEffects, ""},
 }};
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && doc::ascii_lower(a) == doc::ascii_lower(b);
-}
-
 // Whether another property of the section reads this row on its own.
 bool row_of_other_property(const AnnotationProperty& property, std::string_view label) {
   return std::ranges::any_of(kProperties, [&](const AnnotationProperty& p) {
@@ -66,6 +61,11 @@ bool row_of_other_property(const AnnotationProperty& property, std::string_view 
 
 }  // namespace
 
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::span<const doc::Color> annotation_category_palette() { return kPalette; }
 
 std::optional<std::size_t> find_annotation_category_index(std::span<const doc::AnnotationCategory> categories,
@@ -74,7 +74,7 @@ std::optional<std::size_t> find_annotation_category_index(std::span<const doc::A
   for (std::size_t i = 0; i < categories.size(); ++i)
     if (categories[i].id == t) return i;
   for (std::size_t i = 0; i < categories.size(); ++i)
-    if (same_ignoring_case(categories[i].name, t)) return i;
+    if (equal_ignoring_ascii_case(categories[i].name, t)) return i;
   return std::nullopt;
 }
 
@@ -101,7 +101,7 @@ std::span<const AnnotationProperty> annotation_properties() { return kProperties
 const AnnotationProperty* find_property(std::string_view text) {
   const std::string_view t = base::utf8::trim_white_space(text);
   for (const AnnotationProperty& p : kProperties)
-    if (same_ignoring_case(p.id, t) || same_ignoring_case(p.label, t)) return &p;
+    if (equal_ignoring_ascii_case(p.id, t) || equal_ignoring_ascii_case(p.label, t)) return &p;
   return nullptr;
 }
 

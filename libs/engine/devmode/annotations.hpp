@@ -33,6 +33,11 @@ inline constexpr std::size_t kMaxPropertyEntries = 84;
 inline constexpr std::size_t kMaxAnnotatedLayers = 2000;
 inline constexpr std::size_t kMaxAnnotationWalk = 200'000;
 
+// How the annotation rules compare texts (category names, property ids and
+// labels, the words "none" and "all"): equal but for the letter case of
+// ASCII letters.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // ---- categories
 
 // The colours given to new categories, in the order they are offered (the
