@@ -385,6 +385,29 @@ TEST(AutoLayoutPlacement, MainAlignStartAndSpacing) {
   }
 }
 
+// Gaps and paddings near the largest double sum past it from the third
+// child on: such a place is not written, so no layer ever holds a
+// translation that is not finite, and the first children keep theirs.
+TEST(AutoLayoutPlacement, PlacesPastTheLargestNumberAreNotWritten) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    LayoutDoc t;
+    const NodeId f = t.frame(t.page, vertical ? LayoutMode::Vertical : LayoutMode::Horizontal, 100, 40);
+    t.layout(f).gap = 1.7e308;
+    std::vector<NodeId> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(t.rect(f, 20, 10));
+    t.run(f);
+    for (NodeId id : ids) {
+      const geom::Transform& m = t.doc.node(id)->transform;
+      EXPECT_TRUE(std::isfinite(m.e) && std::isfinite(m.f)) << "layer " << id;
+    }
+    EXPECT_EQ(vertical ? t.y(ids[0]) : t.x(ids[0]), 0);
+    // The second child's place is still a number (the first size is lost
+    // in its rounding).
+    EXPECT_EQ(vertical ? t.y(ids[1]) : t.x(ids[1]), 1.7e308);
+  }
+}
+
 TEST(AutoLayoutPlacement, CrossAlignInTheFramesInnerBox) {
   struct Case {
     LayoutMode mode;

@@ -301,8 +301,13 @@ geom::Bounds upright_box(double width, double height) {
 
 PositionChange position_change(double box_x, double box_y, double e, double f, double x, double y) {
   PositionChange c;
+  // A place that is not finite (a sum of huge gaps and sizes that
+  // overflowed, say) keeps the layer's translation on that axis, as a size
+  // that is not finite keeps its old size: the record never holds one.
   c.e = x - box_x;
   c.f = y - box_y;
+  if (!std::isfinite(c.e)) c.e = e;
+  if (!std::isfinite(c.f)) c.f = f;
   // Only the very same bits count as staying put: a move from 0 to -0 is
   // still written.
   c.writes = std::bit_cast<std::uint64_t>(c.e) != std::bit_cast<std::uint64_t>(e) ||

@@ -54,9 +54,10 @@ SizeChange size_change(const doc::Node& now, double width, double height);
 SizeChange size_change(double old_width, double old_height, double width, double height);
 
 // Moves the node so that the top-left corner of its rotated box lands on
-// (x, y) in its parent's coordinates; the linear part stays. A node already
-// there is not written (nor recorded as changed). Returns the record
-// written, or null when nothing was.
+// (x, y) in its parent's coordinates; the linear part stays. A coordinate
+// that would give a translation that is not finite keeps the old one. A
+// node already there is not written (nor recorded as changed). Returns the
+// record written, or null when nothing was.
 doc::Node* set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
 
 // Whether a new size writes nothing of the layer but its width and height:

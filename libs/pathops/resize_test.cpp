@@ -142,7 +142,8 @@ TEST(SetNodePosition, WritesOnlyALayerThatMoves) {
                                          {4, 4, 6.5, true},
                                          {0.0, -0.0, 6, true},  // a sign is a change
                                          {-0.0, -0.0, 6, false},
-                                         {4, nan, 6, true}}) {
+                                         // a place that is not a number keeps the old one
+                                         {4, nan, 6, false}}) {
     LayoutDoc t;
     const NodeId r = t.rect(t.page, 30, 10);
     t.edit(r).transform.e = c.e0;
