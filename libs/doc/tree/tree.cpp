@@ -195,10 +195,6 @@ bool is_ancestor_or_self(const Document& doc, NodeId ancestor, NodeId node) {
   return false;
 }
 
-namespace {
-
-// The store page when it is a hidden page: a page without parent that the
-// page list does not show.
 std::optional<NodeId> hidden_store_page(const Document& doc) {
   const std::optional<NodeId> store = doc.libraries->store;
   if (!store) return std::nullopt;
@@ -207,8 +203,6 @@ std::optional<NodeId> hidden_store_page(const Document& doc) {
   if (std::find(doc.pages.begin(), doc.pages.end(), *store) != doc.pages.end()) return std::nullopt;
   return store;
 }
-
-}  // namespace
 
 bool in_library_components_page(const Document& doc, NodeId id) {
   const std::optional<NodeId> store = hidden_store_page(doc);

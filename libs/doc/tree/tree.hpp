@@ -30,6 +30,9 @@ std::optional<NodeId> page_of(const Document& doc, NodeId id);
 std::optional<NodeId> top_level_frame(const Document& doc, NodeId id);
 std::optional<std::size_t> child_index(const Document& doc, NodeId id);
 bool is_ancestor_or_self(const Document& doc, NodeId ancestor, NodeId node);
+// The page that `store` of the libraries record names when it is a hidden
+// page: one without parent that the page list does not show.
+std::optional<NodeId> hidden_store_page(const Document& doc);
 bool in_library_components_page(const Document& doc, NodeId id);
 // The nearest ancestor that is a frame, section, component, set or instance.
 std::optional<NodeId> containing_frame(const Document& doc, NodeId id);

@@ -13,6 +13,7 @@
 #include "engine/core/branch_sync.hpp"
 #include "engine/core/comment_install.hpp"
 #include "engine/core/instance_install.hpp"
+#include "engine/core/library_install.hpp"
 #include "engine/core/resolution_install.hpp"
 #include "engine/core/text_measurer.hpp"
 #include "engine/core/vector_session.hpp"
@@ -87,6 +88,9 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   // that would break an instance are refused, unless the owner brought
   // steps of its own.
   install_instance_steps(services_);
+  // Edits of a team library's copies are refused unless the owner brought
+  // a rule of its own.
+  install_library_rule(services_);
   // Pinned threads follow their layers: the commit's last step.
   install_comment_steps(services_.commit);
   if (!services_.unix_now) services_.unix_now = system_unix_now;
