@@ -11,14 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/json/typed.hpp"
 #include "base/json/value.hpp"
+#include "base/quote_input.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/library/library_import.hpp"
+#include "engine/cmd/library/library_refs.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/library/library_listings.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/bounds.hpp"
 #include "geom/point.hpp"
@@ -34,8 +39,9 @@ using base::json::Object;
 // A page can't be put on a page, so copying one would only fail later.
 constexpr std::string_view kPagesAreDuplicated = "pages are duplicated with page.duplicate";
 constexpr std::string_view kClipboardEmpty = "the clipboard is empty";
-constexpr std::string_view kLibraryPaste =
-    "pasting instances of library components into another file is not available yet";
+constexpr std::string_view kUntracedLibraryCopy =
+    "the pasted instances show a copy of a library component that no record ties to its library: it can only be "
+    "pasted in the file that holds it";
 constexpr std::string_view kFlatParent = "can't paste into a layer that is scaled to nothing";
 
 struct TargetArgs {
@@ -128,14 +134,11 @@ Value id_list(std::span<const NodeId> ids) {
 
 // ---- paste
 
-bool is_library_component(const doc::Document& source, NodeId id) {
+// A copy of a library component in the source file.
+bool is_library_copy(const doc::Document& source, NodeId id) {
   if (doc::in_library_components_page(source, id)) return true;
   for (const doc::ImportedComponent& c : source.libraries->components)
     if (c.root == id) return true;
-  if (const auto& lib = source.published_library) {
-    for (const doc::LibraryAsset& a : lib->manifest.components)
-      if (a.id == id) return true;
-  }
   return false;
 }
 
@@ -187,8 +190,8 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
   if (!inst) return {};
   const std::optional<NodeId> main = mapped_id(pasted, inst->component);
   if (!main) {
-    if (source && is_library_component(*source, inst->component))
-      return std::unexpected(CommandError::not_available(std::string(command), std::string(kLibraryPaste)));
+    if (source && is_library_copy(*source, inst->component))
+      return std::unexpected(CommandError::not_available(std::string(command), std::string(kUntracedLibraryCopy)));
     detach_instance(n);
     return {};
   }
@@ -248,6 +251,106 @@ void settle_local_record(doc::Node& n, const doc::Document& target) {
   return {};
 }
 
+// The main components of the pasted instances that lie in components of
+// the source and came along with no pasted layer or library copy, in the
+// order met, each once; and the instance-swap choices of those instances
+// that did not come along either.
+struct LibraryNeeds {
+  std::vector<NodeId> mains;
+  std::set<NodeId> choices;
+};
+
+LibraryNeeds library_needs(const doc::Document& source, const Clipboard& clip, const PasteMap& pasted) {
+  LibraryNeeds out;
+  std::set<NodeId> seen;
+  for (const ClipEntry& entry : clip.entries) {
+    for (const doc::Node& old : entry.records) {
+      const auto* inst = old.as<doc::NodeKind::Instance>();
+      if (!inst || pasted.contains(inst->component) || is_library_copy(source, inst->component) ||
+          !outermost_component(source, inst->component))
+        continue;
+      if (seen.insert(inst->component).second) out.mains.push_back(inst->component);
+      const doc::Node* main = source.node(inst->component);
+      const auto* defs = main ? main->as<doc::NodeKind::Component>() : nullptr;
+      for (const auto& [name, value] : inst->props) {
+        if (!is_instance_swap(defs, name)) continue;
+        const std::optional<NodeId> chosen = value_as_node_id(value);
+        if (chosen && !pasted.contains(*chosen)) out.choices.insert(*chosen);
+      }
+    }
+  }
+  return out;
+}
+
+// Whether the library publishes the component root that the layer lies in.
+bool publishes(const doc::PublishedLibrary& library, NodeId id) {
+  if (!library.document) return false;
+  const std::optional<NodeId> root = outermost_component(*library.document, id);
+  if (!root) return false;
+  const auto& entries = library.manifest.components;
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const doc::LibraryAsset& a) { return a.id == *root && a.published; });
+}
+
+// The name of the component the layer lies in, for messages.
+std::string component_name(const doc::Document& source, NodeId id) {
+  const std::optional<NodeId> root = outermost_component(source, id);
+  const doc::Node* n = source.node(root ? *root : id);
+  return n ? n->name : std::string();
+}
+
+// Instances of the components of a library's own file, pasted into a file
+// that uses that library, show linked copies of them: each main component
+// (with what it needs, and the instance-swap choices the library publishes)
+// is imported from the library as this file has it, which is its published
+// version and not the source tab's unsaved state, and the map then follows
+// them, so the pasted instances keep their overrides, property values and
+// choices. A file that doesn't use the library, or a component the library
+// doesn't publish, refuses the paste: an instance would otherwise be turned
+// into a frame without a word.
+[[nodiscard]] std::expected<void, CommandError> link_library_instances(Engine& engine, std::string_view command,
+                                                                       doc::Document& target,
+                                                                       const doc::Document& source,
+                                                                       const Clipboard& clip, PasteMap& pasted) {
+  const doc::PublishedLibrary* own = source.published_library.get();
+  if (!own) return {};
+  const LibraryNeeds needs = library_needs(source, clip, pasted);
+  if (needs.mains.empty()) return {};
+  const auto refuse = [&](std::string reason) {
+    return std::unexpected(CommandError::not_available(std::string(command), std::move(reason)));
+  };
+  if (!doc::library_link_by_id(target, own->manifest.id))
+    return refuse(fmt::format("the pasted layers show components of the library \"{}\", which this file doesn't use: "
+                              "add the library to this file, then paste again",
+                              base::quote_input(own->manifest.name)));
+  auto resolved = resolve_library(engine, command, Value(Object{{"library", Value(own->manifest.id)}}));
+  if (!resolved) return std::unexpected(resolved.error());
+  const doc::PublishedLibrary& library = *resolved->library;
+  std::vector<NodeId> ids;
+  for (NodeId main : needs.mains) {
+    if (!publishes(library, main))
+      return refuse(fmt::format("the library \"{}\" doesn't publish the component \"{}\": publish it from the "
+                                "library's file, then paste again",
+                                base::quote_input(resolved->link.name),
+                                base::quote_input(component_name(source, main))));
+    ids.push_back(main);
+  }
+  for (NodeId chosen : needs.choices)
+    if (publishes(library, chosen)) ids.push_back(chosen);
+  auto imported = import_components(target, library, ids, false);
+  if (!imported) return std::unexpected(imported.error());
+  pasted.insert(imported->begin(), imported->end());
+  return {};
+}
+
+// Whether the target is the file of the source's own library (another tab
+// of it): its layers keep the ids the source has, so the paste is an
+// ordinary one.
+bool is_library_file_of(const doc::Document& target, const doc::Document& source) {
+  return target.published_library && source.published_library &&
+         target.published_library->manifest.id == source.published_library->manifest.id;
+}
+
 // Pastes every clipboard entry under `parent` of the active document and
 // answers the new top-level ids in entry order. `position` is where the
 // top-left of the clipboard's bounds lands, in page coordinates.
@@ -258,7 +361,8 @@ void settle_local_record(doc::Node& n, const doc::Document& target) {
     return std::unexpected(CommandError::not_available(std::string(command), std::string(kClipboardEmpty)));
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const bool from_other_file = clip.source_document && tab->id != clip.source_tab;
+  const bool from_other_file = clip.source_document && tab->id != clip.source_tab &&
+                               !is_library_file_of(*tab->document, **clip.source_document);
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());
   doc::Document& doc = **d;
@@ -303,6 +407,8 @@ void settle_local_record(doc::Node& n, const doc::Document& target) {
   }
   if (from_other_file && clip.source_document) {
     if (auto r = bring_library_copies(doc, **clip.source_document, clip, pasted); !r) return std::unexpected(r.error());
+    if (auto r = link_library_instances(engine, command, doc, **clip.source_document, clip, pasted); !r)
+      return std::unexpected(r.error());
   }
   if (auto r = settle_references(doc, clip, from_other_file, pasted, command); !r)
     return std::unexpected(r.error());

@@ -175,8 +175,8 @@ TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
   auto r = run(e, "edit.paste");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(),
-            "command `edit.paste` is not available right now: pasting instances of library components into "
-            "another file is not available yet");
+            "command `edit.paste` is not available right now: the pasted instances show a copy of a library "
+            "component that no record ties to its library: it can only be pasted in the file that holds it");
   EXPECT_TRUE(e.active_tab()->document.same_record(before));
   EXPECT_TRUE(e.active_tab()->undo.empty());
 
