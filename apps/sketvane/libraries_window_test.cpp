@@ -330,6 +330,45 @@ TEST_F(LibrariesWindowTest, ALibrarysTilesAndStylesPlaceDropSwapAndApply) {
       << json::to_string(styled_node);
 }
 
+// Ctrl+C on an instance in the library's own tab and Ctrl+V in a tab that
+// uses the library, as keys: the pasted layer shows the file's linked copy
+// of the library's component.
+TEST_F(LibrariesWindowTest, AnInstanceCopiedInTheLibraryPastesLinkedIntoAFileThatUsesIt) {
+  const fs::path kit = scratch_.path / "Kit.sketvane";
+  engine::testing::write_library_file(kit.string(), engine::testing::kit_design(), engine::testing::kit_publication());
+  exec("file.new");
+  exec("library.add", R"({"path":")" + kit.string() + R"("})");
+  exec("file.open", R"({"path":")" + kit.string() + R"("})");
+  const std::string instance = std::to_string(
+      member(exec("instance.create", R"({"component":2,"parent":1,"x":0,"y":100})"), "id").as_u64());
+  exec("select.set", R"({"ids":[)" + instance + "]}");
+  input(R"({"move":[900,600]},{"key":"C","ctrl":true})");
+  frames(2);
+  exec("doc.switch", R"({"index":0})");
+  frames(2);
+  input(R"({"key":"V","ctrl":true})");
+  std::vector<std::uint64_t> pasted;
+  for (int i = 0; i < kPanelFrames && pasted.empty(); ++i) {
+    frames(1);
+    pasted = instances_in(1);
+  }
+  ASSERT_EQ(pasted.size(), 1u) << json::to_string(node(1));
+  const json::Value layer = node(pasted[0]);
+  EXPECT_EQ(json::to_string(member(layer, "mainComponentName")), R"("Button")");
+  const json::Value libraries = exec("library.list");
+  ASSERT_EQ(member(libraries, "libraries").as_array().size(), 1u) << json::to_string(libraries);
+  // The main component is Kit's copy, which this file can't edit.
+  EXPECT_EQ(editor().error("engine.execute",
+                           R"({"command":"component.goToMain","params":{"ids":[)" + std::to_string(pasted[0]) + "]}}"),
+            "command `component.goToMain` is not available right now: the main component is in the library \"Kit\": "
+            "open that file to edit it");
+  EXPECT_NE(editor().error("engine.execute", R"({"command":"node.set","params":{"ids":[)" +
+                                                  json::to_string(member(layer, "mainComponent")) +
+                                                  R"(],"props":{"name":"Mine"}}})")
+                .find("library components, styles and variables can't be edited in this file"),
+            std::string::npos);
+}
+
 class LibrariesScreenshotTest : public LibrariesWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 // The Libraries view with two libraries, one pasted and one picked with
