@@ -16,6 +16,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/library/copy_edit_rule.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
@@ -45,13 +46,57 @@ struct Siblings {
   NodeId parent = 1;
 };
 
+// What the file holds beside the siblings. A file that uses a team library
+// holds its copies, and the dispatcher checks every edit against the rule
+// that keeps them read-only; the benchmark runs that check between the
+// edit and the commit, as the dispatcher does.
+enum class Uses { Nothing, Library };
+
+constexpr std::size_t kCopiedLayers = 20;
+constexpr std::size_t kCopiedStyles = 10;
+constexpr std::size_t kCopiedVariables = 20;
+
+// The copies of a placed library component (a component holding
+// kCopiedLayers rectangles) on the hidden store page, and copied styles, a
+// collection and its variables, each with its record.
+void add_library_copies(doc::Document& d) {
+  const NodeId store = doc::library_components_page(d).value();
+  const NodeId copy =
+      doc::insert_new_node(d, store, doc::NodeKind::of_type(NodeType::Component), "Button", 0, 0, 200, 40).value();
+  doc::ImportedComponent record{.library = "lib", .key = 2, .root = copy, .version = 1, .ids = {{2, copy}}};
+  for (std::size_t i = 0; i < kCopiedLayers; ++i) record.ids.emplace(3 + i, add_rectangle(d, copy, i));
+  doc::Libraries& libraries = d.libraries.make_mut();
+  libraries.enabled.push_back({.id = "lib", .name = "Lib", .path = "/lib.sketvane", .version = 1});
+  libraries.components.push_back(std::move(record));
+  for (std::size_t i = 0; i < kCopiedStyles; ++i) {
+    const std::string id = "lib:S:" + std::to_string(i);
+    doc::StyleKind::Paint paint;
+    paint.paints.push_back(doc::solid_paint(doc::Color{1, 0, 0, 1}));
+    d.styles.push_back({.id = id, .name = "Style " + std::to_string(i), .description = {}, .kind = {paint}, .bound = {}});
+    libraries.styles.push_back({.library = "lib", .key = id.substr(4), .local = id, .version = 1});
+  }
+  d.variables.collections.push_back({.id = "lib:C:1", .name = "Theme", .modes = {{"m1", "Light"}}, .extends = {}});
+  libraries.collections.push_back({.library = "lib", .key = "C:1", .local = "lib:C:1", .version = 1});
+  for (std::size_t i = 0; i < kCopiedVariables; ++i) {
+    doc::Variable v;
+    v.id = "lib:V:" + std::to_string(i);
+    v.name = "colour " + std::to_string(i);
+    v.collection = "lib:C:1";
+    v.values = {{"m1", doc::VariableValue{doc::VariableValue::Color{{0, 0, 1, 1}}}}};
+    libraries.variables.push_back({.library = "lib", .key = v.id.substr(4), .local = v.id, .version = 1});
+    d.variables.variables.push_back(std::move(v));
+  }
+}
+
 // `count` rectangles of a few widths under the holder, laid out and
 // committed as an editor would have left them: the commit that lays them
 // out keeps its memos in `steps`, as an editor's first commit does, so the
 // edits after it take up a large stack where that commit left it.
-Siblings make_siblings(Holder holder, std::size_t count, const pathops::CommitSteps& steps) {
+Siblings make_siblings(Holder holder, std::size_t count, const pathops::CommitSteps& steps,
+                       Uses uses = Uses::Nothing) {
   Siblings s;
   doc::Document& d = *s.doc;
+  if (uses == Uses::Library) add_library_copies(d);
   if (holder != Holder::Page) {
     s.parent = doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "Frame", 0, 0, 1200, 800).value();
     if (holder != Holder::PlainFrame) {
@@ -94,7 +139,7 @@ enum class Edit { Insert, Move, Resize, Remove, ScatteredMove };
 // One edit on a copy of `before`, committed against it; the copy is the
 // new `before`.
 [[gnu::noinline]] void make_edit(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
-                                 std::size_t& made, const pathops::CommitSteps& steps) {
+                                 std::size_t& made, const pathops::CommitSteps& steps, Uses uses) {
   auto next = std::make_shared<doc::Document>(*before);
   // The middle sibling, which an insertion does not touch: finding it in a
   // large child list is no part of the insertion's cost.
@@ -117,6 +162,7 @@ enum class Edit { Insert, Move, Resize, Remove, ScatteredMove };
       break;
     }
   }
+  if (uses == Uses::Library) benchmark::DoNotOptimize(engine::check_library_copy_edits("node.set", *before, *next));
   auto report = pathops::commit_document(*next, *before, steps);
   benchmark::DoNotOptimize(report);
   before = std::move(next);
@@ -126,8 +172,8 @@ enum class Edit { Insert, Move, Resize, Remove, ScatteredMove };
 // timed edits and nothing else:
 // `valgrind --tool=callgrind --toggle-collect='*timed_edit*'`.
 [[gnu::noinline]] void timed_edit(std::shared_ptr<const doc::Document>& before, NodeId parent, Edit edit,
-                                  std::size_t& made, const pathops::CommitSteps& steps) {
-  make_edit(before, parent, edit, made, steps);
+                                  std::size_t& made, const pathops::CommitSteps& steps, Uses uses) {
+  make_edit(before, parent, edit, made, steps, uses);
 }
 
 // Edits made before the timed ones, neither timed nor counted. The first
@@ -170,19 +216,19 @@ void restore_count(std::shared_ptr<const doc::Document>& before, NodeId parent, 
 // commits keep their layout memos, as an editor's do, from the one that
 // laid the siblings out, so no edit lays out all the siblings again: a full
 // layout costs what all of them do and would swamp the edits' own cost.
-void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit) {
+void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit, Uses uses = Uses::Nothing) {
   const auto count = static_cast<std::size_t>(state.range(0));
   pathops::CommitSteps steps;
   steps.measure = pathops::fixed_advance_measure(7, 16);
   steps.layout_memos = pathops::make_layout_memos();
-  const Siblings s = make_siblings(holder, count, steps);
+  const Siblings s = make_siblings(holder, count, steps, uses);
   std::shared_ptr<const doc::Document> before = s.doc;
   std::size_t made = count;
-  for (int i = 0; i < kSettlingEdits; ++i) make_edit(before, s.parent, edit, made, steps);
+  for (int i = 0; i < kSettlingEdits; ++i) make_edit(before, s.parent, edit, made, steps, uses);
   const long faults_before = minor_faults();
   int in_round = 0;
   for (auto _ : state) {
-    timed_edit(before, s.parent, edit, made, steps);
+    timed_edit(before, s.parent, edit, made, steps, uses);
     if (++in_round == kRoundEdits) {
       in_round = 0;
       state.PauseTiming();
@@ -228,6 +274,15 @@ BENCHMARK_CAPTURE(BM_EditLayer, scattered_move_plain_frame, Holder::PlainFrame, 
 SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, remove_page, Holder::Page, Edit::Remove) SKETVANE_SIBLING_COUNTS;
 BENCHMARK_CAPTURE(BM_EditLayer, remove_plain_frame, Holder::PlainFrame, Edit::Remove) SKETVANE_SIBLING_COUNTS;
+// The same edits in a file that uses a team library, each checked by the
+// library rule: it should cost next to nothing beside the edit.
+BENCHMARK_CAPTURE(BM_EditLayer, insert_page_library, Holder::Page, Edit::Insert, Uses::Library)
+SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, move_page_library, Holder::Page, Edit::Move, Uses::Library) SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, scattered_move_page_library, Holder::Page, Edit::ScatteredMove, Uses::Library)
+SKETVANE_SIBLING_COUNTS;
+BENCHMARK_CAPTURE(BM_EditLayer, remove_page_library, Holder::Page, Edit::Remove, Uses::Library)
+SKETVANE_SIBLING_COUNTS;
 
 // A wrapping stack of `count` children that fill it along the flow loses
 // its auto layout, and the commit after it makes each child fixed: every

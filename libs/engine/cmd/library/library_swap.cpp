@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_import.hpp"
 #include "engine/cmd/library/library_refs.hpp"
 #include "engine/cmd/library/library_versions.hpp"
@@ -40,16 +41,6 @@ struct CollectionSwap {
   std::string id;
   TextMap modes;
 };
-
-// The hidden page that holds library component copies, when it is one.
-std::optional<NodeId> store_page(const doc::Document& document) {
-  const std::optional<NodeId> store = document.libraries->store;
-  if (!store) return std::nullopt;
-  const doc::Node* page = document.node(*store);
-  if (!page || !page->is(doc::NodeType::Page) || page->parent) return std::nullopt;
-  if (std::ranges::find(document.pages, *store) != document.pages.end()) return std::nullopt;
-  return store;
-}
 
 // The layers off the store page that are top-level instances, in id order.
 std::vector<NodeId> top_level_instances(const doc::Document& document, std::optional<NodeId> store) {
@@ -390,7 +381,7 @@ struct Swap {
     if (to.manifest.id == from) return std::unexpected(CommandError::failed("that is the same library"));
     if (auto dropped = drop_unused_library_copies(document, from); !dropped)
       return std::unexpected(std::move(dropped.error()));
-    store = store_page(document);
+    store = doc::hidden_store_page(document);
     if (auto done = swap_components(); !done) return std::unexpected(std::move(done.error()));
     TextSet style_ids;
     TextSet bound;
