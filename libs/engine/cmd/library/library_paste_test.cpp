@@ -167,5 +167,18 @@ TEST_F(LibraryPaste, WhatCantBeLinkedIsRefusedAndTheLibraryFileItselfPastesAsUsu
   }
 }
 
+// Another tab of Kit's own file (a copy of it) has the same layers: the
+// paste there is an ordinary one too, not a library's.
+TEST_F(LibraryPaste, AnotherTabOfTheLibrarysFilePastesAsUsual) {
+  Engine e = copied_from_kit(false, 2);
+  doc::Document again = kit_file();
+  again.published_library = std::make_shared<const doc::PublishedLibrary>(kit_library(again));
+  add_tab(e, open_document(std::move(again)));
+  const NodeId pasted = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
+  const doc::Document& d = *e.active_tab()->document;
+  EXPECT_EQ(d.node(pasted)->as<doc::NodeKind::Instance>()->component, 2u);
+  EXPECT_TRUE(d.libraries->components.empty());
+}
+
 }  // namespace
 }  // namespace sketvane::engine
