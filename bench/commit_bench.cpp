@@ -162,7 +162,7 @@ enum class Edit { Insert, Move, Resize, Remove, ScatteredMove };
       break;
     }
   }
-  if (uses == Uses::Library) benchmark::DoNotOptimize(engine::check_library_copy_edits("node.set", *before, *next));
+  if (uses == Uses::Library) benchmark::DoNotOptimize(engine::library_copy_rule(*before, *next, "node.set"));
   auto report = pathops::commit_document(*next, *before, steps);
   benchmark::DoNotOptimize(report);
   before = std::move(next);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "engine/library/library_rules.hpp"
 #include "engine/library/variable_edits.hpp"
 
@@ -51,10 +52,21 @@ std::unordered_set<std::string_view> locals_of(std::span<const doc::ImportedReco
   return out;
 }
 
+// Whether the two lists are copies of one list neither of which changed
+// since: a list keeps the index of its names that it was given or built
+// until it changes, and copies share it, so two lists holding the very same
+// index hold the same variables. The index of a list that has none is built
+// here, as the next command's copy of it then shares it.
+bool same_unchanged_list(const doc::VariableList& before, const doc::VariableList& after) {
+  return before.expr_name_index() == after.expr_name_index();
+}
+
 bool variable_copies_unchanged(const doc::Libraries& libraries, const doc::Variables& before,
                                const doc::Variables& after) {
   if (libraries.variables.empty() && libraries.collections.empty()) return true;
-  if (before.collections == after.collections && before.variables == after.variables) return true;
+  if (before.collections == after.collections &&
+      (same_unchanged_list(before.variables, after.variables) || before.variables == after.variables))
+    return true;
   if (!copies_unchanged(libraries.variables, before.variables.items(), after.variables.items())) return false;
   if (!copies_unchanged(libraries.collections, before.collections, after.collections)) return false;
   if (libraries.collections.empty()) return true;
@@ -75,6 +87,25 @@ bool style_copies_unchanged(const doc::Libraries& libraries, const std::vector<d
   return copies_unchanged(libraries.styles, before, after);
 }
 
+// Up to this many changed layers are each walked to their page on their
+// own, which costs no allocation; more share one record of what the walks
+// found, as a large edit's layers share their ancestors.
+constexpr std::size_t kPlainWalks = 32;
+
+// The first page upwards from the layer, itself included, as PageOfLayers
+// finds it, without keeping what the walk passed.
+std::optional<NodeId> page_walk(const doc::Document& document, NodeId id) {
+  NodeId at = id;
+  for (std::size_t steps = 0; steps < doc::kMaxAncestors; ++steps) {
+    const doc::Node* n = document.node(at);
+    if (!n) return std::nullopt;
+    if (n->is(doc::NodeType::Page)) return at;
+    if (!n->parent) return std::nullopt;
+    at = *n->parent;
+  }
+  return std::nullopt;
+}
+
 // Whether a layer the command wrote lies, before or after it, on the store
 // page (the store page itself included). A layer whose record both sides
 // still share was not written by this command, whatever an earlier,
@@ -84,15 +115,22 @@ bool touches_store_page(const doc::Document& before, const doc::Document& after)
   std::optional<NodeId> store = doc::hidden_store_page(after);
   if (!store) store = doc::hidden_store_page(before);
   if (!store) return false;
-  PageOfLayers pages_before(before);
-  PageOfLayers pages_after(after);
-  for (NodeId id : after.changed.sorted()) {
+  const std::vector<NodeId> changed = after.changed.sorted();
+  const auto written = [&](NodeId id) {
     const doc::NodeRef* was = before.node_ref(id);
     const doc::NodeRef* is = after.node_ref(id);
-    if (was && is && was->same_record(*is)) continue;
-    if (pages_before.page_of(id) == store || pages_after.page_of(id) == store) return true;
+    return !(was && is && was->same_record(*is));
+  };
+  if (changed.size() <= kPlainWalks) {
+    return std::any_of(changed.begin(), changed.end(), [&](NodeId id) {
+      return written(id) && (page_walk(before, id) == store || page_walk(after, id) == store);
+    });
   }
-  return false;
+  PageOfLayers pages_before(before);
+  PageOfLayers pages_after(after);
+  return std::any_of(changed.begin(), changed.end(), [&](NodeId id) {
+    return written(id) && (pages_before.page_of(id) == store || pages_after.page_of(id) == store);
+  });
 }
 
 }  // namespace

@@ -323,12 +323,27 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
        },
        false},
   };
-  for (const Row& row : rows) {
+  // Once the variables' index is built, copies that share it skip the
+  // comparison of the variables; a change drops it, so both ways judge alike.
+  for (const bool indexed : {false, true}) {
+    if (indexed) (void)base.variables.variables.expr_name_index();
+    for (const Row& row : rows) {
+      doc::Document after = base;
+      row.edit(after);
+      const auto got = check_library_copy_edits(row.command, base, after);
+      EXPECT_EQ(got.has_value(), row.refused) << row.what << (indexed ? " (indexed)" : "");
+      if (got) EXPECT_EQ(*got, kRefusal) << row.what;
+    }
+  }
+
+  // More changed layers than are walked one by one: those walks share what
+  // they found, with the same judgement.
+  for (const bool one_in_the_copy : {false, true}) {
     doc::Document after = base;
-    row.edit(after);
-    const auto got = check_library_copy_edits(row.command, base, after);
-    EXPECT_EQ(got.has_value(), row.refused) << row.what;
-    if (got) EXPECT_EQ(*got, kRefusal) << row.what;
+    for (int i = 0; i < 40; ++i)
+      (void)doc::insert_new_node(after, own, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", 0, 0, 1, 1);
+    if (one_in_the_copy) (void)after.get_node_mut(copy);
+    EXPECT_EQ(check_library_copy_edits("node.create", base, after).has_value(), one_in_the_copy);
   }
 
   // A file without a store page and without copy records passes whatever
