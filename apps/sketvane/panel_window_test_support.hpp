@@ -58,6 +58,7 @@ struct Widget {
 
 class PanelWindowTest : public EditorTest {
  protected:
+  using EditorTest::EditorTest;
   // Starts the editor with a stand-in for the dialog program ("zenity")
   // first on its search path; the stand-in runs the shell script given.
   void start_with_dialog_program(const std::string& script);

@@ -107,6 +107,7 @@ class RealInput {
 // A panel test whose gestures come as real input.
 class RealInputWindowTest : public PanelWindowTest {
  protected:
+  using PanelWindowTest::PanelWindowTest;
   void SetUp() override;
   RealInput& hand() { return *hand_; }
 

@@ -220,6 +220,10 @@ void expect_window_scene(EditorProcess& editor, const fs::path& scratch, const s
 // home, no files and no preferences.
 class EditorTest : public ::testing::Test {
  protected:
+  EditorTest() = default;
+  // A screen of another size than the window's, say a larger one that the
+  // pointer can leave the window on.
+  EditorTest(int screen_width, int screen_height) : xvfb_(screen_width, screen_height) {}
   void SetUp() override;
 
   EditorProcess& editor() { return *editor_; }

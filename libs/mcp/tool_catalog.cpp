@@ -258,7 +258,7 @@ Array list() {
 
   tools.push_back(tool_entry(
       "pointer", "Pointer gesture",
-      R"~(Drive the canvas with the mouse in page coordinates, exactly as a user would with the current tool: click to select, drag to move/resize/marquee, or draw with a shape tool (set `tool` first, e.g. {"tool":"rectangle","kind":"drag","x":0,"y":0,"to":[200,100]}). `double` on a text layer starts editing it. Returns the selection and tool.)~",
+      R"~(Drive the canvas with the mouse in page coordinates, exactly as a user would with the current tool: click to select, drag to move/resize/marquee, or draw with a shape tool (set `tool` first, e.g. {"tool":"rectangle","kind":"drag","x":0,"y":0,"to":[200,100]}). `double` on a text layer starts editing it. Picking with the move tool: a click selects the layer under the point at the level of its top-level frame (a top-level frame's children directly, a frame nested in one as a whole); a click on the empty background of an unselected top-level frame that has children starts a marquee and so clears the selection, so pick such a frame by its name label just above its top-left corner (when the app is attached), with `cmd`, or with `select`; with `cmd` a click selects the deepest layer under the point (deep select). Returns the selection and tool.)~",
       object_schema(
           {{"kind", enum_param("Gesture (default click)", {"click", "double", "drag", "down", "move", "up", "hover"})},
            {"x", number_param("Page x")},

@@ -95,6 +95,12 @@ TEST(McpCatalogue, ParameterShapes) {
   EXPECT_NE(tool_named(tools, "key").find("description")->as_string().find("V\u2026), Escape"), std::string::npos);
   EXPECT_EQ(tool_named(tools, "undo").find("description")->as_string(),
             "Undo the last change (one command, batch or gesture). Returns {undone: bool}.");
+  // An agent learns from the pointer's text how a click picks a top-level
+  // frame, whose empty background starts a marquee, and a deep layer.
+  const std::string pointer(tool_named(tools, "pointer").find("description")->as_string());
+  for (std::string_view says : {"its name label just above its top-left corner", "starts a marquee",
+                                "with `cmd` a click selects the deepest layer under the point"})
+    EXPECT_NE(pointer.find(says), std::string::npos) << says;
 }
 
 // The hints that the catalogue gives, by tool. Where a tool overwrites

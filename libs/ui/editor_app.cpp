@@ -590,6 +590,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
 
   // ---- body
   const float body_top = top + kTabBarHeight;
+  // Set again by the canvas when it is drawn and hovered.
+  canvas_cursor.reset();
   // The bar may have moved the window's last tab away.
   if (!holds_a_tab() || ui.home_forced) {
     dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
@@ -613,7 +615,15 @@ void EditorApp::editor_frame(FrameContext& frame) {
                          }});
     }
     canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
-    tools_toolbar(*this, ui.open_flyout);
+    // The canvas and the toolbar tell the keyboard's focus regions where
+    // they are, as the side panels do: a press there makes the region
+    // current, so that the next Escape is the canvas's and not a step back
+    // from the panel last clicked.
+    ui.focus.regions.canvas = canvas.canvas_rect;
+    ui.focus.regions.canvas_widget = canvas_a11y.canvas_id;
+    const ToolbarFocus bar = tools_toolbar(*this, ui.open_flyout);
+    ui.focus.regions.toolbar = bar.toolbar_rect;
+    ui.focus.regions.toolbar_target = bar.current_tool_button;
     right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});
     std::vector<PanelEdge> edges;
     if (lw > 0) edges.push_back({"left", region_left + lw, lw, 1});
@@ -792,9 +802,9 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ShapeList shapes;
     frame_titles = canvas_view(ctx, shapes);
     // The next hover finds the frame names where they were drawn.
-    std::vector<engine::FrameTitleHit>& title_hits = engine::pointer_state(engine).frame_title_hits;
-    title_hits.clear();
-    for (const FrameTitleHit& hit : frame_titles) title_hits.push_back({hit.node, hit.corners});
+    std::vector<engine::NameLabel>& labels = engine::pointer_state(engine).name_labels;
+    labels.clear();
+    for (const FrameTitleHit& hit : frame_titles) labels.push_back({hit.node, hit.corners});
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
@@ -805,10 +815,13 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   if (const SelectionBox& b = ui.shortcuts.selection_box; b.active) box = SelectionQuad{b.x0, b.y0, b.x1, b.y1};
   CanvasPanelContext cx{engine, canvas, *render_worker, *canvas_textures, canvas_a11y, hooks, box, {}};
   canvas_panel(cx, rect);
+  canvas_cursor = canvas.cursor_code ? std::optional(canvas_cursor_name(*canvas.cursor_code)) : std::nullopt;
   if (guide_cursor) {
     constexpr ImGuiMouseCursor kCursors[] = {ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW,
                                              ImGuiMouseCursor_ResizeEW, ImGuiMouseCursor_ResizeNWSE};
+    constexpr const char* kNames[] = {"ns-resize", "nesw-resize", "ew-resize", "nwse-resize"};
     ImGui::SetMouseCursor(kCursors[static_cast<int>(*guide_cursor)]);
+    canvas_cursor = kNames[static_cast<int>(*guide_cursor)];
   }
   (void)tokens;
   canvas_rect = canvas.canvas_rect;

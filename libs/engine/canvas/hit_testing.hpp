@@ -33,12 +33,6 @@ std::optional<std::pair<NodeId, std::uint64_t>> open_end_at(const doc::Document&
                                                             std::span<const NodeId> ids, double x, double y,
                                                             double radius);
 
-// A name label as the canvas drew it: the layer it names and its corners on
-// the page.
-struct NameLabel {
-  NodeId id = 0;
-  std::array<geom::Point, 4> corners;
-};
 // The layer of the last-drawn label holding the point whose layer lies on
 // the page and is visible and unlocked.
 std::optional<NodeId> frame_label_at(const doc::Document& document, NodeId page, std::span<const NameLabel> labels,

@@ -155,7 +155,7 @@ TEST(PointerHover, AFramesNameHoversTheFrame) {
   c.open();
   // A tilted label of `low` from (0, 80) to (100, 96), overlapped by an
   // upright label of `high` drawn after it, and a label of `gone`.
-  std::vector<FrameTitleHit>& hits = pointer_state(c.engine).frame_title_hits;
+  std::vector<NameLabel>& hits = pointer_state(c.engine).name_labels;
   hits = {{low, {{{0, 80}, {100, 84}, {100, 96}, {0, 92}}}},
           {high, {{{60, 85}, {160, 85}, {160, 95}, {60, 95}}}},
           {gone, {{{600, 80}, {650, 80}, {650, 96}, {600, 96}}}}};
@@ -177,6 +177,50 @@ TEST(PointerHover, AFramesNameHoversTheFrame) {
   ASSERT_EQ(c.run("tool.set", R"({"tool":"rectangle"})"), "");
   ASSERT_EQ(c.send(R"({"x":20,"y":88,"kind":"hover"})"), "");
   EXPECT_FALSE(hovered_layer(c.engine).has_value());
+}
+
+// A press on a frame's drawn name selects the frame and drags it, though
+// the name lies outside the frame; a locked frame's name is passed over
+// for the layer beneath it, and without a name there the press is a
+// marquee on empty canvas.
+TEST(PointerPress, AFramesNameSelectsTheFrame) {
+  Canvas c;
+  const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 100, 200, 200);
+  c.t.add(NodeType::Rectangle, frame, 20, 20, 50, 50);
+  const NodeId under = c.t.add(NodeType::Rectangle, c.t.page, 300, 0, 100, 100);
+  const NodeId locked = c.t.add(NodeType::Frame, c.t.page, 300, 100, 200, 200);
+  c.t.edit(locked).locked = true;
+  c.open();
+  pointer_state(c.engine).name_labels = {{frame, {{{0, 84}, {60, 84}, {60, 96}, {0, 96}}}},
+                                         {locked, {{{300, 84}, {360, 84}, {360, 96}, {300, 96}}}}};
+  const std::size_t steps = c.undo_count();
+  ASSERT_EQ(c.send(R"({"x":10,"y":90,"kind":"drag","to":[30,100]})"), "");
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{frame});
+  EXPECT_EQ(c.origin(frame).x, 20);
+  EXPECT_EQ(c.undo_count(), steps + 1) << "the drag moved the frame";
+  ASSERT_EQ(c.send(R"({"x":320,"y":90})"), "");
+  EXPECT_EQ(c.tab().selection, std::vector<NodeId>{under}) << "the locked frame's name is passed over";
+  pointer_state(c.engine).name_labels.clear();
+  ASSERT_EQ(c.send(R"({"x":30,"y":90})"), "");
+  EXPECT_TRUE(c.tab().selection.empty());
+}
+
+// The pointer going away from the canvas ends what it hovered: the layer,
+// and the Alt distances to it.
+TEST(PointerHover, ThePointerGoingAwayEndsTheHover) {
+  Canvas c;
+  const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 100, 100);
+  c.t.add(NodeType::Rectangle, c.t.page, 300, 100, 100, 100);
+  c.open();
+  c.tab().selection = {a};
+  ASSERT_EQ(c.send(R"({"x":320,"y":120,"kind":"hover","alt":true})"), "");
+  ASSERT_TRUE(hovered_layer(c.engine).has_value());
+  ASSERT_FALSE(c.engine.overlay.guides.empty());
+  const auto counter = c.tab().change_counter;
+  pointer_away(c.engine);
+  EXPECT_FALSE(hovered_layer(c.engine).has_value());
+  EXPECT_TRUE(c.engine.overlay.guides.empty());
+  EXPECT_GT(c.tab().change_counter, counter) << "the canvas draws again";
 }
 
 TEST(PointerHover, ToolCursors) {

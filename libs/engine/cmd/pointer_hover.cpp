@@ -74,27 +74,6 @@ std::optional<MeasureTarget> measure_target(const doc::Document& d, const OpenDo
   return std::nullopt;
 }
 
-// The frame whose drawn name contains the point, topmost first: the
-// canvas stored the labels in drawing order. A label of a layer that left
-// the page since the last frame is passed over.
-std::optional<NodeId> frame_title_at(const doc::Document& d, NodeId page, std::span<const FrameTitleHit> hits,
-                                     Point at) {
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-    const doc::Node* n = d.node(it->node);
-    if (!n || doc::page_of(d, it->node) != page) continue;
-    // Inside a convex quad: the same side of each of its four edges.
-    int sides = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const Point a = it->corners[i], b = it->corners[(i + 1) % 4];
-      const double cross = (b.x - a.x) * (at.y - a.y) - (b.y - a.y) * (at.x - a.x);
-      sides |= cross > 0 ? 1 : cross < 0 ? 2 : 0;
-    }
-    // A label squeezed to a line or a point holds nothing.
-    if (sides == 1 || sides == 2) return it->node;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEvent& e) {
@@ -153,7 +132,7 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
       const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit);
       // Over a plugin widget's click target a click runs the widget.
       if (hit && widget_target_under(d, at, *hit)) cursor = Cursor{Cursor::Pointer{}};
-      hovered = frame_title_at(d, tab->page.value_or(0), ps.frame_title_hits, at);
+      hovered = frame_label_at(d, tab->page.value_or(0), ps.name_labels, at.x, at.y);
       if (!hovered && hit) hovered = doc::selectable_ancestor(d, *hit, tab->selection, e.cmd);
       // The Inspect tab measures without Alt.
       if (e.alt || ps.inspect_mode) {
@@ -205,6 +184,32 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
     ++tab->change_counter;
   }
   return {};
+}
+
+void pointer_away(Engine& engine) {
+  OpenDoc* tab = engine.active_tab();
+  ToolOverlay& o = engine.overlay;
+  bool changed = false;
+  const auto drop = [&changed](auto& hovered) {
+    if (!hovered) return;
+    hovered.reset();
+    changed = true;
+  };
+  drop(o.vector_hover);
+  drop(o.vector_hover_on);
+  drop(o.width_hover);
+  drop(o.arc_hover);
+  drop(o.shape_hover);
+  drop(o.measure_box);
+  drop(pointer_state(engine).hovered);
+  if (tab && tab->edit.vector_edit) drop(tab->edit.vector_edit->region_hover);
+  // Without a drag the lines are the hover's: Alt distances or the pen's
+  // snapping to where it pointed.
+  if (std::holds_alternative<std::monostate>(pointer_state(engine).drag) && !o.guides.empty()) {
+    o.guides.clear();
+    changed = true;
+  }
+  if (changed && tab) ++tab->change_counter;
 }
 
 }  // namespace sketvane::engine

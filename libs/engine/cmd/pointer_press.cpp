@@ -178,9 +178,14 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom); h.kind != TransformHandle::kNone)
     return press_handle(engine, tab, event, boxed, h);
 
-  // 6. The layer under the pointer.
-  const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit);
-  std::optional<NodeId> pressed = hit ? pressed_layer(d, tab, *hit, event.cmd) : std::nullopt;
+  // 5. A frame's name label, drawn above the frame and so outside it,
+  // picks the frame itself; 6. otherwise the layer under the pointer.
+  std::optional<NodeId> pressed =
+      frame_label_at(d, tab.page.value_or(0), pointer_state(engine).name_labels, at.x, at.y);
+  if (!pressed) {
+    const std::optional<NodeId> hit = layer_at_point(engine, at, 2 * unit);
+    if (hit) pressed = pressed_layer(d, tab, *hit, event.cmd);
+  }
   if (!pressed) {
     start_marquee(engine, tab, event);
     return {};

@@ -32,6 +32,12 @@ class Engine;
 // file's opening comment says what each tool does).
 [[nodiscard]] std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEvent& event);
 
+// The pointer left the canvas (or the window) with no press on it: what
+// it hovered — the layer outlined or the frame name lit, the vector-edit
+// point, the arc or corner handle, the Alt distances — is not hovered any
+// more. The pen path and a drag in progress stay.
+void pointer_away(Engine& engine);
+
 // Ends the Pen tool's path and the drag in progress: a gesture still open
 // is kept as one undo step.
 [[nodiscard]] std::expected<void, CommandError> end_pointer_drag(Engine& engine);

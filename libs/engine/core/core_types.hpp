@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/cow.hpp"
@@ -7,6 +8,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/errors.hpp"
 #include "doc/tree/node_id.hpp"
+#include "geom/point.hpp"
 
 namespace sketvane::engine {
 
@@ -26,5 +28,12 @@ using TabId = std::uint64_t;
 using SessionId = std::uint64_t;
 
 class Engine;
+
+// A frame's name label as the canvas drew it in its last frame: the layer
+// it names and its four corners on the page, in drawing order around it.
+struct NameLabel {
+  NodeId id = 0;
+  std::array<geom::Point, 4> corners{};
+};
 
 }  // namespace sketvane::engine

@@ -369,13 +369,6 @@ struct GestureSnapCache {
 };
 
 // What the engine keeps of the pointer between events.
-// Where the canvas drew a frame's name in its last frame: the frame and
-// the four page corners of the label, for hovering the name.
-struct FrameTitleHit {
-  NodeId node = 0;
-  std::array<geom::Point, 4> corners{};
-};
-
 struct PointerState {
   DragState drag;
   // The last move of the drag in progress, to drop exact repeats.
@@ -392,8 +385,9 @@ struct PointerState {
   // The colours picked from the canvas, newest first, at most 16, no two
   // equal; the colour picker offers them.
   std::vector<doc::Color> recent_colors;
-  // The frame names the canvas drew last, in drawing order (topmost last).
-  std::vector<FrameTitleHit> frame_title_hits;
+  // The frame names the canvas drew last, in drawing order (topmost last):
+  // hovering and pressing a name aims at its frame.
+  std::vector<NameLabel> name_labels;
   // The right panel shows the Inspect tab, where hovering measures without
   // Alt; the editor sets it every frame.
   bool inspect_mode = false;

@@ -175,6 +175,46 @@ CursorCode choose_canvas_cursor(bool panning, bool any_button_down, ZoomCursor z
   return engine_cursor_code(cursor);
 }
 
+std::string canvas_cursor_name(const CursorCode& code) {
+  if (const auto* standard = std::get_if<StandardCursor>(&code)) {
+    switch (*standard) {
+      case StandardCursor::Default: return "default";
+      case StandardCursor::Crosshair: return "crosshair";
+      case StandardCursor::Move: return "move";
+      case StandardCursor::Text: return "text";
+      case StandardCursor::Copy: return "copy";
+      case StandardCursor::PointingHand: return "pointer";
+      case StandardCursor::NotAllowed: return "not-allowed";
+      case StandardCursor::Grab: return "grab";
+      case StandardCursor::Grabbing: return "grabbing";
+      case StandardCursor::ZoomIn: return "zoom-in";
+      case StandardCursor::ZoomOut: return "zoom-out";
+      case StandardCursor::ResizeHorizontal: return "ew-resize";
+      case StandardCursor::ResizeVertical: return "ns-resize";
+      case StandardCursor::ResizeNwSe: return "nwse-resize";
+      case StandardCursor::ResizeNeSw: return "nesw-resize";
+    }
+    return "other";
+  }
+  const CustomCursor& custom = std::get<CustomCursor>(code);
+  switch (custom.kind) {
+    case CustomCursor::Rotate: {
+      const double degrees = std::isfinite(custom.angle) ? std::round(custom.angle) : 0.0;
+      return "rotate " + std::to_string(static_cast<long long>(degrees));
+    }
+    case CustomCursor::Crosshair:
+      switch (custom.badge) {
+        case CustomCursor::Ring: return "pen-close";
+        case CustomCursor::Plus: return "pen-add";
+        case CustomCursor::QuarterArc: return "pen-bend";
+        default: return "pen";
+      }
+    case CustomCursor::Eyedropper: return "eyedropper";
+    case CustomCursor::Comment: return "comment";
+    default: return "other";
+  }
+}
+
 std::vector<Polyline> custom_cursor_strokes(float x, float y, const CustomCursor& cursor) {
   if (cursor.kind == CustomCursor::Rotate) return rotate_strokes({x, y}, cursor.angle);
   if (cursor.kind == CustomCursor::Crosshair) return crosshair_strokes({x, y}, cursor.badge);

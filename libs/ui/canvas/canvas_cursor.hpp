@@ -8,6 +8,7 @@
 // so the cursor stays visible on light and dark content alike.
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -70,6 +71,10 @@ void set_canvas_cursor(const CursorCode& code, float pointer_x, float pointer_y)
 // Hands the cursor back to the toolkit; the canvas calls it every frame
 // before choosing, so a cursor it stops choosing does not stay behind.
 void reset_canvas_cursor();
+
+// The cursor's name as control clients read it ("default", "ew-resize",
+// "rotate 45", "pen-add", ...).
+std::string canvas_cursor_name(const CursorCode& code);
 
 // ---- painting
 

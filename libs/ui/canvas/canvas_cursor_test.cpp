@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sketvane::ui {
 namespace {
@@ -53,6 +54,32 @@ TEST(CanvasCursor, PanningAndZoomToolOverrideTheEngine) {
   EXPECT_EQ(choose_canvas_cursor(false, false, ZoomCursor::In, rotate), CursorCode(StandardCursor::ZoomIn));
   EXPECT_EQ(choose_canvas_cursor(false, true, ZoomCursor::Out, rotate), CursorCode(StandardCursor::ZoomOut));
   EXPECT_EQ(choose_canvas_cursor(false, false, ZoomCursor::Engine, rotate), engine_cursor_code(rotate));
+}
+
+// Control clients read the cursor by name.
+TEST(CanvasCursor, NamesForControlClients) {
+  const std::pair<CursorCode, const char*> cases[] = {
+      {StandardCursor::Default, "default"},
+      {StandardCursor::PointingHand, "pointer"},
+      {StandardCursor::Crosshair, "crosshair"},
+      {StandardCursor::Copy, "copy"},
+      {StandardCursor::NotAllowed, "not-allowed"},
+      {StandardCursor::Grabbing, "grabbing"},
+      {StandardCursor::ResizeHorizontal, "ew-resize"},
+      {StandardCursor::ResizeNeSw, "nesw-resize"},
+      {StandardCursor::ResizeNwSe, "nwse-resize"},
+      {StandardCursor::ResizeVertical, "ns-resize"},
+      {StandardCursor::ZoomOut, "zoom-out"},
+      {CustomCursor{.kind = CustomCursor::Rotate, .angle = 44.6f}, "rotate 45"},
+      {CustomCursor{.kind = CustomCursor::Rotate, .angle = 270}, "rotate 270"},
+      {CustomCursor{.kind = CustomCursor::Crosshair}, "pen"},
+      {CustomCursor{.kind = CustomCursor::Crosshair, .badge = CustomCursor::Plus}, "pen-add"},
+      {CustomCursor{.kind = CustomCursor::Crosshair, .badge = CustomCursor::QuarterArc}, "pen-bend"},
+      {CustomCursor{.kind = CustomCursor::Crosshair, .badge = CustomCursor::Ring}, "pen-close"},
+      {CustomCursor{.kind = CustomCursor::Eyedropper}, "eyedropper"},
+      {CustomCursor{.kind = CustomCursor::Comment}, "comment"},
+  };
+  for (const auto& [code, name] : cases) EXPECT_EQ(canvas_cursor_name(code), name);
 }
 
 float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }

@@ -24,6 +24,11 @@ CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
   };
   h.a11y = editor_canvas_a11y_services(widget_memory(context), app.engine);
   h.engine_cursor = [&app] { return app.engine.overlay.cursor; };
+  // Called when the pointer is off the canvas and no press holds it: the
+  // vector-edit hover and every other hover of the tools end with it, so
+  // that nothing stays lit once the pointer has left the canvas or the
+  // window.
+  h.clear_vector_hover = [&app] { engine::pointer_away(app.engine); };
   h.handle_pointer = [&app](const PointerEvent& e) -> std::optional<std::string> {
     if (auto done = engine::handle_pointer(app.engine, e); !done) return done.error().to_string();
     return std::nullopt;
