@@ -1,6 +1,6 @@
 // The editor under a real mouse and keyboard, continued: what a click on a
-// top-level frame picks, one Escape out of a text edit (in an auto-layout
-// frame too), the cursor the canvas reports, and the hover state and
+// top-level frame picks, one Escape out of a text edit begun after a
+// design panel field, the cursor the canvas reports, and the hover state and
 // tooltip that go when the pointer leaves the window. Input goes through
 // the X server (XTEST) at a person's pace; the document and the UI state
 // are read back through the control protocol, and what the window shows
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -27,20 +26,6 @@ using namespace testing;
 class RealInputSelectTest : public RealInputWindowTest {
  protected:
   using RealInputWindowTest::RealInputWindowTest;
-  // A new file at zoom 1 about (400, 300), the Move tool, no pixel snapping.
-  void new_file() {
-    exec("file.new");
-    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-    exec("view.snapPixel", R"({"on":false})");
-    exec("tool.set", R"({"tool":"move"})");
-  }
-  std::vector<std::string> selected_ids() {
-    std::vector<std::string> out;
-    const json::Value ids = member(status(), "selection");
-    if (!ids.is_array()) return out;
-    for (const json::Value& id : ids.as_array()) out.push_back(json::to_string(id));
-    return out;
-  }
   bool selection_becomes(const std::vector<std::string>& want) {
     return wait_until([&] { return selected_ids() == want; });
   }
@@ -52,16 +37,6 @@ class RealInputSelectTest : public RealInputWindowTest {
     return p;
   }
   std::string cursor() { return json::to_string(member(inspect(), "cursor")); }
-  // Waits until the text layer being made is the one layer selected; its id.
-  std::string wait_for_new_text(const std::vector<std::string>& not_these) {
-    std::string id;
-    wait_until([&] {
-      const std::vector<std::string> ids = selected_ids();
-      id = ids.size() == 1 && std::find(not_these.begin(), not_these.end(), ids[0]) == not_these.end() ? ids[0] : "";
-      return !id.empty() && json::to_string(member(node(id), "type")) == R"("TEXT")";
-    });
-    return id;
-  }
 };
 
 // A click on a top-level frame's name selects the frame, and a drag on the
@@ -110,52 +85,38 @@ TEST_F(RealInputSelectTest, ClicksOnATopLevelFramesNameAndBackground) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
-// One Escape ends the text edit and the next key is a tool shortcut again:
-// for a text on the page, made with the tool's key; and for one in an
-// auto-layout frame whose gap was typed into the design panel just before,
-// made with the toolbar's button (the press on the canvas takes the
-// keyboard back from the panel, so that Escape is not spent leaving it).
-TEST_F(RealInputSelectTest, OneEscapeEndsTextEditingInAnAutoLayoutFrameToo) {
-  for (const bool in_stack : {false, true}) {
-    SCOPED_TRACE(in_stack ? "in an auto-layout frame" : "on the page");
-    new_file();
-    std::vector<std::string> known;
-    if (in_stack) {
-      const std::string frame = make("frame", 100, 100, 300, 400);
-      known.push_back(frame);
-      select({frame});
-      hand().move(on_screen(700, 300));
-      hand().key("a", {.shift = true});
-      ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); }))
-          << json::to_string(prop(frame, "layout"));
-      hand().click(wait_steady("button", "Gap between items").centre());
-      hand().type("16");
-      hand().key("Return");
-      ASSERT_TRUE(wait_until([&] {
-        return json::to_string(prop(frame, "layout")).find(R"("gap":16.0)") != std::string::npos;
-      })) << json::to_string(prop(frame, "layout"));
-      hand().click(wait_steady("button", "Text").centre());
-    } else {
-      hand().move(on_screen(700, 300));
-      hand().key("t");
-    }
-    ASSERT_EQ(wait_text([&] { return tool(); }, R"("text")"), R"("text")");
-    hand().click(on_screen(150, 150));
-    const std::string text = wait_for_new_text(known);
-    ASSERT_FALSE(text.empty()) << selection();
-    if (in_stack) {
-      const json::Value kids = member(node(known[0]), "children");
-      ASSERT_TRUE(kids.is_array() && kids.as_array().size() == 1) << "made in the frame: " << json::to_string(kids);
-      EXPECT_EQ(json::to_string(member(kids.as_array()[0], "id")), text);
-    }
-    auto characters = [&] { return json::to_string(prop(text, "characters")); };
-    hand().type("Welcome back");
-    EXPECT_EQ(wait_text(characters, R"("Welcome back")"), R"("Welcome back")");
-    hand().key("Escape");
-    hand().key("f");
-    EXPECT_EQ(wait_text([&] { return tool(); }, R"("frame")"), R"("frame")");
-    EXPECT_EQ(characters(), R"("Welcome back")") << "the shortcut typed nothing";
-  }
+// One Escape ends the text edit and the next key is a tool shortcut again,
+// for a text in an auto-layout frame whose gap was typed into the design
+// panel just before, made with the toolbar's button: the press on the
+// canvas takes the keyboard back from the panel, so that Escape is not
+// spent on leaving it.
+TEST_F(RealInputSelectTest, OneEscapeEndsTextEditingAfterAPanelField) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 300, 400);
+  select({frame});
+  hand().move(on_screen(700, 300));
+  hand().key("a", {.shift = true});
+  ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << json::to_string(prop(frame, "layout"));
+  hand().click(wait_steady("button", "Gap between items").centre());
+  hand().type("16");
+  hand().key("Return");
+  ASSERT_TRUE(wait_until([&] {
+    return json::to_string(prop(frame, "layout")).find(R"("gap":16.0)") != std::string::npos;
+  })) << json::to_string(prop(frame, "layout"));
+  hand().click(wait_steady("button", "Text").centre());
+  ASSERT_EQ(wait_text([&] { return tool(); }, R"("text")"), R"("text")");
+
+  hand().click(on_screen(150, 150));
+  std::string text;
+  ASSERT_TRUE(wait_until([&] {
+    const std::vector<std::string> ids = selected_ids();
+    text = ids.size() == 1 && ids[0] != frame ? ids[0] : "";
+    return !text.empty();
+  })) << selection();
+  const json::Value kids = member(node(frame), "children");
+  ASSERT_TRUE(kids.is_array() && kids.as_array().size() == 1) << "made in the frame: " << json::to_string(kids);
+  EXPECT_EQ(json::to_string(member(kids.as_array()[0], "id")), text);
+  expect_one_escape_ends_typing(text);
 }
 
 // "ui.inspect" tells which cursor the canvas shows: the resize cursor on

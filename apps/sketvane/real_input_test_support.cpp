@@ -272,6 +272,31 @@ std::vector<std::uint32_t> RealInput::shown(std::array<float, 4> box) {
   return out;
 }
 
+void RealInputWindowTest::new_file() {
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  exec("tool.set", R"({"tool":"move"})");
+}
+
+std::vector<std::string> RealInputWindowTest::selected_ids() {
+  std::vector<std::string> out;
+  const json::Value ids = member(status(), "selection");
+  if (!ids.is_array()) return out;
+  for (const json::Value& id : ids.as_array()) out.push_back(json::to_string(id));
+  return out;
+}
+
+void RealInputWindowTest::expect_one_escape_ends_typing(const std::string& text) {
+  auto characters = [&] { return json::to_string(prop(text, "characters")); };
+  hand().type("Welcome back");
+  EXPECT_EQ(wait_text(characters, R"("Welcome back")"), R"("Welcome back")");
+  hand().key("Escape");
+  hand().key("f");
+  EXPECT_EQ(wait_text([&] { return tool(); }, R"("frame")"), R"("frame")");
+  EXPECT_EQ(characters(), R"("Welcome back")") << "the shortcut typed nothing";
+}
+
 Widget RealInputWindowTest::wait_steady(std::string_view role, std::string_view label, int n) {
   std::optional<Widget> last, now;
   int same = 0;

@@ -120,6 +120,15 @@ class RealInputWindowTest : public PanelWindowTest {
     return holds();
   }
 
+  // A new file at zoom 1 about (400, 300), the Move tool, no pixel snapping.
+  void new_file();
+  // The ids of the selection, in its order.
+  std::vector<std::string> selected_ids();
+  // Types "Welcome back" into the text layer being edited, then presses
+  // Escape and F: one Escape ends the edit, so F chooses the frame tool and
+  // the text stays as typed.
+  void expect_one_escape_ends_typing(const std::string& text);
+
   // Waits until the widget shows at the same place in five frames running:
   // a menu fits itself into the window and a panel section lays itself out
   // over a few frames, and a hand aims at what stays put.

@@ -22,21 +22,6 @@ using namespace testing;
 
 class RealInputTest : public RealInputWindowTest {
  protected:
-  // A new file at zoom 1 about (400, 300), the Move tool, no pixel snapping.
-  void new_file() {
-    exec("file.new");
-    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-    exec("view.snapPixel", R"({"on":false})");
-    exec("tool.set", R"({"tool":"move"})");
-  }
-  // The ids of the selection, in its order.
-  std::vector<std::string> selected_ids() {
-    std::vector<std::string> out;
-    const json::Value ids = member(status(), "selection");
-    if (!ids.is_array()) return out;
-    for (const json::Value& id : ids.as_array()) out.push_back(json::to_string(id));
-    return out;
-  }
   // Waits until one layer is selected; its id, or "" when none came.
   std::string wait_for_one_selected() {
     std::vector<std::string> ids;
@@ -184,13 +169,7 @@ TEST_F(RealInputTest, OneEscapeEndsTextEditingAndTheNextKeyIsAShortcut) {
   hand().click(on_screen(200, 200));
   const std::string text = wait_for_one_selected();
   ASSERT_FALSE(text.empty());
-  auto characters = [&] { return json::to_string(prop(text, "characters")); };
-  hand().type("Welcome back");
-  EXPECT_EQ(wait_text(characters, R"("Welcome back")"), R"("Welcome back")");
-  hand().key("Escape");
-  hand().key("f");
-  EXPECT_EQ(wait_text([&] { return tool(); }, R"("frame")"), R"("frame")");
-  EXPECT_EQ(characters(), R"("Welcome back")") << "the shortcut typed nothing";
+  expect_one_escape_ends_typing(text);
 }
 
 // The first click on a panel tab, a layer row or a layer on the canvas
