@@ -28,6 +28,7 @@
 #include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
 #include "ui/icons.hpp"
+#include "ui/layers/layer_row.hpp"
 #include "ui/layers/layer_search.hpp"
 #include "ui/layers/left_panel.hpp"
 #include "ui/menus/context_menu.hpp"
@@ -345,6 +346,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();
   focus_app.renaming_layer = ui.renaming_layer.active() || style_folder_renaming(memory);
+  // Escape belongs to a layer row's drag while there is one: it cancels it.
+  const bool layer_dragging = memory.get<LayerDragStart>(layer_drag_id()).has_value();
+  focus_app.layer_dragging = layer_dragging;
   // The pickers take the keyboard while open: Escape closes them.
   focus_app.variable_picker_open =
       variable_picker_state(memory).has_value() || ui.style_picker.has_value() || ui.color_target.has_value();
@@ -389,9 +393,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ShortcutFrame keys;
     keys.widget_has_focus = ImGui::GetIO().WantTextInput || text_box_shown_lately(memory);
     keys.palette_open = ui.palette.has_value();
-    // Escape belongs to the colour picker while it is open: it closes it.
+    // Escape belongs to the colour picker while it is open (it closes it)
+    // and to a layer row's drag (it cancels it).
     keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||
-                     type_settings_popup_open();
+                     type_settings_popup_open() || layer_dragging;
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();

@@ -168,7 +168,7 @@ void layer_keys(FocusNavState& state, FocusHost& host, FocusApp& app) {
 }
 
 void escape_key(FocusNavState& state, FocusHost& host, FocusApp& app) {
-  if (state.focus_region == FocusRegion::Canvas || app.renaming_layer) return;
+  if (state.focus_region == FocusRegion::Canvas || app.renaming_layer || app.layer_dragging) return;
   if (!host.consume_key(NavKey::Escape, false)) return;
   if (host.any_popup_open() || state.focus_return || app.main_menu_open || app.flyout_open || app.context_menu_open)
     return;

@@ -143,6 +143,9 @@ struct FocusApp {
   bool flyout_open = false;
   bool context_menu_open = false;
   bool renaming_layer = false;
+  // A layer row is being dragged: Escape cancels the drag and leaves the
+  // focus where it is.
+  bool layer_dragging = false;
   // A field's text box holds the keyboard: its Tab and Shift+Tab commit it
   // and go on to the next or the previous field, the field's own way.
   bool field_typing = false;

@@ -393,6 +393,20 @@ TEST_F(FocusFixture, AnOpenVariablePickerKeepsEscape) {
   EXPECT_EQ(host.focus, kField1);
 }
 
+// Escape during a layer row's drag cancels the drag: the regions leave
+// the key to the layers panel and the focus stays in the list.
+TEST_F(FocusFixture, ALayerDragKeepsEscape) {
+  frame();
+  state.focus_region = FocusRegion::Layers;
+  host.focus = kRow1;
+  app.layer_dragging = true;
+  host.keys.insert({NavKey::Escape, false});
+  frame();
+  EXPECT_EQ(state.focus_region, FocusRegion::Layers);
+  EXPECT_FALSE(host.keys.empty());
+  EXPECT_EQ(host.focus, kRow1);
+}
+
 TEST_F(FocusFixture, APressEndsKeyboardModeAndPicksTheRegionUnderIt) {
   frame();
   state.keyboard_mode = true;

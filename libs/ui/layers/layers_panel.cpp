@@ -270,6 +270,9 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
   if (drag && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
     memory.remove<LayerDragStart>(layer_drag_id());
     drag.reset();
+    // The pressed row lets go of the pointer as well: held with the button
+    // still down, it would start the same drag again in the next frame.
+    ImGui::ClearActiveID();
   }
   if (drag) {
     in.dragging = true;

@@ -1,0 +1,339 @@
+// Drags on the editor's panels and paint handles under a real mouse: a
+// layer row dropped on a frame's row, the left panel's edge, a numeric
+// field's label and a gradient's handles on the canvas. Every gesture goes
+// through the X server as a mouse gives it (XTEST), at a person's pace;
+// widgets are found in the accessibility tree and the document and the
+// panel widths are read back through the control protocol.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class RealInputDragTest : public RealInputWindowTest {
+ protected:
+  // A new file at zoom 1 about (400, 300) with the Move tool.
+  void new_file() {
+    exec("file.new");
+    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    exec("view.snapPixel", R"({"on":false})");
+    exec("tool.set", R"({"tool":"move"})");
+  }
+  std::vector<std::string> child_ids(const std::string& id) {
+    std::vector<std::string> out;
+    const json::Value kids = member(node(id), "children");
+    if (!kids.is_array()) return out;
+    for (const json::Value& k : kids.as_array()) out.push_back(json::to_string(member(k, "id")));
+    return out;
+  }
+  float left_panel_width() { return static_cast<float>(number(member(member(inspect(), "panels"), "left"))); }
+  // The panel widths as the preferences file holds them; the file is
+  // written at the end of a frame, so each read lets one more finish.
+  std::string stored_panel_widths() {
+    frames(1);
+    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    return parsed ? json::to_string(member(member(*parsed, "prefs"), "panel_widths")) : "<unreadable>";
+  }
+  double value_of(const std::string& id, std::string_view key) { return number(prop(id, key)); }
+};
+
+// A layer row dragged onto a frame's row goes into the frame, in one undo
+// step; dropped on its own row it stays where it was.
+TEST_F(RealInputDragTest, ALayerRowDroppedOnAFrameRowReparentsIt) {
+  new_file();
+  const std::string frame = create(R"({"type":"frame","name":"Card","x":0,"y":0,"width":200,"height":200})");
+  const std::string rect =
+      create(R"({"type":"rectangle","name":"Chip","x":300,"y":0,"width":40,"height":40})");
+  exec("select.set", R"({"ids":[]})");
+  const std::size_t steps = undo_steps();
+
+  // A short drag within the row itself: no drop target, nothing moves.
+  const Widget chip = wait_steady("treeItem", "Chip");
+  hand().drag(chip.centre(), {chip.centre()[0] + 30, chip.centre()[1] + 2});
+  EXPECT_TRUE(child_ids(frame).empty()) << json::to_string(node(frame));
+  EXPECT_EQ(undo_steps(), steps);
+
+  const Widget card = wait_steady("treeItem", "Card");
+  hand().drag(wait_steady("treeItem", "Chip").centre(), card.centre());
+  EXPECT_TRUE(wait_until([&] { return child_ids(frame) == std::vector<std::string>{rect}; }))
+      << json::to_string(node(frame));
+  EXPECT_EQ(undo_steps(), steps + 1);
+  // The layer keeps its place on the canvas.
+  EXPECT_EQ(box(rect), (std::array<double, 4>{300, 0, 40, 40}));
+  exec("edit.undo");
+  EXPECT_TRUE(child_ids(frame).empty()) << "one undo takes the layer out again";
+
+  // The same drop flicked: the press, the moves and the release reach the
+  // editor at once.
+  hand().flick(wait_steady("treeItem", "Chip").centre(), wait_steady("treeItem", "Card").centre());
+  EXPECT_TRUE(wait_until([&] { return child_ids(frame) == std::vector<std::string>{rect}; }))
+      << json::to_string(node(frame));
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+// Whether a disclosure triangle's pixels point down (open) rather than
+// right (closed): the strokes, the pixels far from the square's corner
+// colour whatever its background, spread wider than they are tall.
+bool chevron_points_down(const std::vector<std::uint32_t>& pixels, std::array<float, 4> box) {
+  const int w = static_cast<int>(box[2] - box[0]), h = static_cast<int>(box[3] - box[1]);
+  if (w <= 0 || h <= 0 || pixels.size() != std::size_t(w) * std::size_t(h)) return false;
+  auto distance = [](std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff));
+    return d;
+  };
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (distance(pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)], pixels[0]) < 150) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  return x1 >= 0 && x1 - x0 > y1 - y0;
+}
+
+// A drag held still over a collapsed frame's row opens the frame after a
+// moment, with no more input to wake the editor; Escape cancels a drag.
+TEST_F(RealInputDragTest, ADragRestingOnACollapsedFrameOpensItAndEscapeCancels) {
+  new_file();
+  const std::string frame = create(R"({"type":"frame","name":"Card","x":0,"y":0,"width":200,"height":200})");
+  const std::string inner = create(
+      R"({"type":"rectangle","name":"Inner","x":10,"y":10,"width":20,"height":20,"parent":)" + frame + "}");
+  const std::string rect =
+      create(R"({"type":"rectangle","name":"Chip","x":300,"y":0,"width":40,"height":40})");
+  exec("select.set", R"({"ids":[]})");
+  exec("layers.collapseAll");
+  ASSERT_TRUE(wait_until([&] { return !find_in(a11y(), "treeItem", "Inner"); })) << "the frame is collapsed";
+  const Widget card = wait_steady("treeItem", "Card");
+  ASSERT_EQ(json::to_string(member(card.node, "expanded")), "false") << json::to_string(card.node);
+  const std::size_t steps = undo_steps();
+
+  // Escape while the row is over the frame: the drop is called off, and
+  // the frame stays selected.
+  select({frame});
+  hand().press_and_move(wait_steady("treeItem", "Chip").centre(), card.centre());
+  hand().key("Escape");
+  hand().finish_drag();
+  ASSERT_EQ(child_ids(frame), std::vector<std::string>{inner});
+  EXPECT_EQ(undo_steps(), steps);
+  EXPECT_EQ(selection(), "[" + frame + "]") << "the Escape went to the drag alone";
+
+  // The frame's disclosure triangle, read from the X server while the hand
+  // rests: asking the editor would draw a frame.
+  std::optional<Box> triangle;
+  for (const Box& b : find_all("button", "Expand"))
+    if (b.cy() >= card.bounds[1] && b.cy() <= card.bounds[3]) triangle = b;
+  ASSERT_TRUE(triangle) << "the frame's row has a triangle";
+  const std::array<float, 4> chevron{triangle->b[0] + 2, triangle->b[1] + 2, triangle->b[2] - 2,
+                                     triangle->b[3] - 2};
+  auto points_down = [&] { return chevron_points_down(hand().shown(chevron), chevron); };
+  ASSERT_FALSE(points_down()) << "the triangle shows the frame closed";
+  hand().press_and_move(wait_steady("treeItem", "Chip").centre(), card.centre());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool opened = false;
+  while (!opened && std::chrono::steady_clock::now() < give_up) {
+    opened = points_down();
+    if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(opened) << "the frame never opened while the hand rested";
+  hand().finish_drag();
+  EXPECT_TRUE(wait_until([&] { return find_in(a11y(), "treeItem", "Inner").has_value(); }))
+      << "the frame is open";
+  EXPECT_TRUE(wait_until([&] {
+    return child_ids(frame) == std::vector<std::string>{inner, rect};
+  })) << json::to_string(node(frame));
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+// The left panel's edge, where the canvas begins, drags the panel's width,
+// held between its limits; the width is stored in the preferences when
+// the drag ends.
+TEST_F(RealInputDragTest, TheLeftPanelsEdgeResizesThePanel) {
+  new_file();
+  const float start = left_panel_width();
+  ASSERT_EQ(start, 240.0f);
+  const Widget canvas = wait_steady("canvas", "Canvas");
+  const float y = (canvas.bounds[1] + canvas.bounds[3]) / 2;
+  struct Case {
+    float by;
+    float want;
+    bool flicked = false;
+  };
+  // From 240: 60 wider, 100 narrower, past each limit, and 50 wider in one
+  // flick.
+  const Case cases[] = {{60, 300}, {-100, 200}, {400, 480}, {-400, 200}, {50, 250, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("by " + std::to_string(c.by) + (c.flicked ? " flicked" : ""));
+    // The edge is the canvas's left side, as the panel lays it out now.
+    const float edge = wait_steady("canvas", "Canvas").bounds[0];
+    if (c.flicked) {
+      hand().flick({edge, y}, {edge + c.by, y});
+    } else {
+      hand().press_and_move({edge, y}, {edge + c.by, y});
+      EXPECT_TRUE(wait_until([&] { return left_panel_width() == c.want; }))
+          << "mid-drag " << left_panel_width();
+      // The preferences are written once the drag ends, not on every step.
+      EXPECT_EQ(stored_panel_widths().find(std::to_string(static_cast<int>(c.want)) + ".0,"),
+                std::string::npos)
+          << stored_panel_widths();
+      hand().finish_drag();
+    }
+    EXPECT_TRUE(wait_until([&] { return left_panel_width() == c.want; })) << left_panel_width();
+    EXPECT_TRUE(wait_until([&] {
+      const auto now = find_in(a11y(), "canvas", "Canvas");
+      return now && now->bounds[0] == canvas.bounds[0] - start + c.want;
+    })) << "the canvas begins at the panel's new edge";
+  }
+  EXPECT_TRUE(wait_until([&] { return stored_panel_widths() == "[250.0,240.0]"; })) << stored_panel_widths();
+}
+
+// Dragging a numeric field's label sideways scrubs its value, live while
+// the button is held: a point a unit, ten with Shift, a tenth with Alt;
+// each drag is one undo step titled "Edit".
+TEST_F(RealInputDragTest, DraggingAFieldsLabelScrubsItsValue) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  select({rect});
+  struct Case {
+    const char* field;
+    const char* key;
+    float by;
+    Held held;
+    double want;
+    bool flicked = false;
+  };
+  const Case cases[] = {
+      {"Width", "width", 40, {}, 240},
+      {"Width", "width", -25, {}, 215},
+      {"Width", "width", 20, {}, 235, true},
+      {"X", "x", 30, {}, 130},
+      // Under the toolkit's drag threshold a press on the label is no scrub.
+      {"X", "x", 4, {}, 130},
+      {"X", "x", 8, {.shift = true}, 210},
+      {"X", "x", 20, {.alt = true}, 212},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " by " + std::to_string(c.by) + (c.held.shift ? " with Shift" : "") +
+                 (c.held.alt ? " with Alt" : "") + (c.flicked ? " flicked" : ""));
+    const std::size_t steps = undo_steps();
+    const bool scrubs = value_of(rect, c.key) != c.want;
+    // The label is the strip left of the value, 24 points wide for one
+    // letter.
+    const Widget value = wait_steady("button", c.field);
+    const std::array<float, 2> lead{value.bounds[0] - 12, (value.bounds[1] + value.bounds[3]) / 2};
+    if (c.flicked) {
+      hand().flick(lead, {lead[0] + c.by, lead[1]});
+    } else {
+      // The layer follows the drag before the release.
+      hand().press_and_move(lead, {lead[0] + c.by, lead[1]}, c.held);
+      EXPECT_TRUE(wait_until([&] { return value_of(rect, c.key) == c.want; }))
+          << "mid-drag " << value_of(rect, c.key);
+      hand().finish_drag(c.held);
+    }
+    EXPECT_TRUE(wait_until([&] { return value_of(rect, c.key) == c.want; })) << value_of(rect, c.key);
+    const std::vector<std::string> titles = undo_titles();
+    if (!scrubs) {
+      EXPECT_EQ(titles.size(), steps);
+      continue;
+    }
+    ASSERT_EQ(titles.size(), steps + 1);
+    EXPECT_EQ(titles.front(), "Edit");
+  }
+  exec("edit.undo");
+  EXPECT_EQ(value_of(rect, "x"), 210) << "one undo takes back the whole last scrub";
+}
+
+// With a linear gradient fill open in the colour picker, its end point and
+// a colour stop on the canvas drag: each drag is one "Edit gradient" step.
+TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
+  new_file();
+  const double x = 200, y = 150, w = 400, h = 240;
+  const std::string rect = make("rectangle", x, y, w, h);
+  exec("fill.set",
+       R"({"ids":[)" + rect +
+           R"(],"index":0,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],"to":[1,0.5],)"
+           R"("width":[0,2.1666666666666665],"stops":[{"position":0,"color":[1,0,0,1]},)"
+           R"({"position":0.5,"color":[0,1,0,1]},{"position":1,"color":[0,0,1,1]}]}})");
+  select({rect});
+  // Actual size, the layer's right edge in the canvas's middle, clear of
+  // the colour picker's window on the right.
+  exec("view.set", R"({"zoom":1,"cx":600,"cy":270})");
+  editor_->result("ui.set", R"({"colorPicker":{"fills":true,"index":0}})");
+  auto fill = [&] {
+    const json::Value fills = prop(rect, "fills");
+    return fills.is_array() && !fills.as_array().empty() ? fills.as_array()[0] : json::Value();
+  };
+  auto near = [](const json::Value& p, std::array<double, 2> want) {
+    return p.is_array() && p.as_array().size() == 2 && std::abs(number(p.as_array()[0]) - want[0]) < 0.01 &&
+           std::abs(number(p.as_array()[1]) - want[1]) < 0.01;
+  };
+  auto unit = [&](double u, double v) { return on_screen(x + u * w, y + v * h); };
+  auto stop_position = [&](std::size_t k) {
+    const json::Value stops = member(fill(), "stops");
+    return stops.is_array() && stops.as_array().size() > k ? number(member(stops.as_array()[k], "position"))
+                                                           : NAN;
+  };
+  // The hand waits for the picker's window to settle beside the canvas.
+  (void)wait_steady("button", "Close");
+
+  // The "to" end point, from the right edge's middle to the top edge's.
+  std::size_t steps = undo_steps();
+  hand().press_and_move(unit(1, 0.5), unit(0.75, 0));
+  EXPECT_TRUE(wait_until([&] {
+    return near(member(fill(), "to"), {0.75, 0});
+  })) << "mid-drag "
+      << json::to_string(fill());
+  hand().finish_drag();
+  EXPECT_TRUE(wait_until([&] { return near(member(fill(), "to"), {0.75, 0}); })) << json::to_string(fill());
+  EXPECT_TRUE(near(member(fill(), "from"), {0, 0.5})) << "only the dragged end moved";
+  EXPECT_EQ(box(rect), (std::array<double, 4>{x, y, w, h})) << "the handle took the drag, not the layer";
+  std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Edit gradient");
+
+  // The middle stop, a quarter of the way further along from → to.
+  steps = undo_steps();
+  hand().drag(unit(0.375, 0.25), unit(0.5625, 0.125));
+  EXPECT_TRUE(wait_until([&] { return std::abs(stop_position(1) - 0.75) < 0.01; }))
+      << json::to_string(fill());
+  EXPECT_EQ(stop_position(0), 0);
+  EXPECT_EQ(stop_position(2), 1);
+  titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Edit gradient");
+  exec("edit.undo");
+  EXPECT_EQ(stop_position(1), 0.5) << "one undo takes back the whole stop drag";
+
+  // The "from" end point flicked to the box's bottom-left corner.
+  steps = undo_steps();
+  hand().flick(unit(0, 0.5), unit(0, 1));
+  EXPECT_TRUE(wait_until([&] { return near(member(fill(), "from"), {0, 1}); })) << json::to_string(fill());
+  EXPECT_TRUE(near(member(fill(), "to"), {0.75, 0})) << json::to_string(fill());
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+}  // namespace
+}  // namespace sketvane::app
