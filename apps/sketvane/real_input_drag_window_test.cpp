@@ -29,13 +29,6 @@ using namespace testing;
 
 class RealInputDragTest : public RealInputWindowTest {
  protected:
-  // A new file at zoom 1 about (400, 300) with the Move tool.
-  void new_file() {
-    exec("file.new");
-    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-    exec("view.snapPixel", R"({"on":false})");
-    exec("tool.set", R"({"tool":"move"})");
-  }
   std::vector<std::string> child_ids(const std::string& id) {
     std::vector<std::string> out;
     const json::Value kids = member(node(id), "children");
