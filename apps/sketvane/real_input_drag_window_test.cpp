@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,10 @@ class RealInputDragTest : public RealInputWindowTest {
     for (const json::Value& k : kids.as_array()) out.push_back(json::to_string(member(k, "id")));
     return out;
   }
-  float left_panel_width() { return static_cast<float>(number(member(member(inspect(), "panels"), "left"))); }
+  // "left" or "right".
+  float panel_width(const char* panel) {
+    return static_cast<float>(number(member(member(inspect(), "panels"), panel)));
+  }
   // The panel widths as the preferences file holds them; the file is
   // written at the end of a frame, so each read lets one more finish.
   std::string stored_panel_widths() {
@@ -161,46 +165,53 @@ TEST_F(RealInputDragTest, ADragRestingOnACollapsedFrameOpensItAndEscapeCancels) 
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
-// The left panel's edge, where the canvas begins, drags the panel's width,
-// held between its limits; the width is stored in the preferences when
-// the drag ends.
-TEST_F(RealInputDragTest, TheLeftPanelsEdgeResizesThePanel) {
+// The side panels' edges, where the canvas begins and ends, drag the
+// panels' widths, held between their limits; the widths are stored in the
+// preferences when the drag ends.
+TEST_F(RealInputDragTest, ThePanelEdgesResizeThePanels) {
   new_file();
-  const float start = left_panel_width();
-  ASSERT_EQ(start, 240.0f);
   const Widget canvas = wait_steady("canvas", "Canvas");
   const float y = (canvas.bounds[1] + canvas.bounds[3]) / 2;
+  ASSERT_EQ(panel_width("left"), 240.0f);
+  ASSERT_EQ(panel_width("right"), 240.0f);
   struct Case {
+    const char* panel;
     float by;
     float want;
     bool flicked = false;
   };
-  // From 240: 60 wider, 100 narrower, past each limit, and 50 wider in one
-  // flick.
-  const Case cases[] = {{60, 300}, {-100, 200}, {400, 480}, {-400, 200}, {50, 250, true}};
+  // From 240: wider, narrower, past each limit, and once in one flick; the
+  // right panel grows as its edge goes left.
+  const Case cases[] = {{"left", 60, 300},   {"left", -100, 200},     {"left", 400, 480},
+                        {"left", -400, 200}, {"left", 50, 250, true}, {"right", -60, 300},
+                        {"right", 300, 240}, {"right", -30, 270}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("by " + std::to_string(c.by) + (c.flicked ? " flicked" : ""));
-    // The edge is the canvas's left side, as the panel lays it out now.
-    const float edge = wait_steady("canvas", "Canvas").bounds[0];
+    SCOPED_TRACE(std::string(c.panel) + " by " + std::to_string(c.by) + (c.flicked ? " flicked" : ""));
+    const bool left = std::string_view(c.panel) == "left";
+    // The edge is the canvas's side, as the panels lay it out now.
+    auto edge_x = [&](const Widget& w) { return left ? w.bounds[0] : w.bounds[2]; };
+    const float edge = edge_x(wait_steady("canvas", "Canvas"));
+    const float before = panel_width(c.panel);
     if (c.flicked) {
       hand().flick({edge, y}, {edge + c.by, y});
     } else {
       hand().press_and_move({edge, y}, {edge + c.by, y});
-      EXPECT_TRUE(wait_until([&] { return left_panel_width() == c.want; }))
-          << "mid-drag " << left_panel_width();
+      EXPECT_TRUE(wait_until([&] { return panel_width(c.panel) == c.want; }))
+          << "mid-drag " << panel_width(c.panel);
       // The preferences are written once the drag ends, not on every step.
-      EXPECT_EQ(stored_panel_widths().find(std::to_string(static_cast<int>(c.want)) + ".0,"),
+      EXPECT_EQ(stored_panel_widths().find(std::to_string(static_cast<int>(c.want)) + ".0"),
                 std::string::npos)
           << stored_panel_widths();
       hand().finish_drag();
     }
-    EXPECT_TRUE(wait_until([&] { return left_panel_width() == c.want; })) << left_panel_width();
+    EXPECT_TRUE(wait_until([&] { return panel_width(c.panel) == c.want; })) << panel_width(c.panel);
+    const float moved = (left ? 1 : -1) * (c.want - before);
     EXPECT_TRUE(wait_until([&] {
       const auto now = find_in(a11y(), "canvas", "Canvas");
-      return now && now->bounds[0] == canvas.bounds[0] - start + c.want;
-    })) << "the canvas begins at the panel's new edge";
+      return now && edge_x(*now) == edge + moved;
+    })) << "the canvas meets the panel at its new edge";
   }
-  EXPECT_TRUE(wait_until([&] { return stored_panel_widths() == "[250.0,240.0]"; })) << stored_panel_widths();
+  EXPECT_TRUE(wait_until([&] { return stored_panel_widths() == "[250.0,270.0]"; })) << stored_panel_widths();
 }
 
 // Dragging a numeric field's label sideways scrubs its value, live while
@@ -259,8 +270,9 @@ TEST_F(RealInputDragTest, DraggingAFieldsLabelScrubsItsValue) {
   EXPECT_EQ(value_of(rect, "x"), 210) << "one undo takes back the whole last scrub";
 }
 
-// With a linear gradient fill open in the colour picker, its end point and
-// a colour stop on the canvas drag: each drag is one "Edit gradient" step.
+// With a linear gradient fill open in the colour picker, its end points and
+// colour stops drag on the canvas, each drag one "Edit gradient" step, and
+// a press on the line between them adds a stop that the same drag moves.
 TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
   new_file();
   const double x = 200, y = 150, w = 400, h = 240;
@@ -319,6 +331,19 @@ TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
   EXPECT_EQ(titles.front(), "Edit gradient");
   exec("edit.undo");
   EXPECT_EQ(stop_position(1), 0.5) << "one undo takes back the whole stop drag";
+
+  // A press on the line away from the stops adds one there, and the same
+  // drag moves it: from a quarter of the way along to an eighth.
+  steps = undo_steps();
+  hand().drag(unit(0.1875, 0.375), unit(0.09375, 0.4375));
+  EXPECT_TRUE(wait_until([&] { return std::abs(stop_position(3) - 0.125) < 0.01; }))
+      << json::to_string(fill());
+  EXPECT_EQ(stop_position(1), 0.5);
+  titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Add gradient stop");
+  exec("edit.undo");
+  EXPECT_TRUE(std::isnan(stop_position(3))) << "one undo takes the new stop away";
 
   // The "from" end point flicked to the box's bottom-left corner.
   steps = undo_steps();
