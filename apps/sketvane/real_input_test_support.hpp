@@ -110,6 +110,7 @@ class RealInputWindowTest : public PanelWindowTest {
   using PanelWindowTest::PanelWindowTest;
   void SetUp() override;
   RealInput& hand() { return *hand_; }
+
   // Waits, a frame per question, until `holds()`; false when it never did.
   template <class Condition>
   bool wait_until(Condition holds, int frames = kPanelFrames) {
