@@ -30,6 +30,8 @@ PACKAGES=(
   python3-jsonschema
   # The variables export's CSS is read back by an independent CSS parser.
   python3-tinycss2
+  # Generated HTML is read back by an independent HTML parser in strict mode.
+  python3-html5lib
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
   # Installed fonts the platform layer gives scripts the built-in faces

@@ -61,16 +61,6 @@ bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::les
   return false;
 }
 
-std::string code_number(double value) {
-  if (!std::isfinite(value)) return "0";
-  // Far from 0 the scaling by 100 would itself round; there the cents are
-  // below the float's resolution anyway.
-  double r = std::abs(value) < 1e15 ? std::round(value * 100) / 100 : std::round(value);
-  if (r == 0) return "0";
-  if (r == std::trunc(r)) return fmt::format("{:.0f}", r);
-  return fmt::format("{}", r);
-}
-
 std::optional<std::string> css_box_shadow(const doc::Effect& effect) {
   const doc::Shadow* shadow = nullptr;
   std::string_view prefix;

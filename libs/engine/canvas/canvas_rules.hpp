@@ -16,6 +16,7 @@
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/text/text.hpp"
+#include "engine/codegen/codegen.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
 #include "engine/core/core_types.hpp"
@@ -45,10 +46,6 @@ bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc
 
 // Whether any of the layer's five style references is in the set.
 bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids);
-
-// A number for generated code: rounded to two decimals, a whole number
-// without a decimal point, anything not finite as "0".
-std::string code_number(double value);
 
 // A drop or inner shadow as a CSS box-shadow value ("inset " first for an
 // inner one): offsets, blur and spread in px, then the colour. None for any

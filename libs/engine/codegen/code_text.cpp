@@ -1,0 +1,96 @@
+#include <array>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "engine/codegen/codegen.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+struct LanguageNames {
+  std::string_view key;
+  std::string_view label;
+};
+
+constexpr std::array<LanguageNames, 6> kLanguages{{{"css", "CSS"},
+                                                   {"html", "HTML + CSS"},
+                                                   {"react", "React"},
+                                                   {"leptos", "Leptos"},
+                                                   {"swiftui", "SwiftUI"},
+                                                   {"compose", "Compose"}}};
+
+constexpr std::size_t kLiteralChars = 10000;
+
+bool equal_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view code_language_key(CodeLanguage language) { return kLanguages[static_cast<std::size_t>(language)].key; }
+
+std::string_view code_language_label(CodeLanguage language) {
+  return kLanguages[static_cast<std::size_t>(language)].label;
+}
+
+std::optional<CodeLanguage> parse_code_language(std::string_view text) {
+  if (equal_ascii_case(text, "jsx") || equal_ascii_case(text, "tsx")) return CodeLanguage::React;
+  for (std::size_t i = 0; i < kLanguages.size(); ++i)
+    if (equal_ascii_case(text, kLanguages[i].key) || equal_ascii_case(text, kLanguages[i].label))
+      return static_cast<CodeLanguage>(i);
+  return std::nullopt;
+}
+
+std::string code_number(double x) {
+  if (!std::isfinite(x)) return "0";
+  // Far from 0 the scaling by 100 would itself round; there the cents are
+  // below the float's resolution anyway.
+  const double rounded = std::fabs(x) < 1e15 ? std::round(x * 100) / 100 : std::round(x);
+  const double whole = std::round(rounded);
+  if (std::fabs(rounded - whole) < 1e-9) return whole == 0 ? std::string("0") : fmt::format("{:.0f}", whole);
+  // A multiple of 0.01 below 2^53 that is not whole: the shortest form
+  // that reads back never needs an exponent here.
+  return fmt::format("{}", rounded);
+}
+
+std::string code_string_literal(std::string_view text, bool escape_dollar) {
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size() && count < kLiteralChars; ++count) {
+    const base::utf8::Decoded d = base::utf8::decode(text, i);
+    const std::size_t length = d.length == 0 ? 1 : d.length;
+    const char32_t c = d.code_point;
+    if (c == U'\t') {
+      out += "\\t";
+    } else if (c == U'\n' || c == U'\u2028') {
+      out += "\\n";
+    } else if (c == U'"') {
+      out += "\\\"";
+    } else if (c == U'\\') {
+      out += "\\\\";
+    } else if (c == U'$' && escape_dollar) {
+      out += "\\$";
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      // Dropped, carriage returns among them.
+    } else if (!d.valid) {
+      base::utf8::append(out, U'\uFFFD');
+    } else {
+      out.append(text, i, length);
+    }
+    i += length;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace sketvane::engine

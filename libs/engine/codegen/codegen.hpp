@@ -1,0 +1,193 @@
+#pragma once
+
+// Code generation: a layer tree written as CSS declarations, as HTML, React
+// or Leptos markup with one CSS rule per element, and as SwiftUI and
+// Jetpack Compose views; and the code model that every component language
+// shares (parameters, defaults, identifiers). Pure functions of one
+// document snapshot; nothing here edits the document or fails.
+//
+// Names and texts from the document are untrusted input to the code: every
+// identifier is made of ASCII letters and digits by the identifier rules,
+// every text goes through a literal writer of its language, so the output
+// parses whatever the document holds. The writers append to one output
+// text passed down, and stop descending 12 levels below their start and
+// after the first 200 children of a container.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/text/text.hpp"
+#include "doc/tree/document.hpp"
+#include "engine/core/core_types.hpp"
+
+namespace sketvane::engine {
+
+// ---- Code text ---------------------------------------------------------
+
+// The index is fixed: languages below Swiftui take rem lengths.
+enum class CodeLanguage : std::uint8_t { Css, Html, React, Leptos, Swiftui, Compose };
+
+// "css", "html", "react", "leptos", "swiftui", "compose".
+std::string_view code_language_key(CodeLanguage language);
+// "CSS", "HTML + CSS", "React", "Leptos", "SwiftUI", "Compose".
+std::string_view code_language_label(CodeLanguage language);
+// A key or label, ASCII case ignored, or "jsx"/"tsx" for react; none for
+// any other text.
+std::optional<CodeLanguage> parse_code_language(std::string_view text);
+
+// Rounded to two decimals, halves away from zero; whole values without a
+// point, never an exponent; "0" for a value that is not finite.
+std::string code_number(double x);
+
+// A double-quoted literal of the first 10,000 characters: tab and line
+// breaks escaped, carriage returns and other control characters dropped
+// (still counted), quote and backslash escaped, "$" escaped on request
+// (Kotlin templates).
+std::string code_string_literal(std::string_view text, bool escape_dollar);
+
+// ---- CSS ---------------------------------------------------------------
+
+// A custom property that generated CSS refers to, with the literal its
+// first reference stood for.
+struct UsedCssVariable {
+  std::string name;
+  std::string value;
+  friend bool operator==(const UsedCssVariable&, const UsedCssVariable&) = default;
+};
+using UsedCssVariables = std::vector<UsedCssVariable>;
+
+// Html: the CSS goes inside a <style> element, so a string from the
+// document writes "<" as the escape "\3c " and can neither end the
+// element nor open markup.
+enum class CssMode : std::uint8_t { Css, Html };
+
+// The layer's declarations, one "property: value;\n" each; `used` is read
+// and extended. The flags leave out "width" and "height".
+std::string codegen_css(const doc::Document& document, const doc::Node& layer, UsedCssVariables& used,
+                        bool omit_width, bool omit_height, CssMode mode = CssMode::Css);
+// "var(--name, literal)" for the first key bound to a variable (recorded
+// in `used` on first use), else the literal.
+std::string css_var(const doc::Document& document, const doc::Node& layer, std::initializer_list<std::string_view> keys,
+                    std::string literal, UsedCssVariables& used);
+// ":root {\n  --name: value;\n…}\n", or empty for no variables.
+std::string write_css_root(const UsedCssVariables& used);
+void css_declaration(std::string& css, std::string_view property, std::string_view value);
+// code_number(a / b × 100) + "%", "50%" when b is not above 0.
+std::string css_percent(double a, double b);
+// None for auto, else the number with "px" or "%".
+std::optional<std::string> css_length_value(const doc::LineHeight& length);
+
+// ---- Component code model ------------------------------------------------
+
+enum class CodeParamKind : std::uint8_t { Boolean, Text, InstanceSwap, Variant, Slot };
+// "boolean", "text", "instanceSwap", "variant", "slot".
+std::string_view code_param_kind_name(CodeParamKind kind);
+
+struct CodeParam {
+  // The property's name in the design.
+  std::string name;
+  // Its identifier in code, unique within the model.
+  std::string param;
+  // Variant parameters: the enumeration's type name; else empty.
+  std::string type_name;
+  CodeParamKind kind = CodeParamKind::Boolean;
+  // Variant parameters: the option texts in order.
+  std::vector<std::string> options;
+  base::json::Value default_value;
+};
+
+struct ComponentCodeModel {
+  std::optional<NodeId> set;
+  std::string name;
+  std::vector<CodeParam> params;
+  NodeId component = 0;
+};
+
+enum class EnumCaseStyle : std::uint8_t { Swift, Pascal };
+
+// The component whose code describes the layer: a set's default variant,
+// an instance's main component (through its set), a component itself.
+std::optional<NodeId> component_of(const doc::Document& document, NodeId id);
+std::optional<ComponentCodeModel> component_params(const doc::Document& document, NodeId component);
+// (property name, value) per parameter, in model order; none unless the
+// id names an instance.
+std::optional<std::vector<std::pair<std::string, base::json::Value>>> instance_values(
+    const doc::Document& document, NodeId id, const ComponentCodeModel& model);
+// The value as a literal of a component language (react, leptos, swiftui,
+// compose; any other language is written as react).
+std::string code_value(const doc::Document& document, const ComponentCodeModel& model, const CodeParam& param,
+                       const base::json::Value& value, CodeLanguage language);
+
+std::string capitalize_first(std::string_view word);
+std::string pascal_identifier(std::string_view text);
+std::string component_identifier(std::string_view text);
+std::string param_identifier(std::string_view text, std::vector<std::string>& used);
+std::vector<std::string> enum_case_names(const std::vector<std::string>& options, EnumCaseStyle style);
+std::vector<std::string> leptos_variant_names(const std::vector<std::string>& options);
+std::string leptos_component_name(std::string_view name);
+std::string leptos_enum_name(const ComponentCodeModel& model, const CodeParam& param);
+// A JSON string literal of the first 10,000 characters.
+std::string json_string_literal(std::string_view text);
+// A Rust string literal of the first 10,000 characters in debug form.
+std::string rust_string_literal(std::string_view text);
+
+// ---- Markup --------------------------------------------------------------
+
+struct MarkupContext {
+  const doc::Document* document = nullptr;
+  NodeId root = 0;
+  const ComponentCodeModel* model = nullptr;
+  unsigned base_depth = 0;
+};
+
+struct ElementCss {
+  std::string path;
+  std::string class_name;
+  std::string css;
+};
+
+struct MarkupWriter {
+  std::vector<std::string> used_class_names;
+  std::string markup;
+  std::string css;
+  UsedCssVariables variables;
+  std::string root_attributes;
+  std::vector<ElementCss> element_records;
+  std::optional<std::string> root_class;
+  MarkupContext context;
+  CodeLanguage language = CodeLanguage::Html;
+};
+
+// The element of one layer with its subtree; nothing for a missing layer.
+void write_element(MarkupWriter& writer, NodeId id, const doc::Node* parent, unsigned depth, std::string_view path);
+void write_css_rule(MarkupWriter& writer, std::string_view path, std::string_view class_name, std::string_view css);
+std::string class_name(std::string_view name, std::vector<std::string>& used);
+std::string snake_case_ident(std::string_view name);
+std::string data_attribute_name(std::string_view name);
+std::string replace_char(std::string_view text, char character, std::string_view replacement);
+
+// The HTML of a layer tree: its markup, then a <style> element with the
+// ":root" block of the variables used and one rule per element.
+std::string html_code(const doc::Document& document, NodeId id);
+
+// ---- SwiftUI and Compose ----------------------------------------------------
+
+// The colour of the first visible solid or gradient paint.
+std::optional<doc::Color> first_fill_color(const std::vector<doc::Paint>& paints);
+// The four radii when equal, else the largest (NaN passed over), at least 0.
+double uniform_corner_radius(const doc::Node& layer);
+std::string swiftui_color(const doc::Color& color);
+// "Color(0xAARRGGBB)".
+std::string compose_color(const doc::Color& color);
+
+void swiftui_layer(const MarkupContext& context, NodeId id, unsigned depth, std::string& output,
+                   const std::vector<std::string>& extra_modifiers = {});
+void compose_layer(const MarkupContext& context, NodeId id, unsigned depth, std::string& output);
+std::string compose_modifiers(const doc::Node& layer, std::string_view shape, bool with_padding);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,274 @@
+// Every named scene goes through every code writer; the code must equal
+// the golden text under tests/data/codegen/<scene>.<extension>, and all of
+// it is then read back by independent parsers (check_code.py). Setting
+// SKETVANE_UPDATE_GOLDEN=1 rewrites the golden texts instead of comparing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/temp_dir_test_support.hpp"
+#include "base/test_paths.hpp"
+#include "base/tool_run_test_support.hpp"
+#include "engine/codegen/codegen.hpp"
+#include "engine/codegen/codegen_test_support.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using codegen_testing::add;
+using codegen_testing::node;
+using codegen_testing::solid;
+using doc::NodeType;
+
+struct Scene {
+  std::string_view name;
+  // Builds the document and returns the layer the code is written for.
+  std::function<NodeId(doc::Document&)> build;
+};
+
+doc::Node& text(doc::Document& d, NodeId parent, std::string_view name, std::string_view characters, double x,
+                double y) {
+  doc::Node& n = add(d, parent, NodeType::Text, name, x, y, 80, 20);
+  auto* t = n.as<doc::NodeKind::Text>();
+  t->characters = characters;
+  t->style.font_family = "Inter";
+  t->style.font_style = "Bold";
+  t->style.font_size = 16;
+  n.fills = {solid(0, 0, 0)};
+  return n;
+}
+
+NodeId auto_layout_frame(doc::Document& d) {
+  doc::Node& f = add(d, 1, NodeType::Frame, "Card", 0, 0, 200, 100);
+  f.layout = codegen_testing::auto_layout(doc::LayoutMode::Vertical, 8, 16);
+  f.fills = {solid(1, 1, 1)};
+  f.cold_mut().corners.radii = {12, 12, 12, 12};
+  const NodeId id = f.id;
+  text(d, id, "Title", "Hi", 16, 16);
+  doc::Node& r = add(d, id, NodeType::Rectangle, "Bar", 16, 44, 168, 4);
+  r.fills = {solid(0.2f, 0.4f, 0.8f)};
+  r.child_layout = doc::ChildLayout{.sizing_h = doc::Sizing::Fill};
+  return id;
+}
+
+NodeId wrap_and_grid(doc::Document& d) {
+  doc::Node& outer = add(d, 1, NodeType::Frame, "Gallery", 0, 0, 300, 200);
+  doc::AutoLayout wrap = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 4, 2);
+  wrap.wrap = true;
+  wrap.main_align = doc::MainAlign::SpaceBetween;
+  wrap.cross_align = doc::CrossAlign::Center;
+  wrap.content_align = doc::ContentAlign::SpaceBetween;
+  outer.layout = wrap;
+  const NodeId id = outer.id;
+  doc::Node& grid = add(d, id, NodeType::Frame, "Grid", 0, 0, 100, 100);
+  grid.layout = codegen_testing::auto_layout(doc::LayoutMode::Grid, 6, 0);
+  const NodeId grid_id = grid.id;
+  for (int i = 0; i < 2; ++i) add(d, grid_id, NodeType::Rectangle, "Cell", 0, 0, 20, 20).fills = {solid(0, 1, 0)};
+  add(d, id, NodeType::Ellipse, "Dot", 0, 0, 10, 10).fills = {solid(1, 0, 0)};
+  return id;
+}
+
+NodeId radii(doc::Document& d) {
+  doc::Node& f = add(d, 1, NodeType::Frame, "Corners", 0, 0, 120, 60);
+  f.cold_mut().corners.radii = {8, 0, 8, 0};
+  f.fills = {solid(0.9f, 0.9f, 0.9f)};
+  const NodeId id = f.id;
+  doc::Node& r = add(d, id, NodeType::Rectangle, "Pill", 10, 10, 40, 20);
+  r.cold_mut().corners.radii = {0, 8, 0, 4};
+  r.fills = {solid(0, 0, 0, 1, 0.5f)};
+  r.strokes = {solid(0, 0, 0, 1, 0.5f)};
+  r.stroke.mut().weight = 1;
+  return id;
+}
+
+NodeId text_runs(doc::Document& d) {
+  doc::Node& n = text(d, 1, "Headline", "Hello\nbig world", 0, 0);
+  auto* t = n.as<doc::NodeKind::Text>();
+  t->style.font_style = "Bold Italic";
+  t->style.line_height.value = doc::LineHeight::Pixels{24};
+  t->style.letter_spacing.value = doc::LetterSpacing::Percent{-2};
+  t->style.decoration = doc::TextDecoration::Underline;
+  t->align_h = doc::TextAlignH::Center;
+  doc::StyleRun run{.start = 6, .end = 9, .style = t->style};
+  run.style.font_size = 24;
+  t->runs = {run};
+  return n.id;
+}
+
+NodeId gradient_fill(doc::Document& d) {
+  doc::Node& r = add(d, 1, NodeType::Rectangle, "Sky", 0, 0, 200, 100);
+  doc::Gradient g;
+  g.from = {0, 0};
+  g.to = {1, 1};
+  g.stops = {{0, {0.1f, 0.2f, 0.9f, 1}}, {1, {1, 1, 1, 0.5f}}};
+  r.fills = {doc::Paint{.kind = g}};
+  return r.id;
+}
+
+NodeId two_shadows(doc::Document& d) {
+  doc::Node& r = add(d, 1, NodeType::Rectangle, "Raised", 0, 0, 80, 80);
+  r.fills = {solid(1, 1, 1)};
+  r.cold_mut().corners.radii = {6, 6, 6, 6};
+  doc::DropShadow near;
+  near.offset = {0, 1};
+  near.radius = 2;
+  doc::DropShadow far;
+  far.offset = {0, 8};
+  far.radius = 24;
+  far.spread = -4;
+  far.color = {0, 0, 0, 0.15f};
+  r.cold_mut().effects = {doc::Effect{near}, doc::Effect{far}};
+  return r.id;
+}
+
+NodeId rotated(doc::Document& d) {
+  doc::Node& f = add(d, 1, NodeType::Frame, "Board", 0, 0, 200, 200);
+  const NodeId id = f.id;
+  doc::Node& r = add(d, id, NodeType::Rectangle, "Tilted", 50, 40, 60, 30);
+  const double a = 30 * std::numbers::pi / 180;
+  r.transform.a = std::cos(a);
+  r.transform.b = std::sin(a);
+  r.transform.c = -std::sin(a);
+  r.transform.d = std::cos(a);
+  r.fills = {solid(1, 0.5f, 0)};
+  r.opacity = 0.8f;
+  return id;
+}
+
+NodeId bound_variable(doc::Document& d) {
+  d.variables.variables.push_back(codegen_testing::variable("V:gap", "Spacing/M"));
+  d.variables.variables.push_back(codegen_testing::variable("V:brand", "Color/Primary 500"));
+  doc::Node& f = add(d, 1, NodeType::Frame, "Toolbar", 0, 0, 240, 48);
+  f.layout = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 16, 8);
+  f.fills = {solid(0.1f, 0.3f, 0.9f)};
+  f.rare_mut().bound["gap"] = "V:gap";
+  f.rare_mut().bound["fills/0/color"] = "V:brand";
+  const NodeId id = f.id;
+  doc::Node& chip = add(d, id, NodeType::Frame, "Chip", 0, 0, 40, 32);
+  chip.layout = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 16, 4);
+  chip.rare_mut().bound["gap"] = "V:gap";
+  chip.child_layout = doc::ChildLayout{.sizing_h = doc::Sizing::Hug, .sizing_v = doc::Sizing::Hug};
+  return id;
+}
+
+NodeId component_set(doc::Document& d) {
+  doc::Node& set = add(d, 1, NodeType::ComponentSet, "Button", 0, 0, 300, 100);
+  const NodeId set_id = set.id;
+  doc::Node& small = add(d, set_id, NodeType::Component, "Size=Small, State=Default", 20, 20, 80, 32);
+  small.fills = {solid(0, 0.4f, 1)};
+  small.layout = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 4, 8);
+  const NodeId small_id = small.id;
+  text(d, small_id, "Label", "Buy", 8, 8);
+  doc::Node& large = add(d, set_id, NodeType::Component, "Size=Large, State=Hover", 120, 20, 120, 48);
+  large.fills = {solid(0, 0.3f, 0.9f)};
+  return set_id;
+}
+
+NodeId instance_changed(doc::Document& d) {
+  doc::Node& main = add(d, 1, NodeType::Component, "Badge", 0, 0, 60, 24);
+  auto* c = main.as<doc::NodeKind::Component>();
+  c->props["Label"] = doc::TextProp{.default_value = "New"};
+  c->props["Show dot"] = doc::BooleanProp{.default_value = true};
+  const NodeId main_id = main.id;
+  doc::Node& inst = add(d, 1, NodeType::Instance, "Badge", 100, 0, 60, 24);
+  auto* i = inst.as<doc::NodeKind::Instance>();
+  i->component = main_id;
+  i->props["Label"] = base::json::Value("Sale");
+  inst.fills = {solid(1, 0.8f, 0)};
+  const NodeId inst_id = inst.id;
+  text(d, inst_id, "Label", "Sale", 4, 2);
+  return inst_id;
+}
+
+const Scene kScenes[] = {
+    {"auto_layout_padding", auto_layout_frame},
+    {"wrap_and_grid", wrap_and_grid},
+    {"radii", radii},
+    {"text_runs", text_runs},
+    {"gradient_fill", gradient_fill},
+    {"two_shadows", two_shadows},
+    {"rotated", rotated},
+    {"bound_variable", bound_variable},
+    {"component_set", component_set},
+    {"instance_changed", instance_changed},
+};
+
+struct Writer {
+  std::string_view extension;
+  std::function<std::string(const doc::Document&, NodeId)> write;
+};
+
+std::string css_of(const doc::Document& d, NodeId id) {
+  UsedCssVariables used;
+  return codegen_css(d, *d.node(id), used, false, false);
+}
+
+const Writer kWriters[] = {
+    {"css", css_of},
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+bool updating() {
+  const char* v = std::getenv("SKETVANE_UPDATE_GOLDEN");
+  return v && std::string_view(v) == "1";
+}
+
+// The code of every scene in every language, by file name.
+std::vector<std::pair<std::string, std::string>> all_code() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Scene& scene : kScenes) {
+    doc::Document d(std::string(scene.name));
+    const NodeId id = scene.build(d);
+    for (const Writer& w : kWriters)
+      out.emplace_back(fmt::format("{}.{}", scene.name, w.extension), w.write(d, id));
+  }
+  return out;
+}
+
+TEST(CodegenGolden, EverySceneInEveryLanguage) {
+  const std::string folder = std::string(SKETVANE_TEST_DATA_DIR) + "/codegen/";
+  for (const auto& [file, code] : all_code()) {
+    if (updating()) {
+      write_file(folder + file, code);
+      continue;
+    }
+    EXPECT_EQ(code, read_file(folder + file)) << file << " (SKETVANE_UPDATE_GOLDEN=1 rewrites it)";
+  }
+}
+
+// Writes the files into a fresh folder and has the independent parsers read
+// them; fails with their report.
+void expect_parsers_accept(const std::vector<std::pair<std::string, std::string>>& files) {
+  base::testing::TempDir dir;
+  for (const auto& [file, code] : files) write_file(dir.at(file), code);
+  const base::testing::ToolRun run = base::testing::run_tool(
+      fmt::format("/usr/bin/python3 '{}/codegen/check_code.py' '{}'", SKETVANE_TEST_DATA_DIR, dir.path().string()));
+  EXPECT_EQ(run.status, 0) << "check_code.py needs python3-tinycss2 and python3-html5lib (scripts/setup.sh):\n"
+                           << run.output;
+}
+
+TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(all_code()); }
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the code writers share beside the public header.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/paint/paint.hpp"
+#include "doc/text/text.hpp"
+#include "engine/codegen/codegen.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+// The layer's turn in degrees, −180 < r ≤ 180; |r| below 1e-9 is 0.
+double rotation_degrees(const geom::Transform& t);
+
+// The first visible solid stroke's colour with the paint's opacity applied
+// twice, each time clamped to 0..1 (not finite as 0); none without one.
+std::optional<doc::Color> first_solid_stroke_color(const std::vector<doc::Paint>& strokes);
+
+// A finite "wght" axis rounded and clamped to 1..1000, else the weight of
+// the style name.
+int text_weight(const doc::TextStyle& style);
+
+// A CSS string of a document text: '"' as "'", "\" doubled, control
+// characters as code point escapes, and in html mode "<" as "\3c ".
+std::string css_string(std::string_view text, CssMode mode);
+
+}  // namespace sketvane::engine
