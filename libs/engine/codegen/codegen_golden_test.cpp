@@ -213,9 +213,56 @@ std::string css_of(const doc::Document& d, NodeId id) {
   return codegen_css(d, *d.node(id), used, false, false);
 }
 
+std::string markup_of(const doc::Document& d, NodeId id, CodeLanguage language) {
+  MarkupWriter w;
+  w.context = MarkupContext{.document = &d, .root = id, .model = nullptr, .base_depth = 0};
+  w.language = language;
+  write_element(w, id, nullptr, 0, "");
+  return w.markup;
+}
+
 const Writer kWriters[] = {
     {"css", css_of},
+    {"html", html_code},
+    {"react.jsx", [](const doc::Document& d, NodeId id) { return markup_of(d, id, CodeLanguage::React); }},
+    {"leptos.rs", [](const doc::Document& d, NodeId id) { return markup_of(d, id, CodeLanguage::Leptos); }},
 };
+
+// Names and texts a document may hold that mean something in some
+// language of the generated code.
+const std::string_view kHostileTexts[] = {
+    "class", "fun", "struct", "Self", "match", "default", "*/", "/* x", "</style><script>alert(1)</script>",
+    "<!-- x", "<script>", "%%", "2 columns", "Size", "size", "one two three four five six seven eight nine ten eleven "
+    "twelve thirteen", "say \"hi\" 'x' \\ \\(x)", "line\nbreak\r\n\u2028end", "\x01\x07\x1f\x7f\u0085",
+    "$x ${x} \\(x) {x} {{x}}", "\u05e9\u05dc\u05d5\u05dd \u0627\u0644\u0639\u0631\u0628\u064a\u0629",
+    "e\u0301 a\u0308\u0323", "&amp; &lt; < > &", "\xF0\x9F\x98\x80", "",
+};
+
+// A frame named by the text, holding a text layer whose name, characters
+// and font family are the text, and a rectangle of that name.
+NodeId hostile_scene(doc::Document& d, std::string_view hostile) {
+  doc::Node& f = add(d, 1, NodeType::Frame, hostile, 0, 0, 100, 100);
+  f.layout = codegen_testing::auto_layout(doc::LayoutMode::Vertical, 4, 4);
+  const NodeId id = f.id;
+  doc::Node& t = text(d, id, hostile, hostile, 0, 0);
+  t.as<doc::NodeKind::Text>()->style.font_family = hostile;
+  add(d, id, NodeType::Rectangle, hostile, 0, 0, 10, 10);
+  add(d, id, NodeType::Star, hostile, 0, 0, 10, 10);
+  add(d, id, NodeType::Frame, hostile, 0, 0, 10, 10).visible = false;
+  return id;
+}
+
+std::vector<std::pair<std::string, std::string>> hostile_code() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < std::size(kHostileTexts); ++i) {
+    doc::Document d("Hostile");
+    const NodeId id = hostile_scene(d, kHostileTexts[i]);
+    const NodeId text_id = d.node(id)->children[0];
+    for (const Writer& w : kWriters) out.emplace_back(fmt::format("hostile_{}.{}", i, w.extension), w.write(d, id));
+    out.emplace_back(fmt::format("hostile_text_{}.css", i), css_of(d, text_id));
+  }
+  return out;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -269,6 +316,8 @@ void expect_parsers_accept(const std::vector<std::pair<std::string, std::string>
 }
 
 TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(all_code()); }
+
+TEST(CodegenGolden, OutsideParsersReadCodeOfHostileNames) { expect_parsers_accept(hostile_code()); }
 
 }  // namespace
 }  // namespace sketvane::engine

@@ -30,3 +30,12 @@ int text_weight(const doc::TextStyle& style);
 std::string css_string(std::string_view text, CssMode mode);
 
 }  // namespace sketvane::engine
+
+namespace sketvane::engine {
+
+// The identifier of the model's parameter that the layer's `prop_refs`
+// binds under the key (the first parameter of that name); none without a
+// model or a match.
+std::optional<std::string> bound_param(const MarkupContext& context, const doc::Node& layer, std::string_view key);
+
+}  // namespace sketvane::engine

@@ -1,0 +1,4 @@
+<div className="card">
+  <p className="title">Hi</p>
+  <div className="bar"></div>
+</div>

@@ -1,0 +1,3 @@
+<div class="toolbar">
+    <div class="chip"></div>
+</div>

@@ -1,0 +1,3 @@
+<div className="toolbar">
+  <div className="chip"></div>
+</div>

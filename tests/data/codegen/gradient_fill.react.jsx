@@ -1,0 +1,1 @@
+<div className="sky"></div>

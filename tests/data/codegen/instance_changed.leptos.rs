@@ -1,0 +1,3 @@
+<div class="badge">
+    <p class="label">"Sale"</p>
+</div>

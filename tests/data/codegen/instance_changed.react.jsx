@@ -1,0 +1,3 @@
+<div className="badge">
+  <p className="label">Sale</p>
+</div>

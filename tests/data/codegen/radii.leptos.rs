@@ -1,0 +1,3 @@
+<div class="corners">
+    <div class="pill"></div>
+</div>

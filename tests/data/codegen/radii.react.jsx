@@ -1,0 +1,3 @@
+<div className="corners">
+  <div className="pill"></div>
+</div>

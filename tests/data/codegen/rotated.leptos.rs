@@ -1,0 +1,3 @@
+<div class="board">
+    <div class="tilted"></div>
+</div>

@@ -1,0 +1,3 @@
+<div className="board">
+  <div className="tilted"></div>
+</div>

@@ -1,0 +1,1 @@
+<p class="headline">"Hello"<br/>"big world"</p>

@@ -1,0 +1,1 @@
+<p className="headline">Hello<br />big world</p>
