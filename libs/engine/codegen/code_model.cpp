@@ -38,6 +38,13 @@ constexpr std::array<std::string_view, 63> kCodeKeywords{
     "static", "struct",   "super",   "switch",    "this",     "throw",  "true",    "try",      "typealias",
     "typeof", "val",      "var",     "void",      "when",     "where",  "while",   "with",     "yield"};
 
+// Reserved words of the component languages that the list above lacks:
+// an identifier equal to one would not parse where the code uses it
+// (Swift declarations, TypeScript props). They take the same suffix.
+constexpr std::array<std::string_view, 16> kMoreReservedWords{
+    "associatedtype", "await",      "debugger",  "deinit",    "fallthrough", "fileprivate", "finally",  "implements",
+    "inout",          "instanceof", "internal",  "precedencegroup", "protected", "rethrows",  "subscript", "throws"};
+
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& list, std::string_view word) {
   return std::ranges::find(list, word) != list.end();
@@ -141,7 +148,7 @@ std::string param_identifier(std::string_view text, std::vector<std::string>& us
   if (out.size() > kParamChars) out.resize(kParamChars);
   if (out.empty()) out = "prop";
   if (ascii_digit(out[0])) out = "p" + out;
-  if (listed(kCodeKeywords, out)) out += "Value";
+  if (listed(kCodeKeywords, out) || listed(kMoreReservedWords, out)) out += "Value";
   return unique_in(std::move(out), used);
 }
 

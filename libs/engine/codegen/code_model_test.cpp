@@ -90,6 +90,8 @@ TEST(CodeModel, Identifiers) {
       {"%%", "prop", "Component", "Component"},
       {"2 columns", "p2Columns", "Component2Columns", "Component2Columns"},
       {"text", "text", "Text", "TextComponent"},
+      {"inout", "inoutValue", "Inout", "Inout"},
+      {"instanceof", "instanceofValue", "Instanceof", "Instanceof"},
       {"Über straße", "berStraE", "BerStraE", "BerStraE"},
       {"a b c d e f g h i j k l m", "aBCDEFGHIJKL", "ABCDEFGHIJKL", "ABCDEFGHIJKL"},
   };

@@ -226,6 +226,18 @@ const Writer kWriters[] = {
     {"html", html_code},
     {"react.jsx", [](const doc::Document& d, NodeId id) { return markup_of(d, id, CodeLanguage::React); }},
     {"leptos.rs", [](const doc::Document& d, NodeId id) { return markup_of(d, id, CodeLanguage::Leptos); }},
+    {"swift",
+     [](const doc::Document& d, NodeId id) {
+       std::string out;
+       swiftui_layer(MarkupContext{.document = &d, .root = id, .model = nullptr, .base_depth = 0}, id, 0, out);
+       return out;
+     }},
+    {"kt",
+     [](const doc::Document& d, NodeId id) {
+       std::string out;
+       compose_layer(MarkupContext{.document = &d, .root = id, .model = nullptr, .base_depth = 0}, id, 0, out);
+       return out;
+     }},
 };
 
 // Names and texts a document may hold that mean something in some

@@ -39,3 +39,26 @@ namespace sketvane::engine {
 std::optional<std::string> bound_param(const MarkupContext& context, const doc::Node& layer, std::string_view key);
 
 }  // namespace sketvane::engine
+
+namespace sketvane::engine {
+
+// Containers write no children more than this many levels below the start,
+// and at most this many children.
+inline constexpr unsigned kCodeMaxLevels = 12;
+inline constexpr std::size_t kCodeMaxChildren = 200;
+
+// A layer name inside a line comment: line breaks and other controls as
+// spaces, so the name cannot end the comment.
+std::string comment_text(std::string_view name);
+
+// The children a view writer writes: existing, visible or with "visible"
+// bound to a parameter, the first 200.
+std::vector<const doc::Node*> code_children(const MarkupContext& context, const doc::Node& n);
+
+// The layer's first visible drop shadow.
+const doc::DropShadow* first_drop_shadow(const doc::Node& n);
+
+// "Page", "Vector", "Union", …: the kind of a layer exported as an image.
+std::string_view asset_kind_label(const doc::Node& n);
+
+}  // namespace sketvane::engine

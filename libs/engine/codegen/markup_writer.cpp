@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::size_t kClassChars = 40;
 constexpr std::size_t kTextChars = 10000;
-constexpr std::size_t kMaxChildren = 200;
-constexpr unsigned kMaxLevels = 12;
 
 constexpr std::array<std::string_view, 52> kRustReserved{
     "abstract", "as",    "async",  "await",   "become", "box",   "break",  "children", "const",   "continue", "crate",
@@ -138,7 +136,7 @@ void write_container(MarkupWriter& w, const doc::Node& n, unsigned depth, std::s
   const doc::Document& document = *w.context.document;
   std::vector<const doc::Node*> kept;
   for (const NodeId id : n.children) {
-    if (kept.size() == kMaxChildren) break;
+    if (kept.size() == kCodeMaxChildren) break;
     const doc::Node* child = document.node(id);
     if (!child) continue;
     // Html writes no conditions, so a hidden layer stays out there.
@@ -146,7 +144,7 @@ void write_container(MarkupWriter& w, const doc::Node& n, unsigned depth, std::s
       kept.push_back(child);
   }
   const std::string i0 = indent(w.language, depth);
-  const bool too_deep = depth > w.context.base_depth + kMaxLevels;
+  const bool too_deep = depth > w.context.base_depth + kCodeMaxLevels;
   const auto slot = w.language == CodeLanguage::Html ? std::nullopt : bound_param(w.context, n, "slot");
   if (!slot) {
     if (kept.empty() || too_deep) {
