@@ -76,3 +76,13 @@ if ! cmp -s "$root/tests/mcp/package-lock.json" "$mcp_client/package-lock.json" 
   cp "$root/tests/mcp/package.json" "$root/tests/mcp/package-lock.json" "$mcp_client/"
   (cd "$mcp_client" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
+
+# The syntax parsers that generated code is checked with (tree-sitter
+# grammars for Swift, Kotlin, TSX and Rust), the same way.
+codegen_parsers="${SKETVANE_NODE_CACHE:-$root/build/node-cache}/codegen"
+if ! cmp -s "$root/tests/codegen/package-lock.json" "$codegen_parsers/package-lock.json" ||
+   [[ ! -d "$codegen_parsers/node_modules/web-tree-sitter" ]]; then
+  mkdir -p "$codegen_parsers"
+  cp "$root/tests/codegen/package.json" "$root/tests/codegen/package-lock.json" "$codegen_parsers/"
+  (cd "$codegen_parsers" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "base/temp_dir_test_support.hpp"
 #include "base/test_paths.hpp"
 #include "base/tool_run_test_support.hpp"
+#include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/codegen/codegen_test_support.hpp"
 
@@ -250,17 +252,33 @@ const std::string_view kHostileTexts[] = {
     "e\u0301 a\u0308\u0323", "&amp; &lt; < > &", "\xF0\x9F\x98\x80", "",
 };
 
-// A frame named by the text, holding a text layer whose name, characters
-// and font family are the text, and a rectangle of that name.
+// A component named by the text, with properties named by it (twice, in
+// other letter case), holding a text layer whose name, characters and font
+// family are the text, a rectangle, a star and a hidden frame of that name;
+// the layers are bound to the properties.
 NodeId hostile_scene(doc::Document& d, std::string_view hostile) {
-  doc::Node& f = add(d, 1, NodeType::Frame, hostile, 0, 0, 100, 100);
-  f.layout = codegen_testing::auto_layout(doc::LayoutMode::Vertical, 4, 4);
-  const NodeId id = f.id;
+  doc::Node& c = add(d, 1, NodeType::Component, hostile, 0, 0, 100, 100);
+  c.layout = codegen_testing::auto_layout(doc::LayoutMode::Vertical, 4, 4);
+  const std::string name(hostile);
+  const std::string upper = base::utf8::to_upper(hostile);
+  auto* props = &c.as<doc::NodeKind::Component>()->props;
+  (*props)[name] = doc::BooleanProp{.default_value = true};
+  (*props)[upper] = doc::TextProp{.default_value = name};
+  (*props)[name + " slot"] = doc::SlotProp{};
+  (*props)[name + " swap"] = doc::InstanceSwapProp{};
+  const NodeId id = c.id;
   doc::Node& t = text(d, id, hostile, hostile, 0, 0);
   t.as<doc::NodeKind::Text>()->style.font_family = hostile;
+  t.rare_mut().prop_refs["characters"] = upper;
   add(d, id, NodeType::Rectangle, hostile, 0, 0, 10, 10);
   add(d, id, NodeType::Star, hostile, 0, 0, 10, 10);
-  add(d, id, NodeType::Frame, hostile, 0, 0, 10, 10).visible = false;
+  doc::Node& hidden = add(d, id, NodeType::Frame, hostile, 0, 0, 10, 10);
+  hidden.visible = false;
+  hidden.rare_mut().prop_refs["visible"] = name;
+  hidden.rare_mut().prop_refs["slot"] = name + " slot";
+  const NodeId hidden_id = hidden.id;
+  add(d, hidden_id, NodeType::Ellipse, hostile, 0, 0, 1, 1);
+  add(d, id, NodeType::Instance, hostile, 0, 0, 10, 10).rare_mut().prop_refs["mainComponent"] = name + " swap";
   return id;
 }
 
@@ -270,7 +288,25 @@ std::vector<std::pair<std::string, std::string>> hostile_code() {
     doc::Document d("Hostile");
     const NodeId id = hostile_scene(d, kHostileTexts[i]);
     const NodeId text_id = d.node(id)->children[0];
-    for (const Writer& w : kWriters) out.emplace_back(fmt::format("hostile_{}.{}", i, w.extension), w.write(d, id));
+    const auto model = component_params(d, id);
+    EXPECT_TRUE(model);
+    const MarkupContext context{.document = &d, .root = id, .model = model ? &*model : nullptr, .base_depth = 0};
+    for (const CodeLanguage language : {CodeLanguage::React, CodeLanguage::Leptos}) {
+      MarkupWriter w;
+      w.context = context;
+      w.language = language;
+      write_element(w, id, nullptr, 0, "");
+      out.emplace_back(fmt::format("hostile_{}.{}", i, language == CodeLanguage::React ? "react.jsx" : "leptos.rs"),
+                       w.markup);
+    }
+    std::string swift;
+    swiftui_layer(context, id, 0, swift);
+    out.emplace_back(fmt::format("hostile_{}.swift", i), swift);
+    std::string kotlin;
+    compose_layer(context, id, 0, kotlin);
+    out.emplace_back(fmt::format("hostile_{}.kt", i), kotlin);
+    out.emplace_back(fmt::format("hostile_{}.html", i), html_code(d, id));
+    out.emplace_back(fmt::format("hostile_{}.css", i), css_of(d, id));
     out.emplace_back(fmt::format("hostile_text_{}.css", i), css_of(d, text_id));
   }
   return out;
@@ -330,6 +366,29 @@ void expect_parsers_accept(const std::vector<std::pair<std::string, std::string>
 TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(all_code()); }
 
 TEST(CodegenGolden, OutsideParsersReadCodeOfHostileNames) { expect_parsers_accept(hostile_code()); }
+
+// SwiftUI, Compose, React and Leptos code through tree-sitter grammars, in
+// one node process. Run by the CTest test codegen.tree_sitter, which names
+// the folder of the installed parsers.
+TEST(CodegenSyntax, DISABLED_TreeSitterReadsEverySceneAndHostileNames) {
+  const char* parsers = std::getenv("SKETVANE_CODEGEN_PARSERS");
+  ASSERT_TRUE(parsers && *parsers) << "SKETVANE_CODEGEN_PARSERS names no folder";
+  base::testing::TempDir dir;
+  auto files = all_code();
+  for (auto& f : hostile_code()) files.push_back(std::move(f));
+  for (const auto& [file, code] : files) write_file(dir.at(file), code);
+  // The swift grammar keeps node alive; the script ends itself, and the
+  // time limit only guards against a hang.
+  const base::testing::ToolRun run = base::testing::run_tool(fmt::format(
+      "cd '{}' && timeout 240 node parse_code.mjs '{}'", parsers, dir.path().string()));
+  const auto parsed = std::ranges::count_if(files, [](const auto& f) {
+    return f.first.ends_with(".swift") || f.first.ends_with(".kt") || f.first.ends_with(".jsx") ||
+           f.first.ends_with(".rs");
+  });
+  EXPECT_NE(run.output.find(fmt::format("{} files parsed", parsed)), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << "parse_code.mjs needs web-tree-sitter and tree-sitter-wasms (scripts/setup.sh):\n"
+                           << run.output;
+}
 
 }  // namespace
 }  // namespace sketvane::engine
