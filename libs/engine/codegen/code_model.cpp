@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "doc/tree/node_id.hpp"
 #include "engine/codegen/codegen.hpp"
+#include "engine/codegen/codegen_p.hpp"
 #include "engine/components/slot_queries.hpp"
 #include "engine/components/variants.hpp"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr std::size_t kMaxWords = 12;
 constexpr std::size_t kTypeChars = 60;
 constexpr std::size_t kParamChars = 40;
-constexpr std::size_t kLiteralChars = 10000;
 
 constexpr std::array<std::string_view, 32> kReservedTypeNames{
     "Alignment",        "AnyView", "Arrangement", "Bool",   "Boolean",      "Box",       "CaseIterable", "CircleShape",
@@ -191,11 +191,8 @@ std::string leptos_enum_name(const ComponentCodeModel& model, const CodeParam& p
 
 std::string json_string_literal(std::string_view text) {
   std::string out = "\"";
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size() && count < kLiteralChars; ++count) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    switch (d.code_point) {
+  each_char(text, kCodeTextChars, [&](char32_t c) {
+    switch (c) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
       case U'\b': out += "\\b"; break;
@@ -204,27 +201,20 @@ std::string json_string_literal(std::string_view text) {
       case U'\f': out += "\\f"; break;
       case U'\r': out += "\\r"; break;
       default:
-        if (d.code_point < 0x20) {
-          out += fmt::format("\\u00{:02x}", static_cast<unsigned>(d.code_point));
-        } else if (!d.valid) {
-          base::utf8::append(out, U'\uFFFD');
+        if (c < 0x20) {
+          out += fmt::format("\\u00{:02x}", static_cast<unsigned>(c));
         } else {
-          out.append(text, i, length);
+          base::utf8::append(out, c);
         }
     }
-    i += length;
-  }
+  });
   out += '"';
   return out;
 }
 
 std::string rust_string_literal(std::string_view text) {
   std::string out = "\"";
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size() && count < kLiteralChars; ++count) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.valid ? d.code_point : U'\uFFFD';
+  each_char(text, kCodeTextChars, [&](char32_t c) {
     switch (c) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
@@ -239,8 +229,7 @@ std::string rust_string_literal(std::string_view text) {
           base::utf8::append(out, c);
         }
     }
-    i += length;
-  }
+  });
   out += '"';
   return out;
 }

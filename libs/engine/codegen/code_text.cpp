@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
+#include "engine/codegen/codegen_p.hpp"
 
 namespace sketvane::engine {
 
@@ -23,7 +24,6 @@ constexpr std::array<LanguageNames, 6> kLanguages{{{"css", "CSS"},
                                                    {"swiftui", "SwiftUI"},
                                                    {"compose", "Compose"}}};
 
-constexpr std::size_t kLiteralChars = 10000;
 
 bool equal_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -65,11 +65,7 @@ std::string code_number(double x) {
 std::string code_string_literal(std::string_view text, bool escape_dollar) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size() && count < kLiteralChars; ++count) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.code_point;
+  each_char(text, kCodeTextChars, [&](char32_t c) {
     if (c == U'\t') {
       out += "\\t";
     } else if (c == U'\n' || c == U'\u2028') {
@@ -80,15 +76,11 @@ std::string code_string_literal(std::string_view text, bool escape_dollar) {
       out += "\\\\";
     } else if (c == U'$' && escape_dollar) {
       out += "\\$";
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      // Dropped, carriage returns among them.
-    } else if (!d.valid) {
-      base::utf8::append(out, U'\uFFFD');
-    } else {
-      out.append(text, i, length);
+    } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
+      // Other controls, carriage returns among them, are dropped.
+      base::utf8::append(out, c);
     }
-    i += length;
-  }
+  });
   out += '"';
   return out;
 }

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,13 @@ struct ElementCss {
   std::string css;
 };
 
+// The class names of one run by value, and per name the next number to
+// try, so that many layers of one name take constant time each.
+struct ClassNameIndex {
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, std::size_t> next;
+};
+
 struct MarkupWriter {
   std::vector<std::string> used_class_names;
   std::string markup;
@@ -161,6 +170,7 @@ struct MarkupWriter {
   std::optional<std::string> root_class;
   MarkupContext context;
   CodeLanguage language = CodeLanguage::Html;
+  ClassNameIndex class_index;
 };
 
 // The element of one layer with its subtree; nothing for a missing layer.

@@ -7,12 +7,28 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/text/text.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "geom/transform.hpp"
 
 namespace sketvane::engine {
+
+// Calls f(c) for each of the first `limit` characters of the text, a
+// malformed byte as U+FFFD.
+template <class F>
+void each_char(std::string_view text, std::size_t limit, F&& f) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size() && count < limit; ++count) {
+    const base::utf8::Decoded d = base::utf8::decode(text, i);
+    i += d.length == 0 ? 1 : d.length;
+    f(d.valid ? d.code_point : U'\uFFFD');
+  }
+}
+// The characters of a text that a literal or element holds at the most.
+inline constexpr std::size_t kCodeTextChars = 10000;
+inline constexpr std::size_t kAllChars = static_cast<std::size_t>(-1);
 
 // The layer's turn in degrees, −180 < r ≤ 180; |r| below 1e-9 is 0.
 double rotation_degrees(const geom::Transform& t);

@@ -8,6 +8,7 @@
 
 #include "base/overloaded.hpp"
 #include "base/utf8.hpp"
+#include "doc/paint/blend.hpp"
 #include "engine/canvas/canvas_rules.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/codegen/codegen_p.hpp"
@@ -21,32 +22,6 @@ namespace {
 std::string px(double x) { return code_number(x) + "px"; }
 
 float clamp_unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-
-std::string_view blend_css(doc::BlendMode blend) {
-  using B = doc::BlendMode;
-  switch (blend) {
-    case B::PassThrough:
-    case B::Normal: return {};
-    case B::Darken: return "darken";
-    case B::Multiply: return "multiply";
-    case B::PlusDarker: return "plus-darker";
-    case B::ColorBurn: return "color-burn";
-    case B::Lighten: return "lighten";
-    case B::Screen: return "screen";
-    case B::PlusLighter: return "plus-lighter";
-    case B::ColorDodge: return "color-dodge";
-    case B::Overlay: return "overlay";
-    case B::SoftLight: return "soft-light";
-    case B::HardLight: return "hard-light";
-    case B::Difference: return "difference";
-    case B::Exclusion: return "exclusion";
-    case B::Hue: return "hue";
-    case B::Saturation: return "saturation";
-    case B::Color: return "color";
-    case B::Luminosity: return "luminosity";
-  }
-  return {};
-}
 
 std::string_view main_align_css(doc::MainAlign align) {
   using M = doc::MainAlign;
@@ -281,10 +256,7 @@ int text_weight(const doc::TextStyle& style) {
 
 std::string css_string(std::string_view text, CssMode mode) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.code_point;
+  each_char(text, kAllChars, [&](char32_t c) {
     if (c == U'"') {
       out += '\'';
     } else if (c == U'\\') {
@@ -296,13 +268,10 @@ std::string css_string(std::string_view text, CssMode mode) {
       out += fmt::format("\\{:x} ", static_cast<unsigned>(c == 0 ? 0xFFFD : c));
     } else if (c == U'<' && mode == CssMode::Html) {
       out += "\\3c ";
-    } else if (!d.valid) {
-      base::utf8::append(out, U'\uFFFD');
     } else {
-      out.append(text, i, length);
+      base::utf8::append(out, c);
     }
-    i += length;
-  }
+  });
   out += '"';
   return out;
 }
@@ -355,7 +324,8 @@ std::string codegen_css(const doc::Document& document, const doc::Node& n, UsedC
   if (n.layout) auto_layout_rows(css, document, n, *n.layout, used);
   radius_row(css, document, n, used);
   if (n.opacity < 1) css_declaration(css, "opacity", css_var(document, n, {"opacity"}, code_number(n.opacity), used));
-  if (const std::string_view blend = blend_css(n.blend); !blend.empty()) css_declaration(css, "mix-blend-mode", blend);
+  if (n.blend != doc::BlendMode::PassThrough && n.blend != doc::BlendMode::Normal)
+    css_declaration(css, "mix-blend-mode", doc::blend_mode_css(n.blend));
   if (const double r = rotation_degrees(n.transform); std::isfinite(r) && std::fabs(r) > 0.01) {
     css_declaration(css, "transform", fmt::format("rotate({}deg)", code_number(-r)));
     css_declaration(css, "transform-origin", "top left");

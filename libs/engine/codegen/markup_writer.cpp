@@ -13,7 +13,6 @@ namespace sketvane::engine {
 namespace {
 
 constexpr std::size_t kClassChars = 40;
-constexpr std::size_t kTextChars = 10000;
 
 constexpr std::array<std::string_view, 52> kRustReserved{
     "abstract", "as",    "async",  "await",   "become", "box",   "break",  "children", "const",   "continue", "crate",
@@ -46,12 +45,8 @@ bool in_flow(const doc::Node& n, const doc::Node* parent) {
 std::string html_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.valid ? d.code_point : U'\uFFFD';
-    i += length;
-    if (html_forbidden(c)) continue;
+  each_char(text, kAllChars, [&](char32_t c) {
+    if (html_forbidden(c)) return;
     switch (c) {
       case U'&': out += "&amp;"; break;
       case U'<': out += "&lt;"; break;
@@ -59,18 +54,13 @@ std::string html_text(std::string_view text) {
       case U'\n': out += "<br>"; break;
       default: base::utf8::append(out, c);
     }
-  }
+  });
   return out;
 }
 
 std::string react_text(std::string_view text) {
   std::string out;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size() && count < kTextChars; ++count) {
-    const base::utf8::Decoded d = base::utf8::decode(text, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.valid ? d.code_point : U'\uFFFD';
-    i += length;
+  each_char(text, kCodeTextChars, [&](char32_t c) {
     switch (c) {
       case U'\n': out += "<br />"; break;
       case U'\r': break;
@@ -81,12 +71,12 @@ std::string react_text(std::string_view text) {
       case U'}': out += "{\"}\"}"; break;
       default: base::utf8::append(out, c);
     }
-  }
+  });
   return out;
 }
 
 std::string leptos_text(std::string_view text) {
-  const std::size_t cut = base::utf8::char_to_byte(text, kTextChars).value_or(text.size());
+  const std::size_t cut = base::utf8::char_to_byte(text, kCodeTextChars).value_or(text.size());
   text = text.substr(0, cut);
   std::string out;
   for (std::size_t start = 0;;) {
@@ -119,6 +109,41 @@ std::string position_css(const MarkupWriter& w, const doc::Node& n, const doc::N
 }
 
 void write_markup(MarkupWriter& w, const doc::Node& n, const doc::Node* parent, unsigned depth, std::string_view path);
+
+// The class name before numbering: lower-cased ASCII letters and digits,
+// other runs one "-", at most 40 characters, "layer-" before an empty or
+// digit-first result.
+std::string class_name_base(std::string_view name) {
+  std::string out;
+  each_char(base::utf8::to_lower(name), kAllChars, [&](char32_t c) {
+    if (is_ascii_alnum(c)) {
+      out += static_cast<char>(c);
+    } else if (!out.empty() && out.back() != '-') {
+      out += '-';
+    }
+  });
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  if (out.size() > kClassChars) out.resize(kClassChars);
+  if (out.empty() || (out[0] >= '0' && out[0] <= '9')) out = "layer-" + out;
+  return out;
+}
+
+// `class_name` on the writer's list, found through its index: the numbers
+// below the one remembered for a name were all taken when tried, and taken
+// names stay taken.
+std::string take_class_name(MarkupWriter& w, std::string_view name) {
+  const std::string base = class_name_base(name);
+  std::size_t& k = w.class_index.next[base];
+  std::string candidate = k < 2 ? base : fmt::format("{}-{}", base, k);
+  while (w.class_index.taken.contains(candidate)) {
+    k = k < 2 ? 2 : k + 1;
+    candidate = fmt::format("{}-{}", base, k);
+  }
+  k = k < 2 ? 2 : k + 1;
+  w.class_index.taken.insert(candidate);
+  w.used_class_names.push_back(candidate);
+  return candidate;
+}
 
 void write_children(MarkupWriter& w, const doc::Node& n, const std::vector<const doc::Node*>& kept, unsigned depth,
                     std::string_view path) {
@@ -192,11 +217,12 @@ void write_markup(MarkupWriter& w, const doc::Node& n, const doc::Node* parent, 
     if (root) {
       c = std::move(taken);
       w.used_class_names.push_back(c);
+      w.class_index.taken.insert(c);
     } else {
-      c = class_name(n.name, w.used_class_names);
+      c = take_class_name(w, n.name);
     }
   } else {
-    c = class_name(n.name, w.used_class_names);
+    c = take_class_name(w, n.name);
   }
   const std::string i0 = indent(w.language, depth);
   const std::string_view attr = w.language == CodeLanguage::React ? "className" : "class";
@@ -300,20 +326,7 @@ void write_css_rule(MarkupWriter& w, std::string_view path, std::string_view cla
 }
 
 std::string class_name(std::string_view name, std::vector<std::string>& used) {
-  const std::string lower = base::utf8::to_lower(name);
-  std::string out;
-  for (std::size_t i = 0; i < lower.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(lower, i);
-    i += d.length == 0 ? 1 : d.length;
-    if (is_ascii_alnum(d.code_point)) {
-      out += static_cast<char>(d.code_point);
-    } else if (!out.empty() && out.back() != '-') {
-      out += '-';
-    }
-  }
-  while (!out.empty() && out.back() == '-') out.pop_back();
-  if (out.size() > kClassChars) out.resize(kClassChars);
-  if (out.empty() || (out[0] >= '0' && out[0] <= '9')) out = "layer-" + out;
+  const std::string out = class_name_base(name);
   std::string candidate = out;
   for (std::size_t k = 2; std::ranges::find(used, candidate) != used.end(); ++k) candidate = fmt::format("{}-{}", out, k);
   used.push_back(candidate);

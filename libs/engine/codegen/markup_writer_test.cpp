@@ -208,6 +208,19 @@ TEST(MarkupWriter, TextFunctions) {
   EXPECT_EQ(snake_case_ident("matchValue"), "match_value");
 }
 
+// The writer numbers class names through an index; the plain list search
+// of class_name is its reference.
+TEST(MarkupWriter, IndexedClassNamesMatchTheListSearch) {
+  doc::Document d("M");
+  const NodeId root = add(d, 1, NodeType::Frame, "Row", 0, 0, 1, 1).id;
+  const std::vector<std::string> names{"Row", "Row 2", "Row", "row-3", "Row", "", "2", "Layer 2", "", "ROW", "Row 3"};
+  for (const std::string& name : names) add(d, root, NodeType::Rectangle, name, 0, 0, 1, 1);
+  std::vector<std::string> want;
+  class_name("Row", want);
+  for (const std::string& name : names) class_name(name, want);
+  EXPECT_EQ(run(d, root, CodeLanguage::Html).used_class_names, want);
+}
+
 TEST(MarkupWriter, HtmlCodeHasOneStyleElement) {
   doc::Document d("M");
   d.variables.variables.push_back(codegen_testing::variable("V:w", "Size/W"));

@@ -154,18 +154,14 @@ void write_view(const MarkupContext& context, const doc::Node& n, unsigned depth
 std::string comment_text(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(name, i);
-    const std::size_t length = d.length == 0 ? 1 : d.length;
-    const char32_t c = d.valid ? d.code_point : U'\uFFFD';
-    i += length;
+  each_char(name, kAllChars, [&](char32_t c) {
     // A line break would end the comment and make the rest code.
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == U'\u2028' || c == U'\u2029') {
       out += ' ';
     } else {
       base::utf8::append(out, c);
     }
-  }
+  });
   return out;
 }
 
