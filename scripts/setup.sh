@@ -32,6 +32,8 @@ PACKAGES=(
   python3-tinycss2
   # Generated HTML is read back by an independent HTML parser in strict mode.
   python3-html5lib
+  # Generated HTML is drawn by a headless browser beside the renderer.
+  chromium
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho fonts-noto-core fonts-nanum
   # Installed fonts the platform layer gives scripts the built-in faces

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -23,6 +25,8 @@
 #include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/codegen/codegen_test_support.hpp"
+#include "render/golden_support.hpp"
+#include "render/node_render.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -110,8 +114,9 @@ NodeId text_runs(doc::Document& d) {
 NodeId gradient_fill(doc::Document& d) {
   doc::Node& r = add(d, 1, NodeType::Rectangle, "Sky", 0, 0, 200, 100);
   doc::Gradient g;
-  g.from = {0, 0};
-  g.to = {1, 1};
+  g.from = {0, 0.5};
+  g.to = {1, 0.5};
+  g.width = {0, 1};
   g.stops = {{0, {0.1f, 0.2f, 0.9f, 1}}, {1, {1, 1, 1, 0.5f}}};
   r.fills = {doc::Paint{.kind = g}};
   return r.id;
@@ -388,6 +393,79 @@ TEST(CodegenSyntax, DISABLED_TreeSitterReadsEverySceneAndHostileNames) {
   EXPECT_NE(run.output.find(fmt::format("{} files parsed", parsed)), std::string::npos) << run.output;
   EXPECT_EQ(run.status, 0) << "parse_code.mjs needs web-tree-sitter and tree-sitter-wasms (scripts/setup.sh):\n"
                            << run.output;
+}
+
+// Text-free scenes as a browser draws their HTML beside the renderer's
+// picture of the same layer, both over white at one pixel per unit.
+TEST(CodegenChromium, HtmlDrawsLikeTheRenderer) {
+  if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "no /usr/bin/chromium (scripts/setup.sh installs it)";
+  struct Case {
+    std::string_view scene;
+    // The share of pixels whose channels may differ by more than 40.
+    double tolerance;
+  };
+  // Edges are anti-aliased differently: a row of pixels along each curve
+  // and slanted side, a few hundredths of a small scene.
+  const Case cases[] = {{"radii", 0.03}, {"two_shadows", 0.03}, {"rotated", 0.03}, {"wrap_and_grid", 0.03},
+                        {"gradient_fill", 0.03}};
+  for (const Case& c : cases) {
+    const Scene* scene = nullptr;
+    for (const Scene& s : kScenes)
+      if (s.name == c.scene) scene = &s;
+    ASSERT_TRUE(scene) << c.scene;
+    doc::Document d(std::string(c.scene));
+    const NodeId id = scene->build(d);
+    const doc::Node& root = *d.node(id);
+    const auto w = static_cast<std::uint32_t>(root.width);
+    const auto h = static_cast<std::uint32_t>(root.height);
+    const auto drawn = render::rasterize_node(
+        d, id, render::CanvasViewport{.x = 0, .y = 0, .zoom = 1, .width = w, .height = h}, false);
+    ASSERT_TRUE(drawn) << c.scene;
+    base::testing::TempDir dir;
+    write_file(dir.at("page.html"), "<!DOCTYPE html><html><head><style>html, body { margin: 0; padding: 0; "
+                                    "background: #FFFFFF; }</style></head><body>" +
+                                        html_code(d, id) + "</body></html>");
+    const base::testing::ToolRun run = base::testing::run_tool(fmt::format(
+        "cd '{0}' && timeout 120 /usr/bin/chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars "
+        "--force-device-scale-factor=1 --user-data-dir='{0}/profile' --window-size={1},{2} "
+        "--screenshot='{0}/shot.png' 'file://{0}/page.html'",
+        dir.path().string(), std::max(w, 400u), std::max(h, 400u)));
+    const auto window = render::testing::read_png(dir.file("shot.png"));
+    ASSERT_TRUE(window && window->width >= w && window->height >= h) << c.scene << ": " << run.output;
+    // The browser keeps a window of some minimum size; the layer is its
+    // top-left corner.
+    auto shot = render::PixelBuffer::make(w, h);
+    ASSERT_TRUE(shot);
+    for (std::uint32_t y = 0; y < h; ++y) std::copy_n(window->row(y), std::size_t{w} * 4, shot->row(y));
+    const double share = render::testing::mismatch(render::testing::over_white(*drawn), *shot, 40);
+    EXPECT_LE(share, c.tolerance) << c.scene;
+    std::printf("%s: %.4f of pixels differ by more than 40\n", std::string(c.scene).c_str(), share);
+  }
+}
+
+// A font family that would end the style element and open a script, as a
+// browser reads the HTML: no script element, and the style element holds
+// the whole rule.
+TEST(CodegenChromium, NoDocumentTextEndsTheStyleElement) {
+  if (!std::filesystem::exists("/usr/bin/chromium")) GTEST_SKIP() << "no /usr/bin/chromium (scripts/setup.sh installs it)";
+  doc::Document d("Script");
+  doc::Node& t = text(d, 1, "Label", "<script>alert(2)</script>", 0, 0);
+  t.as<doc::NodeKind::Text>()->style.font_family = "</style><script>document.title='ran'</script>";
+  base::testing::TempDir dir;
+  write_file(dir.at("page.html"), "<!DOCTYPE html><html><head><title>t</title></head><body>" + html_code(d, t.id) +
+                                      "</body></html>");
+  const base::testing::ToolRun run = base::testing::run_tool(
+      fmt::format("cd '{0}' && timeout 120 /usr/bin/chromium --headless=new --no-sandbox --disable-gpu "
+                  "--user-data-dir='{0}/profile' --dump-dom 'file://{0}/page.html' 2>/dev/null",
+                  dir.path().string()));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("<script"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("<title>t</title>"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("&lt;script&gt;alert(2)&lt;/script&gt;</p>"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(R"(  font-family: "\3c /style>\3c script>document.title='ran'\3c /script>";)"
+                            "\n  font-size: 16px;\n  font-weight: 700;\n}\n</style>"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace
