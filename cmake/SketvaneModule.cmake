@@ -27,6 +27,7 @@ const char* data_dir() { return \"${PROJECT_SOURCE_DIR}/tests/data\"; }
 const char* cli_program() { return \"${cli}\"; }
 const char* editor_program() { return \"${editor}\"; }
 const char* mcp_client_dir() { return \"${ARG_MCP_CLIENT}\"; }
+const char* codegen_parsers_dir() { return \"${SKETVANE_NODE_CACHE}/codegen\"; }
 
 }  // namespace sketvane::test_paths
 ")

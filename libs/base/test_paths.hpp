@@ -15,6 +15,8 @@ const char* cli_program();
 const char* editor_program();
 // The folder holding the MCP client library the MCP window tests drive.
 const char* mcp_client_dir();
+// The folder holding the tree-sitter grammars that read generated code.
+const char* codegen_parsers_dir();
 
 }  // namespace sketvane::test_paths
 

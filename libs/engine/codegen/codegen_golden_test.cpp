@@ -373,11 +373,9 @@ TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(all_co
 TEST(CodegenGolden, OutsideParsersReadCodeOfHostileNames) { expect_parsers_accept(hostile_code()); }
 
 // SwiftUI, Compose, React and Leptos code through tree-sitter grammars, in
-// one node process. Run by the CTest test codegen.tree_sitter, which names
-// the folder of the installed parsers.
-TEST(CodegenSyntax, DISABLED_TreeSitterReadsEverySceneAndHostileNames) {
-  const char* parsers = std::getenv("SKETVANE_CODEGEN_PARSERS");
-  ASSERT_TRUE(parsers && *parsers) << "SKETVANE_CODEGEN_PARSERS names no folder";
+// one node process, from the folder where scripts/setup.sh installs them.
+TEST(CodegenSyntax, TreeSitterReadsEverySceneAndHostileNames) {
+  const char* parsers = sketvane::test_paths::codegen_parsers_dir();
   base::testing::TempDir dir;
   auto files = all_code();
   for (auto& f : hostile_code()) files.push_back(std::move(f));
