@@ -22,8 +22,9 @@ PACKAGES=(
   qpdf poppler-utils librsvg2-bin
   libimgui-dev libsdl2-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-apps zenity
-  # The window tests send real mouse and keyboard input through XTEST.
-  libxtst-dev
+  # The window tests send real mouse and keyboard input through XTEST; the
+  # editor links its file dialogs to its window through the X library.
+  libxtst-dev libx11-dev
   python3-fonttools woff2
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.

@@ -93,6 +93,7 @@ RealInput::RealInput(const std::string& display, pid_t editor) : x_(std::make_un
   }
   Window child = 0;
   XTranslateCoordinates(x_->display, *w, DefaultRootWindow(x_->display), 0, 0, &origin_[0], &origin_[1], &child);
+  window_ = *w;
 }
 
 RealInput::~RealInput() = default;

@@ -52,6 +52,8 @@ class RealInput {
 
   // Why no input can be sent; empty when it can.
   const std::string& problem() const { return problem_; }
+  // The editor's main window as the X server names it; 0 when not found.
+  std::uint64_t window() const { return window_; }
 
   void move(std::array<float, 2> p);
   void press(Button b = Button::Primary);
@@ -102,6 +104,7 @@ class RealInput {
   std::unique_ptr<Connection> x_;
   std::string problem_;
   std::array<int, 2> origin_{0, 0};
+  std::uint64_t window_ = 0;
 };
 
 // A panel test whose gestures come as real input.

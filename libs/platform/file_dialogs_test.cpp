@@ -59,5 +59,14 @@ TEST_F(FakeDialog, CancelledOrMissingGivesNone) {
   EXPECT_EQ(missing.open_file("Open", {}), std::nullopt);
 }
 
+// Told its parent, the dialog program gets it as its attach argument.
+TEST(DialogArgs, AParentWindowIsPassedOn) {
+  const std::vector<std::string> exts = {"png"};
+  EXPECT_EQ(DialogArgs{.parent_window = 4194305}.pick_folder("Export"),
+            (std::vector<std::string>{"--file-selection", "--directory", "--title=Export", "--attach=4194305"}));
+  EXPECT_EQ(DialogArgs{}.open_file("Open", exts),
+            (std::vector<std::string>{"--file-selection", "--title=Open", "--file-filter=Supported files | *.png"}));
+}
+
 }  // namespace
 }  // namespace sketvane::platform

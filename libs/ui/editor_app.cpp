@@ -24,6 +24,8 @@
 #include "ui/canvas/canvas_panel.hpp"
 #include "ui/control/control_frame.hpp"
 #include "ui/control/ui_settings.hpp"
+#include "ui/dialog_runner.hpp"
+#include "ui/home/new_file_cards.hpp"
 #include "ui/editor_services.hpp"
 #include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
@@ -120,7 +122,9 @@ EditorApp::~EditorApp() = default;
 EditorApp::EditorApp(engine::Engine e, HostHooks h) : engine(std::move(e)), host(std::move(h)) {
   written_prefs = engine.prefs;
   panel_widths = {static_cast<float>(engine.prefs.panel_widths[0]), static_cast<float>(engine.prefs.panel_widths[1])};
-  if (!host.dialogs.open_file && !host.dialogs.save_file) host.dialogs = desktop_file_dialogs();
+  if (!host.dialogs.open_file && !host.dialogs.save_file && !host.dialogs.pick_folder && !host.dialogs.runner) {
+    host.dialogs = desktop_file_dialogs(host.wake);
+  }
   request_hooks.layer_rows = [](const EditorApp& app) {
     std::vector<doc::NodeId> ids;
     if (const engine::OpenDoc* tab = app.engine.active_tab()) {
@@ -281,6 +285,11 @@ void EditorApp::update(FrameContext& frame) {
     return;
   }
   apply_background_results(frame);
+  // Dialogs that answered since the last frame: their answers act now, on
+  // this thread.
+  if (const std::shared_ptr<DialogRunner> runner = host.dialogs.runner; runner && runner->deliver(*this)) {
+    if (frame.request_repaint) frame.request_repaint(0);
+  }
   process_window_closes(frame);
   const engine::Prefs prefs_before = engine.prefs;
   const std::size_t tabs_before = engine.tabs.size();
@@ -600,6 +609,13 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // The bar may have moved the window's last tab away.
   if (!holds_a_tab() || ui.home_forced) {
     dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
+    // The home tab starts a file: a new one, or one from the disk.
+    const NewFileCards cards = new_file_cards(Rect{left + 40, body_top + 24, right - 40, bottom - 24});
+    if (cards.new_clicked) {
+      run_command("file.new", empty_args());
+      ui.home_forced = false;
+    }
+    if (cards.open_clicked) open_file(*this);
   } else {
     dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
     dl->AddLine(v(left + kRailWidth - 0.5f, body_top), v(left + kRailWidth - 0.5f, bottom), token_colour(t, 3));
@@ -660,8 +676,15 @@ void EditorApp::editor_frame(FrameContext& frame) {
                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_AlwaysAutoResize)) {
         const UnsavedDialogChoice choice = unsaved_dialog_body(names, t.text);
-        if (choice.save) save_unsaved_tabs(*this);
-        if (choice.close || (choice.save && unsaved_names().empty())) {
+        if (choice.save) {
+          // The file dialogs take over; the window closes once every
+          // document is saved, and stays after a cancel.
+          unsaved_dialog_open = false;
+          const std::optional<std::uint64_t> window = current_window;
+          save_unsaved_tabs(*this, window, [window](EditorApp& a) { a.close_queue.push_back(window); });
+          repaint_main_window(frame);
+        }
+        if (choice.close) {
           close_queue.push_back(current_window);
           unsaved_dialog_open = false;
           repaint_main_window(frame);

@@ -9,8 +9,8 @@
 #include "base/utf8.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
-#include "platform/file_dialogs.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/dialog_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"
 
@@ -48,19 +48,51 @@ std::string lossy_text(std::string_view bytes) {
   return out;
 }
 
-// The dialog's path, or none after a cancel; a dialog that cannot be shown
-// says so in the notice.
-std::optional<std::string> chosen_path(EditorApp& app, const DialogAnswer& answer) {
-  if (!answer) {
-    app.set_notice(std::string(tr(answer.error())));
-    return std::nullopt;
-  }
-  if (!*answer) return std::nullopt;
-  return lossy_text(**answer);
+// Gives `then` the dialog's path; a cancel does nothing, and a dialog that
+// cannot be shown or that failed says so in the notice.
+DialogReply on_path(PathChosen then) {
+  return [then = std::move(then)](EditorApp& app, DialogAnswer answer) {
+    if (!answer) {
+      app.set_notice(std::string(tr(answer.error())));
+      return;
+    }
+    if (!*answer) return;
+    then(app, lossy_text(**answer));
+  };
 }
 
+// The stand-in's answer, or kNoFileDialog without one.
+DialogAnswer answer_at_once(const FileDialogs& dialogs, const DialogRequest& r) {
+  const DialogAnswer none = std::unexpected(std::string(kNoFileDialog));
+  switch (r.kind) {
+    case DialogRequest::Kind::OpenFile: return dialogs.open_file ? dialogs.open_file(r.title, r.extensions) : none;
+    case DialogRequest::Kind::SaveFile:
+      return dialogs.save_file ? dialogs.save_file(r.title, r.suggested_name, r.extensions) : none;
+    case DialogRequest::Kind::PickFolder: return dialogs.pick_folder ? dialogs.pick_folder(r.title) : none;
+  }
+  return none;
+}
 
 json::Value path_args(const std::string& path) { return json::Value(json::Object{{"path", json::Value(path)}}); }
+
+// A request of the kind, with the title and extensions given.
+DialogRequest request_of(DialogRequest::Kind kind, std::string_view title, std::span<const std::string> extensions) {
+  DialogRequest r;
+  r.kind = kind;
+  r.title = std::string(title);
+  r.extensions.assign(extensions.begin(), extensions.end());
+  return r;
+}
+
+// Makes the tab with the id the active one; false when it is gone.
+bool switch_to_tab(EditorApp& app, engine::TabId id) {
+  for (std::size_t i = 0; i < app.engine.tabs.size(); ++i) {
+    if (app.engine.tabs[i].id != id) continue;
+    if (i == app.engine.active) return true;
+    return run_command(app, "doc.switch", json::Value(json::Object{{"index", json::Value(i)}})).has_value();
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -78,26 +110,9 @@ bool program_on_path(std::string_view program, std::string_view path_value) {
   }
 }
 
-FileDialogs desktop_file_dialogs(std::string program) {
-  auto available = [program] {
-    const char* path = std::getenv("PATH");
-    return program_on_path(program, path ? path : "");
-  };
-  platform::FileDialogs dialogs{.program = program};
+FileDialogs desktop_file_dialogs(std::function<void()> wake, std::string program) {
   FileDialogs out;
-  out.open_file = [available, dialogs](std::string_view title, std::span<const std::string> exts) -> DialogAnswer {
-    if (!available()) return std::unexpected(std::string(kNoFileDialog));
-    return dialogs.open_file(title, exts);
-  };
-  out.save_file = [available, dialogs](std::string_view title, std::string_view name,
-                                       std::span<const std::string> exts) -> DialogAnswer {
-    if (!available()) return std::unexpected(std::string(kNoFileDialog));
-    return dialogs.save_file(title, name, exts);
-  };
-  out.pick_folder = [available, dialogs](std::string_view title) -> DialogAnswer {
-    if (!available()) return std::unexpected(std::string(kNoFileDialog));
-    return dialogs.pick_folder(title);
-  };
+  out.runner = std::make_shared<DialogRunner>(std::move(program), std::move(wake));
   return out;
 }
 
@@ -106,51 +121,71 @@ std::span<const std::string> import_extensions() { return kImport; }
 std::span<const std::string> place_image_extensions() { return kPlaceImage; }
 std::span<const std::string> save_as_extensions() { return kSaveAs; }
 
-std::optional<std::string> ask_open_path(EditorApp& app, std::string_view title,
-                                         std::span<const std::string> extensions) {
-  if (!app.host.dialogs.open_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
-  return chosen_path(app, app.host.dialogs.open_file(tr(title), extensions));
+void ask_dialog(EditorApp& app, DialogRequest request, DialogReply reply) {
+  request.title = std::string(tr(request.title));
+  const std::uint64_t window = app.current_window.value_or(0);
+  if (app.window_system) request.parent_window = app.window_system->native_window(window).value_or(0);
+  const FileDialogs& dialogs = app.host.dialogs;
+  const bool stand_in = dialogs.open_file || dialogs.save_file || dialogs.pick_folder;
+  if (stand_in || !dialogs.runner) {
+    reply(app, answer_at_once(dialogs, request));
+    return;
+  }
+  // The runner is shared: the reply may replace the host's dialogs.
+  const std::shared_ptr<DialogRunner> runner = dialogs.runner;
+  DialogReply kept = reply;
+  if (auto shown = runner->show(request, std::move(reply)); !shown) kept(app, std::unexpected(shown.error()));
 }
 
-std::optional<std::string> ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
-                                         std::span<const std::string> extensions) {
-  if (!app.host.dialogs.save_file) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
-  return chosen_path(app, app.host.dialogs.save_file(tr(title), proposed, extensions));
+void ask_open_path(EditorApp& app, std::string_view title, std::span<const std::string> extensions, PathChosen then) {
+  ask_dialog(app, request_of(DialogRequest::Kind::OpenFile, title, extensions), on_path(std::move(then)));
 }
 
-std::optional<std::string> ask_folder(EditorApp& app, std::string_view title) {
-  if (!app.host.dialogs.pick_folder) return chosen_path(app, std::unexpected(std::string(kNoFileDialog)));
-  return chosen_path(app, app.host.dialogs.pick_folder(tr(title)));
+void ask_save_path(EditorApp& app, std::string_view title, std::string_view proposed,
+                   std::span<const std::string> extensions, PathChosen then) {
+  DialogRequest request = request_of(DialogRequest::Kind::SaveFile, title, extensions);
+  request.suggested_name = std::string(proposed);
+  ask_dialog(app, std::move(request), on_path(std::move(then)));
+}
+
+void ask_folder(EditorApp& app, std::string_view title, PathChosen then) {
+  ask_dialog(app, request_of(DialogRequest::Kind::PickFolder, title, {}), on_path(std::move(then)));
 }
 
 void open_file(EditorApp& app) {
-  auto path = ask_open_path(app, "Open", kOpen);
-  if (!path) return;
-  if (run_command(app, "file.open", path_args(*path))) app.ui.home_forced = false;
+  ask_open_path(app, "Open", kOpen, [](EditorApp& a, const std::string& path) {
+    if (run_command(a, "file.open", path_args(path))) a.ui.home_forced = false;
+  });
 }
 
 void import_file(EditorApp& app, bool place_image) {
-  auto path = place_image ? ask_open_path(app, "Place image", kPlaceImage) : ask_open_path(app, "Import", kImport);
-  if (!path) return;
-  (void)run_command(app, "file.import", path_args(*path));
+  auto import = [](EditorApp& a, const std::string& path) { (void)run_command(a, "file.import", path_args(path)); };
+  if (place_image) {
+    ask_open_path(app, "Place image", kPlaceImage, import);
+  } else {
+    ask_open_path(app, "Import", kImport, import);
+  }
 }
 
-void save_as(EditorApp& app) {
+void save_as(EditorApp& app, std::function<void(EditorApp&)> then) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   // The dialog starts at the tab's own file, or at a new one named after
   // the document.
   const std::string proposed =
       tab && tab->path ? *tab->path : (tab ? tab->document->name : std::string("Untitled")) + ".sketvane";
-  DialogAnswer answer = app.host.dialogs.save_file ? app.host.dialogs.save_file(tr("Save as"), proposed, kSaveAs)
-                                                   : DialogAnswer(std::unexpected(std::string(kNoFileDialog)));
-  auto path = chosen_path(app, answer);
-  if (!path) return;
-  const std::optional<json::Value> saved = run_command(app, "file.saveAs", path_args(*path));
-  if (!saved) return;
-  const json::Value* written = saved->find("path");
-  const std::string file = written && written->is_string() ? std::string(written->as_string()) : *path;
-  follow_file_name(app, file);
-  app.set_notice(tr_fill("Saved {name}", {{"name", path_file_name(file)}}));
+  // The answer may come after the user moved to another tab: it saves the
+  // tab the dialog was opened for.
+  const std::optional<engine::TabId> tab_id = tab ? std::optional<engine::TabId>(tab->id) : std::nullopt;
+  ask_save_path(app, "Save as", proposed, kSaveAs, [tab_id, then = std::move(then)](EditorApp& a, const std::string& path) {
+    if (tab_id && !switch_to_tab(a, *tab_id)) return;
+    const std::optional<json::Value> saved = run_command(a, "file.saveAs", path_args(path));
+    if (!saved) return;
+    const json::Value* written = saved->find("path");
+    const std::string file = written && written->is_string() ? std::string(written->as_string()) : path;
+    follow_file_name(a, file);
+    a.set_notice(tr_fill("Saved {name}", {{"name", path_file_name(file)}}));
+    if (then) then(a);
+  });
 }
 
 void follow_file_name(EditorApp& app, std::string_view path) {
@@ -163,13 +198,16 @@ void follow_file_name(EditorApp& app, std::string_view path) {
   (void)run_command(app, "file.save", json::Value(json::Object{}));
 }
 
-void save_active_file(EditorApp& app) {
+void save_active_file(EditorApp& app, std::function<void(EditorApp&)> then) {
   const std::optional<std::size_t> index = engine::file_tab_index(app.engine);
   if (index && *index < app.engine.tabs.size() && app.engine.tabs[*index].path) {
-    if (run_command(app, "file.save", json::Value(json::Object{}))) app.set_notice(std::string(tr("Saved")));
+    if (run_command(app, "file.save", json::Value(json::Object{}))) {
+      app.set_notice(std::string(tr("Saved")));
+      if (then) then(app);
+    }
     return;
   }
-  save_as(app);
+  save_as(app, std::move(then));
 }
 
 void set_recents_sort(bool descending, std::uint8_t key, engine::Prefs& prefs) {
@@ -192,6 +230,16 @@ std::string path_file_name(std::string_view path) {
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name == "." || name == "..") return {};
   return lossy_text(name);
+}
+
+std::string path_text(std::string_view path) { return lossy_text(path); }
+
+std::string path_folder(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return lossy_text(path.substr(0, slash));
 }
 
 }  // namespace sketvane::ui

@@ -154,12 +154,23 @@ TEST_F(FileActionsTest, WithoutADialogTheNoticeSaysSo) {
   EXPECT_FALSE(app->last_error);
   EXPECT_EQ(app->engine.tabs.size(), 1u);
 
-  // The desktop's dialogs fail the same way when their program is missing.
-  app->host.dialogs = desktop_file_dialogs("sketvane-no-such-dialog-program");
-  const std::vector<std::string> exts = {"png"};
-  EXPECT_EQ(app->host.dialogs.open_file("Open", exts), DialogAnswer(std::unexpected(std::string(kNoFileDialog))));
-  EXPECT_EQ(app->host.dialogs.save_file("Save as", "a.sketvane", exts),
-            DialogAnswer(std::unexpected(std::string(kNoFileDialog))));
+  // The desktop's dialogs fail the same way, at once, when their program is
+  // missing.
+  app->host.dialogs = desktop_file_dialogs({}, "sketvane-no-such-dialog-program");
+  for (auto action : {+[](EditorApp& a) { open_file(a); }, +[](EditorApp& a) { save_as(a); }}) {
+    app->notice.reset();
+    action(*app);
+    EXPECT_EQ(notice_text(), kNoFileDialog);
+  }
+  EXPECT_EQ(app->engine.tabs.size(), 1u);
+}
+
+TEST(PathFolderTest, TheFolderOfTheLastComponent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/home/u/Card.png", "/home/u"}, {"/Card.png", "/"}, {"Card.png", "."},
+      {"/home/u/out/", "/home/u"},     {"a/b", "a"},       {"/home/\xFFu/x", "/home/\xEF\xBF\xBDu"},
+  };
+  for (const auto& [path, folder] : cases) EXPECT_EQ(path_folder(path), folder) << path;
 }
 
 TEST(ProgramOnPathTest, FindsOnlyExecutableFiles) {

@@ -23,6 +23,7 @@
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/windows/input_pacing.hpp"
+#include "ui/windows/system_window_id.hpp"
 #include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
@@ -200,6 +201,10 @@ class SdlWindows final : public WindowSystem {
     ShellWindow* w = find(id);
     if (!w) return std::nullopt;
     return w->inner();
+  }
+  std::optional<std::uint64_t> native_window(std::uint64_t id) const override {
+    ShellWindow* w = find(id);
+    return w ? system_window_id(w->sdl) : std::nullopt;
   }
 
   // Opens the windows asked for since the last call, updates their titles

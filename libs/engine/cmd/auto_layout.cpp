@@ -128,6 +128,21 @@ std::vector<NodeId> sorted_children(const doc::Document& d, const doc::Node& fra
   return out;
 }
 
+// The axes along which every one of the layers fills its parent's layout.
+struct FillAxes {
+  bool h = false;
+  bool v = false;
+};
+FillAxes fill_axes_of(const doc::Document& d, const std::vector<NodeId>& ids) {
+  FillAxes out{!ids.empty(), !ids.empty()};
+  for (NodeId id : ids) {
+    const doc::Node* n = d.node(id);
+    out.h = out.h && n && n->child_layout->sizing_h == doc::Sizing::Fill;
+    out.v = out.v && n && n->child_layout->sizing_v == doc::Sizing::Fill;
+  }
+  return out;
+}
+
 Value id_list(const std::vector<NodeId>& ids) {
   Array out;
   for (NodeId id : ids) out.push_back(Value(id));
@@ -145,6 +160,10 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
 
   std::vector<NodeId> frames = *targets;
   const bool all_frames = std::ranges::all_of(frames, [&](NodeId id) { return takes_layout_itself(tab->document->node(id)); });
+  // Layers that fill their parent's layout along an axis keep filling it
+  // there: a frame laid out itself keeps its own fill, and the new frame
+  // that wraps them takes it over when they all share it.
+  const FillAxes shared_fill = fill_axes_of(*tab->document, frames);
   if (!all_frames) {
     auto wrapped = wrap_layers(engine, Value(Object{{"ids", id_list(frames)}}), WrapKind::Frame);
     if (!wrapped) return wrapped;
@@ -157,6 +176,11 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
     if (!f) return std::unexpected(CommandError::no_such_node(*frame));
     f->fills = doc::SharedList<doc::Paint>{};
     f->clip = false;
+    if (shared_fill.h || shared_fill.v) {
+      doc::ChildLayout& cl = f->child_layout.mut();
+      if (shared_fill.h) cl.sizing_h = doc::Sizing::Fill;
+      if (shared_fill.v) cl.sizing_v = doc::Sizing::Fill;
+    }
     frames = {*frame};
   }
 
@@ -177,8 +201,8 @@ CommandResult add_auto_layout(Engine& engine, const Value& args) {
     // to its padding.
     if (!has_children) continue;
     doc::ChildLayout& cl = w->child_layout.mut();
-    cl.sizing_h = doc::Sizing::Hug;
-    cl.sizing_v = doc::Sizing::Hug;
+    if (cl.sizing_h != doc::Sizing::Fill) cl.sizing_h = doc::Sizing::Hug;
+    if (cl.sizing_v != doc::Sizing::Fill) cl.sizing_v = doc::Sizing::Hug;
   }
   set_selection(engine, frames);
   return Value(Object{{"ids", id_list(frames)}});

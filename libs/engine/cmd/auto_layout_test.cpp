@@ -104,5 +104,50 @@ TEST(AutoLayoutCommands, ATitleAboveRowsMakesAColumnThatKeepsTheScreen) {
   }
 }
 
+// A field and a card that fill the width of a vertical stack keep filling
+// it when they get an auto layout: the card laid out itself keeps its own
+// fill, and the frame that wraps the field takes the field's over; the
+// other axis hugs.
+TEST(AutoLayoutCommands, ALayerThatFillsItsStackKeepsFilling) {
+  doc::Document d("Form");
+  auto add = [&](NodeId parent, NodeType type, std::string_view name, double x, double y, double w, double h) {
+    return doc::insert_new_node(d, parent, NodeKind::of_type(type), name, x, y, w, h).value_or(0);
+  };
+  const NodeId stack = add(1, NodeType::Frame, "Stack", 0, 0, 390, 400);
+  doc::AutoLayout column;
+  column.mode = doc::LayoutMode::Vertical;
+  column.gap = 16;
+  column.padding = {24, 24, 24, 24};
+  d.get_node_mut(stack)->layout = column;
+  const NodeId field = add(stack, NodeType::Rectangle, "Field", 24, 24, 342, 48);
+  const NodeId card = add(stack, NodeType::Frame, "Card", 24, 88, 342, 100);
+  add(card, NodeType::Rectangle, "Label", 10, 10, 80, 20);
+  for (NodeId id : {field, card}) d.get_node_mut(id)->child_layout.mut().sizing_h = doc::Sizing::Fill;
+  d.changed.clear();
+  Engine e = testing::engine_with(std::move(d));
+  auto ids = [](NodeId id) {
+    return base::json::Value(base::json::Object{{"ids", base::json::Value(base::json::Array{base::json::Value(id)})}});
+  };
+
+  ASSERT_TRUE(execute_command(e, "layout.add", ids(card)));
+  const doc::Node* laid_out = e.active_tab()->document->node(card);
+  ASSERT_TRUE(laid_out && laid_out->layout);
+  EXPECT_EQ(laid_out->child_layout->sizing_h, doc::Sizing::Fill);
+  EXPECT_EQ(laid_out->child_layout->sizing_v, doc::Sizing::Hug);
+
+  const auto wrapped = execute_command(e, "layout.add", ids(field));
+  ASSERT_TRUE(wrapped);
+  const doc::Document& now = *e.active_tab()->document;
+  const doc::Node* field_node = now.node(field);
+  ASSERT_TRUE(field_node && field_node->parent);
+  const doc::Node* wrapper = now.node(*field_node->parent);
+  ASSERT_TRUE(wrapper && wrapper->layout);
+  EXPECT_EQ(wrapper->parent, std::optional<NodeId>(stack));
+  EXPECT_EQ(wrapper->child_layout->sizing_h, doc::Sizing::Fill);
+  EXPECT_EQ(wrapper->child_layout->sizing_v, doc::Sizing::Hug);
+  EXPECT_EQ(wrapper->width, 342) << "the stack's width less its padding";
+  EXPECT_EQ(field_node->child_layout->sizing_h, doc::Sizing::Fill);
+}
+
 }  // namespace
 }  // namespace sketvane::engine

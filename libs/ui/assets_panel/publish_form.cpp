@@ -421,9 +421,14 @@ void publish_form(EditorApp& app, float width, const engine::DocHandle& document
   if (publish) {
     if (std::optional<json::Value> result = run_command_if_built(app, kPublish, arguments)) {
       state = PublishFormState{};
-      save_active_file(app);
-      const engine::OpenDoc* tab = app.engine.active_tab();
-      app.set_toast(published_notice(unsigned_member(*result, "version"), tab && tab->path && !tab->unsaved()));
+      // Until the file is saved (a new one asks where, and answers in a
+      // later frame), the notice says it must be.
+      const std::uint64_t version = unsigned_member(*result, "version");
+      app.set_toast(published_notice(version, false));
+      save_active_file(app, [version](EditorApp& a) {
+        const engine::OpenDoc* tab = a.engine.active_tab();
+        a.set_toast(published_notice(version, tab && tab->path && !tab->unsaved()));
+      });
     }
   }
   memory.store(state_id, state);
@@ -473,7 +478,8 @@ void publish_form(EditorApp& app, float width, const engine::DocHandle& document
   }
   if (add_file) {
     static const std::vector<std::string> kExtensions = {"sketvane"};
-    if (std::optional<std::string> path = ask_open_path(app, "Add library", kExtensions)) add_library(app, ctx, *path, false);
+    ask_open_path(app, "Add library", kExtensions,
+                  [](EditorApp& a, const std::string& path) { add_library(a, nullptr, path, false); });
   }
 }
 

@@ -163,28 +163,24 @@ std::span<const std::string> paint_image_extensions() {
   return kExtensions;
 }
 
-std::optional<doc::Paint> choose_image_paint(EditorApp& app, const doc::Paint& paint) {
-  if (!app.host.dialogs.open_file) {
-    app.set_notice(std::string(tr(kNoFileDialog)));
-    return std::nullopt;
-  }
-  const DialogAnswer answer = app.host.dialogs.open_file(tr("Choose image"), paint_image_extensions());
-  if (!answer) {
-    app.set_notice(std::string(tr(answer.error())));
-    return std::nullopt;
-  }
-  if (!*answer || !app.engine.active_tab()) return std::nullopt;
-  // The bytes are untrusted: the store reads them with its bounded reader
-  // and learns the size from the header alone. A file that is no image
-  // changes nothing and, as a cancel, says nothing. The bytes and the paint
-  // set after them are one step of the gesture.
-  (void)engine::begin_gesture(app.engine, "Color");
-  auto added = engine::store_image_file(app.engine, **answer);
-  if (!added) {
-    (void)engine::finish_gesture(app.engine);
-    return std::nullopt;
-  }
-  return image_paint_of(paint, std::move(added->image));
+void choose_image_paint(EditorApp& app, const doc::Paint& paint, const ColorTarget& target) {
+  ask_open_path(app, "Choose image", paint_image_extensions(),
+                [paint, target](EditorApp& a, const std::string& path) {
+                  if (!a.engine.active_tab()) return;
+                  // The bytes are untrusted: the store reads them with its
+                  // bounded reader and learns the size from the header
+                  // alone. A file that is no image changes nothing and, as
+                  // a cancel, says nothing. The bytes and the paint set
+                  // after them are one step of the gesture.
+                  (void)engine::begin_gesture(a.engine, "Color");
+                  auto added = engine::store_image_file(a.engine, path);
+                  if (!added) {
+                    (void)engine::finish_gesture(a.engine);
+                    return;
+                  }
+                  apply_color(a, target, image_paint_of(paint, std::move(added->image)), false);
+                  end_color_drag(a);
+                });
 }
 
 void paint_kind_switch(EditorApp& app, const std::vector<SegmentOption>& segments, std::size_t current,
@@ -196,7 +192,9 @@ void paint_kind_switch(EditorApp& app, const std::vector<SegmentOption>& segment
   if (*clicked <= 4) {
     next = switched_paint(paint, *clicked);
   } else if (*clicked == 5) {
-    if (std::optional<doc::Paint> image = choose_image_paint(app, paint)) next = std::move(*image);
+    // The image is applied once the dialog answers.
+    choose_image_paint(app, paint, target);
+    return;
   } else {
     const std::vector<PatternSourceCandidate> candidates = pattern_source_candidates(app, target);
     if (candidates.empty()) {
@@ -207,8 +205,6 @@ void paint_kind_switch(EditorApp& app, const std::vector<SegmentOption>& segment
   }
   paint = std::move(next);
   apply_color(app, target, paint, false);
-  // Closes the step of a chosen image's bytes; nothing otherwise.
-  if (*clicked == 5) end_color_drag(app);
 }
 
 void blend_mode_row(EditorApp& app, doc::Paint& paint, const ColorTarget& target) {

@@ -75,12 +75,11 @@ std::vector<PatternSourceCandidate> pattern_source_candidates(const EditorApp& a
 // The image file chooser's extensions, in order.
 std::span<const std::string> paint_image_extensions();
 
-// Asks for an image file and stores its bytes in the document through a
-// command; the new image paint for `paint`, or none when the dialog was
-// cancelled or the file could not be read or is no image. The bytes and
-// the paint applied after them are one undo step: the caller applies the
-// paint before `end_color_drag`, which closes the step this opened.
-std::optional<doc::Paint> choose_image_paint(EditorApp& app, const doc::Paint& paint);
+// Asks for an image file and, once the dialog answers, stores its bytes
+// in the document and applies the image paint made from `paint` to the
+// target; a cancelled dialog, or a file that cannot be read or is no
+// image, changes nothing. The bytes and the paint are one undo step.
+void choose_image_paint(EditorApp& app, const doc::Paint& paint, const ColorTarget& target);
 
 // The rows. The switch converts and applies on any click, the current
 // segment included; the blend row's menu never offers "Pass through".

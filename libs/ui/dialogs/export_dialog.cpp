@@ -74,16 +74,16 @@ std::string file_name_of(std::string_view path) { return path_file_name(path); }
 
 void export_whole_file(EditorApp& app, const doc::Document& document) {
   const std::string filter[] = {"fig"};
-  const std::optional<std::string> path = ask_save_path(app, "Export", document.name + ".fig", filter);
-  if (!path) return;
-  const std::optional<json::Value> result = app.run_command(
-      "file.export", json::Value(json::Object{{"format", json::Value("fig")}, {"path", json::Value(*path)}}));
-  if (!result) return;
-  const json::Value* warnings = result->is_object() ? result->find("warnings") : nullptr;
-  const std::uint64_t n = warnings && warnings->is_array() ? warnings->as_array().size() : 0;
-  const std::string name = file_name_of(*path);
-  app.set_notice(n > 0 ? tr_plural("Exported {name}; {n} kinds of content were left out", n, {{"name", name}})
-                       : tr_fill("Exported {name}", {{"name", name}}));
+  ask_save_path(app, "Export", document.name + ".fig", filter, [](EditorApp& a, const std::string& path) {
+    const std::optional<json::Value> result = a.run_command(
+        "file.export", json::Value(json::Object{{"format", json::Value("fig")}, {"path", json::Value(path)}}));
+    if (!result) return;
+    const json::Value* warnings = result->is_object() ? result->find("warnings") : nullptr;
+    const std::uint64_t n = warnings && warnings->is_array() ? warnings->as_array().size() : 0;
+    a.set_notice(n > 0 ? tr_plural("Exported {name}; {n} kinds of content were left out", n,
+                                   {{"name", file_name_of(path)}})
+                       : export_panel::exported_file_notice(path));
+  });
 }
 
 }  // namespace

@@ -73,12 +73,14 @@ std::optional<json::Value> export_with_setting_args(const doc::ExportSetting& se
 void export_with_save_dialog(EditorApp& app, std::span<const doc::NodeId> ids, const doc::ExportSetting& setting,
                              std::string_view default_name) {
   const std::string filter[] = {std::string(engine::export_extension(setting.format))};
-  const std::optional<std::string> path = ask_save_path(app, "Export", default_name, filter);
-  if (!path) return;
-  const std::optional<json::Value> args = export_with_setting_args(setting, ids, *path);
-  if (!args) return;
-  if (!app.run_command("file.export", *args)) return;
-  app.set_toast(tr_fill("Exported {name}", {{"name", path_file_name(*path)}}));
+  std::vector<doc::NodeId> layers(ids.begin(), ids.end());
+  ask_save_path(app, "Export", default_name, filter,
+                [layers = std::move(layers), setting](EditorApp& a, const std::string& path) {
+                  const std::optional<json::Value> args = export_with_setting_args(setting, layers, path);
+                  if (!args) return;
+                  if (!a.run_command("file.export", *args)) return;
+                  a.set_toast(exported_file_notice(path));
+                });
 }
 
 void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool assets) {
@@ -90,16 +92,23 @@ void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool
     export_with_save_dialog(app, only, file.setting, planned_leaf_name(file.file_name));
     return;
   }
-  const std::optional<std::string> folder = ask_folder(app, "Export");
-  if (!folder) return;
-  const std::optional<json::Value> result = app.run_command(
-      "file.exportLayers",
-      json::Value(json::Object{
-          {"ids", node_ids_value(ids)}, {"dir", json::Value(*folder)}, {"assets", json::Value(assets)}}));
-  if (!result) return;
-  const json::Value* files = result->is_object() ? result->find("files") : nullptr;
-  const std::uint64_t n = files && files->is_array() ? files->as_array().size() : 0;
-  app.set_toast(tr_plural("Exported {n} files", n));
+  ask_folder(app, "Export", [ids = node_ids_value(ids), assets](EditorApp& a, const std::string& folder) {
+    const std::optional<json::Value> result = a.run_command(
+        "file.exportLayers",
+        json::Value(json::Object{{"ids", ids}, {"dir", json::Value(folder)}, {"assets", json::Value(assets)}}));
+    if (!result) return;
+    const json::Value* files = result->is_object() ? result->find("files") : nullptr;
+    const std::uint64_t n = files && files->is_array() ? files->as_array().size() : 0;
+    a.set_toast(exported_files_notice(n, folder));
+  });
+}
+
+std::string exported_file_notice(std::string_view path) {
+  return tr_fill("Exported {name} to {folder}", {{"name", path_file_name(path)}, {"folder", path_folder(path)}});
+}
+
+std::string exported_files_notice(std::uint64_t n, std::string_view folder) {
+  return tr_plural("Exported {n} files to {folder}", n, {{"folder", path_text(folder)}});
 }
 
 std::optional<doc::NodeId> shown_page(const EditorApp& app) {

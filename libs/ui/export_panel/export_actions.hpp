@@ -4,11 +4,12 @@
 // exporting layers by their own export settings (one file asks for a file
 // name, several for a folder), and exporting layers into one file with a
 // given setting. Each asks the desktop's dialog for the place, runs the
-// export command through the command runner and reports success in a
-// toast; a cancelled dialog does nothing and a failed command shows only
+// export command through the command runner and reports in a toast where
+// the files went; a cancelled dialog does nothing and a failed command shows only
 // the runner's notice.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,16 +45,22 @@ std::optional<base::json::Value> export_with_setting_args(const doc::ExportSetti
                                                           std::span<const doc::NodeId> ids, std::string_view path);
 
 // The save dialog (title "Export", the proposed name, the setting's
-// extension as its one filter), then "file.export"; "Exported {name}" on
-// success.
+// extension as its one filter), then, once it answers, "file.export" and
+// the notice of the file written.
 void export_with_save_dialog(EditorApp& app, std::span<const doc::NodeId> ids, const doc::ExportSetting& setting,
                              std::string_view default_name);
 
 // Exports the files planned for `ids` (with `assets`, for the hand-over
 // assets in and under them): nothing without a document or a planned file;
 // one file through the save dialog; several into a folder with
-// "file.exportLayers" and "Exported {n} files".
+// "file.exportLayers" and the notice of the files written there.
 void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool assets);
+
+// What an export reports: the file's name and the folder it went to, so
+// that the user can find it.
+std::string exported_file_notice(std::string_view path);
+// The same for `n` files written into `folder`.
+std::string exported_files_notice(std::uint64_t n, std::string_view folder);
 
 // The page the active tab shows; none without one.
 std::optional<doc::NodeId> shown_page(const EditorApp& app);

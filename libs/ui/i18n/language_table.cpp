@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 800> kEnTexts{{
+constexpr std::array<TranslationEntry, 807> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -29,6 +29,7 @@ constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (experimental)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("A collection of this file with these modes and variables: override their values per mode and add variables of its own")},
+    {"A file dialog is already open", text("A file dialog is already open")},
     {"About", text("About")},
     {"About tallowbay UI", text("About tallowbay UI")},
     {"Actions", text("Actions")},
@@ -264,8 +265,10 @@ constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"Export {n} layers", plural("Export {n} layers", "Export {n} layer")},
     {"Exported {file}", text("Exported {file}")},
     {"Exported {name}", text("Exported {name}")},
+    {"Exported {name} to {folder}", text("Exported {name} to {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("Exported {name}; {n} kinds of content were left out", "Exported {name}; {n} kind of content was left out")},
     {"Exported {n} files", plural("Exported {n} files", "Exported {n} file")},
+    {"Exported {n} files to {folder}", plural("Exported {n} files to {folder}", "Exported {n} file to {folder}")},
     {"Export…", text("Export…")},
     {"Expose properties to instances", text("Expose properties to instances")},
     {"Exposure", text("Exposure")},
@@ -477,6 +480,8 @@ constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"Opacity & blend", text("Opacity & blend")},
     {"Opacity 10%…90%, 0: 100%", text("Opacity 10%…90%, 0: 100%")},
     {"Open", text("Open")},
+    {"Open .sketvane, .svg or images", text("Open .sketvane, .svg or images")},
+    {"Open file", text("Open file")},
     {"Open in new window", text("Open in new window")},
     {"Open recent", text("Open recent")},
     {"Open|comments", text("Open")},
@@ -667,6 +672,7 @@ constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"Stars", text("Stars")},
     {"Start", text("Start")},
     {"Start ascending from / stop descending at", text("Start ascending from / stop descending at")},
+    {"Start from a blank canvas", text("Start from a blank canvas")},
     {"Start on path", text("Start on path")},
     {"Start point", text("Start point")},
     {"Stop {n}", text("Stop {n}")},
@@ -702,6 +708,7 @@ constexpr std::array<TranslationEntry, 800> kEnTexts{{
     {"Text styles", text("Text styles")},
     {"Texture", text("Texture")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("The file dialog ended unexpectedly; nothing was chosen")},
     {"The file is being published: you can edit it again once it is on the server", text("The file is being published: you can edit it again once it is on the server")},
     {"The selection uses several text styles: click to apply one", text("The selection uses several text styles: click to apply one")},
     {"The whole file", text("The whole file")},
@@ -833,7 +840,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 800> kDeTexts{{
+constexpr std::array<TranslationEntry, 807> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -841,6 +848,7 @@ constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (experimentell)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Eine Sammlung dieser Datei mit diesen Modi und Variablen: überschreibe ihre Werte je Modus und füge eigene Variablen hinzu")},
+    {"A file dialog is already open", text("Ein Dateidialog ist bereits geöffnet")},
     {"About", text("Über")},
     {"About tallowbay UI", text("Über tallowbay UI")},
     {"Actions", text("Aktionen")},
@@ -1076,8 +1084,10 @@ constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"Export {n} layers", plural("{n} Ebenen exportieren", "{n} Ebene exportieren")},
     {"Exported {file}", text("{file} exportiert")},
     {"Exported {name}", text("{name} exportiert")},
+    {"Exported {name} to {folder}", text("{name} nach {folder} exportiert")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportiert; {n} Arten von Inhalten wurden ausgelassen", "{name} exportiert; {n} Art von Inhalten wurde ausgelassen")},
     {"Exported {n} files", plural("{n} Dateien exportiert", "{n} Datei exportiert")},
+    {"Exported {n} files to {folder}", plural("{n} Dateien nach {folder} exportiert", "{n} Datei nach {folder} exportiert")},
     {"Export…", text("Exportieren…")},
     {"Expose properties to instances", text("Eigenschaften für Instanzen freigeben")},
     {"Exposure", text("Belichtung")},
@@ -1289,6 +1299,8 @@ constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"Opacity & blend", text("Deckkraft & Mischmodus")},
     {"Opacity 10%…90%, 0: 100%", text("Deckkraft 10 %…90 %, 0: 100 %")},
     {"Open", text("Öffnen")},
+    {"Open .sketvane, .svg or images", text(".sketvane, .svg oder Bilder öffnen")},
+    {"Open file", text("Datei öffnen")},
     {"Open in new window", text("In neuem Fenster öffnen")},
     {"Open recent", text("Zuletzt geöffnet")},
     {"Open|comments", text("Offen")},
@@ -1479,6 +1491,7 @@ constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"Stars", text("Sterne")},
     {"Start", text("Anfang")},
     {"Start ascending from / stop descending at", text("Aufsteigend ab / absteigend bis")},
+    {"Start from a blank canvas", text("Mit einer leeren Arbeitsfläche beginnen")},
     {"Start on path", text("Start auf dem Pfad")},
     {"Start point", text("Startpunkt")},
     {"Stop {n}", text("Farbstopp {n}")},
@@ -1514,6 +1527,7 @@ constexpr std::array<TranslationEntry, 800> kDeTexts{{
     {"Text styles", text("Textstile")},
     {"Texture", text("Textur")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("Die Arbeitsfläche zeigt Farben in sRGB; exportierte PNG-, JPG- und WebP-Dateien werden als Display P3 gekennzeichnet.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("Der Dateidialog wurde unerwartet beendet; nichts wurde gewählt")},
     {"The file is being published: you can edit it again once it is on the server", text("Die Datei wird veröffentlicht: Du kannst sie wieder bearbeiten, sobald sie auf dem Server ist")},
     {"The selection uses several text styles: click to apply one", text("Die Auswahl verwendet mehrere Textstile: Klicke, um einen anzuwenden")},
     {"The whole file", text("Die ganze Datei")},
@@ -1851,7 +1865,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 800> kEsTexts{{
+constexpr std::array<TranslationEntry, 807> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -1859,6 +1873,7 @@ constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (experimental)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Una colección de este archivo con estos modos y variables: sobrescribe sus valores por modo y añade variables propias")},
+    {"A file dialog is already open", text("Ya hay un diálogo de archivos abierto")},
     {"About", text("Acerca de")},
     {"About tallowbay UI", text("Acerca de tallowbay UI")},
     {"Actions", text("Acciones")},
@@ -2094,8 +2109,10 @@ constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"Export {n} layers", plural("Exportar {n} capas", "Exportar {n} capa")},
     {"Exported {file}", text("{file} exportado")},
     {"Exported {name}", text("{name} exportado")},
+    {"Exported {name} to {folder}", text("{name} exportado a {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportado; se omitieron {n} tipos de contenido", "{name} exportado; se omitió {n} tipo de contenido")},
     {"Exported {n} files", plural("{n} archivos exportados", "{n} archivo exportado")},
+    {"Exported {n} files to {folder}", plural("{n} archivos exportados a {folder}", "{n} archivo exportado a {folder}")},
     {"Export…", text("Exportar…")},
     {"Expose properties to instances", text("Exponer propiedades a las instancias")},
     {"Exposure", text("Exposición")},
@@ -2307,6 +2324,8 @@ constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"Opacity & blend", text("Opacidad y fusión")},
     {"Opacity 10%…90%, 0: 100%", text("Opacidad 10 %…90 %, 0: 100 %")},
     {"Open", text("Abrir")},
+    {"Open .sketvane, .svg or images", text("Abre .sketvane, .svg o imágenes")},
+    {"Open file", text("Abrir archivo")},
     {"Open in new window", text("Abrir en una ventana nueva")},
     {"Open recent", text("Abrir reciente")},
     {"Open|comments", text("Abiertos")},
@@ -2497,6 +2516,7 @@ constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"Stars", text("Estrellas")},
     {"Start", text("Inicio")},
     {"Start ascending from / stop descending at", text("Ascendente desde / descendente hasta")},
+    {"Start from a blank canvas", text("Empieza con un lienzo en blanco")},
     {"Start on path", text("Inicio en el trazado")},
     {"Start point", text("Punto inicial")},
     {"Stop {n}", text("Parada {n}")},
@@ -2532,6 +2552,7 @@ constexpr std::array<TranslationEntry, 800> kEsTexts{{
     {"Text styles", text("Estilos de texto")},
     {"Texture", text("Textura")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("El lienzo muestra los colores en sRGB; los archivos PNG, JPG y WebP exportados se etiquetan como Display P3.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("El diálogo de archivos terminó de forma inesperada; no se eligió nada")},
     {"The file is being published: you can edit it again once it is on the server", text("El archivo se está publicando: podrás editarlo de nuevo cuando esté en el servidor")},
     {"The selection uses several text styles: click to apply one", text("La selección usa varios estilos de texto: haz clic para aplicar uno")},
     {"The whole file", text("El archivo completo")},
@@ -2917,7 +2938,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 800> kFrTexts{{
+constexpr std::array<TranslationEntry, 807> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -2925,6 +2946,7 @@ constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (expérimental)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Une collection de ce fichier avec ces modes et variables : remplacez leurs valeurs par mode et ajoutez vos propres variables")},
+    {"A file dialog is already open", text("Une boîte de dialogue de fichiers est déjà ouverte")},
     {"About", text("À propos")},
     {"About tallowbay UI", text("À propos de tallowbay UI")},
     {"Actions", text("Actions")},
@@ -3160,8 +3182,10 @@ constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"Export {n} layers", plural("Exporter {n} calques", "Exporter {n} calque")},
     {"Exported {file}", text("{file} exporté")},
     {"Exported {name}", text("{name} exporté")},
+    {"Exported {name} to {folder}", text("{name} exporté dans {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exporté ; {n} types de contenu ont été omis", "{name} exporté ; {n} type de contenu a été omis")},
     {"Exported {n} files", plural("{n} fichiers exportés", "{n} fichier exporté")},
+    {"Exported {n} files to {folder}", plural("{n} fichiers exportés dans {folder}", "{n} fichier exporté dans {folder}")},
     {"Export…", text("Exporter…")},
     {"Expose properties to instances", text("Exposer les propriétés aux instances")},
     {"Exposure", text("Exposition")},
@@ -3373,6 +3397,8 @@ constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"Opacity & blend", text("Opacité et fusion")},
     {"Opacity 10%…90%, 0: 100%", text("Opacité 10 %…90 %, 0 : 100 %")},
     {"Open", text("Ouvrir")},
+    {"Open .sketvane, .svg or images", text("Ouvrir des fichiers .sketvane, .svg ou des images")},
+    {"Open file", text("Ouvrir un fichier")},
     {"Open in new window", text("Ouvrir dans une nouvelle fenêtre")},
     {"Open recent", text("Ouvrir un fichier récent")},
     {"Open|comments", text("Ouverts")},
@@ -3563,6 +3589,7 @@ constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"Stars", text("Étoiles")},
     {"Start", text("Début")},
     {"Start ascending from / stop descending at", text("Croissant à partir de / décroissant jusqu'à")},
+    {"Start from a blank canvas", text("Partir d'un canevas vierge")},
     {"Start on path", text("Début sur le tracé")},
     {"Start point", text("Point de départ")},
     {"Stop {n}", text("Arrêt {n}")},
@@ -3598,6 +3625,7 @@ constexpr std::array<TranslationEntry, 800> kFrTexts{{
     {"Text styles", text("Styles de texte")},
     {"Texture", text("Texture")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("Le canevas affiche les couleurs en sRGB ; les fichiers PNG, JPG et WebP exportés sont marqués Display P3.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("La boîte de dialogue de fichiers s'est fermée de façon inattendue ; rien n'a été choisi")},
     {"The file is being published: you can edit it again once it is on the server", text("Le fichier est en cours de publication : vous pourrez le modifier à nouveau une fois qu'il sera sur le serveur")},
     {"The selection uses several text styles: click to apply one", text("La sélection utilise plusieurs styles de texte : cliquez pour en appliquer un")},
     {"The whole file", text("Le fichier entier")},
@@ -3935,7 +3963,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 800> kJaTexts{{
+constexpr std::array<TranslationEntry, 807> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -3943,6 +3971,7 @@ constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (試験的)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("これらのモードと変数を持つこのファイルのコレクション: モードごとに値を上書きし、独自の変数を追加できます")},
+    {"A file dialog is already open", text("ファイルダイアログはすでに開いています")},
     {"About", text("情報")},
     {"About tallowbay UI", text("tallowbay UI について")},
     {"Actions", text("アクション")},
@@ -4178,8 +4207,10 @@ constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"Export {n} layers", plural("{n} 個のレイヤーを書き出し")},
     {"Exported {file}", text("{file} を書き出しました")},
     {"Exported {name}", text("{name} を書き出しました")},
+    {"Exported {name} to {folder}", text("{name} を {folder} に書き出しました")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} を書き出しました。{n} 種類の内容は含まれていません")},
     {"Exported {n} files", plural("{n} 個のファイルを書き出しました")},
+    {"Exported {n} files to {folder}", plural("{n} 個のファイルを {folder} に書き出しました")},
     {"Export…", text("書き出し…")},
     {"Expose properties to instances", text("プロパティをインスタンスに公開")},
     {"Exposure", text("露出")},
@@ -4391,6 +4422,8 @@ constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"Opacity & blend", text("不透明度と描画モード")},
     {"Opacity 10%…90%, 0: 100%", text("不透明度 10%…90%、0: 100%")},
     {"Open", text("開く")},
+    {"Open .sketvane, .svg or images", text(".sketvane、.svg、画像を開く")},
+    {"Open file", text("ファイルを開く")},
     {"Open in new window", text("新しいウインドウで開く")},
     {"Open recent", text("最近使ったファイルを開く")},
     {"Open|comments", text("未解決")},
@@ -4581,6 +4614,7 @@ constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"Stars", text("星")},
     {"Start", text("先頭")},
     {"Start ascending from / stop descending at", text("昇順の開始 / 降順の終了")},
+    {"Start from a blank canvas", text("白紙のキャンバスから始める")},
     {"Start on path", text("パス上の開始位置")},
     {"Start point", text("始点")},
     {"Stop {n}", text("停止点 {n}")},
@@ -4616,6 +4650,7 @@ constexpr std::array<TranslationEntry, 800> kJaTexts{{
     {"Text styles", text("テキストスタイル")},
     {"Texture", text("テクスチャ")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("キャンバスは sRGB で色をプレビューします。書き出した PNG、JPG、WebP ファイルには Display P3 のタグが付きます。")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("ファイルダイアログが予期せず終了しました。何も選択されていません")},
     {"The file is being published: you can edit it again once it is on the server", text("ファイルを公開しています。サーバーに置かれると再び編集できます")},
     {"The selection uses several text styles: click to apply one", text("選択範囲で複数のテキストスタイルが使われています: クリックして 1 つを適用")},
     {"The whole file", text("ファイル全体")},
@@ -4953,7 +4988,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 800> kKoTexts{{
+constexpr std::array<TranslationEntry, 807> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -4961,6 +4996,7 @@ constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (실험적)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("이 모드와 변수를 가진 이 파일의 컬렉션: 모드별로 값을 재정의하고 고유한 변수를 추가하세요")},
+    {"A file dialog is already open", text("파일 대화 상자가 이미 열려 있습니다")},
     {"About", text("정보")},
     {"About tallowbay UI", text("tallowbay UI 정보")},
     {"Actions", text("작업")},
@@ -5196,8 +5232,10 @@ constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"Export {n} layers", plural("레이어 {n}개 내보내기")},
     {"Exported {file}", text("{file}을(를) 내보냈습니다")},
     {"Exported {name}", text("{name}을(를) 내보냈습니다")},
+    {"Exported {name} to {folder}", text("{name}을(를) {folder}에 내보냈습니다")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name}을(를) 내보냈습니다. 콘텐츠 {n}종류가 제외되었습니다")},
     {"Exported {n} files", plural("파일 {n}개를 내보냈습니다")},
+    {"Exported {n} files to {folder}", plural("파일 {n}개를 {folder}에 내보냈습니다")},
     {"Export…", text("내보내기…")},
     {"Expose properties to instances", text("인스턴스에 속성 노출")},
     {"Exposure", text("노출")},
@@ -5409,6 +5447,8 @@ constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"Opacity & blend", text("불투명도 및 혼합")},
     {"Opacity 10%…90%, 0: 100%", text("불투명도 10%…90%, 0: 100%")},
     {"Open", text("열기")},
+    {"Open .sketvane, .svg or images", text(".sketvane, .svg 또는 이미지 열기")},
+    {"Open file", text("파일 열기")},
     {"Open in new window", text("새 창에서 열기")},
     {"Open recent", text("최근 파일 열기")},
     {"Open|comments", text("열림")},
@@ -5599,6 +5639,7 @@ constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"Stars", text("별")},
     {"Start", text("시작")},
     {"Start ascending from / stop descending at", text("오름차순 시작 / 내림차순 끝")},
+    {"Start from a blank canvas", text("빈 캔버스에서 시작")},
     {"Start on path", text("경로 시작 위치")},
     {"Start point", text("시작점")},
     {"Stop {n}", text("정지점 {n}")},
@@ -5634,6 +5675,7 @@ constexpr std::array<TranslationEntry, 800> kKoTexts{{
     {"Text styles", text("텍스트 스타일")},
     {"Texture", text("텍스처")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("캔버스는 sRGB로 색을 미리 보여 주며, 내보낸 PNG, JPG, WebP 파일에는 Display P3 태그가 붙습니다.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("파일 대화 상자가 예기치 않게 종료되었습니다. 아무것도 선택되지 않았습니다")},
     {"The file is being published: you can edit it again once it is on the server", text("파일을 게시하는 중입니다. 서버에 올라가면 다시 편집할 수 있습니다")},
     {"The selection uses several text styles: click to apply one", text("선택 항목에 여러 텍스트 스타일이 사용됩니다: 클릭해 하나를 적용하세요")},
     {"The whole file", text("파일 전체")},
@@ -5971,7 +6013,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 807> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -5979,6 +6021,7 @@ constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig (experimental)")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("Uma coleção deste arquivo com estes modos e variáveis: substitua seus valores por modo e adicione variáveis próprias")},
+    {"A file dialog is already open", text("Já há uma caixa de diálogo de arquivos aberta")},
     {"About", text("Sobre")},
     {"About tallowbay UI", text("Sobre o tallowbay UI")},
     {"Actions", text("Ações")},
@@ -6214,8 +6257,10 @@ constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"Export {n} layers", plural("Exportar {n} camadas", "Exportar {n} camada")},
     {"Exported {file}", text("{file} exportado")},
     {"Exported {name}", text("{name} exportado")},
+    {"Exported {name} to {folder}", text("{name} exportado para {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportado; {n} tipos de conteúdo foram deixados de fora", "{name} exportado; {n} tipo de conteúdo foi deixado de fora")},
     {"Exported {n} files", plural("{n} arquivos exportados", "{n} arquivo exportado")},
+    {"Exported {n} files to {folder}", plural("{n} arquivos exportados para {folder}", "{n} arquivo exportado para {folder}")},
     {"Export…", text("Exportar…")},
     {"Expose properties to instances", text("Expor propriedades às instâncias")},
     {"Exposure", text("Exposição")},
@@ -6427,6 +6472,8 @@ constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"Opacity & blend", text("Opacidade e mesclagem")},
     {"Opacity 10%…90%, 0: 100%", text("Opacidade 10%…90%, 0: 100%")},
     {"Open", text("Abrir")},
+    {"Open .sketvane, .svg or images", text("Abra .sketvane, .svg ou imagens")},
+    {"Open file", text("Abrir arquivo")},
     {"Open in new window", text("Abrir em nova janela")},
     {"Open recent", text("Abrir recente")},
     {"Open|comments", text("Abertos")},
@@ -6617,6 +6664,7 @@ constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"Stars", text("Estrelas")},
     {"Start", text("Início")},
     {"Start ascending from / stop descending at", text("Crescente a partir de / decrescente até")},
+    {"Start from a blank canvas", text("Comece com uma tela em branco")},
     {"Start on path", text("Início no caminho")},
     {"Start point", text("Ponto inicial")},
     {"Stop {n}", text("Parada {n}")},
@@ -6652,6 +6700,7 @@ constexpr std::array<TranslationEntry, 800> kPtBrTexts{{
     {"Text styles", text("Estilos de texto")},
     {"Texture", text("Textura")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("A tela mostra as cores em sRGB; arquivos PNG, JPG e WebP exportados são marcados como Display P3.")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("A caixa de diálogo de arquivos terminou inesperadamente; nada foi escolhido")},
     {"The file is being published: you can edit it again once it is on the server", text("O arquivo está sendo publicado: você poderá editá-lo de novo quando ele estiver no servidor")},
     {"The selection uses several text styles: click to apply one", text("A seleção usa vários estilos de texto: clique para aplicar um")},
     {"The whole file", text("O arquivo inteiro")},
@@ -6989,7 +7038,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 807> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -6997,6 +7046,7 @@ constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"+LOC", text("+LOC")},
     {".fig (experimental)", text(".fig（实验性）")},
     {"A collection of this file with these modes and variables: override their values per mode and add variables of its own", text("此文件中带有这些模式和变量的集合：按模式覆盖其值并添加自己的变量")},
+    {"A file dialog is already open", text("已有一个文件对话框处于打开状态")},
     {"About", text("关于")},
     {"About tallowbay UI", text("关于 tallowbay UI")},
     {"Actions", text("操作")},
@@ -7232,8 +7282,10 @@ constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"Export {n} layers", plural("导出 {n} 个图层")},
     {"Exported {file}", text("已导出 {file}")},
     {"Exported {name}", text("已导出 {name}")},
+    {"Exported {name} to {folder}", text("已将 {name} 导出到 {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("已导出 {name}；有 {n} 类内容未包含")},
     {"Exported {n} files", plural("已导出 {n} 个文件")},
+    {"Exported {n} files to {folder}", plural("已将 {n} 个文件导出到 {folder}")},
     {"Export…", text("导出…")},
     {"Expose properties to instances", text("向实例公开属性")},
     {"Exposure", text("曝光")},
@@ -7445,6 +7497,8 @@ constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"Opacity & blend", text("不透明度和混合")},
     {"Opacity 10%…90%, 0: 100%", text("不透明度 10%…90%，0：100%")},
     {"Open", text("打开")},
+    {"Open .sketvane, .svg or images", text("打开 .sketvane、.svg 或图像")},
+    {"Open file", text("打开文件")},
     {"Open in new window", text("在新窗口中打开")},
     {"Open recent", text("打开最近的文件")},
     {"Open|comments", text("未解决")},
@@ -7635,6 +7689,7 @@ constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"Stars", text("星星")},
     {"Start", text("起点")},
     {"Start ascending from / stop descending at", text("升序起始 / 降序终止")},
+    {"Start from a blank canvas", text("从空白画布开始")},
     {"Start on path", text("路径起点")},
     {"Start point", text("起点")},
     {"Stop {n}", text("色标 {n}")},
@@ -7670,6 +7725,7 @@ constexpr std::array<TranslationEntry, 800> kZhHansTexts{{
     {"Text styles", text("文本样式")},
     {"Texture", text("纹理")},
     {"The canvas previews colors in sRGB; exported PNG, JPG and WebP files are tagged Display P3.", text("画布以 sRGB 预览颜色；导出的 PNG、JPG 和 WebP 文件标记为 Display P3。")},
+    {"The file dialog ended unexpectedly; nothing was chosen", text("文件对话框意外结束；未选择任何内容")},
     {"The file is being published: you can edit it again once it is on the server", text("文件正在发布：上传到服务器后即可再次编辑")},
     {"The selection uses several text styles: click to apply one", text("所选内容使用了多种文本样式：点击以应用其中一种")},
     {"The whole file", text("整个文件")},

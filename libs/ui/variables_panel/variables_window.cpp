@@ -183,32 +183,23 @@ const std::vector<std::string>& one_extension(std::string_view format) {
 }
 
 void import_variables(EditorApp& app) {
-  if (!app.host.dialogs.open_file) return;
-  const DialogAnswer answer = app.host.dialogs.open_file(tr("Import variables"), one_extension("json"));
-  if (!answer) {
-    if (!answer.error().empty()) app.set_notice(answer.error());
-    return;
-  }
-  if (!*answer) return;
-  const std::optional<json::Value> result =
-      app.run_command("variable.import", json::Value(json::Object{{"variables", json::Value(**answer)}}));
-  if (result) app.set_toast(import_toast(*result));
+  ask_open_path(app, "Import variables", one_extension("json"), [](EditorApp& a, const std::string& path) {
+    const std::optional<json::Value> result =
+        a.run_command("variable.import", json::Value(json::Object{{"variables", json::Value(path)}}));
+    if (result) a.set_toast(import_toast(*result));
+  });
 }
 
 void variables_export_action(EditorApp& app, std::string_view format) {
-  if (!app.host.dialogs.save_file) return;
   const engine::OpenDoc* tab = app.engine.active_tab();
   const std::optional<std::string> name = tab ? std::optional<std::string>(tab->document->name) : std::nullopt;
-  const DialogAnswer answer =
-      app.host.dialogs.save_file(tr("Export variables"), export_file_name(name, format), one_extension(format));
-  if (!answer) {
-    if (!answer.error().empty()) app.set_notice(answer.error());
-    return;
-  }
-  if (!*answer) return;
-  const std::optional<json::Value> result = app.run_command(
-      "variable.export", json::Value(json::Object{{"format", json::Value(format)}, {"path", json::Value(**answer)}}));
-  if (result) app.set_toast(tr_fill("Exported {file}", {{"file", path_file_name(**answer)}}));
+  ask_save_path(app, "Export variables", export_file_name(name, format), one_extension(format),
+                [format = std::string(format)](EditorApp& a, const std::string& path) {
+                  const std::optional<json::Value> result = a.run_command(
+                      "variable.export",
+                      json::Value(json::Object{{"format", json::Value(format)}, {"path", json::Value(path)}}));
+                  if (result) a.set_toast(tr_fill("Exported {file}", {{"file", path_file_name(path)}}));
+                });
 }
 
 // A text button that is drawn disabled with "Not available yet" while the

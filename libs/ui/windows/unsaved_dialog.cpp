@@ -38,14 +38,23 @@ UnsavedDialogChoice unsaved_dialog_body(const std::vector<std::string>& names, R
   return choice;
 }
 
-void save_unsaved_tabs(EditorApp& app) {
+void save_unsaved_tabs(EditorApp& app, std::optional<std::uint64_t> window, std::function<void(EditorApp&)> then) {
   namespace json = base::json;
   for (std::size_t i = 0; i < app.engine.tabs.size(); ++i) {
     const engine::OpenDoc& tab = app.engine.tabs[i];
-    if (window_of_tab(app.extra_windows, tab.id) != app.current_window || !tab.unsaved()) continue;
-    if (!run_command(app, "doc.switch", json::Value(json::Object{{"index", json::Value(i)}}))) continue;
-    save_active_file(app);
+    if (window_of_tab(app.extra_windows, tab.id) != window || !tab.unsaved()) continue;
+    if (!run_command(app, "doc.switch", json::Value(json::Object{{"index", json::Value(i)}}))) return;
+    // The next document once this one is saved; one that a save left
+    // unsaved ends the round, so that it is not asked for again and again.
+    save_active_file(app, [window, then = std::move(then), id = tab.id](EditorApp& a) {
+      for (const engine::OpenDoc& t : a.engine.tabs) {
+        if (t.id == id && t.unsaved()) return;
+      }
+      save_unsaved_tabs(a, window, then);
+    });
+    return;
   }
+  if (then) then(app);
 }
 
 }  // namespace sketvane::ui

@@ -4,6 +4,9 @@
 // unsaved documents opens, and its Save choice: the question naming the
 // documents and a row of the widget kit's buttons, all translated.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +28,11 @@ struct UnsavedDialogChoice {
 // "Close without saving" and "Cancel".
 UnsavedDialogChoice unsaved_dialog_body(const std::vector<std::string>& names, Rgba text_colour);
 
-// Saves every document of the window being drawn that has unsaved changes,
-// asking for a file where one has none; a cancelled question leaves that
-// document unsaved.
-void save_unsaved_tabs(EditorApp& app);
+// Saves, one after another, every document of the window `window` that
+// has unsaved changes, asking for a file where one has none (each question
+// in turn, as its dialog answers); `then` runs once none is left. A
+// cancelled question or a failed save ends the round with that document
+// unsaved, and `then` does not run.
+void save_unsaved_tabs(EditorApp& app, std::optional<std::uint64_t> window, std::function<void(EditorApp&)> then);
 
 }  // namespace sketvane::ui

@@ -64,6 +64,9 @@ class WindowSystem {
   // Screen rectangles in points; none when unknown.
   virtual std::optional<Rect> outer_rect(std::uint64_t id) const = 0;
   virtual std::optional<Rect> inner_rect(std::uint64_t id) const = 0;
+  // The window system's own id of the window (an X window), which other
+  // programs' windows name as their parent; none when unknown.
+  virtual std::optional<std::uint64_t> native_window(std::uint64_t) const { return std::nullopt; }
 };
 
 }  // namespace sketvane::ui

@@ -1,0 +1,322 @@
+// The editor's file dialogs, its home tab, its export notices and Shift+A
+// under a real mouse and keyboard: every gesture reaches the editor (and
+// the dialog program) through the X server as input devices give it
+// (XTEST). The file dialog is the one set-up installs where the test must
+// see it run beside the window, and a stand-in on the search path where it
+// only has to answer.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+#include "ui/file_actions.hpp"
+
+// After the editor's headers: the X library's macros (Bool, None...) would
+// change their names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A dialog program the editor started: its process and its arguments.
+struct StartedDialog {
+  pid_t pid = -1;
+  std::vector<std::string> args;
+};
+
+// The editor's child process named `name`, other than `other`, with the
+// arguments it was started with; none when there is none.
+std::optional<StartedDialog> child_named(pid_t editor, std::string_view name, pid_t other = -1) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
+    std::istringstream stat(read_file(entry.path() / "stat"));
+    std::string pid, comm, state;
+    pid_t parent = 0;
+    stat >> pid >> comm >> state >> parent;
+    if (parent != editor || comm != "(" + std::string(name) + ")" || state == "Z") continue;
+    const pid_t found = static_cast<pid_t>(std::stol(id));
+    if (found == other) continue;
+    // The new name shows a moment before the program's arguments during
+    // its start: an empty command line is read again on the next round.
+    const std::string cmdline = read_file(entry.path() / "cmdline");
+    if (cmdline.empty()) return std::nullopt;
+    StartedDialog out{found, {}};
+    for (std::size_t at = 0; at < cmdline.size();) {
+      const std::size_t end = cmdline.find('\0', at);
+      out.args.push_back(cmdline.substr(at, end - at));
+      at = end == std::string::npos ? cmdline.size() : end + 1;
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+// Waits until `holds()`, looking again every 50 ms, at most the editor
+// time-out; the dialog program is another process, which no frame of the
+// editor's can be asked to wait for.
+template <class Condition>
+bool eventually(Condition holds) {
+  const auto deadline = std::chrono::steady_clock::now() + kEditorTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return holds();
+}
+
+StartedDialog wait_for_dialog(pid_t editor, pid_t other = -1) {
+  std::optional<StartedDialog> found;
+  eventually([&] { return (found = child_named(editor, "zenity", other)).has_value(); });
+  return found.value_or(StartedDialog{});
+}
+
+bool process_gone(pid_t pid) {
+  const fs::path stat = fs::path("/proc") / std::to_string(pid) / "stat";
+  if (!fs::exists(stat)) return true;
+  std::istringstream in(read_file(stat));
+  std::string id, comm, state;
+  in >> id >> comm >> state;
+  return state.empty() || state == "Z" || state == "X";
+}
+
+// What the X server knows of the windows: a connection of the test's own.
+class XView {
+ public:
+  explicit XView(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~XView() {
+    if (display_) XCloseDisplay(display_);
+  }
+  XView(const XView&) = delete;
+  XView& operator=(const XView&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  // The shown top-level window of the process; 0 when none shows.
+  Window shown_window_of(pid_t pid) {
+    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
+    if (pid_atom == None) return 0;
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (cardinal(children[i], pid_atom) == pid && XGetWindowAttributes(display_, children[i], &a) &&
+          a.map_state == IsViewable && !a.override_redirect) {
+        found = children[i];
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  Window transient_for(Window w) {
+    Window parent = 0;
+    return XGetTransientForHint(display_, w, &parent) ? parent : 0;
+  }
+  Window focus() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &w, &revert);
+    return w;
+  }
+
+ private:
+  long cardinal(Window w, Atom atom) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long out = -1;
+    if (XGetWindowProperty(display_, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      if (type == XA_CARDINAL && format == 32 && count == 1) out = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return out;
+  }
+  Display* display_ = nullptr;
+};
+
+class RealInputDialogTest : public PanelWindowTest {
+ protected:
+  // Each test starts the editor itself, with the dialog program it needs.
+  void SetUp() override { ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start"; }
+
+  // The editor with the dialog program that set-up installs.
+  void start() {
+    const char* path = std::getenv("PATH");
+    ASSERT_TRUE(ui::program_on_path("zenity", path ? path : "")) << "set-up installs the file dialog program";
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {});
+    ASSERT_TRUE(started) << started.error();
+    editor_ = std::move(*started);
+    take_hand();
+  }
+  // The editor with a stand-in dialog program that prints `answer`.
+  void start_answering(const std::string& answer) {
+    start_with_dialog_program("#!/bin/sh\nprintf '%s\\n' '" + answer + "'\n");
+    take_hand();
+  }
+  void take_hand() {
+    if (HasFatalFailure()) return;
+    hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+    ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  }
+  RealInput& hand() { return *hand_; }
+
+  std::string document_name() { return json::to_string(member(status(), "document")); }
+
+  // A saved file named `name` in the scratch folder, not open.
+  fs::path saved_file(const std::string& name) {
+    const fs::path file = scratch_.path / (name + ".sketvane");
+    exec("file.new");
+    exec("file.rename", R"({"name":")" + name + R"("})");
+    make("rectangle", 0, 0, 40, 40);
+    exec("file.save", R"({"path":")" + file.string() + R"("})");
+    exec("file.close", R"({"force":true})");
+    EXPECT_TRUE(fs::exists(file));
+    return file;
+  }
+
+  // Ctrl+O with the pointer over the canvas, and the dialog it starts.
+  StartedDialog open_with_keys(pid_t other = -1) {
+    hand().move({700, 450});
+    hand().key("o", {.ctrl = true});
+    StartedDialog dialog = wait_for_dialog(editor().pid(), other);
+    EXPECT_GT(dialog.pid, 0) << "no file dialog was started: " << editor().log();
+    return dialog;
+  }
+
+  // Waits until the dialog's window shows, belongs to the editor's window
+  // and has the keyboard; its window.
+  Window wait_for_linked(XView& x, pid_t dialog) {
+    Window w = 0;
+    const bool linked = eventually([&] {
+      w = x.shown_window_of(dialog);
+      return w != 0 && x.transient_for(w) == hand().window() && x.focus() == w;
+    });
+    EXPECT_TRUE(linked) << "dialog window " << w << ", transient for " << (w ? x.transient_for(w) : 0)
+                        << ", editor " << hand().window() << ", focus " << x.focus();
+    return w;
+  }
+
+  std::unique_ptr<RealInput> hand_;
+};
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// While the open dialog is up the window goes on: the control connection
+// answers, a layer made through it is drawn, and the dialog is the editor
+// window's, over it with the keyboard; the path typed into it and Enter
+// open the file.
+TEST_F(RealInputDialogTest, TheWindowGoesOnWhileTheOpenDialogIsUpAndTakesItsAnswer) {
+  start();
+  const fs::path file = saved_file("Other");
+  exec("file.new");
+  exec("file.rename", R"({"name":"Current"})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  ASSERT_EQ(open_file_count(editor()), 1u);
+
+  const StartedDialog dialog = open_with_keys();
+  ASSERT_GT(dialog.pid, 0);
+  EXPECT_TRUE(contains(dialog.args, "--file-selection"));
+  EXPECT_TRUE(contains(dialog.args, "--attach=" + std::to_string(hand().window())))
+      << "the dialog is told the editor's window";
+
+  // The dialog is still up: the editor answers and draws.
+  const std::string red = make("rectangle", 300, 200, 200, 150);
+  set_props(red, R"({"fills":["#FF0000"]})");
+  ASSERT_FALSE(process_gone(dialog.pid)) << "the dialog closed by itself";
+  // The canvas picture is rendered beside the frames: a few screenshots
+  // may come before it.
+  const auto centre = on_screen(400, 275);
+  auto red_shown = [&](int i) {
+    const Image shown = screenshot("while-open-" + std::to_string(i));
+    const std::size_t at =
+        (std::size_t(std::lround(centre[1])) * std::size_t(shown.width) + std::size_t(std::lround(centre[0]))) * 3;
+    return at + 2 < shown.rgb.size() && shown.rgb[at] > 200 && shown.rgb[at + 1] < 60 && shown.rgb[at + 2] < 60;
+  };
+  bool drawn = false;
+  for (int i = 0; i < 50 && !drawn; ++i) drawn = red_shown(i);
+  EXPECT_TRUE(drawn) << "the new layer is drawn while the dialog is open";
+  EXPECT_EQ(document_name(), R"("Current")");
+
+  XView x(xvfb_.display());
+  ASSERT_TRUE(x.ok());
+  wait_for_linked(x, dialog.pid);
+
+  // A hand types the path into the dialog.
+  hand().type(file.string());
+  hand().key("Return");
+  EXPECT_TRUE(eventually([&] { return process_gone(dialog.pid); })) << "the dialog took the answer";
+  EXPECT_EQ(wait_text([&] { return document_name(); }, R"("Other")"), R"("Other")");
+  EXPECT_EQ(open_file_count(editor()), 2u);
+}
+
+// A cancelled dialog changes nothing and says nothing; a second dialog
+// asked for while one is up is refused with a notice; a dialog whose
+// program dies says so, and the next one opens as usual.
+TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
+  start();
+  exec("file.new");
+  exec("file.rename", R"({"name":"Kept"})");
+  make("rectangle", 100, 100, 50, 50);
+  const std::uint64_t steps = undo_depth();
+  XView x(xvfb_.display());
+  ASSERT_TRUE(x.ok());
+
+  const StartedDialog first = open_with_keys();
+  ASSERT_GT(first.pid, 0);
+  wait_for_linked(x, first.pid);
+  hand().key("Escape");
+  EXPECT_TRUE(eventually([&] { return process_gone(first.pid); })) << "Escape cancels the dialog";
+  EXPECT_EQ(open_file_count(editor()), 1u);
+  EXPECT_EQ(document_name(), R"("Kept")");
+  EXPECT_EQ(undo_depth(), steps);
+
+  const StartedDialog second = open_with_keys(first.pid);
+  ASSERT_GT(second.pid, 0);
+  // The keyboard is the dialog's now: the second Open comes through the
+  // control connection.
+  wait_for_linked(x, second.pid);
+  input(R"({"key":"O","cmd":true})");
+  expect_notice("A file dialog is already open");
+  EXPECT_TRUE(child_named(editor().pid(), "zenity", second.pid) == std::nullopt) << "no second dialog was started";
+  ::kill(second.pid, SIGKILL);
+  expect_notice("The file dialog ended unexpectedly; nothing was chosen");
+  EXPECT_EQ(open_file_count(editor()), 1u);
+  EXPECT_EQ(document_name(), R"("Kept")");
+  EXPECT_EQ(undo_depth(), steps);
+
+  const StartedDialog third = open_with_keys(second.pid);
+  ASSERT_GT(third.pid, 0) << "a dialog opens again after one died";
+  ::kill(third.pid, SIGTERM);
+  EXPECT_TRUE(eventually([&] { return process_gone(third.pid); }));
+}
+
+}  // namespace
+}  // namespace sketvane::app
