@@ -160,7 +160,7 @@ class XView {
   Display* display_ = nullptr;
 };
 
-class RealInputDialogTest : public PanelWindowTest {
+class RealInputDialogTest : public RealInputWindowTest {
  protected:
   // Each test starts the editor itself, with the dialog program it needs.
   void SetUp() override { ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start"; }
@@ -184,8 +184,6 @@ class RealInputDialogTest : public PanelWindowTest {
     hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
     ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
   }
-  RealInput& hand() { return *hand_; }
-
   std::string document_name() { return json::to_string(member(status(), "document")); }
 
   // A saved file named `name` in the scratch folder, not open.
@@ -221,8 +219,6 @@ class RealInputDialogTest : public PanelWindowTest {
                         << ", editor " << hand().window() << ", focus " << x.focus();
     return w;
   }
-
-  std::unique_ptr<RealInput> hand_;
 };
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
@@ -316,6 +312,97 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   ASSERT_GT(third.pid, 0) << "a dialog opens again after one died";
   ::kill(third.pid, SIGTERM);
   EXPECT_TRUE(eventually([&] { return process_gone(third.pid); }));
+}
+
+// The home tab, the window's first, starts a file: its "New design file"
+// card makes one and its "Open file" card opens one through the dialog.
+TEST_F(RealInputDialogTest, TheHomeTabOffersNewFileAndOpen) {
+  const fs::path file = scratch_.path / "Plan.sketvane";
+  start_answering(file.string());
+  ASSERT_EQ(open_file_count(editor()), 0u) << "a first start opens no file";
+  hand().click(wait_steady("button", "New design file").centre());
+  EXPECT_TRUE(eventually([&] { return open_file_count(editor()) == 1; })) << "the card makes a file";
+  exec("file.rename", R"({"name":"Plan"})");
+  exec("file.save", R"({"path":")" + file.string() + R"("})");
+  exec("file.close");
+  ASSERT_EQ(open_file_count(editor()), 0u);
+
+  hand().click(wait_steady("button", "Open file").centre());
+  EXPECT_EQ(wait_text([&] { return document_name(); }, R"("Plan")"), R"("Plan")") << "the card opens the file";
+  EXPECT_EQ(open_file_count(editor()), 1u);
+  // The home tab shows the cards again over an open file.
+  hand().click({30, 20});
+  (void)wait_steady("button", "Open file");
+}
+
+// An export says where it wrote: one file names its folder, several the
+// folder they went into.
+TEST_F(RealInputDialogTest, AnExportSaysWhereItWrote) {
+  const fs::path out = scratch_.path / "out";
+  fs::create_directories(out);
+  // The stand-in answers a folder dialog with the folder, a save dialog
+  // with a file in it.
+  start_with_dialog_program("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = --directory ] && { printf '%s\\n' '" +
+                            out.string() + "'; exit 0; }; done\nprintf '%s\\n' '" + (out / "card.png").string() +
+                            "'\n");
+  take_hand();
+  exec("file.new");
+  const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Card")");
+  select({frame});
+  auto scrolled_to = [&](std::string_view label) {
+    Widget button = wait_steady("button", label);
+    for (int turn = 0; turn < 40 && button.bounds[3] > kScreenHeight - 40; ++turn) {
+      hand().move({1300, 600});
+      hand().wheel(-1);
+      button = wait_steady("button", label);
+    }
+    return button;
+  };
+
+  hand().click(scrolled_to("Add export setting").centre());
+  EXPECT_TRUE(eventually([&] { return member(node(frame), "exports").as_array().size() == 1; }));
+  hand().click(scrolled_to("Export Card").centre());
+  expect_notice("Exported card.png to " + out.string());
+  EXPECT_TRUE(fs::exists(out / "card.png"));
+
+  hand().click(scrolled_to("Add export setting").centre());
+  EXPECT_TRUE(eventually([&] { return member(node(frame), "exports").as_array().size() == 2; }));
+  hand().click(scrolled_to("Export Card").centre());
+  expect_notice("Exported 2 files to " + out.string());
+}
+
+// Shift+A on a layer that fills the width of its stack: the frame that
+// wraps it fills that width in its place (it follows the stack when the
+// stack widens), and the layer goes on filling the frame.
+TEST_F(RealInputDialogTest, ShiftAOnALayerThatFillsItsStackKeepsFill) {
+  start();
+  exec("file.new");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  const std::string stack = make("frame", 100, 100, 390, 400, R"(,"name":"Stack")");
+  const std::string field = make("rectangle", 24, 24, 200, 48, R"(,"name":"Field","parent":)" + stack);
+  exec("layout.add", R"({"ids":[)" + stack + R"(],"direction":"vertical"})");
+  set_props(stack, R"({"sizingH":"fixed","sizingV":"fixed","width":390,"height":400})");
+  set_props(field, R"({"sizingH":"fill"})");
+  const double width = box(field)[2];
+  select({field});
+
+  hand().move(on_screen(700, 600));
+  hand().key("a", {.shift = true});
+  std::string wrapper;
+  // The stack's one child is then the new frame.
+  ASSERT_TRUE(eventually([&] {
+    const json::Value kids = prop(stack, "children");
+    if (!kids.is_array() || kids.as_array().size() != 1) return false;
+    const json::Value& kid = kids.as_array()[0];
+    wrapper = json::to_string(kid.is_object() ? member(kid, "id") : kid);
+    return wrapper != field;
+  })) << json::to_string(node(stack));
+  EXPECT_EQ(json::to_string(member(node(wrapper), "sizing")), R"({"horizontal":"fill","vertical":"hug"})");
+  EXPECT_EQ(box(wrapper)[2], width) << json::to_string(node(wrapper));
+
+  set_props(stack, R"({"width":490})");
+  EXPECT_EQ(box(wrapper)[2], width + 100) << "the wrapping frame fills the stack: " << json::to_string(node(wrapper));
+  EXPECT_EQ(box(field)[2], width + 100) << "the layer fills the frame: " << json::to_string(node(field));
 }
 
 }  // namespace
