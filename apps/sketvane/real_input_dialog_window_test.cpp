@@ -22,12 +22,6 @@
 #include "sketvane/real_input_test_support.hpp"
 #include "ui/file_actions.hpp"
 
-// After the editor's headers: the X library's macros (Bool, None...) would
-// change their names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace sketvane::app {
 namespace {
 
@@ -102,64 +96,6 @@ bool process_gone(pid_t pid) {
   return state.empty() || state == "Z" || state == "X";
 }
 
-// What the X server knows of the windows: a connection of the test's own.
-class XView {
- public:
-  explicit XView(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-  ~XView() {
-    if (display_) XCloseDisplay(display_);
-  }
-  XView(const XView&) = delete;
-  XView& operator=(const XView&) = delete;
-  bool ok() const { return display_ != nullptr; }
-
-  // The shown top-level window of the process; 0 when none shows.
-  Window shown_window_of(pid_t pid) {
-    const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
-    if (pid_atom == None) return 0;
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      if (cardinal(children[i], pid_atom) == pid && XGetWindowAttributes(display_, children[i], &a) &&
-          a.map_state == IsViewable && !a.override_redirect) {
-        found = children[i];
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  Window transient_for(Window w) {
-    Window parent = 0;
-    return XGetTransientForHint(display_, w, &parent) ? parent : 0;
-  }
-  Window focus() {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(display_, &w, &revert);
-    return w;
-  }
-
- private:
-  long cardinal(Window w, Atom atom) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long out = -1;
-    if (XGetWindowProperty(display_, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      if (type == XA_CARDINAL && format == 32 && count == 1) out = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return out;
-  }
-  Display* display_ = nullptr;
-};
-
 class RealInputDialogTest : public RealInputWindowTest {
  protected:
   // Each test starts the editor itself, with the dialog program it needs.
@@ -208,16 +144,15 @@ class RealInputDialogTest : public RealInputWindowTest {
   }
 
   // Waits until the dialog's window shows, belongs to the editor's window
-  // and has the keyboard; its window.
-  Window wait_for_linked(XView& x, pid_t dialog) {
-    Window w = 0;
+  // and has the keyboard.
+  void wait_for_linked(pid_t dialog) {
+    std::uint64_t w = 0;
     const bool linked = eventually([&] {
-      w = x.shown_window_of(dialog);
-      return w != 0 && x.transient_for(w) == hand().window() && x.focus() == w;
+      w = hand().shown_window_of(dialog);
+      return w != 0 && hand().transient_for(w) == hand().window() && hand().keyboard_focus() == w;
     });
-    EXPECT_TRUE(linked) << "dialog window " << w << ", transient for " << (w ? x.transient_for(w) : 0)
-                        << ", editor " << hand().window() << ", focus " << x.focus();
-    return w;
+    EXPECT_TRUE(linked) << "dialog window " << w << ", transient for " << (w ? hand().transient_for(w) : 0)
+                        << ", editor " << hand().window() << ", keyboard " << hand().keyboard_focus();
   }
 };
 
@@ -261,9 +196,7 @@ TEST_F(RealInputDialogTest, TheWindowGoesOnWhileTheOpenDialogIsUpAndTakesItsAnsw
   EXPECT_TRUE(drawn) << "the new layer is drawn while the dialog is open";
   EXPECT_EQ(document_name(), R"("Current")");
 
-  XView x(xvfb_.display());
-  ASSERT_TRUE(x.ok());
-  wait_for_linked(x, dialog.pid);
+  wait_for_linked(dialog.pid);
 
   // A hand types the path into the dialog.
   hand().type(file.string());
@@ -282,12 +215,9 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   exec("file.rename", R"({"name":"Kept"})");
   make("rectangle", 100, 100, 50, 50);
   const std::uint64_t steps = undo_depth();
-  XView x(xvfb_.display());
-  ASSERT_TRUE(x.ok());
-
   const StartedDialog first = open_with_keys();
   ASSERT_GT(first.pid, 0);
-  wait_for_linked(x, first.pid);
+  wait_for_linked(first.pid);
   hand().key("Escape");
   EXPECT_TRUE(eventually([&] { return process_gone(first.pid); })) << "Escape cancels the dialog";
   EXPECT_EQ(open_file_count(editor()), 1u);
@@ -298,7 +228,7 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   ASSERT_GT(second.pid, 0);
   // The keyboard is the dialog's now: the second Open comes through the
   // control connection.
-  wait_for_linked(x, second.pid);
+  wait_for_linked(second.pid);
   input(R"({"key":"O","cmd":true})");
   expect_notice("A file dialog is already open");
   EXPECT_TRUE(child_named(editor().pid(), "zenity", second.pid) == std::nullopt) << "no second dialog was started";
@@ -349,6 +279,10 @@ TEST_F(RealInputDialogTest, AnExportSaysWhereItWrote) {
   exec("file.new");
   const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Card")");
   select({frame});
+  auto exports = [&] {
+    const json::Value list = member(node(frame), "exports");
+    return list.is_array() ? list.as_array().size() : 0;
+  };
   auto scrolled_to = [&](std::string_view label) {
     Widget button = wait_steady("button", label);
     for (int turn = 0; turn < 40 && button.bounds[3] > kScreenHeight - 40; ++turn) {
@@ -360,13 +294,13 @@ TEST_F(RealInputDialogTest, AnExportSaysWhereItWrote) {
   };
 
   hand().click(scrolled_to("Add export setting").centre());
-  EXPECT_TRUE(eventually([&] { return member(node(frame), "exports").as_array().size() == 1; }));
+  EXPECT_TRUE(eventually([&] { return exports() == 1; }));
   hand().click(scrolled_to("Export Card").centre());
   expect_notice("Exported card.png to " + out.string());
   EXPECT_TRUE(fs::exists(out / "card.png"));
 
   hand().click(scrolled_to("Add export setting").centre());
-  EXPECT_TRUE(eventually([&] { return member(node(frame), "exports").as_array().size() == 2; }));
+  EXPECT_TRUE(eventually([&] { return exports() == 2; }));
   hand().click(scrolled_to("Export Card").centre());
   expect_notice("Exported 2 files to " + out.string());
 }

@@ -41,9 +41,9 @@ long window_pid(Display* display, Window w) {
   return pid;
 }
 
-// The editor's main window: the first mapped top-level window of its process
-// (the main window opens first, and the others lie after it in stacking
-// order only once they open).
+// The first mapped top-level window of a process (for the editor its main
+// window: the main window opens first, and the others lie after it in
+// stacking order only once they open).
 std::optional<Window> editor_window(Display* display, pid_t editor) {
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned int count = 0;
@@ -97,6 +97,25 @@ RealInput::RealInput(const std::string& display, pid_t editor) : x_(std::make_un
 }
 
 RealInput::~RealInput() = default;
+
+std::uint64_t RealInput::shown_window_of(pid_t pid) {
+  if (!problem_.empty()) return 0;
+  return editor_window(x_->display, pid).value_or(0);
+}
+
+std::uint64_t RealInput::transient_for(std::uint64_t w) {
+  Window parent = 0;
+  if (!problem_.empty() || !XGetTransientForHint(x_->display, static_cast<Window>(w), &parent)) return 0;
+  return parent;
+}
+
+std::uint64_t RealInput::keyboard_focus() {
+  if (!problem_.empty()) return 0;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(x_->display, &w, &revert);
+  return w;
+}
 
 void RealInput::move(std::array<float, 2> p) {
   if (!problem_.empty()) return;

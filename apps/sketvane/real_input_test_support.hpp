@@ -54,6 +54,14 @@ class RealInput {
   const std::string& problem() const { return problem_; }
   // The editor's main window as the X server names it; 0 when not found.
   std::uint64_t window() const { return window_; }
+  // Another program's shown top-level window (a dialog's), found by its
+  // process; 0 when none shows.
+  std::uint64_t shown_window_of(pid_t pid);
+  // The window `w` is transient for (its parent to a window manager); 0
+  // for none.
+  std::uint64_t transient_for(std::uint64_t w);
+  // The window that has the keyboard.
+  std::uint64_t keyboard_focus();
 
   void move(std::array<float, 2> p);
   void press(Button b = Button::Primary);
