@@ -287,37 +287,16 @@ TEST_F(EditorUseTest, TheSystemFileDialogStartsWithTheFilterAndACancelChangesNot
   execute("file.new");
   execute("node.create", R"({"type":"rectangle"})");
   input(R"({"key":"S","shift":true,"cmd":true})");
-  // The editor waits for the dialog in its frame: the dialog is found among
-  // its child processes, not asked about.
-  std::optional<pid_t> dialog;
-  std::vector<std::string> args;
+  // The dialog is found among the editor's child processes, not asked
+  // about.
+  std::optional<ChildProcess> dialog;
   const auto deadline = std::chrono::steady_clock::now() + kEditorTimeout;
-  while (!dialog && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      std::istringstream stat(read_file(entry.path() / "stat"));
-      std::string pid, comm, state;
-      pid_t parent = 0;
-      stat >> pid >> comm >> state >> parent;
-      if (parent != editor().pid() || comm != "(zenity)") continue;
-      // The new name shows a moment before the program's arguments during
-      // its start: an empty command line is read again on the next round.
-      std::string cmdline = read_file(entry.path() / "cmdline");
-      if (cmdline.empty()) break;
-      dialog = static_cast<pid_t>(std::stol(name));
-      for (std::size_t at = 0; at < cmdline.size();) {
-        const std::size_t end = cmdline.find('\0', at);
-        args.push_back(cmdline.substr(at, end - at));
-        at = end == std::string::npos ? cmdline.size() : end + 1;
-      }
-      break;
-    }
-    if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!(dialog = child_named(editor().pid(), "zenity")) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(dialog) << "no file dialog was started: " << editor().log();
-  expect_save_dialog(args, "Untitled.sketvane");
-  ::kill(*dialog, SIGTERM);
+  expect_save_dialog(dialog->args, "Untitled.sketvane");
+  ::kill(dialog->pid, SIGTERM);
   EXPECT_EQ(status_of("path"), "null");
   EXPECT_EQ(status_of("dirty"), "true");
   EXPECT_EQ(open_file_count(editor()), 1u);

@@ -27,47 +27,6 @@ namespace {
 
 using namespace testing;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// A dialog program the editor started: its process and its arguments.
-struct StartedDialog {
-  pid_t pid = -1;
-  std::vector<std::string> args;
-};
-
-// The editor's child process named `name`, other than `other`, with the
-// arguments it was started with; none when there is none.
-std::optional<StartedDialog> child_named(pid_t editor, std::string_view name, pid_t other = -1) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string id = entry.path().filename().string();
-    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
-    std::istringstream stat(read_file(entry.path() / "stat"));
-    std::string pid, comm, state;
-    pid_t parent = 0;
-    stat >> pid >> comm >> state >> parent;
-    if (parent != editor || comm != "(" + std::string(name) + ")" || state == "Z") continue;
-    const pid_t found = static_cast<pid_t>(std::stol(id));
-    if (found == other) continue;
-    // The new name shows a moment before the program's arguments during
-    // its start: an empty command line is read again on the next round.
-    const std::string cmdline = read_file(entry.path() / "cmdline");
-    if (cmdline.empty()) return std::nullopt;
-    StartedDialog out{found, {}};
-    for (std::size_t at = 0; at < cmdline.size();) {
-      const std::size_t end = cmdline.find('\0', at);
-      out.args.push_back(cmdline.substr(at, end - at));
-      at = end == std::string::npos ? cmdline.size() : end + 1;
-    }
-    return out;
-  }
-  return std::nullopt;
-}
-
 // Waits until `holds()`, looking again every 50 ms, at most the editor
 // time-out; the dialog program is another process, which no frame of the
 // editor's can be asked to wait for.
@@ -81,16 +40,15 @@ bool eventually(Condition holds) {
   return holds();
 }
 
-StartedDialog wait_for_dialog(pid_t editor, pid_t other = -1) {
-  std::optional<StartedDialog> found;
+ChildProcess wait_for_dialog(pid_t editor, pid_t other = -1) {
+  std::optional<ChildProcess> found;
   eventually([&] { return (found = child_named(editor, "zenity", other)).has_value(); });
-  return found.value_or(StartedDialog{});
+  return found.value_or(ChildProcess{});
 }
 
 bool process_gone(pid_t pid) {
-  const fs::path stat = fs::path("/proc") / std::to_string(pid) / "stat";
-  if (!fs::exists(stat)) return true;
-  std::istringstream in(read_file(stat));
+  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "stat");
+  if (!in) return true;
   std::string id, comm, state;
   in >> id >> comm >> state;
   return state.empty() || state == "Z" || state == "X";
@@ -135,10 +93,10 @@ class RealInputDialogTest : public RealInputWindowTest {
   }
 
   // Ctrl+O with the pointer over the canvas, and the dialog it starts.
-  StartedDialog open_with_keys(pid_t other = -1) {
+  ChildProcess open_with_keys(pid_t other = -1) {
     hand().move({700, 450});
     hand().key("o", {.ctrl = true});
-    StartedDialog dialog = wait_for_dialog(editor().pid(), other);
+    ChildProcess dialog = wait_for_dialog(editor().pid(), other);
     EXPECT_GT(dialog.pid, 0) << "no file dialog was started: " << editor().log();
     return dialog;
   }
@@ -172,7 +130,7 @@ TEST_F(RealInputDialogTest, TheWindowGoesOnWhileTheOpenDialogIsUpAndTakesItsAnsw
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
   ASSERT_EQ(open_file_count(editor()), 1u);
 
-  const StartedDialog dialog = open_with_keys();
+  const ChildProcess dialog = open_with_keys();
   ASSERT_GT(dialog.pid, 0);
   EXPECT_TRUE(contains(dialog.args, "--file-selection"));
   EXPECT_TRUE(contains(dialog.args, "--attach=" + std::to_string(hand().window())))
@@ -215,7 +173,7 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   exec("file.rename", R"({"name":"Kept"})");
   make("rectangle", 100, 100, 50, 50);
   const std::uint64_t steps = undo_depth();
-  const StartedDialog first = open_with_keys();
+  const ChildProcess first = open_with_keys();
   ASSERT_GT(first.pid, 0);
   wait_for_linked(first.pid);
   hand().key("Escape");
@@ -224,7 +182,7 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   EXPECT_EQ(document_name(), R"("Kept")");
   EXPECT_EQ(undo_depth(), steps);
 
-  const StartedDialog second = open_with_keys(first.pid);
+  const ChildProcess second = open_with_keys(first.pid);
   ASSERT_GT(second.pid, 0);
   // The keyboard is the dialog's now: the second Open comes through the
   // control connection.
@@ -238,7 +196,7 @@ TEST_F(RealInputDialogTest, ACancelOrADyingDialogChangesNothing) {
   EXPECT_EQ(document_name(), R"("Kept")");
   EXPECT_EQ(undo_depth(), steps);
 
-  const StartedDialog third = open_with_keys(second.pid);
+  const ChildProcess third = open_with_keys(second.pid);
   ASSERT_GT(third.pid, 0) << "a dialog opens again after one died";
   ::kill(third.pid, SIGTERM);
   EXPECT_TRUE(eventually([&] { return process_gone(third.pid); }));

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -77,6 +81,36 @@ void stop(pid_t pid, int signal) {
   ::kill(pid, signal);
   int status = 0;
   ::waitpid(pid, &status, 0);
+}
+
+std::optional<ChildProcess> child_named(pid_t parent, std::string_view name, pid_t other) {
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  };
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
+    std::istringstream stat(read(entry.path() / "stat"));
+    std::string pid, comm, state;
+    pid_t up = 0;
+    stat >> pid >> comm >> state >> up;
+    if (up != parent || comm != "(" + std::string(name) + ")" || state == "Z") continue;
+    const pid_t found = static_cast<pid_t>(std::stol(id));
+    if (found == other) continue;
+    const std::string cmdline = read(entry.path() / "cmdline");
+    if (cmdline.empty()) return std::nullopt;
+    ChildProcess out{found, {}};
+    for (std::size_t at = 0; at < cmdline.size();) {
+      const std::size_t stop_at = cmdline.find('\0', at);
+      out.args.push_back(cmdline.substr(at, stop_at - at));
+      at = stop_at == std::string::npos ? cmdline.size() : stop_at + 1;
+    }
+    return out;
+  }
+  return std::nullopt;
 }
 
 Xvfb::Xvfb(int width, int height) {

@@ -79,6 +79,17 @@ std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit);
 
 void stop(pid_t pid, int signal = SIGTERM);
 
+// A running child process and the arguments it was started with.
+struct ChildProcess {
+  pid_t pid = -1;
+  std::vector<std::string> args;
+};
+
+// The running child of `parent` whose program is `name`, other than
+// `other`; none while there is none, or while its arguments are not there
+// yet (the new name shows a moment before them as it starts).
+std::optional<ChildProcess> child_named(pid_t parent, std::string_view name, pid_t other = -1);
+
 // An Xvfb server of its own; -displayfd picks a free display and tells
 // which once it accepts connections.
 class Xvfb {
