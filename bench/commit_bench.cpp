@@ -320,24 +320,46 @@ void BM_DropLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_DropLayout)->Arg(1'000)->Arg(100'000)->ComputeStatistics("min", least)->Unit(benchmark::kMillisecond);
 
-// One "transform.move" through the dispatcher on a document of 100,000
-// rectangles in 100 frames, by the number of threads pinned to layers
-// (each to its own rectangle) beside as many unpinned ones: re-anchoring
-// runs after every commit, and a thread whose layer survived should cost
-// one lookup and one walk to its page, an unpinned one nothing.
-void BM_MoveWithPinnedThreads(benchmark::State& state) {
+// What the timed command does on the document of pinned threads.
+enum class PinEdit {
+  // "transform.move" of a rectangle no thread is pinned to.
+  MoveUnpinned,
+  // "transform.move" of a rectangle a thread is pinned to: the pin follows
+  // its layer without being written.
+  MovePinned,
+  // "node.reparent" of a pinned rectangle into the next frame, on the same
+  // page: the layer tree changes, so every pinned thread is looked at, and
+  // none of them changes.
+  ReparentPinned,
+};
+
+// One command through the dispatcher on a document of 100,000 rectangles
+// in 100 frames, by the number of threads pinned to layers (each to its own
+// rectangle) beside as many unpinned ones. Re-anchoring runs after every
+// commit: a thread whose layer survived should cost at most one lookup and
+// one walk to its page, an unpinned one nothing, and a commit that leaves
+// the layer tree's structure and the threads as they were should look at
+// no thread at all. The counts double (1,000 and 2,000, 10,000 and 20,000)
+// so that the cost of a thread shows as the difference.
+void BM_MoveWithPinnedThreads(benchmark::State& state, PinEdit edit) {
   const auto threads = static_cast<std::size_t>(state.range(0));
   constexpr std::size_t kFrames = 100;
   constexpr std::size_t kPerFrame = 1'000;
   doc::Document d("Pins");
+  std::vector<NodeId> frames;
   std::vector<NodeId> rectangles;
   rectangles.reserve(kFrames * kPerFrame);
   for (std::size_t f = 0; f < kFrames; ++f) {
-    const NodeId frame = doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "Frame",
-                                              static_cast<double>(f) * 1300, 0, 1200, 1200)
-                             .value();
-    for (std::size_t i = 0; i < kPerFrame; ++i) rectangles.push_back(add_rectangle(d, frame, i));
+    frames.push_back(doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Frame), "Frame",
+                                          static_cast<double>(f) * 1300, 0, 1200, 1200)
+                         .value());
+    for (std::size_t i = 0; i < kPerFrame; ++i) rectangles.push_back(add_rectangle(d, frames.back(), i));
   }
+  // Thread i is pinned to rectangle i * 7919 mod n: a prime step, so the
+  // pins are spread over the frames and no two share a rectangle. The
+  // moved rectangles are the one of thread 0 and one that no count pins
+  // (7919 i mod 10^5 = 2 has the solution i = 35,358, above every count).
+  std::vector<doc::Comment> list;
   for (std::size_t i = 0; i < threads; ++i) {
     doc::Comment pinned;
     pinned.id = 2 * i + 1;
@@ -346,26 +368,37 @@ void BM_MoveWithPinnedThreads(benchmark::State& state) {
     doc::Comment loose = pinned;
     loose.id = 2 * i + 2;
     loose.anchor.reset();
-    d.comments.push_back(std::move(pinned));
-    d.comments.push_back(std::move(loose));
+    list.push_back(std::move(pinned));
+    list.push_back(std::move(loose));
   }
+  d.comments = std::move(list);
   d.take_changed();
   engine::Engine e = engine::Engine::from_document(std::move(d));
-  const base::json::Value move(base::json::Object{{"ids", base::json::Array{base::json::Value(rectangles[12'345])}},
+  const NodeId target = edit == PinEdit::MoveUnpinned ? rectangles[2] : rectangles[0];
+  const base::json::Value move(base::json::Object{{"ids", base::json::Array{base::json::Value(target)}},
                                                   {"dx", base::json::Value(1)},
                                                   {"dy", base::json::Value(0)}});
+  std::size_t next_frame = 1;
+  auto command = [&] {
+    if (edit != PinEdit::ReparentPinned) return engine::execute_command(e, "transform.move", move);
+    const base::json::Value into(
+        base::json::Object{{"ids", base::json::Array{base::json::Value(target)}},
+                           {"parent", base::json::Value(frames[next_frame++ % frames.size()])}});
+    return engine::execute_command(e, "node.reparent", into);
+  };
+  if (!command()) state.SkipWithError("the command failed");
   for (auto _ : state) {
-    auto r = engine::execute_command(e, "transform.move", move);
+    auto r = command();
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_MoveWithPinnedThreads)
-    ->Arg(0)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", least)
-    ->Unit(benchmark::kMicrosecond);
+#define SKETVANE_THREAD_COUNTS                                                                      \
+  ->Arg(0)->Arg(1'000)->Arg(2'000)->Arg(10'000)->Arg(20'000)->Repetitions(5)->ComputeStatistics( \
+      "min", least)                                                                               \
+      ->Unit(benchmark::kMicrosecond)
+BENCHMARK_CAPTURE(BM_MoveWithPinnedThreads, move_unpinned, PinEdit::MoveUnpinned) SKETVANE_THREAD_COUNTS;
+BENCHMARK_CAPTURE(BM_MoveWithPinnedThreads, move_pinned, PinEdit::MovePinned) SKETVANE_THREAD_COUNTS;
+BENCHMARK_CAPTURE(BM_MoveWithPinnedThreads, reparent_pinned, PinEdit::ReparentPinned) SKETVANE_THREAD_COUNTS;
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the dispatcher on a document with frames, a group, a layer scaled to zero
 // width and two pages, with layer edits and undo mixed in so that pins are
 // re-anchored. After every step each thread's stored point must be finite, thread ids must be unique, and a failed step
-// must have changed no thread.
+// must have changed no thread. Every commit re-anchors both ways, through
+// the engine's step (which skips threads it knows are settled) and through
+// the plain pass over every thread, and the two must agree.
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +18,17 @@
 
 #include "command_script.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/comments/comments.hpp"
+#include "engine/core/comment_install.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
+#include "pathops/commit.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
 namespace engine = sketvane::engine;
+namespace pathops = sketvane::pathops;
 
 namespace {
 
@@ -68,17 +74,33 @@ void check_threads(const engine::Engine& e) {
   SKETVANE_FUZZ_CHECK(v.zoom >= 0.02 && v.zoom <= 256);
 }
 
+// An engine whose commits check the step they re-anchor with against the
+// plain pass.
+engine::Engine checked_engine(doc::Document document) {
+  pathops::CommitSteps settled;
+  engine::install_comment_steps(settled);
+  engine::EngineServices services;
+  services.commit.reanchor_comments = [step = settled.reanchor_comments](doc::Document& d,
+                                                                         const doc::Document& before) {
+    doc::Document plain = d;
+    engine::reanchor_comments(plain, before);
+    step(d, before);
+    SKETVANE_FUZZ_CHECK(d.comments.get() == plain.comments.get());
+  };
+  return engine::Engine::from_document(std::move(document), std::move(services));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto script = fuzz_script::parse_script(data, size);
   if (!script) return 0;
-  engine::Engine e = fuzz_script::engine_with(script_document());
+  engine::Engine e = checked_engine(script_document());
   fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
     if (!is_comment_step(id)) return;
     const std::vector<doc::Comment> before = e.active_tab()->document->comments;
     auto r = engine::execute_command(e, id, args);
-    if (!r) SKETVANE_FUZZ_CHECK(e.active_tab()->document->comments == before);
+    if (!r) SKETVANE_FUZZ_CHECK(e.active_tab()->document->comments.get() == before);
     check_threads(e);
   });
   return 0;

@@ -308,6 +308,15 @@ OpResult set_whole(T& field, const j::Value& value, std::string_view label) {
   return {};
 }
 
+// A shared list is read as the list it holds and replaces it whole.
+template <class T>
+OpResult set_whole(doc::SharedList<T>& field, const j::Value& value, std::string_view label) {
+  std::vector<T> list;
+  if (auto r = set_whole(list, value, label); !r) return r;
+  field = std::move(list);
+  return {};
+}
+
 std::expected<bool, CollabError> set_doc(doc::Document& d, const RecordOp::SetDoc& op) {
   using F = DocField;
   OpResult r;
@@ -332,7 +341,7 @@ std::expected<bool, CollabError> set_doc(doc::Document& d, const RecordOp::SetDo
     case F::Styles: r = set_whole(d.styles, op.value, "list"); break;
     case F::StyleOrder: r = set_order<doc::Style, std::string>(d.styles, op.value); break;
     case F::Comments: r = set_whole(d.comments, op.value, "list"); break;
-    case F::CommentOrder: r = set_order<doc::Comment, std::uint64_t>(d.comments, op.value); break;
+    case F::CommentOrder: r = set_order<doc::Comment, std::uint64_t>(d.comments.mut(), op.value); break;
     case F::Collections: r = set_whole(d.variables.collections, op.value, "list"); break;
     case F::CollectionOrder: r = set_order<doc::Collection, std::string>(d.variables.collections, op.value); break;
     case F::Variables: r = set_whole(d.variables.variables, op.value, "list"); break;
@@ -361,7 +370,7 @@ std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, 
   OpResult r = std::visit(
       base::Overloaded{
           [&](const EntryKey::Style& k) { return put_keyed(d.styles, k.id, op.value); },
-          [&](const EntryKey::Comment& k) { return put_keyed(d.comments, k.id, op.value); },
+          [&](const EntryKey::Comment& k) { return put_keyed(d.comments.mut(), k.id, op.value); },
           [&](const EntryKey::Collection& k) { return put_keyed(d.variables.collections, k.id, op.value); },
           [&](const EntryKey::Variable& k) { return put_keyed(d.variables.variables.edit(), k.id, op.value); },
           [&](const EntryKey::DevSnapshot& k) -> OpResult {
@@ -381,7 +390,7 @@ std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, 
 void remove(doc::Document& d, const RecordOp::Remove& op) {
   std::visit(base::Overloaded{
                  [&](const EntryKey::Style& k) { remove_keyed(d.styles, k.id); },
-                 [&](const EntryKey::Comment& k) { remove_keyed(d.comments, k.id); },
+                 [&](const EntryKey::Comment& k) { remove_keyed(d.comments.mut(), k.id); },
                  [&](const EntryKey::Collection& k) { remove_keyed(d.variables.collections, k.id); },
                  [&](const EntryKey::Variable& k) { remove_keyed(d.variables.variables.edit(), k.id); },
                  [&](const EntryKey::DevSnapshot& k) { d.dev_snapshots.erase(k.id); },

@@ -83,7 +83,7 @@ doc::Document edited(const doc::Document& a, std::uint64_t seed) {
       default:
         b.name += "+";
         if (!b.styles.empty()) b.styles.erase(b.styles.begin());
-        if (b.comments.size() > 1) std::swap(b.comments.front(), b.comments.back());
+        if (b.comments.size() > 1) std::swap(b.comments.mut().front(), b.comments.mut().back());
     }
   }
   b.changed.clear();

@@ -97,7 +97,7 @@ TEST(DiffDocumentEntries, KeyedListCases) {
        {"put style/S:0", "setDoc styleOrder"}},
       {"renamed style", [](doc::Document& d) { d.styles[1].name = "new"; }, {"put style/S:2"}},
       {"removed comment",
-       [](doc::Document& d) { d.comments.erase(d.comments.begin()); },
+       [](doc::Document& d) { d.comments.mut().erase(d.comments.mut().begin()); },
        {"remove comment/1"}},
       {"put, remove, then order",
        [](doc::Document& d) {

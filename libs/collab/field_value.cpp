@@ -216,7 +216,7 @@ std::expected<j::Value, CollabError> doc_field_value(const doc::Document& d, Doc
     case F::StyleOrder:
       return id_list_to_value(d.styles, [](const doc::Style& s) { return s.id; });
     case F::Comments:
-      return encode(d.comments);
+      return encode(d.comments.get());
     case F::CommentOrder:
       return id_list_to_value(d.comments, [](const doc::Comment& c) { return c.id; });
     case F::Collections:

@@ -102,7 +102,7 @@ TEST(DocFieldValue, Fields) {
   doc::Document d;
   d.styles.push_back(doc::Style{.id = "S:1", .name = "a"});
   d.styles.push_back(doc::Style{.id = "S:1", .name = "b"});
-  d.comments.push_back(doc::Comment{.id = 7});
+  d.comments.mut().push_back(doc::Comment{.id = 7});
   EXPECT_EQ(doc_text(d, DocField::Name), R"("Untitled")");
   EXPECT_EQ(doc_text(d, DocField::CurrentPage), "1");
   EXPECT_EQ(doc_text(d, DocField::ColorProfile), R"("srgb")");

@@ -111,7 +111,9 @@ class Document {
   std::map<std::string, ImageValue, std::less<>> images;
   std::optional<NodeId> current_page;
   std::vector<Color> document_colors;
-  std::vector<Comment> comments;
+  // Shared by the copies of the document until one of them writes: an edit
+  // copies the whole document, and most edits leave the threads alone.
+  SharedList<Comment> comments;
   base::Cow<Libraries> libraries;
   std::shared_ptr<const PublishedLibrary> published_library;
   ColorProfile color_profile = ColorProfile::Srgb;
@@ -120,8 +122,8 @@ class Document {
   std::optional<std::vector<AnnotationCategory>> annotation_categories;
   std::map<NodeId, std::shared_ptr<const DevSnapshot>> dev_snapshots;
 
-  // A copy of every field; the layer records, libraries, published library,
-  // dev snapshots and image bytes are shared.
+  // A copy of every field; the layer records, comments, libraries, published
+  // library, dev snapshots and image bytes are shared.
   Document clone_parts() const { return *this; }
 
   const NodeMap& nodes() const { return nodes_; }

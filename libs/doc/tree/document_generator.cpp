@@ -1095,7 +1095,7 @@ struct DocumentGenerator::State {
       c.resolved = r.chance(0.2);
       for (std::size_t m = r.below(3); m > 0; --m) c.replies.push_back(message());
       if (r.chance(0.5)) c.read_by = std::vector<std::string>{c.message.author};
-      doc.comments.push_back(std::move(c));
+      doc.comments.mut().push_back(std::move(c));
     }
   }
 

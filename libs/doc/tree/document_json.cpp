@@ -101,7 +101,7 @@ void each_written_field(const Document& doc, Put&& put) {
   put("variables", doc.variables);
   put("current_page", doc.current_page);
   put("document_colors", doc.document_colors);
-  put("comments", doc.comments);
+  put("comments", doc.comments.get());
   if (!doc.libraries->is_empty()) put("libraries", doc.libraries);
   if (doc.color_profile != ColorProfile::Srgb) put("color_profile", doc.color_profile);
   if (!doc.image_presets.empty()) put("image_presets", doc.image_presets);

@@ -123,7 +123,7 @@ TEST(RecordIds, CommentIdsAndClients) {
   EXPECT_EQ(new_comment_id(doc), 1u);
   doc.comments = {comment(4), comment(9)};
   EXPECT_EQ(new_comment_id(doc), 10u);
-  doc.comments.push_back(comment(UINT64_MAX));
+  doc.comments.mut().push_back(comment(UINT64_MAX));
   EXPECT_EQ(new_comment_id(doc), 1u);
   EXPECT_EQ(max_client_number(doc), 0xFFFFFFFFu);
 

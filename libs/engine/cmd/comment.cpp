@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -46,9 +47,11 @@ const doc::Comment* find_thread(const doc::Document& d, std::uint64_t id) {
   return it == d.comments.end() ? nullptr : &*it;
 }
 
+// The thread for writing; the document's threads are made its own first.
 doc::Comment* find_thread(doc::Document& d, std::uint64_t id) {
-  auto it = std::ranges::find_if(d.comments, [&](const doc::Comment& c) { return c.id == id; });
-  return it == d.comments.end() ? nullptr : &*it;
+  if (!find_thread(std::as_const(d), id)) return nullptr;
+  std::vector<doc::Comment>& threads = d.comments.mut();
+  return &*std::ranges::find_if(threads, [&](const doc::Comment& c) { return c.id == id; });
 }
 
 // A bad link or id is reported before a missing document.
@@ -344,7 +347,7 @@ CommandResult comment_add(Engine& engine, const Value& args) {
   thread.message = new_message(engine, author, std::move(*text));
   doc::reset_read_by(thread, author);
   const std::uint64_t id = thread.id;
-  (*d)->comments.push_back(std::move(thread));
+  (*d)->comments.mut().push_back(std::move(thread));
   return Value(Object{{"id", Value(id)}, {"link", Value(comment_link(id))}});
 }
 
@@ -471,7 +474,7 @@ CommandResult comment_delete(Engine& engine, const Value& args) {
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(std::move(d.error()));
   if (*index == 0) {
-    std::erase_if((*d)->comments, [&](const doc::Comment& c) { return c.id == *id; });
+    std::erase_if((*d)->comments.mut(), [&](const doc::Comment& c) { return c.id == *id; });
   } else {
     auto& replies = find_thread(**d, *id)->replies;
     replies.erase(replies.begin() + static_cast<std::ptrdiff_t>(*index - 1));
@@ -505,7 +508,7 @@ CommandResult comment_mark_read(Engine& engine, const Value& args) {
   if (!d) return std::unexpected(std::move(d.error()));
   std::uint64_t changed = 0;
   // Marking unread leaves the thread read for its other authors only.
-  for (doc::Comment& c : (*d)->comments)
+  for (doc::Comment& c : (*d)->comments.mut())
     if (targeted(c) && doc::set_comment_read(c, user, read, {})) ++changed;
   return Value(Object{{"changed", Value(changed)}});
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/comments/comments.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/comment_install.hpp"
 #include "engine/core/engine.hpp"
+#include "pathops/commit.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -141,7 +144,7 @@ TEST(CommentPins, ReanchoringFollowsEveryEdit) {
 
 TEST(CommentPins, AnAnchorAlreadyMissingIsLeftAlone) {
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(7, 1, 12, 34, NodeId{999}));
+  d.comments.mut().push_back(stored_thread(7, 1, 12, 34, NodeId{999}));
   Engine e = pins_engine(std::move(d));
   run(e, "transform.move", R"({"ids": [2], "dx": 10, "dy": 5})");
   EXPECT_EQ(pins(e), "7@1:(12,34)>999");
@@ -170,7 +173,7 @@ TEST(CommentPins, VersionRestoreRefitsThreadsToTheRestoredTree) {
 // thread's page is taken.
 TEST(CommentPins, ADeletedAnchorSkipsAParentThatLeftThePage) {
   doc::Document before = pins_document();
-  before.comments.push_back(stored_thread(1, 1, 5, 5, kIds.leaf));  // page (65, 65)
+  before.comments.mut().push_back(stored_thread(1, 1, 5, 5, kIds.leaf));  // page (65, 65)
   doc::Document after = before;
   ASSERT_TRUE(doc::remove_node(after, kIds.leaf).has_value());
   ASSERT_TRUE(doc::move_node(after, kIds.inner, kIds.page2, std::nullopt).has_value());
@@ -194,13 +197,107 @@ TEST(CommentPins, ALayerScaledToZeroWidthNeverTakesAPin) {
   EXPECT_EQ(pins(e), "1@1:(150,15)");
 
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(2, 1, 1, 3, kIds.dot));  // page (150, 13)
+  d.comments.mut().push_back(stored_thread(2, 1, 1, 3, kIds.dot));  // page (150, 13)
   Engine f = pins_engine(std::move(d));
   EXPECT_EQ(pins(f), "2@1:(150,13)>6");
   run(f, "edit.delete", R"({"ids": [6]})");
   EXPECT_EQ(pins(f), "2@1:(150,13)>2");
   const doc::Comment& c = f.active_tab()->document->comments[0];
   EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
+}
+
+// The commit's step skips the threads when neither they nor the layer
+// tree's structure changed since it last settled them; it must give what
+// re-anchoring every thread gives, whatever document comes before. Each
+// step edits a copy of an earlier result (an undo goes back), and both
+// ways re-anchor the same edited copy. The first document holds a thread
+// whose stored page is not its layer's, as a file could.
+TEST(CommentPins, TheCommitStepGivesWhatEveryThreadReanchoredGives) {
+  doc::Document start = pins_document();
+  start.comments = std::vector<doc::Comment>{
+      stored_thread(1, 1, 5, 5, kIds.leaf),   stored_thread(2, 1, 1, 3, kIds.dot),
+      stored_thread(3, 1, 2, 2, kIds.loose),  stored_thread(4, 1, 7, 7, kIds.deep),
+      stored_thread(5, 1, 9, 9, std::nullopt), stored_thread(6, 1, 12, 34, NodeId{999}),
+      stored_thread(7, kIds.page2, 3, 3, kIds.inner)};
+  auto move = [](NodeId id) { return [id](doc::Document& d) { d.get_node_mut(id)->transform.e += 7; }; };
+  auto into = [](NodeId id, NodeId parent) {
+    return [=](doc::Document& d) { ASSERT_TRUE(doc::move_node(d, id, parent, std::nullopt).has_value()); };
+  };
+  auto remove = [](NodeId id) { return [id](doc::Document& d) { ASSERT_TRUE(doc::remove_node(d, id).has_value()); };
+  };
+  auto add = [](doc::Document& d) {
+    ASSERT_TRUE(doc::insert_new_node(d, kIds.inner, doc::NodeKind::of_type(NodeType::Rectangle), "New", 1, 1, 2, 2));
+  };
+  struct Step {
+    std::string_view name;
+    std::size_t from;  // the result the edit starts from; 0 is `start`
+    std::function<void(doc::Document&)> edit;
+    bool threads_shared;  // the result shares its threads with `from`
+  };
+  const Step steps[] = {
+      {"first commit: the wrong page is mended", 0, move(kIds.loose), false},
+      {"move a pinned layer", 1, move(kIds.leaf), true},
+      {"move a frame holding pins", 2, move(kIds.top), true},
+      {"a layer added", 3, add, true},
+      {"back before the addition, then a move", 3, move(kIds.loose), true},
+      {"back to the start, then a move", 0, move(kIds.dot), false},
+      {"a pinned layer moves to another page", 6, into(kIds.inner, kIds.page2), false},
+      {"a pinned layer moves frame on its page", 7, into(kIds.dot, kIds.top), true},
+      {"back before the change of page", 6, move(kIds.inner), true},
+      {"a pinned layer deleted", 9, remove(kIds.leaf), false},
+      {"a group with a pinned frame deleted", 10, remove(kIds.group), false},
+      {"back again, the same edit once more", 10, remove(kIds.group), false},
+      {"the tree built again from its records", 12,
+       [](doc::Document& d) {
+         const std::vector<std::pair<NodeId, doc::NodeRef>> records(d.nodes().begin(), d.nodes().end());
+         d.replace_nodes(doc::NodeMap::from_sorted(records));
+       },
+       true},
+  };
+  pathops::CommitSteps commit;
+  install_comment_steps(commit);
+  std::vector<doc::Document> results{start};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const doc::Document& before = results.at(step.from);
+    doc::Document edited = before;
+    step.edit(edited);
+    doc::Document expected = edited;
+    reanchor_comments(expected, before);
+    commit.reanchor_comments(edited, before);
+    EXPECT_EQ(edited.comments.get(), expected.comments.get());
+    EXPECT_EQ(edited.comments.same_record(before.comments), step.threads_shared);
+    results.push_back(std::move(edited));
+  }
+}
+
+// The document's threads are shared by its copies: an edit through the
+// dispatcher that leaves them alone leaves the document after it sharing
+// them with the one before (and undo's step holding no copy of them); one
+// that writes them, or moves a pin, has its own.
+TEST(CommentPins, EditsThatLeaveTheThreadsAloneShareThem) {
+  doc::Document d = pins_document();
+  d.comments.mut().push_back(stored_thread(1, 1, 5, 5, kIds.leaf));
+  d.comments.mut().push_back(stored_thread(2, 1, 9, 9, std::nullopt));
+  Engine e = pins_engine(std::move(d));
+  struct Row {
+    std::string_view command, args;
+    bool shared;
+  };
+  const Row rows[] = {
+      {"transform.move", R"({"ids": [4], "dx": 3, "dy": 0})", true},
+      {"node.reparent", R"({"ids": [7], "parent": 2})", true},
+      {"comment.resolve", R"({"id": 2})", false},
+      {"object.moveToPage", R"({"ids": [4], "page": 10})", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const DocHandle before = e.active_tab()->document;
+    const std::string result = run(e, row.command, row.args);
+    ASSERT_EQ(result.find("invalid"), std::string::npos) << result;
+    ASSERT_FALSE(e.active_tab()->document.same_record(before));
+    EXPECT_EQ(e.active_tab()->document->comments.same_record(before->comments), row.shared);
+  }
 }
 
 // Placing a pin includes a frame's right edge (local space); finding an
@@ -249,9 +346,9 @@ TEST(CommentPins, AnchorArgument) {
 
 TEST(CommentPins, FrameOfAThread) {
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(1, 1, 0, 0, kIds.leaf));
-  d.comments.push_back(stored_thread(2, 1, 0, 0, kIds.loose));
-  d.comments.push_back(stored_thread(3, 1, 5, 5, std::nullopt));
+  d.comments.mut().push_back(stored_thread(1, 1, 0, 0, kIds.leaf));
+  d.comments.mut().push_back(stored_thread(2, 1, 0, 0, kIds.loose));
+  d.comments.mut().push_back(stored_thread(3, 1, 5, 5, std::nullopt));
   const doc::Node* top = d.node(kIds.top);
   ASSERT_TRUE(top);
   EXPECT_EQ(comment_frame(d, d.comments[0]), std::optional<NodeId>(kIds.top));
@@ -314,9 +411,9 @@ TEST(CommentCommands, ErrorsInOrder) {
     doc::Document d = pins_document();
     doc::Comment c = stored_thread(1, 1, 10, 10, std::nullopt);
     c.replies.push_back(doc::Message{.author = "Bob", .text = "reply", .created = 6});
-    d.comments.push_back(c);
-    d.comments.push_back(stored_thread(3, kIds.page2, 1, 1, std::nullopt));
-    d.comments.push_back(stored_thread(4, 999, 1, 1, std::nullopt));
+    d.comments.mut().push_back(c);
+    d.comments.mut().push_back(stored_thread(3, kIds.page2, 1, 1, std::nullopt));
+    d.comments.mut().push_back(stored_thread(4, 999, 1, 1, std::nullopt));
     Engine e = pins_engine(std::move(d));
     const DocHandle before = e.active_tab()->document;
     EXPECT_EQ(run(e, row.id, row.args), row.error) << row.id << " " << row.args;
@@ -391,8 +488,8 @@ TEST(CommentCommands, ThreadIds) {
   Engine e = pins_engine();
   EXPECT_EQ(run(e, "comment.add", R"({"x": 1, "y": 1, "text": "a"})"), R"({"id":1,"link":"sketvane://comment/1"})");
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(41, 1, 0, 0, std::nullopt));
-  d.comments.push_back(stored_thread(7, 1, 0, 0, std::nullopt));
+  d.comments.mut().push_back(stored_thread(41, 1, 0, 0, std::nullopt));
+  d.comments.mut().push_back(stored_thread(7, 1, 0, 0, std::nullopt));
   Engine f = pins_engine(std::move(d));
   EXPECT_EQ(run(f, "comment.add", R"({"x": 1, "y": 1, "text": "a"})"), R"({"id":42,"link":"sketvane://comment/42"})");
 
@@ -401,8 +498,8 @@ TEST(CommentCommands, ThreadIds) {
   doc::Document live = pins_document();
   live.next_free_id(3);
   const NodeId base = NodeId{3} << 32;
-  live.comments.push_back(stored_thread(base + 500, 1, 0, 0, std::nullopt));
-  live.comments.push_back(stored_thread(99, 1, 0, 0, std::nullopt));
+  live.comments.mut().push_back(stored_thread(base + 500, 1, 0, 0, std::nullopt));
+  live.comments.mut().push_back(stored_thread(99, 1, 0, 0, std::nullopt));
   Engine g = pins_engine(std::move(live));
   const NodeId next = g.active_tab()->document->next_id;
   const std::uint64_t want = std::max<std::uint64_t>(next, base + 501);
@@ -418,9 +515,9 @@ TEST(CommentCommands, ThreadIds) {
 TEST(CommentNavigation, ViewsStayFinite) {
   doc::Document d = pins_document();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  d.comments.push_back(stored_thread(1, 1, nan, nan, std::nullopt));
-  d.comments.push_back(stored_thread(2, 1, 500, 500, std::nullopt));
-  d.comments.push_back(stored_thread(3, 1, 2500, 500, std::nullopt));
+  d.comments.mut().push_back(stored_thread(1, 1, nan, nan, std::nullopt));
+  d.comments.mut().push_back(stored_thread(2, 1, 500, 500, std::nullopt));
+  d.comments.mut().push_back(stored_thread(3, 1, 2500, 500, std::nullopt));
   Engine e = pins_engine(std::move(d));
   auto finite_view = [&] {
     const ViewState& v = e.active_tab()->view;
@@ -447,10 +544,10 @@ TEST(CommentNavigation, ViewsStayFinite) {
 
 TEST(CommentNavigation, OpenAndNext) {
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(1, 1, 65, 65, std::nullopt));
-  d.comments.push_back(stored_thread(2, 1, 1000, 1000, std::nullopt));
-  d.comments.push_back(stored_thread(3, kIds.page2, 5, 5, std::nullopt));
-  d.comments[1].read_by = std::vector<std::string>{"Ann"};
+  d.comments.mut().push_back(stored_thread(1, 1, 65, 65, std::nullopt));
+  d.comments.mut().push_back(stored_thread(2, 1, 1000, 1000, std::nullopt));
+  d.comments.mut().push_back(stored_thread(3, kIds.page2, 5, 5, std::nullopt));
+  d.comments.mut()[1].read_by = std::vector<std::string>{"Ann"};
   Engine e = pins_engine(std::move(d));
   e.active_tab()->selection = {kIds.leaf};
   // On another page: the tab switches and the selection is emptied.
@@ -485,13 +582,13 @@ TEST(CommentNavigation, OpenAndNext) {
 
 TEST(CommentLists, FiltersQueriesAndLinks) {
   doc::Document d = pins_document();
-  d.comments.push_back(stored_thread(1, 1, 65, 65, std::nullopt));  // in Top
-  d.comments.push_back(stored_thread(2, 1, 305, 5, std::nullopt));
-  d.comments.push_back(stored_thread(3, 999, 5, 5, std::nullopt));  // a deleted page
-  d.comments[1].resolved = true;
-  d.comments[1].message.text = "Écran à revoir";
-  d.comments[1].replies.push_back(doc::Message{.author = "Cy", .text = "hi @you", .created = 9});
-  d.comments[0].read_by = std::vector<std::string>{"Ann"};
+  d.comments.mut().push_back(stored_thread(1, 1, 65, 65, std::nullopt));  // in Top
+  d.comments.mut().push_back(stored_thread(2, 1, 305, 5, std::nullopt));
+  d.comments.mut().push_back(stored_thread(3, 999, 5, 5, std::nullopt));  // a deleted page
+  d.comments.mut()[1].resolved = true;
+  d.comments.mut()[1].message.text = "Écran à revoir";
+  d.comments.mut()[1].replies.push_back(doc::Message{.author = "Cy", .text = "hi @you", .created = 9});
+  d.comments.mut()[0].read_by = std::vector<std::string>{"Ann"};
   Engine e = pins_engine(std::move(d));
   auto ids = [&](std::string_view args) {
     const std::string r = run(e, "comment.list", args);

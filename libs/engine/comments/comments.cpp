@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -169,40 +172,134 @@ std::optional<NodeId> comment_frame(const doc::Document& document, const doc::Co
   return std::nullopt;
 }
 
+namespace {
+
+// Where re-anchoring puts a thread: its page and its pin.
+struct Refit {
+  NodeId page;
+  CommentPin pin;
+};
+
+// What re-anchoring makes of one thread, or none when the thread stays as it
+// is. An unpinned thread costs nothing; one whose layer survived costs the
+// lookup of the layer and the walk up to its page.
+std::optional<Refit> refit_thread(const doc::Document& document, const doc::Document& before, const doc::Comment& c) {
+  if (!c.anchor) return std::nullopt;
+  const NodeId anchor = *c.anchor;
+  if (document.node(anchor)) {
+    const auto page = doc::page_of(document, anchor);
+    if (!page || *page == c.page) return std::nullopt;
+    return Refit{*page, {c.anchor, c.x, c.y}};
+  }
+  if (!before.node(anchor)) return std::nullopt;
+  geom::Point w = doc::world_transform(before, anchor).apply({c.x, c.y});
+  // Only a pin at the far end of the number range overflows here; it stays
+  // at the stored point rather than taking an infinite one.
+  if (!std::isfinite(w.x) || !std::isfinite(w.y)) w = {c.x, c.y};
+  for (NodeId up : doc::ancestor_ids(before, anchor)) {
+    const doc::Node* n = document.node(up);
+    if (!n || n->is(NodeType::Page) || doc::page_of(document, up) != c.page) continue;
+    // An ancestor without an inverse (scaled to zero width) cannot hold
+    // the pin at W; the next one up is tried.
+    const auto local = to_local(document, up, w.x, w.y);
+    if (!local) continue;
+    return Refit{c.page, {up, local->x, local->y}};
+  }
+  return Refit{c.page, {std::nullopt, w.x, w.y}};
+}
+
+// Whether the two layer trees agree in all that re-anchoring reads of them:
+// which layers there are, the parent of each and which are pages. Subtrees
+// the two share are stepped over, so after an edit this costs about what
+// the edit changed.
+bool same_structure(const doc::NodeMap& a, const doc::NodeMap& b) {
+  if (a.shares_root_with(b)) return true;
+  if (a.size() != b.size()) return false;
+  bool same = true;
+  a.diff(b, [&](NodeId, const doc::NodeRef* x, const doc::NodeRef* y) {
+    same = x && y && x->get().parent == y->get().parent &&
+           x->get().is(NodeType::Page) == y->get().is(NodeType::Page);
+    return same;
+  });
+  return same;
+}
+
+// The threads that the last re-anchoring of one owner's commits left
+// settled, and the layer tree they were settled against: re-anchoring them
+// again against a tree of the same structure, from a document before of
+// that structure too, changes none of them. Most commits (a move, a resize,
+// a change of colour) leave both the threads and the structure as they
+// were, and then no thread is looked at.
+//
+// Holding the threads and the tree keeps them alive, never changes them:
+// the identity of the threads' list cannot be taken by another list while
+// it is held, and the tree, like every shared one, is copied before a
+// write. Both are the ones of the document last committed, so this holds
+// no more than that document's undo step already does, and nothing when the
+// document has no threads.
+class SettledThreads {
+ public:
+  void reanchor(doc::Document& document, const doc::Document& before) {
+    if (document.comments.empty()) {
+      forget();
+      return;
+    }
+    if (!settled(document, before)) reanchor_comments(document, before);
+    hold(document.comments, document.nodes());
+  }
+
+ private:
+  bool settled(const doc::Document& document, const doc::Document& before) {
+    doc::SharedList<doc::Comment> threads;
+    doc::NodeMap nodes;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!threads_ || !threads_->same_record(document.comments)) return false;
+      threads = *threads_;
+      nodes = nodes_;
+    }
+    return same_structure(nodes, document.nodes()) && same_structure(before.nodes(), document.nodes());
+  }
+
+  // What was held before is let go after the lock, where dropping the last
+  // hold on an old tree frees it.
+  void hold(std::optional<doc::SharedList<doc::Comment>> threads, doc::NodeMap nodes) {
+    const std::lock_guard lock(mutex_);
+    std::swap(threads_, threads);
+    std::swap(nodes_, nodes);
+  }
+  void forget() { hold(std::nullopt, {}); }
+
+  // Commits of one owner run one at a time, but the step may be copied
+  // with the owner's steps to another thread.
+  std::mutex mutex_;
+  std::optional<doc::SharedList<doc::Comment>> threads_;
+  doc::NodeMap nodes_;
+};
+
+}  // namespace
+
 void reanchor_comments(doc::Document& document, const doc::Document& before) {
-  for (doc::Comment& c : document.comments) {
-    if (!c.anchor) continue;
-    const NodeId anchor = *c.anchor;
-    if (document.node(anchor)) {
-      const auto page = doc::page_of(document, anchor);
-      if (page && *page != c.page) c.page = *page;
-      continue;
-    }
-    if (!before.node(anchor)) continue;
-    geom::Point w = doc::world_transform(before, anchor).apply({c.x, c.y});
-    // Only a pin at the far end of the number range overflows here; it stays
-    // at the stored point rather than taking an infinite one.
-    if (!std::isfinite(w.x) || !std::isfinite(w.y)) w = {c.x, c.y};
-    std::optional<CommentPin> pin;
-    for (NodeId up : doc::ancestor_ids(before, anchor)) {
-      const doc::Node* n = document.node(up);
-      if (!n || n->is(NodeType::Page) || doc::page_of(document, up) != c.page) continue;
-      // An ancestor without an inverse (scaled to zero width) cannot hold
-      // the pin at W; the next one up is tried.
-      const auto local = to_local(document, up, w.x, w.y);
-      if (!local) continue;
-      pin = CommentPin{up, local->x, local->y};
-      break;
-    }
-    if (!pin) pin = CommentPin{std::nullopt, w.x, w.y};
-    c.anchor = pin->anchor;
-    c.x = pin->x;
-    c.y = pin->y;
+  // The threads are read where they are shared and taken for writing only
+  // once one of them changes: most commits change none, and the document
+  // then keeps sharing its threads with the one before.
+  for (std::size_t i = 0; i < document.comments.size(); ++i) {
+    const auto refit = refit_thread(document, before, document.comments[i]);
+    if (!refit) continue;
+    doc::Comment& c = document.comments.mut()[i];
+    c.page = refit->page;
+    c.anchor = refit->pin.anchor;
+    c.x = refit->pin.x;
+    c.y = refit->pin.y;
   }
 }
 
 void install_comment_steps(pathops::CommitSteps& steps) {
-  if (!steps.reanchor_comments) steps.reanchor_comments = reanchor_comments;
+  if (steps.reanchor_comments) return;
+  steps.reanchor_comments = [settled = std::make_shared<SettledThreads>()](doc::Document& document,
+                                                                           const doc::Document& before) {
+    settled->reanchor(document, before);
+  };
 }
 
 std::string comment_link(std::uint64_t id) { return fmt::format("{}{}", kCommentLinkPrefix, id); }

@@ -49,7 +49,7 @@ TEST(DocumentMetaEq, Table) {
       {"id client", [](Document& d) { d.id_client = 7; }, true},
       {"current page", [](Document& d) { d.current_page = d.pages[1]; }, false},
       {"document colours", [](Document& d) { d.document_colors.push_back(doc::Color{}); }, false},
-      {"comments", [](Document& d) { d.comments.push_back(doc::Comment{}); }, false},
+      {"comments", [](Document& d) { d.comments.mut().push_back(doc::Comment{}); }, false},
       {"colour profile", [](Document& d) { d.color_profile = doc::ColorProfile::DisplayP3; }, false},
       {"image presets", [](Document& d) { d.image_presets.push_back(doc::ImagePreset{}); }, false},
       {"variables", [](Document& d) { d.variables.collections.push_back(doc::Collection{}); }, false},

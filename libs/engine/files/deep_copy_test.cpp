@@ -15,7 +15,7 @@ doc::Document with_layers_and_a_thread() {
   c.page = 1;
   c.message = doc::Message{.author = "ana", .text = "Looks good", .reactions = {}};
   c.replies.push_back(doc::Message{.author = "bo", .text = "Thanks", .reactions = {{"👍", {"ana"}}}});
-  d.comments.push_back(c);
+  d.comments.mut().push_back(c);
   return d;
 }
 
@@ -31,18 +31,18 @@ TEST(CloneDocument, TheCopyChangesAloneAndSharesWhatNeitherChanged) {
   EXPECT_TRUE(copy.node_ref(4)->same_record(*source.node_ref(4)));
 }
 
-TEST(CloneDocument, CommentThreadsAreNeverShared) {
+TEST(CloneDocument, CommentThreadsChangeInOneCopyOnly) {
   doc::Document source = with_layers_and_a_thread();
   doc::Document copy = clone_document(source);
-  copy.comments[0].replies.push_back(doc::Message{.author = "cy", .text = "Only in the copy", .reactions = {}});
-  copy.comments[0].resolved = true;
+  copy.comments.mut()[0].replies.push_back(doc::Message{.author = "cy", .text = "Only in the copy", .reactions = {}});
+  copy.comments.mut()[0].resolved = true;
   EXPECT_EQ(source.comments[0].replies.size(), 1u);
   EXPECT_FALSE(source.comments[0].resolved);
-  source.comments[0].replies[0].reactions[0].users.push_back("dee");
+  source.comments.mut()[0].replies[0].reactions[0].users.push_back("dee");
   EXPECT_EQ(copy.comments[0].replies[0].reactions[0].users, std::vector<std::string>{"ana"});
   // A thread without read marks stays without them; one with them keeps them.
   EXPECT_FALSE(copy.comments[0].read_by.has_value());
-  source.comments[0].read_by = std::vector<std::string>{"ana"};
+  source.comments.mut()[0].read_by = std::vector<std::string>{"ana"};
   const auto threads = clone_comments(source.comments);
   ASSERT_TRUE(threads[0].read_by.has_value());
   EXPECT_EQ(*threads[0].read_by, std::vector<std::string>{"ana"});
