@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -180,14 +181,38 @@ struct Refit {
   CommentPin pin;
 };
 
+// The pages of layers by their parents, each parent's walk up to its page
+// taken once in a pass: the layers threads are pinned to mostly share their
+// frames with others. The walk from the parent is the walk from the layer
+// but for its first step; the two would differ only on a tree deeper than
+// any layer may lie.
+class PagesAbove {
+ public:
+  explicit PagesAbove(const doc::Document& document) : document_(document) {}
+
+  // doc::page_of for the layer `id`, whose record is `node`.
+  std::optional<NodeId> page_of(NodeId id, const doc::Node& node) {
+    if (node.is(NodeType::Page)) return id;
+    if (!node.parent) return std::nullopt;
+    auto [at, added] = by_parent_.try_emplace(*node.parent);
+    if (added) at->second = doc::page_of(document_, *node.parent);
+    return at->second;
+  }
+
+ private:
+  const doc::Document& document_;
+  std::unordered_map<NodeId, std::optional<NodeId>> by_parent_;
+};
+
 // What re-anchoring makes of one thread, or none when the thread stays as it
 // is. An unpinned thread costs nothing; one whose layer survived costs the
 // lookup of the layer and the walk up to its page.
-std::optional<Refit> refit_thread(const doc::Document& document, const doc::Document& before, const doc::Comment& c) {
+std::optional<Refit> refit_thread(const doc::Document& document, const doc::Document& before, const doc::Comment& c,
+                                  PagesAbove& pages) {
   if (!c.anchor) return std::nullopt;
   const NodeId anchor = *c.anchor;
-  if (document.node(anchor)) {
-    const auto page = doc::page_of(document, anchor);
+  if (const doc::Node* n = document.node(anchor)) {
+    const auto page = pages.page_of(anchor, *n);
     if (!page || *page == c.page) return std::nullopt;
     return Refit{*page, {c.anchor, c.x, c.y}};
   }
@@ -198,7 +223,7 @@ std::optional<Refit> refit_thread(const doc::Document& document, const doc::Docu
   if (!std::isfinite(w.x) || !std::isfinite(w.y)) w = {c.x, c.y};
   for (NodeId up : doc::ancestor_ids(before, anchor)) {
     const doc::Node* n = document.node(up);
-    if (!n || n->is(NodeType::Page) || doc::page_of(document, up) != c.page) continue;
+    if (!n || n->is(NodeType::Page) || pages.page_of(up, *n) != c.page) continue;
     // An ancestor without an inverse (scaled to zero width) cannot hold
     // the pin at W; the next one up is tried.
     const auto local = to_local(document, up, w.x, w.y);
@@ -283,8 +308,9 @@ void reanchor_comments(doc::Document& document, const doc::Document& before) {
   // The threads are read where they are shared and taken for writing only
   // once one of them changes: most commits change none, and the document
   // then keeps sharing its threads with the one before.
+  PagesAbove pages(document);
   for (std::size_t i = 0; i < document.comments.size(); ++i) {
-    const auto refit = refit_thread(document, before, document.comments[i]);
+    const auto refit = refit_thread(document, before, document.comments[i], pages);
     if (!refit) continue;
     doc::Comment& c = document.comments.mut()[i];
     c.page = refit->page;
