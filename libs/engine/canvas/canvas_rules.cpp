@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
 
 #include "doc/tree/geometry.hpp"
 
@@ -59,19 +58,6 @@ bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::les
   for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
     if (*ref && style_ids.contains(**ref)) return true;
   return false;
-}
-
-std::optional<std::string> css_box_shadow(const doc::Effect& effect) {
-  const doc::Shadow* shadow = nullptr;
-  std::string_view prefix;
-  if (const auto* drop = std::get_if<doc::DropShadow>(&effect.kind)) shadow = drop;
-  if (const auto* inner = std::get_if<doc::InnerShadow>(&effect.kind)) {
-    shadow = inner;
-    prefix = "inset ";
-  }
-  if (shadow == nullptr) return std::nullopt;
-  return fmt::format("{}{}px {}px {}px {}px {}", prefix, code_number(shadow->offset.x), code_number(shadow->offset.y),
-                     code_number(shadow->radius), code_number(shadow->spread), shadow->color.to_css());
 }
 
 std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small rules of the canvas tools and of code generation: how pen pressure
+// Small rules of the canvas tools and of inspection: how pen pressure
 // becomes a width profile, when a hidden layer still counts as shown,
 // whether a layer uses one of a set of styles, and how a text's style runs
 // are written for inspection.
@@ -16,7 +16,6 @@
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/text/text.hpp"
-#include "engine/codegen/codegen.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/values/component_records.hpp"
 #include "engine/core/core_types.hpp"
@@ -46,11 +45,6 @@ bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc
 
 // Whether any of the layer's five style references is in the set.
 bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids);
-
-// A drop or inner shadow as a CSS box-shadow value ("inset " first for an
-// inner one): offsets, blur and spread in px, then the colour. None for any
-// other effect kind.
-std::optional<std::string> css_box_shadow(const doc::Effect& effect);
 
 // [start, end, style id] for a run with a style id; none otherwise.
 std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run);

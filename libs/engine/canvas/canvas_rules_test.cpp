@@ -12,7 +12,6 @@
 namespace sketvane::engine {
 namespace {
 using doc::NodeType;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kRight = std::numbers::pi / 2;  // sin = 1
 
 TEST(CanvasRules, PressureWidths) {
@@ -71,26 +70,6 @@ TEST(CanvasRules, ShownStylesAndRuns) {
   EXPECT_FALSE(style_run_json(0, 4, run).has_value());
   run.style.style_id = "S:2";
   EXPECT_EQ(base::json::to_string(*style_run_json(0, 4, run)), R"([0,4,"S:2"])");
-}
-
-TEST(CanvasRules, CodeNumbersAndShadows) {
-  struct Case {
-    double in;
-    const char* want;
-  };
-  const Case numbers[] = {{2, "2"},     {1.5, "1.5"}, {1.256, "1.26"}, {-0.001, "0"},  {-3.25, "-3.25"},
-                          {1e21, "1000000000000000000000"}, {std::numeric_limits<double>::infinity(), "0"}, {kNaN, "0"}};
-  for (const Case& c : numbers) EXPECT_EQ(code_number(c.in), c.want) << c.in;
-
-  doc::Shadow s;
-  s.offset = {2, 4.5};
-  s.radius = 8;
-  s.spread = -1;
-  s.color = doc::Color{1, 0, 0, 1};
-  const std::string colour = s.color.to_css();
-  EXPECT_EQ(css_box_shadow(doc::Effect{doc::DropShadow{s}}), "2px 4.5px 8px -1px " + colour);
-  EXPECT_EQ(css_box_shadow(doc::Effect{doc::InnerShadow{s}}), "inset 2px 4.5px 8px -1px " + colour);
-  EXPECT_EQ(css_box_shadow(doc::Effect{doc::LayerBlur{}}), std::nullopt);
 }
 
 }  // namespace

@@ -50,6 +50,29 @@ TEST(CodeText, Numbers) {
   EXPECT_EQ(huge.find_first_not_of("0123456789"), std::string::npos);
 }
 
+// The numbers and shadows that inspection's CSS rows are written with.
+TEST(CodeText, InspectionNumbersAndBoxShadows) {
+  struct Case {
+    double in;
+    const char* want;
+  };
+  const Case numbers[] = {{2, "2"},         {1.5, "1.5"},
+                          {1.256, "1.26"},  {-0.001, "0"},
+                          {-3.25, "-3.25"}, {1e21, "1000000000000000000000"},
+                          {std::numeric_limits<double>::infinity(), "0"}, {std::numeric_limits<double>::quiet_NaN(), "0"}};
+  for (const Case& c : numbers) EXPECT_EQ(code_number(c.in), c.want) << c.in;
+
+  doc::Shadow s;
+  s.offset = {2, 4.5};
+  s.radius = 8;
+  s.spread = -1;
+  s.color = doc::Color{1, 0, 0, 1};
+  const std::string colour = s.color.to_css();
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::DropShadow{s}}), "2px 4.5px 8px -1px " + colour);
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::InnerShadow{s}}), "inset 2px 4.5px 8px -1px " + colour);
+  EXPECT_EQ(css_box_shadow(doc::Effect{doc::LayerBlur{}}), std::nullopt);
+}
+
 TEST(CodeText, StringLiterals) {
   struct Case {
     std::string_view text;

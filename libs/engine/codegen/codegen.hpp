@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "doc/paint/effect.hpp"
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
@@ -45,6 +46,11 @@ std::optional<CodeLanguage> parse_code_language(std::string_view text);
 // Rounded to two decimals, halves away from zero; whole values without a
 // point, never an exponent; "0" for a value that is not finite.
 std::string code_number(double x);
+
+// A drop or inner shadow as a CSS box-shadow value ("inset " first for an
+// inner one): offsets, blur and spread in px, then the colour. None for any
+// other effect kind.
+std::optional<std::string> css_box_shadow(const doc::Effect& effect);
 
 // A double-quoted literal of the first 10,000 characters: tab and line
 // breaks escaped, carriage returns and other control characters dropped

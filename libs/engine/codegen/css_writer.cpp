@@ -9,7 +9,6 @@
 #include "base/overloaded.hpp"
 #include "base/utf8.hpp"
 #include "doc/paint/blend.hpp"
-#include "engine/canvas/canvas_rules.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/codegen/codegen_p.hpp"
 #include "engine/devmode/css_names.hpp"
@@ -227,6 +226,19 @@ void typography_rows(std::string& css, const doc::Document& document, const doc:
 }
 
 }  // namespace
+
+std::optional<std::string> css_box_shadow(const doc::Effect& effect) {
+  const doc::Shadow* shadow = nullptr;
+  std::string_view prefix;
+  if (const auto* drop = std::get_if<doc::DropShadow>(&effect.kind)) shadow = drop;
+  if (const auto* inner = std::get_if<doc::InnerShadow>(&effect.kind)) {
+    shadow = inner;
+    prefix = "inset ";
+  }
+  if (shadow == nullptr) return std::nullopt;
+  return fmt::format("{}{}px {}px {}px {}px {}", prefix, code_number(shadow->offset.x), code_number(shadow->offset.y),
+                     code_number(shadow->radius), code_number(shadow->spread), shadow->color.to_css());
+}
 
 double rotation_degrees(const geom::Transform& t) {
   double r = -std::atan2(t.b, t.a) * (180 / std::numbers::pi);
