@@ -271,6 +271,7 @@ void register_proto_commands(CommandRegistry& r) {
          .params_help = "{ids?}",
          .handler = interaction_clear,
          .edits_document = true});
+  proto::register_flow_and_settings_commands(r);
 }
 
 }  // namespace sketvane::engine

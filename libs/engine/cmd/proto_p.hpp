@@ -168,6 +168,10 @@ std::optional<std::uint32_t> arg_duration_ms(const base::json::Value& args);
 
 // ---- flows
 
+// The flow, settings and presentation entries of the prototype command
+// list, in their listed order; they follow the interaction commands.
+void register_flow_and_settings_commands(CommandRegistry& r);
+
 // "Flow n" for the first n from the number of flows plus one that no flow
 // is named.
 std::string default_flow_name(const std::vector<doc::Flow>& flows);

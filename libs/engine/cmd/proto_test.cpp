@@ -54,11 +54,95 @@ TEST(ProtoActionCommands, Table) {
   for (const auto& c : cases) testing::run_command_case(c, testing::proto_engine());
 }
 
+TEST(ProtoFlowCommands, Table) {
+  const auto cases = testing::load_command_cases("engine/proto_flows.cases");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) testing::run_command_case(c, testing::proto_engine());
+}
+
+// The presentation commands queue exactly one request on success and none
+// on failure, and never touch the document or the undo list.
+TEST(ProtoPresentCommands, QueueOneRequestAndChangeNoDocument) {
+  struct Case {
+    std::string_view command;
+    std::string_view args;
+    std::string_view setup;  // a command run first ("" for none) with `setup_args`
+    std::string_view setup_args;
+    std::string_view answer;   // the result, or the error text
+    std::string_view request;  // "name json", or "" for none
+  };
+  const Case cases[] = {
+      {"proto.present", R"({"start": 4})", "", "", R"({"start":2})", R"(present {"start":2})"},
+      {"proto.preview", R"({"start": "0:7"})", "", "", R"({"start":3})", R"(preview {"start":3})"},
+      {"proto.present", R"({"start": 1})", "", "",
+       "invalid parameters for `proto.present`: `start` isn't a frame or inside one", ""},
+      {"proto.present", R"({"start": 99})", "", "",
+       "invalid parameters for `proto.present`: `start` isn't a frame or inside one", ""},
+      // A start of another form counts as absent: the selection decides.
+      {"proto.present", R"({"start": null})", "select.set", R"({"ids": [7]})", R"({"start":3})",
+       R"(present {"start":3})"},
+      {"proto.present", R"({"start": -1})", "select.set", R"({"ids": [7]})", R"({"start":3})",
+       R"(present {"start":3})"},
+      // Then the first flow, then the first frame.
+      {"proto.present", "{}", "proto.flow.add", R"({"start": 3})", R"({"start":3})",
+       R"(present {"start":3})"},
+      {"proto.preview", "{}", "", "", R"({"start":2})", R"(preview {"start":2})"},
+      {"proto.closePreview", "{}", "", "", R"({"ok":true})", "preview.close {}"},
+      {"proto.presentOptions", R"({"scale": null, "inspect": true})", "", "", R"({"ok":true})",
+       R"(present.options {"inspect":true})"},
+      {"proto.presentOptions", R"({"scale": "fitWidth", "deviceFrame": false, "hotspotHints": true})", "", "",
+       R"({"ok":true})", R"(present.options {"deviceFrame":false,"hotspotHints":true,"scale":"fitWidth"})"},
+      {"proto.presentOptions", R"({"scale": "Fit"})", "", "",
+       "invalid parameters for `proto.presentOptions`: scale: fit|fitWidth|fill|actual", ""},
+      {"proto.presentOptions", R"({"deviceFrame": "yes"})", "", "",
+       "invalid parameters for `proto.presentOptions`: deviceFrame: true|false", ""},
+      {"proto.presentOptions", R"({"inspect": true, "hotspotHints": 1})", "", "",
+       "invalid parameters for `proto.presentOptions`: hotspotHints: true|false", ""},
+      {"proto.presentOptions", "{}", "", "",
+       "invalid parameters for `proto.presentOptions`: nothing to set: scale, deviceFrame, hotspotHints or "
+       "inspect",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + std::string(c.args));
+    Engine e = testing::proto_engine();
+    if (!c.setup.empty()) {
+      ASSERT_EQ(error_of(execute_command(e, c.setup, parse(c.setup_args))), "ok");
+    }
+    e.ui_requests.clear();
+    const DocHandle before = e.active_tab()->document;
+    const std::size_t undo = e.active_tab()->undo.size();
+    const CommandResult r = execute_command(e, c.command, parse(c.args));
+    EXPECT_EQ(r ? json::to_string(*r) : r.error().to_string(), c.answer);
+    EXPECT_TRUE(e.active_tab()->document.same_record(before)) << "the document handle is kept";
+    EXPECT_EQ(e.active_tab()->undo.size(), undo);
+    if (c.request.empty()) {
+      EXPECT_TRUE(e.ui_requests.empty());
+    } else {
+      ASSERT_EQ(e.ui_requests.size(), 1u);
+      EXPECT_EQ(e.ui_requests[0].name + " " + json::to_string(e.ui_requests[0].arguments), c.request);
+    }
+  }
+}
+
+TEST(ProtoPresentCommands, NeedAFrameOrADocument) {
+  Engine none;
+  EXPECT_EQ(error_of(execute_command(none, "proto.present", parse("{}"))), "no open document");
+  EXPECT_EQ(error_of(execute_command(none, "proto.closePreview", parse("{}"))), "ok") << "needs no document";
+  EXPECT_EQ(none.ui_requests.size(), 1u);
+  doc::Document empty("Empty");
+  Engine e = Engine::from_document(std::move(empty));
+  EXPECT_EQ(error_of(execute_command(e, "proto.present", parse("{}"))),
+            "invalid parameters for `proto.present`: no frame to present");
+  EXPECT_TRUE(e.ui_requests.empty());
+}
+
 TEST(ProtoCommands, NeedAnOpenDocument) {
-  for (const char* id : {"proto.interaction.add", "proto.interaction.set", "proto.action.add", "proto.action.set",
-                         "proto.conditional.addBlock", "proto.evaluate"}) {
+  for (const char* id : {"proto.interaction.add", "proto.interaction.set", "proto.action.add",
+                         "proto.action.set", "proto.conditional.addBlock", "proto.evaluate"}) {
     Engine e;
-    EXPECT_EQ(error_of(execute_command(e, id, parse(R"({"id": 2, "index": 0, "path": [0]})"))), "no open document")
+    EXPECT_EQ(error_of(execute_command(e, id, parse(R"({"id": 2, "index": 0, "path": [0]})"))),
+              "no open document")
         << id;
   }
 }
@@ -90,7 +174,8 @@ TEST(ProtoArgs, JsonDepthCountsFromTheArgumentObject) {
 TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
   const doc::Variables vars = testing::proto_variables();
   auto set = proto::expand_expression_args(
-      "t", vars, parse(R"({"action": {"expression": "count + 1", "type": "setVariable", "variable": "count"}})"));
+      "t", vars,
+      parse(R"({"action": {"expression": "count + 1", "type": "setVariable", "variable": "count"}})"));
   ASSERT_TRUE(set.has_value()) << set.error().to_string();
   const Value& action = *set->find("action");
   EXPECT_EQ(action.find("expression"), nullptr);
@@ -99,14 +184,16 @@ TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
   EXPECT_EQ(json::from_value<Expr>(*action.find("expr")).value(),
             Expr::op(doc::ExprOp::Add, {Expr::alias("VariableID:1"), Expr::number(1)}));
 
-  auto block = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": "count >= 3", "actions": []}})"));
+  auto block = proto::expand_expression_args("t", vars,
+                                             parse(R"({"b": {"expression": "count >= 3", "actions": []}})"));
   ASSERT_TRUE(block.has_value());
   EXPECT_NE(block->find("b")->find("condition"), nullptr);
   EXPECT_NE(block->find("b")->find("actions"), nullptr);
 
   auto number = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": "count + 1"}})"));
   ASSERT_FALSE(number.has_value());
-  EXPECT_EQ(number.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a number");
+  EXPECT_EQ(number.error().to_string(),
+            "invalid parameters for `t`: A condition must be true or false, not a number");
   // A number under `expression` is no text: left alone here.
   auto left = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": 5}})"));
   ASSERT_TRUE(left.has_value());
@@ -115,14 +202,17 @@ TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
 
 TEST(ProtoArgs, ConditionsFromTextOrJson) {
   Engine e = testing::proto_engine();
-  const auto condition = [&](std::string_view args) { return proto::condition_from_json(e, "t", parse(args)); };
+  const auto condition = [&](std::string_view args) {
+    return proto::condition_from_json(e, "t", parse(args));
+  };
   auto none = condition("{}");
   ASSERT_TRUE(none.has_value());
   EXPECT_FALSE(*none);
   // A number under `expression` is read as its text here.
   auto number = condition(R"({"expression": 5})");
   ASSERT_FALSE(number.has_value());
-  EXPECT_EQ(number.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a number");
+  EXPECT_EQ(number.error().to_string(),
+            "invalid parameters for `t`: A condition must be true or false, not a number");
   // The text wins over the JSON; JSON naming by name is stored by id.
   auto text = condition(R"({"expression": "flag", "condition": {"value": {"type": "number", "value": 1}}})");
   ASSERT_TRUE(text.has_value() && *text);
@@ -132,10 +222,12 @@ TEST(ProtoArgs, ConditionsFromTextOrJson) {
   EXPECT_EQ(**by_name, Expr::alias("VariableID:2"));
   auto bad = condition(R"({"expression": "flag and"})");
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().to_string(), "invalid parameters for `t`: `flag and`: Something is missing at the end");
+  EXPECT_EQ(bad.error().to_string(),
+            "invalid parameters for `t`: `flag and`: Something is missing at the end");
   auto colour = condition(R"({"expression": "accent"})");
   ASSERT_FALSE(colour.has_value());
-  EXPECT_EQ(colour.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a colour");
+  EXPECT_EQ(colour.error().to_string(),
+            "invalid parameters for `t`: A condition must be true or false, not a colour");
 }
 
 TEST(ProtoArgs, DefaultCondition) {
@@ -153,9 +245,12 @@ TEST(ProtoArgs, VariableValueOrDefault) {
   // A boolean without a value in the default mode, and a number holding text.
   vars.variables[1].values.clear();
   vars.variables[0].values.begin()->second = {doc::VariableValue::String{"x"}};
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[1]), doc::VariableValue{doc::VariableValue::Boolean{true}});
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[0]), doc::VariableValue{doc::VariableValue::Number{0}});
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[3]), doc::VariableValue{doc::VariableValue::String{"Hi"}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[1]),
+            doc::VariableValue{doc::VariableValue::Boolean{true}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[0]),
+            doc::VariableValue{doc::VariableValue::Number{0}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[3]),
+            doc::VariableValue{doc::VariableValue::String{"Hi"}});
 }
 
 TEST(ProtoArgs, RemapRewritesWhatItFinds) {
@@ -193,7 +288,8 @@ TEST(ProtoArgs, ActionReferencesAndOverlayOffsets) {
   EXPECT_EQ(std::get<Action::SetVariable>(missing.value).variable, "nobody");
   Action mode{Action::SetVariableMode{"Theme", "Dark"}};
   proto::resolve_action_references(vars, mode);
-  EXPECT_EQ(mode, (Action{Action::SetVariableMode{"VariableCollectionId:1", "VariableCollectionId:1/mode2"}}));
+  EXPECT_EQ(mode,
+            (Action{Action::SetVariableMode{"VariableCollectionId:1", "VariableCollectionId:1/mode2"}}));
   Action unknown{Action::SetVariableMode{"Nope", "Dark"}};
   proto::resolve_action_references(vars, unknown);
   EXPECT_EQ(unknown, (Action{Action::SetVariableMode{"Nope", "Dark"}}));
@@ -232,7 +328,8 @@ TEST(ProtoArgs, DefaultFlowName) {
 
 TEST(ProtoArgs, ActionPaths) {
   const auto read = [](std::string_view args) { return proto::arg_action_path("t", parse(args)); };
-  const std::string shape = "invalid parameters for `t`: `path` must be [action] or [action, block, action, …]";
+  const std::string shape =
+      "invalid parameters for `t`: `path` must be [action] or [action, block, action, …]";
   const std::string list = "invalid parameters for `t`: `path` must be a list of indexes";
   const std::string whole = "invalid parameters for `t`: `path` holds whole numbers ≥ 0";
   std::string p33 = "[0";
@@ -243,12 +340,10 @@ TEST(ProtoArgs, ActionPaths) {
     std::string args;
     std::string error;  // empty: read
   } cases[] = {
-      {R"({"path": []})", shape},         {R"({"path": [0, 0]})", shape},
-      {R"({"path": )" + p35 + "}", shape}, {R"({"path": )" + p33 + "}", ""},
-      {R"({"path": "0"})", list},         {R"({"path": {"a": 1}})", list},
-      {R"({"path": [1.5]})", whole},      {R"({"path": [-1]})", whole},
-      {R"({"path": [1000000]})", whole},  {R"({"path": [999999]})", ""},
-      {R"({"path": ["2"]})", ""},         {R"({"path": [true]})", ""},
+      {R"({"path": []})", shape},       {R"({"path": [0, 0]})", shape}, {R"({"path": )" + p35 + "}", shape},
+      {R"({"path": )" + p33 + "}", ""}, {R"({"path": "0"})", list},     {R"({"path": {"a": 1}})", list},
+      {R"({"path": [1.5]})", whole},    {R"({"path": [-1]})", whole},   {R"({"path": [1000000]})", whole},
+      {R"({"path": [999999]})", ""},    {R"({"path": ["2"]})", ""},     {R"({"path": [true]})", ""},
       {R"({"path": [1e300]})", whole},
   };
   for (const auto& c : cases) {
@@ -266,11 +361,13 @@ TEST(ProtoActionCommands, ListsAndBlocksAreBounded) {
   Engine e = testing::proto_engine();
   Array many;
   for (int i = 0; i < 200; ++i) many.push_back(parse(R"({"type": "back"})"));
-  ASSERT_TRUE(execute_command(e, "proto.interaction.set",
-                              Value(Object{{"id", Value(5)}, {"index", Value(0)}, {"actions", Value(many)}})));
-  EXPECT_EQ(error_of(execute_command(e, "proto.action.add",
-                                     parse(R"({"id": 5, "index": 0, "path": [3], "action": {"type": "back"}})"))),
-            "invalid parameters for `proto.action.add`: at most 200 actions in a list");
+  ASSERT_TRUE(
+      execute_command(e, "proto.interaction.set",
+                      Value(Object{{"id", Value(5)}, {"index", Value(0)}, {"actions", Value(many)}})));
+  EXPECT_EQ(
+      error_of(execute_command(e, "proto.action.add",
+                               parse(R"({"id": 5, "index": 0, "path": [3], "action": {"type": "back"}})"))),
+      "invalid parameters for `proto.action.add`: at most 200 actions in a list");
 
   // A conditional of 51 blocks is refused; one of 49 takes one more block, then no more.
   const auto conditional = [](int blocks) {
@@ -278,19 +375,22 @@ TEST(ProtoActionCommands, ListsAndBlocksAreBounded) {
     for (int i = 0; i < blocks; ++i) list.push_back(parse(R"({"expression": "flag", "actions": []})"));
     return Value(Object{{"type", Value("conditional")}, {"blocks", Value(std::move(list))}});
   };
-  EXPECT_EQ(error_of(execute_command(e, "proto.action.add",
-                                     Value(Object{{"id", Value(4)}, {"index", Value(0)}, {"action", conditional(51)}}))),
+  EXPECT_EQ(error_of(execute_command(
+                e, "proto.action.add",
+                Value(Object{{"id", Value(4)}, {"index", Value(0)}, {"action", conditional(51)}}))),
             "invalid parameters for `proto.action.add`: at most 50 blocks");
-  ASSERT_EQ(error_of(execute_command(e, "proto.action.set",
-                                     Value(Object{{"id", Value(4)},
-                                                  {"index", Value(0)},
-                                                  {"path", parse("[1]")},
-                                                  {"action", conditional(49)}}))),
-            "ok");
-  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock", parse(R"({"id": 4, "index": 0, "path": [1]})"))),
+  ASSERT_EQ(
+      error_of(execute_command(
+          e, "proto.action.set",
+          Value(Object{
+              {"id", Value(4)}, {"index", Value(0)}, {"path", parse("[1]")}, {"action", conditional(49)}}))),
+      "ok");
+  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock",
+                                     parse(R"({"id": 4, "index": 0, "path": [1]})"))),
             "ok");
   EXPECT_EQ(std::get<Action::Conditional>(interactions_of(e, 4)[0].actions[1].value).blocks.size(), 50u);
-  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock", parse(R"({"id": 4, "index": 0, "path": [1]})"))),
+  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock",
+                                     parse(R"({"id": 4, "index": 0, "path": [1]})"))),
             "invalid parameters for `proto.conditional.addBlock`: at most 50 blocks");
 }
 
@@ -311,9 +411,11 @@ TEST(ProtoActionCommands, DeepTreesStayWritable) {
   path += ", 0, 0]";
   const auto add = [&](const std::string& action) {
     return error_of(execute_command(
-        e, "proto.action.add", parse(R"({"id": 5, "index": 0, "path": )" + path + R"(, "action": )" + action + "}")));
+        e, "proto.action.add",
+        parse(R"({"id": 5, "index": 0, "path": )" + path + R"(, "action": )" + action + "}")));
   };
-  EXPECT_EQ(add(tree), "invalid parameters for `proto.action.add`: conditional actions nested more than 31 levels deep");
+  EXPECT_EQ(add(tree),
+            "invalid parameters for `proto.action.add`: conditional actions nested more than 31 levels deep");
   EXPECT_EQ(add(R"({"type": "back"})"), "ok");
   EXPECT_TRUE(json::to_value(interactions_of(e, 5)).has_value());
 }
@@ -322,15 +424,21 @@ TEST(ProtoActionCommands, DeepTreesStayWritable) {
 // what is stored is its id.
 TEST(ProtoActionCommands, ReferencesSurviveARename) {
   Engine e = testing::proto_engine();
-  ASSERT_EQ(error_of(execute_command(
-                e, "proto.action.add",
-                parse(R"({"id": 5, "index": 0, "action": {"type": "setVariable", "variable": "count", "expression": "count * 2"}})"))),
-            "ok");
-  ASSERT_EQ(error_of(execute_command(
-                e, "proto.action.add",
-                parse(R"({"id": 5, "index": 0, "action": {"type": "conditional", "blocks": [{"expression": "count > 1", "actions": []}]}})"))),
-            "ok");
-  ASSERT_EQ(error_of(execute_command(e, "variable.update", parse(R"({"variable": "count", "name": "total"})"))), "ok");
+  ASSERT_EQ(
+      error_of(execute_command(
+          e, "proto.action.add",
+          parse(
+              R"({"id": 5, "index": 0, "action": {"type": "setVariable", "variable": "count", "expression": "count * 2"}})"))),
+      "ok");
+  ASSERT_EQ(
+      error_of(execute_command(
+          e, "proto.action.add",
+          parse(
+              R"({"id": 5, "index": 0, "action": {"type": "conditional", "blocks": [{"expression": "count > 1", "actions": []}]}})"))),
+      "ok");
+  ASSERT_EQ(
+      error_of(execute_command(e, "variable.update", parse(R"({"variable": "count", "name": "total"})"))),
+      "ok");
   const auto& actions = interactions_of(e, 5)[0].actions;
   const auto& set = std::get<Action::SetVariable>(actions[2].value);
   EXPECT_EQ(set.variable, "VariableID:1");
@@ -342,8 +450,9 @@ TEST(ProtoActionCommands, ReferencesSurviveARename) {
             parse(R"({"text": "total * 2", "type": "number", "value": {"type": "number", "value": 4.0}})"));
   const auto& condition = std::get<Action::Conditional>(actions[3].value).blocks[0].condition;
   ASSERT_TRUE(condition);
-  EXPECT_EQ(evaluate(*condition),
-            parse(R"({"text": "total > 1", "type": "boolean", "value": {"type": "boolean", "value": true}})"));
+  EXPECT_EQ(
+      evaluate(*condition),
+      parse(R"({"text": "total > 1", "type": "boolean", "value": {"type": "boolean", "value": true}})"));
 }
 
 TEST(ProtoEvaluate, LeavesTheDocumentAsItIs) {
@@ -353,18 +462,30 @@ TEST(ProtoEvaluate, LeavesTheDocumentAsItIs) {
     const char* args;
     const char* answer;  // or the error
   } cases[] = {
-      {R"({"expression": "count + 1"})", R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 3.0}})"},
-      {R"({"expression": "count + 1", "id": 3})", R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 6.0}})"},
-      {R"({"expression": "count", "id": "1:7"})", R"({"text": "count", "type": "number", "value": {"type": "number", "value": 5.0}})"},
-      {R"({"expression": "count", "id": true})", R"({"text": "count", "type": "number", "value": {"type": "number", "value": 2.0}})"},
-      {R"({"expression": "label", "expr": {"value": {"type": "number", "value": 1}}})", R"({"text": "label", "type": "string", "value": {"type": "string", "value": "Hi"}})"},
-      {R"({"expr": {"value": {"type": "alias", "value": "flag"}}})", R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
-      {R"({"expr": {"value": {"type": "alias", "value": "VariableID:2"}}})", R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
+      {R"({"expression": "count + 1"})",
+       R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 3.0}})"},
+      {R"({"expression": "count + 1", "id": 3})",
+       R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 6.0}})"},
+      {R"({"expression": "count", "id": "1:7"})",
+       R"({"text": "count", "type": "number", "value": {"type": "number", "value": 5.0}})"},
+      {R"({"expression": "count", "id": true})",
+       R"({"text": "count", "type": "number", "value": {"type": "number", "value": 2.0}})"},
+      {R"({"expression": "label", "expr": {"value": {"type": "number", "value": 1}}})",
+       R"({"text": "label", "type": "string", "value": {"type": "string", "value": "Hi"}})"},
+      {R"({"expr": {"value": {"type": "alias", "value": "flag"}}})",
+       R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
+      {R"({"expr": {"value": {"type": "alias", "value": "VariableID:2"}}})",
+       R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
       {R"({"expression": "count", "id": 99})", "invalid parameters for `proto.evaluate`: no layer 99"},
-      {R"({"expression": "count / 0"})", "invalid parameters for `proto.evaluate`: it gives no value here (a division by zero, or a number too large)"},
-      {R"({"expression": "count +"})", "invalid parameters for `proto.evaluate`: `count +`: Something is missing at the end"},
-      {R"({"id": 3})", "invalid parameters for `proto.evaluate`: `expression` (text) or `expr` (expression JSON) required"},
-      {R"({"expr": 5})", "invalid parameters for `proto.evaluate`: `expr`: invalid type: integer `5`, expected string or map"},
+      {R"({"expression": "count / 0"})",
+       "invalid parameters for `proto.evaluate`: it gives no value here (a division by zero, or a number too "
+       "large)"},
+      {R"({"expression": "count +"})",
+       "invalid parameters for `proto.evaluate`: `count +`: Something is missing at the end"},
+      {R"({"id": 3})",
+       "invalid parameters for `proto.evaluate`: `expression` (text) or `expr` (expression JSON) required"},
+      {R"({"expr": 5})",
+       "invalid parameters for `proto.evaluate`: `expr`: invalid type: integer `5`, expected string or map"},
   };
   for (const auto& c : cases) {
     auto r = execute_command(e, "proto.evaluate", parse(c.args));
