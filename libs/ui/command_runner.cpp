@@ -45,13 +45,9 @@ bool command_is_built(const EditorApp& app, std::string_view id) {
   return table.find(id) != nullptr;
 }
 
-namespace {
-
 void refuse_unbuilt(EditorApp& app, std::string_view id) {
   app.set_toast(tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
 }
-
-}  // namespace
 
 std::optional<json::Value> run_command_if_built(EditorApp& app, std::string_view id, const json::Value& args) {
   if (!command_is_built(app, id)) {

@@ -77,6 +77,10 @@ std::optional<base::json::Value> run_command(EditorApp& app, std::string_view id
 std::optional<base::json::Value> run_command_if_built(EditorApp& app, std::string_view id,
                                                       const base::json::Value& args);
 
+// The toast of a control whose command or window this build lacks: "This
+// action isn't available in this build yet: <id>".
+void refuse_unbuilt(EditorApp& app, std::string_view id);
+
 // Whether the engine's command table has the command.
 bool command_is_built(const EditorApp& app, std::string_view id);
 

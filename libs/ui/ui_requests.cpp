@@ -8,6 +8,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/translate.hpp"
@@ -48,12 +49,20 @@ void expand_ancestors(EditorApp& app, const engine::OpenDoc& tab, const std::vec
 }
 
 void start_player(EditorApp& app, const json::Value& args) {
+  if (!app.request_hooks.player_window) {
+    refuse_unbuilt(app, "proto.present");
+    return;
+  }
   auto start = request_node_id(args, "start");
   if (!start) return;
   app.ui.presenting = PlayerState{.start = *start, .options = app.ui.present_options};
 }
 
 void open_preview(EditorApp& app, const json::Value& args) {
+  if (!app.request_hooks.player_window) {
+    refuse_unbuilt(app, "proto.preview");
+    return;
+  }
   auto start = request_node_id(args, "start");
   if (!start) return;
   PreviewPane pane;

@@ -24,6 +24,11 @@ class EditorApp;
 // Services of panels that are drawn elsewhere; a request that needs a
 // missing one says so in the notice.
 struct UiRequestHooks {
+  // Set by a window that draws the presentation player and the preview
+  // pane. Without them "present" and "preview" would start a player nothing
+  // shows, so the requests are refused with the not-available toast and the
+  // Play control is drawn disabled.
+  bool player_window = false;
   // The node ids of the current page's layer rows as the layers panel shows
   // them now (its search matches, else the tree with `expanded_layers`).
   std::function<std::vector<doc::NodeId>(const EditorApp&)> layer_rows;

@@ -221,7 +221,24 @@ TEST_F(UiRequestsTest, CommentsAndCompareReadTheirIdsStrictly) {
   }
 }
 
+// Until a window draws the player, presenting and previewing start nothing
+// and say so, whatever the start.
+TEST_F(UiRequestsTest, WithoutThePlayerWindowPresentingIsRefused) {
+  ASSERT_FALSE(app->request_hooks.player_window);
+  ASSERT_TRUE(queue_one("present", obj({{"start", Value(2)}})));
+  EXPECT_FALSE(app->ui.presenting);
+  ASSERT_TRUE(app->notice);
+  EXPECT_EQ(app->notice->text, "This action isn't available in this build yet: proto.present");
+  ASSERT_TRUE(queue_one("preview", obj({{"start", Value(2)}})));
+  EXPECT_FALSE(app->ui.preview);
+  EXPECT_EQ(app->notice->text, "This action isn't available in this build yet: proto.preview");
+  // The options are only remembered: they need no window.
+  ASSERT_TRUE(queue_one("present.options", obj({{"scale", Value("fill")}})));
+  EXPECT_EQ(app->ui.present_options.scale, 2);
+}
+
 TEST_F(UiRequestsTest, ThePlayerAndItsOptions) {
+  app->request_hooks.player_window = true;
   app->ui.present_options.comments = true;
   ASSERT_TRUE(queue_one("present", Value(Object{})));
   EXPECT_FALSE(app->ui.presenting);
@@ -251,6 +268,7 @@ TEST_F(UiRequestsTest, ThePlayerAndItsOptions) {
 }
 
 TEST_F(UiRequestsTest, ThePreviewPaneRemembersTheSelectionPath) {
+  app->request_hooks.player_window = true;
   const std::uint64_t frame = create(*app, "frame", {{"width", Value(100)}, {"height", Value(100)}});
   const std::uint64_t rect = create(*app, "rectangle", {{"parent", Value(frame)}});
   app->ui.present_options.device_frame = false;
@@ -372,6 +390,7 @@ TEST_F(UiRequestsTest, TheEnginesNoticeComesLast) {
 
 TEST_F(UiRequestsTest, WithoutATabOnlyTheTabFreePartActs) {
   app = make_app(std::nullopt);
+  app->request_hooks.player_window = true;
   app->ui.expanded_layers = {5};
   ASSERT_TRUE(queue({{"dialog.colorProfile", Value(Object{})},
                      {"layers.collapseAll", Value(Object{})},

@@ -138,11 +138,10 @@ TEST(ProtoPresentCommands, NeedAFrameOrADocument) {
 }
 
 TEST(ProtoCommands, NeedAnOpenDocument) {
-  for (const char* id : {"proto.interaction.add", "proto.interaction.set", "proto.action.add",
-                         "proto.action.set", "proto.conditional.addBlock", "proto.evaluate"}) {
+  for (const char* id : {"proto.interaction.add", "proto.interaction.set", "proto.action.add", "proto.action.set",
+                         "proto.conditional.addBlock", "proto.evaluate"}) {
     Engine e;
-    EXPECT_EQ(error_of(execute_command(e, id, parse(R"({"id": 2, "index": 0, "path": [0]})"))),
-              "no open document")
+    EXPECT_EQ(error_of(execute_command(e, id, parse(R"({"id": 2, "index": 0, "path": [0]})"))), "no open document")
         << id;
   }
 }
@@ -174,8 +173,7 @@ TEST(ProtoArgs, JsonDepthCountsFromTheArgumentObject) {
 TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
   const doc::Variables vars = testing::proto_variables();
   auto set = proto::expand_expression_args(
-      "t", vars,
-      parse(R"({"action": {"expression": "count + 1", "type": "setVariable", "variable": "count"}})"));
+      "t", vars, parse(R"({"action": {"expression": "count + 1", "type": "setVariable", "variable": "count"}})"));
   ASSERT_TRUE(set.has_value()) << set.error().to_string();
   const Value& action = *set->find("action");
   EXPECT_EQ(action.find("expression"), nullptr);
@@ -184,16 +182,14 @@ TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
   EXPECT_EQ(json::from_value<Expr>(*action.find("expr")).value(),
             Expr::op(doc::ExprOp::Add, {Expr::alias("VariableID:1"), Expr::number(1)}));
 
-  auto block = proto::expand_expression_args("t", vars,
-                                             parse(R"({"b": {"expression": "count >= 3", "actions": []}})"));
+  auto block = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": "count >= 3", "actions": []}})"));
   ASSERT_TRUE(block.has_value());
   EXPECT_NE(block->find("b")->find("condition"), nullptr);
   EXPECT_NE(block->find("b")->find("actions"), nullptr);
 
   auto number = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": "count + 1"}})"));
   ASSERT_FALSE(number.has_value());
-  EXPECT_EQ(number.error().to_string(),
-            "invalid parameters for `t`: A condition must be true or false, not a number");
+  EXPECT_EQ(number.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a number");
   // A number under `expression` is no text: left alone here.
   auto left = proto::expand_expression_args("t", vars, parse(R"({"b": {"expression": 5}})"));
   ASSERT_TRUE(left.has_value());
@@ -202,17 +198,14 @@ TEST(ProtoArgs, ExpressionTextsBecomeExpressionJson) {
 
 TEST(ProtoArgs, ConditionsFromTextOrJson) {
   Engine e = testing::proto_engine();
-  const auto condition = [&](std::string_view args) {
-    return proto::condition_from_json(e, "t", parse(args));
-  };
+  const auto condition = [&](std::string_view args) { return proto::condition_from_json(e, "t", parse(args)); };
   auto none = condition("{}");
   ASSERT_TRUE(none.has_value());
   EXPECT_FALSE(*none);
   // A number under `expression` is read as its text here.
   auto number = condition(R"({"expression": 5})");
   ASSERT_FALSE(number.has_value());
-  EXPECT_EQ(number.error().to_string(),
-            "invalid parameters for `t`: A condition must be true or false, not a number");
+  EXPECT_EQ(number.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a number");
   // The text wins over the JSON; JSON naming by name is stored by id.
   auto text = condition(R"({"expression": "flag", "condition": {"value": {"type": "number", "value": 1}}})");
   ASSERT_TRUE(text.has_value() && *text);
@@ -222,12 +215,10 @@ TEST(ProtoArgs, ConditionsFromTextOrJson) {
   EXPECT_EQ(**by_name, Expr::alias("VariableID:2"));
   auto bad = condition(R"({"expression": "flag and"})");
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().to_string(),
-            "invalid parameters for `t`: `flag and`: Something is missing at the end");
+  EXPECT_EQ(bad.error().to_string(), "invalid parameters for `t`: `flag and`: Something is missing at the end");
   auto colour = condition(R"({"expression": "accent"})");
   ASSERT_FALSE(colour.has_value());
-  EXPECT_EQ(colour.error().to_string(),
-            "invalid parameters for `t`: A condition must be true or false, not a colour");
+  EXPECT_EQ(colour.error().to_string(), "invalid parameters for `t`: A condition must be true or false, not a colour");
 }
 
 TEST(ProtoArgs, DefaultCondition) {
@@ -245,12 +236,9 @@ TEST(ProtoArgs, VariableValueOrDefault) {
   // A boolean without a value in the default mode, and a number holding text.
   vars.variables[1].values.clear();
   vars.variables[0].values.begin()->second = {doc::VariableValue::String{"x"}};
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[1]),
-            doc::VariableValue{doc::VariableValue::Boolean{true}});
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[0]),
-            doc::VariableValue{doc::VariableValue::Number{0}});
-  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[3]),
-            doc::VariableValue{doc::VariableValue::String{"Hi"}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[1]), doc::VariableValue{doc::VariableValue::Boolean{true}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[0]), doc::VariableValue{doc::VariableValue::Number{0}});
+  EXPECT_EQ(doc::variable_value_or_default(vars, vars.variables[3]), doc::VariableValue{doc::VariableValue::String{"Hi"}});
 }
 
 TEST(ProtoArgs, RemapRewritesWhatItFinds) {
@@ -288,8 +276,7 @@ TEST(ProtoArgs, ActionReferencesAndOverlayOffsets) {
   EXPECT_EQ(std::get<Action::SetVariable>(missing.value).variable, "nobody");
   Action mode{Action::SetVariableMode{"Theme", "Dark"}};
   proto::resolve_action_references(vars, mode);
-  EXPECT_EQ(mode,
-            (Action{Action::SetVariableMode{"VariableCollectionId:1", "VariableCollectionId:1/mode2"}}));
+  EXPECT_EQ(mode, (Action{Action::SetVariableMode{"VariableCollectionId:1", "VariableCollectionId:1/mode2"}}));
   Action unknown{Action::SetVariableMode{"Nope", "Dark"}};
   proto::resolve_action_references(vars, unknown);
   EXPECT_EQ(unknown, (Action{Action::SetVariableMode{"Nope", "Dark"}}));
@@ -328,8 +315,7 @@ TEST(ProtoArgs, DefaultFlowName) {
 
 TEST(ProtoArgs, ActionPaths) {
   const auto read = [](std::string_view args) { return proto::arg_action_path("t", parse(args)); };
-  const std::string shape =
-      "invalid parameters for `t`: `path` must be [action] or [action, block, action, …]";
+  const std::string shape = "invalid parameters for `t`: `path` must be [action] or [action, block, action, …]";
   const std::string list = "invalid parameters for `t`: `path` must be a list of indexes";
   const std::string whole = "invalid parameters for `t`: `path` holds whole numbers ≥ 0";
   std::string p33 = "[0";
@@ -340,10 +326,12 @@ TEST(ProtoArgs, ActionPaths) {
     std::string args;
     std::string error;  // empty: read
   } cases[] = {
-      {R"({"path": []})", shape},       {R"({"path": [0, 0]})", shape}, {R"({"path": )" + p35 + "}", shape},
-      {R"({"path": )" + p33 + "}", ""}, {R"({"path": "0"})", list},     {R"({"path": {"a": 1}})", list},
-      {R"({"path": [1.5]})", whole},    {R"({"path": [-1]})", whole},   {R"({"path": [1000000]})", whole},
-      {R"({"path": [999999]})", ""},    {R"({"path": ["2"]})", ""},     {R"({"path": [true]})", ""},
+      {R"({"path": []})", shape},         {R"({"path": [0, 0]})", shape},
+      {R"({"path": )" + p35 + "}", shape}, {R"({"path": )" + p33 + "}", ""},
+      {R"({"path": "0"})", list},         {R"({"path": {"a": 1}})", list},
+      {R"({"path": [1.5]})", whole},      {R"({"path": [-1]})", whole},
+      {R"({"path": [1000000]})", whole},  {R"({"path": [999999]})", ""},
+      {R"({"path": ["2"]})", ""},         {R"({"path": [true]})", ""},
       {R"({"path": [1e300]})", whole},
   };
   for (const auto& c : cases) {
@@ -361,13 +349,11 @@ TEST(ProtoActionCommands, ListsAndBlocksAreBounded) {
   Engine e = testing::proto_engine();
   Array many;
   for (int i = 0; i < 200; ++i) many.push_back(parse(R"({"type": "back"})"));
-  ASSERT_TRUE(
-      execute_command(e, "proto.interaction.set",
-                      Value(Object{{"id", Value(5)}, {"index", Value(0)}, {"actions", Value(many)}})));
-  EXPECT_EQ(
-      error_of(execute_command(e, "proto.action.add",
-                               parse(R"({"id": 5, "index": 0, "path": [3], "action": {"type": "back"}})"))),
-      "invalid parameters for `proto.action.add`: at most 200 actions in a list");
+  ASSERT_TRUE(execute_command(e, "proto.interaction.set",
+                              Value(Object{{"id", Value(5)}, {"index", Value(0)}, {"actions", Value(many)}})));
+  EXPECT_EQ(error_of(execute_command(e, "proto.action.add",
+                                     parse(R"({"id": 5, "index": 0, "path": [3], "action": {"type": "back"}})"))),
+            "invalid parameters for `proto.action.add`: at most 200 actions in a list");
 
   // A conditional of 51 blocks is refused; one of 49 takes one more block, then no more.
   const auto conditional = [](int blocks) {
@@ -375,22 +361,19 @@ TEST(ProtoActionCommands, ListsAndBlocksAreBounded) {
     for (int i = 0; i < blocks; ++i) list.push_back(parse(R"({"expression": "flag", "actions": []})"));
     return Value(Object{{"type", Value("conditional")}, {"blocks", Value(std::move(list))}});
   };
-  EXPECT_EQ(error_of(execute_command(
-                e, "proto.action.add",
-                Value(Object{{"id", Value(4)}, {"index", Value(0)}, {"action", conditional(51)}}))),
+  EXPECT_EQ(error_of(execute_command(e, "proto.action.add",
+                                     Value(Object{{"id", Value(4)}, {"index", Value(0)}, {"action", conditional(51)}}))),
             "invalid parameters for `proto.action.add`: at most 50 blocks");
-  ASSERT_EQ(
-      error_of(execute_command(
-          e, "proto.action.set",
-          Value(Object{
-              {"id", Value(4)}, {"index", Value(0)}, {"path", parse("[1]")}, {"action", conditional(49)}}))),
-      "ok");
-  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock",
-                                     parse(R"({"id": 4, "index": 0, "path": [1]})"))),
+  ASSERT_EQ(error_of(execute_command(e, "proto.action.set",
+                                     Value(Object{{"id", Value(4)},
+                                                  {"index", Value(0)},
+                                                  {"path", parse("[1]")},
+                                                  {"action", conditional(49)}}))),
+            "ok");
+  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock", parse(R"({"id": 4, "index": 0, "path": [1]})"))),
             "ok");
   EXPECT_EQ(std::get<Action::Conditional>(interactions_of(e, 4)[0].actions[1].value).blocks.size(), 50u);
-  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock",
-                                     parse(R"({"id": 4, "index": 0, "path": [1]})"))),
+  EXPECT_EQ(error_of(execute_command(e, "proto.conditional.addBlock", parse(R"({"id": 4, "index": 0, "path": [1]})"))),
             "invalid parameters for `proto.conditional.addBlock`: at most 50 blocks");
 }
 
@@ -411,11 +394,9 @@ TEST(ProtoActionCommands, DeepTreesStayWritable) {
   path += ", 0, 0]";
   const auto add = [&](const std::string& action) {
     return error_of(execute_command(
-        e, "proto.action.add",
-        parse(R"({"id": 5, "index": 0, "path": )" + path + R"(, "action": )" + action + "}")));
+        e, "proto.action.add", parse(R"({"id": 5, "index": 0, "path": )" + path + R"(, "action": )" + action + "}")));
   };
-  EXPECT_EQ(add(tree),
-            "invalid parameters for `proto.action.add`: conditional actions nested more than 31 levels deep");
+  EXPECT_EQ(add(tree), "invalid parameters for `proto.action.add`: conditional actions nested more than 31 levels deep");
   EXPECT_EQ(add(R"({"type": "back"})"), "ok");
   EXPECT_TRUE(json::to_value(interactions_of(e, 5)).has_value());
 }
@@ -424,21 +405,15 @@ TEST(ProtoActionCommands, DeepTreesStayWritable) {
 // what is stored is its id.
 TEST(ProtoActionCommands, ReferencesSurviveARename) {
   Engine e = testing::proto_engine();
-  ASSERT_EQ(
-      error_of(execute_command(
-          e, "proto.action.add",
-          parse(
-              R"({"id": 5, "index": 0, "action": {"type": "setVariable", "variable": "count", "expression": "count * 2"}})"))),
-      "ok");
-  ASSERT_EQ(
-      error_of(execute_command(
-          e, "proto.action.add",
-          parse(
-              R"({"id": 5, "index": 0, "action": {"type": "conditional", "blocks": [{"expression": "count > 1", "actions": []}]}})"))),
-      "ok");
-  ASSERT_EQ(
-      error_of(execute_command(e, "variable.update", parse(R"({"variable": "count", "name": "total"})"))),
-      "ok");
+  ASSERT_EQ(error_of(execute_command(
+                e, "proto.action.add",
+                parse(R"({"id": 5, "index": 0, "action": {"type": "setVariable", "variable": "count", "expression": "count * 2"}})"))),
+            "ok");
+  ASSERT_EQ(error_of(execute_command(
+                e, "proto.action.add",
+                parse(R"({"id": 5, "index": 0, "action": {"type": "conditional", "blocks": [{"expression": "count > 1", "actions": []}]}})"))),
+            "ok");
+  ASSERT_EQ(error_of(execute_command(e, "variable.update", parse(R"({"variable": "count", "name": "total"})"))), "ok");
   const auto& actions = interactions_of(e, 5)[0].actions;
   const auto& set = std::get<Action::SetVariable>(actions[2].value);
   EXPECT_EQ(set.variable, "VariableID:1");
@@ -450,9 +425,8 @@ TEST(ProtoActionCommands, ReferencesSurviveARename) {
             parse(R"({"text": "total * 2", "type": "number", "value": {"type": "number", "value": 4.0}})"));
   const auto& condition = std::get<Action::Conditional>(actions[3].value).blocks[0].condition;
   ASSERT_TRUE(condition);
-  EXPECT_EQ(
-      evaluate(*condition),
-      parse(R"({"text": "total > 1", "type": "boolean", "value": {"type": "boolean", "value": true}})"));
+  EXPECT_EQ(evaluate(*condition),
+            parse(R"({"text": "total > 1", "type": "boolean", "value": {"type": "boolean", "value": true}})"));
 }
 
 TEST(ProtoEvaluate, LeavesTheDocumentAsItIs) {
@@ -462,30 +436,18 @@ TEST(ProtoEvaluate, LeavesTheDocumentAsItIs) {
     const char* args;
     const char* answer;  // or the error
   } cases[] = {
-      {R"({"expression": "count + 1"})",
-       R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 3.0}})"},
-      {R"({"expression": "count + 1", "id": 3})",
-       R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 6.0}})"},
-      {R"({"expression": "count", "id": "1:7"})",
-       R"({"text": "count", "type": "number", "value": {"type": "number", "value": 5.0}})"},
-      {R"({"expression": "count", "id": true})",
-       R"({"text": "count", "type": "number", "value": {"type": "number", "value": 2.0}})"},
-      {R"({"expression": "label", "expr": {"value": {"type": "number", "value": 1}}})",
-       R"({"text": "label", "type": "string", "value": {"type": "string", "value": "Hi"}})"},
-      {R"({"expr": {"value": {"type": "alias", "value": "flag"}}})",
-       R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
-      {R"({"expr": {"value": {"type": "alias", "value": "VariableID:2"}}})",
-       R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
+      {R"({"expression": "count + 1"})", R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 3.0}})"},
+      {R"({"expression": "count + 1", "id": 3})", R"({"text": "count + 1", "type": "number", "value": {"type": "number", "value": 6.0}})"},
+      {R"({"expression": "count", "id": "1:7"})", R"({"text": "count", "type": "number", "value": {"type": "number", "value": 5.0}})"},
+      {R"({"expression": "count", "id": true})", R"({"text": "count", "type": "number", "value": {"type": "number", "value": 2.0}})"},
+      {R"({"expression": "label", "expr": {"value": {"type": "number", "value": 1}}})", R"({"text": "label", "type": "string", "value": {"type": "string", "value": "Hi"}})"},
+      {R"({"expr": {"value": {"type": "alias", "value": "flag"}}})", R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
+      {R"({"expr": {"value": {"type": "alias", "value": "VariableID:2"}}})", R"({"text": "flag", "type": "boolean", "value": {"type": "boolean", "value": true}})"},
       {R"({"expression": "count", "id": 99})", "invalid parameters for `proto.evaluate`: no layer 99"},
-      {R"({"expression": "count / 0"})",
-       "invalid parameters for `proto.evaluate`: it gives no value here (a division by zero, or a number too "
-       "large)"},
-      {R"({"expression": "count +"})",
-       "invalid parameters for `proto.evaluate`: `count +`: Something is missing at the end"},
-      {R"({"id": 3})",
-       "invalid parameters for `proto.evaluate`: `expression` (text) or `expr` (expression JSON) required"},
-      {R"({"expr": 5})",
-       "invalid parameters for `proto.evaluate`: `expr`: invalid type: integer `5`, expected string or map"},
+      {R"({"expression": "count / 0"})", "invalid parameters for `proto.evaluate`: it gives no value here (a division by zero, or a number too large)"},
+      {R"({"expression": "count +"})", "invalid parameters for `proto.evaluate`: `count +`: Something is missing at the end"},
+      {R"({"id": 3})", "invalid parameters for `proto.evaluate`: `expression` (text) or `expr` (expression JSON) required"},
+      {R"({"expr": 5})", "invalid parameters for `proto.evaluate`: `expr`: invalid type: integer `5`, expected string or map"},
   };
   for (const auto& c : cases) {
     auto r = execute_command(e, "proto.evaluate", parse(c.args));

@@ -90,7 +90,8 @@ void play_control(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, 
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const std::string_view shortcut = shortcut_of("proto.present");
   const std::string shortcut_shown = shortcut.empty() ? std::string() : platform_key_label(shortcut);
-  const bool available = command_available(app, "proto.present");
+  // Presenting needs the player window as well as the command.
+  const bool available = app.request_hooks.player_window && command_available(app, "proto.present");
   const Rect play{control.min_x, control.min_y, control.max_x - 16.0f, control.max_y};
   const Rect menu{control.max_x - 16.0f, control.min_y, control.max_x, control.max_y};
   const ItemResponse play_r = sense_area(play, ImGui::GetID("play"), available);
