@@ -47,6 +47,7 @@ namespace {
   add_list_moves(r);
   register_arrange_commands(r);
   register_structure_commands(r);
+  register_section_commands(r);
   register_layout_track_command(r);
   register_file_commands(r);
   register_page_commands(r);

@@ -11,6 +11,8 @@ class CommandRegistry;
 [[gnu::cold]] void register_edit_commands(CommandRegistry& r);
 [[gnu::cold]] void register_arrange_commands(CommandRegistry& r);
 [[gnu::cold]] void register_structure_commands(CommandRegistry& r);
+// Section contents, resolving ready-for-dev changes and the focus view.
+[[gnu::cold]] void register_section_commands(CommandRegistry& r);
 // The registry's own entry "layout.setTrack", whose handler lives with the
 // structure commands.
 [[gnu::cold]] void register_layout_track_command(CommandRegistry& r);

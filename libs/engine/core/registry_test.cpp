@@ -65,6 +65,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"paint-list moves", own({"fill.move", "stroke.move", "effect.move", "grid.move"})},
       {"arrange", register_arrange_commands},
       {"structure", register_structure_commands},
+      {"section and dev status", register_section_commands},
       {"layout.setTrack", register_layout_track_command},
       {"file", register_file_commands},
       {"page", register_page_commands},

@@ -8,6 +8,7 @@
 #include "engine/core/default_document.hpp"
 #include "engine/core/dispatch.hpp"
 #include "ui/canvas/view_state.hpp"
+#include "ui/menus/menu_actions.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 
@@ -120,6 +121,8 @@ struct MenuRun {
   bool close = false;
   std::array<float, 2> anchor{};
   std::vector<doc::NodeId> ids;
+  // When set, a row's action also runs as the editor runs it.
+  std::optional<MenuActionHost> menu_actions;
 
   MenuRun() {
     engine::ViewState& view = canvas.engine.active_tab()->view;
@@ -129,7 +132,10 @@ struct MenuRun {
     MenuBodyHost h;
     h.engine = &canvas.engine;
     h.available = [](std::string_view) { return true; };
-    h.run_action = [this](std::string_view id) { actions.emplace_back(id); };
+    h.run_action = [this](std::string_view id) {
+      actions.emplace_back(id);
+      if (menu_actions) run_menu_action(*menu_actions, id);
+    };
     h.run_command = [this](std::string_view id, const json::Value& args) -> std::optional<json::Value> {
       commands.push_back(std::string(id) + " " + json::to_string(args));
       auto r = engine::execute_command(canvas.engine, id, args);
@@ -177,6 +183,40 @@ TEST(CanvasContextMenu, PasteHereLandsOnTheAnchorOnlyWithCopiedLayers) {
       EXPECT_TRUE(run.commands.empty());
     }
   }
+}
+
+// The section row runs its command on the selection: the section's
+// contents are hidden, and one undo shows them again.
+TEST(CanvasContextMenu, SectionRowHidesTheSectionsContents) {
+  MenuRun run;
+  const doc::NodeId section = run.canvas.section_around(0, 0);
+  run.ids = {section};
+  run.anchor = {500, 350};  // off the canvas: no "Select layer" row above
+  MenuActionHost& actions = run.menu_actions.emplace();
+  actions.engine = &run.canvas.engine;
+  actions.run_command = [&run](std::string_view id, const json::Value& args) -> std::optional<json::Value> {
+    auto r = engine::execute_command(run.canvas.engine, id, args);
+    EXPECT_TRUE(r) << id << ": " << (r ? "" : r.error().to_string());
+    return r ? std::optional<json::Value>(*r) : std::nullopt;
+  };
+  const std::optional<ContextRow> hide = section_row(run.canvas.document(), run.ids);
+  ASSERT_TRUE(hide);
+  ASSERT_EQ(hide->label, "Hide section contents");
+  float rows = 0, separators = 0;
+  for (const ContextRow& row : context_menu_rows(true, hide, false)) {
+    if (row == *hide) break;
+    (row.label == "-" ? separators : rows) += 1;
+  }
+  ToolkitFrames frames(1200, kTallScreen);
+  run.click(frames, run.row(rows, separators));
+  EXPECT_EQ(run.actions, std::vector<std::string>{"section.toggleContents"});
+  const auto hidden = [&] {
+    return run.canvas.document().node(section)->as<doc::NodeKind::Section>()->contents_hidden;
+  };
+  EXPECT_TRUE(hidden());
+  EXPECT_EQ(section_row(run.canvas.document(), run.ids)->label, "Show section contents");
+  run.canvas.run("edit.undo", {});
+  EXPECT_FALSE(hidden());
 }
 
 TEST(CanvasContextMenu, SelectLayerOffersTheLayersUnderTheClickAndSelectsOne) {
