@@ -29,6 +29,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/devmode/change_descriptions.hpp"
 #include "engine/files/deep_copy.hpp"
 #include "engine/json/layer_changes.hpp"
 #include "engine/json/review_json.hpp"
@@ -395,7 +396,8 @@ ReviewSide side_report(const doc::Document& base, const doc::Document& side, std
                                      .change = kind,
                                      .depth = depth_of(d, id),
                                      .layers = layers,
-                                     .properties = {}});
+                                     .properties = kind == ChangeKind::Changed ? describe_changes(base, side, id)
+                                                                               : std::vector<PropertyChange>{}});
   };
   for (const RecordOp& op : ops) {
     std::visit(base::Overloaded{

@@ -188,6 +188,19 @@ TEST(BranchCommands, ReviewListsBothSidesAndTheirConflict) {
   };
   EXPECT_EQ(name_of(*review.find("branch"), d.a), "A on main");
   EXPECT_EQ(name_of(*review.find("main"), d.a), "A on main");
+  // A changed layer's entry says what changed, as the dev-mode comparison
+  // says it.
+  auto properties_of = [](const Value& side, NodeId id) {
+    std::vector<std::string> out;
+    for (const auto& l : side.find("layers")->as_array()) {
+      if (l.find("id")->as_u64() != id || !l.find("properties")) continue;
+      for (const auto& p : l.find("properties")->as_array()) out.push_back(text_of(p, "section") + ": " + text_of(p, "text"));
+    }
+    return out;
+  };
+  EXPECT_EQ(properties_of(*review.find("branch"), d.a), std::vector<std::string>{"Layer: name A \u2192 A on branch"});
+  EXPECT_EQ(properties_of(*review.find("branch"), d.b), std::vector<std::string>{"Layout: Left 0 \u2192 40"});
+  EXPECT_EQ(properties_of(*review.find("main"), d.c), std::vector<std::string>{"Layout: Opacity 100% \u2192 50%"});
   ASSERT_EQ(review.find("conflicts")->as_array().size(), 1u);
   const Value& conflict = review.find("conflicts")->as_array()[0];
   EXPECT_EQ(text_of(conflict, "key"), fmt::format("{}/name", d.a));
