@@ -69,6 +69,9 @@ TEST_F(UiInspectTest, AFreshWindow) {
 }
 
 TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
+  // As a window that draws the player and the compare view has them.
+  app->request_hooks.player_window = true;
+  app->request_hooks.dev_compare_window = true;
   ASSERT_TRUE(queue({{"panel.devMode", Value(Object{})},
                      {"panel.assets", Value(Object{})},
                      {"home.templates", Value(Object{})},

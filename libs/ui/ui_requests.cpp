@@ -205,6 +205,10 @@ void open_comment(EditorApp& app, const json::Value& args) {
 }
 
 void dev_compare(EditorApp& app, const json::Value& args) {
+  if (!app.request_hooks.dev_compare_window) {
+    refuse_unbuilt(app, "dev.compare");
+    return;
+  }
   app.ui.dev_compare.reset();
   if (auto id = request_node_id(args, "id")) app.ui.dev_compare = DevCompare{.id = *id};
 }

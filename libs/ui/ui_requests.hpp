@@ -29,6 +29,9 @@ struct UiRequestHooks {
   // shows, so the requests are refused with the not-available toast and the
   // Play control is drawn disabled.
   bool player_window = false;
+  // Set by a window that draws the dev-mode compare view; without it
+  // "view.devCompare" is refused the same way.
+  bool dev_compare_window = false;
   // The node ids of the current page's layer rows as the layers panel shows
   // them now (its search matches, else the tree with `expanded_layers`).
   std::function<std::vector<doc::NodeId>(const EditorApp&)> layer_rows;

@@ -197,6 +197,7 @@ TEST_F(UiRequestsTest, FocusRegionSteps) {
 }
 
 TEST_F(UiRequestsTest, CommentsAndCompareReadTheirIdsStrictly) {
+  app->request_hooks.dev_compare_window = true;
   app->ui.comments.open_thread = 3;
   ASSERT_TRUE(queue_one("comment.new", obj({{"x", Value(*Value::from_f64(1.5))}, {"y", Value("9")}})));
   EXPECT_FALSE(app->ui.comments.open_thread);
@@ -222,7 +223,7 @@ TEST_F(UiRequestsTest, CommentsAndCompareReadTheirIdsStrictly) {
 }
 
 // Until a window draws the player, presenting and previewing start nothing
-// and say so, whatever the start.
+// and say so, whatever the start; the compare view likewise.
 TEST_F(UiRequestsTest, WithoutThePlayerWindowPresentingIsRefused) {
   ASSERT_FALSE(app->request_hooks.player_window);
   ASSERT_TRUE(queue_one("present", obj({{"start", Value(2)}})));
@@ -232,6 +233,9 @@ TEST_F(UiRequestsTest, WithoutThePlayerWindowPresentingIsRefused) {
   ASSERT_TRUE(queue_one("preview", obj({{"start", Value(2)}})));
   EXPECT_FALSE(app->ui.preview);
   EXPECT_EQ(app->notice->text, "This action isn't available in this build yet: proto.preview");
+  ASSERT_TRUE(queue_one("view.devCompare", obj({{"id", Value(2)}})));
+  EXPECT_FALSE(app->ui.dev_compare);
+  EXPECT_EQ(app->notice->text, "This action isn't available in this build yet: dev.compare");
   // The options are only remembered: they need no window.
   ASSERT_TRUE(queue_one("present.options", obj({{"scale", Value("fill")}})));
   EXPECT_EQ(app->ui.present_options.scale, 2);

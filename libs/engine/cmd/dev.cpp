@@ -21,7 +21,9 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/devmode/dev_compare.hpp"
 #include "engine/devmode/dev_status.hpp"
+#include "engine/json/layer_changes.hpp"
 
 namespace sketvane::engine {
 
@@ -167,6 +169,24 @@ std::string first_chars(std::string text, std::size_t limit) {
   return Value(Object{{"ids", id_list(resolved)}});
 }
 
+[[nodiscard]] CommandResult compare(Engine& engine, const Value& args) {
+  constexpr std::string_view kCmd = "dev.compare";
+  const std::vector<NodeId> ids = arg_ids(engine, args);
+  if (ids.empty()) return std::unexpected(CommandError::invalid_params(kCmd, "select a frame or section or pass `id`"));
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  const doc::Document& d = *tab->document;
+  const NodeId id = ids.front();
+  const doc::Node* n = d.node(id);
+  if (!n) return std::unexpected(CommandError::invalid_params(kCmd, "no such layer"));
+  if (!focusable(d, id) || n->rare().dev_status != doc::DevStatus::ReadyForDev)
+    return std::unexpected(CommandError::invalid_params(kCmd, "compare a frame or section marked ready for dev"));
+  Value answer = layer_change_list_to_value(dev_compare(d, id));
+  const Value* show = arg_value(args, "show");
+  if (show && value_as_bool(*show) == true) request_ui(engine, "view.devCompare", Value(Object{{"id", Value(id)}}));
+  return answer;
+}
+
 [[nodiscard]] CommandResult focus(Engine& engine, const Value& args) {
   constexpr std::string_view kCmd = "dev.focus";
   OpenDoc* tab = engine.active_tab();
@@ -248,6 +268,14 @@ void register_section_commands(CommandRegistry& r) {
                         "back to Ready for dev; the reason is kept)",
          .handler = resolve_change,
          .edits_document = true});
+  r.add({.id = "dev.compare",
+         .label = "Compare changes",
+         .params_help = "{id? (default the first selected layer), show? (open the compare view in the app)} → {id, "
+                        "name, changed, snapshot, added, removed, modified, truncated, changes: [{id, name, type, "
+                        "change: added|removed|changed, depth, layers, properties?: [{section, property, before, "
+                        "after, text}]}]}  what changed in a ready-for-dev frame or section since it was marked "
+                        "(`snapshot` is false when that isn't known: a file from before snapshots were kept)",
+         .handler = compare});
   r.add({.id = "dev.focus",
          .label = "Focus view",
          .params_help = "{id? (a top-level frame or section; default the selection) | direction?: next|previous (the "

@@ -124,5 +124,76 @@ TEST(DevFocus, RefusesWhatItCannotFocus) {
   EXPECT_EQ(answer(none, "section.toggleContents", R"({"ids": [2]})"), "no open document");
 }
 
+TEST(DevCompare, DescribesWhatChangedSinceTheLayerWasMarked) {
+  Engine e = testing::proto_engine();
+  ASSERT_EQ(answer(e, "node.set", R"({"ids": [2], "devStatus": "readyForDev"})"), R"({"ok":true})");
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 2})"),
+            R"({"added":0,"changed":false,"changes":[],"id":2,"modified":0,"name":"Home","removed":0,)"
+            R"("snapshot":false,"truncated":false})");
+  ASSERT_EQ(answer(e, "node.set", R"({"ids": [4], "name": "Primary"})"), R"({"ok":true})");
+  ASSERT_EQ(answer(e, "node.create", R"({"type": "rectangle", "parent": 2, "x": 1, "y": 1, "width": 5, "height": 5})"),
+            R"({"id":8})");
+  ASSERT_EQ(answer(e, "node.create", R"({"type": "rectangle", "parent": 2, "x": 9, "y": 1, "width": 5, "height": 5})"),
+            R"({"id":9})");
+  ASSERT_EQ(answer(e, "object.group", R"({"ids": [8, 9]})"), R"({"id":10})");
+  ASSERT_EQ(answer(e, "edit.delete", R"({"ids": [6]})"), R"({"deleted":[6]})");
+  e.ui_requests.clear();
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 2, "show": "maybe"})"),
+            R"({"added":1,"changed":true,"changes":[{"change":"added","depth":1,"id":10,"layers":3,"name":"Group 1",)"
+            R"("type":"GROUP"},{"change":"changed","depth":1,"id":4,"layers":1,"name":"Primary","properties":[{"after":)"
+            R"("Primary","before":"Button","property":"name","section":"Layer","text":"name Button → Primary"}],)"
+            R"("type":"RECTANGLE"},{"change":"removed","depth":1,"id":6,"layers":1,"name":"Plain","type":"RECTANGLE"}],)"
+            R"("id":2,"modified":1,"name":"Home","removed":1,"snapshot":true,"truncated":false})");
+  EXPECT_TRUE(e.ui_requests.empty()) << "a show that is no boolean opens nothing";
+  ASSERT_TRUE(execute_command(e, "dev.compare", parse(R"({"show": "yes", "ids": [2]})")).has_value());
+  ASSERT_EQ(e.ui_requests.size(), 1u);
+  EXPECT_EQ(e.ui_requests[0].name + " " + json::to_string(e.ui_requests[0].arguments), R"(view.devCompare {"id":2})");
+
+  // A file that kept no snapshot knows the layer changed, not how.
+  e.active_tab()->document.make_mut().dev_snapshots.clear();
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 2})"),
+            R"({"added":0,"changed":true,"changes":[],"id":2,"modified":0,"name":"Home","removed":0,)"
+            R"("snapshot":false,"truncated":false})");
+}
+
+TEST(DevCompare, RefusesWhatIsNotAReadyFrameOrSection) {
+  Engine e = testing::proto_engine();
+  ASSERT_EQ(answer(e, "node.create", R"({"type": "component", "x": 900, "y": 0, "width": 10, "height": 10})"),
+            R"({"id":8})");
+  ASSERT_EQ(answer(e, "instance.create", R"({"component": 8, "x": 900, "y": 100})"), R"({"id":9})");
+  ASSERT_EQ(answer(e, "node.set", R"({"ids": [2, 3, 9], "devStatus": "readyForDev"})"), R"({"ok":true})");
+  ASSERT_EQ(answer(e, "object.group", R"({"ids": [3]})"), R"({"id":10})");
+  const std::string refused = "invalid parameters for `dev.compare`: compare a frame or section marked ready for dev";
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 9})"), refused) << "an instance";
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 3})"), refused) << "a frame inside a group";
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 4})"), refused);
+  EXPECT_EQ(answer(e, "dev.compare", R"({"id": 404})"), "invalid parameters for `dev.compare`: no such layer");
+  ASSERT_EQ(answer(e, "select.none", "{}"), R"({"ok":true})");
+  EXPECT_EQ(answer(e, "dev.compare", "{}"), "invalid parameters for `dev.compare`: select a frame or section or pass `id`");
+  Engine none;
+  EXPECT_EQ(answer(none, "dev.compare", R"({"id": 2})"), "no open document");
+}
+
+TEST(DevCompare, KeepsTo2000Entries) {
+  Engine e = testing::proto_engine();
+  json::Array ids;
+  for (int i = 0; i < 2100; ++i) {
+    const CommandResult r = execute_command(
+        e, "node.create", parse(R"({"type": "rectangle", "parent": 3, "x": 1, "y": 1, "width": 5, "height": 5, "select": false})"));
+    ASSERT_TRUE(r.has_value());
+    ids.push_back(*r->find("id"));
+  }
+  ASSERT_EQ(answer(e, "node.set", R"({"ids": [3], "devStatus": "readyForDev"})"), R"({"ok":true})");
+  json::Object set;
+  set.insert("ids", Value(std::move(ids)));
+  set.insert("opacity", Value::f64_or_null(0.5));
+  ASSERT_TRUE(execute_command(e, "node.set", Value(std::move(set))).has_value());
+  const CommandResult r = execute_command(e, "dev.compare", parse(R"({"id": 3})"));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->find("changes")->as_array().size(), 2000u);
+  EXPECT_TRUE(r->find("truncated")->as_bool());
+  EXPECT_EQ(r->find("modified")->as_u64() + r->find("added")->as_u64() + r->find("removed")->as_u64(), 2000u);
+}
+
 }  // namespace
 }  // namespace sketvane::engine
