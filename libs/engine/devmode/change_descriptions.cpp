@@ -83,6 +83,10 @@ void parent_or_order(const doc::Document& before, const doc::Document& after, co
   const doc::Node* pa = before.node(*b.parent);
   const doc::Node* pb = after.node(*b.parent);
   if (!pa || !pb) return;
+  // The very same child list gives every child the same place: the common
+  // case of a parent whose record changed for some other reason, which
+  // would otherwise cost each of its children a pass over all the others.
+  if (pa->children.same_nodes(pb->children)) return;
   const std::unordered_set<NodeId> in_a(pa->children.begin(), pa->children.end());
   std::unordered_set<NodeId> in_both;
   for (const NodeId child : pb->children)
