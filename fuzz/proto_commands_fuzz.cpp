@@ -1,8 +1,11 @@
 // The prototype commands driven by scripts from agents, plugins and peers: a
 // JSON array of [command, arguments] steps run through the dispatcher on a
 // document with interactions, a conditional action and variables, with
-// layer deletion, variable edits, batches and undo mixed in. After every
-// step: a failed step changed nothing, evaluation changed nothing, every
+// layer deletion, variable edits, batches and undo mixed in, and the page's
+// settings, flows, presentation requests, sections and hand-off commands
+// beside them. After every step: a failed step changed nothing and queued
+// no request, evaluation, the requests and the comparison changed nothing
+// and a request queued exactly one, every
 // interaction keeps an action, delays, durations and overlay offsets are
 // within their bounds, and every layer's interactions can still be written
 // as JSON (so the document can be saved and its history recorded).
@@ -29,10 +32,26 @@ namespace {
 
 constexpr std::size_t kMaxSteps = 48;
 
+bool is_request_step(std::string_view id);
+
 bool is_proto_step(std::string_view id) {
   return id.starts_with("proto.interaction.") || id.starts_with("proto.action.") ||
-         id.starts_with("proto.conditional.") || id == "proto.evaluate" || id == "edit.undo" || id == "edit.redo" ||
+         id.starts_with("proto.conditional.") || id.starts_with("proto.flow.") || id.starts_with("dev.") ||
+         id == "proto.evaluate" || id == "proto.settings" || id == "section.toggleContents" || id == "node.set" ||
+         id == "node.create" || is_request_step(id) || id == "edit.undo" || id == "edit.redo" ||
          id == "edit.delete" || id == "variable.update" || id == "variable.delete" || id == "command.batch";
+}
+
+// The steps that only ask the window for something: one request each.
+bool is_request_step(std::string_view id) {
+  return id == "proto.present" || id == "proto.preview" || id == "proto.closePreview" ||
+         id == "proto.presentOptions";
+}
+
+// The steps that leave the document as it is.
+bool leaves_document(std::string_view id) {
+  return is_request_step(id) || id == "proto.evaluate" || id == "dev.compare" || id == "dev.focus" ||
+         id == "dev.unfocus";
 }
 
 bool delays(const doc::Trigger& t) {
@@ -72,9 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {
     if (!is_proto_step(id)) return;
     const engine::DocHandle before = e.active_tab()->document;
+    const std::size_t requests = e.ui_requests.size();
     auto r = engine::execute_command(e, id, args);
     const engine::DocHandle& now = e.active_tab()->document;
-    if (!r || id == "proto.evaluate") SKETVANE_FUZZ_CHECK(now.same_record(before));
+    if (!r || leaves_document(id)) SKETVANE_FUZZ_CHECK(now.same_record(before));
+    if (!r) SKETVANE_FUZZ_CHECK(e.ui_requests.size() == requests);
+    if (r && is_request_step(id)) SKETVANE_FUZZ_CHECK(e.ui_requests.size() == requests + 1);
+    e.ui_requests.clear();
     fuzz_script::check_layers(*now);
     check_interactions(*now);
   });
