@@ -246,6 +246,25 @@ TEST_F(RealInputTest, RightClicksOpenTheLayerAndCanvasMenus) {
   })) << selection();
 }
 
+// A section's menu hides what the section holds: the row runs
+// "section.toggleContents" on the clicked section, and one undo shows the
+// contents again.
+TEST_F(RealInputTest, SectionMenuHidesItsContentsAndUndoShowsThem) {
+  new_file();
+  const std::string section = make("section", 100, 100, 300, 300);
+  make("rectangle", 20, 20, 40, 40, R"(,"parent":)" + section);
+  exec("select.set", R"({"ids":[]})");
+  const auto hidden = [&] { return json::to_string(member(exec("node.get", R"({"id":)" + section + "}"), "sectionContentsHidden")); };
+  ASSERT_EQ(hidden(), "false");
+  hand().click(on_screen(300, 300), Button::Secondary);
+  const Widget row = wait_steady("menuItem", "Hide section contents");
+  hand().click(row.centre());
+  EXPECT_TRUE(wait_until([&] { return hidden() == "true"; })) << hidden();
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{section});
+  exec("edit.undo");
+  EXPECT_TRUE(wait_until([&] { return hidden() == "false"; })) << hidden();
+}
+
 // A numeric field takes one click with its value selected, so typing
 // replaces it; Tab and Shift+Tab commit and go to the next and the previous
 // field; no key typed into a field reaches the canvas's shortcuts.
