@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "base/utf8.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/values/char_scan.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/view_math.hpp"
 #include "engine/cmd/modules.hpp"
@@ -75,25 +77,10 @@ std::optional<NodeId> enclosing_section(const doc::Document& d, NodeId id, const
   return std::nullopt;
 }
 
-std::string trim_blanks(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
-// The first `limit` Unicode scalar values of UTF-8 text.
-std::string first_chars(std::string text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == limit) {
-      text.resize(i);
-      break;
-    }
-    ++count;
-  }
-  return text;
+// The first `limit` characters of the text.
+std::string first_chars(std::string_view text, std::size_t limit) {
+  const std::optional<std::size_t> end = base::utf8::char_to_byte(text, limit);
+  return std::string(end ? text.substr(0, *end) : text);
 }
 
 [[nodiscard]] CommandResult toggle_contents(Engine& engine, const Value& args) {
@@ -142,7 +129,8 @@ std::string first_chars(std::string text, std::size_t limit) {
   constexpr std::string_view kCmd = "dev.resolveChange";
   auto targets = target_ids(kCmd, engine, args);
   if (!targets) return std::unexpected(std::move(targets.error()));
-  const std::string reason = first_chars(trim_blanks(arg_str(args, "reason").value_or("")), kMaxReasonChars);
+  const std::string given = arg_str(args, "reason").value_or("");
+  const std::string reason = first_chars(base::utf8::trim_white_space(given), kMaxReasonChars);
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   // Every check before the first change: which targets resolve.
@@ -199,12 +187,11 @@ std::string first_chars(std::string text, std::size_t limit) {
   };
 
   NodeId target = 0;
-  if (std::optional<std::string> direction = arg_str(args, "direction")) {
-    for (char& c : *direction)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (std::optional<std::string> given = arg_str(args, "direction")) {
+    const std::string direction = doc::ascii_lower(*given);
     int step = 0;
-    if (*direction == "next") step = 1;
-    if (*direction == "previous" || *direction == "prev") step = -1;
+    if (direction == "next") step = 1;
+    if (direction == "previous" || direction == "prev") step = -1;
     if (step == 0) return std::unexpected(CommandError::invalid_params(kCmd, "direction: next|previous"));
     if (ready.empty()) return std::unexpected(CommandError::invalid_params(kCmd, "nothing is ready for dev"));
     const std::optional<std::size_t> at =

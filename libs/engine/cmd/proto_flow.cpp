@@ -13,10 +13,12 @@
 #include <fmt/format.h>
 
 #include "base/json/value.hpp"
+#include "base/utf8.hpp"
 #include "collab/field_compare.hpp"
 #include "doc/prototype/device_preset.hpp"
 #include "doc/prototype/prototype_settings.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/values/char_scan.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/proto_p.hpp"
 #include "engine/core/args.hpp"
@@ -68,23 +70,6 @@ using base::json::Value;
   return rotation;
 }
 
-std::string_view trim_blanks(std::string_view s) {
-  const auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 // "color: " and the device's colour names joined by "|"; a device without
 // colours says so.
 CommandError device_colour_error(std::string_view command, const std::vector<doc::DeviceColor>& colours) {
@@ -95,6 +80,18 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
     detail += colours[i].name;
   }
   return CommandError::invalid_params_with(command, std::move(detail));
+}
+
+// The page's kind data for editing; the page is recorded as changed.
+[[nodiscard]] std::expected<doc::NodeKind::Page*, CommandError> page_for_editing(std::string_view command,
+                                                                                Engine& engine, NodeId page_id) {
+  auto d = active_doc_mut(engine);
+  if (!d) return std::unexpected(std::move(d.error()));
+  auto n = (*d)->node_mut(page_id);
+  if (!n) return std::unexpected(doc::command_error_from(n.error()));
+  auto* page = (*n)->as<doc::NodeKind::Page>();
+  if (!page) return std::unexpected(CommandError::invalid_params(command, "not a page"));
+  return page;
 }
 
 [[nodiscard]] CommandResult settings(Engine& engine, const Value& args) {
@@ -121,7 +118,7 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
   if (const Value* v = arg_value(args, "color")) {
     if (!v->is_string())
       return std::unexpected(CommandError::invalid_params(kCmd, "color: one of the device's colour names"));
-    colour = std::string(trim_blanks(v->as_string()));
+    colour = std::string(base::utf8::trim_white_space(v->as_string()));
   }
 
   const NodeId page_id = tab->page.value_or(0);
@@ -152,9 +149,10 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
   } else if (colour->empty()) {
     next.color.clear();
   } else {
+    const std::string wanted = doc::ascii_lower(*colour);
     const doc::DeviceColor* match = nullptr;
     for (const doc::DeviceColor& c : colours)
-      if (!match && equal_ignoring_ascii_case(c.name, *colour)) match = &c;
+      if (!match && doc::ascii_lower(c.name) == wanted) match = &c;
     if (!match) return std::unexpected(device_colour_error(kCmd, colours));
     next.color = match->name;
   }
@@ -162,13 +160,9 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
   // The same settings again leave the document handle, and so the undo
   // list, as they were.
   if (collab::prototype_settings_eq(next, page_data->prototype)) return ok_result();
-  auto d = active_doc_mut(engine);
-  if (!d) return std::unexpected(std::move(d.error()));
-  auto n = (*d)->node_mut(page_id);
-  if (!n) return std::unexpected(doc::command_error_from(n.error()));
-  auto* into = (*n)->as<doc::NodeKind::Page>();
-  if (!into) return std::unexpected(CommandError::invalid_params(kCmd, "not a page"));
-  into->prototype = std::move(next);
+  auto into = page_for_editing(kCmd, engine, page_id);
+  if (!into) return std::unexpected(std::move(into.error()));
+  (*into)->prototype = std::move(next);
   return ok_result();
 }
 
@@ -198,18 +192,14 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
     if (flow.start == *start) return Value(Object{{"name", flow.name}, {"start", Value(*start)}});
 
   std::string name;
-  if (std::optional<std::string> given = arg_str(args, "name"); given && !trim_blanks(*given).empty()) {
+  if (std::optional<std::string> given = arg_str(args, "name"); given && !base::utf8::trim_white_space(*given).empty()) {
     name = std::move(*given);
   } else {
     name = default_flow_name(page_data->flows);
   }
-  auto d = active_doc_mut(engine);
-  if (!d) return std::unexpected(std::move(d.error()));
-  auto n = (*d)->node_mut(page_id);
-  if (!n) return std::unexpected(doc::command_error_from(n.error()));
-  auto* into = (*n)->as<doc::NodeKind::Page>();
-  if (!into) return std::unexpected(CommandError::invalid_params(kCmd, "not a page"));
-  into->flows.push_back(doc::Flow{name, *start, ""});
+  auto into = page_for_editing(kCmd, engine, page_id);
+  if (!into) return std::unexpected(std::move(into.error()));
+  (*into)->flows.push_back(doc::Flow{name, *start, ""});
   return Value(Object{{"name", name}, {"start", Value(*start)}});
 }
 
@@ -220,13 +210,9 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const NodeId page_id = tab->page.value_or(0);
   if (!tab->document->node(page_id)) return std::unexpected(CommandError::no_such_node(page_id));
-  auto d = active_doc_mut(engine);
-  if (!d) return std::unexpected(std::move(d.error()));
-  auto n = (*d)->node_mut(page_id);
-  if (!n) return std::unexpected(doc::command_error_from(n.error()));
-  auto* page = (*n)->as<doc::NodeKind::Page>();
-  if (!page) return std::unexpected(CommandError::invalid_params(command, "not a page"));
-  return &page->flows;
+  auto page = page_for_editing(command, engine, page_id);
+  if (!page) return std::unexpected(std::move(page.error()));
+  return &(*page)->flows;
 }
 
 [[nodiscard]] CommandResult flow_rename(Engine& engine, const Value& args) {
@@ -235,7 +221,7 @@ CommandError device_colour_error(std::string_view command, const std::vector<doc
   if (!start) return std::unexpected(std::move(start.error()));
   std::optional<std::string> name = arg_str(args, "name");
   if (name) {
-    name = std::string(trim_blanks(*name));
+    name = std::string(base::utf8::trim_white_space(*name));
     if (name->empty()) return std::unexpected(CommandError::invalid_params(kCmd, "`name` can't be empty"));
   }
   const std::optional<std::string> description = arg_str(args, "description");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/json/writer.hpp"
+#include "base/utf8.hpp"
 #include "doc/tree/normalize.hpp"
 #include "engine/devmode/inspect_labels.hpp"
 #include "engine/devmode/inspect_layer.hpp"
@@ -196,16 +197,7 @@ void compare_section_rows(std::string_view title, const std::vector<InspectRow>&
 }
 
 std::string quoted_text_excerpt(std::string_view characters) {
-  std::size_t count = 0;
-  std::size_t cut = characters.size();
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    if ((static_cast<unsigned char>(characters[i]) & 0xC0) == 0x80) continue;
-    if (count == kExcerptChars) {
-      cut = i;
-      break;
-    }
-    ++count;
-  }
+  const std::size_t cut = base::utf8::char_to_byte(characters, kExcerptChars).value_or(characters.size());
   std::string out = "\u201C";
   out += characters.substr(0, cut);
   if (cut < characters.size()) out += "\u2026";
