@@ -8,15 +8,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "base/base64.hpp"
 #include "base/json/reader.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/export/export_args.hpp"
 #include "fuzz_check.hpp"
 
 namespace json = sketvane::base::json;
@@ -67,11 +71,34 @@ void import_as(std::string_view base64, std::string_view name) {
 
 }  // namespace
 
+// The export arguments with the picture kept small: a scale above 4, or a
+// width or height above 256 pixels, of the fixture's layers runs to millions
+// of pixels, a minute and more under the sanitizers (the encoder's threads
+// share the fuzzer's coverage counters), and reaches no code a small
+// picture does not. Sizes the reader refuses stay as they are.
+json::Value small_export(json::Value args) {
+  if (const json::Value* scale = args.find("scale")) {
+    const std::optional<double> value = scale->number_as_f64();
+    if (value && !(*value <= 4)) args.mut_object().insert("scale", json::Value(4));
+  }
+  const auto size = engine::parse_export_size("file.export", args);
+  if (size && *size) {
+    const bool large = std::visit(
+        [](const auto& s) {
+          using Size = std::decay_t<decltype(s)>;
+          return std::is_same_v<Size, doc::ExportByScale> ? !(s.value <= 4) : !(s.value <= 256);
+        },
+        **size);
+    if (large) args.mut_object().insert("size", json::Value(4));
+  }
+  return args;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto args = json::parse(text);
   if (args && args->is_object()) {
-    json::Value safe = *args;
+    json::Value safe = small_export(*args);
     safe.mut_object().erase("path");
     safe.mut_object().erase("dir");
     engine::Engine e = small_engine();
