@@ -156,10 +156,26 @@ TEST_F(RealInputDialogTest, TheWindowGoesOnWhileTheOpenDialogIsUpAndTakesItsAnsw
 
   wait_for_linked(dialog.pid);
 
-  // A hand types the path into the dialog.
-  hand().type(file.string());
-  hand().key("Return");
-  EXPECT_TRUE(eventually([&] { return process_gone(dialog.pid); })) << "the dialog took the answer";
+  // A hand types the path into the dialog. The file chooser takes keys
+  // only once it has read the folder it shows, which a busy machine can
+  // delay past the moment its window has the keyboard; what it typed too
+  // early is lost, so the hand types the path again (all of it, over what
+  // the location field holds) until the dialog takes it.
+  bool answered = false;
+  for (int attempt = 0; attempt < 6 && !answered; ++attempt) {
+    // Keys go to the dialog only while its window is up.
+    if (attempt > 0 && hand().shown_window_of(dialog.pid) == 0) {
+      answered = eventually([&] { return process_gone(dialog.pid); });
+      break;
+    }
+    if (attempt > 0) hand().key("a", Held{.ctrl = true});
+    hand().type(file.string());
+    hand().key("Return");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(answered = process_gone(dialog.pid)) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(answered) << "the dialog took the answer";
   EXPECT_EQ(wait_text([&] { return document_name(); }, R"("Other")"), R"("Other")");
   EXPECT_EQ(open_file_count(editor()), 2u);
 }

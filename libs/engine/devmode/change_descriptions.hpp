@@ -16,7 +16,7 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/json/change_list_json_p.hpp"
+#include "engine/json/layer_changes.hpp"
 #include "engine/json/review_json.hpp"
 
 namespace sketvane::engine {
