@@ -67,25 +67,22 @@ fi
 # The built-in fonts (idempotent: a complete cache is left alone).
 bash "$(dirname "${BASH_SOURCE[0]}")/fetch_fonts.sh"
 
-# The MCP client library for the MCP server's tests, from the committed lock
-# file, into a cache folder of the build tree (the test script runs beside
-# its node_modules: ES modules do not read NODE_PATH). Installed again only
-# when the lock file changed.
+# Node.js packages the tests run, each from its committed lock file into a
+# cache folder of the build tree (a test script runs beside its
+# node_modules: ES modules do not read NODE_PATH). A folder is installed
+# again only when its lock file changed or the package it needs is missing.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-mcp_client="${SKETVANE_NODE_CACHE:-$root/build/node-cache}/mcp"
-if ! cmp -s "$root/tests/mcp/package-lock.json" "$mcp_client/package-lock.json" ||
-   [[ ! -d "$mcp_client/node_modules/@modelcontextprotocol/sdk" ]]; then
-  mkdir -p "$mcp_client"
-  cp "$root/tests/mcp/package.json" "$root/tests/mcp/package-lock.json" "$mcp_client/"
-  (cd "$mcp_client" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
-
+node_cache="${SKETVANE_NODE_CACHE:-$root/build/node-cache}"
+install_node_packages() {  # <folder under tests/ and the cache> <package that must be there>
+  local from="$root/tests/$1" to="$node_cache/$1"
+  if ! cmp -s "$from/package-lock.json" "$to/package-lock.json" || [[ ! -d "$to/node_modules/$2" ]]; then
+    mkdir -p "$to"
+    cp "$from/package.json" "$from/package-lock.json" "$to/"
+    (cd "$to" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  fi
+}
+# The MCP client library for the MCP server's tests.
+install_node_packages mcp @modelcontextprotocol/sdk
 # The syntax parsers that generated code is checked with (tree-sitter
-# grammars for Swift, Kotlin, TSX and Rust), the same way.
-codegen_parsers="${SKETVANE_NODE_CACHE:-$root/build/node-cache}/codegen"
-if ! cmp -s "$root/tests/codegen/package-lock.json" "$codegen_parsers/package-lock.json" ||
-   [[ ! -d "$codegen_parsers/node_modules/web-tree-sitter" ]]; then
-  mkdir -p "$codegen_parsers"
-  cp "$root/tests/codegen/package.json" "$root/tests/codegen/package-lock.json" "$codegen_parsers/"
-  (cd "$codegen_parsers" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-fi
+# grammars for Swift, Kotlin, TSX and Rust).
+install_node_packages codegen web-tree-sitter
