@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
 
 namespace sketvane::engine {
 
@@ -51,15 +53,58 @@ std::vector<NodeId> in_layer_order(const doc::Document& document, std::span<cons
   if (out.empty()) return out;
   const std::optional<NodeId> page = doc::page_of(document, out.front());
   if (!page) return out;
-  std::map<NodeId, std::size_t> rank;
-  std::size_t at = 0;
-  for (NodeId id : doc::subtree_ids(document, *page)) rank.try_emplace(id, at++);
-  auto rank_of = [&](NodeId id) {
-    auto it = rank.find(id);
-    return it == rank.end() ? rank.size() : it->second;
+  // A layer's place is the list of its and its ancestors' positions among
+  // their siblings, from the page down; comparing places gives the page's
+  // depth-first order (a parent before its children) without walking the
+  // page, so ordering a few layers costs their depth and their parents'
+  // child lists, not the size of the page. Each parent's positions are
+  // indexed once, so a whole flat frame selected costs its length.
+  std::unordered_map<NodeId, std::unordered_map<NodeId, std::size_t>> positions;
+  auto position_in = [&](const doc::Node& parent, NodeId parent_id, NodeId child) -> std::optional<std::size_t> {
+    auto [it, fresh] = positions.try_emplace(parent_id);
+    if (fresh) {
+      it->second.reserve(parent.children.size());
+      for (std::size_t i = 0; i < parent.children.size(); ++i) it->second.try_emplace(parent.children[i], i);
+    }
+    auto at = it->second.find(child);
+    if (at == it->second.end()) return std::nullopt;
+    return at->second;
   };
-  std::stable_sort(out.begin(), out.end(), [&](NodeId a, NodeId b) { return rank_of(a) < rank_of(b); });
-  return out;
+  // Off the page (or not reachable from it through the child lists):
+  // no place, and such layers follow the others in their given order.
+  auto place_of = [&](NodeId id) -> std::optional<std::vector<std::size_t>> {
+    std::vector<std::size_t> place;
+    NodeId cur = id;
+    for (std::size_t step = 0; step <= doc::kMaxAncestors; ++step) {
+      if (cur == *page) {
+        std::reverse(place.begin(), place.end());
+        return place;
+      }
+      const doc::Node* n = document.node(cur);
+      if (!n || !n->parent) return std::nullopt;
+      const doc::Node* parent = document.node(*n->parent);
+      if (!parent) return std::nullopt;
+      const std::optional<std::size_t> at = position_in(*parent, *n->parent, cur);
+      if (!at) return std::nullopt;
+      place.push_back(*at);
+      cur = *n->parent;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::optional<std::vector<std::size_t>>> places;
+  places.reserve(out.size());
+  for (NodeId id : out) places.push_back(place_of(id));
+  std::vector<std::size_t> order(out.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (!places[a]) return false;
+    if (!places[b]) return true;
+    return *places[a] < *places[b];
+  });
+  std::vector<NodeId> sorted;
+  sorted.reserve(out.size());
+  for (std::size_t i : order) sorted.push_back(out[i]);
+  return sorted;
 }
 
 void collect_builder_shapes(const doc::Document& document, NodeId id, unsigned depth,

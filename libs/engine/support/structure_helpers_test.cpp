@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
 
@@ -122,6 +123,35 @@ TEST(InLayerOrder, FollowsThePageOfTheFirstId) {
       {{99, 7, 2}, {99, 7, 2}},  // no page for the first id: unchanged
   };
   for (const Row& row : rows) EXPECT_EQ(in_layer_order(d, row.in), row.out);
+}
+
+// The order comes from each layer's place among its siblings, not from a
+// walk over the page: on generated documents it must still be the walk's.
+TEST(InLayerOrder, AgreesWithTheWalkOverThePage) {
+  doc::GeneratorOptions options;
+  options.layers = 400;
+  options.max_depth = 8;
+  doc::DocumentGenerator generator(options);
+  for (int round = 0; round < 20; ++round) {
+    const doc::Document d = generator.document();
+    const NodeId page = d.pages.front();
+    const std::vector<NodeId> walk = doc::subtree_ids(d, page);
+    // Every third layer of the page, backwards, with a layer of another
+    // page and a missing id mixed in: those two keep their places at the end.
+    std::vector<NodeId> picked;
+    for (std::size_t i = walk.size(); i-- > 0;)
+      if (i % 3 == 0) picked.push_back(walk[i]);
+    const std::vector<NodeId> other = doc::subtree_ids(d, d.pages.back());
+    const NodeId elsewhere = other.back();
+    picked.insert(picked.begin() + 1, elsewhere);
+    picked.push_back(999'999'999);
+    std::vector<NodeId> expected;
+    for (std::size_t i = 0; i < walk.size(); ++i)
+      if (i % 3 == 0) expected.push_back(walk[i]);
+    expected.push_back(elsewhere);
+    expected.push_back(999'999'999);
+    EXPECT_EQ(in_layer_order(d, picked), expected) << "round " << round;
+  }
 }
 
 TEST(CollectBuilderShapes, TakesVisibleUnlockedShapesThroughGroups) {
