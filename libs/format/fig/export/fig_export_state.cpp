@@ -1,0 +1,154 @@
+#include "format/fig/export/fig_export_state.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <variant>
+
+#include "doc/tree/node.hpp"
+#include "doc/values/component_records.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+constexpr std::uint32_t kMaxLocalId = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t next_after(std::uint32_t v) { return v == kMaxLocalId ? v : v + 1; }
+
+// Lists of actions nested in conditional blocks are opened down to this
+// level; the interaction's own lists are level 0.
+constexpr std::size_t kMaxConditionalLevel = 16;
+
+void gather_overlays(FigExportState& state, const std::vector<doc::Action>& top) {
+  // An explicit stack of (list, level), lists taken in order: depth first.
+  struct Pending {
+    const std::vector<doc::Action>* list;
+    std::size_t level;
+  };
+  std::vector<Pending> stack{{&top, 0}};
+  while (!stack.empty()) {
+    const Pending at = stack.back();
+    stack.pop_back();
+    std::vector<Pending> nested;
+    for (const doc::Action& action : *at.list) {
+      if (const auto* open = std::get_if<doc::Action::OpenOverlay>(&action.value)) {
+        const FigOverlaySetting setting{open->background, open->close_on_outside, open->position};
+        const auto [it, fresh] = state.overlay_settings.try_emplace(open->dest, setting);
+        if (!fresh && !(it->second == setting)) note_loss(state, kFigOverlaySettingsNote);
+      } else if (const auto* cond = std::get_if<doc::Action::Conditional>(&action.value)) {
+        if (at.level >= kMaxConditionalLevel) continue;
+        for (const doc::ConditionalBlock& block : cond->blocks) nested.push_back({&block.actions, at.level + 1});
+      }
+    }
+    // Depth first in document order: the first nested list comes off first.
+    // (The order only decides which of two differing settings is kept.)
+    for (auto it = nested.rbegin(); it != nested.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+const char* prop_type_name(const doc::PropDef& def) {
+  if (std::holds_alternative<doc::BooleanProp>(def)) return "BOOL";
+  if (std::holds_alternative<doc::TextProp>(def)) return "TEXT";
+  if (std::holds_alternative<doc::InstanceSwapProp>(def)) return "INSTANCE_SWAP";
+  return nullptr;
+}
+
+void number_one(FigExportState& state, const doc::Node& node) {
+  if (const auto* page = node.as<doc::kinds::Page>()) {
+    for (std::size_t i = 0; i < page->flows.size(); ++i)
+      state.flow_starts.try_emplace(page->flows[i].start, FigFlowStart{i, page->flows[i].name});
+  }
+  if (const auto* component = node.as<doc::kinds::Component>()) {
+    for (const auto& [name, def] : component->props) {
+      const char* type = prop_type_name(def);
+      if (!type) continue;
+      auto [it, fresh] = state.prop_def_ids.try_emplace({name, type}, 0);
+      if (fresh) it->second = state.session2_counter = next_after(state.session2_counter);
+    }
+  }
+  for (const doc::Interaction& interaction : node.rare().interactions) gather_overlays(state, interaction.actions);
+}
+
+}  // namespace
+
+FigValue fig_guid(FigGuid guid) {
+  FigValue v = FigValue::object();
+  v.add("sessionID", FigValue::unsigned_integer(guid.session_id));
+  v.add("localID", FigValue::unsigned_integer(guid.local_id));
+  return v;
+}
+
+std::string fig_position_string(std::uint64_t n) {
+  std::string out(4, '!');
+  for (int i = 3; i >= 0; --i) {
+    out[static_cast<std::size_t>(i)] = static_cast<char>(33 + n % 94);
+    n /= 94;
+  }
+  return out;
+}
+
+void note_loss(FigExportState& state, std::string_view text) {
+  if (std::find(state.notes.begin(), state.notes.end(), text) == state.notes.end()) state.notes.emplace_back(text);
+}
+
+void number_fig_records(FigExportState& state) {
+  const doc::Document& d = state.document;
+  // Layers, depth-first pre-order from the first page. The document keeps
+  // every id once in its page trees; should one repeat, it keeps the number
+  // of its first place and is not walked again, so the pass always ends.
+  std::vector<doc::NodeId> stack(d.pages.rbegin(), d.pages.rend());
+  while (!stack.empty()) {
+    const doc::NodeId id = stack.back();
+    stack.pop_back();
+    const doc::Node* node = d.node(id);
+    if (!node || state.layer_ids.contains(id)) continue;
+    if (state.layer_ids.size() >= state.max_layers) {
+      note_loss(state, kFigTooManyLayersNote);
+      break;
+    }
+    state.layer_ids.emplace(id, static_cast<std::uint32_t>(state.layer_ids.size() + 1));
+    // An instance of a component in the document is written from the
+    // component: its own children get no number.
+    bool walk_children = true;
+    if (const auto* instance = node->as<doc::kinds::Instance>()) {
+      const doc::Node* main = d.node(instance->component);
+      walk_children = !(main && main->is(doc::NodeType::Component));
+    }
+    if (walk_children) stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
+    number_one(state, *node);
+  }
+
+  state.session1_counter = next_after(static_cast<std::uint32_t>(
+      std::min<std::size_t>(state.layer_ids.size(), kMaxLocalId)));
+  state.internal_canvas_id = state.session1_counter;
+  auto next_session1 = [&] { return state.session1_counter = next_after(state.session1_counter); };
+
+  for (const doc::Style& style : d.styles)
+    if (!state.style_ids.contains(style.id)) state.style_ids.emplace(style.id, next_session1());
+  for (const doc::Collection& collection : d.variables.collections)
+    if (!state.collection_ids.contains(collection.id)) state.collection_ids.emplace(collection.id, next_session1());
+  for (const doc::Variable& variable : d.variables.variables)
+    if (state.collection_ids.contains(variable.collection) && !state.variable_ids.contains(variable.id))
+      state.variable_ids.emplace(variable.id, next_session1());
+  for (const doc::Collection& collection : d.variables.collections)
+    for (const doc::Mode& mode : collection.modes) {
+      auto [it, fresh] = state.mode_ids.try_emplace({collection.id, mode.id}, 0);
+      if (fresh) it->second = state.session2_counter = next_after(state.session2_counter);
+    }
+}
+
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes) {
+  if (const auto it = state.blob_store.find(bytes); it != state.blob_store.end()) return it->second;
+  state.blob_bytes += bytes.size();
+  if (state.blob_bytes > state.max_blob_bytes) {
+    note_loss(state, kFigBlobsTooLargeNote);
+    return std::nullopt;
+  }
+  if (state.blobs.size() > kMaxLocalId) return std::nullopt;
+  const auto index = static_cast<std::uint32_t>(state.blobs.size());
+  const auto [it, fresh] = state.blob_store.emplace(std::move(bytes), index);
+  state.blobs.push_back(&it->first);
+  return index;
+}
+
+}  // namespace sketvane::format

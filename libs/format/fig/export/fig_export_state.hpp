@@ -1,0 +1,113 @@
+#pragma once
+
+// One .fig export's working state: the identifiers every record is known
+// by, the cross-references that records written early need from records
+// written later, the blob store of binary geometry, and the loss notes.
+// Filled by the numbering pass before any record is written; from then on
+// the identifier tables are only read.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/paint/color.hpp"
+#include "doc/prototype/prototype.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/node_id.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+// A .fig GUID: session 0 for the DOCUMENT record, 1 for pages, layers, the
+// internal canvas, styles, collections and variables, 2 for variable
+// modes, property definitions and grid tracks.
+struct FigGuid {
+  std::uint32_t session_id = 0;
+  std::uint32_t local_id = 0;
+  friend auto operator<=>(const FigGuid&, const FigGuid&) = default;
+};
+
+// The GUID struct value, sessionID then localID.
+FigValue fig_guid(FigGuid guid);
+
+// Four base-94 digits of n, most significant first, each as the byte
+// digit + 33 ("!!!!" for 0); indexes past 94^4 wrap.
+std::string fig_position_string(std::uint64_t n);
+
+// What the first openOverlay action that opens a frame asks for.
+struct FigOverlaySetting {
+  std::optional<doc::Color> background;
+  bool close_on_outside = true;
+  doc::OverlayPosition position = doc::OverlayPosition::Center;
+  friend bool operator==(const FigOverlaySetting&, const FigOverlaySetting&) = default;
+};
+
+// The flow that starts at a frame: its index in its page's flow list.
+struct FigFlowStart {
+  std::size_t index = 0;
+  std::string name;
+  friend bool operator==(const FigFlowStart&, const FigFlowStart&) = default;
+};
+
+inline constexpr std::size_t kFigMaxLayers = 200'000;
+inline constexpr std::uint64_t kFigMaxBlobBytes = 268'435'456;
+
+inline constexpr std::string_view kFigTooManyLayersNote =
+    "the document has more layers than a .fig file is read with; the rest were left out";
+inline constexpr std::string_view kFigOverlaySettingsNote = "overlays opened with different settings keep the first one's";
+inline constexpr std::string_view kFigBlobsTooLargeNote = "vector data too large for the format was left out";
+
+struct FigExportState {
+  explicit FigExportState(const doc::Document& document) : document(document) {}
+
+  // The records, in the order written.
+  std::vector<FigValue> node_changes;
+  // Each text once, in order of first occurrence.
+  std::vector<std::string> notes;
+  const doc::Document& document;
+
+  // Numbered layers (pages included), in pre-order from localID 1.
+  std::map<doc::NodeId, std::uint32_t> layer_ids;
+  // Blob bytes -> index; `blobs` lists the same bytes in index order.
+  std::map<FigBytes, std::uint32_t> blob_store;
+  std::vector<const FigBytes*> blobs;
+  std::uint64_t blob_bytes = 0;
+  // (property name, type name) -> localID in session 2.
+  std::map<std::pair<std::string, std::string>, std::uint32_t> prop_def_ids;
+  std::map<doc::NodeId, FigOverlaySetting> overlay_settings;
+  std::map<doc::NodeId, FigFlowStart> flow_starts;
+  std::map<std::string, std::uint32_t, std::less<>> style_ids;
+  std::map<std::string, std::uint32_t, std::less<>> collection_ids;
+  std::map<std::string, std::uint32_t, std::less<>> variable_ids;
+  // (collection id, mode id) -> localID in session 2.
+  std::map<std::pair<std::string, std::string>, std::uint32_t> mode_ids;
+  // The session 1 localID kept for the internal canvas.
+  std::uint32_t internal_canvas_id = 0;
+  // The last localID handed out in session 1 past the layers, and in
+  // session 2.
+  std::uint32_t session1_counter = 0;
+  std::uint32_t session2_counter = 0;
+
+  // Limits, parameters so that tests reach them cheaply.
+  std::size_t max_layers = kFigMaxLayers;
+  std::uint64_t max_blob_bytes = kFigMaxBlobBytes;
+};
+
+// The one way a writer reports a loss: each text once, in order.
+void note_loss(FigExportState& state, std::string_view text);
+
+// Gives every layer, style, collection, variable, mode and property
+// definition its GUID, and gathers flow starts and overlay settings.
+// Writes no record.
+void number_fig_records(FigExportState& state);
+
+// The index of the bytes in the blob store (shared when already there);
+// none once the store's bytes pass its limit, with a note.
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes);
+
+}  // namespace sketvane::format
