@@ -1,0 +1,100 @@
+#include "format/fig/export/fig_geometry.hpp"
+
+#include <bit>
+#include <type_traits>
+#include <variant>
+
+namespace sketvane::format {
+
+namespace {
+
+void put_u32(FigBytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void put_f32(FigBytes& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
+
+void put_point(FigBytes& out, geom::Point p) {
+  put_f32(out, fig_float(p.x));
+  put_f32(out, fig_float(p.y));
+}
+
+}  // namespace
+
+FigBytes encode_commands_blob(const geom::BezierPath& path) {
+  FigBytes out;
+  out.reserve(path.elements.size() * 25);
+  for (const geom::PathEl& el : path.elements) {
+    std::visit(
+        [&](const auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, geom::ClosePath>) {
+            out.push_back(0);
+          } else if constexpr (std::is_same_v<E, geom::MoveTo>) {
+            out.push_back(1);
+            put_point(out, e.p);
+          } else if constexpr (std::is_same_v<E, geom::LineTo>) {
+            out.push_back(2);
+            put_point(out, e.p);
+          } else if constexpr (std::is_same_v<E, geom::QuadTo>) {
+            out.push_back(3);
+            put_point(out, e.c);
+            put_point(out, e.p);
+          } else {
+            out.push_back(4);
+            put_point(out, e.c1);
+            put_point(out, e.c2);
+            put_point(out, e.p);
+          }
+        },
+        el);
+  }
+  return out;
+}
+
+void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path, bool odd_winding,
+                       FigObject& fields) {
+  if (path.empty()) return;
+  const std::optional<std::uint32_t> blob = fig_add_blob(state, encode_commands_blob(path));
+  if (!blob) return;
+  FigValue geometry = FigValue::object();
+  geometry.add("windingRule", FigValue::enumeration(odd_winding ? "ODD" : "NONZERO"));
+  geometry.add("commandsBlob", FigValue::unsigned_integer(*blob));
+  geometry.add("styleID", FigValue::unsigned_integer(0));
+  fields.push_back(FigEntry{field, FigValue::array({std::move(geometry)})});
+}
+
+FigBytes encode_vector_network_blob(const FigVectorNetwork& network) {
+  auto low = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
+  auto f32 = [](double v) { return static_cast<float>(v); };
+  FigBytes out;
+  out.reserve(12 + network.vertices.size() * 12 + network.segments.size() * 28);
+  put_u32(out, low(network.vertices.size()));
+  put_u32(out, low(network.segments.size()));
+  put_u32(out, low(network.regions.size()));
+  for (const auto& v : network.vertices) {
+    put_u32(out, v.style_id);
+    put_f32(out, f32(v.x));
+    put_f32(out, f32(v.y));
+  }
+  for (const auto& s : network.segments) {
+    put_u32(out, 0);
+    put_u32(out, low(s.start));
+    put_f32(out, f32(s.tangent_start.x));
+    put_f32(out, f32(s.tangent_start.y));
+    put_u32(out, low(s.end));
+    put_f32(out, f32(s.tangent_end.x));
+    put_f32(out, f32(s.tangent_end.y));
+  }
+  for (const auto& r : network.regions) {
+    put_u32(out, r.style_id * 2 + r.winding_bit);
+    put_u32(out, low(r.loops.size()));
+    for (const auto& loop : r.loops) {
+      put_u32(out, low(loop.size()));
+      for (std::uint64_t segment : loop) put_u32(out, low(segment));
+    }
+  }
+  return out;
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,53 @@
+#pragma once
+
+// Outlines and vector networks as the .fig format stores them: binary
+// blobs in the message's blob list, which records name by index.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "format/fig/export/fig_export_state.hpp"
+#include "format/fig/fig_value.hpp"
+#include "geom/bezier_path.hpp"
+
+namespace sketvane::format {
+
+// The path's commands blob: per element a command byte (0 close, 1 move,
+// 2 line, 3 quadratic, 4 cubic) and its points as little-endian 32-bit
+// floats through the float rule; no header or terminator.
+FigBytes encode_commands_blob(const geom::BezierPath& path);
+
+// Appends `field` (fillGeometry or strokeGeometry) holding one Path whose
+// outline is stored in the blob store. An empty path, or a blob the store
+// refuses (it notes the loss), adds nothing.
+void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path, bool odd_winding,
+                       FigObject& fields);
+
+// A vector network already in the format's terms: coordinates clamped,
+// style ids given, windings as the format's bit (1 non-zero, 0 even-odd).
+struct FigVectorNetwork {
+  struct Vertex {
+    double x = 0, y = 0;
+    std::uint32_t style_id = 0;
+  };
+  struct Segment {
+    std::uint64_t start = 0, end = 0;
+    geom::Point tangent_start, tangent_end;
+  };
+  struct Region {
+    std::uint32_t style_id = 0;
+    std::uint32_t winding_bit = 0;
+    std::vector<std::vector<std::uint64_t>> loops;
+  };
+  std::vector<Vertex> vertices;
+  std::vector<Segment> segments;
+  std::vector<Region> regions;
+};
+
+// The network's blob: three counts, 12 bytes per vertex, 28 per segment,
+// then each region with its loops; all little-endian, counts and indexes
+// as their low 32 bits.
+FigBytes encode_vector_network_blob(const FigVectorNetwork& network);
+
+}  // namespace sketvane::format

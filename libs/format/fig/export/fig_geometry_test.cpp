@@ -1,0 +1,103 @@
+#include "format/fig/export/fig_geometry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace sketvane::format {
+namespace {
+
+// The blob read back as little-endian 32-bit words, after `skip` bytes.
+std::vector<std::uint32_t> words(const FigBytes& b, std::size_t skip = 0) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = skip; i + 4 <= b.size(); i += 4)
+    out.push_back(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<std::uint32_t>(b[i + 3]) << 24);
+  return out;
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
+  geom::BezierPath triangle;
+  triangle.move_to({0, 0});
+  triangle.line_to({10, 0});
+  triangle.line_to({std::nan(""), 1e40});
+  triangle.close_path();
+  const FigBytes blob = encode_commands_blob(triangle);
+  ASSERT_EQ(blob.size(), 28u);
+  EXPECT_EQ(blob[0], 1);
+  EXPECT_EQ(blob[9], 2);
+  EXPECT_EQ(blob[18], 2);
+  EXPECT_EQ(blob[27], 0);
+  EXPECT_EQ(words(FigBytes(blob.begin() + 10, blob.begin() + 18)), (std::vector<std::uint32_t>{bits(10), bits(0)}));
+  EXPECT_EQ(words(FigBytes(blob.begin() + 19, blob.begin() + 27)),
+            (std::vector<std::uint32_t>{bits(0), bits(1e30f)}));
+
+  geom::BezierPath curves;
+  curves.move_to({0, 0});
+  curves.quad_to({1, 2}, {3, 4});
+  curves.curve_to({5, 6}, {7, 8}, {9, 10});
+  const FigBytes c = encode_commands_blob(curves);
+  ASSERT_EQ(c.size(), 9u + 17 + 25);
+  EXPECT_EQ(c[9], 3);
+  EXPECT_EQ(c[26], 4);
+}
+
+TEST(FigPathGeometry, OnePathPerFieldSharingIdenticalOutlines) {
+  doc::Document d("Doc");
+  FigExportState state(d);
+  geom::BezierPath box;
+  box.move_to({0, 0});
+  box.line_to({5, 0});
+  box.line_to({5, 5});
+  box.close_path();
+  FigObject first, second, empty;
+  fig_path_geometry(state, "fillGeometry", box, false, first);
+  fig_path_geometry(state, "strokeGeometry", box, true, second);
+  fig_path_geometry(state, "fillGeometry", geom::BezierPath{}, false, empty);
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(state.blobs.size(), 1u);
+
+  FigValue path = FigValue::object();
+  path.add("windingRule", FigValue::enumeration("NONZERO"));
+  path.add("commandsBlob", FigValue::unsigned_integer(0));
+  path.add("styleID", FigValue::unsigned_integer(0));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].name, "fillGeometry");
+  EXPECT_EQ(first[0].value, FigValue::array({path}));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ((*second[0].value.as_array())[0].as_object()->front().value, FigValue::enumeration("ODD"));
+
+  // A refused blob leaves the field out.
+  FigExportState full(d);
+  full.max_blob_bytes = 10;
+  FigObject none;
+  fig_path_geometry(full, "fillGeometry", box, false, none);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(full.notes.size(), 1u);
+}
+
+TEST(FigVectorNetworkBlob, LayoutOfVerticesSegmentsAndRegions) {
+  EXPECT_EQ(encode_vector_network_blob({}), FigBytes(12, 0));
+
+  FigVectorNetwork line;
+  line.vertices = {{0, 0, 0}, {10, 0, 0}};
+  line.segments = {{0, 1, {0, 0}, {0, 0}}};
+  const FigBytes l = encode_vector_network_blob(line);
+  ASSERT_EQ(l.size(), 64u);
+  EXPECT_EQ(words(l), (std::vector<std::uint32_t>{2, 1, 0, 0, bits(0), bits(0), 0, bits(10), bits(0), 0, 0, bits(0),
+                                                  bits(0), 1, bits(0), bits(0)}));
+
+  FigVectorNetwork region;
+  region.regions = {{3, 1, {{0, 1, 2}}}};
+  EXPECT_EQ(words(encode_vector_network_blob(region), 12), (std::vector<std::uint32_t>{7, 1, 3, 0, 1, 2}));
+  // Counts and indexes keep their low 32 bits.
+  FigVectorNetwork wide;
+  wide.segments = {{(1ull << 32) + 5, 1, {}, {}}};
+  EXPECT_EQ(words(encode_vector_network_blob(wide))[4], 5u);
+}
+
+}  // namespace
+}  // namespace sketvane::format
