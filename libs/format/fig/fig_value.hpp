@@ -31,8 +31,8 @@ struct FigEnum {
 // The nine kinds, in this order: the order is part of how both sides talk
 // about a value (its tag).
 struct FigValue {
-  using Kind = std::variant<bool, std::int64_t, std::uint64_t, float, std::string, FigBytes, FigEnum, FigArray,
-                            FigObject>;
+  using Kind = std::variant<bool, std::int64_t, std::uint64_t, float, std::string, FigBytes, FigEnum,
+                            FigArray, FigObject>;
   Kind kind;
 
   static FigValue boolean(bool b) { return {Kind(std::in_place_index<0>, b)}; }

@@ -26,28 +26,37 @@ TEST(FigEncodings, VarintsZigzagFloatsAndTexts) {
   const Row rows[] = {
       {"uint 0", bytes_of([](FigBytes& o) { write_varuint(o, 0); }), {0x00}},
       {"uint 300", bytes_of([](FigBytes& o) { write_varuint(o, 300); }), {0xAC, 0x02}},
-      {"uint 2^32-1", bytes_of([](FigBytes& o) { write_varuint(o, 0xFFFFFFFFu); }), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {"uint 2^32-1",
+       bytes_of([](FigBytes& o) { write_varuint(o, 0xFFFFFFFFu); }),
+       {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
       {"int -1", bytes_of([](FigBytes& o) { write_varint(o, -1); }), {0x01}},
       {"int -2", bytes_of([](FigBytes& o) { write_varint(o, -2); }), {0x03}},
       {"int 2", bytes_of([](FigBytes& o) { write_varint(o, 2); }), {0x04}},
-      {"int -2^31", bytes_of([](FigBytes& o) { write_varint(o, std::numeric_limits<std::int32_t>::min()); }),
+      {"int -2^31",
+       bytes_of([](FigBytes& o) { write_varint(o, std::numeric_limits<std::int32_t>::min()); }),
        {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
-      {"uint64 2^56-1", bytes_of([](FigBytes& o) { write_varuint64(o, (1ull << 56) - 1); }),
+      {"uint64 2^56-1",
+       bytes_of([](FigBytes& o) { write_varuint64(o, (1ull << 56) - 1); }),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
-      {"uint64 2^56", bytes_of([](FigBytes& o) { write_varuint64(o, 1ull << 56); }),
+      {"uint64 2^56",
+       bytes_of([](FigBytes& o) { write_varuint64(o, 1ull << 56); }),
        {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
-      {"uint64 2^63", bytes_of([](FigBytes& o) { write_varuint64(o, 1ull << 63); }),
+      {"uint64 2^63",
+       bytes_of([](FigBytes& o) { write_varuint64(o, 1ull << 63); }),
        {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},
-      {"uint64 max", bytes_of([](FigBytes& o) { write_varuint64(o, kMax); }),
+      {"uint64 max",
+       bytes_of([](FigBytes& o) { write_varuint64(o, kMax); }),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"int64 -1", bytes_of([](FigBytes& o) { write_varint64(o, -1); }), {0x01}},
-      {"int64 min", bytes_of([](FigBytes& o) { write_varint64(o, std::numeric_limits<std::int64_t>::min()); }),
+      {"int64 min",
+       bytes_of([](FigBytes& o) { write_varint64(o, std::numeric_limits<std::int64_t>::min()); }),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {"float 1", bytes_of([](FigBytes& o) { write_fig_float(o, 1.0f); }), {0x7F, 0x00, 0x00, 0x00}},
       {"float -1", bytes_of([](FigBytes& o) { write_fig_float(o, -1.0f); }), {0x7F, 0x01, 0x00, 0x00}},
       {"float 0", bytes_of([](FigBytes& o) { write_fig_float(o, 0.0f); }), {0x00}},
       {"float -0", bytes_of([](FigBytes& o) { write_fig_float(o, -0.0f); }), {0x00}},
-      {"float subnormal", bytes_of([](FigBytes& o) { write_fig_float(o, std::numeric_limits<float>::denorm_min()); }),
+      {"float subnormal",
+       bytes_of([](FigBytes& o) { write_fig_float(o, std::numeric_limits<float>::denorm_min()); }),
        {0x00}},
       {"text", bytes_of([](FigBytes& o) { write_fig_text(o, std::string("a\0b", 3)); }), {'a', 'b', 0x00}},
       {"empty text", bytes_of([](FigBytes& o) { write_fig_text(o, ""); }), {0x00}},
@@ -76,10 +85,12 @@ TEST(FigFloatRule, NonFiniteBecomesZeroAndTheRestIsClamped) {
 
 TEST(FigValue, DebugTextsAndEqualityByBits) {
   FigValue v = FigValue::object();
-  v.add("r", FigValue::raw_float(0.5f)).add("list", FigValue::array({FigValue::integer(-1), FigValue::text("x")}));
+  v.add("r", FigValue::raw_float(0.5f))
+      .add("list", FigValue::array({FigValue::integer(-1), FigValue::text("x")}));
   v.add("e", FigValue::enumeration("CENTER")).add("b", FigValue::boolean(true));
-  EXPECT_EQ(fig_debug_text(v),
-            R"(Object((r, Float(0.5)), (list, Array([Int(-1), Str("x")])), (e, Enum(CENTER)), (b, Bool(true))))");
+  EXPECT_EQ(
+      fig_debug_text(v),
+      R"(Object((r, Float(0.5)), (list, Array([Int(-1), Str("x")])), (e, Enum(CENTER)), (b, Bool(true))))");
   EXPECT_EQ(fig_debug_text(FigValue::unsigned_integer(7)), "Uint(7)");
   EXPECT_NE(FigValue::raw_float(0.0f), FigValue::raw_float(-0.0f));
   EXPECT_NE(FigValue::integer(1), FigValue::unsigned_integer(1));

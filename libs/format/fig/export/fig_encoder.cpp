@@ -15,15 +15,24 @@ using Result = std::expected<void, std::string>;
 
 std::string type_name(const FieldType& type) {
   switch (type.primitive) {
-    case Primitive::Bool: return "Bool";
-    case Primitive::Byte: return "Byte";
-    case Primitive::Int: return "Int";
-    case Primitive::Uint: return "Uint";
-    case Primitive::Float: return "Float";
-    case Primitive::Str: return "Str";
-    case Primitive::Int64: return "Int64";
-    case Primitive::Uint64: return "Uint64";
-    case Primitive::Def: return "Def(" + std::to_string(type.def) + ")";
+    case Primitive::Bool:
+      return "Bool";
+    case Primitive::Byte:
+      return "Byte";
+    case Primitive::Int:
+      return "Int";
+    case Primitive::Uint:
+      return "Uint";
+    case Primitive::Float:
+      return "Float";
+    case Primitive::Str:
+      return "Str";
+    case Primitive::Int64:
+      return "Int64";
+    case Primitive::Uint64:
+      return "Uint64";
+    case Primitive::Def:
+      return "Def(" + std::to_string(type.def) + ")";
   }
   return "?";
 }
@@ -198,11 +207,16 @@ Result encode_scalar(const FigSchema& schema, const FieldType& type, const FigVa
     }
     case Primitive::Float: {
       double d = 0;
-      if (const bool* b = std::get_if<bool>(&value.kind)) d = *b ? 1.0 : 0.0;
-      else if (const std::int64_t* i = std::get_if<std::int64_t>(&value.kind)) d = static_cast<double>(*i);
-      else if (const std::uint64_t* u = std::get_if<std::uint64_t>(&value.kind)) d = static_cast<double>(*u);
-      else if (const float* f = std::get_if<float>(&value.kind)) d = *f;
-      else return not_a(value, type);
+      if (const bool* b = std::get_if<bool>(&value.kind))
+        d = *b ? 1.0 : 0.0;
+      else if (const std::int64_t* i = std::get_if<std::int64_t>(&value.kind))
+        d = static_cast<double>(*i);
+      else if (const std::uint64_t* u = std::get_if<std::uint64_t>(&value.kind))
+        d = static_cast<double>(*u);
+      else if (const float* f = std::get_if<float>(&value.kind))
+        d = *f;
+      else
+        return not_a(value, type);
       // Finite, and still finite at 32 bits.
       if (!std::isfinite(d) || !std::isfinite(static_cast<float>(d))) return not_a(value, type);
       write_fig_float(out, static_cast<float>(d));

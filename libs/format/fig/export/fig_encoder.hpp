@@ -19,13 +19,13 @@ namespace sketvane::format {
 inline constexpr std::size_t kFigMaxEncodeDepth = 65;
 
 // The value as an instance of definition `def` at `depth`, appended to out.
-std::expected<void, std::string> encode_definition(const FigSchema& schema, std::size_t def, const FigValue& value,
-                                                   FigBytes& out, std::size_t depth);
+std::expected<void, std::string> encode_definition(const FigSchema& schema, std::size_t def,
+                                                   const FigValue& value, FigBytes& out, std::size_t depth);
 // One field's value, an array or not.
 std::expected<void, std::string> encode_field(const FigSchema& schema, const SchemaField& field,
                                               const FigValue& value, FigBytes& out, std::size_t depth);
 // One value of the type.
-std::expected<void, std::string> encode_scalar(const FigSchema& schema, const FieldType& type, const FigValue& value,
-                                               FigBytes& out, std::size_t depth);
+std::expected<void, std::string> encode_scalar(const FigSchema& schema, const FieldType& type,
+                                               const FigValue& value, FigBytes& out, std::size_t depth);
 
 }  // namespace sketvane::format

@@ -39,7 +39,9 @@ TEST(FigEncoder, ScalarsByType) {
       {Primitive::Uint, FigValue::integer(-1), {}},
       {Primitive::Uint, FigValue::unsigned_integer(1ull << 32), {}},
       {Primitive::Int, FigValue::integer(-1), {0x01}},
-      {Primitive::Int, FigValue::integer(std::numeric_limits<std::int32_t>::min()), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+      {Primitive::Int,
+       FigValue::integer(std::numeric_limits<std::int32_t>::min()),
+       {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
       {Primitive::Int, FigValue::integer(std::int64_t{1} << 31), {}},
       {Primitive::Int, FigValue::raw_float(2.0f), {0x04}},
       {Primitive::Int, FigValue::raw_float(2.5f), {}},
@@ -47,10 +49,12 @@ TEST(FigEncoder, ScalarsByType) {
       {Primitive::Int, FigValue::text("1"), {}},
       {Primitive::Byte, FigValue::integer(255), {0xFF}},
       {Primitive::Byte, FigValue::integer(256), {}},
-      {Primitive::Uint64, FigValue::unsigned_integer(std::numeric_limits<std::uint64_t>::max()),
+      {Primitive::Uint64,
+       FigValue::unsigned_integer(std::numeric_limits<std::uint64_t>::max()),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {Primitive::Uint64, FigValue::raw_float(1.8446744073709552e19f), {}},
-      {Primitive::Int64, FigValue::integer(std::numeric_limits<std::int64_t>::min()),
+      {Primitive::Int64,
+       FigValue::integer(std::numeric_limits<std::int64_t>::min()),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {Primitive::Int64, FigValue::unsigned_integer(1ull << 63), {}},
       {Primitive::Float, FigValue::boolean(true), {0x7F, 0x00, 0x00, 0x00}},
@@ -59,7 +63,8 @@ TEST(FigEncoder, ScalarsByType) {
       {Primitive::Float, FigValue::raw_float(-0.0f), {0x00}},
       {Primitive::Float, FigValue::raw_float(kBig), {0xFE, 0xFE, 0xFF, 0xFF}},
       {Primitive::Float, FigValue::raw_float(std::numeric_limits<float>::infinity()), {}},
-      {Primitive::Float, FigValue::unsigned_integer(std::numeric_limits<std::uint64_t>::max()),
+      {Primitive::Float,
+       FigValue::unsigned_integer(std::numeric_limits<std::uint64_t>::max()),
        {0xBF, 0x00, 0x00, 0x00}},
       {Primitive::Float, FigValue::text("1"), {}},
       {Primitive::Bool, FigValue::boolean(false), {0x00}},
@@ -118,12 +123,12 @@ TEST(FigEncoder, EnumsStructsAndMessages) {
   blob.add("bytes", FigValue::bytes({0xDE, 0xAD}));
   message.add("blobs", FigValue::array({blob}));
   EXPECT_EQ(encode("Message", message).value(),
-            (FigBytes{0x02, 0x00, 0x01, 0x01,                   // sessionID 0, type NODE_CHANGES
-                      0x04, 0x01,                               // nodeChanges: one
-                      0x01, 0x01, 0x02,                         // guid {1, 2}
-                      0x05, 'A', 0x00,                          // name
-                      0x08, 0x7F, 0x00, 0x00, 0x00, 0x00,       // opacity 1, end of NodeChange
-                      0x06, 0x01, 0x02, 0xDE, 0xAD, 0x00}));    // blobs: one of two bytes, end
+            (FigBytes{0x02, 0x00, 0x01, 0x01,                 // sessionID 0, type NODE_CHANGES
+                      0x04, 0x01,                             // nodeChanges: one
+                      0x01, 0x01, 0x02,                       // guid {1, 2}
+                      0x05, 'A',  0x00,                       // name
+                      0x08, 0x7F, 0x00, 0x00, 0x00, 0x00,     // opacity 1, end of NodeChange
+                      0x06, 0x01, 0x02, 0xDE, 0xAD, 0x00}));  // blobs: one of two bytes, end
   FigValue stray = FigValue::object();
   stray.add("colour", FigValue::text("red"));
   EXPECT_EQ(encode("NodeChange", stray).error(), "encode: NodeChange has no field colour");
@@ -136,7 +141,8 @@ TEST(FigEncoder, EnumsStructsAndMessages) {
   bad_dash.add("dashPattern", FigValue::array({FigValue::number(1), FigValue::text("2")}));
   EXPECT_EQ(encode("NodeChange", bad_dash).error(), "encode: Str(\"2\") is not a Float");
   FigBytes out;
-  EXPECT_EQ(encode_definition(builtin(), 111, FigValue::object(), out, 0).error(), "encode: missing definition");
+  EXPECT_EQ(encode_definition(builtin(), 111, FigValue::object(), out, 0).error(),
+            "encode: missing definition");
 }
 
 TEST(FigEncoder, DepthCountsDefinitions) {
@@ -163,16 +169,17 @@ TEST(FigEncoder, DepthCountsDefinitions) {
     FigBytes out;
     return encode_definition(builtin(), def("Message"), v, out, 0);
   };
-  EXPECT_TRUE(run(chain(64, false)));           // NodeChanges at depths 1..64
+  EXPECT_TRUE(run(chain(64, false)));  // NodeChanges at depths 1..64
   EXPECT_EQ(run(chain(65, false)).error(), "encode: nested too deeply");
-  EXPECT_TRUE(run(chain(63, true)));            // the guid at 64
+  EXPECT_TRUE(run(chain(63, true)));  // the guid at 64
   EXPECT_EQ(run(chain(64, true)).error(), "encode: nested too deeply");
 }
 
 TEST(FigEncoder, UntypedAndLongFields) {
   FigBytes out;
   const SchemaField enum_value{"V", std::nullopt, false, 0};
-  EXPECT_EQ(encode_field(builtin(), enum_value, FigValue::integer(1), out, 0).error(), "encode: untyped field");
+  EXPECT_EQ(encode_field(builtin(), enum_value, FigValue::integer(1), out, 0).error(),
+            "encode: untyped field");
   // An array of bytes takes raw bytes as well as a list of numbers.
   const SchemaField hash{"hash", FieldType{Primitive::Byte, 0}, true, 1};
   out.clear();

@@ -37,7 +37,8 @@ void gather_overlays(FigExportState& state, const std::vector<doc::Action>& top)
         if (!fresh && !(it->second == setting)) note_loss(state, kFigOverlaySettingsNote);
       } else if (const auto* cond = std::get_if<doc::Action::Conditional>(&action.value)) {
         if (at.level >= kMaxConditionalLevel) continue;
-        for (const doc::ConditionalBlock& block : cond->blocks) nested.push_back({&block.actions, at.level + 1});
+        for (const doc::ConditionalBlock& block : cond->blocks)
+          nested.push_back({&block.actions, at.level + 1});
       }
     }
     // Depth first in document order: the first nested list comes off first.
@@ -66,7 +67,8 @@ void number_one(FigExportState& state, const doc::Node& node) {
       if (fresh) it->second = state.session2_counter = next_after(state.session2_counter);
     }
   }
-  for (const doc::Interaction& interaction : node.rare().interactions) gather_overlays(state, interaction.actions);
+  for (const doc::Interaction& interaction : node.rare().interactions)
+    gather_overlays(state, interaction.actions);
 }
 
 }  // namespace
@@ -88,7 +90,8 @@ std::string fig_position_string(std::uint64_t n) {
 }
 
 void note_loss(FigExportState& state, std::string_view text) {
-  if (std::find(state.notes.begin(), state.notes.end(), text) == state.notes.end()) state.notes.emplace_back(text);
+  if (std::find(state.notes.begin(), state.notes.end(), text) == state.notes.end())
+    state.notes.emplace_back(text);
 }
 
 void number_fig_records(FigExportState& state) {
@@ -118,15 +121,16 @@ void number_fig_records(FigExportState& state) {
     number_one(state, *node);
   }
 
-  state.session1_counter = next_after(static_cast<std::uint32_t>(
-      std::min<std::size_t>(state.layer_ids.size(), kMaxLocalId)));
+  state.session1_counter =
+      next_after(static_cast<std::uint32_t>(std::min<std::size_t>(state.layer_ids.size(), kMaxLocalId)));
   state.internal_canvas_id = state.session1_counter;
   auto next_session1 = [&] { return state.session1_counter = next_after(state.session1_counter); };
 
   for (const doc::Style& style : d.styles)
     if (!state.style_ids.contains(style.id)) state.style_ids.emplace(style.id, next_session1());
   for (const doc::Collection& collection : d.variables.collections)
-    if (!state.collection_ids.contains(collection.id)) state.collection_ids.emplace(collection.id, next_session1());
+    if (!state.collection_ids.contains(collection.id))
+      state.collection_ids.emplace(collection.id, next_session1());
   for (const doc::Variable& variable : d.variables.variables)
     if (state.collection_ids.contains(variable.collection) && !state.variable_ids.contains(variable.id))
       state.variable_ids.emplace(variable.id, next_session1());

@@ -59,7 +59,8 @@ inline constexpr std::uint64_t kFigMaxBlobBytes = 268'435'456;
 
 inline constexpr std::string_view kFigTooManyLayersNote =
     "the document has more layers than a .fig file is read with; the rest were left out";
-inline constexpr std::string_view kFigOverlaySettingsNote = "overlays opened with different settings keep the first one's";
+inline constexpr std::string_view kFigOverlaySettingsNote =
+    "overlays opened with different settings keep the first one's";
 inline constexpr std::string_view kFigBlobsTooLargeNote = "vector data too large for the format was left out";
 
 struct FigExportState {

@@ -26,8 +26,8 @@ TEST(FigPositionString, FourBase94DigitsFromExclamationMark) {
     std::string text;
   };
   const Row rows[] = {
-      {0, "!!!!"}, {1, "!!!\""}, {93, "!!!~"}, {94, "!!\"!"}, {830'584, "\"!!!"},
-      {78'074'895, "~~~~"}, {78'074'896, "!!!!"},  // past 94^4 the count wraps
+      {0, "!!!!"},        {1, "!!!\""},         {93, "!!!~"},         {94, "!!\"!"},
+      {830'584, "\"!!!"}, {78'074'895, "~~~~"}, {78'074'896, "!!!!"},  // past 94^4 the count wraps
   };
   for (const Row& row : rows) EXPECT_EQ(fig_position_string(row.n), row.text) << row.n;
 }
@@ -43,7 +43,8 @@ TEST(FigNumbering, LayersInPreOrderUpToTheLimitWithOneNote) {
 
   FigExportState all(d);
   number_fig_records(all);
-  const std::map<NodeId, std::uint32_t> want{{1, 1}, {frame, 2}, {a, 3}, {b, 4}, {after, 5}, {page2, 6}, {on2, 7}};
+  const std::map<NodeId, std::uint32_t> want{{1, 1},     {frame, 2}, {a, 3},  {b, 4},
+                                             {after, 5}, {page2, 6}, {on2, 7}};
   EXPECT_EQ(all.layer_ids, want);
   EXPECT_TRUE(all.notes.empty());
   // The internal canvas takes the number after the layers.
@@ -110,8 +111,8 @@ TEST(FigNumbering, FlowStartsPropertyDefinitionsStylesVariablesAndModes) {
   number_fig_records(s);
   EXPECT_EQ(s.flow_starts, (std::map<NodeId, FigFlowStart>{{start, {0, "First"}}}));
   // One definition per (name, type): the two text properties share one.
-  EXPECT_EQ(s.prop_def_ids, (std::map<std::pair<std::string, std::string>, std::uint32_t>{{{"Label", "TEXT"}, 1},
-                                                                                           {{"Label", "BOOL"}, 2}}));
+  EXPECT_EQ(s.prop_def_ids, (std::map<std::pair<std::string, std::string>, std::uint32_t>{
+                                {{"Label", "TEXT"}, 1}, {{"Label", "BOOL"}, 2}}));
   const std::uint32_t canvas = s.internal_canvas_id;
   EXPECT_EQ(canvas, s.layer_ids.size() + 1);
   EXPECT_EQ(s.style_ids, (std::map<std::string, std::uint32_t, std::less<>>{{"S:1", canvas + 1}}));

@@ -52,8 +52,8 @@ FigBytes encode_commands_blob(const geom::BezierPath& path) {
   return out;
 }
 
-void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path, bool odd_winding,
-                       FigObject& fields) {
+void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
+                       bool odd_winding, FigObject& fields) {
   if (path.empty()) return;
   const std::optional<std::uint32_t> blob = fig_add_blob(state, encode_commands_blob(path));
   if (!blob) return;

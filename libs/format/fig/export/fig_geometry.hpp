@@ -21,8 +21,8 @@ FigBytes encode_commands_blob(const geom::BezierPath& path);
 // Appends `field` (fillGeometry or strokeGeometry) holding one Path whose
 // outline is stored in the blob store. An empty path, or a blob the store
 // refuses (it notes the loss), adds nothing.
-void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path, bool odd_winding,
-                       FigObject& fields);
+void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
+                       bool odd_winding, FigObject& fields);
 
 // A vector network already in the format's terms: coordinates clamped,
 // style ids given, windings as the format's bit (1 non-zero, 0 even-odd).

@@ -31,7 +31,8 @@ TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
   EXPECT_EQ(blob[9], 2);
   EXPECT_EQ(blob[18], 2);
   EXPECT_EQ(blob[27], 0);
-  EXPECT_EQ(words(FigBytes(blob.begin() + 10, blob.begin() + 18)), (std::vector<std::uint32_t>{bits(10), bits(0)}));
+  EXPECT_EQ(words(FigBytes(blob.begin() + 10, blob.begin() + 18)),
+            (std::vector<std::uint32_t>{bits(10), bits(0)}));
   EXPECT_EQ(words(FigBytes(blob.begin() + 19, blob.begin() + 27)),
             (std::vector<std::uint32_t>{bits(0), bits(1e30f)}));
 
@@ -87,8 +88,8 @@ TEST(FigVectorNetworkBlob, LayoutOfVerticesSegmentsAndRegions) {
   line.segments = {{0, 1, {0, 0}, {0, 0}}};
   const FigBytes l = encode_vector_network_blob(line);
   ASSERT_EQ(l.size(), 64u);
-  EXPECT_EQ(words(l), (std::vector<std::uint32_t>{2, 1, 0, 0, bits(0), bits(0), 0, bits(10), bits(0), 0, 0, bits(0),
-                                                  bits(0), 1, bits(0), bits(0)}));
+  EXPECT_EQ(words(l), (std::vector<std::uint32_t>{2, 1, 0, 0, bits(0), bits(0), 0, bits(10), bits(0), 0, 0,
+                                                  bits(0), bits(0), 1, bits(0), bits(0)}));
 
   FigVectorNetwork region;
   region.regions = {{3, 1, {{0, 1, 2}}}};

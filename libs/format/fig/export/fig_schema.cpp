@@ -67,18 +67,19 @@ std::optional<Primitive> primitive_named(std::string_view name) {
 
 }  // namespace
 
-std::expected<std::pair<std::string, std::uint32_t>, std::string> parse_name_number(std::string_view word,
-                                                                                    std::uint32_t default_number) {
+std::expected<std::pair<std::string, std::uint32_t>, std::string> parse_name_number(
+    std::string_view word, std::uint32_t default_number) {
   const std::size_t eq = word.find('=');
   if (eq == std::string_view::npos) return std::pair{std::string(word), default_number};
   std::string_view digits = word.substr(eq + 1);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  const bool all_digits =
-      !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                         [](char c) { return c >= '0' && c <= '9'; });
   std::uint32_t n = 0;
   if (all_digits) {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec == std::errc() && end == digits.data() + digits.size()) return std::pair{std::string(word.substr(0, eq)), n};
+    if (ec == std::errc() && end == digits.data() + digits.size())
+      return std::pair{std::string(word.substr(0, eq)), n};
   }
   return std::unexpected("schema text: bad number in `" + std::string(word) + "`");
 }
@@ -173,14 +174,30 @@ FigBytes encode_schema(const FigSchema& schema) {
       std::int32_t type = 0;
       if (f.type) {
         switch (f.type->primitive) {
-          case Primitive::Bool: type = -1; break;
-          case Primitive::Byte: type = -2; break;
-          case Primitive::Int: type = -3; break;
-          case Primitive::Uint: type = -4; break;
-          case Primitive::Float: type = -5; break;
-          case Primitive::Str: type = -6; break;
-          case Primitive::Int64: type = -7; break;
-          case Primitive::Uint64: type = -8; break;
+          case Primitive::Bool:
+            type = -1;
+            break;
+          case Primitive::Byte:
+            type = -2;
+            break;
+          case Primitive::Int:
+            type = -3;
+            break;
+          case Primitive::Uint:
+            type = -4;
+            break;
+          case Primitive::Float:
+            type = -5;
+            break;
+          case Primitive::Str:
+            type = -6;
+            break;
+          case Primitive::Int64:
+            type = -7;
+            break;
+          case Primitive::Uint64:
+            type = -8;
+            break;
           case Primitive::Def:
             type = static_cast<std::int32_t>(
                 std::min<std::uint32_t>(f.type->def, std::numeric_limits<std::int32_t>::max()));

@@ -53,8 +53,8 @@ std::expected<FigSchema, std::string> parse_schema_text(std::string_view text);
 
 // A word NAME or NAME=N; N an unsigned 32-bit decimal, optionally with one
 // leading "+".
-std::expected<std::pair<std::string, std::uint32_t>, std::string> parse_name_number(std::string_view word,
-                                                                                    std::uint32_t default_number);
+std::expected<std::pair<std::string, std::uint32_t>, std::string> parse_name_number(
+    std::string_view word, std::uint32_t default_number);
 
 // The binary form that opens canvas.fig.
 FigBytes encode_schema(const FigSchema& schema);

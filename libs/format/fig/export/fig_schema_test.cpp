@@ -27,8 +27,10 @@ TEST(FigSchemaText, ParsesDefinitionsFieldsAndNumbers) {
   ASSERT_TRUE(schema) << schema.error();
   ASSERT_EQ(schema->size(), 6u);
   const FigSchema& s = *schema;
-  EXPECT_EQ(s[0], (SchemaDef{"E", DefKind::Enum, {{"X", std::nullopt, false, 0}, {"Y", std::nullopt, false, 5}}}));
-  EXPECT_EQ(s[1], (SchemaDef{"F", DefKind::Enum, {{"A", std::nullopt, false, 3}, {"B", std::nullopt, false, 1}}}));
+  EXPECT_EQ(s[0],
+            (SchemaDef{"E", DefKind::Enum, {{"X", std::nullopt, false, 0}, {"Y", std::nullopt, false, 5}}}));
+  EXPECT_EQ(s[1],
+            (SchemaDef{"F", DefKind::Enum, {{"A", std::nullopt, false, 3}, {"B", std::nullopt, false, 1}}}));
   EXPECT_EQ(s[2], (SchemaDef{"Empty", DefKind::Enum, {}}));
   // A type may name a definition further down; a doubled [] is still one array.
   EXPECT_EQ(s[3], (SchemaDef{"S",
@@ -94,9 +96,8 @@ TEST(FigSchemaBinary, WritesTheDocumentedBytes) {
   // A zero byte in a name is left out; a definition type is 2 × its index.
   FigSchema odd{{"A", DefKind::Message, {{std::string("x\0y", 3), FieldType{Primitive::Def, 3}, true, 300}}},
                 {"E", DefKind::Enum, {{"V", std::nullopt, false, 2}}}};
-  EXPECT_EQ(encode_schema(odd),
-            (FigBytes{0x02, 'A', 0x00, 0x02, 0x01, 'x', 'y', 0x00, 0x06, 0x01, 0xAC, 0x02, 'E', 0x00, 0x00, 0x01, 'V',
-                      0x00, 0x00, 0x00, 0x02}));
+  EXPECT_EQ(encode_schema(odd), (FigBytes{0x02, 'A', 0x00, 0x02, 0x01, 'x', 'y',  0x00, 0x06, 0x01, 0xAC,
+                                          0x02, 'E', 0x00, 0x00, 0x01, 'V', 0x00, 0x00, 0x00, 0x02}));
 }
 
 // The built-in text against a table of every definition written out by
@@ -141,7 +142,9 @@ TEST(BuiltinFigSchema, MatchesTheTableOfDefinitions) {
       field = 0;
       ++defs_seen;
       EXPECT_EQ(def->name, name) << index;
-      const DefKind want = kind == "enum" ? DefKind::Enum : kind == "struct" ? DefKind::Struct : DefKind::Message;
+      const DefKind want = kind == "enum"     ? DefKind::Enum
+                           : kind == "struct" ? DefKind::Struct
+                                              : DefKind::Message;
       EXPECT_EQ(def->kind, want) << name;
       continue;
     }
@@ -161,8 +164,8 @@ TEST(BuiltinFigSchema, MatchesTheTableOfDefinitions) {
     }
     ASSERT_TRUE(f.type) << def->name << "." << name;
     static const std::pair<const char*, Primitive> kPrimitives[] = {
-        {"bool", Primitive::Bool}, {"byte", Primitive::Byte},   {"int", Primitive::Int},
-        {"uint", Primitive::Uint}, {"float", Primitive::Float}, {"string", Primitive::Str},
+        {"bool", Primitive::Bool},   {"byte", Primitive::Byte},    {"int", Primitive::Int},
+        {"uint", Primitive::Uint},   {"float", Primitive::Float},  {"string", Primitive::Str},
         {"int64", Primitive::Int64}, {"uint64", Primitive::Uint64}};
     FieldType want{Primitive::Def, 0};
     bool primitive = false;

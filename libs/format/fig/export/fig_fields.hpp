@@ -1,0 +1,27 @@
+#pragma once
+
+// Small conversions several .fig record writers share: colours, blend
+// modes, transforms, texts and the fields every DOCUMENT and CANVAS record
+// carries. Floats follow the float rule.
+
+#include <string_view>
+
+#include "doc/paint/blend.hpp"
+#include "doc/paint/color.hpp"
+#include "format/fig/fig_value.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::format {
+
+// A Color struct value: r, g, b, a.
+FigValue fig_color(const doc::Color& color);
+// The BlendMode enum value's name; "NORMAL" for a value outside the list.
+std::string_view fig_blend_mode_name(doc::BlendMode mode);
+// A Matrix struct value: m00 = a, m01 = c, m02 = e, m10 = b, m11 = d, m12 = f.
+FigValue fig_matrix(const geom::Transform& t);
+FigValue fig_str(std::string_view text);
+// visible, opacity, the identity transform, strokeWeight, strokeAlign and
+// strokeJoin, in that order.
+FigObject canvas_default_fields();
+
+}  // namespace sketvane::format
