@@ -12,14 +12,14 @@ using base::json::Object;
 using base::json::Value;
 using engine::Manifest;
 using engine::Param;
-using engine::ParamKind;
+using engine::ParamType;
 using engine::PluginAccess;
 using engine::PluginCommand;
 
 namespace {
 
 constexpr std::array<std::string_view, 2> kAccessNames{"read", "write"};
-constexpr std::array<std::string_view, 8> kParamKindNames{"text",  "number", "boolean", "select",
+constexpr std::array<std::string_view, 8> kParamTypeNames{"text",  "number", "boolean", "select",
                                                           "color", "list",   "button",  "note"};
 
 // An enum is its name as a string, or an object with that one name as key
@@ -47,9 +47,9 @@ std::expected<Param, std::string> read_param(const Value& v) {
       {"label", [&](const Value& x) { return store(read_text(x), p.label); }},
       {"type",
        [&](const Value& x) -> ReadResult {
-         auto k = read_variant(x, kParamKindNames);
+         auto k = read_variant(x, kParamTypeNames);
          if (!k) return std::unexpected(k.error());
-         p.type = static_cast<ParamKind>(*k);
+         p.type = static_cast<ParamType>(*k);
          return {};
        }},
       {"default",
@@ -122,7 +122,7 @@ Value param_to_value(const Param& p) {
   Object o;
   o.insert("name", p.name);
   if (!p.label.empty()) o.insert("label", p.label);
-  o.insert("type", kParamKindNames[static_cast<std::size_t>(p.type)]);
+  o.insert("type", kParamTypeNames[static_cast<std::size_t>(p.type)]);
   if (p.default_value) o.insert("default", *p.default_value);
   if (!p.options.empty()) o.insert("options", texts_value(p.options));
   if (p.min) o.insert("min", Value::f64_or_null(*p.min));

@@ -11,16 +11,25 @@ namespace {
 
 namespace j = base::json;
 
-// "default" holds any JSON value as it is, null included: present means
-// written, whatever the value.
+// "default" holds any JSON value as it is; null reads as no default, so a
+// plugin that writes "default": null declares none. A null held in memory
+// is still written, as it stands.
 struct AnyValue {
   static std::string expecting() { return "any valid JSON value"; }
   static bool read(const j::Value& n, std::optional<j::Value>& out, j::ReadContext&) {
-    out = n;
+    if (n.is_null()) {
+      out.reset();
+    } else {
+      out = n;
+    }
     return true;
   }
   static bool read(const j::Content& n, std::optional<j::Value>& out, j::ReadContext&) {
-    out = n.to_value();
+    if (n.kind() == j::Kind::Null) {
+      out.reset();
+    } else {
+      out = n.to_value();
+    }
     return true;
   }
   static std::expected<j::Value, j::Error> to_value(const std::optional<j::Value>& v) {
@@ -60,8 +69,8 @@ struct Bound {
 
 constexpr auto json_describe(j::Tag<PluginAccess>) { return j::enumeration<PluginAccess>("PluginAccess", "read", "write"); }
 
-constexpr auto json_describe(j::Tag<ParamKind>) {
-  return j::enumeration<ParamKind>("ParamKind", "text", "number", "boolean", "select", "color", "list", "button",
+constexpr auto json_describe(j::Tag<ParamType>) {
+  return j::enumeration<ParamType>("ParamType", "text", "number", "boolean", "select", "color", "list", "button",
                                    "note");
 }
 
@@ -72,9 +81,9 @@ constexpr auto json_describe(j::Tag<Permissions>) {
 
 constexpr auto json_describe(j::Tag<Param>) {
   return j::record<Param>(
-      "Param", j::field("name", &Param::name), j::field("label", &Param::label).defaulted().omit_if_empty(),
-      j::field("type", &Param::type),
-      j::field("default", &Param::default_value).with_codec<AnyValue>().omit_if_none(),
+      "Param", j::field("name", &Param::name).defaulted(),
+      j::field("label", &Param::label).defaulted().omit_if_empty(), j::field("type", &Param::type).defaulted(),
+      j::field("default", &Param::default_value).with_codec<AnyValue>().alias("value").omit_if_none(),
       j::field("options", &Param::options).defaulted().omit_if_empty(),
       j::field("min", &Param::min).with_codec<Bound>().omit_if_none(),
       j::field("max", &Param::max).with_codec<Bound>().omit_if_none());
@@ -89,10 +98,10 @@ constexpr auto json_describe(j::Tag<PluginCommand>) {
 constexpr auto json_describe(j::Tag<Manifest>) {
   return j::record<Manifest>(
       "Manifest", j::field("id", &Manifest::id), j::field("name", &Manifest::name),
-      j::field("version", &Manifest::version),
+      j::field("version", &Manifest::version).defaulted(),
       j::field("description", &Manifest::description).defaulted().omit_if_empty(),
       j::field("author", &Manifest::author).defaulted().omit_if_empty(), j::field("main", &Manifest::main),
-      j::field("api", &Manifest::api), j::field("permissions", &Manifest::permissions).defaulted(),
+      j::field("api", &Manifest::api).defaulted(), j::field("permissions", &Manifest::permissions).defaulted(),
       j::field("commands", &Manifest::commands).defaulted(),
       j::field("widget", &Manifest::widget).defaulted().omit_if_false());
 }
@@ -102,7 +111,7 @@ constexpr auto json_describe(j::Tag<Manifest>) {
 namespace sketvane::base::json {
 
 template struct EnumCodec<engine::PluginAccess>;
-template struct EnumCodec<engine::ParamKind>;
+template struct EnumCodec<engine::ParamType>;
 template struct RecordCodec<engine::Permissions>;
 template struct RecordCodec<engine::Param>;
 template struct RecordCodec<engine::PluginCommand>;

@@ -30,7 +30,7 @@ namespace sketvane::base::json {
 template <>
 struct Codec<engine::PluginAccess> : EnumCodec<engine::PluginAccess> {};
 template <>
-struct Codec<engine::ParamKind> : EnumCodec<engine::ParamKind> {};
+struct Codec<engine::ParamType> : EnumCodec<engine::ParamType> {};
 template <>
 struct Codec<engine::Permissions> : RecordCodec<engine::Permissions> {};
 template <>
@@ -41,7 +41,7 @@ template <>
 struct Codec<engine::Manifest> : RecordCodec<engine::Manifest> {};
 
 extern template struct EnumCodec<engine::PluginAccess>;
-extern template struct EnumCodec<engine::ParamKind>;
+extern template struct EnumCodec<engine::ParamType>;
 extern template struct RecordCodec<engine::Permissions>;
 extern template struct RecordCodec<engine::Param>;
 extern template struct RecordCodec<engine::PluginCommand>;
@@ -60,8 +60,11 @@ void plugin_manifest_to_compact_json(const Manifest& manifest, std::string& buff
 // Appends the pretty text to `buffer`.
 void plugin_manifest_to_json(const Manifest& manifest, std::string& buffer);
 
-// Reading back any of the three shapes; "id", "name", "version", "main"
-// and "api" are required, every other key may be absent.
+// Reading back any of the three shapes; "id", "name" and "main" are
+// required (and a command's "id" and "label"), every other key may be
+// absent: "api" is then 1, a parameter's "type" is "text". A parameter's
+// "value" is a second name of its "default", and a null "default", "min"
+// or "max" reads as absent.
 [[nodiscard]] std::expected<Manifest, base::json::Error> plugin_manifest_from_value(const base::json::Value& value);
 [[nodiscard]] std::expected<Manifest, base::json::Error> plugin_manifest_from_json(std::string_view text);
 

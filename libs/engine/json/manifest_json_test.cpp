@@ -24,7 +24,7 @@ Manifest example() {
   m.api = 1;
   Param p;
   p.name = "gap";
-  p.type = ParamKind::Number;
+  p.type = ParamType::Number;
   p.min = 0.0;
   m.commands.push_back(PluginCommand{"make", "Make grid", {p}});
   return m;
@@ -152,9 +152,9 @@ TEST(ManifestJson, TheThreeFormsRoundTrip) {
   m.api = 3;
   m.permissions = {PluginAccess::Write, {"node.set", "node.get"}};
   m.widget = true;
-  Param sel{.name = "kind", .label = "Kind", .type = ParamKind::Select, .options = {"rows", "columns"}};
+  Param sel{.name = "kind", .label = "Kind", .type = ParamType::Select, .options = {"rows", "columns"}};
   sel.default_value = json::Value("rows");
-  Param note{.name = "n", .type = ParamKind::Note};
+  Param note{.name = "n", .type = ParamType::Note};
   m.commands.push_back(PluginCommand{"other", "Other", {sel, note}});
   m.commands[0].params[0].max = 64.5;
 

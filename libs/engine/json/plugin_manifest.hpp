@@ -24,12 +24,12 @@ struct Permissions {
   friend bool operator==(const Permissions&, const Permissions&) = default;
 };
 
-enum class ParamKind : std::uint8_t { Text, Number, Boolean, Select, Color, List, Button, Note };
+enum class ParamType : std::uint8_t { Text, Number, Boolean, Select, Color, List, Button, Note };
 
 struct Param {
   std::string name;
   std::string label;
-  ParamKind type = ParamKind::Text;
+  ParamType type = ParamType::Text;
   std::optional<base::json::Value> default_value;  // "default": any JSON value, null included
   std::vector<std::string> options;
   std::optional<double> min;
