@@ -1,0 +1,173 @@
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+#include "engine/plugins/field_checks_p.hpp"
+#include "engine/plugins/plugins.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+using Failure = std::unexpected<std::string>;
+
+constexpr std::string_view kMagic = "SVPLUGB1";
+constexpr std::size_t kAssetNameMaxBytes = 64;
+constexpr std::size_t kVersionMaxBytes = 32;
+constexpr std::size_t kVersionMaxParts = 4;
+
+// Reads the bundle front to back; every length is held against the bytes
+// that are left before anything is taken or allocated from it.
+class BundleReader {
+ public:
+  explicit BundleReader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+
+  std::optional<std::uint32_t> length() {
+    if (rest_.size() < 4) return std::nullopt;
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(rest_[i]) << (8 * i);
+    rest_ = rest_.subspan(4);
+    return v;
+  }
+  std::optional<std::span<const std::uint8_t>> take(std::uint32_t n) {
+    if (rest_.size() < n) return std::nullopt;
+    auto part = rest_.first(n);
+    rest_ = rest_.subspan(n);
+    return part;
+  }
+  // A length, then that many bytes.
+  std::optional<std::span<const std::uint8_t>> part() {
+    auto n = length();
+    if (!n) return std::nullopt;
+    return take(*n);
+  }
+  std::size_t left() const { return rest_.size(); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void put_length(std::vector<std::uint8_t>& out, std::size_t n) {
+  const auto v = static_cast<std::uint32_t>(n);
+  for (std::size_t i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void put_part(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
+  put_length(out, bytes.size());
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The names Windows keeps for devices, whatever follows the first dot.
+bool is_device_name(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  for (char& c : stem) c = ascii_lower(c);
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' &&
+         stem[3] <= '9';
+}
+
+}  // namespace
+
+std::expected<PluginBundle, std::string> read_bundle(std::span<const std::uint8_t> bytes, std::size_t max_bytes) {
+  if (bytes.size() > max_bytes) {
+    return Failure(fmt::format("the bundle is {} KB, over the {} KB limit", bytes.size() / 1024, max_bytes / 1024));
+  }
+  if (bytes.size() < kMagic.size() || as_text(bytes.first(kMagic.size())) != kMagic) {
+    return Failure("that isn't a tallowbay UI plugin bundle");
+  }
+  const Failure cut_short("the bundle is cut short");
+  BundleReader in(bytes.subspan(kMagic.size()));
+  PluginBundle bundle;
+  auto manifest = in.part();
+  if (!manifest) return cut_short;
+  if (!base::utf8::is_valid(as_text(*manifest))) return Failure("the bundle's manifest isn't UTF-8 text");
+  bundle.manifest = as_text(*manifest);
+  auto module = in.part();
+  if (!module) return cut_short;
+  bundle.module.assign(module->begin(), module->end());
+  auto count = in.length();
+  if (!count) return cut_short;
+  if (*count > kBundleMaxAssets) return Failure(fmt::format("the bundle has more than {} assets", kBundleMaxAssets));
+  bundle.assets.reserve(*count);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto name = in.part();
+    if (!name) return cut_short;
+    if (!base::utf8::is_valid(as_text(*name))) return Failure("the bundle's asset name isn't UTF-8 text");
+    auto data = in.part();
+    if (!data) return cut_short;
+    bundle.assets.push_back(BundleAsset{std::string(as_text(*name)), {data->begin(), data->end()}});
+  }
+  if (in.left() > 0) return Failure(fmt::format("{} bytes after the bundle", in.left()));
+  return bundle;
+}
+
+std::vector<std::uint8_t> write_bundle(const PluginBundle& bundle) {
+  std::size_t total = kMagic.size() + 12 + bundle.manifest.size() + bundle.module.size();
+  for (const BundleAsset& asset : bundle.assets) total += 8 + asset.name.size() + asset.data.size();
+  std::vector<std::uint8_t> out;
+  out.reserve(total);
+  out.insert(out.end(), kMagic.begin(), kMagic.end());
+  put_part(out, bytes_of(bundle.manifest));
+  put_part(out, bundle.module);
+  put_length(out, bundle.assets.size());
+  for (const BundleAsset& asset : bundle.assets) {
+    put_part(out, bytes_of(asset.name));
+    put_part(out, asset.data);
+  }
+  return out;
+}
+
+std::expected<void, std::string> check_asset_name(std::string_view name) {
+  const bool ok = !name.empty() && name.size() <= kAssetNameMaxBytes &&
+                  plugin_checks::only_identifier_chars(name, ".-_") && name.front() != '.' && name.back() != '.' &&
+                  !is_device_name(name);
+  if (ok) return {};
+  return Failure(fmt::format("asset `{}` must be a plain file name: 1–{} letters, digits, `.`, `-` or `_`",
+                             plugin_checks::shown(name, false), kAssetNameMaxBytes));
+}
+
+std::optional<std::vector<std::uint64_t>> parse_directory_version(std::string_view text) {
+  if (text.empty() || text.size() > kVersionMaxBytes) return std::nullopt;
+  std::vector<std::uint64_t> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('.', start);
+    const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (piece.empty() ||
+        piece.find_first_not_of("0123456789") != std::string_view::npos || parts.size() == kVersionMaxParts) {
+      return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    const auto [at, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    if (ec != std::errc() || at != piece.data() + piece.size()) return std::nullopt;
+    parts.push_back(v);
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::optional<std::strong_ordering> compare_versions(std::string_view a, std::string_view b) {
+  const auto va = parse_directory_version(a);
+  const auto vb = parse_directory_version(b);
+  if (!va || !vb) return std::nullopt;
+  const std::size_t n = std::max(va->size(), vb->size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = i < va->size() ? (*va)[i] : 0;
+    const std::uint64_t y = i < vb->size() ? (*vb)[i] : 0;
+    if (x != y) return x <=> y;
+  }
+  return std::strong_ordering::equal;
+}
+
+}  // namespace sketvane::engine
