@@ -83,10 +83,10 @@ constexpr auto json_describe(j::Tag<Param>) {
   return j::record<Param>(
       "Param", j::field("name", &Param::name).defaulted(),
       j::field("label", &Param::label).defaulted().omit_if_empty(), j::field("type", &Param::type).defaulted(),
-      j::field("default", &Param::default_value).with_codec<AnyValue>().alias("value").omit_if_none(),
+      j::field("default", &Param::default_value).with_codec<AnyValue>().alias("value").defaulted().omit_if_none(),
       j::field("options", &Param::options).defaulted().omit_if_empty(),
-      j::field("min", &Param::min).with_codec<Bound>().omit_if_none(),
-      j::field("max", &Param::max).with_codec<Bound>().omit_if_none());
+      j::field("min", &Param::min).with_codec<Bound>().defaulted().omit_if_none(),
+      j::field("max", &Param::max).with_codec<Bound>().defaulted().omit_if_none());
 }
 
 constexpr auto json_describe(j::Tag<PluginCommand>) {

@@ -221,6 +221,8 @@ TEST(CheckManifest, CasesAndTheirNormalisedRecords) {
        p + "unknown variant `int`, expected one of `text`, `number`, `boolean`, `select`, `color`, `list`, `button`, `note` at line 1 column 105"},
       {"the array form", R"(["a","A","1","","","a.wasm",2])",
        R"(={"id":"a","name":"A","version":"1","main":"a.wasm","api":2,"permissions":{"access":"read"},"commands":[{"id":"run","label":"Run"}]})"},
+      {"parameters as short arrays", manifest(R"("commands":[{"id":"c","label":"C","params":[["n","N","list",null,[" x "]],["t"]]}])"),
+       normal(R"("permissions":{"access":"read"},"commands":[{"id":"c","label":"C","params":[{"name":"n","label":"N","type":"list","options":["x"]},{"name":"t","type":"text"}]}])")},
       {"an array too short", R"(["a","A"])", p + "invalid length 5, expected struct Manifest with 10 elements at line 1 column 9"},
       {"a command array too short", manifest(R"("commands":[["c"]])"),
        p + "invalid length 1, expected struct PluginCommand with 3 elements at line 1 column 54"},
