@@ -11,15 +11,13 @@
 namespace sketvane::engine {
 namespace {
 
-using plugin_checks::outcome;
+using plugin_checks::CheckCase;
 
 std::string compact(const Manifest& m) {
   std::string out;
   plugin_manifest_to_compact_json(m, out);
   return out;
 }
-
-std::string checked(std::string_view text) { return outcome(check_manifest(text), compact); }
 
 // A manifest of the three required keys with `extra` members after them.
 std::string manifest(std::string_view extra = "") {
@@ -108,11 +106,6 @@ TEST(CheckFields, IdentifiersAndTextFields) {
 }
 
 TEST(CheckManifest, CasesAndTheirNormalisedRecords) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string expected;
-  };
   const std::string p = "manifest: ";
   std::string e64;
   for (int i = 0; i < 64; ++i) e64 += "ü";
@@ -121,7 +114,7 @@ TEST(CheckManifest, CasesAndTheirNormalisedRecords) {
   for (int i = 0; i < 33; ++i) many_params += std::string(i ? "," : "") + R"({"name":"p)" + std::to_string(i) + R"("})";
   for (int i = 0; i < 65; ++i) many_options += std::string(i ? "," : "") + R"("o)" + std::to_string(i) + R"(")";
   for (int i = 0; i < 257; ++i) many_permissions += std::string(i ? "," : "") + std::string(R"("a")");
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"the three required keys", manifest(), normal()},
       {"a widget with API 3 has no commands", manifest(R"("api":3,"widget":true)"),
        R"(={"id":"a","name":"A","version":"","main":"a.wasm","api":3,"permissions":{"access":"read"},"commands":[],"widget":true})"},
@@ -230,21 +223,17 @@ TEST(CheckManifest, CasesAndTheirNormalisedRecords) {
       {"white space around", " \n" + manifest() + "\n ", normal()},
       {"not JSON", "{", p + "EOF while parsing an object at line 1 column 1"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string got = checked(c.text);
-    EXPECT_EQ(got, c.expected);
-    if (!got.starts_with("=")) continue;
-    // The normalised manifest, written in either text form and checked
-    // again, comes back equal.
-    const Manifest first = *check_manifest(c.text);
+  // The normalised manifest, written as compact text and checked again,
+  // comes back equal; so does its pretty text.
+  plugin_checks::expect_check_cases(cases, check_manifest, compact);
+  for (const CheckCase& c : cases) {
+    auto first = check_manifest(c.text);
+    if (!first) continue;
     std::string pretty;
-    plugin_manifest_to_json(first, pretty);
-    for (const std::string& again : {compact(first), pretty}) {
-      auto second = check_manifest(again);
-      ASSERT_TRUE(second) << second.error();
-      EXPECT_EQ(*second, first);
-    }
+    plugin_manifest_to_json(*first, pretty);
+    auto again = check_manifest(pretty);
+    ASSERT_TRUE(again) << c.what << ": " << again.error();
+    EXPECT_EQ(*again, *first) << c.what;
   }
 }
 

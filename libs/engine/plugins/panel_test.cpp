@@ -9,7 +9,7 @@
 namespace sketvane::engine {
 namespace {
 
-using plugin_checks::outcome;
+using plugin_checks::CheckCase;
 using plugin_checks::panel_to_json;
 
 std::string controls(int n, std::string_view first = R"({"name":"c0","type":"text"})") {
@@ -19,13 +19,8 @@ std::string controls(int n, std::string_view first = R"({"name":"c0","type":"tex
 }
 
 TEST(CheckPanel, CasesAndTheirCheckedPanels) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string expected;
-  };
   const std::string t64(64, 't');
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"empty", "{}", "={}"},
       {"only unknown keys", R"({"x":[1,{"y":null}],"Title":5})", "={}"},
       {"64 characters in spaces", R"({"title":"  )" + t64 + R"(  "})", R"(={"title":")" + t64 + R"("})"},
@@ -56,16 +51,7 @@ TEST(CheckPanel, CasesAndTheirCheckedPanels) {
       {"controls not an array", R"({"controls":{}})",
        "panel: invalid type: map, expected a sequence at line 1 column 14"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string got = outcome(check_panel(c.text), panel_to_json);
-    EXPECT_EQ(got, c.expected);
-    if (!got.starts_with("=")) continue;
-    // A checked panel is a fixed point of the check.
-    auto again = check_panel(got.substr(1));
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ(*again, *check_panel(c.text));
-  }
+  plugin_checks::expect_check_cases(cases, check_panel, panel_to_json);
 }
 
 TEST(CheckPanel, SizeIsCheckedBeforeReading) {

@@ -42,14 +42,10 @@ struct StateObject {
     return true;
   }
   static std::expected<j::Value, j::Error> to_value(const std::optional<j::Value>& v) {
-    return v ? *v : j::Value();
+    return j::Codec<std::optional<j::Value>>::to_value(v);
   }
   static void write_text(const std::optional<j::Value>& v, j::TextWriter& w) {
-    if (!v) {
-      w.null();
-      return;
-    }
-    w.value(*v);
+    j::Codec<std::optional<j::Value>>::write_text(v, w);
   }
 };
 

@@ -9,7 +9,7 @@
 namespace sketvane::engine {
 namespace {
 
-using plugin_checks::outcome;
+using plugin_checks::CheckCase;
 using plugin_checks::widget_render_to_json;
 
 // A drawing whose root frame holds one child with the given members.
@@ -41,16 +41,11 @@ std::string images(std::size_t a, std::size_t b) {
 std::string state_of(std::string_view members) { return R"({"state":{)" + std::string(members) + R"(},"root":{}})"; }
 
 TEST(CheckWidget, CasesAndTheirCheckedDrawings) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string expected;
-  };
   const std::string w = "widget: ";
   const std::string n64(64, 'n');
   const std::string k128(128, 'k');
   const std::string chars1000 = std::string(999, 'c') + "é";
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"an empty root", R"({"root":{}})", R"(={"root":{}})"},
       {"no root", "{}", w + "missing field `root` at line 1 column 2"},
       {"a text root", R"({"root":{"type":"text"}})", w + "the root must be a frame"},
@@ -138,16 +133,7 @@ TEST(CheckWidget, CasesAndTheirCheckedDrawings) {
       {"depth 16", nested(16), w + "layers nest more than 16 deep"},
       {"trailing text", R"({"root":{}} x)", w + "trailing characters at line 1 column 13"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string got = outcome(check_widget(c.text), widget_render_to_json);
-    EXPECT_EQ(got, c.expected);
-    if (!got.starts_with("=")) continue;
-    // A checked drawing is a fixed point of the check.
-    auto again = check_widget(got.substr(1));
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ(*again, *check_widget(c.text));
-  }
+  plugin_checks::expect_check_cases(cases, check_widget, widget_render_to_json);
 }
 
 TEST(CheckWidget, ImageDataLimits) {
