@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "engine/core/services.hpp"
@@ -132,6 +133,46 @@ TEST_F(LibraryCacheTest, AFullCacheIsClearedForANewKeyOnly) {
   EXPECT_EQ(cache.size(), 64u);
   ASSERT_TRUE(load(file("f64", "L64\n")).has_value());
   EXPECT_EQ(cache.size(), 1u);
+}
+
+// What a fetch stores under a server link: the limit counts links, a link
+// already cached is replaced in place whatever the cache holds, and a
+// failure replaces the library fetched before under the same link.
+TEST(LibraryFetchCache, StoresOneOutcomePerLinkUpToTheLimit) {
+  const auto link = [](int i) { return "wss://host/?file=f" + std::to_string(i) + "&token=t"; };
+  const auto library = [](std::string name) {
+    doc::PublishedLibrary l;
+    l.manifest.name = std::move(name);
+    return LibraryResult(std::make_shared<const doc::PublishedLibrary>(std::move(l)));
+  };
+  const auto name_at = [](const LibraryCache& cache, const std::string& key) -> std::string {
+    const auto it = cache.find(key);
+    if (it == cache.end()) return "absent";
+    if (!it->second.result) return "error: " + it->second.result.error();
+    return (*it->second.result)->manifest.name;
+  };
+  LibraryCache cache;
+  for (int i = 0; i < static_cast<int>(kLibraryCacheMax); ++i) cache_library(cache, link(i), library("L" + std::to_string(i)));
+  ASSERT_EQ(cache.size(), kLibraryCacheMax);
+
+  // A link already cached, the cache full: replaced, the others kept.
+  cache_library(cache, link(5), library("L5 again"));
+  EXPECT_EQ(cache.size(), kLibraryCacheMax);
+  EXPECT_EQ(name_at(cache, link(5)), "L5 again");
+  EXPECT_EQ(name_at(cache, link(6)), "L6");
+  EXPECT_FALSE(cache.at(link(5)).stamp) << "a server link has no file stamp";
+
+  // A failure replaces the library, and holds no reference to it.
+  const std::weak_ptr<const doc::PublishedLibrary> before = *cache.at(link(7)).result;
+  cache_library(cache, link(7), std::unexpected(std::string("the server refused the link")));
+  EXPECT_EQ(name_at(cache, link(7)), "error: the server refused the link");
+  EXPECT_TRUE(before.expired()) << "the library stored before is released";
+
+  // The 65th distinct link empties the cache first.
+  cache_library(cache, link(64), library("L64"));
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(name_at(cache, link(64)), "L64");
+  EXPECT_EQ(name_at(cache, link(0)), "absent");
 }
 
 TEST(LibraryLinks, ServerLinksAndHiddenTokens) {
