@@ -187,8 +187,8 @@ TEST_F(LibraryPanelsWindowTest, TheShippedRegistryHasEveryCommandThePanelsRun) {
 
 // The Variable modes row of a frame lists the library's collection under
 // the library's caption; "Dark" chosen in its menu sets the mode of the
-// document's linked copy of the collection on the frame, in one step that
-// undo takes back.
+// document's linked copy of the collection on the frame, and "Auto" takes
+// it off again, one step each that undo takes back.
 TEST_F(LibraryPanelsWindowTest, TheVariableModesRowSetsALibraryCollectionsMode) {
   const std::string frame = make("frame", 100, 100, 200, 200);
   select({frame});
@@ -204,6 +204,14 @@ TEST_F(LibraryPanelsWindowTest, TheVariableModesRowSetsALibraryCollectionsMode) 
   rest_hand();
   wait_text([&] { return json::to_string(member(wait_for("comboBox", "Theme").node, "value")); }, R"("Dark")");
 
+  // Auto again goes through the linked copy: the frame follows its parent.
+  hand().click(wait_steady("comboBox", "Theme").centre());
+  press("checkMenuItem", "Auto (Light)");
+  ASSERT_TRUE(steps_become(steps + 2)) << editor().log();
+  EXPECT_EQ(saved_modes(frame), "");
+
+  exec("edit.undo");
+  EXPECT_EQ(saved_modes(frame), copy_of(theme_key_) + "=" + dark_ + ";");
   exec("edit.undo");
   EXPECT_EQ(undo_steps(), steps);
   EXPECT_EQ(saved_modes(frame), "") << "undo takes the choice back";
@@ -211,7 +219,9 @@ TEST_F(LibraryPanelsWindowTest, TheVariableModesRowSetsALibraryCollectionsMode) 
 
 // A choice the engine refuses reaches the user as the runner's notice
 // with the engine's text: here the library file went away after the
-// library was read, so its collection can no longer be copied in.
+// library was read, so its collection can no longer be copied in. The row
+// stays listed meanwhile: the files are looked at again only while the
+// Assets view shows, and the left panel shows the layers.
 TEST_F(LibraryPanelsWindowTest, ARefusedModeChoiceShowsTheEnginesText) {
   const std::string frame = make("frame", 100, 100, 200, 200);
   select({frame});
@@ -262,6 +272,9 @@ TEST_F(LibraryPanelsWindowTest, ExtendCollectionFromTheContextMenu) {
   const Widget all = wait_steady("button", "All variables");
   EXPECT_GE(all.bounds[1], made.bounds[3] - 1);
   EXPECT_LE(all.bounds[1], made.bounds[3] + 40);
+  exec("edit.undo");
+  EXPECT_EQ(undo_steps(), steps);
+  EXPECT_TRUE(named("collections", "Theme (extended)").is_null());
 }
 
 // An overridden value of an extended collection goes back to the library's
@@ -325,6 +338,7 @@ TEST_F(LibraryPanelsWindowTest, TheVariablePickerBindsALibraryVariable) {
   }
   ASSERT_TRUE(apply) << "no Apply variable button in the W field";
   hand().click(apply->centre());
+  (void)wait_steady("menuItem", "space");
   EXPECT_TRUE(find_all("menuItem", "brand").empty()) << "a colour is not offered for a width";
   const std::size_t steps = undo_steps();
   press("menuItem", "space");
@@ -358,6 +372,9 @@ TEST_F(LibraryPanelsWindowTest, TheAliasPickerAliasesALibraryVariableOfTheSameTy
   const json::Value base = values.as_object().begin()->value;
   EXPECT_EQ(json::to_string(base), R"({"type":"alias","value":")" + copy_of("VariableID:2") + R"("})")
       << json::to_string(v);
+  exec("edit.undo");
+  EXPECT_EQ(json::to_string(member(named("variables", "gap"), "values").as_object().begin()->value),
+            R"({"type":"number","value":4.0})");
 }
 
 // The Fill section's style picker shows the library's section; its paint
