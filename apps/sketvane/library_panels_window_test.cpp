@@ -377,6 +377,28 @@ TEST_F(LibraryPanelsWindowTest, TheAliasPickerAliasesALibraryVariableOfTheSameTy
             R"({"type":"number","value":4.0})");
 }
 
+// A pick the engine refuses is the runner's notice with the engine's
+// text, and the picker closes all the same: the library file went away
+// while the picker listed its variable.
+TEST_F(LibraryPanelsWindowTest, ARefusedLibraryPickShowsTheEnginesTextAndClosesThePicker) {
+  exec("variable.createCollection", R"({"name":"Local","modes":["Base"]})");
+  exec("variable.create", R"({"collection":"Local","name":"gap","type":"number","value":4})");
+  editor_->result("ui.set", R"({"variables":"Local"})");
+  (void)wait_steady("listItem", "gap");
+  hand().move(in_row("listItem", "gap", "Base").centre());
+  press("button", "Create alias");
+  const Widget space = wait_steady("menuItem", "space");
+  EXPECT_FALSE(member(inspect(), "variablePicker").is_null());
+  fs::remove(library_file_);
+  const std::size_t steps = undo_steps();
+  hand().click(space.centre());
+  expect_notice(library_file_ + ": No such file or directory");
+  EXPECT_TRUE(wait_until([&] { return member(inspect(), "variablePicker").is_null(); }));
+  EXPECT_EQ(undo_steps(), steps);
+  EXPECT_EQ(json::to_string(member(named("variables", "gap"), "values").as_object().begin()->value),
+            R"({"type":"number","value":4.0})");
+}
+
 // The Fill section's style picker shows the library's section; its paint
 // style applies through the library (the fill's style is the linked copy),
 // and its colour variable binds the fill to the linked copy. One step each.
