@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,23 +36,26 @@ struct FigValue {
                             FigArray, FigObject>;
   Kind kind;
 
-  static FigValue boolean(bool b) { return {Kind(std::in_place_index<0>, b)}; }
-  static FigValue integer(std::int64_t v) { return {Kind(std::in_place_index<1>, v)}; }
-  static FigValue unsigned_integer(std::uint64_t v) { return {Kind(std::in_place_index<2>, v)}; }
+  // The factories are defined below FigEntry: a value's copy and
+  // destruction need the complete entry type.
+  static FigValue boolean(bool b);
+  static FigValue integer(std::int64_t v);
+  static FigValue unsigned_integer(std::uint64_t v);
   // Through the float rule (fig_float).
   static FigValue number(double v);
   // Exactly this 32-bit value, for tests and the reader.
-  static FigValue raw_float(float v) { return {Kind(std::in_place_index<3>, v)}; }
-  static FigValue text(std::string s) { return {Kind(std::in_place_index<4>, std::move(s))}; }
-  static FigValue bytes(FigBytes b) { return {Kind(std::in_place_index<5>, std::move(b))}; }
-  static FigValue enumeration(std::string_view name) { return {Kind(std::in_place_index<6>, FigEnum{name})}; }
-  static FigValue array(FigArray items = {}) { return {Kind(std::in_place_index<7>, std::move(items))}; }
-  static FigValue object(FigObject fields = {}) { return {Kind(std::in_place_index<8>, std::move(fields))}; }
+  static FigValue raw_float(float v);
+  static FigValue text(std::string s);
+  static FigValue bytes(FigBytes b);
+  static FigValue enumeration(std::string_view name);
+  // Empty when called without items (the default is given below).
+  static FigValue array(FigArray items);
+  static FigValue object(FigObject fields);
 
   std::size_t tag() const { return kind.index(); }
-  const FigObject* as_object() const { return std::get_if<FigObject>(&kind); }
-  FigObject* as_object() { return std::get_if<FigObject>(&kind); }
-  const FigArray* as_array() const { return std::get_if<FigArray>(&kind); }
+  const FigObject* as_object() const;
+  FigObject* as_object();
+  const FigArray* as_array() const;
 
   // Appends a field to an object value (the value must be an object).
   FigValue& add(std::string_view name, FigValue value);
@@ -64,6 +68,19 @@ struct FigEntry {
   FigValue value;
   friend bool operator==(const FigEntry&, const FigEntry&) = default;
 };
+
+inline FigValue FigValue::boolean(bool b) { return {Kind(std::in_place_index<0>, b)}; }
+inline FigValue FigValue::integer(std::int64_t v) { return {Kind(std::in_place_index<1>, v)}; }
+inline FigValue FigValue::unsigned_integer(std::uint64_t v) { return {Kind(std::in_place_index<2>, v)}; }
+inline FigValue FigValue::raw_float(float v) { return {Kind(std::in_place_index<3>, v)}; }
+inline FigValue FigValue::text(std::string s) { return {Kind(std::in_place_index<4>, std::move(s))}; }
+inline FigValue FigValue::bytes(FigBytes b) { return {Kind(std::in_place_index<5>, std::move(b))}; }
+inline FigValue FigValue::enumeration(std::string_view name) { return {Kind(std::in_place_index<6>, FigEnum{name})}; }
+inline FigValue FigValue::array(FigArray items = {}) { return {Kind(std::in_place_index<7>, std::move(items))}; }
+inline FigValue FigValue::object(FigObject fields = {}) { return {Kind(std::in_place_index<8>, std::move(fields))}; }
+inline const FigObject* FigValue::as_object() const { return std::get_if<FigObject>(&kind); }
+inline FigObject* FigValue::as_object() { return std::get_if<FigObject>(&kind); }
+inline const FigArray* FigValue::as_array() const { return std::get_if<FigArray>(&kind); }
 
 // The float rule for every model number written as a ".fig" float: NaN and
 // infinities become 0, anything else is clamped to ±1e30 and rounded to 32
