@@ -2,7 +2,10 @@
 //   node parse_code.mjs FOLDER
 // *.swift is SwiftUI view code, put in a view's body; *.kt is Compose code,
 // put in a composable function; *.react.jsx is element markup, put in a
-// TSX fragment; *.leptos.rs is markup, put in a view! macro. A file whose
+// TSX fragment; *.leptos.rs is markup, put in a view! macro. Whole files
+// of component code end in .def.swift, .def.kt, .def.tsx and .def.rs; a
+// component's use (or plain view code) in .use.swift, .use.kt, .use.tsx
+// and .use.rs, put where the fragments above go. A file whose
 // tree holds an ERROR or MISSING node is reported with the first such
 // node. Prints one line per problem and "N files parsed"; exits 1 on any
 // problem. The swift grammar keeps the process alive, so it exits itself.
@@ -15,6 +18,14 @@ const require = createRequire(import.meta.url);
 const Parser = require("web-tree-sitter");
 
 const wrappers = [
+  { suffix: ".def.swift", grammar: "swift", before: "import SwiftUI\n", after: "" },
+  { suffix: ".def.kt", grammar: "kotlin", before: "", after: "" },
+  { suffix: ".def.tsx", grammar: "tsx", before: "", after: "" },
+  { suffix: ".def.rs", grammar: "rust", before: "", after: "" },
+  { suffix: ".use.swift", grammar: "swift", before: "import SwiftUI\nstruct V: View {\n    var body: some View {\n", after: "    }\n}\n" },
+  { suffix: ".use.kt", grammar: "kotlin", before: "@Composable\nfun V() {\n", after: "}\n" },
+  { suffix: ".use.tsx", grammar: "tsx", before: "const v = (\n<>\n", after: "</>\n);\n" },
+  { suffix: ".use.rs", grammar: "rust", before: "fn v() -> impl IntoView {\n    view! {\n", after: "    }\n}\n" },
   { suffix: ".swift", grammar: "swift", before: "import SwiftUI\nstruct V: View {\n    var body: some View {\n", after: "    }\n}\n" },
   { suffix: ".kt", grammar: "kotlin", before: "@Composable\nfun V() {\n", after: "}\n" },
   { suffix: ".react.jsx", grammar: "tsx", before: "const v = (\n<>\n", after: "</>\n);\n" },

@@ -107,6 +107,7 @@ CommandResult inspect_ready_for_dev(Engine& engine, const json::Value& args) {
 }  // namespace
 
 void register_inspect_commands(CommandRegistry& r) {
+  register_inspect_code_command(r);
   r.add({.id = kReadyForDev,
          .label = "Ready for dev",
          .params_help = "{status?: readyForDev|completed|any (default readyForDev), page? (page id; default every "
@@ -126,6 +127,7 @@ void register_inspect_commands(CommandRegistry& r) {
                         "value, color?, token?}]}]}  layout (positions from the frame around the layer), auto layout, "
                         "typography, fills, strokes and effects, with style and variable names",
          .handler = inspect_properties});
+  register_component_code_command(r);
 }
 
 }  // namespace sketvane::engine

@@ -54,9 +54,13 @@ class CommandRegistry;
 // moving, deleting and reading threads, and listing, opening and stepping
 // through them.
 [[gnu::cold]] void register_comment_commands(CommandRegistry& r);
-// Dev mode's inspection: "inspect.readyForDev", "inspect.assets" and
-// "inspect.properties".
+// Dev mode's inspection: "inspect.code", "inspect.readyForDev",
+// "inspect.assets", "inspect.properties" and "inspect.componentCode".
 [[gnu::cold]] void register_inspect_commands(CommandRegistry& r);
+// The two code answers of the inspection group, each at its place in it
+// (inspect_code.cpp).
+[[gnu::cold]] void register_inspect_code_command(CommandRegistry& r);
+[[gnu::cold]] void register_component_code_command(CommandRegistry& r);
 // The annotation commands: adding, editing, removing and listing a layer's
 // annotations, and the document's annotation categories.
 [[gnu::cold]] void register_annotation_commands(CommandRegistry& r);

@@ -80,16 +80,6 @@ bool has_word(std::string_view text) {
 // Whether a Rust debug literal writes the character as \u{…}.
 bool rust_escapes(char32_t c) { return !u_isprint(static_cast<UChar32>(c)) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND); }
 
-std::optional<NodeId> swap_target(const base::json::Value& value) {
-  if (const auto text = value.if_string()) {
-    const auto id = doc::parse_node_id(*text);
-    if (id) return *id;
-    return std::nullopt;
-  }
-  if (value.kind() == base::json::Kind::U64) return static_cast<NodeId>(value.as_u64());
-  return std::nullopt;
-}
-
 std::string instance_swap_literal(const doc::Document& document, const base::json::Value& value,
                                   CodeLanguage language) {
   std::optional<std::string> name;
@@ -109,6 +99,17 @@ std::string instance_swap_literal(const doc::Document& document, const base::jso
 }
 
 }  // namespace
+
+std::optional<NodeId> swap_target(const base::json::Value& value) {
+  if (const auto text = value.if_string()) {
+    const auto id = doc::parse_node_id(*text);
+    if (id) return *id;
+    return std::nullopt;
+  }
+  if (value.kind() == base::json::Kind::U64) return static_cast<NodeId>(value.as_u64());
+  return std::nullopt;
+}
+
 
 std::string_view code_param_kind_name(CodeParamKind kind) {
   constexpr std::array<std::string_view, 5> kNames{"boolean", "text", "instanceSwap", "variant", "slot"};

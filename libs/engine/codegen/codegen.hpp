@@ -11,21 +11,29 @@
 // every text goes through a literal writer of its language, so the output
 // parses whatever the document holds. The writers append to one output
 // text passed down, and stop descending 12 levels below their start and
-// after the first 200 children of a container.
+// after the first 200 children of a container. Writers that start other
+// writers (a use's slot contents) hand on the depth at which the outermost
+// one started, so the cut counts from there: a slot that holds an instance
+// of its own component ends at the cut instead of looping.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
+#include "doc/values/component_records.hpp"
+#include "engine/components/variants.hpp"
 #include "engine/core/core_types.hpp"
 
 namespace sketvane::engine {
@@ -205,5 +213,128 @@ void swiftui_layer(const MarkupContext& context, NodeId id, unsigned depth, std:
                    const std::vector<std::string>& extra_modifiers = {});
 void compose_layer(const MarkupContext& context, NodeId id, unsigned depth, std::string& output);
 std::string compose_modifiers(const doc::Node& layer, std::string_view shape, bool with_padding);
+
+// ---- Code connect ------------------------------------------------------------
+
+// The layer that holds the code links of a layer: a set for its variants
+// and their instances, a standalone component for itself and its
+// instances; none for any other layer.
+std::optional<NodeId> code_connect_owner(const doc::Document& document, NodeId id);
+// The owner's link for a component language; none for css and html.
+std::optional<doc::CodeLink> code_link_for(const doc::Document& document, NodeId id, CodeLanguage language);
+// Stores the link on the owner, replacing its link of the same language in
+// place or appending it.
+[[nodiscard]] std::expected<void, CommandError> set_code_link(doc::Document& document, NodeId owner,
+                                                              doc::CodeLink link);
+// The first failing rule's text, else the template's placeholder names that
+// are no property's name or parameter, each once.
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> validate_code_link(
+    const ComponentCodeModel& model, const doc::CodeLink& link, CodeLanguage language);
+// 1 to 100 letters, numbers, spaces and "_", "-", ".", "/".
+bool is_placeholder_name(std::string_view text);
+
+struct TemplateLiteral {
+  std::string text;
+  friend bool operator==(const TemplateLiteral&, const TemplateLiteral&) = default;
+};
+struct TemplatePlaceholder {
+  std::string name;
+  std::string raw;
+  friend bool operator==(const TemplatePlaceholder&, const TemplatePlaceholder&) = default;
+};
+struct TemplateChoice {
+  std::string name;
+  std::string when_true;
+  std::string when_false;
+  std::string raw;
+  friend bool operator==(const TemplateChoice&, const TemplateChoice&) = default;
+};
+using TemplateSegment = std::variant<TemplateLiteral, TemplatePlaceholder, TemplateChoice>;
+
+// A brace group that is no placeholder stays literal text; only a malformed
+// choice fails, with "write {name ? "a" : "b"}".
+[[nodiscard]] std::expected<std::vector<TemplateSegment>, std::string> parse_code_template(std::string_view text);
+
+// (property name, value) in the order of a model's parameters.
+using PropertyValues = std::vector<std::pair<std::string, base::json::Value>>;
+
+// The template filled with the values, every non-empty line after the
+// prefix. A template above 16,000 bytes or one that does not parse is
+// written as it stands; a value is written as a literal of the language.
+std::string fill_code_template(const doc::Document& document, const ComponentCodeModel& model,
+                               const PropertyValues& values, const doc::CodeLink& link, CodeLanguage language,
+                               std::string_view prefix);
+// Line feeds only, every non-empty line after the prefix, a final line feed
+// unless empty.
+std::string reindent_lines(std::string_view text, std::string_view prefix);
+PropertyValues default_property_values(const std::vector<CodeParam>& params);
+// Empty without an import path.
+std::string code_import_line(const doc::CodeLink& link, CodeLanguage language);
+// A use passing every parameter but the slots.
+std::string default_code_template(const std::vector<CodeParam>& params, CodeLanguage language, std::string_view name);
+std::string react_default_props(std::span<const std::string> params);
+std::string leptos_default_props(std::span<const std::string> params);
+// The import line and the filled template for the layer (an instance's
+// values, else the defaults); none when no component describes the layer.
+std::optional<std::string> code_connect_snippet(const doc::Document& document, NodeId id, CodeLanguage language,
+                                                const doc::CodeLink& link);
+
+// ---- Component usage -------------------------------------------------------
+
+struct UsageProp {
+  std::string value;
+  std::string name;
+  bool plain = false;
+};
+
+// The use of an instance's component (react, leptos, swiftui, compose)
+// with the values in which the instance differs from the defaults and its
+// filled slots, indented by `depth` units and ending in a line feed; the
+// connected snippet when the component is connected for the language. None
+// for a layer that is no instance of a described component. `base_depth`
+// is where the outermost writer started (default: `depth`); slot contents
+// are not written more than 12 levels below it.
+std::optional<std::string> component_usage(const doc::Document& document, NodeId id, CodeLanguage language,
+                                           unsigned depth, std::optional<unsigned> base_depth = std::nullopt);
+std::string usage_prop(const UsageProp& prop, bool leptos);
+// The data attribute on a component's root element that mirrors a variant
+// parameter (react or leptos).
+std::string variant_data_attribute(const CodeParam& param, CodeLanguage language);
+// `[data-size="Large"]`, quotes and backslashes dropped from the value;
+// none when the variant gives the parameter no value.
+std::optional<std::string> variant_selector(const VariantValues& values, const CodeParam& param);
+
+// ---- React and Leptos components -------------------------------------------
+
+struct ComponentFile {
+  std::string class_name;
+  std::string markup;
+  std::string css;
+};
+
+// The component's markup (react or leptos mode) and its stylesheet, with
+// rules for each other variant of its set (at most 64) holding only the
+// declarations in which it differs.
+ComponentFile component_markup(const doc::Document& document, const ComponentCodeModel& model,
+                               CodeLanguage language);
+// A TypeScript React file, its stylesheet after a "/* name.css */" header.
+std::string codegen_react(const doc::Document& document, const ComponentCodeModel& model);
+std::string codegen_leptos(const doc::Document& document, const ComponentCodeModel& model);
+
+// ---- Component code and the way in -------------------------------------------
+
+// The definition in a component language (anything but leptos, swiftui
+// and compose is written as react).
+std::string component_definition(const doc::Document& document, const ComponentCodeModel& model,
+                                 CodeLanguage language);
+// The connected snippet, else an instance's use and its component's
+// definition, else a component's definition, else the plain layer.
+std::string component_code(const doc::Document& document, NodeId id, CodeLanguage language);
+// The code of a layer in any language; the only way to it. Never fails: a
+// missing layer gives empty css and whatever the writers make of it.
+std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage language);
+// Every pixel length of the code whose number stands on its own as rem of
+// the root font size; applied to css, html, react and leptos only.
+std::string code_options(std::string_view code, double root_font_size);
 
 }  // namespace sketvane::engine

@@ -197,6 +197,154 @@ NodeId instance_changed(doc::Document& d) {
   return inst_id;
 }
 
+// A set of three variants whose fills, opacity and label colour differ.
+NodeId variant_set(doc::Document& d) {
+  doc::Node& set = add(d, 1, NodeType::ComponentSet, "Chip", 0, 0, 400, 80);
+  const NodeId set_id = set.id;
+  const char* names[] = {"State=Default", "State=Hover", "State=Disabled"};
+  const float shades[] = {0.2f, 0.3f, 0.2f};
+  for (int i = 0; i < 3; ++i) {
+    doc::Node& v = add(d, set_id, NodeType::Component, names[i], 20 + 120 * i, 20, 100, 32);
+    v.fills = {solid(0, shades[i], 1)};
+    v.layout = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 4, 8);
+    if (i == 2) v.opacity = 0.5f;
+    const NodeId v_id = v.id;
+    doc::Node& label = text(d, v_id, "Label", "Chip", 8, 8);
+    if (i == 1) label.fills = {solid(1, 1, 1)};
+  }
+  return set_id;
+}
+
+// 67 variants: rules for the first 64 other than the default one.
+NodeId variant_cap(doc::Document& d) {
+  doc::Node& set = add(d, 1, NodeType::ComponentSet, "Swatch", 0, 0, 3000, 60);
+  const NodeId set_id = set.id;
+  for (int i = 0; i < 67; ++i)
+    add(d, set_id, NodeType::Component, fmt::format("Tone=T{}", i), 20 + 40 * i, 20, 30 + i, 30).fills = {
+        solid(0, 0, 0)};
+  return set_id;
+}
+
+// A Button set (Size Small, Large) with a Boolean, a text, an
+// instance-swap and a slot property; an instance of the Large variant that
+// changes each of them and fills the slot.
+NodeId instance_values_scene(doc::Document& d) {
+  doc::Node& icon = add(d, 1, NodeType::Component, "Icon", 0, 200, 16, 16);
+  const NodeId icon_id = icon.id;
+  const NodeId star_id = add(d, 1, NodeType::Component, "Star", 40, 200, 16, 16).id;
+  doc::Node& set = add(d, 1, NodeType::ComponentSet, "Button", 0, 0, 300, 100);
+  const NodeId set_id = set.id;
+  NodeId slot_frame = 0;
+  NodeId large_id = 0;
+  for (const char* name : {"Size=Small", "Size=Large"}) {
+    doc::Node& v = add(d, set_id, NodeType::Component, name, name[5] == 'S' ? 20 : 150, 20, 120, 40);
+    v.layout = codegen_testing::auto_layout(doc::LayoutMode::Horizontal, 8, 8);
+    v.fills = {solid(0, 0.4f, 1)};
+    auto* props = &v.as<doc::NodeKind::Component>()->props;
+    (*props)["Disabled"] = doc::BooleanProp{.default_value = false};
+    (*props)["Label"] = doc::TextProp{.default_value = "Click"};
+    (*props)["Icon"] = doc::InstanceSwapProp{.default_value = icon_id};
+    (*props)["Content"] = doc::SlotProp{};
+    const NodeId v_id = v.id;
+    text(d, v_id, "Label", "Click", 8, 8).rare_mut().prop_refs["characters"] = "Label";
+    doc::Node& frame = add(d, v_id, NodeType::Frame, "Content", 60, 8, 40, 24);
+    frame.rare_mut().prop_refs["slot"] = "Content";
+    if (name[5] == 'L') {
+      slot_frame = frame.id;
+      large_id = v_id;
+    }
+  }
+  doc::Node& inst = add(d, 1, NodeType::Instance, "Button", 0, 120, 120, 40);
+  auto* i = inst.as<doc::NodeKind::Instance>();
+  i->component = large_id;
+  i->props["Disabled"] = base::json::Value(true);
+  i->props["Label"] = base::json::Value("Buy \"now\" \\ {x}");
+  i->props["Icon"] = base::json::Value(fmt::format("0:{}", star_id));
+  const NodeId inst_id = inst.id;
+  doc::Node& copy = add(d, inst_id, NodeType::Frame, "Content", 60, 8, 40, 24);
+  copy.cold_mut().source = slot_frame;
+  copy.rare_mut().overrides.insert("slot");
+  const NodeId copy_id = copy.id;
+  text(d, copy_id, "Extra", "Sale", 0, 0);
+  add(d, copy_id, NodeType::Rectangle, "Dot", 20, 0, 8, 8).fills = {solid(1, 0, 0)};
+  return inst_id;
+}
+
+// A Card whose slot holds an instance of a Badge with a changed text.
+NodeId nested_in_slot(doc::Document& d) {
+  doc::Node& badge = add(d, 1, NodeType::Component, "Badge", 0, 300, 60, 24);
+  badge.as<doc::NodeKind::Component>()->props["Text"] = doc::TextProp{.default_value = "New"};
+  const NodeId badge_id = badge.id;
+  text(d, badge_id, "Text", "New", 4, 2).rare_mut().prop_refs["characters"] = "Text";
+  doc::Node& card = add(d, 1, NodeType::Component, "Card", 0, 0, 200, 120);
+  card.as<doc::NodeKind::Component>()->props["Body"] = doc::SlotProp{};
+  card.layout = codegen_testing::auto_layout(doc::LayoutMode::Vertical, 8, 12);
+  const NodeId card_id = card.id;
+  doc::Node& body = add(d, card_id, NodeType::Frame, "Body", 12, 12, 176, 60);
+  body.rare_mut().prop_refs["slot"] = "Body";
+  const NodeId body_id = body.id;
+  text(d, body_id, "Placeholder", "Nothing yet", 0, 0);
+  doc::Node& inst = add(d, 1, NodeType::Instance, "Card", 300, 0, 200, 120);
+  inst.as<doc::NodeKind::Instance>()->component = card_id;
+  const NodeId inst_id = inst.id;
+  doc::Node& copy = add(d, inst_id, NodeType::Frame, "Body", 12, 12, 176, 60);
+  copy.cold_mut().source = body_id;
+  copy.rare_mut().overrides.insert("slot");
+  const NodeId copy_id = copy.id;
+  doc::Node& nested = add(d, copy_id, NodeType::Instance, "Badge", 0, 0, 60, 24);
+  nested.as<doc::NodeKind::Instance>()->component = badge_id;
+  nested.as<doc::NodeKind::Instance>()->props["Text"] = base::json::Value("Hot");
+  return inst_id;
+}
+
+// A Banner connected for React with a template of both placeholder forms;
+// an instance of it with a quoted title.
+NodeId connected_instance(doc::Document& d) {
+  doc::Node& banner = add(d, 1, NodeType::Component, "Banner", 0, 0, 300, 60);
+  auto* props = &banner.as<doc::NodeKind::Component>()->props;
+  (*props)["Title"] = doc::TextProp{.default_value = "Welcome"};
+  (*props)["Dismissible"] = doc::BooleanProp{.default_value = false};
+  banner.rare_mut().code_links = {
+      doc::CodeLink{.language = "react",
+                    .import_path = "@acme/ui",
+                    .name = "Banner",
+                    .template_text = "<Banner\n  title={Title}\n  {Dismissible ? \"dismissible\" : \"\"}\n/>"}};
+  const NodeId banner_id = banner.id;
+  text(d, banner_id, "Title", "Welcome", 8, 8).rare_mut().prop_refs["characters"] = "Title";
+  doc::Node& inst = add(d, 1, NodeType::Instance, "Banner", 0, 100, 300, 60);
+  auto* i = inst.as<doc::NodeKind::Instance>();
+  i->component = banner_id;
+  i->props["Title"] = base::json::Value("Say \"hi\"");
+  i->props["Dismissible"] = base::json::Value(true);
+  return inst.id;
+}
+
+// An instance whose main component was deleted is plain layers.
+NodeId orphan_instance(doc::Document& d) {
+  doc::Node& inst = add(d, 1, NodeType::Instance, "Lost", 0, 0, 80, 40);
+  inst.as<doc::NodeKind::Instance>()->component = 9999;
+  inst.fills = {solid(0.5f, 0.5f, 0.5f)};
+  const NodeId id = inst.id;
+  text(d, id, "Label", "Gone", 4, 4);
+  return id;
+}
+
+// Names that collide after the identifier rules or are reserved words.
+NodeId colliding_names(doc::Document& d) {
+  doc::Node& c = add(d, 1, NodeType::Component, "Self", 0, 0, 120, 60);
+  auto* props = &c.as<doc::NodeKind::Component>()->props;
+  (*props)["isDisabled"] = doc::BooleanProp{.default_value = true};
+  (*props)["is_disabled"] = doc::BooleanProp{.default_value = false};
+  (*props)["type"] = doc::TextProp{.default_value = "a"};
+  (*props)["match"] = doc::TextProp{.default_value = "b"};
+  (*props)["fn"] = doc::TextProp{.default_value = "c"};
+  (*props)["Self"] = doc::VariantProp{.options = {"Self", "type", "fn"}, .default_value = "fn"};
+  const NodeId id = c.id;
+  text(d, id, "Type", "x", 0, 0).rare_mut().prop_refs["characters"] = "type";
+  text(d, id, "Match", "y", 0, 20).rare_mut().prop_refs["characters"] = "match";
+  return id;
+}
+
 const Scene kScenes[] = {
     {"auto_layout_padding", auto_layout_frame},
     {"wrap_and_grid", wrap_and_grid},
@@ -208,7 +356,18 @@ const Scene kScenes[] = {
     {"bound_variable", bound_variable},
     {"component_set", component_set},
     {"instance_changed", instance_changed},
+    {"variant_set", variant_set},
+    {"variant_cap", variant_cap},
+    {"instance_values", instance_values_scene},
+    {"nested_in_slot", nested_in_slot},
+    {"connected_instance", connected_instance},
+    {"orphan_instance", orphan_instance},
+    {"colliding_names", colliding_names},
 };
+
+// The scenes of component code: every scene from here on goes through the
+// markup writers only by way of `generate_code`.
+constexpr std::size_t kFirstComponentScene = 10;
 
 struct Writer {
   std::string_view extension;
@@ -227,6 +386,17 @@ std::string markup_of(const doc::Document& d, NodeId id, CodeLanguage language) 
   write_element(w, id, nullptr, 0, "");
   return w.markup;
 }
+
+// `generate_code` in every language: the way the commands and the panel
+// write code.
+const Writer kCodeWriters[] = {
+    {"code.css", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::Css); }},
+    {"code.html", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::Html); }},
+    {"code.tsx", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::React); }},
+    {"code.rs", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::Leptos); }},
+    {"code.swift", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::Swiftui); }},
+    {"code.kt", [](const doc::Document& d, NodeId id) { return generate_code(d, id, CodeLanguage::Compose); }},
+};
 
 const Writer kWriters[] = {
     {"css", css_of},
@@ -337,12 +507,105 @@ bool updating() {
 // The code of every scene in every language, by file name.
 std::vector<std::pair<std::string, std::string>> all_code() {
   std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < std::size(kScenes); ++i) {
+    const Scene& scene = kScenes[i];
+    doc::Document d(std::string(scene.name));
+    const NodeId id = scene.build(d);
+    if (i < kFirstComponentScene)
+      for (const Writer& w : kWriters)
+        out.emplace_back(fmt::format("{}.{}", scene.name, w.extension), w.write(d, id));
+    for (const Writer& w : kCodeWriters)
+      if (i < kFirstComponentScene ? w.extension != "code.css" && w.extension != "code.html" : true)
+        out.emplace_back(fmt::format("{}.{}", scene.name, w.extension), w.write(d, id));
+  }
+  return out;
+}
+
+// The TSX or Rust part of a React or Leptos file and its stylesheet: the
+// file is cut at its first "/* name.css */" line, which no document text
+// can write earlier.
+std::pair<std::string, std::string> split_stylesheet(const std::string& code) {
+  std::size_t at = 0;
+  while (at < code.size()) {
+    const std::size_t end = code.find('\n', at);
+    const std::string_view line(code.data() + at, (end == std::string::npos ? code.size() : end) - at);
+    if (line.starts_with("/* ") && line.ends_with(".css */") &&
+        std::ranges::all_of(line.substr(3, line.size() - 10),
+                            [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
+      return {code.substr(0, at), end == std::string::npos ? std::string() : code.substr(end + 1)};
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return {code, std::string()};
+}
+
+// The component code of every scene as the outside checks read it: a use
+// (or plain view code) apart from a definition, the stylesheet of a React
+// or Leptos file apart from its code, and per scene one TSX file for the
+// type check that holds the use, the definition and the definitions of the
+// document's other components, so that every element it writes is
+// declared.
+std::vector<std::pair<std::string, std::string>> component_check_files() {
+  struct Language {
+    CodeLanguage language;
+    std::string_view extension;
+  };
+  const Language languages[] = {{CodeLanguage::React, "tsx"},
+                                {CodeLanguage::Leptos, "rs"},
+                                {CodeLanguage::Swiftui, "swift"},
+                                {CodeLanguage::Compose, "kt"}};
+  std::vector<std::pair<std::string, std::string>> out;
   for (const Scene& scene : kScenes) {
     doc::Document d(std::string(scene.name));
     const NodeId id = scene.build(d);
-    for (const Writer& w : kWriters)
-      out.emplace_back(fmt::format("{}.{}", scene.name, w.extension), w.write(d, id));
+    for (const Language& l : languages) {
+      std::string code = generate_code(d, id, l.language);
+      std::string use;
+      if (const auto usage = component_usage(d, id, l.language, 0); usage && code.starts_with(*usage + "\n")) {
+        use = *usage;
+        code = code.substr(usage->size() + 1);
+      }
+      const bool component = component_of(d, id).has_value();
+      const bool view_code = !component && (l.language == CodeLanguage::Swiftui || l.language == CodeLanguage::Compose);
+      if (view_code) {
+        use = std::move(code);
+        code.clear();
+      }
+      if (!use.empty()) out.emplace_back(fmt::format("{}.use.{}", scene.name, l.extension), use);
+      if (code.empty()) continue;
+      if (l.language == CodeLanguage::Swiftui || l.language == CodeLanguage::Compose) {
+        out.emplace_back(fmt::format("{}.def.{}", scene.name, l.extension), code);
+        continue;
+      }
+      auto [program, sheet] = split_stylesheet(code);
+      if (!sheet.empty()) out.emplace_back(fmt::format("{}.{}.sheet.css", scene.name, l.extension), sheet);
+      out.emplace_back(fmt::format("{}.def.{}", scene.name, l.extension), program);
+      if (l.language != CodeLanguage::React || code_link_for(d, id, l.language)) continue;
+      std::string check = use + "\n" + program;
+      const auto defined = component_of(d, id);
+      for (const auto& [other_id, ref] : d.nodes()) {
+        const doc::Node& n = ref.get();
+        const doc::Node* parent = n.parent ? d.node(*n.parent) : nullptr;
+        const bool variant = parent && parent->is(NodeType::ComponentSet);
+        if (!(n.is(NodeType::ComponentSet) || (n.is(NodeType::Component) && !variant))) continue;
+        const auto c = component_of(d, other_id);
+        if (!c || (defined && component_of(d, *defined) == c)) continue;
+        if (const auto model = component_params(d, *c)) check += "\n" + split_stylesheet(codegen_react(d, *model)).first;
+      }
+      out.emplace_back(fmt::format("{}.check.tsx", scene.name), check);
+    }
   }
+  return out;
+}
+
+// The golden files the outside parsers read as they stand, then the
+// component code cut up for them.
+std::vector<std::pair<std::string, std::string>> check_files() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& f : all_code())
+    if (f.first.find(".code.") == std::string::npos || f.first.ends_with(".css") || f.first.ends_with(".html"))
+      out.push_back(std::move(f));
+  for (auto& f : component_check_files()) out.push_back(std::move(f));
   return out;
 }
 
@@ -368,7 +631,7 @@ void expect_parsers_accept(const std::vector<std::pair<std::string, std::string>
                            << run.output;
 }
 
-TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(all_code()); }
+TEST(CodegenGolden, OutsideParsersReadEveryScene) { expect_parsers_accept(check_files()); }
 
 TEST(CodegenGolden, OutsideParsersReadCodeOfHostileNames) { expect_parsers_accept(hostile_code()); }
 
@@ -377,7 +640,7 @@ TEST(CodegenGolden, OutsideParsersReadCodeOfHostileNames) { expect_parsers_accep
 TEST(CodegenSyntax, TreeSitterReadsEverySceneAndHostileNames) {
   const char* parsers = sketvane::test_paths::codegen_parsers_dir();
   base::testing::TempDir dir;
-  auto files = all_code();
+  auto files = check_files();
   for (auto& f : hostile_code()) files.push_back(std::move(f));
   for (const auto& [file, code] : files) write_file(dir.at(file), code);
   // The swift grammar keeps node alive; the script ends itself, and the
@@ -386,11 +649,45 @@ TEST(CodegenSyntax, TreeSitterReadsEverySceneAndHostileNames) {
       "cd '{}' && timeout 240 node parse_code.mjs '{}'", parsers, dir.path().string()));
   const auto parsed = std::ranges::count_if(files, [](const auto& f) {
     return f.first.ends_with(".swift") || f.first.ends_with(".kt") || f.first.ends_with(".jsx") ||
-           f.first.ends_with(".rs");
+           f.first.ends_with(".rs") || (f.first.ends_with(".tsx") && !f.first.ends_with(".check.tsx"));
   });
   EXPECT_NE(run.output.find(fmt::format("{} files parsed", parsed)), std::string::npos) << run.output;
   EXPECT_EQ(run.status, 0) << "parse_code.mjs needs web-tree-sitter and tree-sitter-wasms (scripts/setup.sh):\n"
                            << run.output;
+}
+
+// React files through Debian's TypeScript: each parses as TSX, and each
+// scene's use and definitions type-check strictly against the JSX stub
+// under tests/data/codegen/tsx_stub (a default of the wrong type, an
+// undeclared prop or an element that is not declared fails).
+TEST(CodegenSyntax, TypeScriptReadsAndChecksReactFiles) {
+  if (!std::filesystem::exists("/usr/share/nodejs/typescript"))
+    GTEST_SKIP() << "no /usr/share/nodejs/typescript (node-typescript; scripts/setup.sh installs it)";
+  base::testing::TempDir dir;
+  std::size_t checked = 0;
+  for (const auto& [file, code] : component_check_files())
+    if (file.ends_with(".tsx")) {
+      write_file(dir.at(file), code);
+      checked += file.ends_with(".check.tsx");
+    }
+  const base::testing::ToolRun run = base::testing::run_tool(fmt::format(
+      "timeout 240 node '{}/codegen/check_tsx.cjs' '{}'", SKETVANE_TEST_DATA_DIR, dir.path().string()));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(fmt::format(", {} type-checked", checked)), std::string::npos) << run.output;
+}
+
+// The Rust part of every Leptos file formats with Debian's rustfmt: it is
+// Rust, and the view! bodies are token trees with balanced delimiters.
+TEST(CodegenSyntax, RustfmtFormatsLeptosFiles) {
+  if (!std::filesystem::exists("/usr/bin/rustfmt")) GTEST_SKIP() << "no /usr/bin/rustfmt (scripts/setup.sh installs it)";
+  base::testing::TempDir dir;
+  for (const auto& [file, code] : component_check_files()) {
+    if (!file.ends_with(".def.rs")) continue;
+    write_file(dir.at(file), code);
+    const base::testing::ToolRun run = base::testing::run_tool(
+        fmt::format("/usr/bin/rustfmt --edition 2021 --emit stdout '{}'", dir.at(file)));
+    EXPECT_EQ(run.status, 0) << file << ":\n" << run.output;
+  }
 }
 
 // Text-free scenes as a browser draws their HTML beside the renderer's

@@ -63,6 +63,10 @@ namespace sketvane::engine {
 inline constexpr unsigned kCodeMaxLevels = 12;
 inline constexpr std::size_t kCodeMaxChildren = 200;
 
+// The layer an instance-swap value names: a text that `parse_node_id`
+// accepts, or a non-negative integer.
+std::optional<NodeId> swap_target(const base::json::Value& value);
+
 // A layer name inside a line comment: line breaks and other controls as
 // spaces, so the name cannot end the comment.
 std::string comment_text(std::string_view name);

@@ -65,6 +65,11 @@ void write_view(const MarkupContext& context, const doc::Node& n, unsigned depth
       out += i0 + *swap + "()\n";
       return;
     }
+  if (n.id != context.root && n.is(doc::NodeType::Instance))
+    if (const auto use = component_usage(*context.document, n.id, CodeLanguage::Compose, depth, context.base_depth)) {
+      out += *use;
+      return;
+    }
   const std::string shape = shape_text(n);
   switch (n.type()) {
     case doc::NodeType::Frame:

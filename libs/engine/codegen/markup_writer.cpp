@@ -229,19 +229,23 @@ void write_markup(MarkupWriter& w, const doc::Node& n, const doc::Node* parent, 
   const std::string p = position_css(w, n, parent);
 
   if (w.language != CodeLanguage::Html && !root && n.is(doc::NodeType::Instance)) {
-    // A use of the instance's own component needs the usage writer; until
-    // then only an instance-swap binding is written as a use, and every
-    // other instance is written as an ordinary container.
+    // A nested instance is a use of its component (or of the swapped-in
+    // one); one that no component describes is an ordinary container.
+    const unsigned d2 = p.empty() ? depth : depth + 1;
+    std::optional<std::string> use;
     if (const auto swap = bound_param(w.context, n, "mainComponent")) {
-      const unsigned d2 = p.empty() ? depth : depth + 1;
-      const std::string use = w.language == CodeLanguage::React
-                                  ? fmt::format("{}{{{}}}\n", indent(w.language, d2), *swap)
-                                  : fmt::format("{}{{{}.run()}}\n", indent(w.language, d2), snake_case_ident(*swap));
+      use = w.language == CodeLanguage::React
+                ? fmt::format("{}{{{}}}\n", indent(w.language, d2), *swap)
+                : fmt::format("{}{{{}.run()}}\n", indent(w.language, d2), snake_case_ident(*swap));
+    } else {
+      use = component_usage(document, n.id, w.language, d2, w.context.base_depth);
+    }
+    if (use) {
       if (p.empty()) {
-        w.markup += use;
+        w.markup += *use;
         return;
       }
-      w.markup += fmt::format("{}<div {}=\"{}\">\n{}{}</div>\n", i0, attr, c, use, i0);
+      w.markup += fmt::format("{}<div {}=\"{}\">\n{}{}</div>\n", i0, attr, c, *use, i0);
       write_css_rule(w, path, c, p);
       return;
     }

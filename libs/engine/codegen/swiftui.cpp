@@ -109,6 +109,12 @@ void write_view(const MarkupContext& context, const doc::Node& n, unsigned depth
       write_modifiers(out, depth, extra);
       return;
     }
+  if (!root && n.is(doc::NodeType::Instance))
+    if (const auto use = component_usage(*context.document, n.id, CodeLanguage::Swiftui, depth, context.base_depth)) {
+      out += *use;
+      write_modifiers(out, depth, extra);
+      return;
+    }
   std::vector<std::string> mods;
   const std::string size = fmt::format(".frame(width: {}, height: {})", code_number(n.width), code_number(n.height));
   const auto fill = first_fill_color(n.fills.get());

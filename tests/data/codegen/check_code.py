@@ -4,7 +4,8 @@
 Usage: check_code.py FOLDER
 
 Every *.css file is a list of declarations and is read by tinycss2
-(Debian's python3-tinycss2): no parse error may appear, at any level. Every
+(Debian's python3-tinycss2): no parse error may appear, at any level; a
+*.sheet.css file is a stylesheet of rules, read the same way. Every
 *.html file is parsed by html5lib (Debian's python3-html5lib) in strict mode
 inside a minimal document: no parse error; each <style> element's text is
 read by tinycss2 as a stylesheet with no parse error, and no <script>
@@ -36,6 +37,14 @@ def check_css(path):
     css_errors(tinycss2.parse_declaration_list(text), path.name)
 
 
+def check_sheet(path):
+    sheet = tinycss2.parse_stylesheet(path.read_text(encoding="utf-8"), skip_whitespace=True)
+    css_errors(sheet, path.name)
+    for rule in sheet:
+        if rule.type == "qualified-rule":
+            css_errors(tinycss2.parse_declaration_list(rule.content), path.name)
+
+
 def check_html(path):
     text = path.read_text(encoding="utf-8")
     page = "<!DOCTYPE html><html><head><title>t</title></head><body>" + text + "</body></html>"
@@ -59,7 +68,10 @@ def main():
     folder = pathlib.Path(sys.argv[1])
     count = 0
     for path in sorted(folder.iterdir()):
-        if path.suffix == ".css":
+        if path.name.endswith(".sheet.css"):
+            check_sheet(path)
+            count += 1
+        elif path.suffix == ".css":
             check_css(path)
             count += 1
         elif path.suffix == ".html":

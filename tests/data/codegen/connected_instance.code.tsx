@@ -1,0 +1,6 @@
+import { Banner } from "@acme/ui";
+
+<Banner
+  title={"Say \"hi\""}
+  dismissible
+/>

@@ -1,0 +1,15 @@
+import "./sky.css";
+
+export function Sky() {
+  return (
+    <div className="sky"></div>
+  );
+}
+
+/* sky.css */
+.sky {
+  position: relative;
+  width: 200px;
+  height: 100px;
+  background: linear-gradient(90deg, #1A33E5 0%, rgba(255, 255, 255, 0.50) 100%);
+}
