@@ -33,6 +33,9 @@ PACKAGES=(
   python3-tinycss2
   # Generated HTML is read back by an independent HTML parser in strict mode.
   python3-html5lib
+  # Generated React files are parsed and type-checked by TypeScript, and
+  # the Rust of generated Leptos files is formatted by rustfmt.
+  node-typescript rustfmt
   # Generated HTML is drawn by a headless browser beside the renderer.
   chromium
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato
