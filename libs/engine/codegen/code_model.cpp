@@ -201,6 +201,10 @@ std::string json_string_literal(std::string_view text) {
       case U'\n': out += "\\n"; break;
       case U'\f': out += "\\f"; break;
       case U'\r': out += "\\r"; break;
+      // JSON takes the line and paragraph separators as they are, but a
+      // TypeScript or older JavaScript string literal ends at them.
+      case U'\u2028': out += "\\u2028"; break;
+      case U'\u2029': out += "\\u2029"; break;
       default:
         if (c < 0x20) {
           out += fmt::format("\\u00{:02x}", static_cast<unsigned>(c));

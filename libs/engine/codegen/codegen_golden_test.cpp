@@ -545,7 +545,7 @@ std::pair<std::string, std::string> split_stylesheet(const std::string& code) {
 // type check that holds the use, the definition and the definitions of the
 // document's other components, so that every element it writes is
 // declared.
-std::vector<std::pair<std::string, std::string>> component_check_files() {
+std::vector<std::pair<std::string, std::string>> component_check_files(bool with_hostile = true) {
   struct Language {
     CodeLanguage language;
     std::string_view extension;
@@ -555,9 +555,16 @@ std::vector<std::pair<std::string, std::string>> component_check_files() {
                                 {CodeLanguage::Swiftui, "swift"},
                                 {CodeLanguage::Compose, "kt"}};
   std::vector<std::pair<std::string, std::string>> out;
-  for (const Scene& scene : kScenes) {
-    doc::Document d(std::string(scene.name));
-    const NodeId id = scene.build(d);
+  std::vector<std::pair<std::string, std::function<NodeId(doc::Document&)>>> scenes;
+  for (const Scene& scene : kScenes) scenes.emplace_back(std::string(scene.name), scene.build);
+  if (with_hostile)
+    for (std::size_t i = 0; i < std::size(kHostileTexts); ++i)
+      scenes.emplace_back(fmt::format("hostile_component_{}", i),
+                          [i](doc::Document& d) { return hostile_scene(d, kHostileTexts[i]); });
+  for (const auto& [name, build] : scenes) {
+    const Scene scene{name, build};
+    doc::Document d(name);
+    const NodeId id = build(d);
     for (const Language& l : languages) {
       std::string code = generate_code(d, id, l.language);
       std::string use;
