@@ -1,8 +1,11 @@
 // The code writers over any document a file may hold: each of the first
 // layers is written as CSS, HTML, React and Leptos markup (with its
-// component's code model where it has one), SwiftUI and Compose. No input
-// may crash, abort or recurse without bound, and the output stays bounded
-// by the writers' limits: 200 children, 12 levels, 10,000 characters.
+// component's code model where it has one), SwiftUI and Compose, and
+// through `generate_code` in all six languages, in px and in rem; the code
+// links a file stores are parsed, validated and filled as templates. No
+// input may crash, abort or recurse without bound, and the output stays
+// bounded by the writers' limits: 200 children, 12 levels, 10,000
+// characters.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "doc/tree/document_json.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "fuzz_check.hpp"
@@ -53,6 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::swiftui_layer(context, id, 0, swift);
     std::string kotlin;
     engine::compose_layer(context, id, 0, kotlin);
+    for (const auto language : {engine::CodeLanguage::Css, engine::CodeLanguage::Html, engine::CodeLanguage::React,
+                                engine::CodeLanguage::Leptos, engine::CodeLanguage::Swiftui,
+                                engine::CodeLanguage::Compose}) {
+      const std::string code = engine::generate_code(d, id, language);
+      SKETVANE_FUZZ_CHECK(sketvane::base::utf8::valid_up_to(code) == code.size());
+      const std::string rem = engine::code_options(code, 16);
+      SKETVANE_FUZZ_CHECK(sketvane::base::utf8::valid_up_to(rem) == rem.size());
+    }
+    if (!model) continue;
+    for (const doc::CodeLink& link : n->rare().code_links) {
+      (void)engine::parse_code_template(link.template_text);
+      for (const auto language : {engine::CodeLanguage::React, engine::CodeLanguage::Leptos,
+                                  engine::CodeLanguage::Swiftui, engine::CodeLanguage::Compose}) {
+        (void)engine::validate_code_link(*model, link, language);
+        (void)engine::code_connect_snippet(d, id, language, link);
+      }
+    }
   }
   return 0;
 }
