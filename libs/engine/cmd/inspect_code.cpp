@@ -29,6 +29,16 @@ bool component_language(CodeLanguage language) {
   return language != CodeLanguage::Css && language != CodeLanguage::Html;
 }
 
+// The "language" argument, `fallback` when absent; none when the text is no
+// language name or, with `components_only`, names css or html.
+std::optional<CodeLanguage> language_arg(const json::Value& args, CodeLanguage fallback, bool components_only) {
+  const std::optional<std::string> name = arg_str(args, "language");
+  if (!name) return fallback;
+  const auto parsed = parse_code_language(*name);
+  if (!parsed || (components_only && !component_language(*parsed))) return std::nullopt;
+  return parsed;
+}
+
 // The rem root: 16 unless a readable number is given, which must then lie
 // in (0, 1000].
 std::expected<double, CommandError> root_font_size(const json::Value& args) {
@@ -44,13 +54,9 @@ std::expected<double, CommandError> root_font_size(const json::Value& args) {
 CommandResult inspect_code(Engine& engine, const json::Value& args) {
   const std::vector<NodeId> ids = arg_ids(engine, args);
   if (ids.empty()) return std::unexpected(CommandError::invalid_params(kCode, "select a layer"));
-  CodeLanguage language = CodeLanguage::Css;
-  if (const std::optional<std::string> name = arg_str(args, "language")) {
-    const auto parsed = parse_code_language(*name);
-    if (!parsed)
-      return std::unexpected(CommandError::invalid_params(kCode, "language: css|html|react|leptos|swiftui|compose"));
-    language = *parsed;
-  }
+  const std::optional<CodeLanguage> read = language_arg(args, CodeLanguage::Css, false);
+  if (!read) return std::unexpected(CommandError::invalid_params(kCode, "language: css|html|react|leptos|swiftui|compose"));
+  const CodeLanguage language = *read;
   std::optional<double> rem;
   if (const std::optional<std::string> unit = arg_str(args, "unit")) {
     const std::string lowered = doc::ascii_lower(*unit);
@@ -110,14 +116,10 @@ json::Value connected_json(const doc::Document& document, NodeId id, CodeLanguag
 CommandResult inspect_component_code(Engine& engine, const json::Value& args) {
   const std::vector<NodeId> ids = arg_ids(engine, args);
   if (ids.empty()) return std::unexpected(CommandError::invalid_params(kComponentCode, "select a component or instance"));
-  CodeLanguage language = CodeLanguage::React;
-  if (const std::optional<std::string> name = arg_str(args, "language")) {
-    const auto parsed = parse_code_language(*name);
-    if (!parsed || !component_language(*parsed))
-      return std::unexpected(
-          CommandError::invalid_params(kComponentCode, "language: react|leptos|swiftui|compose"));
-    language = *parsed;
-  }
+  const std::optional<CodeLanguage> read = language_arg(args, CodeLanguage::React, true);
+  if (!read)
+    return std::unexpected(CommandError::invalid_params(kComponentCode, "language: react|leptos|swiftui|compose"));
+  const CodeLanguage language = *read;
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& document = *tab->document;
