@@ -73,10 +73,8 @@ CommandResult inspect_code(Engine& engine, const json::Value& args) {
   const NodeId id = ids.front();
   if (!document.node(id)) return std::unexpected(CommandError::invalid_params(kCode, "no such layer"));
   const bool connected = code_link_for(document, id, language).has_value();
-  std::string code = generate_code(document, id, language);
   // SwiftUI and Compose have no rem; the unit is accepted there and does nothing.
-  if (rem && static_cast<unsigned>(language) < static_cast<unsigned>(CodeLanguage::Swiftui))
-    code = code_options(code, *rem);
+  const std::string code = generate_code(document, id, language, rem);
   return json::Value(json::Object{{"code", json::Value(code)},
                                   {"connected", json::Value(connected)},
                                   {"language", json::Value(code_language_key(language))}});

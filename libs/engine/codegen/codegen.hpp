@@ -334,7 +334,13 @@ std::string component_code(const doc::Document& document, NodeId id, CodeLanguag
 // missing layer gives empty css and whatever the writers make of it.
 std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage language);
 // Every pixel length of the code whose number stands on its own as rem of
-// the root font size; applied to css, html, react and leptos only.
+// the root font size.
 std::string code_options(std::string_view code, double root_font_size);
+// `generate_code` in the unit asked for: with a rem root, `code_options` on
+// the code of the languages that take rem (css, html, react, leptos);
+// SwiftUI and Compose are never rewritten. Every caller that offers the
+// unit comes through here.
+std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage language,
+                          std::optional<double> rem_root);
 
 }  // namespace sketvane::engine

@@ -176,6 +176,13 @@ std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage
   }
 }
 
+std::string generate_code(const doc::Document& document, NodeId id, CodeLanguage language,
+                          std::optional<double> rem_root) {
+  std::string code = generate_code(document, id, language);
+  if (!rem_root || static_cast<unsigned>(language) >= static_cast<unsigned>(CodeLanguage::Swiftui)) return code;
+  return code_options(code, *rem_root);
+}
+
 std::string code_options(std::string_view code, double root) {
   std::string out;
   out.reserve(code.size());

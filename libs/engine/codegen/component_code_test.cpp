@@ -42,6 +42,13 @@ TEST(GenerateCode, CssIsTheLayerAloneUnderItsName) {
   add(d, id, NodeType::Rectangle, "Child", 0, 0, 5, 5);
   EXPECT_EQ(generate_code(d, id, CodeLanguage::Css), "/* a* /b\n* / */\nwidth: 10px;\nheight: 20px;\n");
   EXPECT_EQ(generate_code(d, 999, CodeLanguage::Css), "");
+  // The rem option reaches the four languages that take it, and only them.
+  EXPECT_EQ(generate_code(d, id, CodeLanguage::Css, 8), "/* a* /b\n* / */\nwidth: 1.25rem;\nheight: 2.5rem;\n");
+  EXPECT_EQ(generate_code(d, id, CodeLanguage::Css, std::nullopt), generate_code(d, id, CodeLanguage::Css));
+  for (const CodeLanguage language : {CodeLanguage::Html, CodeLanguage::React, CodeLanguage::Leptos})
+    EXPECT_EQ(generate_code(d, id, language, 10).find("px;"), std::string::npos) << code_language_key(language);
+  for (const CodeLanguage language : {CodeLanguage::Swiftui, CodeLanguage::Compose})
+    EXPECT_EQ(generate_code(d, id, language, 10), generate_code(d, id, language)) << code_language_key(language);
   EXPECT_EQ(generate_code(d, 999, CodeLanguage::React), "");
   EXPECT_TRUE(generate_code(d, id, CodeLanguage::Html).starts_with("<div class=\"a-b\">\n"));
   EXPECT_NE(generate_code(d, id, CodeLanguage::Html).find("\n<style>\n.a-b {\n"), std::string::npos);
