@@ -683,6 +683,25 @@ TEST(CodegenSyntax, TypeScriptReadsAndChecksReactFiles) {
   EXPECT_NE(run.output.find(fmt::format(", {} type-checked", checked)), std::string::npos) << run.output;
 }
 
+// The type check is not a formality: a default outside the union, an
+// attribute no element takes, a prop the component lacks and an element
+// nobody declares are each reported.
+TEST(CodegenSyntax, TypeScriptCheckRefusesWrongReactCode) {
+  if (!std::filesystem::exists("/usr/share/nodejs/typescript"))
+    GTEST_SKIP() << "no /usr/share/nodejs/typescript (node-typescript; scripts/setup.sh installs it)";
+  base::testing::TempDir dir;
+  write_file(dir.at("wrong.check.tsx"),
+             "import \"./a.css\";\n\nexport interface AProps {\n  size?: \"S\" | \"L\";\n}\n\n"
+             "export function A({\n  size = \"M\",\n}: AProps) {\n  return (\n"
+             "    <div className=\"a\" data-size={size} title=\"x\"><B /></div>\n  );\n}\n\n<A size=\"L\" tone=\"x\" />\n");
+  const base::testing::ToolRun run = base::testing::run_tool(fmt::format(
+      "timeout 240 node '{}/codegen/check_tsx.cjs' '{}'", SKETVANE_TEST_DATA_DIR, dir.path().string()));
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* code : {"TS2322 Type '\"M\"'", "Property 'title' does not exist", "Property 'tone' does not exist",
+                           "TS2304 Cannot find name 'B'"})
+    EXPECT_NE(run.output.find(code), std::string::npos) << code << "\n" << run.output;
+}
+
 // The Rust part of every Leptos file formats with Debian's rustfmt: it is
 // Rust, and the view! bodies are token trees with balanced delimiters.
 TEST(CodegenSyntax, RustfmtFormatsLeptosFiles) {
