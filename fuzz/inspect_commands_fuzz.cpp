@@ -16,6 +16,7 @@
 #include "base/utf8.hpp"
 #include "command_script.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/codegen/codegen.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/devmode/dev_status.hpp"
@@ -87,6 +88,15 @@ void check_answer(std::string_view id, const json::Value& r) {
   } else if (id == "inspect.assets") {
     const json::Value* assets = r.find("assets");
     SKETVANE_FUZZ_CHECK(assets && assets->is_array() && assets->as_array().size() <= engine::kAssetLimit);
+  } else if (id == "inspect.code") {
+    const json::Value* language = r.find("language");
+    SKETVANE_FUZZ_CHECK(is_text(r.find("code")) && is_text(language) &&
+                        engine::parse_code_language(language->as_string()).has_value());
+    SKETVANE_FUZZ_CHECK(r.find("connected") && r.find("connected")->is_bool());
+  } else if (id == "inspect.componentCode") {
+    SKETVANE_FUZZ_CHECK(is_text(r.find("definition")) && is_text(r.find("name")));
+    const json::Value* properties = r.find("properties");
+    SKETVANE_FUZZ_CHECK(properties && properties->is_array());
   } else if (id == "inspect.readyForDev") {
     const json::Value* items = r.find("items");
     SKETVANE_FUZZ_CHECK(items && items->is_array() && items->as_array().size() <= engine::kDevStatusItemLimit);
