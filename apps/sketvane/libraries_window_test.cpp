@@ -17,12 +17,102 @@
 #include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
+#include "engine/core/dispatch.hpp"
 #include "sketvane/assets_window_test_support.hpp"
+#include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
+
+// A library file made as its author makes it: layers, a style and a
+// variable made and published with the engine's own commands, here in the
+// test program, then saved. Every flavour holds the same names:
+//   the component "Badge" (its fill; the text "Label" and an instance of
+//   "Star" inside), the components "Star" and "Heart", the component set
+//   "Toggle" (State=On, State=Off), the paint style "Accent" and the
+//   colour variable "Theme"/"bg";
+// with `extra` also the component "Arrow" and the paint style "Muted",
+// which no other flavour has.
+class DesignLibrary {
+ public:
+  struct Colours {
+    std::string badge, accent, bg;
+  };
+  DesignLibrary(std::string name, fs::path file, const Colours& colours, bool extra)
+      : engine_(engine::testing::library_engine(doc::Document(name))), file_(std::move(file)) {
+    badge = made("node.create", R"({"type":"component","name":"Badge","x":0,"y":0,"width":160,"height":48})");
+    fill(badge, colours.badge);
+    label = made("node.create", R"({"type":"text","name":"Label","text":"Label","x":12,"y":12,"width":80,)"
+                                R"("height":24,"parent":)" + badge + "}");
+    star = made("node.create", R"({"type":"component","name":"Star","x":200,"y":0,"width":24,"height":24})");
+    fill(star, "#F24822");
+    heart = made("node.create", R"({"type":"component","name":"Heart","x":260,"y":0,"width":24,"height":24})");
+    fill(heart, "#0D99FF");
+    (void)made("instance.create", R"({"component":)" + star + R"(,"parent":)" + badge + R"(,"x":124,"y":12})");
+    const std::string on =
+        made("node.create", R"({"type":"component","name":"State=On","x":320,"y":0,"width":40,"height":24})");
+    const std::string off =
+        made("node.create", R"({"type":"component","name":"State=Off","x":380,"y":0,"width":40,"height":24})");
+    fill(off, "#B3B3B3");
+    toggle = made("component.combineVariants", R"({"ids":[)" + on + "," + off + "]}");
+    run("node.set", R"({"ids":[)" + toggle + R"(],"props":{"name":"Toggle"}})");
+    swatch_ = made("node.create", R"({"type":"rectangle","name":"Swatch","x":0,"y":100,"width":20,"height":20})");
+    fill(swatch_, colours.accent);
+    run("style.create", R"({"type":"paint","name":"Accent","from":)" + swatch_ + "}");
+    run("variable.createCollection", R"({"name":"Theme","modes":["Light"]})");
+    run("variable.create", R"({"collection":"Theme","name":"bg","type":"color","value":")" + colours.bg + "\"}");
+    if (extra) {
+      (void)made("node.create", R"({"type":"component","name":"Arrow","x":440,"y":0,"width":24,"height":24})");
+      const std::string muted =
+          made("node.create", R"({"type":"rectangle","name":"Grey","x":40,"y":100,"width":20,"height":20})");
+      fill(muted, "#757575");
+      run("style.create", R"({"type":"paint","name":"Muted","from":)" + muted + "}");
+    }
+    publish();
+  }
+
+  // The next version: Badge, Accent and bg in new colours.
+  void change(const Colours& colours) {
+    fill(badge, colours.badge);
+    fill(swatch_, colours.accent);
+    run("style.update", R"({"style":"Accent","from":)" + swatch_ + "}");
+    run("variable.set", R"({"variable":"bg","value":")" + colours.bg + "\"}");
+    publish();
+  }
+  const fs::path& file() const { return file_; }
+
+  std::string badge, label, star, heart, toggle;
+
+ private:
+  json::Value run(std::string_view id, const std::string& params) {
+    const auto args = json::parse(params);
+    EXPECT_TRUE(args.has_value()) << params;
+    auto result = engine::execute_command(engine_, id, args ? *args : json::Value());
+    EXPECT_TRUE(result.has_value()) << id << " " << params << ": " << (result ? "" : result.error().to_string());
+    return result ? *result : json::Value();
+  }
+  std::string made(std::string_view id, const std::string& params) {
+    const json::Value result = run(id, params);
+    const json::Value made = result.is_object() ? member(result, "id") : json::Value();
+    EXPECT_EQ(made.kind(), json::Kind::U64) << id << " " << params << ": " << json::to_string(result);
+    return made.kind() == json::Kind::U64 ? std::to_string(made.as_u64()) : "0";
+  }
+  void fill(const std::string& id, const std::string& colour) {
+    run("fill.set", R"({"ids":[)" + id + R"(],"color":")" + colour + "\"}");
+  }
+  void publish() {
+    run("library.publish", "{}");
+    const doc::Document& design = *engine_.active_tab()->document;
+    ASSERT_TRUE(design.published_library);
+    engine::testing::write_library_file(file_.string(), design, *design.published_library);
+  }
+
+  engine::Engine engine_;
+  fs::path file_;
+  std::string swatch_;
+};
 
 class LibrariesWindowTest : public AssetsPanelTest {
  protected:
@@ -369,6 +459,251 @@ TEST_F(LibrariesWindowTest, AnInstanceCopiedInTheLibraryPastesLinkedIntoAFileTha
             std::string::npos);
 }
 
+// The library paths that a hand drives: the row's swap button and its
+// menu, "Update" in the Assets view, remove, and typing into an instance
+// on the canvas, all as real pointer and key input; the document is read
+// back through the control protocol.
+class LibrariesByHandTest : public LibrariesWindowTest {
+ protected:
+  void SetUp() override {
+    LibrariesWindowTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+    ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  }
+  RealInput& hand() { return *hand_; }
+
+  // The widget once it shows at one place for a few frames running: a
+  // popup fits itself into the window over its first frames, and a hand
+  // aims at what stays put.
+  Widget steady(std::string_view role, std::string_view label, std::size_t n = 0) {
+    std::optional<Widget> last;
+    for (int i = 0, same = 0; i < kPanelFrames && same < 4; ++i) {
+      const std::optional<Widget> now = find_in(a11y(), role, label, n);
+      same = last && now && last->bounds == now->bounds ? same + 1 : 0;
+      last = now;
+    }
+    return last ? *last : wait_for(role, label, n);
+  }
+  void click_by_hand(std::string_view role, std::string_view label) { hand().click(steady(role, label).centre()); }
+  // Waits, a frame per question, until `holds()`.
+  template <class Condition>
+  bool eventually(Condition holds) {
+    for (int i = 0; i < kPanelFrames && !holds(); ++i) frames(1);
+    return holds();
+  }
+
+  // A button of the library's row in the Libraries view.
+  Widget row_button(std::string_view library, std::string_view label) {
+    const Widget row = steady("listItem", library);
+    for (const Box& b : find_all("button", label))
+      if (b.cy() > row.bounds[1] && b.cy() < row.bounds[3]) return Widget{b.b, json::Value()};
+    ADD_FAILURE() << "no " << label << " in the row of " << library << ": " << json::to_string(a11y());
+    return {};
+  }
+  // Opens the row's swap menu and chooses the other library, by hand.
+  void swap_by_hand(std::string_view from, std::string_view to) {
+    hand().click(row_button(from, "Swap library: use another library's assets of the same names").centre());
+    click_by_hand("menuItem", "Swap to " + std::string(to));
+  }
+
+  void add_library(const fs::path& file) { exec("library.add", R"({"path":")" + file.string() + R"("})"); }
+  std::string placed(std::string_view library, std::string_view component, double x, double y) {
+    const json::Value made = exec("library.place", R"({"library":")" + std::string(library) + R"(","component":")" +
+                                                       std::string(component) + R"(","x":)" + std::to_string(x) +
+                                                       R"(,"y":)" + std::to_string(y) + "}");
+    EXPECT_EQ(member(made, "id").kind(), json::Kind::U64) << json::to_string(made);
+    return member(made, "id").kind() == json::Kind::U64 ? std::to_string(member(made, "id").as_u64()) : "0";
+  }
+  json::Value node(const std::string& id) { return AssetsPanelTest::node(std::stoull(id)); }
+  // The child of the layer with the name.
+  std::string child_named(const std::string& id, std::string_view name) {
+    for (std::uint64_t c : children(std::stoull(id)))
+      if (member(AssetsPanelTest::node(c), "name").if_string() == std::optional<std::string_view>(name))
+        return std::to_string(c);
+    ADD_FAILURE() << "no " << name << " in " << json::to_string(node(id));
+    return "0";
+  }
+  std::string text_of(const json::Value& v, std::string_view key) { return json::to_string(member(v, key)); }
+
+  std::unique_ptr<RealInput> hand_;
+};
+
+const DesignLibrary::Colours kIconsColours{"#9747FF", "#14AE5C", "#FFFFFF"};
+const DesignLibrary::Colours kKitColours{"#0D99FF", "#FFCD29", "#1E1E1E"};
+
+// What the swap must keep of a badge instance and a toggle instance, and
+// what the style on a rectangle shows, as one text to compare.
+struct Kept {
+  std::string badge_fills, label, nested_main, toggle_main, swatch_fills;
+  friend bool operator==(const Kept&, const Kept&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const Kept& k) {
+    return o << k.badge_fills << " | " << k.label << " | " << k.nested_main << " | " << k.toggle_main << " | "
+             << k.swatch_fills;
+  }
+};
+
+// Swapping Icons for Kit with the row's swap button: every instance shows
+// Kit's copy and keeps its overrides (a text, a fill, a variant chosen, a
+// nested instance swapped), the style links to Kit's, and Icons, no longer
+// used, leaves the list; one undo brings it all back. With something that
+// only Icons has in use, the notice names it and Icons stays.
+TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch) {
+  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, true);
+  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  exec("file.new");
+  add_library(icons.file());
+  add_library(kit.file());
+  const std::string badge = placed("Icons", "Badge", 0, 0);
+  const std::string toggle = placed("Icons", "Toggle", 0, 200);
+  const std::string label = child_named(badge, "Label");
+  const std::string nested = child_named(badge, "Star");
+  exec("text.set", R"({"id":)" + label + R"(,"characters":"Buy now"})");
+  exec("fill.set", R"({"ids":[)" + badge + R"(],"color":"#123456"})");
+  exec("instance.setProperties", R"({"ids":[)" + toggle + R"(],"properties":{"State":"Off"}})");
+  const json::Value heart = exec("library.import", R"({"library":"Icons","component":"Heart"})");
+  exec("instance.swap", R"({"ids":[)" + nested + R"(],"component":)" + json::to_string(member(heart, "component")) +
+                            "}");
+  const std::string swatch = make("rectangle", 300, 0, 40, 40);
+  exec("library.applyStyle", R"({"library":"Icons","style":"Accent","ids":[)" + swatch + "]}");
+  exec("select.none");
+
+  const auto kept = [&] {
+    return Kept{.badge_fills = text_of(node(badge), "fills"),
+                .label = text_of(node(child_named(badge, "Label")), "characters"),
+                .nested_main = text_of(node(child_named(badge, "Heart")), "mainComponentName"),
+                .toggle_main = text_of(node(toggle), "mainComponentName"),
+                .swatch_fills = text_of(node(swatch), "fills")};
+  };
+  const auto main_fills = [&](const std::string& id) {
+    return text_of(AssetsPanelTest::node(member(node(id), "mainComponent").as_u64()), "fills");
+  };
+  const Kept before = kept();
+  EXPECT_NE(before.badge_fills.find("#123456"), std::string::npos) << before;
+  EXPECT_EQ(before.label, R"("Buy now")");
+  EXPECT_EQ(before.nested_main, R"("Heart")");
+  EXPECT_EQ(before.toggle_main, R"("State=Off")");
+  EXPECT_NE(before.swatch_fills.find("#14AE5C"), std::string::npos) << before;
+  const std::string badge_main = text_of(node(badge), "mainComponent");
+  const std::string toggle_main = text_of(node(toggle), "mainComponent");
+  const std::string style = text_of(member(node(swatch), "styles"), "fill");
+  EXPECT_NE(main_fills(badge).find("#9747FF"), std::string::npos) << main_fills(badge);
+
+  exec("libraries.open");
+  const std::uint64_t depth = undo_depth();
+  swap_by_hand("Icons", "Kit");
+  expect_notice("Swapped 4 assets");
+  ASSERT_TRUE(eventually([&] { return !find("listItem", "Icons"); })) << "Icons, no longer used, leaves the list";
+  EXPECT_TRUE(find("listItem", "Kit"));
+  EXPECT_EQ(undo_depth(), depth + 1);
+
+  // Kit's copies, with every override kept.
+  EXPECT_NE(text_of(node(badge), "mainComponent"), badge_main);
+  EXPECT_NE(main_fills(badge).find("#0D99FF"), std::string::npos) << main_fills(badge);
+  EXPECT_NE(text_of(node(toggle), "mainComponent"), toggle_main);
+  const std::string nested_main = text_of(node(child_named(badge, "Heart")), "mainComponent");
+  const Kept after = kept();
+  EXPECT_EQ(after, (Kept{before.badge_fills, before.label, before.nested_main, before.toggle_main,
+                         after.swatch_fills}));
+  // The style links to Kit's Accent and shows its colour.
+  EXPECT_NE(text_of(member(node(swatch), "styles"), "fill"), style);
+  EXPECT_NE(after.swatch_fills.find("#FFCD29"), std::string::npos) << after;
+  const json::Value libraries = member(exec("library.list"), "libraries");
+  ASSERT_EQ(libraries.as_array().size(), 1u) << json::to_string(libraries);
+  EXPECT_EQ(text_of(libraries.as_array()[0], "name"), R"("Kit")");
+  (void)nested_main;
+
+  // One undo step back: Icons' copies, the list as it was.
+  exec("edit.undo");
+  EXPECT_EQ(kept(), before);
+  EXPECT_EQ(text_of(node(badge), "mainComponent"), badge_main);
+  EXPECT_EQ(text_of(node(toggle), "mainComponent"), toggle_main);
+  EXPECT_EQ(text_of(member(node(swatch), "styles"), "fill"), style);
+  EXPECT_TRUE(eventually([&] { return find("listItem", "Icons").has_value(); }));
+
+  // Arrow and Muted have no match in Kit: they stay with Icons, which
+  // stays in the list, and the notice names them.
+  const std::string arrow = placed("Icons", "Arrow", 400, 0);
+  exec("library.applyStyle", R"({"library":"Icons","style":"Muted","ids":[)" + swatch + "]}");
+  exec("select.none");
+  const std::string arrow_main = text_of(node(arrow), "mainComponent");
+  swap_by_hand("Icons", "Kit");
+  expect_notice("Swapped 3 assets; 2 had no match and still use the old library: component Arrow, style Muted");
+  EXPECT_EQ(text_of(node(arrow), "mainComponent"), arrow_main);
+  EXPECT_NE(text_of(node(badge), "mainComponent"), badge_main);
+  frames(kPanelFrames / 10);
+  EXPECT_TRUE(find("listItem", "Icons")) << "Icons is still used";
+  EXPECT_TRUE(find("listItem", "Kit"));
+}
+
+// An instance of a library component with a label typed into it on the
+// canvas, by hand; the library's next version changes the component's
+// fill and the style. "Update" takes it in: the instance shows the new
+// fill with the typed label, the style's layer its new colour, and nothing
+// is left to update.
+TEST_F(LibrariesByHandTest, UpdateKeepsALabelTypedIntoAnInstance) {
+  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
+  exec("file.new");
+  exec("view.set", R"({"cx":200,"cy":150,"zoom":2})");
+  add_library(icons.file());
+  const std::string badge = placed("Icons", "Badge", 200, 150);
+  const std::string swatch = make("rectangle", 0, 0, 40, 40);
+  exec("library.applyStyle", R"({"library":"Icons","style":"Accent","ids":[)" + swatch + "]}");
+  exec("select.none");
+  const std::string label = child_named(badge, "Label");
+  const auto [x, y, w, h] = box(label);
+  const std::array<double, 4> at_badge = box(badge);
+  const std::array<float, 2> into_label = on_screen(at_badge[0] + x + w / 2, at_badge[1] + y + h / 2);
+  open_assets();
+
+  // Into the instance, then into its text; Ctrl+A, the new label, Escape.
+  hand().double_click(into_label);
+  ASSERT_TRUE(eventually([&] { return selection() == "[" + label + "]"; })) << selection();
+  hand().double_click(into_label);
+  frames(3);
+  hand().key("a", Held{.ctrl = true});
+  hand().type("Sign up");
+  ASSERT_TRUE(eventually([&] { return text_of(node(label), "characters") == R"("Sign up")"; }))
+      << text_of(node(label), "characters");
+  hand().key("Escape");
+  frames(3);
+
+  icons.change({"#FF24BD", "#F24822", "#000000"});
+  click_by_hand("button", "Update");
+  expect_notice("Updated 1 component and 1 style");
+  ASSERT_TRUE(eventually([&] { return !find("button", "Update"); })) << "the banner goes";
+  EXPECT_NE(text_of(node(badge), "fills").find("#FF24BD"), std::string::npos) << text_of(node(badge), "fills");
+  EXPECT_EQ(text_of(node(child_named(badge, "Label")), "characters"), R"("Sign up")");
+  EXPECT_NE(text_of(node(swatch), "fills").find("#F24822"), std::string::npos) << text_of(node(swatch), "fills");
+  EXPECT_EQ(text_of(exec("library.updates"), "count"), "0");
+}
+
+// Removing a library the file still uses, by hand: its copies stay, the
+// layers show what they showed, and its row goes.
+TEST_F(LibrariesByHandTest, RemovingAUsedLibraryKeepsItsCopies) {
+  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
+  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  exec("file.new");
+  add_library(icons.file());
+  add_library(kit.file());
+  const std::string badge = placed("Icons", "Badge", 0, 0);
+  const std::string swatch = make("rectangle", 300, 0, 40, 40);
+  exec("library.applyStyle", R"({"library":"Icons","style":"Accent","ids":[)" + swatch + "]}");
+  exec("select.none");
+  const auto layers = [&] {
+    std::string out = json::to_string(node(badge)) + json::to_string(node(swatch));
+    for (std::uint64_t c : children(std::stoull(badge))) out += json::to_string(AssetsPanelTest::node(c));
+    return out;
+  };
+  const std::string before = layers();
+  exec("libraries.open");
+  hand().click(row_button("Icons", "Remove library from this file").centre());
+  ASSERT_TRUE(eventually([&] { return !find("listItem", "Icons"); })) << "the row goes";
+  EXPECT_TRUE(find("listItem", "Kit"));
+  EXPECT_EQ(layers(), before);
+  EXPECT_EQ(text_of(exec("library.list"), "libraries").find("Icons"), std::string::npos);
+}
+
 class LibrariesScreenshotTest : public LibrariesWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 // The Libraries view with two libraries, one pasted and one picked with
@@ -424,6 +759,45 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
   expect_notice("Updated 1 component and 0 styles");
   for (int i = 0; i < kPanelFrames && find("button", "Update"); ++i) frames(1);
   EXPECT_FALSE(find("button", "Update"));
+}
+
+// The swap menu of a row open over two libraries.
+TEST_P(LibrariesScreenshotTest, TheSwapMenuOverTwoLibraries) {
+  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
+  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
+  exec("library.add", R"({"path":")" + icons.file().string() + R"("})");
+  exec("library.add", R"({"path":")" + kit.file().string() + R"("})");
+  exec("libraries.open");
+  press("button", "Swap library: use another library's assets of the same names");
+  (void)wait_for("menuItem", "Swap to Kit");
+  input(R"({"move":[900,600]})");
+  expect_reference(std::string("libraries_swap_menu_") + GetParam(), 420);
+}
+
+// The Assets view after a swap: Kit's section, Icons gone.
+TEST_P(LibrariesScreenshotTest, TheAssetsViewAfterASwap) {
+  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
+  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
+  exec("library.add", R"({"path":")" + icons.file().string() + R"("})");
+  exec("library.add", R"({"path":")" + kit.file().string() + R"("})");
+  exec("library.place", R"({"library":"Icons","component":"Badge","x":0,"y":0})");
+  exec("select.none");
+  exec("libraries.open");
+  press("button", "Swap library: use another library's assets of the same names");
+  press("menuItem", "Swap to Kit");
+  expect_notice("Swapped 1 asset");
+  for (int i = 0; i < kPanelFrames && find("listItem", "Icons"); ++i) frames(1);
+  press("button", "Back to assets");
+  (void)wait_for("heading", "Kit");
+  for (int i = 0; i < kSceneFrames && !(shows_picture("Badge") && shows_picture("Star") && shows_picture("Heart"));
+       ++i)
+    frames(1);
+  input(R"({"move":[900,600]})");
+  expect_reference(std::string("assets_after_swap_") + GetParam(), 420);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LibrariesScreenshotTest, ::testing::Values("light", "dark"),

@@ -322,6 +322,23 @@ void swap_library_menu(const doc::Document& document, const doc::LibraryLink& li
   }
 }
 
+// The first few names that "library.swap" left with the old library, for
+// the notice: which assets to look at, not only how many.
+static std::string unmatched_names(const json::Value& result) {
+  constexpr std::size_t kShown = 3;
+  const json::Value* list = result.is_object() ? result.find("unmatched") : nullptr;
+  if (!list || !list->is_array()) return "";
+  std::string out;
+  std::size_t shown = 0;
+  for (const json::Value& name : list->as_array()) {
+    const std::optional<std::string_view> text = name.if_string();
+    if (!text) continue;
+    if (shown == kShown) return out + ", …";
+    out += (shown++ == 0 ? ": " : ", ") + std::string(*text);
+  }
+  return out;
+}
+
 std::string swap_notice(const json::Value& result) {
   const std::uint64_t n =
       unsigned_member(result, "components") + unsigned_member(result, "styles") + unsigned_member(result, "variables");
@@ -330,7 +347,8 @@ std::string swap_notice(const json::Value& result) {
   if (missed > 0)
     return tr_plural("Swapped {n} assets; {missed} had no match and still use the old library",
                      "Swapped {n} asset; {missed} had no match and still use the old library", count,
-                     {{"missed", std::to_string(missed)}});
+                     {{"missed", std::to_string(missed)}}) +
+           unmatched_names(result);
   return tr_plural("Swapped {n} assets", "Swapped {n} asset", count);
 }
 

@@ -454,7 +454,7 @@ TEST_F(PublishFormFrames, TheSwapButtonComesWithASecondLibraryAndListsTheOthers)
                                                   {"unmatched", Value(Array{Value("Card")})}});
   click("Swap to Gamma");
   EXPECT_EQ(json::to_string(last_args("library.swap")), R"({"from":"lib-b","to":"lib-c"})");
-  EXPECT_EQ(notice_text(), "Swapped 2 assets; 1 had no match and still use the old library");
+  EXPECT_EQ(notice_text(), "Swapped 2 assets; 1 had no match and still use the old library: Card");
   EXPECT_FALSE(shows("Swap to Alpha")) << "the choice closes the popup";
 
   click("Remove library from this file", 2);
@@ -466,7 +466,11 @@ TEST_F(PublishFormFrames, TheSwapNoticeCountsWhatWasSwapped) {
       {R"({})", "Swapped 0 assets"},
       {R"({"components":1})", "Swapped 1 asset"},
       {R"({"components":2,"styles":1,"variables":3})", "Swapped 6 assets"},
-      {R"({"components":1,"unmatched":["A","B"]})", "Swapped 1 asset; 2 had no match and still use the old library"},
+      {R"({"components":1,"unmatched":["component A","style B"]})",
+       "Swapped 1 asset; 2 had no match and still use the old library: component A, style B"},
+      // The first three names only; what is not a name is passed over.
+      {R"({"styles":2,"unmatched":["variant A",7,"style B","variable C/d","component E"]})",
+       "Swapped 2 assets; 5 had no match and still use the old library: variant A, style B, variable C/d, …"},
       {R"({"components":-1,"styles":"2","variables":1.5,"unmatched":[]})", "Swapped 0 assets"},
   };
   for (const auto& [result, text] : cases)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "engine/cmd/library/library_import.hpp"
 #include "engine/cmd/library/library_refs.hpp"
 #include "engine/cmd/library/library_versions.hpp"
@@ -42,13 +43,79 @@ struct CollectionSwap {
   TextMap modes;
 };
 
-// The layers off the store page that are top-level instances, in id order.
-std::vector<NodeId> top_level_instances(const doc::Document& document, std::optional<NodeId> store) {
+// The instances off the store page whose main component is the file's
+// choice, in id order: the top-level ones, and those inside an instance
+// that were swapped to another component there (their "component"
+// override), which the synchronisation would otherwise keep pointing at
+// the old library's copy.
+std::vector<NodeId> chosen_instances(const doc::Document& document, std::optional<NodeId> store) {
   std::vector<NodeId> out;
   PageOfLayers pages(document);
-  for (const auto& [id, n] : document.nodes())
-    if (is_top_level_instance(document, *n) && !pages.on_page(id, store)) out.push_back(id);
+  for (const auto& [id, n] : document.nodes()) {
+    const bool chosen = is_top_level_instance(document, *n) ||
+                        (n->is(doc::NodeType::Instance) && n->rare().overrides.contains("component"));
+    if (chosen && !pages.on_page(id, store)) out.push_back(id);
+  }
   return out;
+}
+
+// Each layer under `root` (itself left out) by the names from `root` down,
+// joined by "/", in the order of a depth-first walk; a path that two layers
+// share keeps the first.
+std::map<std::string, NodeId, std::less<>> layers_by_name_path(const doc::Document& document, NodeId root) {
+  std::map<std::string, NodeId, std::less<>> out;
+  std::vector<std::pair<NodeId, std::string>> stack{{root, ""}};
+  std::set<NodeId> seen{root};
+  while (!stack.empty() && out.size() < doc::kMaxSubtreeIds) {
+    const auto [id, path] = std::move(stack.back());
+    stack.pop_back();
+    const doc::Node* n = document.node(id);
+    if (!n) continue;
+    for (std::size_t i = n->children.size(); i-- > 0;) {
+      const NodeId child = n->children[i];
+      const doc::Node* c = document.node(child);
+      if (!c || !seen.insert(child).second) continue;
+      std::string child_path = path.empty() ? c->name : path + "/" + c->name;
+      out.try_emplace(child_path, child);
+      stack.emplace_back(child, std::move(child_path));
+    }
+  }
+  return out;
+}
+
+// The layers of an instance name the main component's layers they copy;
+// once the instance shows another main component those links lead nowhere,
+// and the synchronisation would fall back on the instance layers' own
+// names, which lose a layer renamed in the instance (a nested instance
+// swapped to another component takes that component's name) together with
+// its overrides. Each link into the old main is carried to the new main's
+// layer at the same name path there.
+std::expected<void, CommandError> carry_source_links(doc::Document& document, NodeId instance, NodeId old_main,
+                                                     NodeId new_main) {
+  std::map<NodeId, std::string> old_paths;
+  for (auto& [path, id] : layers_by_name_path(document, old_main)) old_paths.emplace(id, path);
+  const std::map<std::string, NodeId, std::less<>> new_layers = layers_by_name_path(document, new_main);
+  std::vector<NodeId> stack{instance};
+  std::set<NodeId> seen{instance};
+  while (!stack.empty() && seen.size() < doc::kMaxSubtreeIds) {
+    const doc::Node* n = document.node(stack.back());
+    stack.pop_back();
+    if (!n) continue;
+    for (NodeId child : n->children) {
+      const doc::Node* c = document.node(child);
+      if (!c || !seen.insert(child).second) continue;
+      stack.push_back(child);
+      const std::optional<NodeId> source = c->cold().source;
+      const auto path = source ? old_paths.find(*source) : old_paths.end();
+      if (path == old_paths.end()) continue;
+      const auto target = new_layers.find(path->second);
+      if (target == new_layers.end()) continue;
+      auto layer = document.node_mut(child);
+      if (!layer) return std::unexpected(command_error_from(layer.error()));
+      (*layer)->cold_mut().source = target->second;
+    }
+  }
+  return {};
 }
 
 template <class Entries>
@@ -85,7 +152,7 @@ struct Swap {
 
   std::expected<void, CommandError> swap_components() {
     std::set<NodeId> roots_in_use;
-    for (NodeId id : top_level_instances(document, store)) {
+    for (NodeId id : chosen_instances(document, store)) {
       const auto* instance = document.node(id)->as<doc::kinds::Instance>();
       if (auto root = outermost_component(document, instance->component)) roots_in_use.insert(*root);
     }
@@ -152,13 +219,15 @@ struct Swap {
   }
 
   std::expected<void, CommandError> repoint_instances() {
-    for (NodeId id : top_level_instances(document, store)) {
+    for (NodeId id : chosen_instances(document, store)) {
       const auto* instance = document.node(id)->as<doc::kinds::Instance>();
       const auto mapped = variants.find(instance->component);
       if (mapped == variants.end()) continue;
       const NodeId main = mapped->second;
+      const NodeId old_main = instance->component;
       if (auto swapped = swap_instance(document, id, main); !swapped)
         return std::unexpected(CommandError::failed(std::move(swapped.error())));
+      if (auto carried = carry_source_links(document, id, old_main, main); !carried) return carried;
       const doc::Node* main_layer = document.node(main);
       const auto* defs = main_layer ? main_layer->as<doc::kinds::Component>() : nullptr;
       auto layer = document.node_mut(id);
