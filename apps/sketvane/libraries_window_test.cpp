@@ -586,6 +586,7 @@ TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch
   EXPECT_NE(before.swatch_fills.find("#14AE5C"), std::string::npos) << before;
   const std::string badge_main = text_of(node(badge), "mainComponent");
   const std::string toggle_main = text_of(node(toggle), "mainComponent");
+  const std::string nested_before = text_of(node(child_named(badge, "Heart")), "mainComponent");
   const std::string style = text_of(member(node(swatch), "styles"), "fill");
   EXPECT_NE(main_fills(badge).find("#9747FF"), std::string::npos) << main_fills(badge);
 
@@ -601,7 +602,7 @@ TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch
   EXPECT_NE(text_of(node(badge), "mainComponent"), badge_main);
   EXPECT_NE(main_fills(badge).find("#0D99FF"), std::string::npos) << main_fills(badge);
   EXPECT_NE(text_of(node(toggle), "mainComponent"), toggle_main);
-  const std::string nested_main = text_of(node(child_named(badge, "Heart")), "mainComponent");
+  EXPECT_NE(text_of(node(child_named(badge, "Heart")), "mainComponent"), nested_before) << "Kit's Heart";
   const Kept after = kept();
   EXPECT_EQ(after, (Kept{before.badge_fills, before.label, before.nested_main, before.toggle_main,
                          after.swatch_fills}));
@@ -611,7 +612,6 @@ TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch
   const json::Value libraries = member(exec("library.list"), "libraries");
   ASSERT_EQ(libraries.as_array().size(), 1u) << json::to_string(libraries);
   EXPECT_EQ(text_of(libraries.as_array()[0], "name"), R"("Kit")");
-  (void)nested_main;
 
   // One undo step back: Icons' copies, the list as it was.
   exec("edit.undo");
@@ -791,6 +791,7 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewAfterASwap) {
   press("menuItem", "Swap to Kit");
   expect_notice("Swapped 1 asset");
   for (int i = 0; i < kPanelFrames && find("listItem", "Icons"); ++i) frames(1);
+  ASSERT_FALSE(find("listItem", "Icons"));
   press("button", "Back to assets");
   (void)wait_for("heading", "Kit");
   for (int i = 0; i < kSceneFrames && !(shows_picture("Badge") && shows_picture("Star") && shows_picture("Heart"));

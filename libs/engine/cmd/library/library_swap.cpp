@@ -4,6 +4,7 @@
 #include "engine/cmd/library/library_commands_p.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,30 +90,47 @@ std::map<std::string, NodeId, std::less<>> layers_by_name_path(const doc::Docume
 // names, which lose a layer renamed in the instance (a nested instance
 // swapped to another component takes that component's name) together with
 // its overrides. Each link into the old main is carried to the new main's
-// layer at the same name path there.
+// layer at the same name path there. A nested instance that shows what its
+// main's layer shows is pointed at what the new main's layer shows, and
+// the same is done inside it, as the synchronisation after the commit will
+// do: until then it would hold on to the old library's copies, which the
+// swap's clean-up would keep as used.
 std::expected<void, CommandError> carry_source_links(doc::Document& document, NodeId instance, NodeId old_main,
                                                      NodeId new_main) {
-  std::map<NodeId, std::string> old_paths;
-  for (auto& [path, id] : layers_by_name_path(document, old_main)) old_paths.emplace(id, path);
-  const std::map<std::string, NodeId, std::less<>> new_layers = layers_by_name_path(document, new_main);
-  std::vector<NodeId> stack{instance};
+  std::vector<std::array<NodeId, 3>> work{{instance, old_main, new_main}};
   std::set<NodeId> seen{instance};
-  while (!stack.empty() && seen.size() < doc::kMaxSubtreeIds) {
-    const doc::Node* n = document.node(stack.back());
-    stack.pop_back();
-    if (!n) continue;
-    for (NodeId child : n->children) {
-      const doc::Node* c = document.node(child);
-      if (!c || !seen.insert(child).second) continue;
-      stack.push_back(child);
-      const std::optional<NodeId> source = c->cold().source;
-      const auto path = source ? old_paths.find(*source) : old_paths.end();
-      if (path == old_paths.end()) continue;
-      const auto target = new_layers.find(path->second);
-      if (target == new_layers.end()) continue;
-      auto layer = document.node_mut(child);
-      if (!layer) return std::unexpected(command_error_from(layer.error()));
-      (*layer)->cold_mut().source = target->second;
+  while (!work.empty() && seen.size() < doc::kMaxSubtreeIds) {
+    const auto [top, from_main, to_main] = work.back();
+    work.pop_back();
+    std::map<NodeId, std::string> old_paths;
+    for (auto& [path, id] : layers_by_name_path(document, from_main)) old_paths.emplace(id, path);
+    const std::map<std::string, NodeId, std::less<>> new_layers = layers_by_name_path(document, to_main);
+    std::vector<NodeId> stack{top};
+    while (!stack.empty() && seen.size() < doc::kMaxSubtreeIds) {
+      const doc::Node* n = document.node(stack.back());
+      stack.pop_back();
+      if (!n) continue;
+      for (NodeId child : n->children) {
+        const doc::Node* c = document.node(child);
+        if (!c || !seen.insert(child).second) continue;
+        const std::optional<NodeId> source = c->cold().source;
+        const auto path = source ? old_paths.find(*source) : old_paths.end();
+        const auto target = path == old_paths.end() ? new_layers.end() : new_layers.find(path->second);
+        const auto* nested = c->as<doc::kinds::Instance>();
+        if (!nested) stack.push_back(child);
+        if (target == new_layers.end()) continue;
+        auto layer = document.node_mut(child);
+        if (!layer) return std::unexpected(command_error_from(layer.error()));
+        (*layer)->cold_mut().source = target->second;
+        // A nested instance swapped in the file is re-pointed on its own.
+        const doc::Node* mirrored = document.node(target->second);
+        const auto* shows = mirrored ? mirrored->as<doc::kinds::Instance>() : nullptr;
+        if (!nested || !shows || c->rare().overrides.contains("component")) continue;
+        auto* kind = (*layer)->as<doc::kinds::Instance>();
+        const NodeId before = kind->component;
+        kind->component = shows->component;
+        work.push_back({child, before, shows->component});
+      }
     }
   }
   return {};
