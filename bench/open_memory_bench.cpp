@@ -39,28 +39,9 @@ namespace {
 
 using namespace sketvane;
 
+using bench::peak_resident_bytes;
 using bench::resident_bytes;
-
-// A line of a process's status file in bytes: "VmHWM" (the peak resident
-// set since the last reset), "VmRSS", or "RssAnon" (the resident memory that
-// is no file's: the heap and mappings, without the program's code as it
-// pages in).
-std::size_t status_bytes(std::string_view field, const std::string& status = "/proc/self/status") {
-  std::FILE* f = std::fopen(status.c_str(), "r");
-  if (!f) return 0;
-  char line[256];
-  std::size_t kb = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    const std::string_view l(line);
-    if (l.starts_with(field) && l.size() > field.size() && l[field.size()] == ':') {
-      kb = std::strtoull(line + field.size() + 1, nullptr, 10);
-      break;
-    }
-  }
-  std::fclose(f);
-  return kb * 1024;
-}
-std::size_t peak_resident_bytes() { return status_bytes("VmHWM"); }
+using bench::status_bytes;
 
 // The bytes held for the program's data: the general allocator's count of
 // its blocks in use and the blocks the pools have handed out (layer records,
@@ -68,12 +49,7 @@ std::size_t peak_resident_bytes() { return status_bytes("VmHWM"); }
 // not count.
 std::size_t held_bytes() { return mallinfo2().uordblks + base::BlockPool::taken_bytes_of_all(); }
 
-void reset_peak(const std::string& clear_refs = "/proc/self/clear_refs") {
-  if (std::FILE* f = std::fopen(clear_refs.c_str(), "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
+void reset_peak(const std::string& clear_refs = "/proc/self/clear_refs") { bench::reset_peak_resident(clear_refs); }
 
 struct Generated {
   std::string path;

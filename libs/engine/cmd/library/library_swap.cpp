@@ -408,11 +408,13 @@ struct Swap {
       if (!ref) return;
       if (auto it = map.find(*ref); it != map.end()) ref = it->second;
     };
+    // Only the layers whose references change are taken for writing: the
+    // commit after the swap works on what changed, and would otherwise
+    // lay out and resolve the whole file.
     for (NodeId id : layers) {
-      auto layer = document.node_mut(id);
-      if (!layer) return std::unexpected(command_error_from(layer.error()));
-      doc::Node& n = **layer;
-      const doc::NodeRare& seen = n.rare();
+      const doc::Node* read = document.node(id);
+      if (!read) continue;
+      const doc::NodeRare& seen = read->rare();
       const bool rare_changes =
           std::ranges::any_of(
               std::initializer_list<const std::optional<std::string>*>{&seen.styles.fill, &seen.styles.stroke,
@@ -421,6 +423,16 @@ struct Swap {
               [&](const std::optional<std::string>* r) { return *r && styles.contains(**r); }) ||
           std::ranges::any_of(seen.bound, [&](const auto& b) { return variables.contains(b.second); }) ||
           std::ranges::any_of(seen.var_modes, [&](const auto& m) { return collections.contains(m.first); });
+      std::optional<doc::TextData> text;
+      if (const auto* t = styles.empty() ? nullptr : read->as<doc::kinds::Text>()) {
+        text.emplace(*t);
+        props::swap_text_style_ids(*text, styles);
+        if (*text == *t) text.reset();
+      }
+      if (!rare_changes && !text) continue;
+      auto layer = document.node_mut(id);
+      if (!layer) return std::unexpected(command_error_from(layer.error()));
+      doc::Node& n = **layer;
       if (rare_changes) {
         doc::NodeRare& rare = n.rare_mut();
         for (std::optional<std::string>* ref : {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect,
@@ -441,8 +453,8 @@ struct Swap {
         }
         rare.var_modes = std::move(modes);
       }
-      if (!styles.empty() && n.is(doc::NodeType::Text))
-        if (auto* text = n.as<doc::kinds::Text>()) props::swap_text_style_ids(*text, styles);
+      if (text)
+        if (auto* t = n.as<doc::kinds::Text>()) static_cast<doc::TextData&>(*t) = std::move(*text);
     }
     return {};
   }
