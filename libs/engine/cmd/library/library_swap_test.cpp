@@ -17,6 +17,7 @@
 #include "engine/cmd/library/library_publish_test_fixture.hpp"
 #include "engine/cmd/library/library_versions.hpp"
 #include "engine/cmd/library/linked_copies.hpp"
+#include "engine/components/instance_sync.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_files.hpp"
@@ -216,26 +217,39 @@ TEST_F(LibrarySwapTest, AnExtendedCollectionKeepsTheOldLibrary) {
   EXPECT_NE(doc::collection_by_id_or_name(f.file.doc.variables.collections, old_collection), nullptr);
 }
 
-// The command: its libraries named as the file enabled them.
-TEST_F(LibrarySwapTest, TheCommandNamesItsLibraries) {
-  publish_b();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("sketvane-swap-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(dir);
-  const std::string b_path = (dir / "kit-b.sketvane").string();
-  {
+// A folder with the library B written as a file, and an engine over a
+// file that enables it beside A.
+struct SwapCommandTest : LibrarySwapTest {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("sketvane-swap-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::string b_path = (dir / "kit-b.sketvane").string();
+
+  void write_b() {
+    std::filesystem::create_directories(dir);
     auto pack = pack_library(*b);
     ASSERT_TRUE(pack.has_value());
     std::ofstream(b_path, std::ios::binary)
         .write(reinterpret_cast<const char*>(pack->data()), static_cast<std::streamsize>(pack->size()));
   }
+  Engine engine_over(UsingFile& f) {
+    f.file.doc.libraries.make_mut().enabled.push_back(
+        {.id = b->manifest.id, .name = "Kit B", .path = b_path, .version = 1});
+    EngineServices services;
+    services.library = library_file_readers();
+    return Engine::from_document(f.file.doc, std::move(services));
+  }
+  ~SwapCommandTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// The command: its libraries named as the file enabled them.
+TEST_F(SwapCommandTest, TheCommandNamesItsLibraries) {
+  publish_b();
+  write_b();
   UsingFile f(a, kit_a);
-  f.file.doc.libraries.make_mut().enabled.push_back(
-      {.id = b->manifest.id, .name = "Kit B", .path = b_path, .version = 1});
-  EngineServices services;
-  services.library = library_file_readers();
-  Engine engine = Engine::from_document(f.file.doc, std::move(services));
+  Engine engine = engine_over(f);
   const auto run = [&](std::string_view args) {
     auto r = execute_command(engine, "library.swap", base::json::parse(args).value());
     return r ? base::json::to_string(*r) : r.error().to_string();
@@ -249,7 +263,37 @@ TEST_F(LibrarySwapTest, TheCommandNamesItsLibraries) {
   EXPECT_EQ(run(R"({"from": "/libraries/kit.sketvane", "to": ")" + b_path + R"("})"),
             R"({"components":2,"removed":true,"styles":1,"unmatched":[],"variables":1})");
   ASSERT_EQ(engine.active_tab()->document->libraries->enabled.size(), 1u);
-  std::filesystem::remove_all(dir);
+}
+
+// Through the command and its commit: a layer renamed in an instance keeps
+// its name and overrides on the new main component (its link to the old
+// main's layer is carried to the new one's).
+TEST_F(SwapCommandTest, ALayerRenamedInAnInstanceKeepsItsOverrides) {
+  publish_b();
+  write_b();
+  UsingFile f(a, kit_a);
+  for (NodeId id : {f.on_default, f.on_hover, f.on_icon}) refresh_instance(f.file.doc, id);
+  Engine engine = engine_over(f);
+  const auto run = [&](std::string_view id, std::string_view args) {
+    auto r = execute_command(engine, id, base::json::parse(args).value());
+    EXPECT_TRUE(r.has_value()) << id << ": " << r.error().to_string();
+  };
+  const auto document = [&] { return engine.active_tab()->document; };
+  ASSERT_EQ(document()->node(f.on_default)->children.size(), 1u);
+  const NodeId body = document()->node(f.on_default)->children[0];
+  run("node.set", R"({"ids":[)" + std::to_string(body) + R"(],"props":{"name":"Surface","opacity":0.5}})");
+
+  run("library.swap", R"({"from": "Kit", "to": "Kit B"})");
+  const NodeId main = document()->node(f.on_default)->as<doc::kinds::Instance>()->component;
+  EXPECT_TRUE(std::ranges::any_of(document()->libraries->components, [&](const doc::ImportedComponent& c) {
+    return c.library == b->manifest.id && std::ranges::any_of(c.ids, [&](const auto& e) { return e.second == main; });
+  })) << "the instance shows B's copy";
+  const std::vector<NodeId>& children = document()->node(f.on_default)->children;
+  ASSERT_EQ(children.size(), 1u);
+  const doc::Node* surface = document()->node(children[0]);
+  EXPECT_EQ(surface->name, "Surface");
+  EXPECT_DOUBLE_EQ(surface->opacity, 0.5);
+  EXPECT_TRUE(surface->rare().overrides.contains("name")) << "the rename stays an override";
 }
 
 }  // namespace
