@@ -141,13 +141,9 @@ void memory_counters(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(bench::peak_resident_bytes()) / 1e6;
 }
 
-// One changed component (its first rectangle's fill) used by 10,000 instances.
-void BM_LibraryAcceptUpdate(benchmark::State& state) {
-  const auto layers = static_cast<std::size_t>(state.range(0));
-  const doc::PublishedLibrary v1 = library("updates", 1, 1, 0, 0.2f);
-  const std::string path = write_library(v1);
-  engine::Engine e = engine_over(using_file(layers, v1, path, 1, 10'000));
-  (void)write_library(library("updates", 2, 1, 0, 0.9f));
+// Runs the command once a run, each time on the same file: the undo
+// between runs is not timed. The memory counters come after the runs.
+void run_from_the_same_file(benchmark::State& state, engine::Engine& e, std::string_view id, const Value& args) {
   bench::reset_peak_resident();
   bool first = true;
   for (auto _ : state) {
@@ -157,9 +153,19 @@ void BM_LibraryAcceptUpdate(benchmark::State& state) {
       state.ResumeTiming();
     }
     first = false;
-    run_or_abort(e, "library.acceptUpdates", Value(Object{}));
+    run_or_abort(e, id, args);
   }
   memory_counters(state);
+}
+
+// One changed component (its first rectangle's fill) used by 10,000 instances.
+void BM_LibraryAcceptUpdate(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const doc::PublishedLibrary v1 = library("updates", 1, 1, 0, 0.2f);
+  const std::string path = write_library(v1);
+  engine::Engine e = engine_over(using_file(layers, v1, path, 1, 10'000));
+  (void)write_library(library("updates", 2, 1, 0, 0.9f));
+  run_from_the_same_file(state, e, "library.acceptUpdates", Value(Object{}));
 }
 BENCHMARK(BM_LibraryAcceptUpdate)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -179,18 +185,7 @@ void BM_LibrarySwap(benchmark::State& state) {
   SwapFixture f(static_cast<std::size_t>(state.range(0)));
   engine::Engine e = engine_over(f.file);
   const Value args(Object{{"from", Value("from")}, {"to", Value("to")}});
-  bench::reset_peak_resident();
-  bool first = true;
-  for (auto _ : state) {
-    if (!first) {
-      state.PauseTiming();
-      run_or_abort(e, "edit.undo", Value(Object{}));
-      state.ResumeTiming();
-    }
-    first = false;
-    run_or_abort(e, "library.swap", args);
-  }
-  memory_counters(state);
+  run_from_the_same_file(state, e, "library.swap", args);
 }
 BENCHMARK(BM_LibrarySwap)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

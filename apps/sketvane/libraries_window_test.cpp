@@ -114,8 +114,24 @@ class DesignLibrary {
   std::string swatch_;
 };
 
+const DesignLibrary::Colours kIconsColours{"#9747FF", "#14AE5C", "#FFFFFF"};
+const DesignLibrary::Colours kKitColours{"#0D99FF", "#FFCD29", "#1E1E1E"};
+
 class LibrariesWindowTest : public AssetsPanelTest {
  protected:
+  // The library files "Icons" (with the assets no other has when `extra`)
+  // and "Kit" beside the design, made as their author makes them.
+  DesignLibrary icons_design(bool extra = false) {
+    return DesignLibrary("Icons", scratch_.path / "Icons.sketvane", kIconsColours, extra);
+  }
+  DesignLibrary kit_design() { return DesignLibrary("Kit", scratch_.path / "Kit.sketvane", kKitColours, false); }
+  void add_library(const fs::path& file) { exec("library.add", R"({"path":")" + file.string() + R"("})"); }
+  // A new file that uses the libraries.
+  void new_file_using(std::initializer_list<const DesignLibrary*> libraries) {
+    exec("file.new");
+    for (const DesignLibrary* library : libraries) add_library(library->file());
+  }
+
   // The editor with a dialog program that answers a save dialog with the
   // text of "save-answer" and an open dialog with that of "open-answer",
   // and cancels when the file is missing.
@@ -507,7 +523,6 @@ class LibrariesByHandTest : public LibrariesWindowTest {
     click_by_hand("menuItem", "Swap to " + std::string(to));
   }
 
-  void add_library(const fs::path& file) { exec("library.add", R"({"path":")" + file.string() + R"("})"); }
   std::string placed(std::string_view library, std::string_view component, double x, double y) {
     const json::Value made = exec("library.place", R"({"library":")" + std::string(library) + R"(","component":")" +
                                                        std::string(component) + R"(","x":)" + std::to_string(x) +
@@ -529,9 +544,6 @@ class LibrariesByHandTest : public LibrariesWindowTest {
   std::unique_ptr<RealInput> hand_;
 };
 
-const DesignLibrary::Colours kIconsColours{"#9747FF", "#14AE5C", "#FFFFFF"};
-const DesignLibrary::Colours kKitColours{"#0D99FF", "#FFCD29", "#1E1E1E"};
-
 // What the swap must keep of a badge instance and a toggle instance, and
 // what the style on a rectangle shows, as one text to compare.
 struct Kept {
@@ -549,11 +561,9 @@ struct Kept {
 // used, leaves the list; one undo brings it all back. With something that
 // only Icons has in use, the notice names it and Icons stays.
 TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch) {
-  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, true);
-  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
-  exec("file.new");
-  add_library(icons.file());
-  add_library(kit.file());
+  const DesignLibrary icons = icons_design(true);
+  const DesignLibrary kit = kit_design();
+  new_file_using({&icons, &kit});
   const std::string badge = placed("Icons", "Badge", 0, 0);
   const std::string toggle = placed("Icons", "Toggle", 0, 200);
   const std::string label = child_named(badge, "Label");
@@ -642,10 +652,9 @@ TEST_F(LibrariesByHandTest, SwappingALibraryKeepsOverridesAndNamesWhatHadNoMatch
 // fill with the typed label, the style's layer its new colour, and nothing
 // is left to update.
 TEST_F(LibrariesByHandTest, UpdateKeepsALabelTypedIntoAnInstance) {
-  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
-  exec("file.new");
+  DesignLibrary icons = icons_design();
+  new_file_using({&icons});
   exec("view.set", R"({"cx":200,"cy":150,"zoom":2})");
-  add_library(icons.file());
   const std::string badge = placed("Icons", "Badge", 200, 150);
   const std::string swatch = make("rectangle", 0, 0, 40, 40);
   exec("library.applyStyle", R"({"library":"Icons","style":"Accent","ids":[)" + swatch + "]}");
@@ -681,11 +690,9 @@ TEST_F(LibrariesByHandTest, UpdateKeepsALabelTypedIntoAnInstance) {
 // Removing a library the file still uses, by hand: its copies stay, the
 // layers show what they showed, and its row goes.
 TEST_F(LibrariesByHandTest, RemovingAUsedLibraryKeepsItsCopies) {
-  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
-  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
-  exec("file.new");
-  add_library(icons.file());
-  add_library(kit.file());
+  const DesignLibrary icons = icons_design();
+  const DesignLibrary kit = kit_design();
+  new_file_using({&icons, &kit});
   const std::string badge = placed("Icons", "Badge", 0, 0);
   const std::string swatch = make("rectangle", 300, 0, 40, 40);
   exec("library.applyStyle", R"({"library":"Icons","style":"Accent","ids":[)" + swatch + "]}");
@@ -763,12 +770,10 @@ TEST_P(LibrariesScreenshotTest, TheAssetsViewWithALibraryAndItsUpdate) {
 
 // The swap menu of a row open over two libraries.
 TEST_P(LibrariesScreenshotTest, TheSwapMenuOverTwoLibraries) {
-  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
-  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  const DesignLibrary icons = icons_design();
+  const DesignLibrary kit = kit_design();
   editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
-  exec("file.new");
-  exec("library.add", R"({"path":")" + icons.file().string() + R"("})");
-  exec("library.add", R"({"path":")" + kit.file().string() + R"("})");
+  new_file_using({&icons, &kit});
   exec("libraries.open");
   press("button", "Swap library: use another library's assets of the same names");
   (void)wait_for("menuItem", "Swap to Kit");
@@ -778,12 +783,10 @@ TEST_P(LibrariesScreenshotTest, TheSwapMenuOverTwoLibraries) {
 
 // The Assets view after a swap: Kit's section, Icons gone.
 TEST_P(LibrariesScreenshotTest, TheAssetsViewAfterASwap) {
-  DesignLibrary icons("Icons", scratch_.path / "Icons.sketvane", kIconsColours, false);
-  DesignLibrary kit("Kit", scratch_.path / "Kit.sketvane", kKitColours, false);
+  const DesignLibrary icons = icons_design();
+  const DesignLibrary kit = kit_design();
   editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
-  exec("file.new");
-  exec("library.add", R"({"path":")" + icons.file().string() + R"("})");
-  exec("library.add", R"({"path":")" + kit.file().string() + R"("})");
+  new_file_using({&icons, &kit});
   exec("library.place", R"({"library":"Icons","component":"Badge","x":0,"y":0})");
   exec("select.none");
   exec("libraries.open");
