@@ -353,11 +353,11 @@ TEST_F(StylePickerWindowTest, TheTextStyleEditorsFontMenus) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
-// The paint style editor's "Edit color" swatch points the colour picker at
-// the style's paint: a hex typed there updates the style and the layer
+// A paint row of the paint style editor points the colour picker at the
+// style's paint: a hex typed there updates the style and the layer
 // that uses it, and the presses inside the colour picker keep the style
 // picker open. Escape closes both.
-TEST_F(StylePickerWindowTest, TheEditColorSwatchEditsTheStylesPaintInTheColourPicker) {
+TEST_F(StylePickerWindowTest, APaintRowEditsTheStylesPaintInTheColourPicker) {
   exec("file.new");
   const std::string a = rectangle(100, "#2255EE");
   exec("style.create", R"({"type":"paint","name":"Brand","value":"#FF0000"})");
@@ -372,7 +372,7 @@ TEST_F(StylePickerWindowTest, TheEditColorSwatchEditsTheStylesPaintInTheColourPi
     return fills.is_array() && !fills.as_array().empty() ? json::to_string(member(fills.as_array()[0], "color"))
                                                          : json::to_string(fills);
   };
-  const Widget swatch = wait_for("button", "Edit color");
+  const Widget swatch = wait_for("button", "FF0000  100%");
   EXPECT_NE(json::to_string(member(swatch.node, "disabled")), "true") << json::to_string(swatch.node);
   const std::size_t steps = undo_steps();
   click(swatch.centre());
@@ -393,7 +393,7 @@ TEST_F(StylePickerWindowTest, TheEditColorSwatchEditsTheStylesPaintInTheColourPi
 
   // Opened again: a press outside both closes both.
   editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand"})");
-  click(wait_for("button", "Edit color").centre());
+  click(wait_for("button", "00CC00  100%").centre());
   wait_text(colour_picker, R"({"index":0,"kind":"stylePaint","style":")" + id + R"("})");
   click({640, 20});
   ASSERT_TRUE(wait_picker(false)) << "a press outside closes";

@@ -19,11 +19,10 @@
 #include "ui/style_picker/style_args.hpp"
 #include "ui/style_picker/style_draw_p.hpp"
 #include "ui/style_picker/style_picker.hpp"
+#include "ui/style_picker/style_properties.hpp"
 #include "ui/translate.hpp"
 #include "ui/font_preview/font_preview.hpp"
 #include "ui/typography/font_menus.hpp"
-#include "ui/typography/metrics_fields.hpp"
-#include "ui/typography/text_style_fields.hpp"
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -395,46 +394,6 @@ void list_view(EditorApp& app, const doc::Document& document, const std::vector<
 
 // ---- the editor
 
-bool style_field_binding(const doc::Document& document, const doc::Style& style, std::string_view field,
-                         PickerType type, const Rect& region, StylePickerOutput& out) {
-  const UiTokens tokens = ui_tokens(memory());
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float R = region.max_x, B = region.max_y;
-  const auto bound = style.bound.find(field);
-  if (bound != style.bound.end()) {
-    const doc::Variable* variable = nullptr;
-    for (const doc::Variable& v : document.variables.variables) {
-      if (v.id == bound->second || v.name == bound->second) {
-        variable = &v;
-        break;
-      }
-    }
-    const std::string short_name = variable ? style_display_name(variable->name) : bound->second;
-    const std::string label = elide(short_name, 90, 10.0f);
-    const float w = text_width(label, 10.0f) + 22;
-    const Rect chip{R - 4 - w, B - 22, R - 4, B - 4};
-    const ItemResponse r = sense_area(chip, child_id(widget_id("style_binding", style.id), field));
-    dl->AddRectFilled({chip.min_x, chip.min_y}, {chip.max_x, chip.max_y}, r.hovered ? tokens.menu_hover : tokens.menu_bg,
-                      4.0f);
-    const Rgba m = tokens.menu_text_secondary;
-    auto scale = [](Rgba c, int shift) { return static_cast<Rgba>(std::lround(((c >> shift) & 0xFF) * 0.4)) << shift; };
-    dl->AddRect({chip.min_x, chip.min_y}, {chip.max_x, chip.max_y}, scale(m, 0) | scale(m, 8) | scale(m, 16) | scale(m, 24),
-                4.0f, 0, 1.0f);
-    const float cy = (chip.min_y + chip.max_y) / 2;
-    icon_in(dl, {chip.min_x + 9 - 5.5f, cy - 5.5f, chip.min_x + 9 + 5.5f, cy + 5.5f}, Icon::Variable, m);
-    text_at(dl, chip.min_x + 18, cy, m, label, 10.0f);
-    const std::string hover =
-        tr_fill("Bound to {name}. Click to detach the variable.", {{"name", variable ? variable->name : bound->second}});
-    hover_text_with_shortcut(memory(), r, hover);
-    if (r.clicked) out.request({StylePickerAction::Unbind{style.id, std::string(field)}});
-    return r.hovered;
-  }
-  const Rect square{R - 13 - 10, B - 13 - 10, R - 13 + 10, B - 13 + 10};
-  const ItemResponse r = picker_icon_button(square, Icon::Variable, tr("Apply variable"));
-  if (r.clicked) open_style_field_picker(memory(), style.id, field, type, {region.min_x, region.max_y});
-  return r.hovered;
-}
-
 ItemResponse style_chip(std::string_view text) {
   const UiTokens tokens = ui_tokens(memory());
   const float w = text_width(text, kTextSize) + 20;
@@ -449,95 +408,8 @@ ItemResponse style_chip(std::string_view text) {
   return resp;
 }
 
-// One 26-point block of the properties: a swatch or icon, its text and the
-// binding control of its field.
-// `paint_index` is the paint's place in a paint style's list.
-void property_block(const doc::Document& document, const doc::Style& style, std::string_view text,
-                    const doc::Paint* paint, std::size_t paint_index, Icon icon, std::string_view field,
-                    PickerType type, StylePickerOutput& out) {
-  const UiTokens tokens = ui_tokens(memory());
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const Rect row{at.x, at.y, at.x + kWidth, at.y + 26};
-  ImGui::Dummy({kWidth, 26});
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const Rect swatch{row.min_x + 4, row.min_y + 6, row.min_x + 18, row.min_y + 20};
-  if (paint) {
-    // The swatch points the colour picker at this paint of the style.
-    paint_swatch(dl, swatch, *paint);
-    const ItemResponse r = sense_area(swatch, widget_id(std::string("style_paint/") + style.id, paint_index));
-    describe_button(memory(), r, tr("Edit color"));
-    if (r.hovered) show_tooltip(tr("Edit color"));
-    if (r.clicked) out.request({StylePickerAction::EditPaint{style.id, paint_index}});
-  } else {
-    icon_in(dl, swatch, icon, tokens.menu_text);
-  }
-  const Rect clip{row.min_x + 26, row.min_y, row.max_x - 30, row.max_y};
-  text_at(dl, row.min_x + 26, row.min_y + 13, tokens.menu_text, text, kTextSize, &clip);
-  if (!field.empty()) (void)style_field_binding(document, style, field, type, row, out);
-}
-
-void style_properties_editor(const doc::Document& document, const doc::Style& style, const FamilyPreview& preview,
-                             StylePickerOutput& out) {
-  if (const auto* paints = std::get_if<doc::StyleKind::Paint>(&style.kind.value)) {
-    if (paints->paints.empty()) style_section_label(tr("No paints"));
-    for (std::size_t i = 0; i < paints->paints.size(); ++i) {
-      const doc::Paint& p = paints->paints[i];
-      ImGui::PushID(static_cast<int>(i));
-      const auto* solid = std::get_if<doc::SolidPaint>(&p.kind);
-      property_block(document, style, solid ? solid->color.to_hex_rgb() : std::string(tr("Gradient")), &p, i, Icon::Fill,
-                     solid ? "fills/" + std::to_string(i) + "/color" : std::string(), PickerType::Color, out);
-      ImGui::PopID();
-    }
-  } else if (const auto* effects = std::get_if<doc::StyleKind::Effect>(&style.kind.value)) {
-    for (std::size_t i = effects->effects.size(); i-- > 0;) {
-      ImGui::PushID(static_cast<int>(i));
-      property_block(document, style, tr("Effect"), nullptr, 0, Icon::Effects,
-                     "effects/" + std::to_string(i) + "/color", PickerType::Color, out);
-      ImGui::PopID();
-    }
-  } else if (const auto* grids = std::get_if<doc::StyleKind::Grid>(&style.kind.value)) {
-    for (std::size_t i = 0; i < grids->grids.size(); ++i) {
-      ImGui::PushID(static_cast<int>(i));
-      property_block(document, style, tr("Layout grid"), nullptr, 0, Icon::Grid,
-                     "layoutGrids/" + std::to_string(i) + "/count", PickerType::Float, out);
-      ImGui::PopID();
-    }
-  } else if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {
-    std::optional<PendingStyleEdit> pending;
-    std::optional<PendingStyleChange> font_change;
-    const TextStyleRows rows{.style = &text->style, .id = style.id, .width = (kWidth - 8) / 2, .pending = &pending};
-    // The type settings are a dark panel whatever the theme, with the font
-    // picker under the family and the faces under the font style.
-    with_dark_tokens(memory(), [&] {
-      const UiTokens dark = ui_tokens(memory());
-      // The panel is painted first, as tall as its body was last frame.
-      const WidgetId height_id = widget_id("ts_panel_height", style.id);
-      const ImVec2 top = ImGui::GetCursorScreenPos();
-      const float height = memory().get<float>(height_id).value_or(0.0f);
-      if (height > 0)
-        ImGui::GetWindowDrawList()->AddRectFilled({top.x - 4, top.y - 4}, {top.x + kWidth + 4, top.y + height + 4},
-                                                  dark.bg_panel, 6.0f);
-      const TypeSettingsResponse r = type_settings_body(dark, rows);
-      memory().store<float>(height_id, ImGui::GetItemRectMax().y - top.y);
-      // The popups under the panel take its look too.
-      const ScopedTokenLook look(dark);
-      PopupSettings family = popup_below(r.font_response);
-      family.min_width = 260.0f;
-      const bool opening = r.font_response.clicked && !is_popup_open(r.font_response);
-      show_popup(family, [&] { style_family_popup(text->style, style.id, opening, font_change, preview); });
-      if (r.style_response) {
-        PopupSettings faces = popup_below(*r.style_response);
-        faces.min_width = 200.0f;
-        show_popup(faces, [&] { style_font_style_menu(text->style, style.id, font_change); });
-      }
-    });
-    if (font_change) pending = PendingStyleEdit{std::move(font_change->style), style.id};
-    if (pending) out.request({StylePickerAction::SetText{std::move(pending->style), std::move(pending->id)}});
-  }
-}
-
-void style_editor(const doc::Document& document, StylePickerState& state, const FamilyPreview& preview,
-                  StylePickerOutput& out) {
+void style_editor(EditorApp& app, const doc::Document& document, StylePickerState& state,
+                  const FamilyPreview& preview, StylePickerOutput& out) {
   const UiTokens tokens = ui_tokens(memory());
   StyleEditorState& editor = *state.editor;
   const doc::Style* found = doc::style_by_name(document.styles, editor.style);
@@ -586,7 +458,7 @@ void style_editor(const doc::Document& document, StylePickerState& state, const 
   }
   space(8);
   style_section_label(tr("Properties"));
-  style_properties_editor(document, style, preview, out);
+  style_properties_list(document, style, state.slot, preview, &app, out);
   space(8);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 0});
   if (!state.ids.empty()) {
@@ -729,7 +601,7 @@ void style_picker_popup(EditorApp& app) {
   const MenuFrameResponse frame = framed_popup("style_picker_area", x, y, kWidth, look, [&] {
     ImGui::PushItemWidth(kWidth);
     if (state.editor) {
-      style_editor(*document, state, family_preview_painter(app), out);
+      style_editor(app, *document, state, family_preview_painter(app), out);
     } else {
       list_view(app, *document, libraries, state, out);
     }
