@@ -3,8 +3,8 @@
 // - 0: a library answer in its wire form; a decoded answer encodes to the
 //   same bytes, and its text in a message stays short whatever it holds;
 // - 1: a join code, an invite link, a server address and its comparison key;
-//   a server address or file invite that reads writes a form that reads back
-//   to it.
+//   a server address, file invite, local link or join code that reads
+//   writes each of its forms so that they read back to it.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(!code->empty() && code->size() <= text.size());
     auto again = engine::normalize_join_code(*code);
     SKETVANE_FUZZ_CHECK(again.has_value() && *again == *code);
+    // The grouped display form is typed back as the same code.
+    auto shown = engine::normalize_join_code(engine::format_join_code(*code));
+    SKETVANE_FUZZ_CHECK(shown.has_value() && *shown == *code);
   }
   if (auto parsed = engine::parse_join_code(text)) {
     if (auto* local = std::get_if<engine::LocalInvite>(&*parsed)) {
-      auto round = engine::parse_join_code(engine::invite_code_text(*local));
+      auto round = engine::parse_join_code(engine::encode_local_join_code(*local));
       SKETVANE_FUZZ_CHECK(round.has_value() && std::get<engine::LocalInvite>(*round) == *local);
     }
   }
-  if (auto invite = engine::parse_invite_query(text)) SKETVANE_FUZZ_CHECK(invite->port != 0);
+  if (auto invite = engine::parse_invite_query(text)) {
+    SKETVANE_FUZZ_CHECK(invite->port != 0);
+    // Any link the strict reader takes is one the host could have written.
+    SKETVANE_FUZZ_CHECK(engine::parse_invite_query(engine::invite_link_for_host(*invite)) == invite);
+    auto general = net::parse_file_invite_link(engine::invite_link_for_host(*invite));
+    SKETVANE_FUZZ_CHECK(general.has_value() && general->file == "local");
+  }
   const std::string key = engine::server_address_key(text);
   SKETVANE_FUZZ_CHECK(key.size() <= text.size());
   // A parsed address writes a URL that reads back to it, and names itself
@@ -67,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto invite = net::parse_invite_link(text); invite && !invite->code) {
     auto again = net::parse_invite_link(net::format_invite_link(*invite));
     SKETVANE_FUZZ_CHECK(again.has_value() && *again == *invite);
+    auto direct = net::parse_invite_link(net::format_ws_invite_link(*invite));
+    SKETVANE_FUZZ_CHECK(direct.has_value() && *direct == *invite);
   }
+  (void)net::is_loopback_address(text);
   (void)engine::share_record_for_link(text);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "base/control_chars.hpp"
 #include "base/utf8.hpp"
@@ -118,24 +120,34 @@ std::optional<unsigned> port_number(std::string_view text) {
   return n;
 }
 
-// A dotted IPv4 address or a bracketed IPv6 one, then a port other than 0.
+// The address bytes of an IP socket address: a dotted IPv4 address or a
+// bracketed IPv6 one, then a port (other than 0 unless `any_port`).
 // The host goes to inet_pton as a C string: one holding a NUL is refused
 // here, or the check would end at the NUL and pass what follows it.
-bool is_ip_socket_address(std::string_view text) {
+struct IpAddress {
+  bool v6 = false;
+  std::array<unsigned char, 16> bytes{};
+};
+std::optional<IpAddress> ip_of_socket_address(std::string_view text, bool any_port = false) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return false;
+  if (colon == std::string_view::npos) return std::nullopt;
   const std::optional<unsigned> port = port_number(text.substr(colon + 1));
-  if (!port || *port == 0) return false;
+  if (!port || (*port == 0 && !any_port)) return std::nullopt;
   std::string_view host = text.substr(0, colon);
-  if (host.find('\0') != std::string_view::npos) return false;
-  unsigned char buffer[16];
+  if (host.find('\0') != std::string_view::npos) return std::nullopt;
+  IpAddress ip;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     const std::string inner(host.substr(1, host.size() - 2));
-    return ::inet_pton(AF_INET6, inner.c_str(), buffer) == 1;
+    ip.v6 = true;
+    if (::inet_pton(AF_INET6, inner.c_str(), ip.bytes.data()) != 1) return std::nullopt;
+    return ip;
   }
   const std::string v4(host);
-  return ::inet_pton(AF_INET, v4.c_str(), buffer) == 1;
+  if (::inet_pton(AF_INET, v4.c_str(), ip.bytes.data()) != 1) return std::nullopt;
+  return ip;
 }
+
+bool is_ip_socket_address(std::string_view text) { return ip_of_socket_address(text).has_value(); }
 
 bool is_file_id(std::string_view s, std::size_t min, std::size_t max) {
   return s.size() >= min && s.size() <= max &&
@@ -168,6 +180,17 @@ bool is_host_and_port(std::string_view text) {
   const std::string_view host = text.substr(0, colon);
   if (host.empty() || host.size() > kMaxHostBytes || host.front() == '-' || host.front() == '.') return false;
   return std::ranges::all_of(host, [](char c) { return is_ascii_alnum(c) || c == '-' || c == '.'; });
+}
+
+bool is_loopback_address(std::string_view text) {
+  if (base::has_control(text)) return false;
+  if (auto ip = ip_of_socket_address(text, /*any_port=*/true)) {
+    if (!ip->v6) return ip->bytes[0] == 127;
+    constexpr std::array<unsigned char, 16> kV6Loopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return ip->bytes == kV6Loopback;
+  }
+  const std::size_t colon = text.rfind(':');
+  return colon != std::string_view::npos && equals_ignoring_case(text.substr(0, colon), "localhost");
 }
 
 std::expected<ServerAddress, std::string> parse_server_address(std::string_view text) {
@@ -290,6 +313,10 @@ std::string format_invite_link(const Invite& invite) {
   if (!invite.server.secure && invite.server.path == "/")
     return "sketvane://join?host=" + invite.server.address + tail;
   return "sketvane://join?server=" + url_form(invite.server) + tail;
+}
+
+std::string format_ws_invite_link(const Invite& invite) {
+  return url_form(invite.server) + "?file=" + invite.file + "&token=" + invite.token;
 }
 
 }  // namespace sketvane::collab_net

@@ -42,6 +42,10 @@ std::string address_text(const ServerAddress& server);
 // digits, "-" and "." with a port from 1 to 65535.
 bool is_host_and_port(std::string_view text);
 
+// A loopback IP socket address (127.x.x.x, [::1]) or "localhost" in any
+// letter case before the port: a host on this machine.
+bool is_loopback_address(std::string_view text);
+
 struct Invite {
   // Without its query.
   ServerAddress server;
@@ -57,5 +61,7 @@ struct Invite {
 [[nodiscard]] std::expected<Invite, std::string> parse_file_invite_link(std::string_view text);
 
 std::string format_invite_link(const Invite& invite);
+// The direct form: the server's URL form with "?file=…&token=…".
+std::string format_ws_invite_link(const Invite& invite);
 
 }  // namespace sketvane::collab_net

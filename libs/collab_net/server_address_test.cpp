@@ -172,5 +172,43 @@ TEST(InviteLink, WrittenLinksReadBackToTheSameInvite) {
             "sketvane://join?server=wss://h:443/x/&file=f&token=t");
 }
 
+TEST(InviteLink, TheDirectFormReadsBackToTheSameInvite) {
+  for (const std::string server : {"ws://10.0.0.2:47900/", "ws://h:1/team/", "wss://h:443/", "ws://[::1]:80/"}) {
+    const Invite invite{.server = *parse_server_address(server),
+                        .file = "f-1_x",
+                        .token = "tok-tok_tok-tok-tok",
+                        .code = std::nullopt};
+    const std::string link = format_ws_invite_link(invite);
+    EXPECT_EQ(link, server + "?file=f-1_x&token=tok-tok_tok-tok-tok");
+    EXPECT_EQ(parse_invite_link(link), invite) << link;
+  }
+}
+
+TEST(ServerAddress, LoopbackAddressesAreThisMachine) {
+  struct Case {
+    std::string_view text;
+    bool loopback;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:47900", true},
+      {"127.255.3.4:1", true},
+      {"[::1]:80", true},
+      {"LocalHost:80", true},
+      {"localhost:47900", true},
+      {"128.0.0.1:80", false},
+      {"10.0.0.5:80", false},
+      {"[::2]:80", false},
+      {"[::ffff:127.0.0.1]:80", false},  // only ::1 among IPv6 addresses
+      {"127.0.0.1:0", true},  // where it is, whatever the port
+      {"127.0.0.1", false},
+      {"localhost.example:80", false},
+      {"mylocalhost:80", false},
+      {"localhost", false},
+      {std::string_view("localhost\0:80", 13), false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_loopback_address(c.text), c.loopback) << c.text;
+}
+
 }  // namespace
 }  // namespace sketvane::collab_net

@@ -15,21 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "collab_net/net_limits.hpp"
 #include "collab_net/server_address.hpp"
 
 namespace sketvane::collab_net {
-
-// The time-outs and the size limit of a team-server connection.
-struct NetLimits {
-  // Reading, from the connection until the websocket upgrade is done.
-  std::chrono::milliseconds handshake_timeout{10'000};
-  // Each message sent.
-  std::chrono::milliseconds write_timeout{10'000};
-  // Each message awaited after the upgrade.
-  std::chrono::milliseconds read_timeout{45'000};
-  // The largest message read: refused while it arrives.
-  std::uint64_t guest_max_message_bytes = 64ull << 20;
-};
 
 // What each request passes for connecting to one resolved address.
 inline constexpr std::chrono::milliseconds kServerConnectTimeout{5'000};

@@ -19,10 +19,10 @@ namespace opcode = testing::opcode;
 using Bytes = std::vector<std::uint8_t>;
 
 NetLimits quick() {
-  return {.handshake_timeout = std::chrono::milliseconds(400),
-          .write_timeout = std::chrono::milliseconds(400),
-          .read_timeout = std::chrono::milliseconds(400),
-          .guest_max_message_bytes = 1024};
+  NetLimits limits;
+  limits.handshake_timeout = limits.write_timeout = limits.read_timeout = std::chrono::milliseconds(400);
+  limits.guest_max_message_bytes = 1024;
+  return limits;
 }
 constexpr std::chrono::milliseconds kConnect{400};
 

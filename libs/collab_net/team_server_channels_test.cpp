@@ -23,10 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 using Messages = std::vector<ServerMessage>;
 
 NetLimits quick() {
-  return {.handshake_timeout = std::chrono::milliseconds(2000),
-          .write_timeout = std::chrono::milliseconds(2000),
-          .read_timeout = std::chrono::milliseconds(2000),
-          .guest_max_message_bytes = 1 << 20};
+  NetLimits limits;
+  limits.handshake_timeout = limits.write_timeout = limits.read_timeout = std::chrono::milliseconds(2000);
+  limits.guest_max_message_bytes = 1 << 20;
+  return limits;
 }
 constexpr std::chrono::milliseconds kConnect{2000};
 

@@ -12,18 +12,8 @@ namespace {
 constexpr std::string_view kSomethingElse = "the server answered something else";
 }
 
-void TeamServerClient::Shared::push(engine::NetResult result) {
-  {
-    std::lock_guard lock(mutex);
-    results.push_back(std::move(result));
-  }
-  // Outside the lock: the wake-up may take locks of its own.
-  if (wake) wake();
-}
-
-TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake) : limits_(limits) {
-  shared_->wake = std::move(wake);
-}
+TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake)
+    : limits_(std::move(limits)), shared_(std::make_shared<Shared>(std::move(wake))) {}
 
 TeamServerClient::~TeamServerClient() {
   std::lock_guard lock(workers_mutex_);
@@ -52,7 +42,7 @@ bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest
   start("server-request", [shared = shared_, limits = limits_, job_id,
                            request = std::move(request)] {
     engine::ServerReply reply = run_server_request(request, limits);
-    shared->push(engine::RequestFinished{job_id, std::move(reply)});
+    shared->inbox.push(engine::NetEvent{engine::NetEvent::Answer{std::move(reply), job_id}});
   });
   return true;
 }
@@ -66,21 +56,19 @@ void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob>
           .link = job.link,
           .operation = engine::LibraryFetch{.known_version = job.known_version, .local_state = job.local_state}}};
       engine::ServerReply reply = run_server_request(request, limits);
-      engine::LibraryFetched fetched{.link = job.link, .reply = std::unexpected(std::string(kSomethingElse))};
+      engine::NetEvent::LibraryFetched fetched{.link = job.link,
+                                               .reply = std::unexpected(std::string(kSomethingElse))};
       if (!reply) {
         fetched.reply = std::unexpected(std::move(reply.error()));
       } else if (auto* library = std::get_if<engine::ServerAnswer::Library>(&reply->value)) {
         fetched.reply = std::move(library->answer);
       }
-      shared->push(std::move(fetched));
+      shared->inbox.push(engine::NetEvent{std::move(fetched)});
     }
     shared->fetching.store(false);
   });
 }
 
-std::vector<engine::NetResult> TeamServerClient::take_results() {
-  std::lock_guard lock(shared_->mutex);
-  return std::exchange(shared_->results, {});
-}
+std::vector<engine::NetEvent> TeamServerClient::take_results() { return shared_->inbox.take(); }
 
 }  // namespace sketvane::collab_net

@@ -2,8 +2,8 @@
 
 // The engine's network services for team servers: each request runs on a
 // "server-request" thread of its own and each background library fetch on a
-// "library-fetch" thread; their results wait in a queue that the engine
-// drains on its own thread.
+// "library-fetch" thread; their results wait in the shared inbox that the
+// engine drains on its own thread.
 
 #include <atomic>
 #include <cstdint>
@@ -15,15 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "collab_net/server_channel.hpp"
+#include "collab_net/inbox.hpp"
+#include "collab_net/net_limits.hpp"
 #include "collab_net/team_server_requests.hpp"
 #include "engine/core/server_request.hpp"
 
 namespace sketvane::collab_net {
-
-// Asks the program's user interface to run a frame soon, so that it drains
-// `take_results`; called from the network threads after each result.
-using WakeUp = std::function<void()>;
 
 class TeamServerClient final : public engine::NetServices {
  public:
@@ -37,15 +34,13 @@ class TeamServerClient final : public engine::NetServices {
   void fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) override;
   // This object runs no live sessions.
   void stop_session(engine::SessionId) override {}
-  std::vector<engine::NetResult> take_results() override;
+  std::vector<engine::NetEvent> take_results() override;
 
  private:
   struct Shared {
-    std::mutex mutex;
-    std::vector<engine::NetResult> results;
+    explicit Shared(WakeUp wake) : inbox(std::move(wake)) {}
+    Inbox inbox;
     std::atomic<bool> fetching{false};
-    WakeUp wake;
-    void push(engine::NetResult result);
   };
   struct Worker {
     std::jthread thread;
@@ -54,7 +49,7 @@ class TeamServerClient final : public engine::NetServices {
   void start(std::string name, std::function<void()> work);
 
   NetLimits limits_;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::shared_ptr<Shared> shared_;
   std::mutex workers_mutex_;
   std::vector<Worker> workers_;
 };

@@ -29,10 +29,10 @@ engine::ServerRequest fetch(std::string link, std::optional<std::uint64_t> known
 }
 
 NetLimits quick() {
-  return {.handshake_timeout = std::chrono::milliseconds(2000),
-          .write_timeout = std::chrono::milliseconds(2000),
-          .read_timeout = std::chrono::milliseconds(2000),
-          .guest_max_message_bytes = 1 << 20};
+  NetLimits limits;
+  limits.handshake_timeout = limits.write_timeout = limits.read_timeout = std::chrono::milliseconds(2000);
+  limits.guest_max_message_bytes = 1 << 20;
+  return limits;
 }
 
 LibraryAnswer library_answer(const engine::ServerReply& reply) {
@@ -40,8 +40,8 @@ LibraryAnswer library_answer(const engine::ServerReply& reply) {
 }
 
 // Waits for the background threads, as the editor's frames would.
-std::vector<engine::NetResult> wait_for(TeamServerClient& client, std::size_t n) {
-  std::vector<engine::NetResult> all;
+std::vector<engine::NetEvent> wait_for(TeamServerClient& client, std::size_t n) {
+  std::vector<engine::NetEvent> all;
   for (int i = 0; i < 1000 && all.size() < n; ++i) {
     for (auto& r : client.take_results()) all.push_back(std::move(r));
     if (all.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -77,7 +77,7 @@ TEST(TeamServerClientTest, RequestsRunOnNamedThreadsAndReportThroughTheQueue) {
   server.release_answers();
   auto results = wait_for(client, 1);
   ASSERT_EQ(results.size(), 1u);
-  auto& done = std::get<engine::RequestFinished>(results[0]);
+  auto& done = std::get<engine::NetEvent::Answer>(results[0].value);
   EXPECT_EQ(done.job_id, 7u);
   ASSERT_TRUE(done.reply.has_value()) << done.reply.error();
   EXPECT_EQ(library_answer(done.reply), (LibraryAnswer{LibraryAnswer::Unchanged{.version = 4}}));
@@ -92,11 +92,11 @@ TEST(TeamServerClientTest, RequestsRunOnNamedThreadsAndReportThroughTheQueue) {
   server.release_answers();
   results = wait_for(client, 2);
   ASSERT_EQ(results.size(), 2u);
-  auto& first = std::get<engine::LibraryFetched>(results[0]);
+  auto& first = std::get<engine::NetEvent::LibraryFetched>(results[0].value);
   EXPECT_EQ(first.link, server.library_link());
   ASSERT_TRUE(first.reply.has_value()) << first.reply.error();
   EXPECT_EQ(*first.reply, (LibraryAnswer{LibraryAnswer::Library{.version = 4, .archive = {4}}}));
-  auto& second = std::get<engine::LibraryFetched>(results[1]);
+  auto& second = std::get<engine::NetEvent::LibraryFetched>(results[1].value);
   ASSERT_FALSE(second.reply.has_value());
   EXPECT_EQ(second.reply.error(),
             "that's not a live session invite: expected sketvane://join?host=\u2026&file=\u2026&token=\u2026 or "
@@ -112,7 +112,7 @@ TEST(TeamServerClientTest, ASlowServerDoesNotHoldTheCaller) {
   ASSERT_TRUE(client.spawn_request(1, fetch(server.library_link())));  // returns at once
   auto results = wait_for(client, 1);
   ASSERT_EQ(results.size(), 1u);
-  const auto& reply = std::get<engine::RequestFinished>(results[0]).reply;
+  const auto& reply = std::get<engine::NetEvent::Answer>(results[0].value).reply;
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error(), "no answer from the server (timed out)");
 }
@@ -144,7 +144,7 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   }
   auto results = services.net->take_results();
   ASSERT_EQ(results.size(), 1u);
-  const auto& done = std::get<engine::RequestFinished>(results[0]);
+  const auto& done = std::get<engine::NetEvent::Answer>(results[0].value);
   EXPECT_EQ(done.job_id, 3u);
   EXPECT_EQ(library_answer(done.reply), LibraryAnswer{LibraryAnswer::Empty{}});
   EXPECT_EQ(server.connections(), 2);

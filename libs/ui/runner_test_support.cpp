@@ -21,14 +21,15 @@ bool FakeNet::spawn_request(std::uint64_t job, engine::ServerRequest r) {
 }
 void FakeNet::fetch_team_libraries(std::vector<engine::LibraryFetchJob>) {}
 void FakeNet::stop_session(engine::SessionId) {}
-std::vector<engine::NetResult> FakeNet::take_results() { return std::exchange(queue, {}); }
+std::vector<engine::NetEvent> FakeNet::take_results() { return std::exchange(queue, {}); }
 
 void FakeNet::answer_last(std::string body, std::optional<std::string> error) {
   const std::uint64_t job = spawned.back().first;
   if (error) {
-    queue.push_back(engine::RequestFinished{job, std::unexpected(*error)});
+    queue.push_back(engine::NetEvent{engine::NetEvent::Answer{std::unexpected(*error), job}});
   } else {
-    queue.push_back(engine::RequestFinished{job, engine::ServerAnswer{engine::ServerAnswer::Json{Value(body)}}});
+    queue.push_back(
+        engine::NetEvent{engine::NetEvent::Answer{engine::ServerAnswer{engine::ServerAnswer::Json{Value(body)}}, job}});
   }
 }
 

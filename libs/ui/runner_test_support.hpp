@@ -30,13 +30,13 @@ using base::json::Value;
 // Spawned requests wait until the test finishes them.
 struct FakeNet : engine::NetServices {
   std::vector<std::pair<std::uint64_t, engine::ServerRequest>> spawned;
-  std::vector<engine::NetResult> queue;
+  std::vector<engine::NetEvent> queue;
 
   engine::ServerReply run_request(engine::ServerRequest) override;
   bool spawn_request(std::uint64_t job, engine::ServerRequest r) override;
   void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override;
   void stop_session(engine::SessionId) override;
-  std::vector<engine::NetResult> take_results() override;
+  std::vector<engine::NetEvent> take_results() override;
 
   // The newest spawned request gets the answer, or fails with `error`.
   void answer_last(std::string body, std::optional<std::string> error = std::nullopt);

@@ -66,5 +66,8 @@ class CommandRegistry;
 [[gnu::cold]] void register_annotation_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
+// "collab.diff", an entry of the registry's own that follows the
+// annotation list.
+[[gnu::cold]] void register_collab_diff_command(CommandRegistry& r);
 
 }  // namespace sketvane::engine

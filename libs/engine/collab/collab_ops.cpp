@@ -20,7 +20,7 @@ Value parsed_code(const std::optional<std::string>& code) {
   auto parsed = parse_join_code(*code);
   if (!parsed) return Value();
   if (auto* server = std::get_if<ServerJoinCode>(&*parsed)) return Value(server->code);
-  return Value(invite_code_text(std::get<LocalInvite>(*parsed)));
+  return Value(encode_local_join_code(std::get<LocalInvite>(*parsed)));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ Value share_state_json(const std::optional<ShareRecord>& share) {
 
 ShareRecord share_record_for_link(std::string_view link) {
   ShareRecord record{.link = std::string(link), .code = std::nullopt, .view = std::nullopt};
-  if (auto invite = parse_invite_query(link)) record.code = invite_code_text(*invite);
+  if (auto invite = parse_invite_query(link)) record.code = encode_local_join_code(*invite);
   return record;
 }
 

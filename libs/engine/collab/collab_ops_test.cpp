@@ -75,7 +75,7 @@ TEST(JoinCodes, NormaliseAndParse) {
   EXPECT_EQ(wrong_length.error(), "a join code has 9 characters (20 on the local network); that one has 6");
 
   const LocalInvite invite{.ip = 0xC0A80114, .port = 47900, .token = 0xABCDEF01234};
-  const std::string code = invite_code_text(invite);
+  const std::string code = encode_local_join_code(invite);
   ASSERT_EQ(code.size(), 20u);
   auto back = parse_join_code(code);
   ASSERT_TRUE(back.has_value());
@@ -85,8 +85,8 @@ TEST(JoinCodes, NormaliseAndParse) {
   ASSERT_FALSE(parse_join_code(typo).has_value());
   EXPECT_EQ(parse_join_code(typo).error(), "that local network code has a typing mistake: check it and try again");
   // A correct check byte does not save a port or an address of zero.
-  EXPECT_FALSE(parse_join_code(invite_code_text({.ip = 0xC0A80114, .port = 0, .token = 1})).has_value());
-  EXPECT_FALSE(parse_join_code(invite_code_text({.ip = 0, .port = 1, .token = 1})).has_value());
+  EXPECT_FALSE(parse_join_code(encode_local_join_code({.ip = 0xC0A80114, .port = 0, .token = 1})).has_value());
+  EXPECT_FALSE(parse_join_code(encode_local_join_code({.ip = 0, .port = 1, .token = 1})).has_value());
 }
 
 TEST(JoinCodes, InviteQueryReadsOnlyLocalLinks) {

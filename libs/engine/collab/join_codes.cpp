@@ -138,7 +138,7 @@ std::optional<LocalInvite> parse_invite_query(std::string_view link) {
   return LocalInvite{.ip = *ip, .port = *port, .token = t};
 }
 
-std::string invite_code_text(const LocalInvite& invite) {
+std::string encode_local_join_code(const LocalInvite& invite) {
   const U128 payload = U128(invite.ip) << 60 | U128(invite.port) << 44 | (U128(invite.token) & ((U128(1) << 44) - 1));
   U128 n = payload << 8 | check_byte(payload);
   std::string out(kLocalJoinCodeLength, '0');
@@ -147,6 +147,22 @@ std::string invite_code_text(const LocalInvite& invite) {
     n >>= 5;
   }
   return out;
+}
+
+std::string format_join_code(std::string_view code) {
+  const std::size_t group = code.size() == kServerJoinCodeLength ? 3 : 5;
+  std::string out;
+  for (std::size_t i = 0; i < code.size(); i += group) {
+    if (i) out += '-';
+    out += code.substr(i, group);
+  }
+  return out;
+}
+
+std::string invite_link_for_host(const LocalInvite& invite) {
+  return fmt::format("sketvane://join?host={}.{}.{}.{}:{}&file=local&token=local-{:011x}", invite.ip >> 24,
+                     invite.ip >> 16 & 0xff, invite.ip >> 8 & 0xff, invite.ip & 0xff, invite.port,
+                     invite.token & ((std::uint64_t(1) << 44) - 1));
 }
 
 }  // namespace sketvane::engine

@@ -44,6 +44,14 @@ inline constexpr std::size_t kLocalJoinCodeLength = 20;
 std::optional<LocalInvite> parse_invite_query(std::string_view link);
 
 // The 20-symbol local network code of an invite.
-std::string invite_code_text(const LocalInvite& invite);
+std::string encode_local_join_code(const LocalInvite& invite);
+
+// A normalised code for display: groups of three symbols for a 9-symbol
+// code, of five otherwise (the last may be shorter), joined with "-".
+std::string format_join_code(std::string_view code);
+
+// The link of a session on the local network, the one form that
+// `parse_invite_query` reads: the token as 11 zero-padded hex digits.
+std::string invite_link_for_host(const LocalInvite& invite);
 
 }  // namespace sketvane::engine

@@ -84,6 +84,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"shape builder", register_shape_builder_commands},
       {"inspection", register_inspect_commands},
       {"annotation", register_annotation_commands},
+      {"sync changes", register_collab_diff_command},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
   };

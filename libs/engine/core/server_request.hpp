@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "collab/wire_records.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/core/library_texts.hpp"  // collab::LibraryAnswer
+#include "engine/core/library_texts.hpp"
 
 namespace sketvane::engine {
 
@@ -118,17 +119,124 @@ struct LibraryFetchJob {
   std::optional<LibraryLocalState> local_state;
 };
 
-// What the network services report from their threads, in arrival order.
-struct RequestFinished {
-  std::uint64_t job_id = 0;
-  ServerReply reply;
+// ---- Events of the network threads -----------------------------------------
+
+// The plain states of a session's connection: the network threads post
+// connecting and reconnecting; the engine records connected itself when the
+// session is joined, and takes closed as its end.
+struct SessionState {
+  struct Closed {
+    friend bool operator==(const Closed&, const Closed&) = default;
+  };
+  struct Connecting {
+    friend bool operator==(const Connecting&, const Connecting&) = default;
+  };
+  struct Connected {
+    friend bool operator==(const Connected&, const Connected&) = default;
+  };
+  struct Reconnecting {
+    std::uint32_t attempt = 0;
+    friend bool operator==(const Reconnecting&, const Reconnecting&) = default;
+  };
+  std::variant<Closed, Connecting, Connected, Reconnecting> value;
+  friend bool operator==(const SessionState&, const SessionState&) = default;
 };
-struct LibraryFetched {
-  std::string link;
-  // The library answer, or an error text.
-  std::expected<collab::LibraryAnswer, std::string> reply;
+
+// What a participant knows of its own place in a session once it is in.
+struct SessionRecord {
+  std::string name;
+  // "#RRGGBB"; empty until the hub names it.
+  std::string color;
+  // The document's name and its pages (name, id) in order: the host's own;
+  // a guest leaves them empty.
+  std::string document_name;
+  std::vector<std::pair<std::string, doc::NodeId>> pages;
+  std::string invite_link;
+  std::string ws_link;
+  // "host:port" for a plain server at "/", else the scheme, "://", the
+  // host and port, and the path.
+  std::string server_text;
+  std::uint32_t client_id = 0;
+  bool guest = false;
+  // The other side is on another machine.
+  bool remote = false;
+  collab::Access access = collab::Access::Edit;
+  friend bool operator==(const SessionRecord&, const SessionRecord&) = default;
 };
-using NetResult = std::variant<RequestFinished, LibraryFetched>;
+
+// A document just kept as a file on a team server.
+struct PublishReply {
+  std::optional<std::uint64_t> expires;
+  std::string server;
+  std::string file;
+  std::string name;
+  std::string edit_link;
+  std::string view_link;
+  std::optional<std::string> owner_token;
+  friend bool operator==(const PublishReply&, const PublishReply&) = default;
+};
+
+// One event a network thread posts to an inbox, in the kinds' fixed order.
+struct NetEvent {
+  struct Status {
+    // The state, or a failure text for the user.
+    std::variant<SessionState, std::string> state;
+  };
+  struct Joined {
+    SessionRecord record;
+    std::vector<collab::Peer> peers;
+  };
+  struct PeerJoined {
+    collab::Peer peer;
+  };
+  struct PeerLeft {
+    std::uint32_t client_id = 0;
+  };
+  // Made only by the inbox, from the newest presence it kept per client.
+  struct Presence {
+    std::uint32_t client_id = 0;
+    collab::Presence presence;
+  };
+  struct Signal {
+    std::uint32_t client_id = 0;
+    collab::Signal signal;
+  };
+  // Welcome, Changes or Reject, for the change history.
+  struct Message {
+    collab::ServerMessage message;
+  };
+  // Why the host ended the session.
+  struct Ended {
+    std::string reason;
+  };
+  struct Published {
+    PublishReply reply;
+  };
+  // The share links made, or a failure text.
+  struct Links {
+    std::expected<std::vector<std::string>, std::string> links;
+  };
+  struct Hosting {
+    collab::HostInfo info;
+  };
+  // The outcome of a report sent to the server: absent when it was taken.
+  struct Reported {
+    std::optional<std::string> error;
+  };
+  struct LibraryFetched {
+    std::string link;
+    // The library answer, or an error text.
+    std::expected<collab::LibraryAnswer, std::string> reply;
+  };
+  // The reply to a request started with `spawn_request`, and its job id.
+  struct Answer {
+    ServerReply reply;
+    std::uint64_t job_id = 0;
+  };
+  std::variant<Status, Joined, PeerJoined, PeerLeft, Presence, Signal, Message, Ended, Published, Links, Hosting,
+               Reported, LibraryFetched, Answer>
+      value;
+};
 
 class NetServices {
  public:
@@ -136,15 +244,16 @@ class NetServices {
   // Runs the request on the calling thread.
   virtual ServerReply run_request(ServerRequest request) = 0;
   // Starts the request on a "server-request" thread; false when it did not
-  // start. The reply arrives later as `RequestFinished` with the job id.
+  // start. The reply arrives later as `NetEvent::Answer` with the job id.
   virtual bool spawn_request(std::uint64_t job_id, ServerRequest request) = 0;
   // Fetches each library on a "library-fetch" thread; each answer arrives
-  // as `LibraryFetched`.
+  // as `NetEvent::LibraryFetched`.
   virtual void fetch_team_libraries(std::vector<LibraryFetchJob> libraries) = 0;
   // Ends one live session and its threads.
   virtual void stop_session(SessionId session) = 0;
-  // Everything finished since the last call, in the order it finished.
-  virtual std::vector<NetResult> take_results() = 0;
+  // Everything the network threads posted since the last call, in the
+  // order it was posted.
+  virtual std::vector<NetEvent> take_results() = 0;
 };
 
 // ---- Waiting commands -------------------------------------------------------

@@ -146,8 +146,8 @@ std::vector<FinishedCommand> apply_background_results(Engine& engine) {
   std::vector<FinishedCommand> finished;
   NetServices* net = engine.services().net.get();
   if (!net) return finished;
-  for (NetResult& result : net->take_results()) {
-    if (auto* done = std::get_if<RequestFinished>(&result)) {
+  for (NetEvent& event : net->take_results()) {
+    if (auto* done = std::get_if<NetEvent::Answer>(&event.value)) {
       auto it = std::ranges::find_if(engine.waiting_commands,
                                      [&](const WaitingCommand& w) { return w.job_id == done->job_id; });
       if (it == engine.waiting_commands.end()) continue;
@@ -156,8 +156,9 @@ std::vector<FinishedCommand> apply_background_results(Engine& engine) {
         finished.push_back({std::move(command), std::move(*outcome)});
       continue;
     }
-    auto& fetched = std::get<LibraryFetched>(result);
-    (void)store_library_answer(engine, fetched.link, std::move(fetched.reply));
+    // The session events have no reader in the engine yet.
+    if (auto* fetched = std::get_if<NetEvent::LibraryFetched>(&event.value))
+      (void)store_library_answer(engine, fetched->link, std::move(fetched->reply));
   }
   return finished;
 }

@@ -23,7 +23,7 @@ using base::json::Value;
 // them; every answer names what it answers.
 struct FakeNet : NetServices {
   std::vector<std::pair<std::uint64_t, ServerRequest>> spawned;
-  std::vector<NetResult> queue;
+  std::vector<NetEvent> queue;
   int sync_runs = 0;
   bool decline = false;
 
@@ -44,10 +44,10 @@ struct FakeNet : NetServices {
   }
   void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
   void stop_session(SessionId) override {}
-  std::vector<NetResult> take_results() override { return std::exchange(queue, {}); }
+  std::vector<NetEvent> take_results() override { return std::exchange(queue, {}); }
 
   // The i-th spawned request's answer arrives.
-  void finish(std::size_t i) { queue.push_back(RequestFinished{spawned.at(i).first, answer_for(spawned.at(i).second)}); }
+  void finish(std::size_t i) { queue.push_back(NetEvent{NetEvent::Answer{answer_for(spawned.at(i).second), spawned.at(i).first}}); }
 };
 
 ServerRequest directory(std::string server) {

@@ -38,7 +38,7 @@ struct ScriptedNet : NetServices {
   std::deque<ServerReply> script;
   std::vector<ServerRequest> asked;
   std::vector<std::pair<std::uint64_t, ServerRequest>> spawned;
-  std::vector<NetResult> queue;
+  std::vector<NetEvent> queue;
   bool spawn = false;
 
   ServerReply next() {
@@ -59,8 +59,8 @@ struct ScriptedNet : NetServices {
   }
   void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
   void stop_session(SessionId) override {}
-  std::vector<NetResult> take_results() override { return std::exchange(queue, {}); }
-  void finish_last() { queue.push_back(RequestFinished{spawned.back().first, next()}); }
+  std::vector<NetEvent> take_results() override { return std::exchange(queue, {}); }
+  void finish_last() { queue.push_back(NetEvent{NetEvent::Answer{next(), spawned.back().first}}); }
 };
 
 ServerReply library_reply(collab::LibraryAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
