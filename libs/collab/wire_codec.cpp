@@ -127,11 +127,20 @@ std::expected<std::vector<std::uint8_t>, CollabError> frame_message(const M& mes
 // read; it grows as they decode.
 constexpr std::size_t kMaxListReserveBytes = 1u << 20;
 
+// What the decoding budget charges (see kDefaultDecodeBudget): a list at
+// most doubles past its count's reservation, and while it grows holds the
+// old storage beside the new; a parsed document value's tree takes up to
+// four times its text, plus its block's header and the value itself.
+constexpr std::uint64_t kListGrowthFactor = 3;
+constexpr std::uint64_t kParsedTreeFactor = 4;
+constexpr std::uint64_t kParsedTreeOverhead = 128;
+
 // Reads from the front of untrusted bytes. The first fault sticks: every
 // later read returns at once, and the caller gets that fault alone.
 class Decoder {
  public:
-  explicit Decoder(std::span<const std::uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit Decoder(std::span<const std::uint8_t> bytes, std::uint64_t budget = kDefaultDecodeBudget)
+      : at_(bytes.data()), end_(bytes.data() + bytes.size()), budget_(budget) {}
 
   std::string_view error;
   bool failed() const { return !error.empty(); }
@@ -152,20 +161,20 @@ class Decoder {
   }
   void get(std::string& s) {
     const std::size_t n = length();
-    if (!take(n)) return;
+    if (!charge(n) || !take(n)) return;
     s.assign(reinterpret_cast<const char*>(at_ - n), n);
     if (!base::utf8::is_valid(s)) fail(kWireBadUtf8);
   }
   void get(std::vector<std::uint8_t>& bytes) {
     const std::size_t n = length();
-    if (!take(n)) return;
+    if (!charge(n) || !take(n)) return;
     bytes.assign(at_ - n, at_);
   }
   // Exactly one JSON value, white space around it allowed.
   void get(base::json::Value& v) {
     std::string text;
     get(text);
-    if (failed()) return;
+    if (failed() || !charge(kParsedTreeFactor * text.size() + kParsedTreeOverhead)) return;
     auto parsed = base::json::parse(text);
     if (!parsed) return fail(kWireRejectedValue);
     v = std::move(*parsed);
@@ -193,7 +202,7 @@ class Decoder {
     // Every element takes at least one byte, so a count above the bytes
     // left cannot be met.
     const std::size_t n = length();
-    if (failed()) return;
+    if (failed() || !charge(kListGrowthFactor * sizeof(T) * static_cast<std::uint64_t>(n))) return;
     list.reserve(std::min(n, kMaxListReserveBytes / sizeof(T)));
     for (std::size_t i = 0; i < n && !failed(); ++i) get(list.emplace_back(blank<T>()));
   }
@@ -222,6 +231,16 @@ class Decoder {
  private:
   void fail(std::string_view why) {
     if (error.empty()) error = why;
+  }
+  // Takes `bytes` of what the message may build, or fails once past it.
+  bool charge(std::uint64_t bytes) {
+    if (failed()) return false;
+    if (bytes > budget_) {
+      fail(kWireOverBudget);
+      return false;
+    }
+    budget_ -= bytes;
+    return true;
   }
   std::uint8_t next() {
     if (failed()) return 0;
@@ -276,18 +295,20 @@ class Decoder {
 
   const std::uint8_t* at_;
   const std::uint8_t* end_;
+  std::uint64_t budget_;
 };
 
 CollabError decode_error(std::string detail) { return CollabError{CollabError::Decode{std::move(detail)}}; }
 
 template <class M>
-std::expected<M, CollabError> decode_frame(std::span<const std::uint8_t> bytes, std::uint64_t limit) {
+std::expected<M, CollabError> decode_frame(std::span<const std::uint8_t> bytes, std::uint64_t limit,
+                                           std::uint64_t budget) {
   if (bytes.size() > limit)
     return std::unexpected(decode_error(fmt::format("message of {} bytes is over the {}-byte limit", bytes.size(), limit)));
   if (bytes.empty()) return std::unexpected(decode_error("empty message"));
   if (bytes[0] != kWireVersion)
     return std::unexpected(decode_error(fmt::format("wire version {}, expected {}", bytes[0], kWireVersion)));
-  Decoder decoder(bytes.subspan(1));
+  Decoder decoder(bytes.subspan(1), budget);
   M message = blank<M>();
   decoder.get(message);
   if (decoder.failed()) return std::unexpected(decode_error(std::string(decoder.error)));
@@ -315,13 +336,22 @@ std::expected<std::vector<std::uint8_t>, CollabError> frame_server_message(const
 }
 
 std::expected<ClientMessage, CollabError> decode_client_message(std::span<const std::uint8_t> bytes,
-                                                                std::uint64_t limit) {
-  return decode_frame<ClientMessage>(bytes, limit);
+                                                                std::uint64_t limit, std::uint64_t budget) {
+  return decode_frame<ClientMessage>(bytes, limit, budget);
 }
 
 std::expected<ServerMessage, CollabError> decode_server_message(std::span<const std::uint8_t> bytes,
-                                                                std::uint64_t limit) {
-  return decode_frame<ServerMessage>(bytes, limit);
+                                                                std::uint64_t limit, std::uint64_t budget) {
+  return decode_frame<ServerMessage>(bytes, limit, budget);
+}
+
+std::expected<void, std::string> encode_record_op(const RecordOp& op, std::vector<std::uint8_t>& out) {
+  Encoder encoder(out);
+  encoder.put(op);
+  if (!encoder.error) return {};
+  if (const auto* encode = std::get_if<CollabError::Encode>(&encoder.error->value))
+    return std::unexpected(encode->detail);
+  return std::unexpected(encoder.error->to_string());
 }
 
 void encode_library_answer(const LibraryAnswer& answer, std::vector<std::uint8_t>& out) {

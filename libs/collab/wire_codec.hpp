@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,16 @@ inline constexpr std::string_view kWireBadBool = "Found a bool that wasn't 0 or 
 inline constexpr std::string_view kWireBadOption = "Found an optional value whose tag wasn't 0 or 1";
 inline constexpr std::string_view kWireBadUtf8 = "Tried to parse invalid utf-8";
 inline constexpr std::string_view kWireRejectedValue = "Found a value that the message's type doesn't accept";
+inline constexpr std::string_view kWireOverBudget = "The message would build more in memory than its decoding budget";
+
+// What a decoder may build in memory for one message unless told otherwise:
+// lists count at three times their elements' size (a growing list holds its
+// old and new storage at once), texts and byte arrays at their length, and
+// document values at what their parsed tree may take (four times their
+// text, and a block header). Room for the whole-document snapshot of a very
+// large file; far below what a 64 MiB frame of tiny operations would build
+// without it.
+inline constexpr std::uint64_t kDefaultDecodeBudget = 1ull << 30;
 
 // Append the message's body (no version byte) to `out`. They fail, with
 // CollabError::Encode, only for a document value nested too deep to be read
@@ -54,12 +65,20 @@ inline constexpr std::string_view kWireRejectedValue = "Found a value that the m
 // Read one frame of untrusted bytes, at most `limit` of them (version byte
 // included). Any fault is CollabError::Decode: over the limit, empty, another
 // wire version, a body that ends early, holds a value its type refuses, or
-// has bytes after it. Nothing is allocated from a length or count before the
-// bytes it announces are known to be there.
-[[nodiscard]] std::expected<ClientMessage, CollabError> decode_client_message(std::span<const std::uint8_t> bytes,
-                                                                              std::uint64_t limit);
-[[nodiscard]] std::expected<ServerMessage, CollabError> decode_server_message(std::span<const std::uint8_t> bytes,
-                                                                              std::uint64_t limit);
+// has bytes after it, or would build more than `budget` bytes in memory.
+// Nothing is allocated from a length or count before the bytes it announces
+// are known to be there, and a list's count is charged to the budget before
+// its elements are built.
+[[nodiscard]] std::expected<ClientMessage, CollabError> decode_client_message(
+    std::span<const std::uint8_t> bytes, std::uint64_t limit, std::uint64_t budget = kDefaultDecodeBudget);
+[[nodiscard]] std::expected<ServerMessage, CollabError> decode_server_message(
+    std::span<const std::uint8_t> bytes, std::uint64_t limit, std::uint64_t budget = kDefaultDecodeBudget);
+
+// One record operation in its wire form, appended to `out`, or the
+// encoder's message: the encoder that both programs give their engines for
+// the size of a change list. It fails only for a document value nested too
+// deep to read back.
+[[nodiscard]] std::expected<void, std::string> encode_record_op(const RecordOp& op, std::vector<std::uint8_t>& out);
 
 // A library answer alone, as it stands inside `ServerMessage::Library`; for
 // code that keeps or passes answers outside a message. It holds no document

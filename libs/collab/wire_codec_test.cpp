@@ -348,6 +348,27 @@ TEST(WireCodec, TooDeepDocumentValueIsNotWritten) {
   EXPECT_TRUE(framed.error().to_string().starts_with("can't encode: ")) << framed.error().to_string();
 }
 
+// One operation alone is the bytes it takes inside a message: a batch is
+// its header, the count and each operation's bytes in turn.
+TEST(WireCodec, OneRecordOperationIsItsBytesInAMessage) {
+  Bytes expected{kWireVersion, 1, 40, 7, static_cast<std::uint8_t>(every_op().size())};
+  for (const RecordOp& op : every_op()) {
+    Bytes alone;
+    ASSERT_TRUE(encode_record_op(op, alone).has_value());
+    expected.insert(expected.end(), alone.begin(), alone.end());
+  }
+  EXPECT_EQ(frame(ClientMessage{ClientMessage::Batch{40, 7, every_op()}}), expected);
+
+  base::json::Value deep;
+  for (int i = 0; i < 200; ++i) deep = base::json::Value(base::json::Array{std::move(deep)});
+  Bytes out;
+  auto refused = encode_record_op(RecordOp{RecordOp::SetDoc{DocField::Name, deep}}, out);
+  ASSERT_FALSE(refused.has_value());
+  // The message alone: the caller puts its own "can't encode: " in front.
+  EXPECT_FALSE(refused.error().starts_with("can't encode")) << refused.error();
+  EXPECT_FALSE(refused.error().empty());
+}
+
 TEST(WireCodec, DecodingFailures) {
   const auto detail = [](std::string_view text) { return "can't decode: " + std::string(text); };
   const std::string end = detail(kWireEndOfBuffer), rejected = detail(kWireRejectedValue),

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "collab/wire_codec.hpp"
 #include "collab/wire_records.hpp"
 #include "collab_net/server_address.hpp"
 
@@ -74,7 +75,7 @@ struct NetLimits {
   // form in memory, so the size limits alone let a 64 MiB frame build
   // gigabytes; this bounds it, with room for a whole-document snapshot of a
   // large file (the figures are in bench/wire_codec_bench.cpp).
-  std::uint64_t decode_budget_bytes = 1ull << 30;
+  std::uint64_t decode_budget_bytes = collab::kDefaultDecodeBudget;
 };
 
 // How a guest reconnects after a loss.

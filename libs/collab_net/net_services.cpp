@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "collab/wire_codec.hpp"
 #include "engine/library/library_files.hpp"
 
 namespace sketvane::collab_net {
@@ -14,6 +15,7 @@ engine::EngineServices program_engine_services(WakeUp wake) {
   engine::EngineServices services;
   services.net = new_net_services(std::move(wake));
   services.library = engine::library_file_readers();
+  services.encode_record_op = collab::encode_record_op;
   return services;
 }
 

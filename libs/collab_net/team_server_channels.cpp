@@ -60,7 +60,7 @@ std::string shown(const collab::LibraryAnswer& answer) { return collab::debug_te
 std::expected<ServerMessage, std::string> open_with(ServerChannel& channel, const ClientMessage& hello,
                                                     AnswerKind kind, const NetLimits& limits) {
   if (auto sent = send_client_message(channel, hello); !sent) return std::unexpected(std::move(sent.error()));
-  return await_answer(channel, kind, limits.guest_max_message_bytes);
+  return await_answer(channel, kind, limits);
 }
 
 // The channel's one request and its answer; the channel is closed after a
@@ -68,7 +68,7 @@ std::expected<ServerMessage, std::string> open_with(ServerChannel& channel, cons
 std::expected<ServerMessage, std::string> last_request(ServerChannel channel, const ClientMessage& request,
                                                        AnswerKind kind, const NetLimits& limits) {
   if (auto sent = send_client_message(channel, request); !sent) return std::unexpected(std::move(sent.error()));
-  auto answer = await_answer(channel, kind, limits.guest_max_message_bytes);
+  auto answer = await_answer(channel, kind, limits);
   if (answer) close_server_channel(std::move(channel));
   return answer;
 }
@@ -81,7 +81,7 @@ std::expected<std::vector<collab::ServerAnswer>, std::string> admin_requests(
   for (const collab::AdminRequest& request : requests) {
     if (auto sent = send_client_message(channel, ClientMessage{ClientMessage::Admin{request}}); !sent)
       return std::unexpected(std::move(sent.error()));
-    auto answer = await_answer(channel, AnswerKind::Admin, limits.guest_max_message_bytes);
+    auto answer = await_answer(channel, AnswerKind::Admin, limits);
     if (!answer) return std::unexpected(std::move(answer.error()));
     answers.push_back(std::move(std::get<ServerMessage::Admin>(answer->value).answer));
   }
@@ -97,7 +97,7 @@ std::expected<void, std::string> send_client_message(ServerChannel& channel, con
 }
 
 std::expected<ServerMessage, std::string> await_answer(ServerChannel& channel, AnswerKind kind,
-                                                       std::uint64_t limit) {
+                                                       const NetLimits& limits) {
   for (;;) {
     auto incoming = channel.read();
     if (!incoming) return std::unexpected(std::move(incoming.error()));
@@ -110,7 +110,8 @@ std::expected<ServerMessage, std::string> await_answer(ServerChannel& channel, A
       case Incoming::Kind::Binary:
         break;
     }
-    auto message = collab::decode_server_message(incoming->bytes, limit);
+    auto message = collab::decode_server_message(incoming->bytes, limits.guest_max_message_bytes,
+                                                 limits.decode_budget_bytes);
     if (!message)
       return std::unexpected("the server sent a message this version can't read (" + message.error().to_string() +
                              ")");

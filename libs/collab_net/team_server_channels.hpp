@@ -44,10 +44,11 @@ enum class AnswerKind : std::uint8_t { Admin, Library, Plugins, Hosting, Resolve
 
 // Reads until the awaited kind of message comes: pings, pongs and `Pong`
 // are passed over; a refusal, a close, a text or any other message ends
-// the wait with its error text.
+// the wait with its error text. Each message is decoded within the limits'
+// size and memory budget.
 [[nodiscard]] std::expected<collab::ServerMessage, std::string> await_answer(ServerChannel& channel,
                                                                              AnswerKind kind,
-                                                                             std::uint64_t limit);
+                                                                             const NetLimits& limits);
 
 struct ServerExchange {
   collab::HostInfo host;
