@@ -3,11 +3,14 @@
 // message (what a guest or a team-server request reads); the rest is the
 // frame. A frame that decodes writes out again, and the written frame reads
 // back and writes the same bytes once more; a server message's text form
-// stays short.
+// stays short. A tight memory budget, picked by the first byte's other
+// bits, changes nothing but the outcome: the same message, or the budget's
+// own failure.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -20,8 +23,17 @@ namespace collab = sketvane::collab;
 namespace {
 
 template <class Decode, class Frame>
-void check(std::span<const std::uint8_t> frame, Decode decode, Frame write) {
+void check(std::span<const std::uint8_t> frame, std::uint64_t budget, Decode decode_within, Frame write) {
+  const auto decode = [&](std::span<const std::uint8_t> bytes, std::uint64_t limit) {
+    return decode_within(bytes, limit, collab::kDefaultDecodeBudget);
+  };
   auto message = decode(frame, frame.size());
+  auto tight = decode_within(frame, frame.size(), budget);
+  if (tight) {
+    SKETVANE_FUZZ_CHECK(message.has_value() && *tight == *message);
+  } else if (message) {
+    SKETVANE_FUZZ_CHECK(tight.error().to_string() == "can't decode: " + std::string(collab::kWireOverBudget));
+  }
   if (!message) {
     SKETVANE_FUZZ_CHECK(!message.error().to_string().empty());
     return;
@@ -49,10 +61,11 @@ void check(std::span<const std::uint8_t> frame, Decode decode, Frame write) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> frame(data + 1, size - 1);
+  const std::uint64_t budget = std::uint64_t(data[0] >> 1) * 64 * frame.size();
   if (data[0] % 2 == 0) {
-    check(frame, collab::decode_client_message, collab::frame_client_message);
+    check(frame, budget, collab::decode_client_message, collab::frame_client_message);
   } else {
-    check(frame, collab::decode_server_message, collab::frame_server_message);
+    check(frame, budget, collab::decode_server_message, collab::frame_server_message);
   }
   return 0;
 }
