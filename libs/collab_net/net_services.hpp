@@ -15,8 +15,9 @@ namespace sketvane::collab_net {
 // whenever a result is ready; a program without one passes nothing.
 std::shared_ptr<engine::NetServices> new_net_services(WakeUp wake = {});
 
-// The engine services of a shipped program: `new_net_services(wake)` and
-// `library_file_readers()`; every other step keeps the engine's own.
+// The engine services of a shipped program: `new_net_services(wake)`,
+// `library_file_readers()` and the wire encoder of one record operation;
+// every other step keeps the engine's own.
 engine::EngineServices program_engine_services(WakeUp wake = {});
 
 }  // namespace sketvane::collab_net

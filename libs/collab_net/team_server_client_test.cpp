@@ -134,6 +134,7 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   });
   ASSERT_TRUE(services.net);
   EXPECT_TRUE(services.library.read_file && services.library.read_pack);
+  EXPECT_TRUE(services.encode_record_op);
   EXPECT_EQ(library_answer(services.net->run_request(fetch(server.library_link()))),
             LibraryAnswer{LibraryAnswer::Empty{}});
   ASSERT_TRUE(services.net->spawn_request(3, fetch(server.library_link())));
