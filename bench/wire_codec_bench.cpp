@@ -7,16 +7,14 @@
 //
 // Memory is counted by this program's own allocator: the live heap bytes a
 // decode leaves (the decoded message) and its peak while it runs.
-#include <malloc.h>
-
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
+#include "base/heap_counter_test_support.hpp"
 #include "base/json/reader.hpp"
 #include "base/log.hpp"
 #include "collab/hub_checks.hpp"
@@ -25,38 +23,6 @@
 #include "doc/tree/document.hpp"
 
 #include "bench_documents.hpp"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* counted_new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  if (g_counting.load(std::memory_order_relaxed)) {
-    const std::int64_t live = g_live += static_cast<std::int64_t>(malloc_usable_size(p));
-    std::int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-  }
-  return p;
-}
-void counted_delete(void* p) {
-  if (!p) return;
-  if (g_counting.load(std::memory_order_relaxed)) g_live -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_new(n); }
-void* operator new[](std::size_t n) { return counted_new(n); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -110,17 +76,15 @@ struct DecodedMemory {
   std::int64_t peak = 0;
 };
 DecodedMemory decoded_memory(const Bytes& frame) {
-  g_live = 0;
-  g_peak = 0;
-  g_counting = true;
+  base::heap_counter::start();
   DecodedMemory m;
   {
     auto message = collab::decode_server_message(frame, ~0ull);
-    m.kept = g_live.load();
-    m.peak = g_peak.load();
+    m.kept = base::heap_counter::held();
+    m.peak = base::heap_counter::peak();
     if (!message) std::abort();
   }
-  g_counting = false;
+  base::heap_counter::stop();
   return m;
 }
 

@@ -1,49 +1,14 @@
 // The decoders' memory budget: what one message may build while it decodes,
 // measured by a counting allocator rather than the process size.
 
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/heap_counter_test_support.hpp"
 #include "base/leb128.hpp"
 #include "collab/wire_codec.hpp"
-
-namespace {
-
-// Live heap bytes of the counting thread, and their peak, while counting.
-thread_local bool g_counting = false;
-thread_local std::int64_t g_live = 0;
-thread_local std::int64_t g_peak = 0;
-
-void* counted_new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  if (g_counting) {
-    g_live += static_cast<std::int64_t>(malloc_usable_size(p));
-    g_peak = std::max(g_peak, g_live);
-  }
-  return p;
-}
-void counted_delete(void* p) {
-  if (!p) return;
-  if (g_counting) g_live -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_new(n); }
-void* operator new[](std::size_t n) { return counted_new(n); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace sketvane::collab {
 namespace {
@@ -117,14 +82,14 @@ TEST(WireBudget, A64MiBFrameOfTinyOperationsBuildsAtMostTheBudget) {
   ASSERT_GT(kBatches * kOpsPerBatch * sizeof(RecordOp), std::uint64_t(3) << 30);
 
   constexpr std::uint64_t kBudget = 64ull << 20;
-  g_live = g_peak = 0;
-  g_counting = true;
+  base::heap_counter::start();
   auto decoded = decode_server_message(frame, 65ull << 20, kBudget);
-  g_counting = false;
+  base::heap_counter::stop();
   ASSERT_FALSE(decoded.has_value());
   EXPECT_EQ(decoded.error().to_string(), kOverBudget);
-  EXPECT_LE(g_peak, static_cast<std::int64_t>(kBudget));
-  EXPECT_GT(g_peak, static_cast<std::int64_t>(kBudget / 8));  // it did build, up to its budget
+  EXPECT_LE(base::heap_counter::peak(), static_cast<std::int64_t>(kBudget));
+  // It did build, up to its budget.
+  EXPECT_GT(base::heap_counter::peak(), static_cast<std::int64_t>(kBudget / 8));
 }
 
 }  // namespace
