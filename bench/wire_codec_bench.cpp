@@ -6,7 +6,9 @@
 // with eight posting threads and one taker.
 //
 // Memory is counted by this program's own allocator: the live heap bytes a
-// decode leaves (the decoded message) and its peak while it runs.
+// decode leaves (the decoded message) and its peak while it runs; beside
+// them, the budget the decoder charges the message (the smallest it decodes
+// within) and how many times that fits the default budget.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -88,8 +90,24 @@ DecodedMemory decoded_memory(const Bytes& frame) {
   return m;
 }
 
+// The smallest decoding budget the frame decodes within: what the decoder
+// charges for it.
+std::uint64_t budget_needed(const Bytes& frame) {
+  std::uint64_t low = 0, high = collab::kDefaultDecodeBudget;
+  if (!collab::decode_server_message(frame, ~0ull, high)) return ~0ull;
+  while (low + 1 < high) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    (collab::decode_server_message(frame, ~0ull, mid) ? high : low) = mid;
+  }
+  return high;
+}
+
 void report(benchmark::State& state, const Bytes& frame) {
   const DecodedMemory m = decoded_memory(frame);
+  const std::uint64_t needed = budget_needed(frame);
+  state.counters["budget_needed_MiB"] = static_cast<double>(needed) / (1 << 20);
+  state.counters["budget_over_needed"] =
+      static_cast<double>(collab::kDefaultDecodeBudget) / static_cast<double>(needed);
   state.counters["wire_MiB"] = static_cast<double>(frame.size()) / (1 << 20);
   state.counters["decoded_MiB"] = static_cast<double>(m.kept) / (1 << 20);
   state.counters["decode_peak_MiB"] = static_cast<double>(m.peak) / (1 << 20);
