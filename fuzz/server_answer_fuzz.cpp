@@ -46,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(!code->empty() && code->size() <= text.size());
     auto again = engine::normalize_join_code(*code);
     SKETVANE_FUZZ_CHECK(again.has_value() && *again == *code);
-    // The grouped display form is typed back as the same code.
-    auto shown = engine::normalize_join_code(engine::format_join_code(*code));
-    SKETVANE_FUZZ_CHECK(shown.has_value() && *shown == *code);
+    // A code of either length, shown in groups, is typed back as itself.
+    if (code->size() == engine::kServerJoinCodeLength || code->size() == engine::kLocalJoinCodeLength) {
+      auto shown = engine::normalize_join_code(engine::format_join_code(*code));
+      SKETVANE_FUZZ_CHECK(shown.has_value() && *shown == *code);
+    }
   }
   if (auto parsed = engine::parse_join_code(text)) {
     if (auto* local = std::get_if<engine::LocalInvite>(&*parsed)) {

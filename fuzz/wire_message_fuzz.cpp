@@ -30,7 +30,8 @@ void check(std::span<const std::uint8_t> frame, std::uint64_t budget, Decode dec
   auto message = decode(frame, frame.size());
   auto tight = decode_within(frame, frame.size(), budget);
   if (tight) {
-    SKETVANE_FUZZ_CHECK(message.has_value() && *tight == *message);
+    // Compared by their bytes: a float of the message may be NaN.
+    SKETVANE_FUZZ_CHECK(message.has_value() && write(*tight) == write(*message));
   } else if (message) {
     SKETVANE_FUZZ_CHECK(tight.error().to_string() == "can't decode: " + std::string(collab::kWireOverBudget));
   }
