@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,12 @@ struct FigExportState {
   std::map<std::string, std::uint32_t, std::less<>> variable_ids;
   // (collection id, mode id) -> localID in session 2.
   std::map<std::pair<std::string, std::string>, std::uint32_t> mode_ids;
+  // Image key -> the image's hash text, or none when the image is missing
+  // or too large; each key is looked up once per export.
+  std::map<std::string, std::optional<std::string>, std::less<>> image_hashes;
+  // (hash text, the image's bytes) in order of first use, each hash once:
+  // the archive's "images/" entries.
+  std::vector<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> images;
   // The session 1 localID kept for the internal canvas.
   std::uint32_t internal_canvas_id = 0;
   // The last localID handed out in session 1 past the layers, and in

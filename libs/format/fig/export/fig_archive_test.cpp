@@ -1,0 +1,146 @@
+#include "format/fig/export/fig_archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <zlib.h>
+
+#include <memory>
+
+#include "doc/tree/tree.hpp"
+#include "format/archive.hpp"
+#include "format/image_store.hpp"
+#include "format/fig/export/fig_export_test_support.hpp"
+#include "format/format_test_support.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using namespace testing;
+
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  put_be32(png, width);
+  put_be32(png, height);
+  return png;
+}
+
+void set_background(doc::Document& d, doc::Color c) {
+  d.get_node_mut(d.pages.front())->kind.mut_as<doc::kinds::Page>()->background = c;
+}
+
+FigBytes inflate_raw(std::span<const std::uint8_t> in) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+  FigBytes out(1 << 20);
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(FigMetaJson, BackgroundThumbnailSizeAndName) {
+  struct Row {
+    std::string_view what;
+    std::string name;
+    std::optional<doc::Color> background;  // none: a document without pages
+    std::optional<std::vector<std::uint8_t>> thumbnail;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"the Menu example", "Menu", doc::Color{1, 1, 1, 1}, png_header(400, 300),
+       R"({"client_meta":{"background_color":{"a":1.0,"b":1.0,"g":1.0,"r":1.0},"thumbnail_size":{"height":300,"width":400}},"file_name":"Menu"})"},
+      {"32-bit channels widened", "", doc::Color{0.2f, 0, 0, 0.5f}, std::nullopt,
+       R"({"client_meta":{"background_color":{"a":0.5,"b":0.0,"g":0.0,"r":0.20000000298023224}},"file_name":""})"},
+      {"a short thumbnail has no size", "T", doc::Color{1, 1, 1, 1}, std::vector<std::uint8_t>(23, 0),
+       R"({"client_meta":{"background_color":{"a":1.0,"b":1.0,"g":1.0,"r":1.0}},"file_name":"T"})"},
+      {"non-finite channel, quotes in the name", "a\"b", doc::Color{NAN, 0, 0, 1}, std::nullopt,
+       R"({"client_meta":{"background_color":{"a":1.0,"b":0.0,"g":0.0,"r":null}},"file_name":"a\"b"})"},
+      {"no pages", "N", std::nullopt, std::nullopt,
+       R"({"client_meta":{"background_color":{"a":1.0,"b":1.0,"g":1.0,"r":1.0}},"file_name":"N"})"},
+  };
+  for (const Row& row : rows) {
+    doc::Document d(row.name);
+    if (row.background) set_background(d, *row.background);
+    else d.pages.clear();
+    std::optional<std::span<const std::uint8_t>> thumb;
+    if (row.thumbnail) thumb = *row.thumbnail;
+    EXPECT_EQ(fig_meta_json(d, thumb), row.want) << row.what;
+  }
+}
+
+TEST(FigArchiveWriter, EntriesCanvasHeaderChunksAndSameBytesTwice) {
+  doc::Document d("Doc");
+  const doc::NodeId rect = add_layer(d, 1, doc::NodeType::Rectangle);
+  const auto image = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{9, 8, 7});
+  d.images["key"] = doc::ImageValue{1, 1, image};
+  doc::ImagePaint fill;
+  fill.image = "key";
+  d.get_node_mut(rect)->fills = {doc::Paint{fill}, doc::Paint{fill}};
+  doc::add_page(d, "Two").value();
+  const std::vector<std::uint8_t> thumb = png_header(40, 30);
+
+  const auto first = export_fig(d, thumb);
+  ASSERT_TRUE(first) << first.error().text();
+  const auto second = export_fig(d, thumb);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(first->bytes, second->bytes);
+  EXPECT_TRUE(first->notes.empty());
+
+  const auto zip = ArchiveReader::open(first->bytes).value();
+  const std::string hash = image_hash(*image).value();
+  EXPECT_EQ(zip.entry_names(), (std::vector<std::string>{"canvas.fig", "thumbnail.png", "meta.json", "images/" + hash}));
+  const FigBytes canvas = zip.read_entry("canvas.fig", 1 << 26).value();
+  const FigBytes head(canvas.begin(), canvas.begin() + 12);
+  EXPECT_EQ(head, (FigBytes{0x66, 0x69, 0x67, 0x2D, 0x6B, 0x69, 0x77, 0x69, 0x65, 0, 0, 0}));
+  const std::uint32_t l1 = le32_at(canvas, 12);
+  const std::uint32_t l2 = le32_at(canvas, 16 + l1);
+  EXPECT_EQ(canvas.size(), 20u + l1 + l2);
+  EXPECT_FALSE(inflate_raw(std::span(canvas).subspan(16, l1)).empty());
+  EXPECT_FALSE(inflate_raw(std::span(canvas).subspan(20 + l1, l2)).empty());
+  EXPECT_EQ(zip.read_entry("images/" + hash, 100).value(), *image);
+  EXPECT_EQ(zip.read_entry("thumbnail.png", 100).value(), thumb);
+
+  const TempDir dir;
+  const auto file = dir.write("a.fig", first->bytes);
+  if (!have_tool("unzip") || !have_tool("zipinfo")) GTEST_SKIP() << "unzip/zipinfo not installed";
+  const ToolRun test = run_tool("unzip -t " + file.string());
+  EXPECT_EQ(test.status, 0) << test.output;
+  const ToolRun info = run_tool("zipinfo -l " + file.string());
+  EXPECT_NE(info.output.find("stor"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("80-Jan-01 00:00"), std::string::npos) << info.output;
+}
+
+TEST(FigArchiveWriter, SizeLimitsFailWithNoBytes) {
+  doc::Document d("Doc");
+  const doc::NodeId rect = add_layer(d, 1, doc::NodeType::Rectangle);
+  d.images["key"] = doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(1000, 7)};
+  doc::ImagePaint fill;
+  fill.image = "key";
+  d.get_node_mut(rect)->fills = {doc::Paint{fill}};
+  const auto full = export_fig(d, std::nullopt).value();
+  const FigBytes canvas = ArchiveReader::open(full.bytes).value().read_entry("canvas.fig", 1 << 26).value();
+
+  const FileError too_large = FileError::other(std::string(kFigTooLarge));
+  FigLimits limits;
+  limits.max_canvas_bytes = canvas.size();
+  EXPECT_TRUE(export_fig(d, std::nullopt, limits));
+  limits.max_canvas_bytes = canvas.size() - 1;
+  EXPECT_EQ(export_fig(d, std::nullopt, limits).error(), too_large);
+
+  limits = {};
+  limits.max_archive_bytes = canvas.size() + 1000;
+  EXPECT_TRUE(export_fig(d, std::nullopt, limits));
+  limits.max_archive_bytes = canvas.size() + 999;
+  EXPECT_EQ(export_fig(d, std::nullopt, limits).error(), too_large);
+}
+
+}  // namespace
+}  // namespace sketvane::format

@@ -1,0 +1,513 @@
+#include "format/fig/export/fig_layer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <variant>
+
+#include "doc/tree/geometry_outline.hpp"
+#include "doc/vector/vector_path.hpp"
+#include "format/fig/export/fig_fields.hpp"
+#include "format/fig/export/fig_geometry.hpp"
+#include "format/fig/export/fig_paint.hpp"
+#include "geom/shapes.hpp"
+#include "pathops/stroke_outline.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+using doc::NodeType;
+
+std::string_view fig_type_name(NodeType type) {
+  switch (type) {
+    case NodeType::Page: return "CANVAS";
+    case NodeType::Frame:
+    case NodeType::Group:
+    case NodeType::ComponentSet:
+    case NodeType::Instance: return "FRAME";
+    case NodeType::Section: return "SECTION";
+    case NodeType::Rectangle: return "ROUNDED_RECTANGLE";
+    case NodeType::Ellipse: return "ELLIPSE";
+    case NodeType::Polygon: return "REGULAR_POLYGON";
+    case NodeType::Star: return "STAR";
+    case NodeType::Line: return "LINE";
+    case NodeType::Vector: return "VECTOR";
+    case NodeType::Text: return "TEXT";
+    case NodeType::BooleanOp: return "BOOLEAN_OPERATION";
+    case NodeType::Component: return "SYMBOL";
+    case NodeType::Slice: return "SLICE";
+  }
+  return "FRAME";
+}
+
+std::string_view align_name(doc::StrokeAlign align) {
+  switch (align) {
+    case doc::StrokeAlign::Inside: return "INSIDE";
+    case doc::StrokeAlign::Center: return "CENTER";
+    case doc::StrokeAlign::Outside: return "OUTSIDE";
+  }
+  return "CENTER";
+}
+
+std::string_view join_name(doc::StrokeJoin join) {
+  switch (join) {
+    case doc::StrokeJoin::Miter: return "MITER";
+    case doc::StrokeJoin::Bevel: return "BEVEL";
+    case doc::StrokeJoin::Round: return "ROUND";
+  }
+  return "MITER";
+}
+
+std::string_view cap_name(doc::StrokeCap cap) {
+  switch (cap) {
+    case doc::StrokeCap::None: return "NONE";
+    case doc::StrokeCap::Round: return "ROUND";
+    case doc::StrokeCap::Square: return "SQUARE";
+    case doc::StrokeCap::LineArrow: return "ARROW_LINES";
+    case doc::StrokeCap::TriangleArrow:
+    case doc::StrokeCap::ReversedTriangle: return "ARROW_EQUILATERAL";
+    case doc::StrokeCap::CircleFilled: return "CIRCLE_FILLED";
+    case doc::StrokeCap::DiamondFilled: return "DIAMOND_FILLED";
+  }
+  return "NONE";
+}
+
+std::string_view mirror_name(doc::HandleMirror mirror) {
+  switch (mirror) {
+    case doc::HandleMirror::None: return "NONE";
+    case doc::HandleMirror::Angle: return "ANGLE";
+    case doc::HandleMirror::AngleAndLength: return "ANGLE_AND_LENGTH";
+  }
+  return "NONE";
+}
+
+std::string_view horizontal_name(doc::HConstraint c) {
+  switch (c) {
+    case doc::HConstraint::Left: return "MIN";
+    case doc::HConstraint::Right: return "MAX";
+    case doc::HConstraint::LeftRight: return "STRETCH";
+    case doc::HConstraint::Center: return "CENTER";
+    case doc::HConstraint::Scale: return "SCALE";
+  }
+  return "MIN";
+}
+
+std::string_view vertical_name(doc::VConstraint c) {
+  switch (c) {
+    case doc::VConstraint::Top: return "MIN";
+    case doc::VConstraint::Bottom: return "MAX";
+    case doc::VConstraint::TopBottom: return "STRETCH";
+    case doc::VConstraint::Center: return "CENTER";
+    case doc::VConstraint::Scale: return "SCALE";
+  }
+  return "MIN";
+}
+
+std::string_view boolean_name(doc::BoolOp op) {
+  switch (op) {
+    case doc::BoolOp::Union: return "UNION";
+    case doc::BoolOp::Subtract: return "SUBTRACT";
+    case doc::BoolOp::Intersect: return "INTERSECT";
+    case doc::BoolOp::Exclude: return "XOR";
+  }
+  return "UNION";
+}
+
+void add(FigObject& fields, std::string_view name, FigValue value) {
+  fields.push_back(FigEntry{name, std::move(value)});
+}
+
+FigValue vector2(double x, double y) {
+  FigValue v = FigValue::object();
+  v.add("x", FigValue::number(x));
+  v.add("y", FigValue::number(y));
+  return v;
+}
+
+bool any_of_kinds(NodeType type, std::initializer_list<NodeType> kinds) {
+  return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+}
+
+void add_stroke_fields(FigExportState& state, const doc::Node& node, FigObject& fields) {
+  const doc::StrokeProps& stroke = node.stroke.get();
+  add(fields, "strokeWeight", FigValue::number(stroke.weight));
+  add(fields, "strokeAlign", FigValue::enumeration(align_name(stroke.align)));
+  add(fields, "strokeJoin", FigValue::enumeration(join_name(stroke.join)));
+  add(fields, "strokeCap", FigValue::enumeration(cap_name(stroke.cap_start)));
+  add(fields, "miterLimit", FigValue::number(stroke.miter_limit));
+  if (!stroke.dashes.empty()) {
+    FigArray dashes;
+    for (double dash : stroke.dashes) dashes.push_back(FigValue::number(dash));
+    add(fields, "dashPattern", FigValue::array(std::move(dashes)));
+  }
+  if (stroke.sides) {
+    const auto& s = *stroke.sides;
+    add(fields, "borderStrokeWeightsIndependent", FigValue::boolean(true));
+    add(fields, "borderTopWeight", FigValue::number(s[0]));
+    add(fields, "borderRightWeight", FigValue::number(s[1]));
+    add(fields, "borderBottomWeight", FigValue::number(s[2]));
+    add(fields, "borderLeftWeight", FigValue::number(s[3]));
+  }
+  if (stroke.width_profile && !stroke.width_profile->points.empty() && std::isfinite(stroke.weight) &&
+      stroke.weight > 0) {
+    std::vector<doc::WidthPoint> points;
+    for (const doc::WidthPoint& p : stroke.width_profile->points) {
+      if (points.size() == 64) break;
+      if (!std::isfinite(p.t) || !std::isfinite(p.scale)) continue;
+      points.push_back({std::clamp(p.t, 0.0, 1.0), std::clamp(p.scale, 0.0, 1000.0),
+                        std::isfinite(p.bias) ? std::clamp(p.bias, -1.0, 1.0) : 0.0});
+    }
+    std::stable_sort(points.begin(), points.end(), [](const doc::WidthPoint& a, const doc::WidthPoint& b) {
+      return std::strong_order(a.t, b.t) < 0;
+    });
+    FigArray out;
+    for (const doc::WidthPoint& p : points) {
+      if (std::abs(p.bias) > 1e-6) note_loss(state, kFigOneSidedWidthNote);
+      FigValue v = FigValue::object();
+      v.add("position", FigValue::number(p.t));
+      v.add("ascent", FigValue::number(p.scale * 0.5));
+      v.add("descent", FigValue::number(p.scale * 0.5));
+      out.push_back(std::move(v));
+    }
+    add(fields, "variableWidthPoints", FigValue::array(std::move(out)));
+  }
+  if (stroke.brush) note_loss(state, kFigBrushNote);
+  if (stroke.cap_start == doc::StrokeCap::ReversedTriangle || stroke.cap_end == doc::StrokeCap::ReversedTriangle)
+    note_loss(state, kFigReversedTriangleNote);
+  if (!node.is(NodeType::Vector) && stroke.cap_start != stroke.cap_end) note_loss(state, kFigMixedCapsNote);
+}
+
+void add_corner_fields(const doc::Node& node, FigObject& fields) {
+  const NodeType type = node.kind.type();
+  if (!any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle, NodeType::Polygon, NodeType::Star,
+                           NodeType::Vector, NodeType::Component, NodeType::ComponentSet, NodeType::Instance}))
+    return;
+  const doc::Corners& corners = node.cold().corners;
+  const auto& r = corners.radii;
+  add(fields, "cornerRadius", FigValue::number(r[0]));
+  if (any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle, NodeType::Component,
+                          NodeType::ComponentSet, NodeType::Instance})) {
+    // A NaN never equals, so it counts as differing.
+    const bool independent = !(r[1] == r[0]) || !(r[2] == r[0]) || !(r[3] == r[0]);
+    if (independent) add(fields, "rectangleCornerRadiiIndependent", FigValue::boolean(true));
+    if (independent || r[0] > 0) {
+      add(fields, "rectangleTopLeftCornerRadius", FigValue::number(r[0]));
+      add(fields, "rectangleTopRightCornerRadius", FigValue::number(r[1]));
+      add(fields, "rectangleBottomRightCornerRadius", FigValue::number(r[2]));
+      add(fields, "rectangleBottomLeftCornerRadius", FigValue::number(r[3]));
+    }
+  }
+  if (corners.smoothing > 0) add(fields, "cornerSmoothing", FigValue::number(corners.smoothing));
+}
+
+void add_style_links(FigExportState& state, const doc::Node& node, FigObject& fields) {
+  const doc::StyleRefs& refs = node.rare().styles;
+  const NodeType type = node.kind.type();
+  const bool grid_kind =
+      any_of_kinds(type, {NodeType::Frame, NodeType::Component, NodeType::ComponentSet, NodeType::Instance});
+  const struct {
+    std::string_view field;
+    const std::optional<std::string>& link;
+    bool applies;
+  } links[] = {
+      {"styleIdForFill", refs.fill, true},
+      {"styleIdForStrokeFill", refs.stroke, true},
+      {"styleIdForEffect", refs.effect, true},
+      {"styleIdForGrid", refs.grid, grid_kind},
+      {"styleIdForText", refs.text, type == NodeType::Text},
+  };
+  for (const auto& l : links) {
+    if (!l.link) continue;
+    const auto it = state.style_ids.find(*l.link);
+    if (it == state.style_ids.end() || !l.applies) {
+      note_loss(state, kFigStyleLinkNote);
+      continue;
+    }
+    FigValue id = FigValue::object();
+    id.add("guid", fig_guid({1, it->second}));
+    add(fields, l.field, std::move(id));
+  }
+  if (const auto* text = node.as<doc::kinds::Text>(); text && !refs.text) {
+    bool named = text->style.style_id.has_value();
+    for (const doc::StyleRun& run : text->runs) named = named || run.style.style_id.has_value();
+    if (named) note_loss(state, kFigPartTextStyleNote);
+  }
+}
+
+// The layer's box grown by d on every side, placed at (-d, -d); none when
+// it would have no area.
+std::optional<geom::BezierPath> offset_shape_outline(const doc::Node& node, double d, bool full_ellipse) {
+  const double w = node.width + 2 * d;
+  const double h = node.height + 2 * d;
+  if (!(w > 0) || !(h > 0)) return std::nullopt;
+  geom::BezierPath path;
+  if (full_ellipse) {
+    path = geom::ellipse_path(w, h, 0, 2 * std::numbers::pi, 0);
+  } else {
+    const doc::Corners& corners = node.cold().corners;
+    std::array<double, 4> radii{};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double r = corners.radii[i];
+      radii[i] = r == 0 ? 0 : std::max(r + d, 0.0);
+    }
+    path = geom::rounded_rect_path(w, h, radii, corners.smoothing);
+  }
+  if (path.empty()) return std::nullopt;
+  return geom::map_points(path, [d](geom::Point p) { return geom::Point{p.x - d, p.y - d}; });
+}
+
+bool is_full_ellipse(const doc::Node& node) {
+  const auto* e = node.as<doc::kinds::Ellipse>();
+  return e && e->inner == 0 && std::abs(e->sweep) >= 6.283185306179586;
+}
+
+void add_fill_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
+  const NodeType type = node.kind.type();
+  const bool outlined =
+      any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle, NodeType::Ellipse,
+                          NodeType::Polygon, NodeType::Star, NodeType::ComponentSet, NodeType::Instance}) ||
+      (type == NodeType::Component && override_mode);
+  if (!outlined) return;
+  if (const auto path = doc::shape_path(node)) fig_path_geometry(state, "fillGeometry", *path, false, fields);
+}
+
+doc::StrokeCap stroker_cap(doc::StrokeCap cap) {
+  return cap == doc::StrokeCap::Round || cap == doc::StrokeCap::Square ? cap : doc::StrokeCap::None;
+}
+
+void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
+  const doc::StrokeProps& stroke = node.stroke.get();
+  const bool any_visible =
+      std::any_of(node.strokes.begin(), node.strokes.end(), [](const doc::Paint& p) { return p.visible; });
+  const bool plain = !stroke.sides && stroke.dashes.empty() &&
+                     !(stroke.width_profile && !stroke.width_profile->points.empty()) && !stroke.brush;
+  if (!any_visible || !plain || !(stroke.weight > 0) || !std::isfinite(stroke.weight) ||
+      !std::isfinite(node.width) || !std::isfinite(node.height))
+    return;
+  const double w = stroke.weight;
+  const NodeType type = node.kind.type();
+  const bool full_ellipse = is_full_ellipse(node);
+  const bool ring = any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle,
+                                        NodeType::ComponentSet, NodeType::Instance}) ||
+                    (type == NodeType::Component && override_mode) || full_ellipse;
+  if (ring) {
+    double outer = 0, inner = 0;
+    switch (stroke.align) {
+      case doc::StrokeAlign::Inside: inner = w; break;
+      case doc::StrokeAlign::Center: outer = inner = w / 2; break;
+      case doc::StrokeAlign::Outside: outer = w; break;
+    }
+    std::optional<geom::BezierPath> path = offset_shape_outline(node, outer, full_ellipse);
+    if (!path) return;
+    if (const auto hole = offset_shape_outline(node, -inner, full_ellipse))
+      path->elements.insert(path->elements.end(), hole->elements.begin(), hole->elements.end());
+    fig_path_geometry(state, "strokeGeometry", *path, true, fields);
+    return;
+  }
+  if (stroke.align != doc::StrokeAlign::Center || type == NodeType::Text) return;
+  std::optional<geom::BezierPath> path;
+  if (const auto* vector = node.as<doc::kinds::Vector>()) path = doc::to_path(vector->network);
+  else path = doc::shape_path(node);
+  if (!path || path->empty()) return;
+  doc::StrokeProps centred;
+  centred.weight = w;
+  centred.align = doc::StrokeAlign::Center;
+  centred.join = stroke.join;
+  centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
+  centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
+  const geom::BezierPath outline = pathops::plain_stroke(*path, w, centred);
+  fig_path_geometry(state, "strokeGeometry", outline, false, fields);
+}
+
+bool instance_of_present_component(const FigExportState& state, const doc::Node& node) {
+  const auto* instance = node.as<doc::kinds::Instance>();
+  if (!instance) return false;
+  const doc::Node* main = state.document.node(instance->component);
+  return main && main->is(NodeType::Component) && state.layer_ids.contains(instance->component);
+}
+
+// The style override entry of one vertex; empty when it has none.
+FigObject vertex_style(const doc::Vertex& v, std::optional<doc::StrokeCap> cap) {
+  FigObject out;
+  if (v.radius > 0) {
+    const double r = std::isinf(v.radius) ? 0.0 : std::min(v.radius, 1e30);
+    out.push_back({"cornerRadius", FigValue::number(r)});
+  }
+  if (v.mirror) out.push_back({"handleMirroring", FigValue::enumeration(mirror_name(*v.mirror))});
+  if (cap) out.push_back({"strokeCap", FigValue::enumeration(cap_name(*cap))});
+  if (v.join) out.push_back({"strokeJoin", FigValue::enumeration(join_name(*v.join))});
+  return out;
+}
+
+double clamp_coordinate(double v) { return std::isfinite(v) ? std::clamp(v, -1e30, 1e30) : 0.0; }
+
+geom::Point clamp_point(geom::Point p) { return {clamp_coordinate(p.x), clamp_coordinate(p.y)}; }
+
+}  // namespace
+
+void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::VectorNetwork& net,
+                       FigObject& fields) {
+  std::size_t size = net.vertices.size() + net.segments.size();
+  for (const doc::Region& region : net.regions)
+    for (const auto& loop : region.loops) size += loop.size();
+  if (size > kFigMaxNetworkSize) {
+    note_loss(state, kFigLargeNetworkNote);
+  } else {
+    std::vector<std::size_t> degree(net.vertices.size(), 0);
+    for (const doc::Segment& s : net.segments) {
+      if (s.a < degree.size()) ++degree[s.a];
+      if (s.b < degree.size()) ++degree[s.b];
+    }
+    std::optional<std::size_t> first_end, last_end;
+    for (std::size_t i = 0; i < degree.size(); ++i) {
+      if (degree[i] != 1) continue;
+      if (!first_end) first_end = i;
+      last_end = i;
+    }
+    const doc::StrokeProps& stroke = node.stroke.get();
+    const bool per_vertex_caps =
+        stroke.cap_start != stroke.cap_end ||
+        std::any_of(net.vertices.begin(), net.vertices.end(), [](const doc::Vertex& v) { return v.cap.has_value(); });
+
+    std::vector<FigObject> table;
+    FigVectorNetwork out;
+    out.vertices.reserve(net.vertices.size());
+    for (std::size_t i = 0; i < net.vertices.size(); ++i) {
+      const doc::Vertex& v = net.vertices[i];
+      std::optional<doc::StrokeCap> cap = v.cap;
+      if (!cap && per_vertex_caps) {
+        if (first_end == i) cap = stroke.cap_start;
+        else if (last_end == i) cap = stroke.cap_end;
+      }
+      FigObject style = vertex_style(v, cap);
+      std::uint32_t number = 0;
+      if (!style.empty()) {
+        const auto found = std::find(table.begin(), table.end(), style);
+        if (found == table.end()) {
+          table.push_back(std::move(style));
+          number = static_cast<std::uint32_t>(table.size());
+        } else {
+          number = static_cast<std::uint32_t>(found - table.begin() + 1);
+        }
+      }
+      out.vertices.push_back({clamp_coordinate(v.x), clamp_coordinate(v.y), number});
+    }
+    out.segments.reserve(net.segments.size());
+    for (const doc::Segment& s : net.segments) out.segments.push_back({s.a, s.b, clamp_point(s.ta), clamp_point(s.tb)});
+    for (const doc::Region& region : net.regions)
+      out.regions.push_back({0, region.winding == doc::Winding::NonZero ? 1u : 0u, region.loops});
+
+    if (const auto blob = fig_add_blob(state, encode_vector_network_blob(out))) {
+      FigValue data = FigValue::object();
+      data.add("vectorNetworkBlob", FigValue::unsigned_integer(*blob));
+      data.add("normalizedSize", vector2(node.width, node.height));
+      FigArray overrides;
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        FigValue entry = FigValue::object();
+        entry.add("styleID", FigValue::unsigned_integer(i + 1));
+        for (FigEntry& field : table[i]) entry.add(field.name, std::move(field.value));
+        overrides.push_back(std::move(entry));
+      }
+      data.add("styleOverrideTable", FigValue::array(std::move(overrides)));
+      add(fields, "vectorData", std::move(data));
+    }
+  }
+  if (net.regions.empty()) return;
+  const doc::Winding first = net.regions.front().winding;
+  if (std::any_of(net.regions.begin(), net.regions.end(), [&](const doc::Region& r) { return r.winding != first; }))
+    note_loss(state, kFigMixedWindingNote);
+  fig_path_geometry(state, "fillGeometry", doc::to_path(net), first == doc::Winding::EvenOdd, fields);
+}
+
+void fig_export_node_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
+                            FigObject& fields) {
+  (void)parent;  // read by the auto-layout child fields
+  add(fields, "visible", FigValue::boolean(node.visible));
+  add(fields, "locked", FigValue::boolean(node.locked));
+  add(fields, "opacity", FigValue::number(node.opacity));
+  add(fields, "blendMode", FigValue::enumeration(fig_blend_mode_name(node.blend)));
+  add(fields, "size", vector2(node.width, node.height));
+  add(fields, "transform", fig_matrix(node.transform));
+  if (node.is_mask) {
+    add(fields, "mask", FigValue::boolean(true));
+    const std::string_view type = node.mask_type == doc::MaskType::Alpha    ? "ALPHA"
+                                  : node.mask_type == doc::MaskType::Vector ? "OUTLINE"
+                                                                            : "LUMINANCE";
+    add(fields, "maskType", FigValue::enumeration(type));
+  }
+  const FigPaintBindings bindings;
+  const FigPaintBindings none;
+  const auto* text = node.as<doc::kinds::Text>();
+  if (text && text->style.fills) {
+    add(fields, "fillPaints", fig_paint_list(state, *text->style.fills, FigPaintList::Fill, none));
+  } else {
+    add(fields, "fillPaints", fig_paint_list(state, node.fills.get(), FigPaintList::Fill, bindings));
+  }
+  add(fields, "strokePaints", fig_paint_list(state, node.strokes.get(), FigPaintList::Stroke, bindings));
+  add_stroke_fields(state, node, fields);
+  add_corner_fields(node, fields);
+  add(fields, "horizontalConstraint", FigValue::enumeration(horizontal_name(node.constraints.horizontal)));
+  add(fields, "verticalConstraint", FigValue::enumeration(vertical_name(node.constraints.vertical)));
+  if (any_of_kinds(node.kind.type(),
+                   {NodeType::Frame, NodeType::Section, NodeType::Component, NodeType::ComponentSet, NodeType::Instance}))
+    add(fields, "frameMaskDisabled", FigValue::boolean(!node.clip));
+  add_style_links(state, node, fields);
+  const doc::NodeRare& rare = node.rare();
+  if (!rare.guides.empty()) note_loss(state, kFigGuidesNote);
+  if (!rare.annotations.empty() || !rare.dev_resources.empty() || !rare.code_links.empty() ||
+      rare.dev_status != doc::DevStatus::None)
+    note_loss(state, kFigDevModeNote);
+  if (!rare.plugin_data.empty()) note_loss(state, kFigPluginDataNote);
+}
+
+bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
+                            FigObject& fields, bool override_mode) {
+  const NodeType type = node.kind.type();
+  const bool as_instance = instance_of_present_component(state, node);
+  if (type == NodeType::Instance && !as_instance && !override_mode) note_loss(state, kFigMissingComponentNote);
+  if (!override_mode) add(fields, "type", FigValue::enumeration(as_instance ? "INSTANCE" : fig_type_name(type)));
+  add(fields, "name", fig_str(node.name));
+  fig_export_node_fields(state, node, parent, fields);
+
+  if (type == NodeType::Group) {
+    add(fields, "resizeToFit", FigValue::boolean(true));
+  } else if (const auto* section = node.as<doc::kinds::Section>()) {
+    add(fields, "sectionContentsHidden", FigValue::boolean(section->contents_hidden));
+  } else if (const auto* ellipse = node.as<doc::kinds::Ellipse>()) {
+    FigValue arc = FigValue::object();
+    arc.add("startingAngle", FigValue::number(ellipse->start));
+    arc.add("endingAngle", FigValue::number(ellipse->start + ellipse->sweep));
+    arc.add("innerRadius", FigValue::number(ellipse->inner));
+    add(fields, "arcData", std::move(arc));
+  } else if (const auto* polygon = node.as<doc::kinds::Polygon>()) {
+    add(fields, "count", FigValue::unsigned_integer(polygon->count));
+  } else if (const auto* star = node.as<doc::kinds::Star>()) {
+    add(fields, "count", FigValue::unsigned_integer(star->count));
+    add(fields, "starInnerScale", FigValue::number(star->inner_ratio));
+  } else if (const auto* vector = node.as<doc::kinds::Vector>()) {
+    fig_vector_fields(state, node, vector->network, fields);
+  } else if (const auto* boolean = node.as<doc::kinds::BooleanOp>()) {
+    add(fields, "booleanOperation", FigValue::enumeration(boolean_name(boolean->op)));
+    bool mixed = false;
+    state.document.find_nodes(node.children, [&](std::size_t, const doc::Node* child) {
+      mixed = mixed || (child && child->bool_op.has_value());
+    });
+    if (mixed) note_loss(state, kFigMixedBooleanNote);
+  } else if (const auto* component = node.as<doc::kinds::Component>(); component && !override_mode) {
+    if (std::any_of(component->props.begin(), component->props.end(),
+                    [](const auto& p) { return std::holds_alternative<doc::SlotProp>(p.second); }))
+      note_loss(state, kFigSlotNote);
+    if (!component->description.empty()) add(fields, "symbolDescription", fig_str(component->description));
+  } else if (const auto* set = node.as<doc::kinds::ComponentSet>(); set && !override_mode) {
+    add(fields, "isStateGroup", FigValue::boolean(true));
+    if (!set->description.empty()) add(fields, "symbolDescription", fig_str(set->description));
+  }
+  add_fill_geometry(state, node, override_mode, fields);
+  add_stroke_geometry(state, node, override_mode, fields);
+  return !as_instance;
+}
+
+}  // namespace sketvane::format

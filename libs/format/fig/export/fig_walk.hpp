@@ -1,0 +1,31 @@
+#pragma once
+
+// The walk over a whole document that builds the one message of a .fig
+// file: the DOCUMENT record, each page as a CANVAS with its layer tree in
+// depth-first pre-order, and the geometry blobs in index order.
+
+#include <cstddef>
+#include <string_view>
+
+#include "format/fig/export/fig_export_state.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+// Layers deeper than this below their page are left out with their subtree.
+inline constexpr std::size_t kFigMaxDepth = 256;
+
+inline constexpr std::string_view kFigDepthNote = "layers nested deeper than 256 levels were left out";
+inline constexpr std::string_view kFigPrototypeDeviceNote = "prototype device settings were left out";
+inline constexpr std::string_view kFigCommentsNote = "comments were left out";
+
+// The NODE_CHANGES message with every record and blob. Numbers the records
+// first; never fails (losses become notes in the state). Leaves the state's
+// record list and blob store empty.
+FigValue fig_export_nodes(FigExportState& state);
+
+// One layer record (a page at depth 0) and, when due, its subtree.
+void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std::size_t index,
+                      const doc::Node* parent_node, std::size_t depth);
+
+}  // namespace sketvane::format

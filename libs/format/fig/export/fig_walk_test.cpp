@@ -1,0 +1,80 @@
+#include "format/fig/export/fig_walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include "doc/tree/tree.hpp"
+#include "doc/values/comment.hpp"
+#include "format/fig/export/fig_export_test_support.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using doc::NodeId;
+using doc::NodeType;
+using namespace testing;
+
+const FigArray& records(const FigValue& message) { return *field(message, "nodeChanges")->as_array(); }
+
+std::string position_of(const FigValue& record) {
+  const FigValue* index = field(record, "parentIndex");
+  if (!index) return "(none)";
+  return std::get<std::string>(field(*index, "position")->kind);
+}
+
+TEST(FigWalk, DocumentThenPagesWithPositionsAndNoBlobs) {
+  doc::Document d("Menu");
+  d.color_profile = doc::ColorProfile::DisplayP3;
+  doc::add_page(d, "Two").value();
+  doc::add_page(d, "Three").value();
+  FigExportState state(d);
+  const FigValue message = fig_export_nodes(state);
+  EXPECT_EQ(field_names(*message.as_object()),
+            (std::vector<std::string>{"type", "sessionID", "nodeChanges", "blobs"}));
+  const FigArray& r = records(message);
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(enum_of(field(r[0], "type")), "DOCUMENT");
+  EXPECT_EQ(field(r[0], "parentIndex"), nullptr);
+  EXPECT_EQ(enum_of(field(r[0], "documentColorProfile")), "DISPLAY_P3");
+  EXPECT_EQ(field_names(*r[1].as_object()),
+            (std::vector<std::string>{"guid", "phase", "parentIndex", "type", "name", "visible", "opacity",
+                                      "transform", "strokeWeight", "strokeAlign", "strokeJoin",
+                                      "backgroundColor", "backgroundOpacity", "backgroundEnabled"}));
+  EXPECT_EQ(position_of(r[1]), "!!!!");
+  EXPECT_EQ(position_of(r[2]), "!!!\"");
+  EXPECT_EQ(position_of(r[3]), "!!!#");
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(enum_of(field(r[i], "type")), "CANVAS");
+    EXPECT_EQ(*field(*field(r[i], "parentIndex"), "guid"), fig_guid({0, 0}));
+  }
+  EXPECT_TRUE(field(message, "blobs")->as_array()->empty());
+  EXPECT_TRUE(state.node_changes.empty());
+  EXPECT_TRUE(state.notes.empty());
+}
+
+TEST(FigWalk, DepthLimitSkippedChildrenAndPageNotes) {
+  doc::Document d("Doc");
+  NodeId parent = 1;
+  for (int depth = 1; depth <= 300; ++depth) parent = add_layer(d, parent, NodeType::Frame);
+  const NodeId page2 = doc::add_page(d, "Two").value();
+  const NodeId frame = add_layer(d, page2, NodeType::Frame);
+  add_layer(d, frame, NodeType::Rectangle);
+  const NodeId gone = add_layer(d, frame, NodeType::Rectangle);
+  const NodeId third = add_layer(d, frame, NodeType::Ellipse);
+  // The record goes but the parent still lists it.
+  ASSERT_TRUE(d.erase_node(gone, false));
+  d.get_node_mut(page2)->kind.mut_as<doc::kinds::Page>()->prototype.custom_size = {1280, 721};
+  d.comments = {doc::Comment{}};
+
+  FigExportState state(d);
+  const FigValue message = fig_export_nodes(state);
+  const FigArray& r = records(message);
+  // DOCUMENT, page 1, 256 frames, page 2, its frame and two children.
+  ASSERT_EQ(r.size(), 1u + 1u + 256u + 1u + 3u);
+  EXPECT_EQ(position_of(r.back()), fig_position_string(2));
+  EXPECT_EQ(*field(r.back(), "guid"), fig_guid({1, state.layer_ids.at(third)}));
+  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigDepthNote), std::string(kFigPrototypeDeviceNote),
+                                                   std::string(kFigCommentsNote)}));
+}
+
+}  // namespace
+}  // namespace sketvane::format
