@@ -5,6 +5,8 @@
 #include "export.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <webp/decode.h>
 
 #include <cstdlib>
@@ -159,8 +161,13 @@ TEST_F(ExportProgram, FormatTextsAndFigRequests) {
                                  "nowhere"},
         std::vector<std::string>{"export", "d.sketvane", "-o", "x.FIG", "--node", "nothing"}}) {
     const auto fig = run(args);
-    EXPECT_EQ(fig.status, 1);
-    EXPECT_EQ(fig.err, "error: exporting .fig files is not available in this build yet\n");
+    ASSERT_EQ(fig.status, 0) << fig.err;
+    // Whatever the format leaves out is told as notes, one per line.
+    std::istringstream lines(fig.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("note: ")) << line;
+    const std::string out = path(args[3]);
+    EXPECT_EQ(std::system(("unzip -tq '" + out + "' > /dev/null 2>&1").c_str()), 0) << out;
+    std::filesystem::remove(out);
   }
   const auto svg = run({"export", "d.sketvane", "-o", "x.svg", "--node", "Phone"});
   ASSERT_EQ(svg.status, 0) << svg.err;

@@ -111,13 +111,19 @@ TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"info", "a.fig"}, "error: can't open a.fig: opening .fig files is not supported yet\n"},
       {{"info", "rest.json"}, "error: can't open rest.json: opening REST API file JSON is not supported yet\n"},
-      {{"convert", "a.sketvane", "b.fig"}, "error: exporting .fig files is not available in this build yet\n"},
-      {{"export", "a.sketvane", "-o", "b.fig"}, "error: exporting .fig files is not available in this build yet\n"},
   };
   for (const auto& [args, err] : cases) {
     auto ran = run(args);
     EXPECT_EQ(ran.status, 1) << args[1];
     EXPECT_EQ(ran.err, err) << args[1];
+  }
+  // Writing ".fig" is built: both roads write an archive and say nothing
+  // for a document the format carries whole.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", "a.sketvane", "b.fig"},
+                                               std::vector<std::string>{"export", "a.sketvane", "-o", "c.fig"}}) {
+    auto ran = run(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "") << args[0];
   }
 }
 

@@ -46,16 +46,11 @@ TEST_F(OutputWriter, UnknownFormatsAreUsageErrorsAndWriteNothing) {
   }
 }
 
-TEST_F(OutputWriter, FormatsWhoseWritersAreMissingSaySoAndWriteNothing) {
+TEST_F(OutputWriter, FigWritesAnArchiveTheZipToolsAccept) {
   const doc::Document d = testing::design_document();
-  const std::pair<std::string_view, std::string_view> rows[] = {
-      {"fig", "exporting .fig files is not available in this build yet"},
-  };
-  for (const auto& [ext, message] : rows) {
-    const std::string path = dir_ + "/out." + std::string(ext);
-    EXPECT_EQ(write_output(d, 1, path), std::unexpected(CliOutcome{Failed{std::string(message)}}));
-    EXPECT_FALSE(std::filesystem::exists(path));
-  }
+  const std::string path = dir_ + "/out.fig";
+  ASSERT_TRUE(write_output(d, 1, path).has_value());
+  EXPECT_EQ(std::system(("unzip -tq '" + path + "' > /dev/null 2>&1").c_str()), 0);
 }
 
 TEST_F(OutputWriter, SvgAndPdfOfThePage) {

@@ -107,8 +107,8 @@ TEST(FileExport, FormatComesFromTheArgumentThenThePathExtension) {
       {"", "noext", "png"},
       {"png", "a.fig", "png"},
       {"JPEG", "a.png", "jpg"},
-      {"", "a.fig", "exporting .fig files is not available in this build yet"},
-      {"FIG", "a.png", "exporting .fig files is not available in this build yet"},
+      {"", "a.fig", "fig"},
+      {"FIG", "a.png", "fig"},  // the whole document as a .fig archive
       {".fig", "a.png", "invalid parameters for `file.export`: format: png|jpg|svg|pdf|webp"},
       {"gif", "a.png", "invalid parameters for `file.export`: format: png|jpg|svg|pdf|webp"},
   };

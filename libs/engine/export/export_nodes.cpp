@@ -9,7 +9,9 @@
 #include "doc/tree/export_depth.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/walk_limits.hpp"
+#include "engine/files/save_file.hpp"
 #include "engine/support/command_helpers.hpp"
+#include "format/fig/export/fig_archive.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "pdf/pdf_export.hpp"
 #include "render/encode/image_encode.hpp"
@@ -272,8 +274,15 @@ std::expected<FramesPdf, CommandError> export_frames_pdf(const doc::Document& do
   return FramesPdf{std::move(*bytes), frames.size()};
 }
 
-std::expected<FigExport, CommandError> export_fig_file(const doc::Document&) {
-  return std::unexpected(CommandError::failed("exporting .fig files is not available in this build yet"));
+std::expected<FigExport, CommandError> export_fig_file(const doc::Document& document) {
+  // The archive carries the same thumbnail a saved document file does; a
+  // document that cannot be drawn is exported without one.
+  const std::optional<std::vector<std::uint8_t>> thumbnail = render_thumbnail(document);
+  std::optional<std::span<const std::uint8_t>> thumb;
+  if (thumbnail) thumb = *thumbnail;
+  auto archive = format::export_fig(document, thumb);
+  if (!archive) return std::unexpected(CommandError::failed(archive.error().text()));
+  return FigExport{std::move(archive->bytes), std::move(archive->notes)};
 }
 
 std::optional<render::PixelBuffer> copy_as_png(const doc::Document& document, std::span<const NodeId> ids) {

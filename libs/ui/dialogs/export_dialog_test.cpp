@@ -262,9 +262,8 @@ TEST_F(ExportDialog, NothingToExportAndCancel) {
   EXPECT_TRUE(fs::is_empty(scratch.path));
 }
 
-// The whole file goes out as ".fig", named after the document; while this
-// build cannot write one, the command's refusal is the notice, nothing
-// reports success and the dialog is closed all the same.
+// The whole file goes out as ".fig", named after the document, and the
+// dialog closes.
 TEST_F(ExportDialog, TheWholeFileAsFig) {
   make(0, 0, 10, 10, "A");
   app->ui.export_open = true;
@@ -274,11 +273,8 @@ TEST_F(ExportDialog, TheWholeFileAsFig) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].name, "Plan.fig");
   EXPECT_EQ(asked[0].filters, std::vector<std::string>{"fig"});
-  if (fs::exists(scratch.path / "plan.fig")) {
-    EXPECT_EQ(toast().rfind("Exported plan.fig", 0), 0u) << toast();
-  } else {
-    EXPECT_EQ(toast(), "exporting .fig files is not available in this build yet");
-  }
+  ASSERT_TRUE(fs::exists(scratch.path / "plan.fig"));
+  EXPECT_EQ(toast().rfind("Exported plan.fig", 0), 0u) << toast();
 }
 
 }  // namespace

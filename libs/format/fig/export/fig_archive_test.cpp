@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "base/test_paths.hpp"
+#include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "format/archive.hpp"
 #include "format/image_store.hpp"
@@ -140,6 +142,79 @@ TEST(FigArchiveWriter, SizeLimitsFailWithNoBytes) {
   EXPECT_TRUE(export_fig(d, std::nullopt, limits));
   limits.max_archive_bytes = canvas.size() + 999;
   EXPECT_EQ(export_fig(d, std::nullopt, limits).error(), too_large);
+}
+
+// The independent reader's verdict and JSON on an archive written to a file.
+struct Dump {
+  ToolRun check;
+  std::string json;
+  std::string blobs;
+};
+
+Dump dump_archive(const std::vector<std::uint8_t>& bytes, bool check_only = false) {
+  const TempDir dir;
+  const auto file = dir.write("a.fig", bytes);
+  const std::string tool = std::string(SKETVANE_TEST_DATA_DIR) + "/../tools/fig_dump.py";
+  const std::string table = std::string(SKETVANE_TEST_DATA_DIR) + "/fig/builtin_schema.table";
+  Dump out;
+  out.check = run_tool("python3 '" + tool + "' --check '" + file.string() + "' --table '" + table + "'");
+  if (check_only) return out;
+  out.json = run_tool("python3 '" + tool + "' '" + file.string() + "'").output;
+  out.blobs = run_tool("python3 '" + tool + "' --blobs '" + file.string() + "'").output;
+  return out;
+}
+
+TEST(FigArchiveReader, TheIndependentReaderReadsTheSchemaRecordsAndBlobs) {
+  if (!have_tool("python3") || !have_tool("unzip") || !have_tool("zipinfo"))
+    GTEST_SKIP() << "python3, unzip or zipinfo not installed";
+  doc::Document d("Shapes");
+  const doc::NodeId triangle = add_layer(d, 1, doc::NodeType::Polygon, 10, 10);
+  d.get_node_mut(triangle)->kind = doc::NodeKind{doc::kinds::Polygon{3}};
+  const doc::NodeId vector = add_layer(d, 1, doc::NodeType::Vector, 10, 0);
+  doc::VectorNetwork net;
+  net.vertices = {{0, 0}, {10, 0}};
+  net.segments = {{0, 1}};
+  d.get_node_mut(vector)->kind = doc::NodeKind{doc::kinds::Vector{net}};
+  d.get_node_mut(vector)->strokes = {};
+  doc::add_page(d, "Two").value();
+  doc::add_page(d, "Three").value();
+  const auto archive = export_fig(d, std::nullopt).value();
+  const Dump dumped = dump_archive(archive.bytes);
+  ASSERT_EQ(dumped.check.status, 0) << dumped.check.output;
+  // Pages under the DOCUMENT at "!!!!", then 33 33 33 34 and 33 33 33 35.
+  for (const char* position : {R"("position": "!!!!")", R"("position": "!!!\"")", R"("position": "!!!#")"})
+    EXPECT_NE(dumped.json.find(position), std::string::npos) << position;
+  // The triangle's outline: move, two lines and a close in 28 bytes; the
+  // two-vertex network in 12 + 24 + 28 bytes, its segment the words 0, 0,
+  // zero tangents, 1, zero tangents.
+  const std::string f10 = "00 00 20 41";  // 10.0f
+  EXPECT_NE(dumped.blobs.find("commands 28 01 "), std::string::npos) << dumped.blobs;
+  EXPECT_NE(dumped.blobs.find("network 64 02 00 00 00 01 00 00 00 00 00 00 00 "
+                              "00 00 00 00 00 00 00 00 00 00 00 00 "
+                              "00 00 00 00 " + f10 + " 00 00 00 00 "
+                              "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00\n"),
+            std::string::npos)
+      << dumped.blobs;
+}
+
+TEST(FigArchiveReader, EveryGeneratedDocumentExportsAndReadsBack) {
+  if (!have_tool("python3") || !have_tool("unzip") || !have_tool("zipinfo"))
+    GTEST_SKIP() << "python3, unzip or zipinfo not installed";
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    doc::GeneratorOptions options;
+    options.seed = seed;
+    options.layers = 120;
+    options.pages = 2;
+    // Every part the generator can make is on by default; half the seeds
+    // set every optional field.
+    options.richness = seed % 2 ? 1.0 : 0.5;
+    const doc::Document d = doc::generate_document(options);
+    const auto archive = export_fig(d, std::nullopt);
+    ASSERT_TRUE(archive) << seed << ": " << archive.error().text();
+    EXPECT_EQ(export_fig(d, std::nullopt).value().bytes, archive->bytes) << seed;
+    const Dump dumped = dump_archive(archive->bytes, true);
+    EXPECT_EQ(dumped.check.status, 0) << seed << ": " << dumped.check.output;
+  }
 }
 
 }  // namespace
