@@ -170,6 +170,28 @@ TEST_F(ExportWindowTest, TheExportDialogWritesTheSelectionInTwoFormats) {
   for (int i : {2, 3}) EXPECT_NEAR(bleed[i] - trim[i], 8.5, 0.01) << info;
 }
 
+// The whole file as ".fig": the dialog's row chosen by a click at its place
+// in the accessibility tree writes, through the save dialog, an archive the
+// zip tools accept, and the notice names the file.
+TEST_F(ExportWindowTest, TheWholeFileRowWritesAFigArchive) {
+  exec("file.new");
+  exec("file.rename", R"({"name":"Plan"})");
+  make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");
+  input(R"({"key":"E","ctrl":true,"shift":true})");
+  ASSERT_TRUE(wait_text([&] { return std::string(dialog_open() ? "open" : "closed"); }, "open") == "open");
+
+  const fs::path fig = scratch_.path / "plan.fig";
+  answer_with(fig);
+  click(wait_for("button", ".fig (experimental)").centre());
+  ASSERT_TRUE(written(fig)) << editor_->log();
+  EXPECT_NE(dialog_args().find("--filename=Plan.fig"), std::string::npos) << dialog_args();
+  const auto [test, test_status] = run_tool("unzip -t '" + fig.string() + "'");
+  EXPECT_EQ(test_status, 0) << test;
+  EXPECT_NE(test.find("canvas.fig"), std::string::npos) << test;
+  EXPECT_NE(test.find("meta.json"), std::string::npos) << test;
+  EXPECT_FALSE(dialog_open());
+}
+
 TEST_F(ExportWindowTest, TheDesignTabAddsASettingPreviewsAndExportsIt) {
   exec("file.new");
   const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");

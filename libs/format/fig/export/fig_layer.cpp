@@ -9,6 +9,7 @@
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
+#include "format/fig/export/fig_bindings.hpp"
 #include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_geometry.hpp"
 #include "format/fig/export/fig_paint.hpp"
@@ -438,7 +439,8 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
                                                                             : "LUMINANCE";
     add(fields, "maskType", FigValue::enumeration(type));
   }
-  const FigPaintBindings bindings;
+  const FigBindings bound = fig_variable_bindings(state, node);
+  const FigPaintBindings& bindings = bound.paints;
   const FigPaintBindings none;
   const auto* text = node.as<doc::kinds::Text>();
   if (text && text->style.fills) {
@@ -455,6 +457,11 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
                    {NodeType::Frame, NodeType::Section, NodeType::Component, NodeType::ComponentSet, NodeType::Instance}))
     add(fields, "frameMaskDisabled", FigValue::boolean(!node.clip));
   add_style_links(state, node, fields);
+  if (!bound.entries.empty()) {
+    FigValue map = FigValue::object();
+    map.add("entries", FigValue::array(bound.entries));
+    add(fields, "variableConsumptionMap", std::move(map));
+  }
   const doc::NodeRare& rare = node.rare();
   if (!rare.guides.empty()) note_loss(state, kFigGuidesNote);
   if (!rare.annotations.empty() || !rare.dev_resources.empty() || !rare.code_links.empty() ||
