@@ -14,6 +14,7 @@
 
 #include "doc/tree/node.hpp"
 #include "format/fig/export/fig_export_state.hpp"
+#include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/fig_value.hpp"
 
@@ -29,8 +30,8 @@ struct FigBindings {
   FigArray entries;
   FigPaintBindings paints;
   // (effect index, field name) and (grid index, field name).
-  std::map<std::pair<std::uint64_t, std::string>, FigValue> effects;
-  std::map<std::pair<std::uint64_t, std::string>, FigValue> grids;
+  FigFieldBindings effects;
+  FigFieldBindings grids;
 };
 
 // The VariableData that names the variable whose id or name (the first of

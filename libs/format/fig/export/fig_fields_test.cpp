@@ -51,5 +51,62 @@ TEST(FigFields, EncodeAgainstTheBuiltInSchema) {
   EXPECT_EQ(names, "visible opacity transform strokeWeight strokeAlign strokeJoin ");
 }
 
+std::string field_text(const FigObject& fields) {
+  std::string out;
+  for (const FigEntry& e : fields) out += std::string(e.name) + "=" + fig_debug_text(e.value) + " ";
+  return out;
+}
+
+TEST(FigFields, LayoutGridsWithTheirBoundFieldsLast) {
+  const FigSchema schema = parse_schema_text(kBuiltinFigSchema).value();
+  doc::LayoutGrid rows;
+  rows.kind = doc::GridKind::Rows;
+  rows.align = doc::GridAlign::Center;
+  rows.count = 4'294'967'295u;
+  const FigFieldBindings bound = {{{1, "gutter"}, FigValue::text("g")}, {{1, "count"}, FigValue::text("c")},
+                                  {{0, "size"}, FigValue::text("other grid")}};
+  const FigValue grid = fig_layout_grid(rows, 1, bound);
+  EXPECT_EQ(field_text(*grid.as_object()),
+            "type=Enum(CENTER) axis=Enum(Y) visible=Bool(true) numSections=Int(2147483647) offset=Float(0) "
+            "sectionSize=Float(10) gutterSize=Float(20) color=Object((r, Float(1)), (g, Float(0)), (b, Float(0)), "
+            "(a, Float(0.1))) pattern=Enum(STRIPES) numSectionsVar=Str(\"c\") gutterSizeVar=Str(\"g\") ");
+  FigBytes out;
+  EXPECT_TRUE(encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "LayoutGrid")),
+                                fig_layout_grid(doc::LayoutGrid{}, 0, {}), out, 1));
+}
+
+TEST(FigFields, TextStyleFields) {
+  struct Row {
+    doc::LineHeight line;
+    doc::LetterSpacing spacing;
+    std::optional<std::string> link;
+    std::string want;
+  };
+  const std::string head = "fontName=Object((family, Str(\"Inter\")), (style, Str(\"Semi Bold\")), (postscript, Str(\"\"))) fontSize=Float(12) ";
+  const std::string tail = "textCase=Enum(ORIGINAL) textDecoration=Enum(NONE) ";
+  const Row rows[] = {
+      {{doc::LineHeight::Percent{150}}, {doc::LetterSpacing::Percent{2}}, std::nullopt,
+       head + "lineHeight=Object((value, Float(1.5)), (units, Enum(RAW))) letterSpacing=Object((value, Float(2)), (units, Enum(PERCENT))) " + tail},
+      {{doc::LineHeight::Auto{}}, {doc::LetterSpacing::Pixels{-1}}, "https://a.example",
+       head + "lineHeight=Object((value, Float(100)), (units, Enum(PERCENT))) letterSpacing=Object((value, Float(-1)), (units, Enum(PIXELS))) " + tail +
+           "hyperlink=Object((url, Str(\"https://a.example\"))) "},
+  };
+  const FigSchema schema = parse_schema_text(kBuiltinFigSchema).value();
+  for (const Row& row : rows) {
+    doc::TextStyle style;
+    style.font_style = "SemiBold";
+    style.line_height = row.line;
+    style.letter_spacing = row.spacing;
+    style.link = row.link;
+    FigObject fields;
+    fig_text_style_fields(style, fields);
+    EXPECT_EQ(field_text(fields), row.want);
+    FigBytes out;
+    const auto r = encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "NodeChange")),
+                                     FigValue::object(fields), out, 1);
+    EXPECT_TRUE(r) << r.error();
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::format
