@@ -14,6 +14,7 @@
 #include "doc/tree/geometry.hpp"
 #include "engine/export/export_names.hpp"
 #include "engine/export/export_nodes.hpp"
+#include "engine/files/save_file.hpp"
 #include "files.hpp"
 #include "output_writer.hpp"
 #include "render/encode/image_encode.hpp"
@@ -177,7 +178,8 @@ std::expected<Bytes, Failed> export_page_pdf(const doc::Document& document, doc:
 }
 
 std::expected<Bytes, Failed> export_fig(const doc::Document& document, std::FILE* err) {
-  auto fig = engine::export_fig_file(document);
+  // A document that cannot be drawn goes without a thumbnail.
+  auto fig = engine::export_fig_file(document, engine::render_thumbnail(document));
   if (!fig) return std::unexpected(Failed{fig.error().to_string()});
   for (const std::string& note : fig->warnings) write(err, fmt::format("note: {}\n", note));
   return std::move(fig->bytes);

@@ -66,7 +66,8 @@ CommandResult deliver(std::span<const std::uint8_t> bytes, const std::optional<s
 CommandResult export_whole_file(Engine& engine, const Value& args) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  auto fig = export_fig_file(*tab->document);
+  // A document that cannot be drawn goes without a thumbnail.
+  auto fig = export_fig_file(*tab->document, render_thumbnail(*tab->document));
   if (!fig) return std::unexpected(std::move(fig.error()));
   Array warnings;
   for (const std::string& w : fig->warnings) warnings.push_back(Value(w));

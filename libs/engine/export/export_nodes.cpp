@@ -9,7 +9,6 @@
 #include "doc/tree/export_depth.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/walk_limits.hpp"
-#include "engine/files/save_file.hpp"
 #include "engine/support/command_helpers.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "engine/support/structure_helpers.hpp"
@@ -274,10 +273,8 @@ std::expected<FramesPdf, CommandError> export_frames_pdf(const doc::Document& do
   return FramesPdf{std::move(*bytes), frames.size()};
 }
 
-std::expected<FigExport, CommandError> export_fig_file(const doc::Document& document) {
-  // The archive carries the same thumbnail a saved document file does; a
-  // document that cannot be drawn is exported without one.
-  const std::optional<std::vector<std::uint8_t>> thumbnail = render_thumbnail(document);
+std::expected<FigExport, CommandError> export_fig_file(const doc::Document& document,
+                                                       const std::optional<std::vector<std::uint8_t>>& thumbnail) {
   std::optional<std::span<const std::uint8_t>> thumb;
   if (thumbnail) thumb = *thumbnail;
   auto archive = format::export_fig(document, thumb);

@@ -68,12 +68,15 @@ struct FramesPdf {
                                                                             NodeId page,
                                                                             const doc::PrintSettings& print);
 
-// The whole document as a ".fig" archive with notes on what it left out.
+// The whole document as a ".fig" archive with notes on what it left out,
+// carrying the PNG thumbnail when one is given (callers give the one a saved
+// document file carries).
 struct FigExport {
   std::vector<std::uint8_t> bytes;
   std::vector<std::string> warnings;
 };
-[[nodiscard]] std::expected<FigExport, doc::CommandError> export_fig_file(const doc::Document& document);
+[[nodiscard]] std::expected<FigExport, doc::CommandError> export_fig_file(
+    const doc::Document& document, const std::optional<std::vector<std::uint8_t>>& thumbnail);
 
 // The layers drawn together at scale 2 over their joint export area, for the
 // clipboard; none when they have no area or the picture cannot be made.
