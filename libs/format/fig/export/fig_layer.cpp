@@ -310,7 +310,10 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
   }
   if (stroke.align != doc::StrokeAlign::Center || type == NodeType::Text) return;
   std::optional<geom::BezierPath> path;
-  if (const auto* vector = node.as<doc::kinds::Vector>()) path = doc::to_path(vector->network);
+  // A vector's stroke follows its filled areas' loops, or its segment
+  // chains when it has none.
+  if (const auto* vector = node.as<doc::kinds::Vector>())
+    path = vector->network.regions.empty() ? doc::to_path(vector->network) : doc::fill_path(vector->network);
   else path = doc::shape_path(node);
   if (!path || path->empty()) return;
   doc::StrokeProps centred;

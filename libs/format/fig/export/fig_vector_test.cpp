@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "format/fig/export/fig_export_test_support.hpp"
+#include "doc/vector/vector_path.hpp"
+#include "format/fig/export/fig_geometry.hpp"
 #include "format/fig/export/fig_layer.hpp"
+#include "pathops/stroke_outline.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -93,6 +96,31 @@ TEST(FigVectorRecords, WindingsAndTheSizeLimit) {
   EXPECT_EQ(field(b.fields, "vectorData"), nullptr);
   EXPECT_EQ(enum_of(field(field(b.fields, "fillGeometry")->as_array()->front(), "windingRule")), "ODD");
   EXPECT_EQ(b.notes, std::vector<std::string>{std::string(kFigLargeNetworkNote)});
+}
+
+// A centre stroke on a vector follows its filled areas' loops (a dangling
+// segment left out), outlined by the stroker the canvas uses.
+TEST(FigVectorRecords, ACentreStrokeFollowsTheLoops) {
+  doc::VectorNetwork net;
+  net.vertices = {{0, 0}, {10, 0}, {10, 10}, {20, 20}};
+  net.segments = {{0, 1}, {1, 2}, {2, 0}, {2, 3}};
+  net.regions = {{{{0, 1, 2}}, doc::Winding::NonZero}};
+  doc::Document d("Doc");
+  const doc::NodeId id = add_layer(d, 1, doc::NodeType::Vector, 20, 20);
+  doc::Node& n = *d.get_node_mut(id);
+  n.kind = doc::NodeKind{doc::kinds::Vector{net}};
+  n.strokes = {doc::Paint{doc::SolidPaint{}}};
+  n.stroke.mut().align = doc::StrokeAlign::Center;
+  n.stroke.mut().weight = 2;
+  FigExportState state(d);
+  number_fig_records(state);
+  FigObject fields;
+  fig_export_kind_fields(state, *d.node(id), nullptr, fields, false);
+  const FigValue* stroke = field(fields, "strokeGeometry");
+  ASSERT_NE(stroke, nullptr);
+  const auto blob = std::get<std::uint64_t>(field(stroke->as_array()->front(), "commandsBlob")->kind);
+  doc::StrokeProps centred = n.stroke.get();
+  EXPECT_EQ(*state.blobs.at(blob), encode_commands_blob(pathops::plain_stroke(doc::fill_path(net), 2, centred)));
 }
 
 }  // namespace
