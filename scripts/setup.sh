@@ -36,6 +36,9 @@ PACKAGES=(
   # Generated React files are parsed and type-checked by TypeScript, and
   # the Rust of generated Leptos files is formatted by rustfmt.
   node-typescript rustfmt
+  # Plugin tests build their modules from WebAssembly text and check the
+  # sandbox's validator and interpreter against independent ones.
+  wabt
   # Generated HTML is drawn by a headless browser beside the renderer.
   chromium
   fonts-inter fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-lato

@@ -15,6 +15,7 @@
 
 #include "engine/core/change_batch.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/core/plugin_sandbox.hpp"
 #include "engine/core/server_request.hpp"
 #include "pathops/commit.hpp"
 
@@ -67,6 +68,9 @@ struct EngineServices {
   // Team servers; none in programs that work offline.
   std::shared_ptr<NetServices> net = {};
   LibraryServices library = {};
+  // Checks, loads and runs plugin modules; empty in a program without
+  // plugins, whose plugin runs then refuse with kNoPluginSandbox.
+  PluginSandbox plugins = {};
   // The one clock of the times the engine stores (comment messages, file
   // and library versions, branch ids): whole seconds since 1970-01-01 UTC,
   // 0 for a clock set earlier. Empty, the engine installs the system clock;
