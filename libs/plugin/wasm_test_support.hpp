@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,31 @@ inline std::vector<std::uint8_t> wat(std::string_view text, std::string_view fla
   const std::string in = dir.at("module.wat");
   std::ofstream(in) << text;
   return wat_file(in, flags);
+}
+
+// A module compiled from C the way plugin authors build one: clang for
+// wasm32 without a C library, linked by wasm-ld (Debian's clang names the
+// linker after its version, so the two run apart).
+inline std::vector<std::uint8_t> c_module(const std::filesystem::path& source, std::string_view cflags = "",
+                                          std::string_view ldflags = "") {
+  base::testing::TempDir dir;
+  const std::string object = dir.at("module.o");
+  const std::string out = dir.at("module.wasm");
+  const auto compile = base::testing::run_tool("clang-16 --target=wasm32 -nostdlib -O2 " + std::string(cflags) +
+                                               " -c '" + source.string() + "' -o '" + object + "'");
+  EXPECT_EQ(compile.status, 0) << source << ": " << compile.output;
+  const auto link = base::testing::run_tool("wasm-ld --no-entry " + std::string(ldflags) + " '" + object + "' -o '" +
+                                            out + "'");
+  EXPECT_EQ(link.status, 0) << source << ": " << link.output;
+  return read_bytes(out);
+}
+
+inline std::filesystem::path write_temp(const base::testing::TempDir& dir, std::string_view name,
+                                        std::span<const std::uint8_t> bytes) {
+  const auto path = dir.file(name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
 }
 
 }  // namespace sketvane::plugin::testing

@@ -1,0 +1,2 @@
+;; flags: --enable-exceptions
+(module (tag $e) (func (throw $e)))

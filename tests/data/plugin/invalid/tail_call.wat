@@ -1,0 +1,2 @@
+;; flags: --enable-tail-call
+(module (func $f (return_call $f)))

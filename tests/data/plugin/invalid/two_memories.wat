@@ -1,0 +1,2 @@
+;; flags: --enable-multi-memory
+(module (memory 1) (memory 1))
