@@ -47,7 +47,7 @@ std::vector<Sample> corpus() {
   }
   samples.push_back({"c/compute.c", testing::c_module(testing::plugin_data("c/compute.c"), "-mbulk-memory")});
   samples.push_back({"c/echo_plugin.c",
-                     testing::c_module(testing::plugin_data("c/echo_plugin.c"), "", "--allow-undefined")});
+                     testing::c_module(testing::plugin_data("c/echo_plugin.c"), "-mbulk-memory", "--allow-undefined")});
   return samples;
 }
 
