@@ -1,0 +1,59 @@
+// A plugin module from outside: the input is the module's bytes. It is
+// checked, loaded with a small budget and run once against a host that
+// answers everything, so whatever the bytes declare, the sandbox refuses or
+// runs them within its limits: no crash, no leak, no hang, and no
+// allocation sized by a declared count alone (the fuzzer's malloc limit
+// catches one).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "fuzz_check.hpp"
+#include "plugin/sandbox.hpp"
+
+namespace {
+
+namespace plugin = sketvane::plugin;
+
+class AnsweringHost final : public plugin::PluginHost {
+ public:
+  std::pair<std::uint64_t, std::string> host_call(std::string_view, std::string_view) override { return {1, "no"}; }
+  std::string host_selection() override { return "[\"1:2\"]"; }
+  void host_notify(std::string_view) override {}
+  void host_log(std::string_view) override {}
+  std::optional<std::string> host_setting_get(std::string_view) override { return "value"; }
+  std::optional<std::string> host_setting_set(std::string_view, std::optional<std::string_view>) override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> module(data, size);
+  plugin::Limits limits;
+  limits.fuel = 100'000;
+  limits.memory_bytes = 16 << 20;
+  const auto valid = plugin::validate_module(module, limits);
+  auto loaded = plugin::load_plugin(module, limits);
+  // Loading only adds the store limits and the start function to the check.
+  if (!valid) {
+    SKETVANE_FUZZ_CHECK(!loaded);
+    SKETVANE_FUZZ_CHECK(loaded.error().text() == valid.error().text());
+    return 0;
+  }
+  if (!loaded) {
+    SKETVANE_FUZZ_CHECK(!loaded.error().text().empty());
+    return 0;
+  }
+  AnsweringHost host;
+  static constexpr std::uint8_t kInput[] = {'f', 'u', 'z', 'z'};
+  for (int run = 0; run < 2; ++run) {
+    auto out = plugin::run_plugin(**loaded, kInput, host);
+    if (out) SKETVANE_FUZZ_CHECK(out->fuel_used <= limits.fuel);
+    else SKETVANE_FUZZ_CHECK(!out.error().text().empty());
+  }
+  return 0;
+}
