@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,13 +33,19 @@ class NullHost final : public plugin::PluginHost {
   }
 };
 
-fs::path work_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("sketvane-plugin-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+// A folder for the built modules, removed when the program ends.
+struct WorkDir {
+  fs::path path = fs::temp_directory_path() / ("sketvane-plugin-bench-" + std::to_string(::getpid()));
+  WorkDir() { fs::create_directories(path); }
+  ~WorkDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const fs::path& work_dir() {
+  static const WorkDir dir;
+  return dir.path;
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {
@@ -104,7 +112,7 @@ void BM_TightLoop(benchmark::State& state) {
   static const auto module = from_wat("loop", std::string("(module ") + kMemory + R"(
     (func (export "sketvane_run") (param $n i32) (result i32)
       (loop $l (local.set $n (i32.add (local.get $n) (i32.const 1))) (br $l))
-      (i32.const 0)))");
+      (i32.const 0))))");
   run_fuel(state, module, 0, 100'000'000);
 }
 BENCHMARK(BM_TightLoop)->Unit(benchmark::kMillisecond);
@@ -113,7 +121,7 @@ void BM_FullBudget(benchmark::State& state) {
   static const auto module = from_wat("loop", std::string("(module ") + kMemory + R"(
     (func (export "sketvane_run") (param $n i32) (result i32)
       (loop $l (local.set $n (i32.add (local.get $n) (i32.const 1))) (br $l))
-      (i32.const 0)))");
+      (i32.const 0))))");
   run_fuel(state, module, 0, 1'000'000'000);
 }
 BENCHMARK(BM_FullBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -155,7 +163,7 @@ void BM_LoadPlugin1MiB(benchmark::State& state) {
                 ")) (i32.load offset=" + std::to_string(k * 4) + " (local.get 1))))\n";
       text += "  (local.get 0))\n";
     }
-    text += R"((func (export "sketvane_run") (param i32) (result i32) (call $f0 (local.get 0) (i32.const 0))))";
+    text += R"((func (export "sketvane_run") (param i32) (result i32) (call $f0 (local.get 0) (i32.const 0)))))";
     return from_wat("large", text);
   }();
   if (module.empty()) {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "base/quote_input.hpp"
-#include "collab_net/net_services.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/tree/search.hpp"
 #include "engine/core/dispatch.hpp"
+#include "program/engine_services.hpp"
 
 namespace sketvane::cli::files {
 
@@ -115,7 +115,7 @@ std::expected<std::optional<std::uint64_t>, Failed> clock_pin() {
 }
 
 engine::EngineServices services_at(std::optional<std::uint64_t> pin) {
-  engine::EngineServices services = collab_net::program_engine_services();
+  engine::EngineServices services = program::engine_services();
   if (pin) services.unix_now = [seconds = *pin] { return seconds; };
   return services;
 }

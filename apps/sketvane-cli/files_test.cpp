@@ -113,5 +113,16 @@ TEST(UntitledEngine, HoldsOneNewUnsavedDocument) {
   EXPECT_FALSE(tab->path.has_value());
 }
 
+TEST(UntitledEngine, CarriesTheProgramServicesWithThePluginSandbox) {
+  const engine::Engine e = untitled_engine();
+  EXPECT_TRUE(e.services().net);
+  const engine::PluginSandbox& plugins = e.services().plugins;
+  ASSERT_TRUE(plugins.validate_module && plugins.load_plugin && plugins.run_plugin);
+  const std::vector<std::uint8_t> not_wasm = {'w', 'a', 's', 'm'};
+  auto refused = plugins.validate_module(not_wasm, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "not a valid plugin module: not a WebAssembly binary");
+}
+
 }  // namespace
 }  // namespace sketvane::cli::files

@@ -13,12 +13,12 @@
 #include <fmt/core.h>
 
 #include "base/log.hpp"
-#include "collab_net/net_services.hpp"
 #include "engine/collab/url_protocol_sync.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "platform/allocator_settings.hpp"
 #include "platform/url_protocol.hpp"
+#include "program/engine_services.hpp"
 #include "sketvane/app_icon.hpp"
 #include "sketvane/command_line.hpp"
 #include "sketvane/desktop_access.hpp"
@@ -81,13 +81,13 @@ int run(int argc, char** argv) {
     fmt::print(stderr, "{}\n", started.error());
     return 1;
   }
-  // 6. Engine, with the network services, which wake the window when a
+  // 6. Engine, with the plugin sandbox and the network services, which wake the window when a
   // result is ready.
   auto wake_ui = [ui_context] {
     std::lock_guard lock(ui_context->mutex);
     if (ui_context->request_repaint) ui_context->request_repaint();
   };
-  engine::Engine engine(collab_net::program_engine_services(wake_ui));
+  engine::Engine engine(program::engine_services(wake_ui));
   // 7. Files from the command line.
   for (const auto& path : line.paths) {
     auto opened = engine::execute_command(engine, "file.open", json::Value(json::Object{{"path", json::Value(path)}}));

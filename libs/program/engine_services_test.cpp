@@ -1,0 +1,54 @@
+// The shipped programs' engine services: each part is installed and works.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "program/engine_services.hpp"
+
+namespace sketvane::program {
+namespace {
+
+// The smallest plugin: one memory and a sketvane_run that returns 0.
+const std::vector<std::uint8_t> kPlugin = {
+    0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00,                     // magic, version
+    0x01, 0x06, 0x01, 0x60, 0x01, 0x7F, 0x01, 0x7F,                     // type (i32) -> i32
+    0x03, 0x02, 0x01, 0x00,                                             // one function
+    0x05, 0x03, 0x01, 0x00, 0x01,                                       // memory of one page
+    0x07, 0x19, 0x02, 0x06, 'm', 'e', 'm', 'o', 'r', 'y', 0x02, 0x00,  // exports
+    0x0C, 's', 'k', 'e', 't', 'v', 'a', 'n', 'e', '_', 'r', 'u', 'n', 0x00, 0x00,
+    0x0A, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0B,  // body: i32.const 0
+};
+
+class NoHost final : public engine::PluginHost {
+ public:
+  std::pair<std::uint64_t, std::string> host_call(std::string_view, std::string_view) override { return {1, ""}; }
+  std::string host_selection() override { return "[]"; }
+  void host_notify(std::string_view) override {}
+  void host_log(std::string_view) override {}
+  std::optional<std::string> host_setting_get(std::string_view) override { return std::nullopt; }
+  std::optional<std::string> host_setting_set(std::string_view, std::optional<std::string_view>) override {
+    return std::nullopt;
+  }
+};
+
+TEST(ProgramEngineServices, InstallTheNetworkLibrariesAndPluginSandbox) {
+  const engine::EngineServices services = engine_services();
+  EXPECT_TRUE(services.net);
+  EXPECT_TRUE(services.library.read_file && services.library.read_pack);
+  ASSERT_TRUE(services.plugins.validate_module && services.plugins.load_plugin && services.plugins.run_plugin);
+  EXPECT_TRUE(services.plugins.validate_module(kPlugin, {}));
+  auto loaded = services.plugins.load_plugin(kPlugin, {});
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  NoHost host;
+  auto run = services.plugins.run_plugin(**loaded, {}, host);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_EQ(run->host_calls, 0u);
+  auto refused = services.plugins.validate_module(std::vector<std::uint8_t>{1, 2, 3}, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "not a valid plugin module: not a WebAssembly binary");
+}
+
+}  // namespace
+}  // namespace sketvane::program
