@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/quiet_host.hpp"
 #include "plugin/sandbox.hpp"
 
 namespace {
@@ -21,17 +22,6 @@ namespace {
 namespace plugin = sketvane::plugin;
 namespace fs = std::filesystem;
 
-class NullHost final : public plugin::PluginHost {
- public:
-  std::pair<std::uint64_t, std::string> host_call(std::string_view, std::string_view) override { return {0, "{}"}; }
-  std::string host_selection() override { return "[]"; }
-  void host_notify(std::string_view) override {}
-  void host_log(std::string_view) override {}
-  std::optional<std::string> host_setting_get(std::string_view) override { return std::nullopt; }
-  std::optional<std::string> host_setting_set(std::string_view, std::optional<std::string_view>) override {
-    return std::nullopt;
-  }
-};
 
 // A folder for the built modules, removed when the program ends.
 struct WorkDir {
@@ -88,7 +78,7 @@ void run_fuel(benchmark::State& state, const std::vector<std::uint8_t>& module, 
     state.SkipWithError(loaded.error().text().c_str());
     return;
   }
-  NullHost host;
+  plugin::QuietHost host;
   const std::vector<std::uint8_t> input(input_len, 'x');
   std::uint64_t burned = 0;
   for (auto _ : state) {

@@ -11,23 +11,13 @@
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "plugin/quiet_host.hpp"
 #include "plugin/sandbox.hpp"
 
 namespace {
 
 namespace plugin = sketvane::plugin;
 
-class AnsweringHost final : public plugin::PluginHost {
- public:
-  std::pair<std::uint64_t, std::string> host_call(std::string_view, std::string_view) override { return {1, "no"}; }
-  std::string host_selection() override { return "[\"1:2\"]"; }
-  void host_notify(std::string_view) override {}
-  void host_log(std::string_view) override {}
-  std::optional<std::string> host_setting_get(std::string_view) override { return "value"; }
-  std::optional<std::string> host_setting_set(std::string_view, std::optional<std::string_view>) override {
-    return std::nullopt;
-  }
-};
 
 }  // namespace
 
@@ -48,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(!loaded.error().text().empty());
     return 0;
   }
-  AnsweringHost host;
+  plugin::QuietHost host;
   static constexpr std::uint8_t kInput[] = {'f', 'u', 'z', 'z'};
   for (int run = 0; run < 2; ++run) {
     auto out = plugin::run_plugin(**loaded, kInput, host);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugin/quiet_host.hpp"
 #include "program/engine_services.hpp"
 
 namespace sketvane::program {
@@ -21,17 +22,6 @@ const std::vector<std::uint8_t> kPlugin = {
     0x0A, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0B,  // body: i32.const 0
 };
 
-class NoHost final : public engine::PluginHost {
- public:
-  std::pair<std::uint64_t, std::string> host_call(std::string_view, std::string_view) override { return {1, ""}; }
-  std::string host_selection() override { return "[]"; }
-  void host_notify(std::string_view) override {}
-  void host_log(std::string_view) override {}
-  std::optional<std::string> host_setting_get(std::string_view) override { return std::nullopt; }
-  std::optional<std::string> host_setting_set(std::string_view, std::optional<std::string_view>) override {
-    return std::nullopt;
-  }
-};
 
 TEST(ProgramEngineServices, InstallTheNetworkLibrariesAndPluginSandbox) {
   const engine::EngineServices services = engine_services();
@@ -41,7 +31,7 @@ TEST(ProgramEngineServices, InstallTheNetworkLibrariesAndPluginSandbox) {
   EXPECT_TRUE(services.plugins.validate_module(kPlugin, {}));
   auto loaded = services.plugins.load_plugin(kPlugin, {});
   ASSERT_TRUE(loaded) << loaded.error().text();
-  NoHost host;
+  plugin::QuietHost host;
   auto run = services.plugins.run_plugin(**loaded, {}, host);
   ASSERT_TRUE(run) << run.error().text();
   EXPECT_EQ(run->host_calls, 0u);
