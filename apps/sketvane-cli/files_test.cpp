@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_documents.hpp"
+#include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::cli::files {
 namespace {
@@ -116,7 +117,8 @@ TEST(UntitledEngine, HoldsOneNewUnsavedDocument) {
 TEST(UntitledEngine, CarriesTheProgramServicesWithThePluginSandbox) {
   const engine::Engine e = untitled_engine();
   EXPECT_TRUE(e.services().net);
-  const engine::PluginSandbox& plugins = e.services().plugins;
+  ASSERT_TRUE(e.services().plugins);
+  const engine::PluginSandbox& plugins = *e.services().plugins;
   ASSERT_TRUE(plugins.validate_module && plugins.load_plugin && plugins.run_plugin);
   const std::vector<std::uint8_t> not_wasm = {'w', 'a', 's', 'm'};
   auto refused = plugins.validate_module(not_wasm, {});

@@ -5,7 +5,7 @@
 // For runs with no engine behind them (benchmarks, fuzzing, checks of the
 // programs' services).
 
-#include "engine/core/plugin_sandbox.hpp"
+#include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::plugin {
 

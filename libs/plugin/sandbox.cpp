@@ -115,17 +115,6 @@ std::string clean_notification(std::string_view text) {
   if (!var##_read) return var##_read.error();           \
   std::string var = std::move(*var##_read)
 
-// A host function whose value goes to the plugin's panel or widget checks,
-// which this program does not have yet: the plugin is told so through the
-// reply, a refusal it is expected to handle.
-HostReturn refuse_record(Instance& in, State& state, std::span<const std::uint64_t> a, std::span<std::uint64_t> r) {
-  SV_GUARD();
-  SV_READ(text, u32(a[0]), u32(a[1]));
-  check_result_size(state, "panels and widget drawings are not available in this program");
-  r[0] = 1;
-  return {};
-}
-
 }  // namespace
 
 std::vector<wasm::HostImport> host_functions(State& st) {
@@ -203,10 +192,36 @@ std::vector<wasm::HostImport> host_functions(State& st) {
         state.out.output = std::move(text);
         return {};
       },
-      // ui_show
-      [s](Instance& in, Args a, Results r) -> HostReturn { return refuse_record(in, *s, a, r); },
+      // ui_show: a refused panel is the reply, and an earlier one stays.
+      [s](Instance& in, Args a, Results r) -> HostReturn {
+        State& state = *s;
+        SV_GUARD();
+        SV_READ(text, u32(a[0]), u32(a[1]));
+        auto panel = engine::check_panel(text);
+        if (!panel) {
+          check_result_size(state, std::move(panel.error()));
+          r[0] = 1;
+          return {};
+        }
+        state.out.panel = engine::PanelShown{std::move(*panel)};
+        r[0] = 0;
+        return {};
+      },
       // widget_render
-      [s](Instance& in, Args a, Results r) -> HostReturn { return refuse_record(in, *s, a, r); },
+      [s](Instance& in, Args a, Results r) -> HostReturn {
+        State& state = *s;
+        SV_GUARD();
+        SV_READ(text, u32(a[0]), u32(a[1]));
+        auto widget = engine::check_widget(text);
+        if (!widget) {
+          check_result_size(state, std::move(widget.error()));
+          r[0] = 1;
+          return {};
+        }
+        state.out.widget = std::move(*widget);
+        r[0] = 0;
+        return {};
+      },
       // ui_close
       [s](Instance& in, Args, Results) -> HostReturn {
         State& state = *s;
@@ -313,7 +328,7 @@ std::vector<std::uint64_t> answer(State& state, HostRequest req, PluginHost& hos
     std::vector<std::uint64_t> operator()(HostRequest::Call& c) {
       auto [status, text] = host.host_call(c.command, c.params);
       check_result_size(state, std::move(text));
-      return {status};
+      return {static_cast<std::uint32_t>(status)};
     }
     std::vector<std::uint64_t> operator()(HostRequest::Selection&) {
       return {check_result_size(state, host.host_selection())};
@@ -424,13 +439,13 @@ std::expected<RunOutput, PluginError> run_plugin(LoadedPlugin& loaded, std::span
   }
 }
 
-engine::PluginSandbox plugin_sandbox() {
-  return engine::PluginSandbox{
+std::shared_ptr<const engine::PluginSandbox> plugin_sandbox() {
+  return std::make_shared<const engine::PluginSandbox>(engine::PluginSandbox{
       .validate_module = [](std::span<const std::uint8_t> m, const Limits& l) { return validate_module(m, l); },
       .load_plugin = [](std::span<const std::uint8_t> m, const Limits& l) { return load_plugin(m, l); },
       .run_plugin = [](LoadedPlugin& p, std::span<const std::uint8_t> input,
                        PluginHost& host) { return run_plugin(p, input, host); },
-  };
+  });
 }
 
 }  // namespace sketvane::plugin

@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 
-#include "engine/core/plugin_sandbox.hpp"
+#include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::plugin {
 
@@ -35,6 +35,6 @@ using engine::RunOutput;
                                                                std::span<const std::uint8_t> input, PluginHost& host);
 
 // The three operations as the engine's services take them.
-engine::PluginSandbox plugin_sandbox();
+std::shared_ptr<const engine::PluginSandbox> plugin_sandbox();
 
 }  // namespace sketvane::plugin

@@ -144,10 +144,6 @@ std::vector<RunCase> run_cases() {
        {"selection()"}, small([](Limits& l) { l.message_bytes = 20; })},
       {"text that is not UTF-8", "(call $set_output (i32.const 0) (i32.const 1)) (i32.const 0)", "\\ff", "",
        "the plugin crashed: a string isn't valid UTF-8", {}},
-      {"ui_show is refused until panels can be checked",
-       "(if (i32.ne (call $ui_show (i32.const 0) (i32.const 2)) (i32.const 1)) (then (return (i32.const 7)))) "
-       "(call $out) (i32.const 0)",
-       "{}", "", "panels and widget drawings are not available in this program", {}},
       {"input of exactly the message limit", "(call $out) (i32.const 0)", "", "abcd", "abcd", {},
        small([](Limits& l) { l.message_bytes = 4; })},
       {"input over the message limit", "(unreachable)", "", "abcde",
@@ -219,6 +215,43 @@ TEST(Sandbox, StartFunctionMayUseOnlyTheSandboxsOwnHostFunctions) {
   auto run = run_plugin(**loaded, {}, host);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->output, "");
+}
+
+TEST(Sandbox, PanelAndWidgetCallsKeepTheLastAcceptedRecord) {
+  // A good and a refused panel at 1000 and 1100, a good and a refused
+  // drawing at 1200 and 1300.
+  const std::string records = R"(
+    (data (i32.const 1000) "{\"title\":\" ab \"}")
+    (data (i32.const 1100) "{\"title\":\"a\5cnb\"}")
+    (data (i32.const 1200) "{\"root\":{\"name\":\"w\"}}")
+    (data (i32.const 1300) "{\"root\":7}"))";
+  const std::string show_good = "(drop (call $ui_show (i32.const 1000) (i32.const 16)))";
+  const std::string show_bad =
+      "(if (i32.ne (call $ui_show (i32.const 1100) (i32.const 16)) (i32.const 1)) (then unreachable)) (call $out)";
+  const std::string draw_good =
+      "(if (i32.ne (call $widget_render (i32.const 1200) (i32.const 21)) (i32.const 0)) (then unreachable))";
+  const std::string draw_bad =
+      "(if (i32.ne (call $widget_render (i32.const 1300) (i32.const 10)) (i32.const 1)) (then unreachable)) (call $out)";
+  auto run = [&](const std::string& body) {
+    const auto module = testing::wat(plugin_text(body + " (i32.const 0)", "", records));
+    auto loaded = load_plugin(module, {});
+    EXPECT_TRUE(loaded) << loaded.error().text();
+    FakeHost host;
+    auto out = run_plugin(**loaded, {}, host);
+    EXPECT_TRUE(out) << out.error().text();
+    return *out;
+  };
+  const RunOutput refused = run(show_good + show_bad);
+  ASSERT_TRUE(std::holds_alternative<engine::PanelShown>(refused.panel));
+  EXPECT_EQ(std::get<engine::PanelShown>(refused.panel).panel.title, "ab");
+  EXPECT_EQ(refused.output, "panel: title contains control characters");
+  EXPECT_TRUE(std::holds_alternative<engine::PanelClosed>(run(show_good + "(call $ui_close)").panel));
+  EXPECT_TRUE(std::holds_alternative<engine::PanelShown>(run("(call $ui_close)" + show_good).panel));
+  const RunOutput drawn = run(draw_good + draw_bad);
+  ASSERT_TRUE(drawn.widget);
+  EXPECT_EQ(drawn.widget->root.name, "w");
+  EXPECT_TRUE(drawn.output.starts_with("widget: ")) << drawn.output;
+  EXPECT_TRUE(std::holds_alternative<engine::PanelUnchanged>(drawn.panel));
 }
 
 TEST(Sandbox, SettingRefusalIsTheReply) {

@@ -27,15 +27,17 @@ TEST(ProgramEngineServices, InstallTheNetworkLibrariesAndPluginSandbox) {
   const engine::EngineServices services = engine_services();
   EXPECT_TRUE(services.net);
   EXPECT_TRUE(services.library.read_file && services.library.read_pack);
-  ASSERT_TRUE(services.plugins.validate_module && services.plugins.load_plugin && services.plugins.run_plugin);
-  EXPECT_TRUE(services.plugins.validate_module(kPlugin, {}));
-  auto loaded = services.plugins.load_plugin(kPlugin, {});
+  ASSERT_TRUE(services.plugins);
+  const engine::PluginSandbox& plugins = *services.plugins;
+  ASSERT_TRUE(plugins.validate_module && plugins.load_plugin && plugins.run_plugin);
+  EXPECT_TRUE(plugins.validate_module(kPlugin, {}));
+  auto loaded = plugins.load_plugin(kPlugin, {});
   ASSERT_TRUE(loaded) << loaded.error().text();
   plugin::QuietHost host;
-  auto run = services.plugins.run_plugin(**loaded, {}, host);
+  auto run = plugins.run_plugin(**loaded, {}, host);
   ASSERT_TRUE(run) << run.error().text();
   EXPECT_EQ(run->host_calls, 0u);
-  auto refused = services.plugins.validate_module(std::vector<std::uint8_t>{1, 2, 3}, {});
+  auto refused = plugins.validate_module(std::vector<std::uint8_t>{1, 2, 3}, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "not a valid plugin module: not a WebAssembly binary");
 }

@@ -15,7 +15,6 @@
 
 #include "engine/core/change_batch.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/core/plugin_sandbox.hpp"
 #include "engine/core/server_request.hpp"
 #include "pathops/commit.hpp"
 
@@ -57,6 +56,8 @@ struct LibraryServices {
   std::function<LibraryLocalState(const doc::Document&, std::string_view library_id)> local_state = {};
 };
 
+struct PluginSandbox;
+
 struct EngineServices {
   // The commit after every edit, with the text measurer that sizes texts
   // and that auto layout measures with.
@@ -68,15 +69,20 @@ struct EngineServices {
   // Team servers; none in programs that work offline.
   std::shared_ptr<NetServices> net = {};
   LibraryServices library = {};
-  // Checks, loads and runs plugin modules; empty in a program without
-  // plugins, whose plugin runs then refuse with kNoPluginSandbox.
-  PluginSandbox plugins = {};
+  // Checks, loads and runs plugin modules (engine/plugins/sandbox.hpp);
+  // none in a program without plugins, whose plugin runs then refuse with
+  // kNoPluginSandbox.
+  std::shared_ptr<const PluginSandbox> plugins = {};
   // The one clock of the times the engine stores (comment messages, file
   // and library versions, branch ids): whole seconds since 1970-01-01 UTC,
   // 0 for a clock set earlier. Empty, the engine installs the system clock;
   // the console program lets a script pin it.
   std::function<std::uint64_t()> unix_now = {};
 };
+
+// The reason given when a plugin is to run in a program built without the
+// sandbox.
+inline constexpr std::string_view kNoPluginSandbox = "plugins are not available in this program";
 
 // The system clock in whole Unix seconds, 0 before 1970.
 std::uint64_t system_unix_now();

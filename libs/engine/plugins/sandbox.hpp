@@ -3,7 +3,8 @@
 // The plugin sandbox as the engine sees it: the limits of one load and run,
 // the six ways a plugin can fail with their texts, what a run hands back,
 // and the host the engine lends a run. The sandbox itself (decoder,
-// validator, interpreter) is a higher module that fills `PluginSandbox`.
+// validator, interpreter) is a higher module that fills `PluginSandbox`,
+// which the engine's services hold.
 
 #include <cstdint>
 #include <expected>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "engine/plugins/plugins.hpp"
 
 namespace sketvane::engine {
 
@@ -64,14 +67,19 @@ struct PluginError {
   }
 };
 
-// What a run did to the plugin's panel: nothing, or its last panel call
-// closed it.
+// What a run did to the plugin's panel: nothing, its last panel call
+// closed it, or it showed this accepted panel.
 struct PanelUnchanged {};
 struct PanelClosed {};
-using PanelChange = std::variant<PanelUnchanged, PanelClosed>;
+struct PanelShown {
+  Panel panel;
+};
+using PanelChange = std::variant<PanelUnchanged, PanelClosed, PanelShown>;
 
 // What a successful run hands back.
 struct RunOutput {
+  // The last accepted widget drawing.
+  std::optional<WidgetRender> widget;
   std::string output;
   std::vector<std::string> logs;
   PanelChange panel = PanelUnchanged{};
@@ -109,9 +117,5 @@ struct PluginSandbox {
   std::function<std::expected<RunOutput, PluginError>(LoadedPlugin&, std::span<const std::uint8_t> input, PluginHost&)>
       run_plugin = {};
 };
-
-// The reason given when a plugin is to run in a program built without the
-// sandbox.
-inline constexpr std::string_view kNoPluginSandbox = "plugins are not available in this program";
 
 }  // namespace sketvane::engine
