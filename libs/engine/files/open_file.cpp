@@ -1,5 +1,9 @@
 #include "engine/files/open_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "format/archive.hpp"
 #include "format/container.hpp"
 #include "format/image_store.hpp"
+#include "format/rest/rest_import.hpp"
 #include "svg/import/svg_import.hpp"
 
 namespace sketvane::engine {
@@ -85,10 +90,38 @@ FileLimit file_limit_for(std::string_view path) {
   if (ext == "svg") return {kSvgFileLimit, "an SVG file"};
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end())
     return {format::kImageLimit, "an image"};
-  return {kDocumentFileLimit, "a document file"};
+  return {kDocumentFileLimit, "a document file", format::kDocumentLimit};
 }
 
+namespace {
+
+// Whether the regular file at the path is larger than `limit` and its first
+// bytes look like JSON text; only its size and first bytes are read.
+bool is_json_text_past(const std::string& path, std::uint64_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool past = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
+    char head[256];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = head[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      past = c == '{' || c == '[';
+      break;
+    }
+  }
+  ::close(fd);
+  return past;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path, const FileLimit& limit) {
+  if (limit.json_bytes && is_json_text_past(std::string(path), *limit.json_bytes))
+    return std::unexpected(CommandError::failed(fmt::format("{}: larger than {}, the most JSON document text may have",
+                                                            path, base::byte_limit_text(*limit.json_bytes))));
   auto bytes = base::read_bounded_file(std::string(path), {.limit = limit.bytes, .what = limit.what});
   if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error().text)));
   return std::move(*bytes);
@@ -180,20 +213,31 @@ bool is_fig_archive(std::span<const std::uint8_t> bytes) {
   return archive && archive->contains("canvas.fig");
 }
 
-bool is_rest_file_json(std::span<const std::uint8_t> bytes) {
+bool may_be_rest_file_json(std::span<const std::uint8_t> bytes) {
   std::string_view text = as_text(bytes);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
     text.remove_prefix(1);
   if (!text.starts_with('{')) return false;
-  // The root's members are stepped over first: a large document text whose
-  // root has no "document" member is then never parsed whole here (only a
-  // text that may be REST API file JSON is).
+  // The root's members are stepped over: a large document text is then
+  // never parsed whole here.
   json::ObjectCursor members(text, 0);
   std::string_view key;
   std::string_view from_value;
-  bool may_be = false;  // a "document" member, or a root the cursor cannot step through
-  while (!may_be && members.next(key, from_value)) may_be = key == "document" || !members.skip_value();
-  if (!may_be && members.ok()) return false;
+  bool document = false;
+  bool nodes = false;
+  bool pages = false;
+  while (!document && members.next(key, from_value)) {
+    document = key == "document";
+    nodes = nodes || key == "nodes";
+    pages = pages || key == "pages";
+    if (!document && !members.skip_value()) return true;  // a root the cursor cannot step through
+  }
+  if (!members.ok()) return true;
+  return document || (nodes && !pages);
+}
+
+bool is_rest_file_json(std::span<const std::uint8_t> bytes) {
+  if (!may_be_rest_file_json(bytes)) return false;
   auto value = parse_json(bytes);
   return value && value->is_object() && value->find("document") != nullptr;
 }
@@ -239,9 +283,6 @@ format::ImageLookup image_lookup_in(std::optional<std::string> folder) {
 std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes, std::string_view path,
                                                       const std::optional<Value>& variables,
                                                       const format::ImageLookup& images) {
-  // The variables are for the REST API file reader, which is not in this
-  // build yet; the image lookup serves it too, and document JSON on its own.
-  (void)variables;
   const std::string ext = lowercase_extension(path);
   const std::string name = file_name_of(path);
   if (ext == "svg") {
@@ -257,8 +298,15 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
     return LoadedFile{.document = std::move(*d)};
   }
   if (is_fig_archive(bytes)) return std::unexpected(CommandError::failed("opening .fig files is not supported yet"));
-  if (is_rest_file_json(bytes))
-    return std::unexpected(CommandError::failed("opening REST API file JSON is not supported yet"));
+  if (may_be_rest_file_json(bytes)) {
+    format::RestImageSource source{.image_bytes = images};
+    if (auto rest = format::import_rest_file(bytes, variables ? &*variables : nullptr, source)) {
+      if (!*rest) return std::unexpected(file_error(rest->error()));
+      LoadedFile out{.document = std::move((*rest)->document), .warnings = std::move((*rest)->warnings), .imported = true};
+      finish_imported_document(out.document);
+      return out;
+    }
+  }
 
   auto opened = format::read_document_file(bytes, images);
   if (!opened) return std::unexpected(file_error(opened.error()));
@@ -277,6 +325,17 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
     }
   }
   return out;
+}
+
+void finish_imported_document(doc::Document& document) {
+  resolve_style_variables(document);
+  apply_node_styles(document, nullptr, std::nullopt);
+  std::vector<std::pair<std::size_t, doc::NodeId>> order;
+  for (const auto& [id, ref] : document.nodes())
+    if (ref->is(doc::NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [depth, id] : order) refresh_instance(document, id);
+  document.changed.clear();
 }
 
 void prepare_document_after_read(doc::Document& document) {

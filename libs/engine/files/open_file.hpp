@@ -67,16 +67,23 @@ inline constexpr std::uint64_t kSvgFileLimit = svg::kMaxSvgBytes;
 struct FileLimit {
   std::uint64_t bytes = 0;
   std::string_view what;
+  // For a file whose first bytes look like JSON text; none for no limit of
+  // its own. Any JSON that opens as a document is one text, read whole and
+  // parsed into a value several times its size.
+  std::optional<std::uint64_t> json_bytes = std::nullopt;
 };
 
 // The limit of a file opened or imported by its path, chosen by its
 // extension as `load_any_file` chooses the reader: an SVG file, an image
-// (format::kImageLimit, the most one image may have), else a document file.
+// (format::kImageLimit, the most one image may have), else a document file,
+// whose JSON text may have at most format::kDocumentLimit bytes.
 FileLimit file_limit_for(std::string_view path);
 // The limit of a variables file named by path (kBesideFileLimit).
 inline constexpr FileLimit kVariablesFileLimit{kBesideFileLimit, "a variables file"};
 
 // The whole file, at most `limit.bytes` bytes, checked on the opened file:
+// a file that starts like JSON text (white space, then "{" or "[") is
+// refused above `limit.json_bytes` on its size, before it is read.
 // Failed "{path}: {system message}", "{path} is not a file" (a pipe or a
 // device) or "{path}: larger than {limit}, the most {what} may have".
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path,
@@ -148,9 +155,23 @@ void prepare_document_after_read(doc::Document& document);
 // are a zip archive with an entry named exactly "canvas.fig".
 bool is_fig_archive(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes may be REST API file JSON, found by stepping over the
+// root's members without parsing them: a "document" member, or a "nodes"
+// member without the "pages" that the own document JSON has beside its
+// "nodes" (or a root the step cannot walk). Only such texts are parsed as
+// REST, so a large own document JSON is never parsed twice.
+bool may_be_rest_file_json(std::span<const std::uint8_t> bytes);
+
 // Whether the bytes are a JSON object with a top-level "document" member,
 // the mark of REST API file JSON (the own document JSON has none).
 bool is_rest_file_json(std::span<const std::uint8_t> bytes);
+
+// What every document brought in from an outside format goes through: the
+// styles follow their variables, every layer follows its styles, and every
+// instance is brought in line with its main component, those with the most
+// ancestors first, so that nested instances are in line before the ones
+// that hold them. Nothing is left recorded as changed.
+void finish_imported_document(doc::Document& document);
 
 // A new document named after the image file, holding the image in its store
 // and one rectangle of the image's pixel size at (0, 0) on its first page,

@@ -1,0 +1,30 @@
+#include "format/rest/rest_context.hpp"
+
+#include <fmt/format.h>
+
+namespace sketvane::format {
+
+void ImportWarnings::bump(std::string_view text) {
+  if (auto held = index_.find(std::string(text)); held != index_.end()) {
+    ++entries_[held->second].second;
+    return;
+  }
+  if (entries_.size() >= kLimit) return;
+  index_.emplace(std::string(text), entries_.size());
+  entries_.emplace_back(std::string(text), 1);
+}
+
+std::vector<std::string> ImportWarnings::texts() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& [text, count] : entries_)
+    out.push_back(count == 1 ? text : fmt::format("{} (\u00d7{})", text, count));
+  return out;
+}
+
+std::uint64_t ImportWarnings::count(std::string_view text) const {
+  const auto held = index_.find(std::string(text));
+  return held == index_.end() ? 0 : entries_[held->second].second;
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,93 @@
+#pragma once
+
+// The state that every reader of one REST API file import shares: the
+// document being built, the counted list of what was skipped, the caller's
+// image source and the working maps the later passes read.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/tree/document.hpp"
+
+namespace sketvane::format {
+
+// Distinct warning texts in first-seen order, each with how often it was
+// met. New texts past the limit are dropped; repeats of held ones are still
+// counted, so a broken file cannot grow the list without bound.
+class ImportWarnings {
+ public:
+  static constexpr std::size_t kLimit = 200;
+
+  // Counts the text once more, or holds it with the count 1.
+  void bump(std::string_view text);
+  // The texts, each seen n >= 2 times followed by " (×n)".
+  std::vector<std::string> texts() const;
+  // How often the text was met; 0 when it is not held.
+  std::uint64_t count(std::string_view text) const;
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  std::vector<std::pair<std::string, std::uint64_t>> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// Import notes are the same record under the layer mappers' name.
+using ImportNotes = ImportWarnings;
+
+// Adds one sighting of the text to the warnings.
+inline void bump_name_use(ImportWarnings& warnings, std::string_view text) { warnings.bump(text); }
+
+// Where the images that image fills name come from: the encoded bytes of
+// the image a reference text names, or none.
+struct RestImageSource {
+  std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)> image_bytes;
+};
+
+// One import's state, created empty and dropped when the mapping ends.
+// Views of the JSON (the queued layers, the lookup maps) stay valid while
+// the mapped value lives, which outlives the context.
+struct RestImportContext {
+  doc::Document document;
+  ImportWarnings warnings;
+  RestImageSource image_source;
+
+  // Image reference -> image key, so each reference is resolved once.
+  std::map<std::string, std::string, std::less<>> image_keys;
+  // References that stayed unresolved.
+  std::uint64_t missing_images = 0;
+
+  std::uint64_t layer_count = 0;
+  // REST node id -> layer id; the first layer with an id keeps the entry.
+  std::map<std::string, doc::NodeId, std::less<>> node_ids;
+  // Layers waiting for the components pass.
+  std::vector<std::pair<doc::NodeId, const base::json::Value*>> pending_instances;
+  // Layers with interactions, waiting for every layer to exist.
+  std::vector<std::pair<doc::NodeId, const base::json::Value*>> pending_interactions;
+  // Pages' starting points: page, flow name, starting layer's REST id.
+  struct PendingFlow {
+    std::string name;
+    doc::NodeId page = 0;
+    std::string node_ref;
+  };
+  std::vector<PendingFlow> pending_flows;
+  // REST id -> layer object of layers that carry overlay settings.
+  std::map<std::string, const base::json::Value*, std::less<>> overlay_ids;
+
+  // The roots' "components", "componentSets" and "styles" entries by key.
+  std::map<std::string, const base::json::Value*, std::less<>> components;
+  std::map<std::string, const base::json::Value*, std::less<>> component_sets;
+  std::map<std::string, const base::json::Value*, std::less<>> style_entries;
+};
+
+// The layer mappers' name for the same state.
+using RestImportState = RestImportContext;
+
+}  // namespace sketvane::format
