@@ -52,11 +52,14 @@ doc::BlendMode paint_blend(const Value& value) {
 constexpr std::string_view kMissingImageName = "rest-image-missing";
 constexpr std::uint32_t kPlaceholderSide = 64;
 
-// The grey picture that stands for an image the file names but nobody has.
-void store_placeholder(doc::Document& document, const std::string& name) {
-  if (document.images.contains(name)) return;
+// The grey picture that stands for an image the file names but nobody
+// has. The image store keeps images under the hash of their bytes (the
+// document file accepts no other key), so each name gets bytes of its own:
+// the same picture with the name written into it as PNG text. One name
+// then shares one placeholder, and the document still saves.
+std::optional<std::string> store_placeholder(doc::Document& document, std::string_view name) {
   auto buffer = render::PixelBuffer::make(kPlaceholderSide, kPlaceholderSide);
-  if (!buffer) return;
+  if (!buffer) return std::nullopt;
   for (std::size_t i = 0; i + 3 < buffer->pixels.size(); i += 4) {
     buffer->pixels[i] = 217;
     buffer->pixels[i + 1] = 217;
@@ -64,12 +67,12 @@ void store_placeholder(doc::Document& document, const std::string& name) {
     buffer->pixels[i + 3] = 255;
   }
   auto png = render::encode_png(*buffer);
-  if (!png) return;
-  document.images[name] = doc::ImageValue{
-      .width = kPlaceholderSide,
-      .height = kPlaceholderSide,
-      .bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*png)),
-  };
+  if (!png) return std::nullopt;
+  std::vector<std::uint8_t> text{'i', 'm', 'a', 'g', 'e', 'R', 'e', 'f', 0};
+  text.insert(text.end(), name.begin(), name.end());
+  auto added = add_image(document, render::insert_png_chunk(*png, "tEXt", text));
+  if (!added) return std::nullopt;
+  return std::move(added->hash);
 }
 
 std::string resolve_image(RestImportContext& context, std::string_view reference) {
@@ -82,8 +85,10 @@ std::string resolve_image(RestImportContext& context, std::string_view reference
   }
   if (!key) {
     ++context.missing_images;
-    key = reference.empty() ? std::string(kMissingImageName) : std::string(first_200_chars(reference));
-    store_placeholder(context.document, *key);
+    const std::string_view name = reference.empty() ? kMissingImageName : first_200_chars(reference);
+    // Without a picture (the encoder failed) the paint names the image, as
+    // an image the store lacks.
+    key = store_placeholder(context.document, name).value_or(std::string(name));
   }
   context.image_keys.emplace(std::string(reference), *key);
   return *key;

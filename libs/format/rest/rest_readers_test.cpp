@@ -10,6 +10,7 @@
 
 #include "base/json/reader.hpp"
 #include "format/format_test_support.hpp"
+#include "format/image_store.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -165,17 +166,23 @@ TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
   EXPECT_EQ(stretch.filters.tint, -0.5f);
   EXPECT_EQ(stretch.filters.shadows, 0);
 
-  // Missing images: one placeholder per name, each name counted once.
-  EXPECT_EQ(stretch.image, "rest-image-missing");
+  // Missing images: one grey 64 x 64 placeholder per name, each name
+  // counted once; its key is an image key, so the document still saves.
+  const auto image_of = [&](std::string_view ref) {
+    return std::get<doc::ImagePaint>(paint(fmt::format(R"({{"type": "IMAGE", "imageRef": "{}"}})", ref))->kind).image;
+  };
   EXPECT_EQ(context.missing_images, 2u);  // "r" and the empty reference
-  const std::string long_ref(300, 'q');
-  const auto named = paint(fmt::format(R"({{"type": "IMAGE", "imageRef": "{}"}})", long_ref));
-  EXPECT_EQ(std::get<doc::ImagePaint>(named->kind).image, std::string(200, 'q'));
-  ASSERT_TRUE(context.document.images.contains("r"));
-  const doc::ImageValue& grey = context.document.images.at("r");
-  EXPECT_EQ(grey.width, 64u);
-  EXPECT_EQ(grey.height, 64u);
-  EXPECT_EQ(context.missing_images, 3u);
+  EXPECT_EQ(std::get<doc::ImagePaint>(paint(R"({"type": "IMAGE"})")->kind).image, stretch.image);
+  const std::string r = image_of("r");
+  EXPECT_NE(r, stretch.image);
+  EXPECT_EQ(image_of(std::string(300, 'q')), image_of(std::string(200, 'q') + "z"));
+  EXPECT_EQ(context.missing_images, 4u);
+  EXPECT_EQ(context.document.images.size(), 3u);
+  for (const auto& [key, image] : context.document.images) {
+    EXPECT_TRUE(is_image_hash(key)) << key;
+    EXPECT_EQ(image.width, 64u);
+    EXPECT_EQ(image.height, 64u);
+  }
 }
 
 TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
@@ -194,13 +201,13 @@ TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
   const std::string photo = image_of("photo");
   EXPECT_EQ(context.document.images.at(photo).width, 3u);
   EXPECT_EQ(image_of("photo"), photo);
-  EXPECT_EQ(image_of("junk"), "junk");
-  EXPECT_EQ(image_of("junk"), "junk");
-  EXPECT_EQ(image_of("gone"), "gone");
+  const std::string junk = image_of("junk");
+  EXPECT_EQ(image_of("junk"), junk);
+  EXPECT_NE(image_of("gone"), junk);
   // Each reference is asked once; the bytes that are no image count as missing.
   EXPECT_EQ(asked, (std::vector<std::string>{"photo", "junk", "gone"}));
   EXPECT_EQ(context.missing_images, 2u);
-  EXPECT_EQ(context.document.images.at("junk").width, 64u);
+  EXPECT_EQ(context.document.images.at(junk).width, 64u);
 }
 
 TEST(RestPaints, UnsupportedKindsAreCountedOnce) {

@@ -1,0 +1,501 @@
+#include "format/rest/rest_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json/reader.hpp"
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
+#include "format/container.hpp"
+#include "format/rest/rest_fixture_test_support.hpp"
+#include "format/rest/rest_readers.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using base::json::Array;
+using base::json::Object;
+using base::json::Value;
+
+Value parse(std::string_view text) {
+  auto v = base::json::parse(text);
+  EXPECT_TRUE(v.has_value()) << text.substr(0, 200);
+  return v ? *v : Value();
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+RestImport import_text(std::string_view text, const Value* variables = nullptr) {
+  auto outcome = import_rest_file(bytes_of(text), variables, {});
+  EXPECT_TRUE(outcome.has_value()) << text.substr(0, 200);
+  if (!outcome) return {};
+  EXPECT_TRUE(outcome->has_value()) << outcome->error().text();
+  return outcome->has_value() ? std::move(**outcome) : RestImport{};
+}
+
+std::vector<std::string> page_names(const doc::Document& d) {
+  std::vector<std::string> out;
+  for (doc::NodeId id : d.pages) out.push_back(d.node(id)->name);
+  return out;
+}
+
+const doc::Node* layer_named(const doc::Document& d, std::string_view name) {
+  for (const auto& [id, ref] : d.nodes())
+    if (ref->name == name) return &ref.get();
+  return nullptr;
+}
+
+std::string canvases(std::string_view children) {
+  return fmt::format(R"({{"document": {{"type": "DOCUMENT", "children": {}}}}})", children);
+}
+
+TEST(RestImportFile, RecognitionHasThreeOutcomes) {
+  enum Outcome { NotRest, Fails, Opens };
+  const std::pair<std::string, Outcome> cases[] = {
+      {"", NotRest},
+      {" \t\r\n", NotRest},
+      {R"([{"document": {"type": "DOCUMENT"}}])", NotRest},
+      {"{\"document\": {\"type\": \"DOCUMENT\", \"name\": \"\xff\"}}", NotRest},
+      // The own document JSON has no "document" member.
+      {R"({"format": "sketvane", "version": 1, "name": "x", "pages": [], "nodes": {}})", NotRest},
+      // Valid JSON with "document" but of another shape.
+      {R"({"document": {"type": "CANVAS"}})", NotRest},
+      {R"({"document": "DOCUMENT"})", NotRest},
+      {R"({"nodes": {"1:2": {"document": {"id": 3}}}, "x": "document"})", NotRest},
+      // Broken text: only the quoted word DOCUMENT makes it a failure.
+      {R"({"nodes": {"1:2": {"document": {"type": "FRAME")", NotRest},
+      {R"({"document": {"type": "DOCUMENT", "children": [)", Fails},
+      {"  \n" + canvases("[]"), Opens},
+      {R"({"nodes": {"1:2": {"document": {"type": "FRAME"}}}})", Opens},
+  };
+  for (const auto& [text, want] : cases) {
+    auto outcome = import_rest_file(bytes_of(text), nullptr, {});
+    const Outcome got = !outcome ? NotRest : outcome->has_value() ? Opens : Fails;
+    EXPECT_EQ(got, want) << text;
+    if (got == Fails) {
+      EXPECT_TRUE(outcome->error().text().find("REST API file JSON: ") != std::string::npos)
+          << outcome->error().text();
+    }
+  }
+  // Nesting past the reader's budget is a clear parse failure.
+  std::string deep = R"({"document": {"type": "DOCUMENT", "children": [{"type": "CANVAS", "children": [)";
+  for (int i = 0; i < 100; ++i) deep += R"({"type": "FRAME", "children": [)";
+  for (int i = 0; i < 100; ++i) deep += "]}";
+  deep += "]}]}}";
+  auto outcome = import_rest_file(bytes_of(deep), nullptr, {});
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(outcome->has_value());
+  EXPECT_TRUE(map_rest_document(parse("{}"), nullptr, {}).error().text().ends_with(
+      ": not a REST API file JSON (no `document`)"));
+}
+
+TEST(RestImportFile, RootsPagesAndNames) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> pages;
+    std::string name;
+    std::vector<std::string> warnings;
+  };
+  const std::string frame = R"({"type": "FRAME"})";
+  const Case cases[] = {
+      {"  \n" + canvases("[]"), {"Page 1"}, "Imported file", {}},
+      {canvases(R"([{"type": "CANVAS", "name": "A"}, {"type": "CANVAS"}])"), {"A", "Page"}, "Imported file", {}},
+      {canvases(fmt::format("[{0}, {0}, {0}]", frame)),
+       {"Page 1"},
+       "Imported file",
+       {"document children other than pages were skipped (\u00d73)"}},
+      {R"({"name": "   ", "nodes": {"1:2": {"document": {"type": "FRAME", "name": "a"}},
+                                   "1:10": {"document": {"type": "FRAME", "name": "b"}}}})",
+       {"Imported layers"},
+       "Imported file",
+       {"layers without a position were placed at their parent's origin (\u00d72)"}},
+      {R"({"nodes": {"1:1": {"document": {"type": "CANVAS", "name": "C"}}}})", {"C"}, "Imported file", {}},
+      {R"({"nodes": {"1:1": {"document": {"type": "FRAME", "relativeTransform": [[1,0,0],[0,1,0]]}},
+                     "1:2": {"document": {"type": "CANVAS", "name": "C"}}}})",
+       {"Imported layers", "C"},
+       "Imported file",
+       {}},
+      {fmt::format(R"({{"name": "{}", "document": {{"type": "DOCUMENT"}}}})", std::string(250, 'n')),
+       {"Page 1"},
+       std::string(200, 'n'),
+       {}},
+  };
+  for (const Case& c : cases) {
+    const RestImport imported = import_text(c.text);
+    EXPECT_EQ(page_names(imported.document), c.pages) << c.text;
+    EXPECT_EQ(imported.document.name, c.name) << c.text;
+    EXPECT_EQ(imported.warnings, c.warnings) << c.text;
+    EXPECT_EQ(imported.document.current_page, imported.document.pages.front()) << c.text;
+    EXPECT_TRUE(doc::validate_tree(imported.document).empty()) << c.text;
+  }
+  // Keys are walked in byte order: 1:10 before 1:2.
+  const RestImport loose = import_text(cases[3].text);
+  const doc::Node* page = loose.document.node(loose.document.pages.front());
+  ASSERT_EQ(page->children.size(), 2u);
+  EXPECT_EQ(loose.document.node(page->children[0])->name, "b");
+
+  const Value no_collections = parse(R"({"meta": {}})");
+  EXPECT_EQ(import_text(canvases("[]"), &no_collections).warnings,
+            (std::vector<std::string>{"the variables JSON has no `variableCollections` (expected the local variables "
+                                      "response) and was ignored"}));
+}
+
+// A chain of frames `depth` deep, built in memory: no text reader's budget
+// stands between it and the mapper.
+Value frame_chain(int depth) {
+  Value inner(Object{{"type", Value("FRAME")}});
+  for (int i = 1; i < depth; ++i)
+    inner = Value(Object{{"type", Value("FRAME")}, {"relativeTransform", parse("[[1,0,1],[0,1,1]]")},
+                         {"children", Value(Array{std::move(inner)})}});
+  return inner;
+}
+
+TEST(RestImportTree, DepthAndCountLimitsHoldForTreesBuiltInMemory) {
+  Value canvas(Object{{"type", Value("CANVAS")}, {"children", Value(Array{frame_chain(300)})}});
+  Value root(Object{{"document", Value(Object{{"type", Value("DOCUMENT")},
+                                              {"children", Value(Array{std::move(canvas)})}})}});
+  const auto deep = map_rest_document(root, nullptr, {});
+  ASSERT_TRUE(deep.has_value());
+  // Levels 0 to 256, the page besides.
+  EXPECT_EQ(deep->document.nodes().size(), 257u + 1u);
+  EXPECT_EQ(deep->warnings, (std::vector<std::string>{"layers nested deeper than 256 levels were skipped"}));
+  EXPECT_TRUE(doc::validate_tree(deep->document).empty());
+
+  Array many;
+  many.reserve(kRestLayerLimit + 2);
+  for (std::uint64_t i = 0; i < kRestLayerLimit + 2; ++i)
+    many.push_back(Value(Object{{"type", Value("RECTANGLE")}, {"relativeTransform", parse("[[1,0,0],[0,1,0]]")}}));
+  Value wide(Object{{"nodes", Value(Object{{"1:1", Value(Object{{"document", Value(Object{
+                                                                       {"type", Value("CANVAS")},
+                                                                       {"children", Value(std::move(many))}})}})}})}});
+  const auto capped = map_rest_document(wide, nullptr, {});
+  ASSERT_TRUE(capped.has_value());
+  EXPECT_EQ(capped->document.nodes().size(), kRestLayerLimit + 1);
+  EXPECT_EQ(capped->warnings,
+            (std::vector<std::string>{"the file has more than 200000 layers; the rest were skipped (\u00d72)"}));
+}
+
+TEST(RestImportTree, KindsFromTheirTypes) {
+  struct Case {
+    std::string_view layer;
+    doc::NodeType type;
+    std::string_view name;
+    std::string_view warning;
+  };
+  const Case cases[] = {
+      {R"({"type": "STAR", "pointCount": 2, "fillGeometry": [{"path": "M0 0L1 0L1 1Z"}]})", doc::NodeType::Vector,
+       "Vector", ""},
+      {R"({"type": "STAR"})", doc::NodeType::Star, "Star",
+       "stars and polygons without point counts or geometry use the default point count"},
+      {R"({"type": "REGULAR_POLYGON", "pointCount": 12.9})", doc::NodeType::Polygon, "Polygon", ""},
+      {R"({"type": "BOOLEAN_OPERATION", "booleanOperation": "SUBTRACT"})", doc::NodeType::BooleanOp, "Subtract", ""},
+      {R"({"type": "INSTANCE"})", doc::NodeType::Frame, "Frame", ""},
+      {R"({"type": "COMPONENT_SET", "name": "Set"})", doc::NodeType::ComponentSet, "Set", ""},
+      {R"({"type": "SLICE"})", doc::NodeType::Slice, "Slice", ""},
+      {R"({"type": "RECTANGLE", "children": [{"type": "RECTANGLE"}]})", doc::NodeType::Rectangle, "Rectangle",
+       "children of RECTANGLE layers were skipped"},
+  };
+  for (const Case& c : cases) {
+    const RestImport imported = import_text(
+        fmt::format(R"({{"nodes": {{"1:1": {{"document": {}}}}}}})", c.layer));
+    const doc::Node* page = imported.document.node(imported.document.pages.front());
+    ASSERT_EQ(page->children.size(), 1u) << c.layer;
+    const doc::Node* node = imported.document.node(page->children[0]);
+    EXPECT_EQ(node->type(), c.type) << c.layer;
+    EXPECT_EQ(node->name, c.name) << c.layer;
+    std::vector<std::string> want{"layers without a position were placed at their parent's origin"};
+    // The kind is read before the place, the children after it.
+    if (!c.warning.empty()) want.insert(c.warning.starts_with("children") ? want.end() : want.begin(),
+                                        std::string(c.warning));
+    EXPECT_EQ(imported.warnings, want) << c.layer;
+  }
+  const auto kind_of = [](std::string_view layer) {
+    const RestImport imported = import_text(fmt::format(R"({{"nodes": {{"1:1": {{"document": {}}}}}}})", layer));
+    const doc::Node* page = imported.document.node(imported.document.pages.front());
+    return imported.document.node(page->children[0])->kind.get();
+  };
+  EXPECT_EQ(std::get<doc::NodeKind::Polygon>(kind_of(R"({"type": "REGULAR_POLYGON", "pointCount": 5000})").value).count,
+            1000u);
+  EXPECT_EQ(std::get<doc::NodeKind::Star>(kind_of(R"({"type": "STAR", "pointCount": 5.7})").value).count, 5u);
+  const auto full = std::get<doc::NodeKind::Ellipse>(kind_of(R"({"type": "ELLIPSE"})").value);
+  EXPECT_EQ(full.sweep, 2 * std::numbers::pi);
+  const auto arc = std::get<doc::NodeKind::Ellipse>(
+      kind_of(R"({"type": "ELLIPSE", "arcData": {"startingAngle": 0, "endingAngle": 10, "innerRadius": 3}})").value);
+  EXPECT_EQ(arc.sweep, 2 * std::numbers::pi);
+  EXPECT_EQ(arc.inner, 1);
+}
+
+TEST(RestImportTree, SizesComeBackFromRotatedBoxes) {
+  struct Case {
+    double rotation;
+    double w, h;          // the layer's size
+    double want_w, want_h;
+  };
+  const double pi = std::numbers::pi;
+  const Case cases[] = {
+      {0, 100, 50, 100, 50},
+      {pi / 6, 100, 50, 100, 50},
+      // At a quarter turn the box cannot be inverted: its sides are divided
+      // by |cos r| + |sin r|.
+      {pi / 4, 100, 50, 75, 75},
+  };
+  for (const Case& c : cases) {
+    const double cs = std::abs(std::cos(c.rotation));
+    const double sn = std::abs(std::sin(c.rotation));
+    const double bw = cs * c.w + sn * c.h;
+    const double bh = sn * c.w + cs * c.h;
+    const RestImport imported = import_text(fmt::format(
+        R"({{"nodes": {{"1:1": {{"document": {{"type": "RECTANGLE", "rotation": {}, "absoluteBoundingBox": {}}}}}}}}})",
+        c.rotation, testing::rest_box(10, 20, bw, bh)));
+    const doc::Node* page = imported.document.node(imported.document.pages.front());
+    const doc::Node* node = imported.document.node(page->children[0]);
+    EXPECT_NEAR(node->width, c.want_w, 1e-6) << c.rotation;
+    EXPECT_NEAR(node->height, c.want_h, 1e-6) << c.rotation;
+    const auto box = doc::world_bounds(imported.document, node->id);
+    EXPECT_NEAR(box->x0 + box->x1, 20 + bw, 1e-6) << c.rotation;
+    EXPECT_NEAR(box->y0 + box->y1, 40 + bh, 1e-6) << c.rotation;
+  }
+}
+
+geom::Transform rotation(double r, double x, double y, bool flip = false) {
+  const double c = std::cos(r);
+  const double s = std::sin(r);
+  geom::Transform t{c, s, -s, c, x, y};
+  if (flip) t = geom::affine_mul(t, geom::Transform{-1, 0, 0, 1, 0, 0});
+  return t;
+}
+
+std::string layer_json(std::string_view type, std::string_view name, const geom::Transform& relative,
+                       const geom::Transform& world, double w, double h, std::string_view children = "[]") {
+  const geom::Bounds box = geom::transformed_rect_bounds(world, {0, 0, w, h});
+  return fmt::format(
+      R"({{"type": "{}", "name": "{}", "relativeTransform": {}, "size": {{"x": {}, "y": {}}}, "absoluteBoundingBox": {}, "children": {}}})",
+      type, name, testing::rest_matrix(relative.a, relative.b, relative.c, relative.d, relative.e, relative.f), w, h,
+      testing::rest_box(box.x0, box.y0, box.width(), box.height()), children);
+}
+
+TEST(RestImportTree, RotatedAndFlippedLayersKeepTheirBoxes) {
+  // A rotated frame holding rotated and flipped layers, and a group whose
+  // child's transform is relative to the frame (groups are transparent).
+  const geom::Transform frame_world = rotation(0.4, 100, 50);
+  const geom::Transform child_local = rotation(-1.1, 30, 20, true);
+  const geom::Transform flipped_local = rotation(2.5, 60, 70, true);
+  const geom::Transform group_local{1, 0, 0, 1, 10, 90};
+  const geom::Transform in_group = rotation(0.7, 25, 100);  // relative to the frame
+  const auto world = [&](const geom::Transform& local) { return geom::affine_mul(frame_world, local); };
+  const std::string group_child = layer_json("RECTANGLE", "InGroup", in_group, world(in_group), 30, 10);
+  const std::string children = fmt::format(
+      "[{}, {}, {}]", layer_json("RECTANGLE", "Turned", child_local, world(child_local), 40, 25),
+      layer_json("ELLIPSE", "Flipped", flipped_local, world(flipped_local), 20, 35),
+      layer_json("GROUP", "Group", group_local, world(group_local), 30, 10, fmt::format("[{}]", group_child)));
+  const std::string text = fmt::format(
+      R"({{"document": {{"type": "DOCUMENT", "children": [{{"type": "CANVAS", "children": [{}]}}]}}}})",
+      layer_json("FRAME", "Frame", frame_world, frame_world, 200, 150, children));
+  const RestImport imported = import_text(text);
+  ASSERT_TRUE(imported.warnings.empty()) << imported.warnings.front();
+  const Value parsed = parse(text);
+  // (A group's box is fitted to its children, whatever the file says.)
+  for (std::string_view name : {"Frame", "Turned", "Flipped", "InGroup"}) {
+    const doc::Node* node = layer_named(imported.document, name);
+    ASSERT_NE(node, nullptr) << name;
+    const auto box = doc::world_bounds(imported.document, node->id);
+    ASSERT_TRUE(box) << name;
+    // The REST box of the layer of this name.
+    const std::string needle = fmt::format(R"("name": "{}")", name);
+    const std::size_t at = text.find(needle);
+    const std::size_t box_at = text.find("absoluteBoundingBox", at);
+    const std::size_t open = text.find('{', box_at);
+    const Value want = parse(text.substr(open, text.find('}', open) - open + 1));
+    EXPECT_NEAR(box->x0, *rest_number(want, "x"), 1e-6) << name;
+    EXPECT_NEAR(box->y0, *rest_number(want, "y"), 1e-6) << name;
+    EXPECT_NEAR(box->width(), *rest_number(want, "width"), 1e-6) << name;
+    EXPECT_NEAR(box->height(), *rest_number(want, "height"), 1e-6) << name;
+  }
+  EXPECT_TRUE(doc::validate_tree(imported.document).empty());
+}
+
+doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rectangle,
+                 std::uint8_t parent_layout = kNoParentLayout) {
+  RestImportContext context;
+  doc::Node node = doc::Node::make(5, doc::NodeKind::of_type(type), "n", 10, 10);
+  map_rest_layer(context, node, parse(layer), parent_layout);
+  return node;
+}
+
+TEST(RestLayerProperties, AppearanceAndStrokeSettings) {
+  EXPECT_EQ(mapped(R"({"opacity": 1.7})").opacity, 1.0f);
+  EXPECT_EQ(mapped(R"({"opacity": "0.5"})").opacity, 1.0f);
+  EXPECT_TRUE(mapped("{}").fills.empty());
+  EXPECT_FALSE(mapped("{}", doc::NodeType::Text).fills.empty());
+  EXPECT_EQ(mapped(R"({"fills": [{"type": "SOLID"}]})", doc::NodeType::Group).fills.size(),
+            doc::Node::make(1, doc::NodeKind::of_type(doc::NodeType::Group), "g", 1, 1).fills.size());
+
+  const doc::StrokeProps caps = mapped(R"({"strokeCap": "ROUND", "strokeCapEnd": "ARROW_LINES"})").stroke;
+  EXPECT_EQ(caps.cap_start, doc::StrokeCap::Round);
+  EXPECT_EQ(caps.cap_end, doc::StrokeCap::None);
+  EXPECT_TRUE(mapped(R"({"strokeDashes": [0, 0]})").stroke->dashes.empty());
+  EXPECT_EQ(mapped(R"({"strokeDashes": [4, -2, "x"]})").stroke->dashes, (std::vector<double>{4, 0}));
+  EXPECT_EQ(mapped(R"({"strokeWeight": 1, "individualStrokeWeights": {"top": 2}})").stroke->sides,
+            (std::array<double, 4>{2, 1, 1, 1}));
+  const double default_miter = doc::StrokeProps{}.miter_limit;
+  const std::pair<std::string_view, double> miters[] = {
+      {"28.96", 1 / std::sin(28.96 * std::numbers::pi / 360)}, {"180", default_miter}, {"0", default_miter},
+      {"0.5", 100}};
+  for (const auto& [angle, want] : miters)
+    EXPECT_NEAR(mapped(fmt::format(R"({{"strokeMiterAngle": {}}})", angle)).stroke->miter_limit, want, 1e-9) << angle;
+  EXPECT_NEAR(mapped(R"({"strokeMiterAngle": 28.96})").stroke->miter_limit, 4, 0.01);
+
+  EXPECT_EQ(mapped(R"({"cornerRadius": 5, "rectangleCornerRadii": [1, 2, 3]})").cold().corners.radii,
+            (std::array<double, 4>{5, 5, 5, 5}));
+  EXPECT_EQ(mapped(R"({"cornerRadius": 5, "rectangleCornerRadii": [1, 2, 3, 4e9]})").cold().corners.radii,
+            (std::array<double, 4>{1, 2, 3, 1e6}));
+  EXPECT_EQ(mapped(R"({"cornerRadius": 5})", doc::NodeType::Ellipse).cold().corners.radii,
+            (std::array<double, 4>{0, 0, 0, 0}));
+  const doc::Constraints constraints = mapped(R"({"constraints": {"horizontal": "LEFT_RIGHT"}})").constraints;
+  EXPECT_EQ(constraints.horizontal, doc::HConstraint::LeftRight);
+  EXPECT_EQ(constraints.vertical, doc::VConstraint::Top);
+  const doc::Node mask = mapped(R"({"isMask": true, "maskType": "LUMINANCE", "blendMode": "MULTIPLY", "visible": false})");
+  EXPECT_TRUE(mask.is_mask);
+  EXPECT_EQ(mask.mask_type, doc::MaskType::Luminance);
+  EXPECT_EQ(mask.blend, doc::BlendMode::Multiply);
+  EXPECT_FALSE(mask.visible);
+}
+
+TEST(RestLayerProperties, LayoutSizingExportsAndScrolling) {
+  const auto frame = [](std::string_view layer, std::uint8_t parent = kNoParentLayout) {
+    return mapped(layer, doc::NodeType::Frame, parent);
+  };
+  EXPECT_FALSE(frame(R"({"layoutMode": "NONE"})").layout);
+  EXPECT_FALSE(mapped(R"({"layoutMode": "VERTICAL"})").layout);
+  EXPECT_EQ(frame(R"({"layoutMode": "HORIZONTAL", "itemSpacing": -8, "counterAxisSpacing": -8})").layout->gap, -8);
+  EXPECT_EQ(frame(R"({"layoutMode": "HORIZONTAL", "counterAxisSpacing": -8})").layout->cross_gap, 0);
+  EXPECT_EQ(frame(R"({"layoutMode": "GRID", "gridColumnCount": 0.5})").layout->grid_columns, 2u);
+  EXPECT_EQ(frame(R"({"layoutMode": "GRID", "gridColumnCount": 2500})").layout->grid_columns, 1000u);
+
+  struct Sizing {
+    std::string_view layer;
+    std::uint8_t parent;
+    doc::Sizing h, v;
+  };
+  using S = doc::Sizing;
+  const Sizing sizings[] = {
+      {R"({"layoutGrow": 1, "layoutAlign": "STRETCH"})", 1, S::Fill, S::Fill},
+      {R"({"layoutGrow": 1, "layoutAlign": "STRETCH", "layoutSizingHorizontal": "FIXED"})", 1, S::Fixed, S::Fill},
+      {R"({"layoutMode": "VERTICAL", "primaryAxisSizingMode": "AUTO", "counterAxisSizingMode": "FIXED"})",
+       kNoParentLayout, S::Fixed, S::Hug},
+      {R"({"layoutGrow": 1, "layoutAlign": "STRETCH", "layoutSizingVertical": "HUG"})", kNoParentLayout, S::Fixed,
+       S::Hug},
+      {R"({"layoutGrow": 1})", 0, S::Fill, S::Fixed},
+  };
+  for (const Sizing& s : sizings) {
+    const doc::ChildLayout child = frame(s.layer, s.parent).child_layout;
+    EXPECT_EQ(child.sizing_h, s.h) << s.layer;
+    EXPECT_EQ(child.sizing_v, s.v) << s.layer;
+  }
+  const doc::ChildLayout grid_child =
+      frame(R"({"gridColumnSpan": -1, "gridRowAnchorIndex": 3.9, "minWidth": -4, "maxHeight": 2e9})").child_layout;
+  EXPECT_EQ(grid_child.grid_column_span, 0u);
+  EXPECT_EQ(grid_child.grid_row, 3u);
+  EXPECT_EQ(grid_child.min_w, 0.0);
+  EXPECT_EQ(grid_child.max_h, 1e6);
+
+  EXPECT_EQ(frame(R"({"scrollBehavior": "SCROLLS", "isFixed": true})").rare().scroll_position,
+            doc::ScrollPosition::Scrolls);
+  EXPECT_EQ(frame(R"({"isFixed": true})").rare().scroll_position, doc::ScrollPosition::Fixed);
+  const doc::Node exported = frame(R"({"exportSettings": [{"format": "PNG", "suffix": "@2x",
+      "constraint": {"type": "SCALE", "value": 2}}, {"format": "GIF"}, {"format": "PDF"}],
+      "overflowDirection": "HORIZONTAL_AND_VERTICAL_SCROLLING"})");
+  ASSERT_EQ(exported.rare().exports.size(), 2u);
+  EXPECT_EQ(exported.rare().exports[0].suffix, "@2x");
+  EXPECT_EQ(std::get<doc::ExportByScale>(exported.rare().exports[0].size).value, 2);
+  EXPECT_EQ(exported.rare().overflow, doc::Overflow::Both);
+}
+
+TEST(RestLayerProperties, VectorDataChoosesNetworkThenGeometry) {
+  RestImportContext context;
+  const auto vector = [&](std::string_view layer) {
+    doc::Node node = doc::Node::make(5, doc::NodeKind::of_type(doc::NodeType::Vector), "v", 10, 10);
+    map_rest_layer(context, node, parse(layer), kNoParentLayout);
+    return node;
+  };
+  const std::string_view geometry = R"("fillGeometry": [{"path": "M0 0L5 0L5 5Z", "windingRule": "EVENODD"}],
+      "strokeGeometry": [{"path": "M0 0L1 0L1 1L0 1Z"}])";
+  const doc::Node network = vector(fmt::format(
+      R"({{"vectorNetwork": {{"vertices": [{{"x": 0, "y": 0}}, {{"x": 3, "y": 4}}], "segments": [{{"a": 0, "b": 1}}]}}, {}}})",
+      geometry));
+  EXPECT_EQ(network.as<doc::NodeKind::Vector>()->network.vertices.size(), 2u);
+
+  const doc::Node far = vector(fmt::format(
+      R"({{"vectorNetwork": {{"vertices": [{{"x": 2e7, "y": 0}}, {{"x": 3, "y": 4}}], "segments": [{{"a": 0, "b": 1}}]}},
+          "fills": [{{"type": "SOLID"}}], {}}})",
+      geometry));
+  const auto& outline = far.as<doc::NodeKind::Vector>()->network;
+  EXPECT_EQ(outline.vertices.size(), 3u);
+  ASSERT_FALSE(outline.regions.empty());
+  EXPECT_EQ(outline.regions[0].winding, doc::Winding::EvenOdd);
+
+  // A visible stroke and no visible fill: the stroke's outline is drawn
+  // with the stroke's paints as fills.
+  const doc::Node stroked = vector(fmt::format(
+      R"({{"strokes": [{{"type": "SOLID", "color": {{"r": 1, "g": 0, "b": 0}}}}], "strokeWeight": 2, {}}})", geometry));
+  EXPECT_EQ(stroked.as<doc::NodeKind::Vector>()->network.vertices.size(), 4u);
+  EXPECT_EQ(stroked.fills.size(), 1u);
+  EXPECT_TRUE(stroked.strokes.empty());
+  const doc::Node filled = vector(fmt::format(
+      R"({{"fills": [{{"type": "SOLID"}}], "strokes": [{{"type": "SOLID"}}], "strokeWeight": 2, {}}})", geometry));
+  EXPECT_EQ(filled.as<doc::NodeKind::Vector>()->network.vertices.size(), 3u);
+  EXPECT_EQ(filled.strokes.size(), 1u);
+  const doc::Node empty = vector("{}");
+  EXPECT_TRUE(empty.as<doc::NodeKind::Vector>()->network.segments.empty());
+  EXPECT_EQ(context.warnings.texts(),
+            (std::vector<std::string>{
+                "invalid or oversized vector networks import as outlines",
+                "vectors without geometry are empty (export the file JSON with geometry=paths)"}));
+}
+
+TEST(RestImportFile, TheFixtureOpensSoundAndSavesWithoutRepairs) {
+  for (const std::string& text : {testing::rest_fixture_file(), testing::rest_fixture_nodes()}) {
+    const RestImport imported = import_text(text);
+    EXPECT_TRUE(doc::validate_tree(imported.document).empty());
+    auto saved = write_document_file(imported.document, std::nullopt, {}, {});
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    auto reopened = read_document_file(*saved);
+    ASSERT_TRUE(reopened.has_value()) << reopened.error().text();
+    EXPECT_TRUE(reopened->warnings.empty()) << reopened->warnings.front();
+  }
+  const RestImport file = import_text(testing::rest_fixture_file());
+  EXPECT_EQ(page_names(file.document), (std::vector<std::string>{"Design", "Notes"}));
+  EXPECT_EQ(file.document.name, "Fixture");
+  EXPECT_EQ(file.warnings,
+            (std::vector<std::string>{
+                "STICKY layers are not supported and were skipped",
+                "2 images without image data show a grey placeholder named by its imageRef (put the downloaded "
+                "images, named by imageRef, in an `images` folder next to the JSON)"}));
+  const doc::Node* page = file.document.node(file.document.pages.front());
+  const auto* settings = page->as<doc::NodeKind::Page>();
+  EXPECT_EQ(settings->prototype.device, "iPhone 16");
+  ASSERT_EQ(settings->flows.size(), 1u);
+  EXPECT_EQ(file.document.node(settings->flows[0].start)->name, "Screen");
+  const doc::Node* title = layer_named(file.document, "Title");
+  const auto* text = title->as<doc::NodeKind::Text>();
+  EXPECT_EQ(text->auto_resize, doc::TextAutoResize::Truncate);
+  EXPECT_EQ(text->style.font_style, "Bold");
+  ASSERT_EQ(text->runs.size(), 1u);
+  EXPECT_EQ(text->runs[0].style.font_style, "Italic");
+  EXPECT_EQ(layer_named(file.document, "Photo")->cold().effects.size(), 7u);
+  EXPECT_EQ(layer_named(file.document, "Screen")->rare().grids.size(), 2u);
+  EXPECT_TRUE(layer_named(file.document, "Row")->layout.has_value());
+  EXPECT_EQ(layer_named(file.document, "Grid")->layout->mode, doc::LayoutMode::Grid);
+}
+
+}  // namespace
+}  // namespace sketvane::format
