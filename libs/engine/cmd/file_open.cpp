@@ -35,7 +35,8 @@ OpenDoc tab_from(LoadedFile loaded, std::optional<std::string> path) {
   return tab;
 }
 
-// The notice of an own file that needed repairs.
+// The notice of an own file that needed repairs, or of an imported file
+// with what was left out.
 std::string repairs_notice(std::string_view path, const std::vector<std::string>& warnings) {
   const std::string name = file_name_of(path);
   if (warnings.size() == 1) return fmt::format("{}: {}", name, warnings.front());
@@ -75,7 +76,9 @@ CommandResult file_open(Engine& engine, const Value& args) {
   const std::string ext = lowercase_extension(*path);
   const std::string_view key = loaded->imported || ext == "svg" ? "warnings" : "repairs";
   const bool keeps_path = !loaded->imported && (ext == "json" || ext == "sketvane");
-  if (keeps_path && !loaded->warnings.empty()) engine.notice = repairs_notice(*path, loaded->warnings);
+  // An imported file says what it lost too, though it keeps no path.
+  if ((keeps_path || loaded->imported) && !loaded->warnings.empty())
+    engine.notice = repairs_notice(*path, loaded->warnings);
 
   Array warnings;
   for (const std::string& w : loaded->warnings) warnings.push_back(Value(w));

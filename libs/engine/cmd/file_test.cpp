@@ -163,7 +163,8 @@ TEST(FileCommands, Table) {
   TempDir dir;
   write_file(dir.at("a.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
   write_file(dir.at("logo.fig"), "fig-kiwi\x01\x02");
-  write_file(dir.at("rest.json"), R"({"name": "From the API", "document": {"children": []}})");
+  write_file(dir.at("rest.json"), R"({"name": "From the API", "document": {"type": "DOCUMENT", "children": [
+      {"type": "CANVAS", "name": "Home"}, {"type": "FRAME"}, {"type": "FRAME"}]}})");
   write_file(dir.at("vars.json"), R"({"meta": {"variableCollections": {}, "variables": {}}})");
 
   std::ifstream in(fmt::format("{}/engine/file.cases", SKETVANE_TEST_DATA_DIR), std::ios::binary);

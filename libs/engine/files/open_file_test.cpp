@@ -16,7 +16,11 @@
 #include "engine/files/files_test_support.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
+#include "doc/tree/normalize.hpp"
+#include "engine/components/instance_sync.hpp"
 #include "format/archive.hpp"
+#include "format/format_test_support.hpp"
+#include "format/rest/rest_fixture_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -228,6 +232,60 @@ TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
   auto vars = read_variables_arg("file.open", base::json::Value(base::json::Object{{"variables", base::json::Value(pipe)}}));
   ASSERT_FALSE(vars.has_value());
   EXPECT_EQ(vars.error().to_string(), pipe + " is not a file");
+}
+
+// REST API file JSON opens as an imported document: its images come from
+// the "images" folder beside it and nowhere else, and what was left out is
+// listed. The bytes the own reader would take are never taken for REST.
+TEST(OpenDocumentFile, RestApiFileJsonOpensWithTheImagesBesideIt) {
+  TempDir dir;
+  const std::string file = dir.at("design.json");
+  write_file(file, format::testing::rest_fixture_file());
+  fs::create_directories(dir.file("images"));
+  const auto png = format::testing::make_png(5, 4, 2);
+  write_file(dir.at("images/photo.png"), std::string(png.begin(), png.end()));
+  write_file(dir.at("secret.png"), std::string(png.begin(), png.end()));
+  auto loaded = open_document_file(file);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+  EXPECT_TRUE(loaded->imported);
+  EXPECT_EQ(loaded->document.name, "Fixture");
+  EXPECT_TRUE(doc::validate_tree(loaded->document).empty());
+  EXPECT_TRUE(loaded->document.changed.empty());
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  for (const auto& [key, image] : loaded->document.images) sizes.emplace_back(image.width, image.height);
+  std::sort(sizes.begin(), sizes.end());
+  // The photo, and one placeholder for "nowhere".
+  EXPECT_EQ(sizes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 4}, {64, 64}}));
+  EXPECT_EQ(loaded->warnings,
+            (std::vector<std::string>{
+                "STICKY layers are not supported and were skipped",
+                "1 image without image data shows a grey placeholder named by its imageRef (put the downloaded "
+                "images, named by imageRef, in an `images` folder next to the JSON)"}));
+
+  // A reference that climbs out of the folder reads nothing.
+  const std::string climbing = R"({"document": {"type": "DOCUMENT", "children": [{"type": "CANVAS", "children": [
+      {"type": "RECTANGLE", "relativeTransform": [[1,0,0],[0,1,0]], "fills": [{"type": "IMAGE", "imageRef": "../secret"}]}]}]}})";
+  write_file(dir.at("climb.json"), climbing);
+  auto climbed = open_document_file(dir.at("climb.json"));
+  ASSERT_TRUE(climbed.has_value()) << climbed.error().to_string();
+  ASSERT_EQ(climbed->document.images.size(), 1u);
+  EXPECT_EQ(climbed->document.images.begin()->second.width, 64u);
+
+  // Near misses: the own document JSON (its "nodes" beside "pages") and a
+  // nodes response of another shape go to the own reader.
+  const std::string own = R"({"format": "sketvane", "pages": [], "nodes": {"1:2": {"document": {"type": "FRAME"}}}})";
+  EXPECT_FALSE(may_be_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(own.data()), own.size())));
+  const std::string nodes = format::testing::rest_fixture_nodes();
+  EXPECT_TRUE(may_be_rest_file_json(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(nodes.data()), nodes.size())));
+  auto picked = load_any_file(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(nodes.data()), nodes.size()),
+                              "picked.json", std::nullopt);
+  ASSERT_TRUE(picked.has_value()) << picked.error().to_string();
+  EXPECT_TRUE(picked->imported);
+  const std::string broken = R"({"document": {"type": "DOCUMENT", "children": [)";
+  auto failed = load_any_file(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()),
+                              "broken.json", std::nullopt);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().to_string().find(": REST API file JSON: "), std::string::npos) << failed.error().to_string();
 }
 
 }  // namespace
