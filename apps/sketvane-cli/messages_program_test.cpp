@@ -15,6 +15,7 @@
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
 #include "cli_test_program.hpp"
+#include "format/rest/rest_fixture_test_support.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -104,13 +105,16 @@ TEST_F(MessagesProgram, FailedSaveNamesTheFileAskedFor) {
 // tells.
 TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
   write("a.fig", "fig-kiwi");
-  write("rest.json", "{\"document\": {\"id\": \"0:0\"}, \"name\": \"R\"}");
+  // Broken REST API file JSON says what the reader found.
+  write("rest.json", "{\"document\": {\"id\": \"0:0\", \"type\": \"DOCUMENT\", \"children\": [");
   write("make.jsonl", "{\"command\":\"page.list\"}\n");
   ASSERT_EQ(run({"run", "make.jsonl", "--out", "a.sketvane"}).status, 0);
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"info", "a.fig"}, "error: can't open a.fig: opening .fig files is not supported yet\n"},
-      {{"info", "rest.json"}, "error: can't open rest.json: opening REST API file JSON is not supported yet\n"},
+      {{"info", "rest.json"},
+       "error: can't open rest.json: not a valid tallowbay UI file: REST API file JSON: EOF while parsing a list at line 1 "
+       "column 60\n"},
   };
   for (const auto& [args, err] : cases) {
     auto ran = run(args);
@@ -174,4 +178,25 @@ TEST_F(MessagesProgram, VariableAndStyleNamesAreQuotedInErrors) {
 }
 
 }  // namespace
+// `info --json` of REST API file JSON lists the imported pages and counts
+// and what was left out.
+TEST_F(MessagesProgram, InfoOfRestApiFileJsonListsItsPagesAndNotes) {
+  write("design.json", sketvane::format::testing::rest_fixture_file());
+  auto ran = run({"info", "--json", "design.json"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  auto info = sketvane::base::json::parse(ran.out);
+  ASSERT_TRUE(info.has_value()) << ran.out;
+  EXPECT_EQ(info->find("name")->as_string(), "Fixture");
+  EXPECT_EQ(info->find("nodes")->as_u64(), 18u);
+  EXPECT_EQ(info->find("images")->as_u64(), 2u);
+  const auto pages = info->find("pages")->as_array();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].find("name")->as_string(), "Design");
+  EXPECT_EQ(pages[0].find("nodes")->as_u64(), 15u);
+  EXPECT_EQ(pages[1].find("name")->as_string(), "Notes");
+  const auto notes = info->find("notes")->as_array();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].as_string(), "STICKY layers are not supported and were skipped");
+}
+
 }  // namespace sketvane::cli

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
+#include "base/test_paths.hpp"
 #include "engine/files/files_test_support.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
@@ -232,6 +235,19 @@ TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
   auto vars = read_variables_arg("file.open", base::json::Value(base::json::Object{{"variables", base::json::Value(pipe)}}));
   ASSERT_FALSE(vars.has_value());
   EXPECT_EQ(vars.error().to_string(), pipe + " is not a file");
+}
+
+// The command scripts open the generator's whole-file response from a file
+// kept beside them; it must be what the generator writes. With
+// SKETVANE_UPDATE_SCRIPTS=1 the file is written instead.
+TEST(OpenDocumentFile, TheScriptsRestFixtureIsTheGeneratorsOutput) {
+  const std::string path = std::string(SKETVANE_TEST_DATA_DIR) + "/../scripts/fixtures/rest_design.json";
+  const std::string want = format::testing::rest_fixture_file() + "\n";
+  if (std::getenv("SKETVANE_UPDATE_SCRIPTS")) write_file(path, want);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), want) << "rerun with SKETVANE_UPDATE_SCRIPTS=1 to write " << path;
 }
 
 // REST API file JSON opens as an imported document: its images come from
