@@ -1,0 +1,31 @@
+// Opening REST API file JSON, whose bytes come from files people download
+// and hand to the program. Whatever the bytes, the import either declines
+// them, fails with a message, or gives a document whose tree is sound, and
+// that document saves.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "doc/tree/normalize.hpp"
+#include "format/container.hpp"
+#include "format/rest/rest_import.hpp"
+#include "fuzz_check.hpp"
+
+namespace format = sketvane::format;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Image references ending in "1" have bytes that are no image, so both
+  // ways to a placeholder are taken.
+  format::RestImageSource images{.image_bytes = [](std::string_view ref) -> std::optional<std::vector<std::uint8_t>> {
+    if (!ref.empty() && ref.back() == '1') return std::vector<std::uint8_t>{'n', 'o'};
+    return std::nullopt;
+  }};
+  auto outcome = format::import_rest_file(std::span<const std::uint8_t>(data, size), nullptr, images);
+  if (!outcome || !outcome->has_value()) return 0;
+  const sketvane::doc::Document& document = (*outcome)->document;
+  SKETVANE_FUZZ_CHECK(sketvane::doc::validate_tree(document).empty());
+  SKETVANE_FUZZ_CHECK((*outcome)->warnings.size() <= format::ImportWarnings::kLimit);
+  SKETVANE_FUZZ_CHECK(format::write_document_file(document, std::nullopt, {}, {}).has_value());
+  return 0;
+}
