@@ -27,23 +27,13 @@ using doc::NodeType;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-const Value& null_value() {
-  static const Value v;
-  return v;
-}
-
-const Value& member(const Value& object, std::string_view key) {
-  const Value* v = object.is_object() ? object.find(key) : nullptr;
-  return v ? *v : null_value();
-}
+const Value& member(const Value& object, std::string_view key) { return rest_member(object, key); }
 
 double clamp(double v, double lo, double hi) { return std::clamp(v, lo, hi); }
 
 std::optional<double> number(const Value& object, std::string_view key) { return rest_number(object, key); }
 
-std::string_view text_or_empty(const Value& object, std::string_view key) {
-  return rest_string(object, key).value_or(std::string_view());
-}
+std::string_view text_or_empty(const Value& object, std::string_view key) { return rest_text(object, key); }
 
 bool non_empty_array(const Value& object, std::string_view key) {
   const Value& v = member(object, key);

@@ -28,19 +28,9 @@ bool bool_or(const Value& object, std::string_view key, bool fallback) {
   return rest_bool(object, key).value_or(fallback);
 }
 
-std::string_view text_or_empty(const Value& object, std::string_view key) {
-  return rest_string(object, key).value_or(std::string_view());
-}
+std::string_view text_or_empty(const Value& object, std::string_view key) { return rest_text(object, key); }
 
-const Value& null_value() {
-  static const Value v;
-  return v;
-}
-
-const Value& member(const Value& object, std::string_view key) {
-  const Value* v = object.is_object() ? object.find(key) : nullptr;
-  return v ? *v : null_value();
-}
+const Value& member(const Value& object, std::string_view key) { return rest_member(object, key); }
 
 // Blend of a paint or effect: pass-through or an unknown name is normal.
 doc::BlendMode paint_blend(const Value& value) {
@@ -162,6 +152,16 @@ std::optional<std::string_view> rest_string(const Value& object, std::string_vie
   const Value& v = member(object, key);
   if (!v.is_string()) return std::nullopt;
   return v.as_string();
+}
+
+const Value& rest_member(const Value& object, std::string_view key) {
+  static const Value kNull;
+  const Value* v = object.is_object() ? object.find(key) : nullptr;
+  return v ? *v : kNull;
+}
+
+std::string_view rest_text(const Value& object, std::string_view key) {
+  return rest_string(object, key).value_or(std::string_view());
 }
 
 std::optional<bool> rest_bool(const Value& object, std::string_view key) {

@@ -54,6 +54,10 @@ std::optional<double> rest_clamped_number(const Value& object, std::string_view 
 std::span<const Value> rest_array(const Value& object, std::string_view key);
 std::optional<std::string_view> rest_string(const Value& object, std::string_view key);
 std::optional<bool> rest_bool(const Value& object, std::string_view key);
+// The key's value; JSON null when it is absent or `object` is no object.
+const Value& rest_member(const Value& object, std::string_view key);
+// The key's text; empty when it is no string.
+std::string_view rest_text(const Value& object, std::string_view key);
 
 // The upper-case blend names ("LINEAR_BURN" is plus-darker); none for any
 // other text.
