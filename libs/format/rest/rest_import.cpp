@@ -14,6 +14,7 @@
 #include "doc/tree/outlined_stroke_json.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/vector/vector_network_json.hpp"
+#include "format/rest/rest_names.hpp"
 #include "format/rest/rest_readers.hpp"
 #include "format/rest/variables_json.hpp"
 #include "geom/bounds.hpp"
@@ -89,15 +90,6 @@ bool is_rest_container(NodeType t) {
          t == NodeType::Component || t == NodeType::ComponentSet || t == NodeType::Instance;
 }
 
-std::string component_description(const std::map<std::string, const Value*, std::less<>>& entries,
-                                  const Value& layer) {
-  const auto id = rest_string(layer, "id");
-  if (!id) return {};
-  const auto found = entries.find(*id);
-  if (found == entries.end()) return {};
-  return std::string(first_200_chars(text_or_empty(*found->second, "description")));
-}
-
 void note_default_point_count(RestImportContext& context) {
   context.warnings.bump("stars and polygons without point counts or geometry use the default point count");
 }
@@ -145,11 +137,11 @@ std::optional<doc::NodeKind> kind_of(RestImportContext& context, const Value& la
   }
   if (type == "COMPONENT") {
     doc::NodeKind::Component component;
-    component.description = component_description(context.components, layer);
+    component.description = rest_component_description(context.components, layer);
     return doc::NodeKind{std::move(component)};
   }
   if (type == "COMPONENT_SET")
-    return doc::NodeKind{doc::NodeKind::ComponentSet{component_description(context.component_sets, layer)}};
+    return doc::NodeKind{doc::NodeKind::ComponentSet{rest_component_description(context.component_sets, layer)}};
   return std::nullopt;
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+
+// The REST readers of names and small keyed values that the interaction,
+// bound-variable and component mappers share: transition easings, overlay
+// positions, key codes, typography field names, re-keyed maps and library
+// ids. They never fail: what they cannot use gives nothing or a fixed
+// default, and every number is clamped.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "doc/prototype/easing.hpp"
+#include "doc/prototype/prototype.hpp"
+
+namespace sketvane::format {
+
+// The easing a transition names; "EASE_OUT", any other text and none give
+// ease-out. Custom curves and springs take their parameters from `holder`
+// ("easingFunctionCubicBezier", "easingFunctionSpring"), clamped.
+doc::Easing rest_easing(std::optional<std::string_view> name, const base::json::Value* holder);
+std::optional<doc::OverlayPosition> overlay_position_from_name(std::string_view name);
+// The key a key trigger's code names: letters, digits, F1 to F12 and the
+// named keys; none for other codes.
+std::optional<std::string> key_name_from_code(double code);
+// The typography keys a layer's "boundVariables" may name; none for others.
+std::optional<std::string_view> typography_field_name(std::string_view key);
+// The map's entries in its order, each key replaced by the table's value
+// for it when the table has one.
+std::vector<std::pair<std::string, std::string>> rekey_entries(
+    const std::map<std::string, std::string, std::less<>>& entries,
+    const std::map<std::string, std::string, std::less<>>& table);
+// 1 to 64 bytes, each an ASCII letter, digit, "-" or "_".
+bool is_valid_library_id(std::string_view text);
+// The "description" (first 200 characters) of the entry of `entries` whose
+// key is the node's "id"; empty when there is none.
+std::string rest_component_description(const std::map<std::string, const base::json::Value*, std::less<>>& entries,
+                                       const base::json::Value& node);
+
+}  // namespace sketvane::format
