@@ -323,6 +323,58 @@ TEST(RestImportTree, RotatedAndFlippedLayersKeepTheirBoxes) {
   EXPECT_TRUE(doc::validate_tree(imported.document).empty());
 }
 
+TEST(RestImportPages, DevicesBackgroundsAndFlows) {
+  struct Case {
+    std::string_view canvas;
+    std::string_view device;
+    geom::Point custom_size;
+    std::string_view background;  // the presentation background, as hex
+  };
+  const Case cases[] = {
+      {R"("prototypeDevice": {"type": "PRESET", "presetIdentifier": "galaxy_tab_s9"})", "iPad mini", {1280, 720},
+       "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "PRESET", "presetIdentifier": "IPHONE_14_PLUS"})", "iPhone 16 Pro Max",
+       {1280, 720}, "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "PRESET", "presetIdentifier": "GOOGLE_PIXEL_8"})", "Android Compact",
+       {1280, 720}, "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "PRESET", "presetIdentifier": "X", "size": {"width": 1440, "height": 1024}})",
+       "Desktop", {1280, 720}, "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "PRESET", "presetIdentifier": "X", "size": {"width": 1400, "height": 1000}})",
+       "iPad mini", {1280, 720}, "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "CUSTOM", "rotation": "CCW_90", "size": {"width": 375.4, "height": 812.6}})",
+       "Custom size", {813, 375}, "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "CUSTOM", "size": {"width": 0.5, "height": 0.5}})", "iPhone 16", {1280, 720},
+       "#1E1E1E"},
+      {R"("prototypeDevice": {"type": "CUSTOM", "size": {"width": 1e9, "height": 3}})", "Custom size", {10000, 3},
+       "#1E1E1E"},
+      {R"("prototypeBackgrounds": [{"r": 1, "g": 1, "b": 1, "a": 0}])", "None", {1280, 720}, "#1E1E1E"},
+      {R"("prototypeBackgrounds": [{"r": 1, "g": 1, "b": 1, "a": 0.2}])", "None", {1280, 720}, "#FFFFFF"},
+  };
+  for (const Case& c : cases) {
+    const RestImport imported =
+        import_text(canvases(fmt::format(R"([{{"type": "CANVAS", {}}}])", c.canvas)));
+    const auto* page = imported.document.node(imported.document.pages.front())->as<doc::NodeKind::Page>();
+    EXPECT_EQ(page->prototype.device, c.device) << c.canvas;
+    EXPECT_EQ(page->prototype.custom_size, c.custom_size) << c.canvas;
+    EXPECT_EQ(page->prototype.rotation, doc::DeviceRotation::Portrait) << c.canvas;
+    EXPECT_EQ(page->prototype.background.to_hex(), c.background) << c.canvas;
+  }
+  std::string starts;
+  for (int i = 0; i < 300; ++i) starts += fmt::format(R"({}{{"nodeId": "1:1", "name": "F{}"}})", i ? "," : "", i);
+  const RestImport flows = import_text(canvases(fmt::format(
+      R"([{{"type": "CANVAS", "name": "{}", "flowStartingPoints": [{}], "children": [{{"id": "1:1", "type": "FRAME",
+          "relativeTransform": [[1,0,0],[0,1,0]]}}]}}, {{"type": "CANVAS", "flowStartingPoints": [],
+          "prototypeStartNodeID": "1:1"}}])",
+      std::string(300, 'p'), starts)));
+  ASSERT_EQ(flows.document.pages.size(), 2u);
+  const doc::Node* first = flows.document.node(flows.document.pages[0]);
+  EXPECT_EQ(first->name, std::string(200, 'p'));
+  EXPECT_EQ(first->as<doc::NodeKind::Page>()->flows.size(), 256u);
+  // The second page's start lies on the first page: no flow of its own.
+  EXPECT_TRUE(flows.document.node(flows.document.pages[1])->as<doc::NodeKind::Page>()->flows.empty());
+  EXPECT_EQ(flows.document.node(flows.document.pages[1])->name, "Page");
+}
+
 doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rectangle,
                  std::uint8_t parent_layout = kNoParentLayout) {
   RestImportContext context;
