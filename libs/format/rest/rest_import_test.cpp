@@ -12,6 +12,7 @@
 #include "base/json/reader.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
+#include "doc/tree/outlined_stroke_json.hpp"
 #include "doc/tree/tree.hpp"
 #include "format/container.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
@@ -512,6 +513,35 @@ TEST(RestLayerProperties, VectorDataChoosesNetworkThenGeometry) {
             (std::vector<std::string>{
                 "invalid or oversized vector networks import as outlines",
                 "vectors without geometry are empty (export the file JSON with geometry=paths)"}));
+}
+
+TEST(RestLayerProperties, WidthProfilesAndPreOutlineLayers) {
+  const doc::StrokeProps profiled =
+      mapped(R"({"strokeWidthProfile": [[0.8, 2], "x", [0.2, 5000, 3], [0.5], [0.5, 1, "b"]]})").stroke;
+  ASSERT_TRUE(profiled.width_profile);
+  const auto& points = profiled.width_profile->points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0].t, 0.2);
+  EXPECT_EQ(points[1].t, 0.5);
+  EXPECT_EQ(points[2].t, 0.8);
+  EXPECT_FALSE(mapped(R"({"strokeWidthProfile": ["x"]})").stroke->width_profile);
+
+  const auto original_json = [](doc::NodeType type, std::size_t fills) {
+    doc::Original original{.kind = doc::NodeKind::of_type(type)};
+    original.fills.assign(fills, doc::solid_paint(doc::Color{1, 0, 0, 1}));
+    original.stroke.weight = 3;
+    return base::json::to_text(original).value();
+  };
+  const doc::Node ellipse = mapped(fmt::format(R"({{"outlinedStroke": {}}})", original_json(doc::NodeType::Ellipse, 80)),
+                                   doc::NodeType::Vector);
+  EXPECT_EQ(ellipse.type(), doc::NodeType::Ellipse);
+  EXPECT_EQ(ellipse.fills.size(), 64u);
+  EXPECT_EQ(ellipse.stroke->weight, 3);
+  EXPECT_EQ(mapped(fmt::format(R"({{"outlinedStroke": {}}})", original_json(doc::NodeType::Text, 1)),
+                   doc::NodeType::Vector)
+                .type(),
+            doc::NodeType::Vector);
+  EXPECT_EQ(mapped(R"({"outlinedStroke": {"kind": 5}})", doc::NodeType::Vector).type(), doc::NodeType::Vector);
 }
 
 TEST(RestImportFile, TheFixtureOpensSoundAndSavesWithoutRepairs) {
