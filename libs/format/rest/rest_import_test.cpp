@@ -150,6 +150,27 @@ TEST(RestImportFile, RootsPagesAndNames) {
                                       "response) and was ignored"}));
 }
 
+std::string variables_json(std::string_view collection, std::string_view variable) {
+  return fmt::format(
+      R"({{"variableCollections": {{"{0}": {{"id": "{0}", "name": "{0}", "modes": [{{"modeId": "m", "name": "M"}}]}}}},
+          "variables": {{"{1}": {{"id": "{1}", "name": "{1}", "resolvedType": "FLOAT", "variableCollectionId": "{0}",
+                                 "valuesByMode": {{"m": 4}}}}}}}})",
+      collection, variable);
+}
+
+TEST(RestImportFile, VariablesOfTheFileComeBeforeThoseGiven) {
+  const Value given = parse(fmt::format(R"({{"meta": {}}})", variables_json("C2", "V2")));
+  const RestImport imported = import_text(
+      fmt::format(R"({{"meta": {}, "document": {{"type": "DOCUMENT"}}}})", variables_json("C1", "V1")), &given);
+  EXPECT_TRUE(imported.warnings.empty());
+  const doc::Variables& v = imported.document.variables;
+  ASSERT_EQ(v.collections.size(), 2u);
+  EXPECT_EQ(v.collections[0].id, "C1");
+  EXPECT_EQ(v.collections[1].id, "C2");
+  ASSERT_EQ(v.variables.size(), 2u);
+  EXPECT_EQ(v.variables[0].id, "V1");
+}
+
 // A chain of frames `depth` deep, built in memory: no text reader's budget
 // stands between it and the mapper.
 Value frame_chain(int depth) {
