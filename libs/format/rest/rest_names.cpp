@@ -109,6 +109,24 @@ std::vector<std::pair<std::string, std::string>> rekey_entries(
   return out;
 }
 
+std::optional<std::pair<std::string_view, base::json::Value>> fig_number_field(std::string_view name,
+                                                                               const FigValue& message) {
+  const FigObject* fields = message.as_object();
+  if (!fields) return std::nullopt;
+  for (const FigEntry& field : *fields) {
+    if (field.name != name) continue;
+    double value = 0;
+    if (const bool* b = std::get_if<bool>(&field.value.kind)) value = *b ? 1 : 0;
+    else if (const auto* i = std::get_if<std::int64_t>(&field.value.kind)) value = static_cast<double>(*i);
+    else if (const auto* u = std::get_if<std::uint64_t>(&field.value.kind)) value = static_cast<double>(*u);
+    else if (const float* f = std::get_if<float>(&field.value.kind)) value = *f;
+    else return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return std::pair{name, base::json::Value::f64_or_null(value)};
+  }
+  return std::nullopt;
+}
+
 bool is_valid_library_id(std::string_view text) {
   if (text.empty() || text.size() > 64) return false;
   return std::all_of(text.begin(), text.end(), [](char c) {

@@ -70,5 +70,23 @@ TEST(RestNames, KeysOverlaysFieldsAndIds) {
   EXPECT_EQ(rest_component_description(components, parse(R"({"id": "1:3"})")), "");
 }
 
+TEST(RestNames, FigNumberFields) {
+  FigValue message = FigValue::object();
+  message.add("startingAngle", FigValue::raw_float(1.5f));
+  message.add("count", FigValue::unsigned_integer(7));
+  message.add("bad", FigValue::raw_float(NAN));
+  message.add("label", FigValue::text("x"));
+  message.add("startingAngle", FigValue::raw_float(9));
+  const auto angle = fig_number_field("startingAngle", message);
+  ASSERT_TRUE(angle);
+  EXPECT_EQ(angle->first, "startingAngle");
+  EXPECT_EQ(angle->second.number_as_f64(), 1.5);
+  EXPECT_EQ(fig_number_field("count", message)->second.number_as_f64(), 7.0);
+  EXPECT_FALSE(fig_number_field("bad", message));
+  EXPECT_FALSE(fig_number_field("label", message));
+  EXPECT_FALSE(fig_number_field("other", message));
+  EXPECT_FALSE(fig_number_field("count", FigValue::integer(3)));
+}
+
 }  // namespace
 }  // namespace sketvane::format
