@@ -181,6 +181,24 @@ std::uint16_t font_weight_of(const TextStyle& style) {
   return font_weight_from_name(style.font_style);
 }
 
+std::string_view weight_style_name(std::int64_t weight) {
+  if (weight < 150) return "Thin";
+  if (weight < 250) return "Extra Light";
+  if (weight < 350) return "Light";
+  if (weight < 450) return "Regular";
+  if (weight < 550) return "Medium";
+  if (weight < 650) return "Semi Bold";
+  if (weight < 750) return "Bold";
+  if (weight < 850) return "Extra Bold";
+  return "Black";
+}
+
+std::string italic_style_name(std::string_view style, bool italic) {
+  if (!italic) return std::string(style);
+  if (style == "Regular") return "Italic";
+  return std::string(style) + " Italic";
+}
+
 std::uint16_t font_weight_from_name(std::string_view style_name) {
   std::string key;
   for (char c : ascii_lower(style_name)) {

@@ -233,5 +233,10 @@ std::uint16_t font_weight_of(const TextStyle& style);
 // The weight a font style name says ("Semi Bold" 600, "Black" 900, ...); 400
 // when it names none.
 std::uint16_t font_weight_from_name(std::string_view style_name);
+// The band name of a weight: below 150 "Thin", … , 850 and above "Black".
+// Takes any integer, since a weight step may leave 1..1000.
+std::string_view weight_style_name(std::int64_t weight);
+// With italic: "Regular" becomes "Italic", any other name gets " Italic".
+std::string italic_style_name(std::string_view style, bool italic);
 
 }  // namespace sketvane::doc

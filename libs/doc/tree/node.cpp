@@ -78,6 +78,21 @@ bool is_box_exact(NodeType t) {
   return is_frame_like(t) || t == NodeType::Section || t == NodeType::Rectangle || t == NodeType::Ellipse;
 }
 
+bool has_corner_radius(NodeType t) {
+  switch (t) {
+    case NodeType::Frame:
+    case NodeType::Section:
+    case NodeType::Rectangle:
+    case NodeType::Polygon:
+    case NodeType::Star:
+    case NodeType::Vector:
+    case NodeType::Component:
+    case NodeType::ComponentSet:
+    case NodeType::Instance: return true;
+    default: return false;
+  }
+}
+
 NodeKind NodeKind::of_type(NodeType type) { return kind_at(static_cast<std::size_t>(type)); }
 
 Paint solid_paint(Color color) {

@@ -85,6 +85,9 @@ bool is_frame_like(NodeType type);
 bool is_group_like(NodeType type);
 // Kinds whose painting follows their box exactly.
 bool is_box_exact(NodeType type);
+// The kinds whose corners can be rounded: frame, section, rectangle,
+// polygon, star, vector, component, component set and instance.
+bool has_corner_radius(NodeType type);
 
 // The data that each layer kind carries.
 namespace kinds {

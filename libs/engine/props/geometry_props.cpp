@@ -333,22 +333,4 @@ constexpr std::array kGeometryHandlers{
 
 std::span<const PropHandler> geometry_prop_handlers() { return kGeometryHandlers; }
 
-bool has_corner_radius(doc::NodeType type) {
-  using doc::NodeType;
-  switch (type) {
-    case NodeType::Frame:
-    case NodeType::Section:
-    case NodeType::Rectangle:
-    case NodeType::Polygon:
-    case NodeType::Star:
-    case NodeType::Vector:
-    case NodeType::Component:
-    case NodeType::ComponentSet:
-    case NodeType::Instance:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace sketvane::engine::props

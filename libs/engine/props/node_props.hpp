@@ -63,8 +63,9 @@ inline constexpr std::string_view kNodeSetHelp =
                                                                  doc::Document& document, NodeId node,
                                                                  const json::Value& props);
 
-// The kinds whose corners can be rounded: "cornerRadius" and
-// "cornerSmoothing" shape them, and the Design tab offers them.
-bool has_corner_radius(doc::NodeType type);
+// The kinds whose corners can be rounded (doc/tree/node.hpp):
+// "cornerRadius" and "cornerSmoothing" shape them, and the Design tab
+// offers them.
+using doc::has_corner_radius;
 
 }  // namespace sketvane::engine::props

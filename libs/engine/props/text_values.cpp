@@ -130,22 +130,4 @@ std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& value)
   return std::nullopt;
 }
 
-std::string_view weight_style_name(std::int64_t weight) {
-  if (weight < 150) return "Thin";
-  if (weight < 250) return "Extra Light";
-  if (weight < 350) return "Light";
-  if (weight < 450) return "Regular";
-  if (weight < 550) return "Medium";
-  if (weight < 650) return "Semi Bold";
-  if (weight < 750) return "Bold";
-  if (weight < 850) return "Extra Bold";
-  return "Black";
-}
-
-std::string italic_style_name(std::string_view style, bool italic) {
-  if (!italic) return std::string(style);
-  if (style == "Regular") return "Italic";
-  return std::string(style) + " Italic";
-}
-
 }  // namespace sketvane::engine::props

@@ -54,10 +54,8 @@ std::optional<doc::LineHeight> parse_line_height(const json::Value& value);
 // "2%" (percent), {unit, value}, or a number or "1.5px" (pixels).
 std::optional<doc::LetterSpacing> parse_letter_spacing(const json::Value& value);
 
-// The band name of a weight: below 150 "Thin", … , 850 and above "Black".
-// Takes any integer, since a weight step may leave 1..1000.
-std::string_view weight_style_name(std::int64_t weight);
-// With italic: "Regular" becomes "Italic", any other name gets " Italic".
-std::string italic_style_name(std::string_view style, bool italic);
+// The band name of a weight and its italic form (doc/text/text.hpp).
+using doc::italic_style_name;
+using doc::weight_style_name;
 
 }  // namespace sketvane::engine::props

@@ -66,21 +66,6 @@ std::string default_name(const doc::NodeKind& kind) {
   return "Layer";
 }
 
-bool takes_corners(NodeType t) {
-  switch (t) {
-    case NodeType::Frame:
-    case NodeType::Section:
-    case NodeType::Rectangle:
-    case NodeType::Polygon:
-    case NodeType::Star:
-    case NodeType::Vector:
-    case NodeType::Component:
-    case NodeType::ComponentSet:
-    case NodeType::Instance: return true;
-    default: return false;
-  }
-}
-
 bool is_frame_like_kind(NodeType t) {
   return t == NodeType::Frame || t == NodeType::Component || t == NodeType::ComponentSet || t == NodeType::Instance;
 }
@@ -338,7 +323,7 @@ void map_corners_and_constraints(RestImportContext& context, doc::Node& node, co
   node.cold_mut().effects = member(layer, "effects").is_array()
                                 ? rest_effects(rest_array(layer, "effects"), context)
                                 : std::vector<doc::Effect>{};
-  if (takes_corners(node.type())) {
+  if (doc::has_corner_radius(node.type())) {
     doc::Corners corners = node.cold().corners;
     if (const auto radius = number(layer, "cornerRadius")) corners.radii.fill(clamp(*radius, 0, 1e6));
     if (member(layer, "rectangleCornerRadii").is_array()) {

@@ -571,18 +571,6 @@ std::optional<std::string> name_text(const Value& object, std::string_view key) 
   return std::string(first_200_chars(*text));
 }
 
-std::string_view weight_name(int weight) {
-  if (weight < 150) return "Thin";
-  if (weight < 250) return "Extra Light";
-  if (weight < 350) return "Light";
-  if (weight < 450) return "Regular";
-  if (weight < 550) return "Medium";
-  if (weight < 650) return "Semi Bold";
-  if (weight < 750) return "Bold";
-  if (weight < 850) return "Extra Bold";
-  return "Black";
-}
-
 bool is_default_look(const doc::DecorationLook& look) { return look == doc::DecorationLook{}; }
 
 }  // namespace
@@ -603,8 +591,7 @@ doc::TextStyle rest_text_style(RestImportContext& context, const Value& style, c
       weight = doc::font_weight_from_name(base.font_style);
     }
     const bool italic = rest_bool(style, "italic").value_or(doc::font_is_italic(base));
-    const std::string_view band = weight_name(weight);
-    out.font_style = !italic ? std::string(band) : band == "Regular" ? "Italic" : fmt::format("{} Italic", band);
+    out.font_style = doc::italic_style_name(doc::weight_style_name(weight), italic);
   }
   if (const auto size = rest_number(style, "fontSize"); size && *size > 0) out.font_size = clamp(*size, 0.5, 10000);
   const auto px = rest_clamped_number(style, "lineHeightPx");
