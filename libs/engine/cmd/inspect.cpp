@@ -128,6 +128,8 @@ void register_inspect_commands(CommandRegistry& r) {
                         "typography, fills, strokes and effects, with style and variable names",
          .handler = inspect_properties});
   register_component_code_command(r);
+  register_playground_command(r);
+  register_code_connect_commands(r);
 }
 
 }  // namespace sketvane::engine

@@ -66,9 +66,11 @@ namespace {
   register_shape_builder_commands(r);
   register_inspect_commands(r);
   register_annotation_commands(r);
+  register_dev_resource_commands(r);
   register_collab_diff_command(r);
   register_branch_commands(r);
   register_collab_commands(r);
+  register_invite_link_command(r);
   return r;
 }
 

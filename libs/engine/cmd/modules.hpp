@@ -61,13 +61,21 @@ class CommandRegistry;
 // (inspect_code.cpp).
 [[gnu::cold]] void register_inspect_code_command(CommandRegistry& r);
 [[gnu::cold]] void register_component_code_command(CommandRegistry& r);
+// After the inspection group's code answers: the component playground
+// (playground.cpp) and the code connect commands (code_connect.cpp).
+[[gnu::cold]] void register_playground_command(CommandRegistry& r);
+[[gnu::cold]] void register_code_connect_commands(CommandRegistry& r);
 // The annotation commands: adding, editing, removing and listing a layer's
 // annotations, and the document's annotation categories.
 [[gnu::cold]] void register_annotation_commands(CommandRegistry& r);
+// The dev resource commands: a layer's links for developers.
+[[gnu::cold]] void register_dev_resource_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 // "collab.diff", an entry of the registry's own that follows the
 // annotation list.
 [[gnu::cold]] void register_collab_diff_command(CommandRegistry& r);
+// "collab.registerLinks": this program as the opener of invite links.
+[[gnu::cold]] void register_invite_link_command(CommandRegistry& r);
 
 }  // namespace sketvane::engine

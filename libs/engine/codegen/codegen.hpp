@@ -279,6 +279,42 @@ std::string leptos_default_props(std::span<const std::string> params);
 std::optional<std::string> code_connect_snippet(const doc::Document& document, NodeId id, CodeLanguage language,
                                                 const doc::CodeLink& link);
 
+// ---- Code connect file -------------------------------------------------------
+// A repository keeps its connections as "sketvane.connect.json":
+// {"links": [{component, importPath, language, name, template}], "version": 1},
+// each entry naming its component or set by layer name, so any document with
+// the same names can take them.
+
+inline constexpr std::uint64_t kCodeConnectFileVersion = 1;
+inline constexpr std::size_t kCodeConnectMaxLinks = 5000;
+inline constexpr std::uint64_t kCodeConnectFileLimit = 4194304;
+inline constexpr std::size_t kCodeConnectMaxWarnings = 50;
+
+// Every layer that holds its own code links (components that are no
+// variant, and component sets) with its name, in ascending id order.
+std::vector<std::pair<std::string, NodeId>> named_code_owners(const doc::Document& document);
+
+struct CodeConnectFileText {
+  // Two-space pretty JSON ending in a line feed.
+  std::string text;
+  std::size_t links = 0;
+};
+// The links of every named owner, sorted by component name and language
+// (bytes; owners of one name keep their id order).
+CodeConnectFileText code_connect_file_text(const doc::Document& document);
+
+struct CodeConnectMatch {
+  // (owner, link) in entry order, an entry once for each owner of its name.
+  std::vector<std::pair<NodeId, doc::CodeLink>> links;
+  // The first 50 warnings.
+  std::vector<std::string> warnings;
+};
+// The file's "version" and "links" checked (errors of "codeConnect.import").
+[[nodiscard]] std::expected<void, CommandError> check_code_connect_file(const base::json::Value& file);
+// Each entry of a checked file matched to the owners of its name and
+// validated; bad entries and unknown names become warnings.
+CodeConnectMatch match_code_connect_file(const doc::Document& document, const base::json::Value& file);
+
 // ---- Component usage -------------------------------------------------------
 
 struct UsageProp {

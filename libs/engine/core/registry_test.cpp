@@ -84,9 +84,11 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"shape builder", register_shape_builder_commands},
       {"inspection", register_inspect_commands},
       {"annotation", register_annotation_commands},
+      {"dev resources", register_dev_resource_commands},
       {"sync changes", register_collab_diff_command},
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
+      {"invite links", register_invite_link_command},
   };
   std::vector<std::pair<std::string, std::string>> expected;  // (id, group)
   for (const auto& [group, add] : groups) {

@@ -23,7 +23,7 @@
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/values/value_text.hpp"
 #include "engine/components/instance_rules.hpp"
-#include "engine/devmode/dev_resources_p.hpp"
+#include "engine/devmode/dev_resources.hpp"
 #include "engine/json/engine_values_json.hpp"
 #include "engine/json/result_json.hpp"
 #include "engine/props/value_readers.hpp"

@@ -10,7 +10,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/structure_test_fixture.hpp"
 #include "engine/core/dispatch.hpp"
-#include "engine/devmode/dev_resources_p.hpp"
+#include "engine/devmode/dev_resources.hpp"
 
 namespace sketvane::engine {
 namespace {
