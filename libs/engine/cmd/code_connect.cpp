@@ -50,7 +50,7 @@ std::expected<CodeLanguage, CommandError> arg_code_language(std::string_view com
   if (!text) return std::unexpected(std::move(text.error()));
   if (!*text) return CodeLanguage::React;
   const auto language = parse_code_language(**text);
-  if (!language || *language == CodeLanguage::Css || *language == CodeLanguage::Html)
+  if (!language || !is_component_language(*language))
     return std::unexpected(CommandError::invalid_params(command, "language: react|leptos|swiftui|compose"));
   return *language;
 }

@@ -25,17 +25,13 @@ constexpr std::string_view kComponentCode = "inspect.componentCode";
 constexpr double kDefaultRootFontSize = 16;
 constexpr double kMaxRootFontSize = 1000;
 
-bool component_language(CodeLanguage language) {
-  return language != CodeLanguage::Css && language != CodeLanguage::Html;
-}
-
 // The "language" argument, `fallback` when absent; none when the text is no
 // language name or, with `components_only`, names css or html.
 std::optional<CodeLanguage> language_arg(const json::Value& args, CodeLanguage fallback, bool components_only) {
   const std::optional<std::string> name = arg_str(args, "language");
   if (!name) return fallback;
   const auto parsed = parse_code_language(*name);
-  if (!parsed || (components_only && !component_language(*parsed))) return std::nullopt;
+  if (!parsed || (components_only && !is_component_language(*parsed))) return std::nullopt;
   return parsed;
 }
 

@@ -21,10 +21,6 @@ namespace json = base::json;
 
 constexpr std::string_view kImport = "codeConnect.import";
 
-bool component_language(CodeLanguage language) {
-  return language != CodeLanguage::Css && language != CodeLanguage::Html;
-}
-
 struct Entry {
   std::string_view component;
   const doc::CodeLink* link;
@@ -108,7 +104,7 @@ CodeConnectMatch match_code_connect_file(const doc::Document& document, const js
     const auto template_text = text_member(entry, "template");
     std::optional<CodeLanguage> language;
     if (language_text) language = parse_code_language(base::utf8::trim_white_space(*language_text));
-    if (!component || !name || !template_text || !language || !component_language(*language)) {
+    if (!component || !name || !template_text || !language || !is_component_language(*language)) {
       warn(fmt::format("link {}: needs component, language (react|leptos|swiftui|compose), name and template strings",
                        n));
       continue;

@@ -50,6 +50,10 @@ std::string_view code_language_label(CodeLanguage language);
 // A key or label, ASCII case ignored, or "jsx"/"tsx" for react; none for
 // any other text.
 std::optional<CodeLanguage> parse_code_language(std::string_view text);
+// The languages a component connects to: react, leptos, swiftui, compose.
+inline bool is_component_language(CodeLanguage language) {
+  return language != CodeLanguage::Css && language != CodeLanguage::Html;
+}
 
 // Rounded to two decimals, halves away from zero; whole values without a
 // point, never an exponent; "0" for a value that is not finite.

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/core/prefs_defaults.hpp"
+#include "platform/url_protocol.hpp"
 #include "ui/dialogs/dialog_bodies.hpp"
 #include "ui/dialogs/dialog_widgets_p.hpp"
 #include "ui/editor_app.hpp"
@@ -95,6 +96,16 @@ void preferences_toggles(EditorApp& app, Rgba note_colour) {
     plain_label(tr("Your system asks for reduced motion: animations stay off."), note_colour);
   }
   for (std::string_view command : noted) (void)app.run_command(command, no_args());
+
+  // Only a program that can register the invite-link opener offers the
+  // switch; it shows the choice once made, else what an installed copy does
+  // by itself.
+  if (const platform::UrlProtocolRegistrar* registrar = app.engine.url_protocol.get()) {
+    const bool on = prefs.invite_links.value_or(registrar->installed());
+    if (check_row(on, tr("Open invite links in tallowbay UI"))) {
+      (void)app.run_command("collab.registerLinks", json::Value(json::Object{{"on", json::Value(!on)}}));
+    }
+  }
 
   row_label(tr("Your name in comments"), tokens);
   if (auto name = text_field(widget_id("pref_user_name"), prefs.user_name, 160.0f, tr("You"))) {

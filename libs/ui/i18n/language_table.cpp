@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 807> kEnTexts{{
+constexpr std::array<TranslationEntry, 808> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -483,6 +483,7 @@ constexpr std::array<TranslationEntry, 807> kEnTexts{{
     {"Open .sketvane, .svg or images", text("Open .sketvane, .svg or images")},
     {"Open file", text("Open file")},
     {"Open in new window", text("Open in new window")},
+    {"Open invite links in tallowbay UI", text("Open invite links in tallowbay UI")},
     {"Open recent", text("Open recent")},
     {"Open|comments", text("Open")},
     {"Open…", text("Open…")},
@@ -840,7 +841,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 807> kDeTexts{{
+constexpr std::array<TranslationEntry, 808> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1302,6 +1303,7 @@ constexpr std::array<TranslationEntry, 807> kDeTexts{{
     {"Open .sketvane, .svg or images", text(".sketvane, .svg oder Bilder öffnen")},
     {"Open file", text("Datei öffnen")},
     {"Open in new window", text("In neuem Fenster öffnen")},
+    {"Open invite links in tallowbay UI", text("Einladungslinks in tallowbay UI öffnen")},
     {"Open recent", text("Zuletzt geöffnet")},
     {"Open|comments", text("Offen")},
     {"Open…", text("Öffnen…")},
@@ -1865,7 +1867,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 807> kEsTexts{{
+constexpr std::array<TranslationEntry, 808> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2327,6 +2329,7 @@ constexpr std::array<TranslationEntry, 807> kEsTexts{{
     {"Open .sketvane, .svg or images", text("Abre .sketvane, .svg o imágenes")},
     {"Open file", text("Abrir archivo")},
     {"Open in new window", text("Abrir en una ventana nueva")},
+    {"Open invite links in tallowbay UI", text("Abrir los enlaces de invitación en tallowbay UI")},
     {"Open recent", text("Abrir reciente")},
     {"Open|comments", text("Abiertos")},
     {"Open…", text("Abrir…")},
@@ -2938,7 +2941,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 807> kFrTexts{{
+constexpr std::array<TranslationEntry, 808> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -3400,6 +3403,7 @@ constexpr std::array<TranslationEntry, 807> kFrTexts{{
     {"Open .sketvane, .svg or images", text("Ouvrir des fichiers .sketvane, .svg ou des images")},
     {"Open file", text("Ouvrir un fichier")},
     {"Open in new window", text("Ouvrir dans une nouvelle fenêtre")},
+    {"Open invite links in tallowbay UI", text("Ouvrir les liens d'invitation dans tallowbay UI")},
     {"Open recent", text("Ouvrir un fichier récent")},
     {"Open|comments", text("Ouverts")},
     {"Open…", text("Ouvrir…")},
@@ -3963,7 +3967,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 807> kJaTexts{{
+constexpr std::array<TranslationEntry, 808> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -4425,6 +4429,7 @@ constexpr std::array<TranslationEntry, 807> kJaTexts{{
     {"Open .sketvane, .svg or images", text(".sketvane、.svg、画像を開く")},
     {"Open file", text("ファイルを開く")},
     {"Open in new window", text("新しいウインドウで開く")},
+    {"Open invite links in tallowbay UI", text("招待リンクを tallowbay UI で開く")},
     {"Open recent", text("最近使ったファイルを開く")},
     {"Open|comments", text("未解決")},
     {"Open…", text("開く…")},
@@ -4988,7 +4993,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 807> kKoTexts{{
+constexpr std::array<TranslationEntry, 808> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -5450,6 +5455,7 @@ constexpr std::array<TranslationEntry, 807> kKoTexts{{
     {"Open .sketvane, .svg or images", text(".sketvane, .svg 또는 이미지 열기")},
     {"Open file", text("파일 열기")},
     {"Open in new window", text("새 창에서 열기")},
+    {"Open invite links in tallowbay UI", text("초대 링크를 tallowbay UI에서 열기")},
     {"Open recent", text("최근 파일 열기")},
     {"Open|comments", text("열림")},
     {"Open…", text("열기…")},
@@ -6013,7 +6019,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 807> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 808> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -6475,6 +6481,7 @@ constexpr std::array<TranslationEntry, 807> kPtBrTexts{{
     {"Open .sketvane, .svg or images", text("Abra .sketvane, .svg ou imagens")},
     {"Open file", text("Abrir arquivo")},
     {"Open in new window", text("Abrir em nova janela")},
+    {"Open invite links in tallowbay UI", text("Abrir links de convite no tallowbay UI")},
     {"Open recent", text("Abrir recente")},
     {"Open|comments", text("Abertos")},
     {"Open…", text("Abrir…")},
@@ -7038,7 +7045,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 807> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 808> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -7500,6 +7507,7 @@ constexpr std::array<TranslationEntry, 807> kZhHansTexts{{
     {"Open .sketvane, .svg or images", text("打开 .sketvane、.svg 或图像")},
     {"Open file", text("打开文件")},
     {"Open in new window", text("在新窗口中打开")},
+    {"Open invite links in tallowbay UI", text("在 tallowbay UI 中打开邀请链接")},
     {"Open recent", text("打开最近的文件")},
     {"Open|comments", text("未解决")},
     {"Open…", text("打开…")},
