@@ -1,5 +1,6 @@
 #include "engine/devmode/dev_compare.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,21 @@ std::optional<doc::Document> dev_snapshot_document(const doc::Document& document
   return out;
 }
 
+std::vector<NodeId> subtree_id_set(const doc::Document& document, NodeId id) {
+  std::vector<NodeId> out;
+  std::vector<NodeId> stack{id};
+  while (!stack.empty() && out.size() < kMaxLayerChangeSubtree) {
+    const NodeId at = stack.back();
+    stack.pop_back();
+    const doc::Node* n = document.node(at);
+    if (!n) continue;
+    out.push_back(at);
+    stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 LayerChangeList dev_compare(const doc::Document& document, NodeId id) {
   LayerChangeList list;
   list.id = id;
@@ -34,7 +50,9 @@ LayerChangeList dev_compare(const doc::Document& document, NodeId id) {
   if (!snapshot) return list;
   list.snapshot = true;
   const DescribeChanges describe = describe_changes;
-  LayerComparison comparison{*snapshot, document, describe, list};
+  const std::vector<NodeId> before_ids = subtree_id_set(*snapshot, id);
+  const std::vector<NodeId> after_ids = subtree_id_set(document, id);
+  LayerComparison comparison{*snapshot, document, describe, list, &before_ids, &after_ids};
   compare_layer(comparison, id, 0);
   return list;
 }

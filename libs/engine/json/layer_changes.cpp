@@ -1,5 +1,6 @@
 #include "engine/json/layer_changes.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "doc/tree/tree.hpp"
@@ -37,6 +38,10 @@ bool shared_in_both(const doc::Document& base, const doc::Document& newer, NodeI
   const doc::NodeRef* pa = base.node_ref(*parent);
   const doc::NodeRef* pb = newer.node_ref(*parent);
   return pa && pb && pa->same_record(*pb);
+}
+
+bool holds(const doc::Document& d, const std::vector<NodeId>* ids, NodeId id) {
+  return ids ? std::binary_search(ids->begin(), ids->end(), id) : d.node(id) != nullptr;
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ void compare_layer(LayerComparison& c, NodeId id, std::uint64_t depth) {
   // records stay alive only as long as the documents hold them.
   const std::vector<NodeId> children(now->children.begin(), now->children.end());
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (c.base.node(*it)) {
+    if (holds(c.base, c.base_ids, *it)) {
       compare_layer(c, *it, depth + 1);
     } else {
       add_layer_entry(c.list, c.newer, *it, depth + 1, ChangeKind::Added);
@@ -102,7 +107,7 @@ void compare_layer(LayerComparison& c, NodeId id, std::uint64_t depth) {
   if (const doc::Node* old = c.base.node(id)) {
     const std::vector<NodeId> old_children(old->children.begin(), old->children.end());
     for (NodeId child : old_children)
-      if (!c.newer.node(child)) add_layer_entry(c.list, c.base, child, depth + 1, ChangeKind::Removed);
+      if (!holds(c.newer, c.newer_ids, child)) add_layer_entry(c.list, c.base, child, depth + 1, ChangeKind::Removed);
   }
 }
 

@@ -50,12 +50,17 @@ struct LayerChangeList {
 using DescribeChanges = std::function<std::vector<PropertyChange>(const doc::Document& base,
                                                                   const doc::Document& newer, NodeId id)>;
 
-// What a comparison walks with.
+// What a comparison walks with. Without id sets a layer belongs to a
+// version when that document holds it; with them (sorted), only when its
+// set lists it, so a layer moved out of the compared subtree counts as
+// removed from it and one moved in as added.
 struct LayerComparison {
   const doc::Document& base;
   const doc::Document& newer;
   const DescribeChanges& describe;
   LayerChangeList& list;
+  const std::vector<NodeId>* base_ids = nullptr;
+  const std::vector<NodeId>* newer_ids = nullptr;
 };
 
 // Every page of the newer version compared with the base's, in page order,
@@ -66,7 +71,7 @@ LayerChangeList compare_layer_trees(const doc::Document& base, const doc::Docume
 // Compares a layer that both versions hold, and everything below it: a
 // changed entry when `describe` reports something, added entries for new
 // children (last child first), removed ones for children the newer version
-// lacks (in order). Does nothing past depth 256, once the list is
+// lacks (in order), each decided by the id sets when the comparison has them. Does nothing past depth 256, once the list is
 // truncated, or for a layer the newer version lacks.
 void compare_layer(LayerComparison& comparison, NodeId id, std::uint64_t depth);
 
