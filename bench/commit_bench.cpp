@@ -72,10 +72,10 @@ void add_library_copies(doc::Document& d) {
     const std::string id = "lib:S:" + std::to_string(i);
     doc::StyleKind::Paint paint;
     paint.paints.push_back(doc::solid_paint(doc::Color{1, 0, 0, 1}));
-    d.styles.push_back({.id = id, .name = "Style " + std::to_string(i), .description = {}, .kind = {paint}, .bound = {}});
+    d.styles.mut().push_back({.id = id, .name = "Style " + std::to_string(i), .description = {}, .kind = {paint}, .bound = {}});
     libraries.styles.push_back({.library = "lib", .key = id.substr(4), .local = id, .version = 1});
   }
-  d.variables.collections.push_back({.id = "lib:C:1", .name = "Theme", .modes = {{"m1", "Light"}}, .extends = {}});
+  d.variables.collections.mut().push_back({.id = "lib:C:1", .name = "Theme", .modes = {{"m1", "Light"}}, .extends = {}});
   libraries.collections.push_back({.library = "lib", .key = "C:1", .local = "lib:C:1", .version = 1});
   for (std::size_t i = 0; i < kCopiedVariables; ++i) {
     doc::Variable v;

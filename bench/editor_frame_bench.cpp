@@ -359,7 +359,7 @@ std::unique_ptr<ui::EditorApp> assets_app(std::size_t layers) {
     doc::Style style;
     style.id = "S:" + std::to_string(i);
     style.name = "Colour " + std::to_string(i);
-    d.styles.push_back(std::move(style));
+    d.styles.mut().push_back(std::move(style));
   }
   d.take_changed();
   std::unique_ptr<ui::EditorApp> app = app_over(std::move(d));

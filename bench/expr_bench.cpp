@@ -17,7 +17,7 @@ using namespace sketvane::doc;
 
 Variables make_variables(int count) {
   Variables vars;
-  vars.collections.push_back(Collection{"C:1", "Theme", {{"C:1/mode1", "Light"}, {"C:1/mode2", "Dark"}}, {}});
+  vars.collections.mut().push_back(Collection{"C:1", "Theme", {{"C:1/mode1", "Light"}, {"C:1/mode2", "Dark"}}, {}});
   for (int i = 0; i < count; ++i) {
     Variable v;
     v.id = "VariableID:" + std::to_string(i);

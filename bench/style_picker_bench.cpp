@@ -40,7 +40,7 @@ std::shared_ptr<const doc::PublishedLibrary> library(int n) {
   published->manifest.name = "Library " + std::to_string(n);
   for (int i = 0; i < kLibraryStyles; ++i) {
     const std::string id = "L:" + std::to_string(i);
-    lib.styles.push_back(paint_style(id, "Kit " + std::to_string(i % 10) + "/Tone " + std::to_string(i), 0.3f));
+    lib.styles.mut().push_back(paint_style(id, "Kit " + std::to_string(i % 10) + "/Tone " + std::to_string(i), 0.3f));
     published->manifest.styles.push_back({.id = id, .published = true});
   }
   published->document = std::make_shared<const doc::Document>(std::move(lib));
@@ -52,7 +52,7 @@ std::unique_ptr<ui::EditorApp> picker_app(doc::NodeId& rect) {
   rect = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 10, 10).value();
   for (int f = 0; f < kFolders; ++f)
     for (int i = 0; i < kPerFolder; ++i)
-      d.styles.push_back(paint_style("S:" + std::to_string(f * kPerFolder + i),
+      d.styles.mut().push_back(paint_style("S:" + std::to_string(f * kPerFolder + i),
                                      "Brand " + std::to_string(f) + "/Colour " + std::to_string(i),
                                      static_cast<float>(i) / kPerFolder));
   doc::Libraries links;

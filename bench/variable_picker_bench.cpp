@@ -33,7 +33,7 @@ doc::Document picker_document(doc::NodeId& rect) {
   rect = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 10, 10).value();
   for (int c = 0; c < kCollections; ++c) {
     const std::string cid = "C:" + std::to_string(c);
-    d.variables.collections.push_back({.id = cid, .name = "set " + std::to_string(c), .modes = {{"m", "Default"}}});
+    d.variables.collections.mut().push_back({.id = cid, .name = "set " + std::to_string(c), .modes = {{"m", "Default"}}});
     for (int i = 0; i < kPerCollection; ++i) {
       doc::Variable v{.id = "V:" + std::to_string(c) + ":" + std::to_string(i),
                       .name = "space/" + std::to_string(c) + "/" + std::to_string(i),

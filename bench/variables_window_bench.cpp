@@ -26,7 +26,7 @@ doc::Document variables_document() {
   doc::Document d;
   doc::Collection c{.id = "C:1", .name = "Tokens"};
   for (int m = 0; m < kModes; ++m) c.modes.push_back({"m" + std::to_string(m), "Mode " + std::to_string(m + 1)});
-  d.variables.collections.push_back(c);
+  d.variables.collections.mut().push_back(c);
   for (int i = 0; i < kVariables; ++i) {
     doc::Variable v{.id = "V:" + std::to_string(i),
                     .name = "group" + std::to_string(i / 50) + "/token" + std::to_string(i),

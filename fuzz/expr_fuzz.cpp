@@ -39,9 +39,9 @@ doc::Variables make_variables() {
   using T = doc::VariableType;
   using V = doc::VariableValue;
   doc::Variables vars;
-  vars.collections.push_back(doc::Collection{"C1", "Theme", {{"m1", "Light"}, {"m2", "Dark"}, {"m3", "[x]"}}, std::nullopt});
-  vars.collections.push_back(doc::Collection{"C2", "Size", {{"s1", "Small"}}, std::nullopt});
-  vars.collections.push_back(doc::Collection{"C3", "Brand {x}", {{"b1", "Main"}}, std::string("C1")});
+  vars.collections.mut().push_back(doc::Collection{"C1", "Theme", {{"m1", "Light"}, {"m2", "Dark"}, {"m3", "[x]"}}, std::nullopt});
+  vars.collections.mut().push_back(doc::Collection{"C2", "Size", {{"s1", "Small"}}, std::nullopt});
+  vars.collections.mut().push_back(doc::Collection{"C3", "Brand {x}", {{"b1", "Main"}}, std::string("C1")});
   const doc::Color red{1, 0, 0, 1};
   vars.variables = {
       make_variable("V1", "count", "C1", T::Number, {{"m1", V{V::Number{2}}}, {"m2", V{V::Number{-0.5}}}}),

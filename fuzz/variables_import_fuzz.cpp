@@ -24,7 +24,7 @@ namespace {
 engine::Engine small_file() {
   doc::Document d("Variables");
   doc::Collection theme{"VariableCollectionId:1", "Theme", {{"VariableCollectionId:1/mode1", "Light"}}, std::nullopt};
-  d.variables.collections.push_back(theme);
+  d.variables.collections.mut().push_back(theme);
   doc::Variable brand;
   brand.id = "VariableID:1";
   brand.name = "brand";

@@ -29,7 +29,7 @@ TEST(Info, TextFormListsPagesAndTheirTopLevelFrameLikeLayers) {
 TEST(Info, JsonFormHasEveryMemberInKeyOrder) {
   doc::Document d("D");
   ASSERT_TRUE(doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Group), "G", 0, 0, 1, 1));
-  d.styles.resize(2);
+  d.styles.mut().resize(2);
   d.variables.variables.resize(3);
   d.images["a"] = {};
   const std::vector<std::string> notes = {"first note", "second"};

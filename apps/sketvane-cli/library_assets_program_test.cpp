@@ -69,8 +69,8 @@ doc::Document library_file() {
   brand.id = "S:1";
   brand.name = "Brand fill";
   brand.kind.value = doc::StyleKind::Paint{{doc::solid_paint(doc::Color{0, 0.4f, 1, 1})}};
-  d.styles.push_back(brand);
-  d.variables.collections.push_back(
+  d.styles.mut().push_back(brand);
+  d.variables.collections.mut().push_back(
       doc::Collection{"VariableCollectionId:1", "Theme", {{"1:0", "Light"}, {"1:1", "Dark"}}, std::nullopt});
   doc::Variable accent;
   accent.id = "VariableID:1";

@@ -202,7 +202,7 @@ class LibrariesWindowTest : public AssetsPanelTest {
     accent.id = "S:1";
     accent.name = "Accent";
     accent.kind.value = doc::StyleKind::Paint{{doc::solid_paint(*doc::Color::from_hex("#14AE5C"))}};
-    design.styles.push_back(accent);
+    design.styles.mut().push_back(accent);
     doc::PublishedLibrary library = engine::testing::publication("icons1", "Icons", version, std::move(design));
     library.manifest.components = {{.id = star_id, .name = "Star", .set = false, .version = star, .published = true},
                                    {.id = heart_id, .name = "Heart", .set = false, .version = 1, .published = true}};

@@ -339,11 +339,11 @@ std::expected<bool, CollabError> set_doc(doc::Document& d, const RecordOp::SetDo
       return true;
     }
     case F::Styles: r = set_whole(d.styles, op.value, "list"); break;
-    case F::StyleOrder: r = set_order<doc::Style, std::string>(d.styles, op.value); break;
+    case F::StyleOrder: r = set_order<doc::Style, std::string>(d.styles.mut(), op.value); break;
     case F::Comments: r = set_whole(d.comments, op.value, "list"); break;
     case F::CommentOrder: r = set_order<doc::Comment, std::uint64_t>(d.comments.mut(), op.value); break;
     case F::Collections: r = set_whole(d.variables.collections, op.value, "list"); break;
-    case F::CollectionOrder: r = set_order<doc::Collection, std::string>(d.variables.collections, op.value); break;
+    case F::CollectionOrder: r = set_order<doc::Collection, std::string>(d.variables.collections.mut(), op.value); break;
     case F::Variables: r = set_whole(d.variables.variables, op.value, "list"); break;
     case F::VariableOrder: r = set_order<doc::Variable, std::string>(d.variables.variables.edit(), op.value); break;
     default: return std::unexpected(other("unknown document field"));
@@ -369,9 +369,9 @@ OpResult put_image(doc::Document& d, const std::string& key, const j::Value& val
 std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, Call* call) {
   OpResult r = std::visit(
       base::Overloaded{
-          [&](const EntryKey::Style& k) { return put_keyed(d.styles, k.id, op.value); },
+          [&](const EntryKey::Style& k) { return put_keyed(d.styles.mut(), k.id, op.value); },
           [&](const EntryKey::Comment& k) { return put_keyed(d.comments.mut(), k.id, op.value); },
-          [&](const EntryKey::Collection& k) { return put_keyed(d.variables.collections, k.id, op.value); },
+          [&](const EntryKey::Collection& k) { return put_keyed(d.variables.collections.mut(), k.id, op.value); },
           [&](const EntryKey::Variable& k) { return put_keyed(d.variables.variables.edit(), k.id, op.value); },
           [&](const EntryKey::DevSnapshot& k) -> OpResult {
             auto snapshot = read_as<std::shared_ptr<const doc::DevSnapshot>>(op.value, "dev snapshot");
@@ -389,9 +389,9 @@ std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, 
 
 void remove(doc::Document& d, const RecordOp::Remove& op) {
   std::visit(base::Overloaded{
-                 [&](const EntryKey::Style& k) { remove_keyed(d.styles, k.id); },
+                 [&](const EntryKey::Style& k) { remove_keyed(d.styles.mut(), k.id); },
                  [&](const EntryKey::Comment& k) { remove_keyed(d.comments.mut(), k.id); },
-                 [&](const EntryKey::Collection& k) { remove_keyed(d.variables.collections, k.id); },
+                 [&](const EntryKey::Collection& k) { remove_keyed(d.variables.collections.mut(), k.id); },
                  [&](const EntryKey::Variable& k) { remove_keyed(d.variables.variables.edit(), k.id); },
                  [&](const EntryKey::DevSnapshot& k) { d.dev_snapshots.erase(k.id); },
                  [&](const EntryKey::Image& k) {

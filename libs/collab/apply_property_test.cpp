@@ -82,7 +82,7 @@ doc::Document edited(const doc::Document& a, std::uint64_t seed) {
       case 6: (void)doc::add_page(b, "Added"); break;
       default:
         b.name += "+";
-        if (!b.styles.empty()) b.styles.erase(b.styles.begin());
+        if (!b.styles.empty()) b.styles.mut().erase(b.styles.begin());
         if (b.comments.size() > 1) std::swap(b.comments.mut().front(), b.comments.mut().back());
     }
   }

@@ -145,8 +145,8 @@ TEST(BranchChanges, Conflicts) {
        },
        {"doc/documentColors b=[0] m=[0]"}},
       {"a style changed differently",
-       [](auto& d) { d.styles[0].name = "b"; },
-       [](auto& d) { d.styles[0].name = "m"; },
+       [](auto& d) { d.styles.mut()[0].name = "b"; },
+       [](auto& d) { d.styles.mut()[0].name = "m"; },
        {"style/S:1 b=[0] m=[0]"}},
       {"session fields",
        [](auto& d) {
@@ -184,7 +184,7 @@ TEST(BranchChanges, Conflicts) {
         "42/layer b=[0] m=[2] deleted by main"}},
   };
   doc::Document base = branch_base();
-  base.styles.push_back(style("S:1", "s"));
+  base.styles.mut().push_back(style("S:1", "s"));
   base.images["old"] = doc::ImageValue{1, 1, image_bytes(0)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

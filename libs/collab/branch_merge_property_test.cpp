@@ -110,7 +110,7 @@ doc::Document edit_side(const doc::Document& base, std::set<NodeId> owned, std::
   if (doc_level) {
     d.document_colors.push_back(doc::Color{0.25f, 0.5f, 0.75f, 1});
   } else if (!d.styles.empty()) {
-    d.styles.front().name += " (edited)";
+    d.styles.mut().front().name += " (edited)";
   }
   d.changed.clear();
   return d;

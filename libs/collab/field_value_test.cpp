@@ -100,8 +100,8 @@ TEST(NodeFieldValue, NonFiniteNumbersAreRefused) {
 
 TEST(DocFieldValue, Fields) {
   doc::Document d;
-  d.styles.push_back(doc::Style{.id = "S:1", .name = "a"});
-  d.styles.push_back(doc::Style{.id = "S:1", .name = "b"});
+  d.styles.mut().push_back(doc::Style{.id = "S:1", .name = "a"});
+  d.styles.mut().push_back(doc::Style{.id = "S:1", .name = "b"});
   d.comments.mut().push_back(doc::Comment{.id = 7});
   EXPECT_EQ(doc_text(d, DocField::Name), R"("Untitled")");
   EXPECT_EQ(doc_text(d, DocField::CurrentPage), "1");
@@ -125,8 +125,8 @@ TEST(DocFieldValue, Fields) {
 
 TEST(EntryValue, FirstMatchAndAbsent) {
   doc::Document d;
-  d.styles.push_back(doc::Style{.id = "S:1", .name = "first"});
-  d.styles.push_back(doc::Style{.id = "S:1", .name = "second"});
+  d.styles.mut().push_back(doc::Style{.id = "S:1", .name = "first"});
+  d.styles.mut().push_back(doc::Style{.id = "S:1", .name = "second"});
   auto v = entry_value(d, EntryKey{EntryKey::Style{"S:1"}});
   ASSERT_TRUE(v && *v);
   EXPECT_EQ(text(*(*v)->as_object().find("name")), R"("first")");

@@ -353,7 +353,7 @@ class Simulation {
       }
       default:
         if (!d.styles.empty() && pick(2) == 0) {
-          d.styles[pick(d.styles.size())].name = fmt::format("style {}", pick(100));
+          d.styles.mut()[pick(d.styles.size())].name = fmt::format("style {}", pick(100));
           return;
         }
         d.name = fmt::format("file {}", pick(100));

@@ -33,7 +33,7 @@ RecordOp put_style(const std::string& id) {
   doc::Style s;
   s.id = id;
   s.name = "s";
-  d.styles.push_back(s);
+  d.styles.mut().push_back(s);
   auto value = entry_value(d, EntryKey{EntryKey::Style{id}});
   EXPECT_TRUE(value && *value);
   return RecordOp{RecordOp::Put{EntryKey{EntryKey::Style{id}}, **value}};
@@ -145,7 +145,7 @@ TEST(RefusalFixes, WholeListsOnceAndLayersInOrder) {
   HubDocument hub = small_hub();
   doc::Style style;
   style.id = "S:1";
-  hub.document.document.styles.push_back(style);
+  hub.document.document.styles.mut().push_back(style);
   const auto order = base::json::Value(base::json::Array{base::json::Value("S:1")});
   const std::vector<RecordOp> changes{
       RecordOp{RecordOp::SetDoc{DocField::StyleOrder, order}},

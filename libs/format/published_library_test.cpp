@@ -140,9 +140,9 @@ TEST(PublishedLibrary, ReadsTheManifestInLineWithTheDesign) {
       doc::insert_new_node(design, 1, doc::NodeKind::of_type(doc::NodeType::Component), "C", 0, 0, 1, 1);
   auto frame = doc::insert_new_node(design, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "F", 0, 0, 1, 1);
   ASSERT_TRUE(component && frame);
-  design.styles.emplace_back().id = "S:1";
-  design.variables.collections.emplace_back().id = "C:1";
-  design.variables.collections.emplace_back().id = "C:2";
+  design.styles.mut().emplace_back().id = "S:1";
+  design.variables.collections.mut().emplace_back().id = "C:1";
+  design.variables.collections.mut().emplace_back().id = "C:2";
   doc::Variable& variable = design.variables.variables.emplace_back();
   variable.id = "V:1";
   variable.collection = "C:1";

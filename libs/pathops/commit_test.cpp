@@ -44,7 +44,7 @@ struct ScopeSpy {
 TEST(Commit, NothingChangedRunsNothingEvenWhenStylesDiffer) {
   CommitDoc c;
   Document d = c.edit();
-  d.styles.push_back(doc::Style{});
+  d.styles.mut().push_back(doc::Style{});
   ScopeSpy spy;
   (void)commit_document(d, c.old, spy.steps());
   EXPECT_TRUE(spy.scopes.empty());
@@ -77,7 +77,7 @@ TEST(Commit, ScopeCoversSubtreesOnlyWhereInheritanceCanChange) {
   }
   {  // changed variables resolve everything
     Document d = c.edit();
-    d.variables.collections.push_back(doc::Collection{});
+    d.variables.collections.mut().push_back(doc::Collection{});
     ScopeSpy spy;
     (void)commit_document(d, c.old, spy.steps());
     ASSERT_FALSE(spy.scopes.empty());
@@ -120,7 +120,7 @@ TEST(Commit, StepsRunInOrderAndInstanceChangesAreResolvedAgain) {
   style.id = "s1";
   Document d = c.edit();
   d.get_node_mut(rect)->name = "x";
-  d.styles.push_back(style);
+  d.styles.mut().push_back(style);
   std::vector<std::string> calls;
   CommitSteps s;
   s.resolve_style_variables = [&](Document&) { calls.push_back("styleVariables"); };

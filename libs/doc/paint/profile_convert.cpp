@@ -98,7 +98,7 @@ bool Document::set_color_profile(ColorProfile profile, bool do_convert) {
     ids.reserve(nodes_.size());
     for (const auto& [id, rec] : nodes_) ids.push_back(id);
     for (NodeId id : ids) convert_node_colors(*get_node_mut(id), conv);
-    for (Style& style : styles) convert_style_colors(style, conv);
+    for (Style& style : styles.mut()) convert_style_colors(style, conv);
     for (Variable& variable : variables.variables) {
       for (auto& [mode, value] : variable.values) convert_value(value, conv);
     }

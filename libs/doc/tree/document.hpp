@@ -105,7 +105,9 @@ class Document {
   NodeId next_id = 2;
   // The client number whose range new ids come from; 0 means no range.
   std::uint32_t id_client = 0;
-  std::vector<Style> styles;
+  // The styles, and the lists of `variables`, are shared by the copies of
+  // the document until one of them writes, as the comments are.
+  SharedList<Style> styles;
   Variables variables;
   // The image store by content hash.
   std::map<std::string, ImageValue, std::less<>> images;

@@ -884,7 +884,7 @@ struct DocumentGenerator::State {
         s.bound["fills/0/color"] = r.of(doc.variables.variables.items()).id;
       }
       pools.styles[k].push_back(s.id);
-      doc.styles.push_back(std::move(s));
+      doc.styles.mut().push_back(std::move(s));
     }
   }
 
@@ -896,11 +896,11 @@ struct DocumentGenerator::State {
       c.name = name();
       for (std::size_t m = r.below(3) + 1; m > 0; --m) c.modes.push_back({c.id + "/m" + std::to_string(c.modes.size()), name()});
       // Only an earlier collection is extended, so no chain loops.
-      if (!vars.collections.empty() && r.chance(0.2)) c.extends = r.of(vars.collections).id;
-      vars.collections.push_back(std::move(c));
+      if (!vars.collections.empty() && r.chance(0.2)) c.extends = r.of(vars.collections.get()).id;
+      vars.collections.mut().push_back(std::move(c));
     }
     for (std::size_t n = r.below(10) + 2; n > 0; --n) {
-      const Collection& c = r.of(vars.collections);
+      const Collection& c = r.of(vars.collections.get());
       Variable v;
       v.id = "VariableID:" + std::to_string(vars.variables.size() + 1) + ":" + std::to_string(r.below(999));
       v.name = name() + "/" + name();

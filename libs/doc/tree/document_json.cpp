@@ -97,7 +97,7 @@ void each_written_field(const Document& doc, Put&& put) {
   put("pages", doc.pages);
   put("nodes", doc.nodes());
   put("next_id", doc.next_id);
-  put("styles", doc.styles);
+  put("styles", doc.styles.get());
   put("variables", doc.variables);
   put("current_page", doc.current_page);
   put("document_colors", doc.document_colors);

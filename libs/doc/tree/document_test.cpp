@@ -286,10 +286,10 @@ TEST(Document, ImageRefsOfLayersAndPaintStyles) {
   t.edit(b).fills = {Paint{ImagePaint{"same"}}};
   Style style;
   style.kind.value = StyleKind::Paint{{Paint{ImagePaint{"from-style"}}}};
-  t.doc.styles.push_back(style);
+  t.doc.styles.mut().push_back(style);
   Style effect;
   effect.kind.value = StyleKind::Effect{};
-  t.doc.styles.push_back(effect);
+  t.doc.styles.mut().push_back(effect);
   EXPECT_EQ(t.doc.image_refs(), (std::set<std::string, std::less<>>{"from-style", "same"}));
 }
 

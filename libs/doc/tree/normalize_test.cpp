@@ -158,7 +158,7 @@ TEST(NormalizeTexts, RestoresOrClearsStyleLinks) {
   TextStyle big;
   big.font_size = 32;
   heading.kind.value = StyleKind::Text{big};
-  t.doc.styles.push_back(heading);
+  t.doc.styles.mut().push_back(heading);
 
   const NodeId bound = t.add(NodeType::Text, 1);
   auto& data = *t.edit(bound).as<NodeKind::Text>();

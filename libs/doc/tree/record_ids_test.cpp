@@ -101,9 +101,9 @@ TEST(RecordIds, ModeIds) {
   EXPECT_EQ(new_mode_id(doc, "X"), std::nullopt);
   doc.variables.collections = {collection("X", {"X/mode7", "X/mode8"})};
   EXPECT_EQ(new_mode_id(doc, "X"), "X/mode3");
-  doc.variables.collections[0] = collection("X", {"X/mode1", "X/mode2", "X/mode3"});
+  doc.variables.collections.mut()[0] = collection("X", {"X/mode1", "X/mode2", "X/mode3"});
   EXPECT_EQ(new_mode_id(doc, "X"), "X/mode4");
-  doc.variables.collections[0] = collection("X", {"X/mode2", "X/mode3"});
+  doc.variables.collections.mut()[0] = collection("X", {"X/mode2", "X/mode3"});
   EXPECT_EQ(new_mode_id(doc, "X"), "X/mode4");
   doc.next_free_id(3);
   EXPECT_EQ(new_mode_id(doc, "X"), fmt::format("X/mode{}", kClient(3) + 1));

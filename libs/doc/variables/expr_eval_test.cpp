@@ -36,9 +36,9 @@ Variable make_variable(std::string id, std::string name, VariableType type, Vari
 // type; "total" is an alias of "count".
 Variables fixture() {
   Variables vars;
-  vars.collections.push_back(
+  vars.collections.mut().push_back(
       Collection{kTheme, "Theme", {{kLight, "Light"}, {kDark, "Dark mode"}}, std::nullopt});
-  vars.collections.push_back(Collection{"VariableCollectionId:2", "Odd (name)", {{"m9", "Only"}}, std::nullopt});
+  vars.collections.mut().push_back(Collection{"VariableCollectionId:2", "Odd (name)", {{"m9", "Only"}}, std::nullopt});
   vars.variables = {
       make_variable("VariableID:1", "count", VariableType::Number, {{kLight, num(3)}, {kDark, num(5)}}),
       make_variable("VariableID:2", "title", VariableType::String, {{kLight, str("Hi")}}),
@@ -305,13 +305,13 @@ TEST(ExprDisplay, MissingReferencesAndDeepTrees) {
   const Expr in_dark = parse("count[Dark mode]", vars);
   const Expr theme = parse("mode(Theme)", vars);
   // Renaming the mode shows the new name, since the tree holds its id.
-  vars.collections[0].modes[1].name = "Night";
+  vars.collections.mut()[0].modes[1].name = "Night";
   EXPECT_EQ(display(in_dark, vars), "count[Night]");
-  vars.collections[0].modes[1].name = " padded";
+  vars.collections.mut()[0].modes[1].name = " padded";
   EXPECT_EQ(display(in_dark, vars), "count[\" padded\"]");
-  vars.collections[0].modes.pop_back();
+  vars.collections.mut()[0].modes.pop_back();
   EXPECT_EQ(display(in_dark, vars), "count[\"(missing mode)\"]");
-  vars.collections.erase(vars.collections.begin());
+  vars.collections.mut().erase(vars.collections.mut().begin());
   EXPECT_EQ(display(theme, vars), "mode(\"(missing collection)\")");
   EXPECT_EQ(display(Expr::alias("gone"), vars), "(missing variable)");
   EXPECT_EQ(display(Expr::in_mode("gone", "x"), vars), "(missing variable)[\"(missing mode)\"]");

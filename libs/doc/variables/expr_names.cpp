@@ -186,7 +186,7 @@ std::shared_ptr<const ExprNameIndex> VariableList::expr_name_index() const {
   if (index) return index;
   // Readers that come here at once each build one; the first published is
   // kept and handed to all of them.
-  auto built = std::make_shared<const ExprNameIndex>(items_);
+  auto built = std::make_shared<const ExprNameIndex>(items_.get());
   if (index_.compare_exchange_strong(index, built)) return built;
   return index;
 }

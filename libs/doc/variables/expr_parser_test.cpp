@@ -30,13 +30,13 @@ Variable make_variable(std::string id, std::string name, std::string collection,
 // starts with a digit, one that starts with a keyword.
 Variables fixture() {
   Variables vars;
-  vars.collections.push_back(Collection{"VariableCollectionId:1",
+  vars.collections.mut().push_back(Collection{"VariableCollectionId:1",
                                         "Theme",
                                         {{"VariableCollectionId:1/mode1", "Light"},
                                          {"VariableCollectionId:1/mode2", "Dark"},
                                          {"VariableCollectionId:1/mode3", "High contrast"}},
                                         std::nullopt});
-  vars.collections.push_back(Collection{"VariableCollectionId:2", "Size", {{"m1", "Small"}}, std::nullopt});
+  vars.collections.mut().push_back(Collection{"VariableCollectionId:2", "Size", {{"m1", "Small"}}, std::nullopt});
   const auto n = VariableType::Number;
   vars.variables = {
       make_variable("VariableID:1", "count", "VariableCollectionId:1", n),

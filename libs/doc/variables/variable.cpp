@@ -42,27 +42,36 @@ VariableList& VariableList::operator=(std::vector<Variable> items) {
 VariableList& VariableList::operator=(std::initializer_list<Variable> items) { return edit() = items, *this; }
 VariableList::~VariableList() = default;
 
+std::vector<Variable>& VariableList::edit() {
+  index_.store(nullptr);
+  return items_.mut();
+}
+
 void VariableList::push_back(const Variable& v) { edit().push_back(v); }
 void VariableList::push_back(Variable&& v) { edit().push_back(std::move(v)); }
 
+// The places are taken before the list is taken for writing, which copies
+// it when it is shared.
 VariableList::iterator VariableList::erase(const_iterator at) {
-  const auto offset = at - items_.cbegin();
-  return edit().erase(items_.cbegin() + offset);
+  const auto offset = at - items_.begin();
+  std::vector<Variable>& items = edit();
+  return items.erase(items.cbegin() + offset);
 }
 
 VariableList::iterator VariableList::erase(const_iterator first, const_iterator last) {
-  const auto from = first - items_.cbegin();
-  const auto to = last - items_.cbegin();
-  return edit().erase(items_.cbegin() + from, items_.cbegin() + to);
+  const auto from = first - items_.begin();
+  const auto to = last - items_.begin();
+  std::vector<Variable>& items = edit();
+  return items.erase(items.cbegin() + from, items.cbegin() + to);
 }
 
 void VariableList::pop_back() { edit().pop_back(); }
 void VariableList::clear() { edit().clear(); }
 void VariableList::resize(size_type n) { edit().resize(n); }
-void VariableList::reserve(size_type n) { items_.reserve(n); }
+void VariableList::reserve(size_type n) { items_.mut().reserve(n); }
 
 bool operator==(const VariableList& a, const VariableList& b) { return a.items_ == b.items_; }
-bool operator==(const VariableList& a, const std::vector<Variable>& b) { return a.items_ == b; }
+bool operator==(const VariableList& a, const std::vector<Variable>& b) { return a.items_.get() == b; }
 
 std::string VariableValue::display(const VariableValue& value) {
   return std::visit(base::Overloaded{

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "doc/paint/color.hpp"
+#include "doc/tree/shared_field.hpp"
 
 namespace sketvane::doc {
 
@@ -119,9 +120,11 @@ class ExprNameIndex;
 // is built by the first reader that asks for it (any thread may; the first
 // one built is the one kept), shared by copies, which hold the same names,
 // and dropped by every non-const access, which may change them; the next
-// reader builds it again. Holds the same rule as a vector's iterators: a
-// reference or iterator taken through non-const access is not used to
-// change the list once the list has been read again.
+// reader builds it again. The variables themselves are shared by copies
+// too, until one of them is changed: the first non-const access of a shared
+// list copies it. Holds the same rule as a vector's iterators: a reference
+// or iterator taken through non-const access is not used to change the list
+// once the list has been read again or copied.
 class VariableList {
  public:
   using value_type = Variable;
@@ -149,25 +152,22 @@ class VariableList {
   ~VariableList();
 
   // Reading.
-  const std::vector<Variable>& items() const { return items_; }
-  operator const std::vector<Variable>&() const { return items_; }  // NOLINT: reads as the vector
+  const std::vector<Variable>& items() const { return items_.get(); }
+  operator const std::vector<Variable>&() const { return items_.get(); }  // NOLINT: reads as the vector
   bool empty() const { return items_.empty(); }
   size_type size() const { return items_.size(); }
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
-  const_iterator cbegin() const { return items_.cbegin(); }
-  const_iterator cend() const { return items_.cend(); }
+  const_iterator cbegin() const { return items_.begin(); }
+  const_iterator cend() const { return items_.end(); }
   const Variable& operator[](size_type i) const { return items_[i]; }
-  const Variable& at(size_type i) const { return items_.at(i); }
+  const Variable& at(size_type i) const { return items_.get().at(i); }
   const Variable& front() const { return items_.front(); }
   const Variable& back() const { return items_.back(); }
   const Variable* data() const { return items_.data(); }
 
   // Changing: each drops the index first.
-  std::vector<Variable>& edit() {
-    index_.store(nullptr);
-    return items_;
-  }
+  std::vector<Variable>& edit();
   iterator begin() { return edit().begin(); }
   iterator end() { return edit().end(); }
   Variable& operator[](size_type i) { return edit()[i]; }
@@ -183,8 +183,9 @@ class VariableList {
   }
   template <class... A>
   iterator insert(const_iterator at, A&&... args) {
-    const auto offset = at - items_.cbegin();
-    return edit().insert(items_.cbegin() + offset, std::forward<A>(args)...);
+    const auto offset = at - items_.begin();
+    std::vector<Variable>& items = edit();
+    return items.insert(items.cbegin() + offset, std::forward<A>(args)...);
   }
   iterator erase(const_iterator at);
   iterator erase(const_iterator first, const_iterator last);
@@ -193,6 +194,10 @@ class VariableList {
   void resize(size_type n);
   void reserve(size_type n);  // moves items, changes no name
 
+  // Whether both hold the very same shared variables: copies of one list
+  // that neither changed since.
+  bool same_items(const VariableList& o) const { return items_.same_record(o.items_); }
+
   // The index of the names and ids (see expr_names.hpp), built on first use.
   std::shared_ptr<const ExprNameIndex> expr_name_index() const;
 
@@ -200,7 +205,7 @@ class VariableList {
   friend bool operator==(const VariableList& a, const std::vector<Variable>& b);
 
  private:
-  std::vector<Variable> items_;
+  SharedList<Variable> items_;
   mutable std::atomic<std::shared_ptr<const ExprNameIndex>> index_;
 };
 
@@ -208,7 +213,7 @@ class VariableList {
 // order and take the first match, except the expression parser's, which
 // looks names up in the variables' index.
 struct Variables {
-  std::vector<Collection> collections;
+  SharedList<Collection> collections;
   VariableList variables;
 
   friend bool operator==(const Variables&, const Variables&) = default;

@@ -20,6 +20,7 @@
 
 #include "base/json/typed_codec.hpp"
 #include "doc/paint/color_json.hpp"
+#include "doc/tree/shared_field_json.hpp"
 #include "doc/variables/variable.hpp"
 
 namespace sketvane::base::json {

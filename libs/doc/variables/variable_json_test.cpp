@@ -380,7 +380,7 @@ TEST(VariablesJson, BothListsAlwaysWrittenAndOptionalOnReading) {
   EXPECT_EQ(file_text(Variables{}), R"({"collections":[],"variables":[]})");
   EXPECT_EQ(value_text(Variables{}), R"({"collections":[],"variables":[]})");
   Variables both;
-  both.collections.push_back(Collection{"c", "C", {{"m", "M"}}, std::nullopt});
+  both.collections.mut().push_back(Collection{"c", "C", {{"m", "M"}}, std::nullopt});
   Variable v = plain_variable();
   v.collection = "c";
   v.values = {{"m", number(4)}};
@@ -459,7 +459,7 @@ TEST(VariablesJson, RandomRecordsSurviveBothForms) {
     expect_round_trip(random_variable(r));
     expect_round_trip(random_collection(r));
     Variables all;
-    for (int k = r.below(3); k > 0; --k) all.collections.push_back(random_collection(r));
+    for (int k = r.below(3); k > 0; --k) all.collections.mut().push_back(random_collection(r));
     for (int k = r.below(3); k > 0; --k) all.variables.push_back(random_variable(r));
     expect_round_trip(all);
     if (HasFatalFailure()) return;

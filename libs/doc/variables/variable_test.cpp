@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -90,6 +91,49 @@ TEST(Variables, LookupsInALongListTakeTheFirstMatchToo) {
   vars.variables.erase(vars.variables.begin());
   EXPECT_EQ(variable_by_id(vars, "V:0"), nullptr);
   EXPECT_EQ(variable_by_id(vars, "V:1"), &vars.variables[0]);
+}
+
+// A copy shares both lists until it writes one, and then has its own: what
+// the writer took places from before the copy was made lands in its own
+// list, and the original keeps every variable and collection it had.
+TEST(Variables, CopiesShareTheListsUntilOneWrites) {
+  struct Case {
+    const char* what;
+    void (*edit)(Variables&);
+    std::vector<std::string> want_ids;
+  };
+  const Case cases[] = {
+      {"erase at a place", [](Variables& v) { v.variables.erase(v.variables.cbegin() + 1); }, {"V:1", "V:3"}},
+      {"erase a range", [](Variables& v) { v.variables.erase(v.variables.cbegin(), v.variables.cbegin() + 2); }, {"V:3"}},
+      {"insert at a place",
+       [](Variables& v) { v.variables.insert(v.variables.cbegin() + 1, variable("V:9", "new", "C:1", {})); },
+       {"V:1", "V:9", "V:2", "V:3"}},
+      {"push back", [](Variables& v) { v.variables.push_back(variable("V:9", "new", "C:1", {})); },
+       {"V:1", "V:2", "V:3", "V:9"}},
+      {"write through an index", [](Variables& v) { v.variables[2].id = "V:0"; }, {"V:1", "V:2", "V:0"}},
+      {"reserve only", [](Variables& v) { v.variables.reserve(64); }, {"V:1", "V:2", "V:3"}},
+  };
+  for (const Case& c : cases) {
+    Variables original = fixture();
+    original.variables.resize(3);
+    const Variables kept = original;
+    Variables copy = original;
+    EXPECT_TRUE(copy.variables.same_items(original.variables)) << c.what;
+    EXPECT_TRUE(copy.collections.same_record(original.collections)) << c.what;
+    c.edit(copy);
+    std::vector<std::string> ids;
+    for (const Variable& v : std::as_const(copy.variables)) ids.push_back(v.id);
+    EXPECT_EQ(ids, c.want_ids) << c.what;
+    EXPECT_FALSE(copy.variables.same_items(original.variables)) << c.what;
+    EXPECT_TRUE(copy.collections.same_record(original.collections)) << c.what << ": the other list stays shared";
+    EXPECT_EQ(original, kept) << c.what;
+    EXPECT_TRUE(original.variables.same_items(kept.variables)) << c.what;
+  }
+  Variables original = fixture();
+  Variables copy = original;
+  copy.collections.mut()[0].name = "Renamed";
+  EXPECT_EQ(original.collections[0].name, "Theme");
+  EXPECT_TRUE(copy.variables.same_items(original.variables));
 }
 
 TEST(Variables, ModeForCollection) {

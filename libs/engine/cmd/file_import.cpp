@@ -147,8 +147,8 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
   }
 
   for (const auto& [hash, image] : other.images) document.images.try_emplace(hash, image);
-  append_missing(document.styles, other.styles, [](const doc::Style& s) -> std::string_view { return s.id; });
-  append_missing(document.variables.collections, other.variables.collections,
+  append_missing(document.styles.mut(), other.styles.get(), [](const doc::Style& s) -> std::string_view { return s.id; });
+  append_missing(document.variables.collections.mut(), other.variables.collections.get(),
                  [](const doc::Collection& c) -> std::string_view { return c.id; });
   append_missing(document.variables.variables.edit(), other.variables.variables.items(),
                  [](const doc::Variable& v) -> std::string_view { return v.id; });

@@ -121,10 +121,10 @@ struct DesignImport : ::testing::Test {
     doc::Style style;
     style.id = "S:1";
     style.name = "Imported name";
-    other.styles.push_back(style);
+    other.styles.mut().push_back(style);
     doc::Collection collection;
     collection.id = "VariableCollectionId:1";
-    other.variables.collections.push_back(collection);
+    other.variables.collections.mut().push_back(collection);
   }
 
   std::string data() const {
@@ -140,7 +140,7 @@ TEST_F(DesignImport, PagesAreAppendedWithFlowsRemappedAndStylesOnce) {
   doc::Style own;
   own.id = "S:1";
   own.name = "Own name";
-  mine.styles.push_back(own);
+  mine.styles.mut().push_back(own);
   Engine e = Engine::from_document(std::move(mine));
   set_selection(e, {e.active_tab()->document->node(1)->children[0]});
   const std::vector<NodeId> selection = e.active_tab()->selection;

@@ -101,7 +101,8 @@ CommandResult style_duplicate(Engine& engine, const Value& args) {
   copy.name = std::move(name);
   copy.id = doc::new_style_id(document);
   const std::string id = copy.id;
-  document.styles.insert(document.styles.begin() + static_cast<std::ptrdiff_t>(*at) + 1, std::move(copy));
+  std::vector<doc::Style>& styles = document.styles.mut();
+  styles.insert(styles.begin() + static_cast<std::ptrdiff_t>(*at) + 1, std::move(copy));
   return Value(base::json::Object{{"id", Value(id)}});
 }
 
@@ -173,7 +174,7 @@ CommandResult style_rename_folder(Engine& engine, const Value& args) {
 
   const std::string prefix = *folder + "/";
   bool any = false;
-  for (doc::Style& s : document.styles) {
+  for (doc::Style& s : document.styles.mut()) {
     if (!s.name.starts_with(prefix) || is_library_style(document, s.id)) continue;
     s.name = *name + "/" + s.name.substr(prefix.size());
     any = true;
@@ -195,7 +196,7 @@ CommandResult style_delete(Engine& engine, const Value& args) {
   if (!found) return std::unexpected(invalid(kCommand, "no such style"));
   if (is_library_style(document, found->id)) return std::unexpected(library_copy_refused(kCommand));
   const std::string id = found->id;
-  std::erase_if(document.styles, [&](const doc::Style& s) { return s.id == id; });
+  std::erase_if(document.styles.mut(), [&](const doc::Style& s) { return s.id == id; });
 
   std::vector<NodeId> users;
   for (const auto& [node_id, ref] : document.nodes())

@@ -232,7 +232,7 @@ CommandResult style_create(Engine& engine, const Value& args) {
   if (from_layer) style.bound = style_bindings_from_layer(*document.node(*source), slot, style);
   const std::string id = style.id;
   const doc::StyleKind stored = style.kind;
-  document.styles.push_back(std::move(style));
+  document.styles.mut().push_back(std::move(style));
 
   if (selected) {
     auto n = document.node_mut(selected->node);
@@ -373,7 +373,7 @@ CommandResult style_update(Engine& engine, const Value& args) {
     if (!name) return std::unexpected(invalid(kCommand, "name can't be empty"));
   }
 
-  doc::Style& edited = document.styles[*at];
+  doc::Style& edited = document.styles.mut()[*at];
   if (name) edited.name = std::move(*name);
   if (std::optional<std::string> description = arg_str(args, "description")) edited.description = std::move(*description);
   if (value) {
@@ -409,7 +409,7 @@ CommandResult style_bind(Engine& engine, const Value& args) {
     return std::unexpected(invalid_with(
         kCommand, fmt::format("the style has no field `{}` to bind", base::quote_input(*field))));
   const std::string key = canonical_binding_key(*field);
-  doc::Style& style = document.styles[*at];
+  doc::Style& style = document.styles.mut()[*at];
   if (!variable) {
     style.bound.erase(key);
   } else {

@@ -301,7 +301,7 @@ TEST(StyleCommands, AGradientHasNoBindableColourOfItsOwn) {
   g.stops = {{0, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}};
   doc::Paint paint = doc::solid_paint({0, 0, 0, 1});
   paint.kind = g;
-  std::get<doc::StyleKind::Paint>(d.styles.front().kind.value).paints = {paint};
+  std::get<doc::StyleKind::Paint>(d.styles.mut().front().kind.value).paints = {paint};
   Engine e = Engine::from_document(std::move(d));
   auto r = execute_command(e, "style.bind", Value(Object{{"style", "Brand"}, {"field", "fill"}, {"variable", "brand"}}));
   ASSERT_FALSE(r.has_value());

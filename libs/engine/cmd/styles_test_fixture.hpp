@@ -80,7 +80,7 @@ inline doc::Document styles_document() {
   // Collection 3 "Brand B" extends Theme and inherits brand as "VariableID:6".
   doc::Collection extended = make_collection("VariableCollectionId:3", "Brand B", {{light, "Light"}, {dark, "Dark"}});
   extended.extends = theme;
-  d.variables.collections.insert(d.variables.collections.begin() + 1, std::move(extended));
+  d.variables.collections.mut().insert(d.variables.collections.begin() + 1, std::move(extended));
   doc::Variable inherited =
       make_variable("VariableID:6", "brand", "VariableCollectionId:3", {{light, color_value(1, 0, 0)}});
   inherited.extends = "VariableID:1";

@@ -263,7 +263,7 @@ CommandResult rename_mode(Engine& engine, const Value& args) {
   if (!d) return std::unexpected(d.error());
   auto at = find_collection_mode(**d, kCommand, args);
   if (!at) return std::unexpected(at.error());
-  for (doc::Mode& mode : (*d)->variables.collections[at->collection].modes)
+  for (doc::Mode& mode : (*d)->variables.collections.mut()[at->collection].modes)
     if (mode.id == at->mode) mode.name = std::move(*name);
   return ok_result();
 }
@@ -275,7 +275,7 @@ CommandResult remove_mode(Engine& engine, const Value& args) {
   doc::Document& document = **d;
   auto at = find_collection_mode(document, kCommand, args);
   if (!at) return std::unexpected(at.error());
-  doc::Collection& collection = document.variables.collections[at->collection];
+  doc::Collection& collection = document.variables.collections.mut()[at->collection];
   if (collection.modes.size() < 2) return std::unexpected(invalid(kCommand, "a collection keeps at least one mode"));
   std::erase_if(collection.modes, [&](const doc::Mode& m) { return m.id == at->mode; });
   const std::string collection_id = collection.id;
@@ -295,7 +295,7 @@ CommandResult move_mode(Engine& engine, const Value& args) {
   if (!d) return std::unexpected(d.error());
   auto at = find_collection_mode(**d, kCommand, args);
   if (!at) return std::unexpected(at.error());
-  std::vector<doc::Mode>& modes = (*d)->variables.collections[at->collection].modes;
+  std::vector<doc::Mode>& modes = (*d)->variables.collections.mut()[at->collection].modes;
   const auto from = std::ranges::find_if(modes, [&](const doc::Mode& m) { return m.id == at->mode; });
   doc::Mode moving = std::move(*from);
   modes.erase(from);
@@ -312,7 +312,7 @@ CommandResult rename_collection(Engine& engine, const Value& args) {
   if (!d) return std::unexpected(d.error());
   auto at = find_collection_arg(**d, kCommand, args);
   if (!at) return std::unexpected(at.error());
-  std::vector<doc::Collection>& list = (*d)->variables.collections;
+  std::vector<doc::Collection>& list = (*d)->variables.collections.mut();
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i != *at && list[i].name == *name)
       return std::unexpected(invalid_with(
@@ -334,7 +334,8 @@ CommandResult delete_collection(Engine& engine, const Value& args) {
   for (const doc::Variable& v : document.variables.variables)
     if (v.collection == collection_id) ids.insert(v.id);
   if (auto deleted = delete_variables(document, ids); !deleted) return std::unexpected(deleted.error());
-  document.variables.collections.erase(document.variables.collections.begin() + static_cast<std::ptrdiff_t>(*at));
+  std::vector<doc::Collection>& collections = document.variables.collections.mut();
+  collections.erase(collections.begin() + static_cast<std::ptrdiff_t>(*at));
   if (auto cleared = clear_mode_choices(document, collection_id, std::nullopt); !cleared)
     return std::unexpected(cleared.error());
   return Value(Object{{"deletedVariables", Value(static_cast<std::uint64_t>(ids.size()))}});

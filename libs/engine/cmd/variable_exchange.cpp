@@ -244,7 +244,7 @@ class VariablesMerge {
                                     doc::collection_ids_with_prefix(document_.variables.collections));
     added.name = unique_collection_name(document_, name);
     std::string id = added.id;
-    document_.variables.collections.push_back(std::move(added));
+    document_.variables.collections.mut().push_back(std::move(added));
     ++added_collections_;
     return id;
   }
@@ -256,7 +256,7 @@ class VariablesMerge {
     for (const doc::Mode& m : document_.variables.collections[at].modes)
       if (m.name == name) return m.id;
     std::string id = doc::new_mode_id(document_, collection_id).value_or(collection_id + "/mode1");
-    doc::Collection& collection = document_.variables.collections[at];
+    doc::Collection& collection = document_.variables.collections.mut()[at];
     const std::optional<std::string> first =
         collection.modes.empty() ? std::nullopt : std::optional<std::string>(collection.modes.front().id);
     collection.modes.push_back({id, name});

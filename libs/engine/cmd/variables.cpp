@@ -58,7 +58,7 @@ CommandResult variable_create_collection(Engine& engine, const Value& args) {
     collection.modes.push_back({fmt::format("{}/mode1", collection.id), "Mode 1"});
   }
   std::string id = collection.id;
-  document.variables.collections.push_back(std::move(collection));
+  document.variables.collections.mut().push_back(std::move(collection));
   return Value(Object{{"id", Value(std::move(id))}});
 }
 
@@ -89,7 +89,7 @@ CommandResult variable_add_mode(Engine& engine, const Value& args) {
   } else if (!found->modes.empty()) {
     source = found->modes.front().id;
   }
-  for (doc::Collection& c : document.variables.collections) {
+  for (doc::Collection& c : document.variables.collections.mut()) {
     if (c.id != collection_id) continue;
     c.modes.push_back({*mode_id, std::move(*name)});
     break;

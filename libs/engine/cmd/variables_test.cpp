@@ -34,7 +34,7 @@ TEST(VariableCommands, TypeWordsAreJudgedBeforeTheDocument) {
 TEST(VariableCommands, NewModeNumbersSkipNumbersInUse) {
   doc::Document d = testing::styles_document();
   // The second of three modes was removed: the count says 3, which is taken.
-  d.variables.collections.front().modes = {{"VariableCollectionId:1/mode1", "Light"},
+  d.variables.collections.mut().front().modes = {{"VariableCollectionId:1/mode1", "Light"},
                                            {"VariableCollectionId:1/mode3", "Dim"}};
   Engine e = Engine::from_document(std::move(d));
   auto r = execute_command(e, "variable.addMode", Value(Object{{"collection", "Theme"}, {"name", "Dark"}}));

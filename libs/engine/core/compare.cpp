@@ -50,7 +50,7 @@ bool document_meta_eq(const doc::Document& a, const doc::Document& b) {
   // to the record changes its size and stops the build here until it is
   // listed, compared or left out on purpose.
   static_assert(
-      sizeof(D) == 672,
+      sizeof(D) == 624,
       "doc::Document changed: list the new field below (compared or ignored), then update this size");
   // Left out: `changed` (the commit's working set), `next_id` and
   // `id_client` (where new ids come from), the mask cache, the records last

@@ -52,12 +52,12 @@ TEST(DocumentMetaEq, Table) {
       {"comments", [](Document& d) { d.comments.mut().push_back(doc::Comment{}); }, false},
       {"colour profile", [](Document& d) { d.color_profile = doc::ColorProfile::DisplayP3; }, false},
       {"image presets", [](Document& d) { d.image_presets.push_back(doc::ImagePreset{}); }, false},
-      {"variables", [](Document& d) { d.variables.collections.push_back(doc::Collection{}); }, false},
+      {"variables", [](Document& d) { d.variables.collections.mut().push_back(doc::Collection{}); }, false},
       {"style order",
        [](Document& d) {
          d.styles = {doc::Style{}, doc::Style{}};
-         d.styles[0].id = "a";
-         d.styles[1].id = "b";
+         d.styles.mut()[0].id = "a";
+         d.styles.mut()[1].id = "b";
        },
        false},
   };

@@ -24,7 +24,7 @@ TEST(InspectDocument, AFreshDocumentAndItsKeys) {
   Engine engine = testing::structure_engine();
   OpenDoc& tab = *engine.active_tab();
   tab.selection = {3, 2};
-  tab.document.make_mut().styles.push_back({"S:1", "Brand", "", doc::StyleKind{doc::StyleKind::Effect{}}, {}});
+  tab.document.make_mut().styles.mut().push_back({"S:1", "Brand", "", doc::StyleKind{doc::StyleKind::Effect{}}, {}});
   tab.saved = tab.document;
   const Value v = inspect_document(engine, 8, false);
   std::vector<std::string> keys;

@@ -257,7 +257,7 @@ TEST(InspectLayer, FormsTable) {
          doc::Style style;
          style.id = "S:1";
          style.name = "Brand / Primary";
-         d.styles.push_back(style);
+         d.styles.mut().push_back(style);
          doc::Node& n = add(d, 1, NodeType::Rectangle, 0, 0);
          n.fills = {doc::Paint{.kind = doc::SolidPaint{{0, 1, 0, 1}}, .visible = false}, solid(1, 0, 0),
                     solid(0, 0, 1, 1, 0.5f)};
@@ -307,7 +307,7 @@ TEST(InspectLayer, FormsTable) {
          doc::Style style;
          style.id = "S:e";
          style.name = "Elevation 1";
-         d.styles.push_back(style);
+         d.styles.mut().push_back(style);
          doc::Node& n = add(d, 1, NodeType::Rectangle, 0, 0);
          doc::DropShadow shadow;
          shadow.color = {0, 0, 0, 1};
@@ -360,7 +360,7 @@ TEST(InspectLayer, Typography) {
   doc::Style heading;
   heading.id = "S:t";
   heading.name = "Heading";
-  full.styles.push_back(heading);
+  full.styles.mut().push_back(heading);
   full.variables.variables.push_back(variable("V:s", "size/m"));
   full.variables.variables.push_back(variable("V:c", "copy/title"));
   EXPECT_EQ(section_of(full, id, "Typography"),

@@ -52,23 +52,13 @@ std::unordered_set<std::string_view> locals_of(std::span<const doc::ImportedReco
   return out;
 }
 
-// Whether the two lists are copies of one list neither of which changed
-// since: a list keeps the index of its names that it was given or built
-// until it changes, and copies share it, so two lists holding the very same
-// index hold the same variables. The index of a list that has none is built
-// here, as the next command's copy of it then shares it.
-bool same_unchanged_list(const doc::VariableList& before, const doc::VariableList& after) {
-  return before.expr_name_index() == after.expr_name_index();
-}
-
 bool variable_copies_unchanged(const doc::Libraries& libraries, const doc::Variables& before,
                                const doc::Variables& after) {
   if (libraries.variables.empty() && libraries.collections.empty()) return true;
-  if (before.collections == after.collections &&
-      (same_unchanged_list(before.variables, after.variables) || before.variables == after.variables))
-    return true;
+  // Lists that neither side wrote are the very same shared lists.
+  if (before.collections == after.collections && before.variables == after.variables) return true;
   if (!copies_unchanged(libraries.variables, before.variables.items(), after.variables.items())) return false;
-  if (!copies_unchanged(libraries.collections, before.collections, after.collections)) return false;
+  if (!copies_unchanged(libraries.collections, before.collections.get(), after.collections.get())) return false;
   if (libraries.collections.empty()) return true;
   // A copied collection holds the library's variables and no others.
   const auto copied_collections = locals_of(libraries.collections);
@@ -81,10 +71,10 @@ bool variable_copies_unchanged(const doc::Libraries& libraries, const doc::Varia
 // Style copies are held to the same rule as variable copies: the refusal
 // names styles, and a copy edited here would no longer match its library
 // without any record saying so.
-bool style_copies_unchanged(const doc::Libraries& libraries, const std::vector<doc::Style>& before,
-                            const std::vector<doc::Style>& after) {
+bool style_copies_unchanged(const doc::Libraries& libraries, const doc::SharedList<doc::Style>& before,
+                            const doc::SharedList<doc::Style>& after) {
   if (libraries.styles.empty() || before == after) return true;
-  return copies_unchanged(libraries.styles, before, after);
+  return copies_unchanged(libraries.styles, before.get(), after.get());
 }
 
 // Up to this many changed layers are each walked to their page on their

@@ -52,7 +52,7 @@ struct RuleFixture {
     doc::Document design = testing::kit_design();
     doc::StyleKind::Paint red;
     red.paints.push_back(doc::solid_paint(doc::Color{1, 0, 0, 1}));
-    design.styles[0].kind.value = red;
+    design.styles.mut()[0].kind.value = red;
     library.document = std::make_shared<const doc::Document>(std::move(design));
     testing::write_library_file(kit, library);
     testing::write_bytes(extra, testing::document_file_bytes(doc::Document("Extra")));
@@ -65,8 +65,8 @@ struct RuleFixture {
                              .value();
     (void)doc::insert_new_node(d, local, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Dot", 0, 0, 10, 10);
     (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Shape", 100, 0, 10, 10);
-    d.styles.push_back({.id = "S:own", .name = "Own", .description = {}, .kind = {}, .bound = {}});
-    d.variables.collections.push_back(
+    d.styles.mut().push_back({.id = "S:own", .name = "Own", .description = {}, .kind = {}, .bound = {}});
+    d.variables.collections.mut().push_back(
         {.id = "VariableCollectionId:9", .name = "Mine", .modes = {{"m1", "Light"}}, .extends = {}});
     doc::Variable mine;
     mine.id = "VariableID:9";
@@ -239,12 +239,12 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
           .value();
   const NodeId own = doc::insert_new_node(base, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Own", 0, 0, 10, 10)
                          .value();
-  base.styles.push_back({.id = "L:s", .name = "Copied", .description = {}, .kind = {}, .bound = {}});
+  base.styles.mut().push_back({.id = "L:s", .name = "Copied", .description = {}, .kind = {}, .bound = {}});
   doc::Variable v;
   v.id = "L:v";
   v.name = "copied";
   v.collection = "L:c";
-  base.variables.collections.push_back({.id = "L:c", .name = "Copied", .modes = {{"m", "M"}}, .extends = {}});
+  base.variables.collections.mut().push_back({.id = "L:c", .name = "Copied", .modes = {{"m", "M"}}, .extends = {}});
   base.variables.variables.push_back(v);
   {
     doc::Libraries& libs = base.libraries.make_mut();
@@ -284,12 +284,12 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
       {"copy deleted by a paste", "edit.pasteReplace", [&](doc::Document& d) { (void)doc::remove_node(d, copy); },
        false},
       {"copy deleted by an import", "file.import", [&](doc::Document& d) { (void)doc::remove_node(d, copy); }, false},
-      {"copied style renamed", "style.rename", [](doc::Document& d) { d.styles[0].name = "X"; }, true},
-      {"copied style deleted", "style.delete", [](doc::Document& d) { d.styles.clear(); }, true},
+      {"copied style renamed", "style.rename", [](doc::Document& d) { d.styles.mut()[0].name = "X"; }, true},
+      {"copied style deleted", "style.delete", [](doc::Document& d) { d.styles.mut().clear(); }, true},
       {"own style added in front of the copy",
        "style.create",
        [](doc::Document& d) {
-         d.styles.insert(d.styles.begin(), {.id = "own", .name = "Own", .description = {}, .kind = {}, .bound = {}});
+         d.styles.mut().insert(d.styles.begin(), {.id = "own", .name = "Own", .description = {}, .kind = {}, .bound = {}});
        },
        false},
       {"copied variable renamed", "variable.update", [](doc::Document& d) { d.variables.variables[0].name = "X"; },
@@ -303,7 +303,7 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
        },
        false},
       {"copied collection renamed", "variable.renameCollection",
-       [](doc::Document& d) { d.variables.collections[0].name = "X"; }, true},
+       [](doc::Document& d) { d.variables.collections.mut()[0].name = "X"; }, true},
       {"variable added to the copied collection",
        "variable.create",
        [&](doc::Document& d) {
@@ -315,7 +315,7 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
       {"own collection with a variable",
        "variable.create",
        [&](doc::Document& d) {
-         d.variables.collections.push_back({.id = "own", .name = "Own", .modes = {{"m", "M"}}, .extends = {}});
+         d.variables.collections.mut().push_back({.id = "own", .name = "Own", .modes = {{"m", "M"}}, .extends = {}});
          doc::Variable extra = v;
          extra.id = "own";
          extra.collection = "own";
@@ -351,7 +351,7 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
   doc::Document plain("Plain");
   doc::Document changed = plain;
   changed.get_node_mut(1)->name = "X";
-  changed.styles.push_back({.id = "s", .name = "S", .description = {}, .kind = {}, .bound = {}});
+  changed.styles.mut().push_back({.id = "s", .name = "S", .description = {}, .kind = {}, .bound = {}});
   EXPECT_FALSE(check_library_copy_edits("node.set", plain, changed));
 }
 

@@ -218,7 +218,7 @@ void drop_unused_styles(doc::Document& document, std::string_view library_id) {
   for (const doc::ImportedRecord& r : document.libraries->styles)
     if (r.library == library_id && !in_use.contains(r.local)) unused.insert(r.local);
   if (unused.empty()) return;
-  std::erase_if(document.styles, [&](const doc::Style& s) { return unused.contains(s.id); });
+  std::erase_if(document.styles.mut(), [&](const doc::Style& s) { return unused.contains(s.id); });
   std::erase_if(document.libraries.make_mut().styles, [&](const doc::ImportedRecord& r) {
     return r.library == library_id && unused.contains(r.local);
   });
@@ -293,7 +293,7 @@ void drop_unused_collections(doc::Document& document, std::string_view library_i
   for (const doc::ImportedRecord& r : document.libraries->collections)
     if (r.library == library_id && !in_use.contains(r.local)) unused.insert(r.local);
   if (unused.empty()) return;
-  std::erase_if(document.variables.collections, [&](const doc::Collection& c) { return unused.contains(c.id); });
+  std::erase_if(document.variables.collections.mut(), [&](const doc::Collection& c) { return unused.contains(c.id); });
   std::erase_if(document.libraries.make_mut().collections, [&](const doc::ImportedRecord& r) {
     return r.library == library_id && unused.contains(r.local);
   });

@@ -35,7 +35,7 @@ struct Builder {
                                     std::uint64_t version = 1) {
     return {.library = std::move(library), .key = std::move(key), .local = std::move(local), .version = version};
   }
-  void style(std::string id) { d.styles.push_back({.id = std::move(id), .name = {}, .description = {}, .kind = {}, .bound = {}}); }
+  void style(std::string id) { d.styles.mut().push_back({.id = std::move(id), .name = {}, .description = {}, .kind = {}, .bound = {}}); }
   doc::Variable& variable(std::string id, std::string collection) {
     doc::Variable v;
     v.id = std::move(id);
@@ -49,7 +49,7 @@ struct Builder {
     v.values["m2"] = doc::VariableValue{doc::VariableValue::Alias{std::move(target)}};
   }
   void collection(std::string id, std::optional<std::string> extends = {}) {
-    d.variables.collections.push_back({.id = std::move(id), .name = {}, .modes = {{"m1", "One"}}, .extends = extends});
+    d.variables.collections.mut().push_back({.id = std::move(id), .name = {}, .modes = {{"m1", "One"}}, .extends = extends});
   }
 };
 
@@ -123,7 +123,7 @@ TEST(DropUnusedLibraryCopies, StylesVariablesAndCollectionsInUseStay) {
   b.variable("k:aliased", "k:C1");
   Builder::alias(b.variable("mine", "own C"), "k:aliased");
   b.variable("k:style", "k:C1");
-  b.d.styles[3].bound["paints/0/color"] = "k:style";
+  b.d.styles.mut()[3].bound["paints/0/color"] = "k:style";
   b.variable("k:parent", "k:C1");
   b.variable("inherits", "own C").extends = "k:parent";
   b.variable("k:unused", "k:C2");
@@ -210,7 +210,7 @@ TEST(PendingLibraryUpdates, NewerLiveCopiesAndNewVariablesOfExtendedCollections)
   EXPECT_EQ(pending.size(), 5u);
 
   // Without the extending collection, fg is nothing to this file.
-  b.d.variables.collections.pop_back();
+  b.d.variables.collections.mut().pop_back();
   EXPECT_EQ(pending_library_updates(b.d, library_v3()).variables.size(), 1u);
 }
 
@@ -224,7 +224,7 @@ TEST(DefaultPublishSelection, NamesAndTheLastPublicationDecide) {
   const NodeId inner = b.add(button, NodeType::Component, "Inner");
   b.style("S:1");
   b.style("S:2");
-  b.d.styles[1].name = "_private";
+  b.d.styles.mut()[1].name = "_private";
   b.collection("C:1");
 
   const PublishCandidates contents = library_contents(b.d);

@@ -368,7 +368,7 @@ TEST(ResolveVariables, ChangedReferencesCoverNamesAliasesAndOrder) {
   }
   {
     doc::Variables now = before;
-    now.collections[0].modes.push_back({"n", "n"});
+    now.collections.mut()[0].modes.push_back({"n", "n"});
     EXPECT_EQ(detail::changed_variable_references(before, now), std::nullopt);
   }
 }
@@ -444,7 +444,7 @@ TEST(ResolveStyles, LinkedLayersShowTheStyleInTheirOwnModes) {
 
 TEST(ResolveStyles, AChangedStyleReachesEveryLinkThatNamesItsId) {
   StyleFixture f;
-  f.doc.styles.push_back(make_style("S:3", "Plain", {doc::StyleKind::Paint{{kGrey}}}));
+  f.doc.styles.mut().push_back(make_style("S:3", "Plain", {doc::StyleKind::Paint{{kGrey}}}));
   const NodeId a = f.linked_rect(2, "fillStyle", "S:3");
   const NodeId b = f.linked_rect(3, "fillStyle", "S:3");
   const NodeId c = f.linked_rect(2, "strokeStyle", "S:3");
@@ -452,7 +452,7 @@ TEST(ResolveStyles, AChangedStyleReachesEveryLinkThatNamesItsId) {
   f.node(by_name).rare_mut().styles.fill = "Plain";
   f.doc.changed.clear();
   const Document after = commit(f.doc, [&](Document& d) {
-    std::get<doc::StyleKind::Paint>(d.styles[2].kind.value).paints = {kBlue};
+    std::get<doc::StyleKind::Paint>(d.styles.mut()[2].kind.value).paints = {kBlue};
     d.get_node_mut(a)->name = "edited";  // a style edit alone commits nothing
   });
   EXPECT_EQ(after.node(a)->fills.get(), std::vector<doc::Paint>{kBlue});
@@ -481,8 +481,8 @@ TEST(ResolveStyles, TextRunsOfABoundStyleTakeTheLayersMode) {
 TEST(ResolveStyles, StyleVariablesKeepWhatCannotBeResolved) {
   StyleFixture f;
   Document d = f.doc;
-  d.styles.push_back(make_style("S:9", "Gone", {doc::StyleKind::Paint{{kGrey}}}, {{"fills/0/color", "deleted"}}));
-  d.styles.push_back(make_style("S:10", "Free", {doc::StyleKind::Paint{{kGrey}}}));
+  d.styles.mut().push_back(make_style("S:9", "Gone", {doc::StyleKind::Paint{{kGrey}}}, {{"fills/0/color", "deleted"}}));
+  d.styles.mut().push_back(make_style("S:10", "Free", {doc::StyleKind::Paint{{kGrey}}}));
   const std::vector<doc::Style> before = d.styles;
   resolve_style_variables(d);
   EXPECT_EQ(d.styles, before);
@@ -490,7 +490,7 @@ TEST(ResolveStyles, StyleVariablesKeepWhatCannotBeResolved) {
 
 TEST(StyleLinks, DirectEditsDropLinksThatNoLongerMatch) {
   StyleFixture f;
-  f.doc.styles.push_back(make_style("S:3", "Line", {doc::StyleKind::Paint{{kGrey}}}));
+  f.doc.styles.mut().push_back(make_style("S:3", "Line", {doc::StyleKind::Paint{{kGrey}}}));
   const NodeId r = f.linked_rect(2);
   const NodeId dark = f.linked_rect(3);
   f.node(r).rare_mut().styles.stroke = "S:3";
@@ -578,7 +578,7 @@ TEST(StyleLinks, TextRunsCarryTheIdOfTheStyleTheyLookLike) {
 TEST(StyleLinks, LinkingTakesTheStyleInTheLayersModes) {
   StyleFixture f;
   // A style named like another style's id: whichever comes first wins.
-  f.doc.styles.insert(f.doc.styles.begin(),
+  f.doc.styles.mut().insert(f.doc.styles.begin(),
                       make_style("S:8", "S:1", {doc::StyleKind::Paint{{kGrey}}}));
   const NodeId r = f.add(3, NodeType::Rectangle, "R");
   ASSERT_TRUE(apply_style_to_node(f.doc, r, "fillStyle", "S:1").has_value());

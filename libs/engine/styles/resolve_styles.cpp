@@ -126,7 +126,7 @@ void resolve_style_variables(doc::Document& document) {
     doc::Style copy = document.styles[i];
     prune_style_bindings(copy);
     copy.kind = resolve_style_value(document, copy, {});
-    if (copy != document.styles[i]) document.styles[i] = std::move(copy);
+    if (copy != document.styles[i]) document.styles.mut()[i] = std::move(copy);
   }
 }
 

@@ -85,10 +85,10 @@ TEST(Collectors, TextStylesAndImportedRecords) {
   doc::Document doc;
   doc::TextStyle big;
   big.font_size = 30;
-  doc.styles.resize(2);
-  doc.styles[0].id = "S:1";
-  doc.styles[1].id = "S:2";
-  doc.styles[1].kind.value = doc::StyleKind::Text{big};
+  doc.styles.mut().resize(2);
+  doc.styles.mut()[0].id = "S:1";
+  doc.styles.mut()[1].id = "S:2";
+  doc.styles.mut()[1].kind.value = doc::StyleKind::Text{big};
   const auto texts = text_styles_by_id(doc);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].first, "S:2");

@@ -85,7 +85,7 @@ TEST(ListResolvers, ExportCollectionsAndStyles) {
   }
 
   doc::Document d;
-  d.styles.push_back(make_style("S:1", "Red"));
+  d.styles.mut().push_back(make_style("S:1", "Red"));
   const std::vector<std::string> ok_refs = {"Red", "S:1"};
   auto styles = resolve_style_refs("style.apply", ok_refs, d);
   ASSERT_TRUE(styles.has_value());
@@ -101,8 +101,8 @@ TEST(ListResolvers, PublishSelection) {
   const NodeId a = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Button");
   const NodeId b = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Button");
   const NodeId c = t.add(doc::NodeType::Component, t.page, 0, 0, 10, 10, "Card");
-  t.doc.styles.push_back(make_style("S:1", "Button"));
-  t.doc.variables.collections.push_back(make_collection("C:1", "Tokens"));
+  t.doc.styles.mut().push_back(make_style("S:1", "Button"));
+  t.doc.variables.collections.mut().push_back(make_collection("C:1", "Tokens"));
   const PublishCandidates cand{{a, b, c}, {"S:1"}, {"C:1"}};
   struct Case {
     const char* args;

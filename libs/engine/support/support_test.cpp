@@ -101,7 +101,7 @@ TEST(BranchChangeLine, DocumentFieldsAndKeyedRecords) {
   doc::Document base("B");
   doc::Style existing;
   existing.id = "S:1";
-  base.styles.push_back(existing);
+  base.styles.mut().push_back(existing);
   auto style = [](std::string id) { return EntryKey{EntryKey::Style{std::move(id)}}; };
   struct Case {
     const char* what;

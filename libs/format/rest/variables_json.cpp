@@ -203,7 +203,7 @@ void read_collections(const Value& source, doc::Variables& out, std::map<std::st
     collection.name = name_member(entry.value, "name").value_or("Collection");
     std::vector<std::string>& ids = modes_of[id];
     for (const doc::Mode& m : collection.modes) ids.push_back(m.id);
-    out.collections.push_back(std::move(collection));
+    out.collections.mut().push_back(std::move(collection));
   }
 }
 
@@ -401,7 +401,7 @@ std::optional<ImportedVariables> import_rest_meta_variables(const Value& value) 
   fill_missing_modes(pending, modes_of);
   sort_by_positions(pending, order_positions(*source, "variableOrder"),
                     [](const doc::Variable& v) -> const std::string& { return v.id; });
-  sort_by_positions(out.variables.collections, order_positions(*source, "collectionOrder"),
+  sort_by_positions(out.variables.collections.mut(), order_positions(*source, "collectionOrder"),
                     [](const doc::Collection& c) -> const std::string& { return c.id; });
   out.variables.variables = std::move(pending);
   out.warnings = warnings.texts();

@@ -213,7 +213,7 @@ TEST(AssetListing, EditsThatTouchNoAssetKeepTheListing) {
       {"the component renamed", [&](doc::testing::TestDoc& d) { d.edit(comp).name = "Pill"; }, false},
       {"a component added", [&](doc::testing::TestDoc& d) { d.add(NodeType::Component, d.page); }, false},
       {"its frame renamed", [&](doc::testing::TestDoc& d) { d.edit(frame).name = "Panel"; }, false},
-      {"a style added", [&](doc::testing::TestDoc& d) { d.doc.styles.push_back(paint_style("S:9", "New")); }, false},
+      {"a style added", [&](doc::testing::TestDoc& d) { d.doc.styles.mut().push_back(paint_style("S:9", "New")); }, false},
   };
   for (const Case& c : cases) {
     doc::testing::TestDoc d;

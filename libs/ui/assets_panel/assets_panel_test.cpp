@@ -40,7 +40,7 @@ struct AssetsPanelFrames : testing::AppFixture {
     doc::Style brand;
     brand.id = "S:1";
     brand.name = "Brand";
-    d.styles.push_back(brand);
+    d.styles.mut().push_back(brand);
     d.libraries.make_mut().enabled = {{.id = "kit", .name = "Team kit", .path = "/nowhere/kit.sketvane"}};
     app = make_app(std::move(d));
     // What a failed read left in the cache.
@@ -155,7 +155,7 @@ struct ManyStylesFrames : AssetsPanelFrames {
       style.id = "S:" + std::to_string(i);
       style.name = "Colour " + std::to_string(i);
       style.kind.value = doc::StyleKind::Paint{{doc::solid_paint(doc::Color{1, 0, 0, 1})}};
-      d.styles.push_back(std::move(style));
+      d.styles.mut().push_back(std::move(style));
     }
     app = make_app(std::move(d));
     app->engine.tabs[0].selection = {rect};

@@ -107,12 +107,12 @@ struct PublishFormFrames : testing::AppFixture {
       doc::Style s;
       s.id = id;
       s.name = name;
-      d.styles.push_back(s);
+      d.styles.mut().push_back(s);
     }
     doc::Collection colours;
     colours.id = "C:1";
     colours.name = "Colours";
-    d.variables.collections.push_back(colours);
+    d.variables.collections.mut().push_back(colours);
     use(std::move(d));
   }
   void use(doc::Document d) {

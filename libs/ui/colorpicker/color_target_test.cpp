@@ -113,7 +113,7 @@ TEST_F(ColorTargetTest, EveryTargetKindAppliesItsCommand) {
   // A paint style, its paint at the index replaced.
   run("style.create", R"({"type":"paint","name":"Brand","value":["#FF0000","#00FF00"]})");
   apply_color(*app, ColorTarget{ColorTarget::StylePaint{"Brand", 1}}, blue, false);
-  const auto& paints = std::get<doc::StyleKind::Paint>(document().styles.at(0).kind.value).paints;
+  const auto& paints = std::get<doc::StyleKind::Paint>(document().styles.get().at(0).kind.value).paints;
   ASSERT_EQ(paints.size(), 2u);
   EXPECT_EQ(paints[1], blue);
   EXPECT_EQ(flattened_color(paints[0], {}).to_hex(), "#FF0000");

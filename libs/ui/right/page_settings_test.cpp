@@ -49,7 +49,7 @@ TEST(PageSettings, LocalCountsLeaveLibraryCopiesOut) {
   doc::Style style;
   style.id = "S:1";
   style.name = "Style";
-  d.styles.push_back(style);
+  d.styles.mut().push_back(style);
   EXPECT_EQ(local_variable_count(d), 3u);
   EXPECT_EQ(local_style_count(d), 1u);
   d.libraries.make_mut().variables = {{"L", "k", "V:1", 1}, {"L", "j", "V:3", 1}};

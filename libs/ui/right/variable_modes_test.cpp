@@ -61,7 +61,7 @@ TEST(VariableModeCollections, WhichCollectionsGetARow) {
   const Library brand("L1", {collection("t", "Theme", {"Light", "Dark"}), collection("d", "Density", {"One"})});
   const Library hidden("L2", {collection("s", "Size", {"S", "M"})}, false);
   Library empty("L3", {});
-  empty.document.variables.collections.push_back(collection("x", "Unlisted", {"A", "B"}));
+  empty.document.variables.collections.mut().push_back(collection("x", "Unlisted", {"A", "B"}));
   const Case cases[] = {
       {"own three modes and one mode",
        [](doc::Document& d) {
@@ -200,7 +200,7 @@ TEST(VariableModeRows, LibraryCaptions) {
   g.document.variables.collections = {collection("c1", "Copy", {"A", "B"}), collection("c2", "Own", {"A", "B"})};
   import(g.document, "L7", "k", "c1");
   import(g.document, "L7", "j", "c3");
-  g.document.variables.collections.push_back(collection("c3", "Copy two", {"A", "B"}));
+  g.document.variables.collections.mut().push_back(collection("c3", "Copy two", {"A", "B"}));
   const std::vector<VariableModeRow> rows = variable_mode_rows(g.document, {}, std::vector{g.add()});
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].entry.collection->name, "Own");

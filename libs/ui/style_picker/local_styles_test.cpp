@@ -33,7 +33,7 @@ struct LocalStylesFrames : testing::AppFixture {
       style.id = "S:" + std::to_string(i);
       style.name = "Colour " + std::to_string(i);
       style.kind.value = doc::StyleKind::Paint{{doc::solid_paint(doc::Color{0, 0, 1, 1})}};
-      d.styles.push_back(std::move(style));
+      d.styles.mut().push_back(std::move(style));
     }
     app = make_app(std::move(d));
   }

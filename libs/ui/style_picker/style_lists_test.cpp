@@ -274,7 +274,7 @@ TEST(StyleArgs, DropsInTheLocalStylesList) {
 TEST(StyleArgs, OpeningThePicker) {
   doc::Document d;
   d.styles = {paint_style("S:1", "Brand/Primary")};
-  d.styles[0].description = "Main colour";
+  d.styles.mut()[0].description = "Main colour";
   const std::vector<doc::NodeId> ids{3};
   const StylePickerState at = new_style_picker(ids, StyleSlot::Fill, 500.0f);
   EXPECT_EQ(at.top, 488.0f);

@@ -206,7 +206,7 @@ TEST(ChooseVariableDropdown, OpensThePickerForTheActionAnyType) {
 
 TEST(CollectionChoice, ListsEveryCollectionAndChoosesOnlyOneWithModes) {
   ProtoFixture f;
-  f.d.variables.collections.push_back({.id = "C:empty", .name = "Empty"});
+  f.d.variables.collections.mut().push_back({.id = "C:empty", .name = "Empty"});
   EditorApp app(engine::Engine::from_document(f.d), HostHooks{});
   KitFrames ui;
   const ProtoAddress address{.layer = f.layer, .interaction = 0, .path = {0}};

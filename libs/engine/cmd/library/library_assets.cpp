@@ -90,7 +90,7 @@ struct NamedCollection {
   const doc::PublishedLibrary& library = *resolved->library;
   const std::span<const doc::LibraryCollection> entries = library.manifest.collections;
   const std::vector<doc::Collection> none;
-  const std::vector<doc::Collection>& collections = library.document ? library.document->variables.collections : none;
+  const std::vector<doc::Collection>& collections = library.document ? library.document->variables.collections.get() : none;
   for (const auto field : {&doc::Collection::id, &doc::Collection::name}) {
     for (const doc::Collection& c : collections)
       if (is_published(entries, c.id) && c.*field == *text) return NamedCollection{*std::move(resolved), c};
@@ -148,7 +148,7 @@ void detach(doc::Document& document, std::string_view collection) {
     v.extends.reset();
     v.overrides.clear();
   }
-  if (doc::Collection* c = item_by_id(document.variables.collections, collection)) c->extends.reset();
+  if (doc::Collection* c = item_by_id(document.variables.collections.mut(), collection)) c->extends.reset();
 }
 
 void inherit(doc::Variable& v, const doc::Variable& parent, const std::vector<std::string>& parent_modes) {
@@ -208,7 +208,7 @@ void sync_one(doc::Document& document, const std::string& id, const doc::Collect
     }
     fit_own_variable(v, parent_modes);
   }
-  if (doc::Collection* c = item_by_id(document.variables.collections, id); c && c->modes != parent.modes) {
+  if (doc::Collection* c = item_by_id(document.variables.collections.mut(), id); c && c->modes != parent.modes) {
     c->modes = parent.modes;
   }
   for (const doc::Variable& pv : parent_variables) {
@@ -441,7 +441,7 @@ CommandResult extend_library_collection(Engine& engine, const Value& args) {
   extended.name = std::move(name);
   extended.extends = parent->second;
   const std::string id = extended.id;
-  d.variables.collections.push_back(std::move(extended));
+  d.variables.collections.mut().push_back(std::move(extended));
   sync_extended_collections(d);
   return Value(Object{{"id", Value(id)}});
 }

@@ -36,7 +36,7 @@ struct AssetsFixture : LibraryFixture {
                 .value_or(0);
     rect = doc::insert_new_node(doc, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", 10, 10, 20, 20)
                .value_or(0);
-    doc.variables.collections.push_back(doc::Collection{"VariableCollectionId:1", "Mine", {{"1:0", "Default"}}, {}});
+    doc.variables.collections.mut().push_back(doc::Collection{"VariableCollectionId:1", "Mine", {{"1:0", "Default"}}, {}});
     doc::Variable number;
     number.id = "VariableID:1";
     number.name = "Gap";
@@ -384,8 +384,8 @@ TEST(LibraryAssets, SyncDetachesFromAMissingOrExtendingParent) {
     const char* what;
     void (*change)(doc::Document&);
   } cases[] = {
-      {"parent deleted", [](doc::Document& d) { d.variables.collections.erase(d.variables.collections.begin()); }},
-      {"parent extends another", [](doc::Document& d) { d.variables.collections[0].extends = "Q"; }},
+      {"parent deleted", [](doc::Document& d) { d.variables.collections.mut().erase(d.variables.collections.begin()); }},
+      {"parent extends another", [](doc::Document& d) { d.variables.collections.mut()[0].extends = "Q"; }},
   };
   for (const auto& c : cases) {
     doc::Document d = extended_document();

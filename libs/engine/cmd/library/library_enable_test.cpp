@@ -230,7 +230,7 @@ TEST_F(LibraryEnableTest, ListShowsWhatThisFileCanPublishAndHasPublished) {
   // This file is the library: its publication, and what it offers next.
   doc::Document self = testing::kit_design();
   ASSERT_TRUE(doc::insert_new_node(self, 1, doc::NodeKind::of_type(doc::NodeType::Component), "_Base", 0, 0, 5, 5));
-  self.styles.push_back({.id = "S:2", .name = ".draft", .description = {}, .kind = {}, .bound = {}});
+  self.styles.mut().push_back({.id = "S:2", .name = ".draft", .description = {}, .kind = {}, .bound = {}});
   self.published_library = std::make_shared<const doc::PublishedLibrary>(testing::kit_publication(2));
   engine = testing::library_engine(std::move(self));
 

@@ -144,7 +144,7 @@ TEST_F(LibrarySwapTest, WhatHasNoCounterpartStaysAndIsNamed) {
        {"component Icon"},
        {"icon"}},
       {"a style of another type",
-       [](KitFile& k) { k.doc().styles[0].kind.value = doc::StyleKind::Text{}; },
+       [](KitFile& k) { k.doc().styles.mut()[0].kind.value = doc::StyleKind::Text{}; },
        {"style Red"},
        {"style"}},
       {"a variable of another type",
@@ -204,7 +204,7 @@ TEST_F(LibrarySwapTest, AnExtendedCollectionKeepsTheOldLibrary) {
   publish_b();
   UsingFile f(a, kit_a);
   const std::string old_collection = f.variables.collections.at("C:colours");
-  f.file.doc.variables.collections.push_back(
+  f.file.doc.variables.collections.mut().push_back(
       doc::Collection{"VariableCollectionId:9", "Brand colours", {{"m:light", "Light"}}, old_collection});
   auto swapped = swap_library(f.file.doc, a->manifest.id, *b);
   ASSERT_TRUE(swapped.has_value()) << swapped.error().to_string();

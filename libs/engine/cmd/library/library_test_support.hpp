@@ -88,8 +88,8 @@ inline doc::Document kit_design() {
   add(1, doc::NodeType::ComponentSet, "Toggle");
   add(4, doc::NodeType::Component, "State=On");
   add(1, doc::NodeType::Component, "Hidden");
-  d.styles.push_back({.id = "S:1", .name = "Red", .description = {}, .kind = {}, .bound = {}});
-  d.variables.collections.push_back(
+  d.styles.mut().push_back({.id = "S:1", .name = "Red", .description = {}, .kind = {}, .bound = {}});
+  d.variables.collections.mut().push_back(
       {.id = "VariableCollectionId:1", .name = "Theme", .modes = {{"m1", "Light"}, {"m2", "Dark"}}, .extends = {}});
   for (const char* name : {"bg", "fg"}) {
     doc::Variable v;

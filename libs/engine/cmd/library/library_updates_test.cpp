@@ -37,8 +37,8 @@ struct LibraryUpdatesTest : ::testing::Test {
     const NodeId store = doc::library_components_page(d).value();
     button = doc::insert_new_node(d, store, doc::NodeKind::of_type(doc::NodeType::Component), "Button", 0, 0, 10, 10)
                  .value();
-    d.styles.push_back({.id = "kit1:S:1", .name = "Red", .description = {}, .kind = {}, .bound = {}});
-    d.variables.collections.push_back({.id = "kit1:VariableCollectionId:1", .name = "Theme", .modes = {}, .extends = {}});
+    d.styles.mut().push_back({.id = "kit1:S:1", .name = "Red", .description = {}, .kind = {}, .bound = {}});
+    d.variables.collections.mut().push_back({.id = "kit1:VariableCollectionId:1", .name = "Theme", .modes = {}, .extends = {}});
     doc::Variable bg;
     bg.id = "kit1:VariableID:1";
     bg.collection = "kit1:VariableCollectionId:1";
@@ -113,7 +113,7 @@ TEST_F(LibraryUpdatesTest, UnreadableOrReplacedLibrariesAreErrorsBesideTheOthers
 
 TEST_F(LibraryUpdatesTest, AVariableNewToAnExtendedCollectionIsListedWithoutAnId) {
   doc::Document& d = engine.active_tab()->document.make_mut();
-  d.variables.collections.push_back(
+  d.variables.collections.mut().push_back(
       {.id = "VariableCollectionId:7", .name = "Brand", .modes = {}, .extends = "kit1:VariableCollectionId:1"});
   auto r = updates();
   ASSERT_TRUE(r.has_value()) << r.error().to_string();
@@ -188,7 +188,7 @@ struct AcceptUpdatesTest : ::testing::Test {
   void publish_changes(std::uint64_t version) {
     doc::Document design = testing::kit_design();
     design.get_node_mut(3)->name = "Fill (new)";
-    design.styles[0].description = "now brighter";
+    design.styles.mut()[0].description = "now brighter";
     doc::PublishedLibrary changed = testing::publication("kit1", "Kit", version, std::move(design));
     changed.manifest.components = testing::kit_publication().manifest.components;
     changed.manifest.styles = testing::kit_publication().manifest.styles;
@@ -242,7 +242,7 @@ TEST_F(AcceptUpdatesTest, ANewVersionWithNothingChangedOnlyRefreshesTheLink) {
 }
 
 TEST_F(AcceptUpdatesTest, ADeletedStyleCopyStaysDeleted) {
-  engine.active_tab()->document.make_mut().styles.clear();
+  engine.active_tab()->document.make_mut().styles.mut().clear();
   publish_changes(3);
   auto r = accept();
   ASSERT_TRUE(r.has_value()) << r.error().to_string();

@@ -152,7 +152,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
   AssetIdSet styles = used_styles;
   styles.insert(selection.styles.begin(), selection.styles.end());
   for (const doc::Style& s : document.styles)
-    if (styles.contains(s.id)) lib.styles.push_back(s);
+    if (styles.contains(s.id)) lib.styles.mut().push_back(s);
 
   const AssetIdSet selected_collections(selection.collections.begin(), selection.collections.end());
   const AssetIdSet variables = gathered_variables(document, selected_collections, used.variables);
@@ -164,7 +164,7 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
     collections.insert(v.collection);
   }
   for (const doc::Collection& c : document.variables.collections)
-    if (collections.contains(c.id)) lib.variables.collections.push_back(c);
+    if (collections.contains(c.id)) lib.variables.collections.mut().push_back(c);
 
   for (const std::string& key : lib.image_refs())
     if (auto it = document.images.find(key); it != document.images.end()) lib.images.emplace(key, it->second);

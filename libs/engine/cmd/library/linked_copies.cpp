@@ -142,7 +142,7 @@ AssetIdMap copy_library_styles(doc::Document& document, const doc::PublishedLibr
       if (update && version > record->version) {
         doc::Style copy = *style;
         copy.id = local;
-        *item_by_id(document.styles, local) = std::move(copy);
+        *item_by_id(document.styles.mut(), local) = std::move(copy);
         upsert_imported_record(document.libraries.make_mut().styles, {library_id, id, local, version});
       }
       out.emplace(id, local);
@@ -150,7 +150,7 @@ AssetIdMap copy_library_styles(doc::Document& document, const doc::PublishedLibr
       std::string local = new_local_asset_id(library_id, id, live);
       doc::Style copy = *style;
       copy.id = local;
-      document.styles.push_back(std::move(copy));
+      document.styles.mut().push_back(std::move(copy));
       local_ids.insert(local);
       upsert_imported_record(document.libraries.make_mut().styles, {library_id, id, local, version});
       out.emplace(id, std::move(local));
@@ -188,7 +188,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
       const std::string local = record->local;
       if (update && version > record->version) {
         copy.id = local;
-        *item_by_id(document.variables.collections, local) = std::move(copy);
+        *item_by_id(document.variables.collections.mut(), local) = std::move(copy);
         upsert_imported_record(document.libraries.make_mut().collections, {library_id, id, local, version});
       }
       out.collections.emplace(id, local);
@@ -198,7 +198,7 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
     local_collections.insert(copy.id);
     upsert_imported_record(document.libraries.make_mut().collections, {library_id, id, copy.id, version});
     out.collections.emplace(id, copy.id);
-    document.variables.collections.push_back(std::move(copy));
+    document.variables.collections.mut().push_back(std::move(copy));
   }
 
   // Every variable has its local id before any is written, so that aliases

@@ -69,8 +69,8 @@ TEST(LinkedCopies, StylesAreCopiedOnceUnderTheirLocalIds) {
 
 TEST(LinkedCopies, AStyleOfTheFileWithTheLocalIdMakesTheCopyNumbered) {
   LibraryFixture f;
-  f.doc.styles.push_back(testing::paint_style("LIB:S:red", "Mine"));
-  f.doc.styles.push_back(testing::paint_style("LIB:S:red#2", "Mine too"));
+  f.doc.styles.mut().push_back(testing::paint_style("LIB:S:red", "Mine"));
+  f.doc.styles.mut().push_back(testing::paint_style("LIB:S:red#2", "Mine too"));
   EXPECT_EQ(copy_library_styles(f.doc, *f.library, {"S:red"}, false), (AssetIdMap{{"S:red", "LIB:S:red#3"}}));
   EXPECT_EQ(style_ids(f.doc), (std::vector<std::string>{"LIB:S:red", "LIB:S:red#2", "LIB:S:red#3"}));
   EXPECT_EQ(f.doc.styles[0].name, "Mine");
@@ -90,10 +90,10 @@ TEST(LinkedCopies, UpdatesRefreshOnlyOlderCopiesInPlace) {
     libs.styles[0].version = c.record_version;
     libs.variables[0].version = c.record_version;
     libs.collections[0].version = c.record_version;
-    f.doc.styles[0].name = "Edited here";
+    f.doc.styles.mut()[0].name = "Edited here";
     f.doc.variables.variables.edit()[0].name = "Edited here";
-    f.doc.variables.collections[0].name = "Edited here";
-    f.doc.styles.push_back(testing::paint_style("S:after", "After"));
+    f.doc.variables.collections.mut()[0].name = "Edited here";
+    f.doc.styles.mut().push_back(testing::paint_style("S:after", "After"));
 
     EXPECT_EQ(copy_library_styles(f.doc, *f.library, {"S:red"}, c.update), (AssetIdMap{{"S:red", "LIB:S:red"}}));
     const auto vars = copy_library_variables(f.doc, *f.library, {"V:brand"}, {}, c.update);
@@ -111,7 +111,7 @@ TEST(LinkedCopies, UpdatesRefreshOnlyOlderCopiesInPlace) {
 TEST(LinkedCopies, ACopyWhoseStyleWasDeletedIsMadeAgainAndItsRecordOverwritten) {
   LibraryFixture f;
   (void)copy_library_styles(f.doc, *f.library, {"S:red"}, false);
-  f.doc.styles.clear();
+  f.doc.styles.mut().clear();
   f.doc.libraries.make_mut().styles[0].version = 1;
   EXPECT_EQ(copy_library_styles(f.doc, *f.library, {"S:red"}, false), (AssetIdMap{{"S:red", "LIB:S:red"}}));
   EXPECT_EQ(style_ids(f.doc), (std::vector<std::string>{"LIB:S:red"}));
@@ -188,7 +188,7 @@ TEST(LinkedCopies, ACollectionCopyExtendsNothing) {
 TEST(LinkedCopies, AVariableOfTheFileWithTheLocalIdMakesTheCopyNumbered) {
   LibraryFixture f;
   f.doc.variables.variables.push_back(make_variable("LIB:V:brand", "Mine", "C:own", {}));
-  f.doc.variables.collections.push_back(doc::Collection{"LIB:C:colours", "Mine", {}, std::nullopt});
+  f.doc.variables.collections.mut().push_back(doc::Collection{"LIB:C:colours", "Mine", {}, std::nullopt});
   const LinkedVariableCopies out = copy_library_variables(f.doc, *f.library, {"V:button"}, {}, false);
   EXPECT_EQ(out.variables, (AssetIdMap{{"V:brand", "LIB:V:brand#2"}, {"V:button", "LIB:V:button"}}));
   EXPECT_EQ(out.collections, (AssetIdMap{{"C:colours", "LIB:C:colours#2"}}));
