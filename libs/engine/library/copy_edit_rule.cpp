@@ -106,21 +106,29 @@ bool touches_store_page(const doc::Document& before, const doc::Document& after)
   if (!store) store = doc::hidden_store_page(before);
   if (!store) return false;
   const std::vector<NodeId> changed = after.changed.sorted();
-  const auto written = [&](NodeId id) {
+  // Where the layer lies after the command, then, unless it kept its
+  // parent, where it lay before: an ancestor that moved was written too,
+  // and is walked itself.
+  const auto on_store_page = [&](NodeId id, auto&& page_before, auto&& page_after) {
     const doc::NodeRef* was = before.node_ref(id);
     const doc::NodeRef* is = after.node_ref(id);
-    return !(was && is && was->same_record(*is));
+    if (was && is && was->same_record(*is)) return false;
+    if (page_after(id) == store) return true;
+    if (was && is && (*was)->parent == (*is)->parent) return false;
+    return page_before(id) == store;
   };
   if (changed.size() <= kPlainWalks) {
-    return std::any_of(changed.begin(), changed.end(), [&](NodeId id) {
-      return written(id) && (page_walk(before, id) == store || page_walk(after, id) == store);
-    });
+    const auto walk_before = [&](NodeId id) { return page_walk(before, id); };
+    const auto walk_after = [&](NodeId id) { return page_walk(after, id); };
+    return std::any_of(changed.begin(), changed.end(),
+                       [&](NodeId id) { return on_store_page(id, walk_before, walk_after); });
   }
   PageOfLayers pages_before(before);
   PageOfLayers pages_after(after);
-  return std::any_of(changed.begin(), changed.end(), [&](NodeId id) {
-    return written(id) && (pages_before.page_of(id) == store || pages_after.page_of(id) == store);
-  });
+  const auto walk_before = [&](NodeId id) { return pages_before.page_of(id); };
+  const auto walk_after = [&](NodeId id) { return pages_after.page_of(id); };
+  return std::any_of(changed.begin(), changed.end(),
+                     [&](NodeId id) { return on_store_page(id, walk_before, walk_after); });
 }
 
 }  // namespace

@@ -272,6 +272,10 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
        "layer.move",
        [&](doc::Document& d) { (void)doc::move_node(d, own, store, std::nullopt); },
        true},
+      {"copy moved out to the file's own frame",
+       "layer.move",
+       [&](doc::Document& d) { (void)doc::move_node(d, copy, own, std::nullopt); },
+       true},
       {"new layer under the store page",
        "node.create",
        [&](doc::Document& d) {
