@@ -21,7 +21,7 @@ doc::Document with_variables() {
   doc::Collection c;
   c.id = "C";
   c.name = "Tokens";
-  d.variables.collections.push_back(c);
+  d.variables.collections.mut().push_back(c);
   doc::Variable space;
   space.id = "V:space";
   space.name = "space";
