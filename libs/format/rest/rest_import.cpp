@@ -785,7 +785,7 @@ void import_variables(RestImportContext& context, const Value& source) {
   for (doc::Collection& collection : imported->variables.collections) {
     const bool held = std::any_of(into.collections.begin(), into.collections.end(),
                                   [&](const doc::Collection& c) { return c.id == collection.id; });
-    if (!held) into.collections.push_back(std::move(collection));
+    if (!held) into.collections.mut().push_back(std::move(collection));
   }
   for (const doc::Variable& variable : imported->variables.variables) {
     if (!doc::variable_by_id(into, variable.id)) into.variables.push_back(variable);
