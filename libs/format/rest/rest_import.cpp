@@ -782,7 +782,7 @@ void import_variables(RestImportContext& context, const Value& source) {
   auto imported = import_rest_meta_variables(source);
   if (!imported) return;
   doc::Variables& into = context.document.variables;
-  for (doc::Collection& collection : imported->variables.collections) {
+  for (doc::Collection& collection : imported->variables.collections.mut()) {
     const bool held = std::any_of(into.collections.begin(), into.collections.end(),
                                   [&](const doc::Collection& c) { return c.id == collection.id; });
     if (!held) into.collections.mut().push_back(std::move(collection));
