@@ -127,6 +127,12 @@ DecimalParts shortest_parts(double v) noexcept { return detail::shortest_parts_i
 DecimalParts shortest_parts(float v) noexcept { return detail::shortest_parts_inline(v); }
 ShortestDecimal shortest_decimal_reference(double v) noexcept { return reference_impl(v); }
 ShortestDecimal shortest_decimal_reference(float v) noexcept { return reference_impl(v); }
+double round_to_hundredths(double v) {
+  constexpr double kNoHundredths = 4503599627370496.0 / 100;  // 2^52 / 100
+  if (!(std::fabs(v) < kNoHundredths)) return v;
+  return std::round(v * 100) / 100;
+}
+
 std::string shortest_text(double v) { return shortest_text_impl(v); }
 std::string shortest_text(float v) { return shortest_text_impl(v); }
 

@@ -63,6 +63,11 @@ ShortestDecimal shortest_decimal_reference(float v) noexcept;
 
 // Shortest round-trip text as std::to_chars gives it ("0.1", "1e+16"); used
 // for diagnostics. JSON number text has its own layout (json/number_text.hpp).
+// v rounded to hundredths, half away from zero. From 2^52 / 100 on a double
+// has no hundredths left to round, and v * 100 could overflow to an
+// infinity: such a value comes back as it is (NaN stays NaN).
+double round_to_hundredths(double v);
+
 std::string shortest_text(double v);
 std::string shortest_text(float v);
 

@@ -44,6 +44,20 @@ TEST(SaturatingCast, BoundsNaNAndTruncation) {
   static_assert(saturating_cast<std::int8_t>(-1000.0) == -128);
 }
 
+TEST(RoundToHundredths, HalfAwayFromZeroUntilNoHundredthsAreLeft) {
+  struct Row {
+    double in, out;
+  };
+  const Row rows[] = {
+      {1.005, 1.0},  // 1.005 is stored just below 1.005
+      {1.125, 1.13}, {-1.125, -1.13}, {2.5e-3, 0.0}, {1e13 + 0.125, 1e13 + 0.13},
+      {1e307, 1e307}, {-1.7e308, -1.7e308},  // beyond 2^52 / 100 unchanged, never an infinity
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+  };
+  for (const Row& row : rows) EXPECT_EQ(round_to_hundredths(row.in), row.out) << row.in;
+  EXPECT_TRUE(std::isnan(round_to_hundredths(std::nan(""))));
+}
+
 TEST(ShortestDecimal, DigitsAndExponentAtEachWidth) {
   struct Case {
     double d;

@@ -29,6 +29,7 @@
 #include "engine/props/value_readers.hpp"
 #include "engine/support/member_case.hpp"
 #include "pathops/grid_layout.hpp"
+#include "base/numbers.hpp"
 
 namespace sketvane::engine {
 
@@ -63,7 +64,7 @@ Value written_list(const std::vector<T>& list) {
   return Value(std::move(out));
 }
 
-double round_hundredths(double v) { return std::round(v * 100) / 100; }
+double round_hundredths(double v) { return base::round_to_hundredths(v); }
 
 // Positions and sizes: hundredths, half away from zero, never -0.
 Value rounded(double v) {

@@ -95,6 +95,11 @@ TEST(NodeJson, GeometryRoundsAndIsFrameRelative) {
   mut(d, 7).transform.f = -0.001;
   EXPECT_EQ(key_of(d, 7, "x"), "10.0");
   EXPECT_EQ(key_of(d, 7, "y"), "0.0");
+  // Far out, a position has no hundredths to round and is written as it is
+  // (rounding through x * 100 gave an infinity, written as null).
+  mut(d, 7).transform.e = 1e307;
+  EXPECT_EQ(key_of(d, 7, "x"), "1e+307");
+  mut(d, 7).transform.e = 10.004;
   // A layer in a group in a frame is placed relative to the frame.
   EXPECT_EQ(key_of(d, 6, "x"), "60.0");
   EXPECT_EQ(key_of(d, 6, "absoluteBounds"), R"({"height":10.0,"width":10.0,"x":60.0,"y":60.0})");

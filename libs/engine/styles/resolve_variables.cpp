@@ -55,7 +55,7 @@ struct Resolved {
 
 // A number shown as text: two decimals at most, whole numbers without any.
 std::string number_text(double v) {
-  const double rounded = std::round(v * 100) / 100;
+  const double rounded = base::round_to_hundredths(v);
   if (std::abs(rounded - std::trunc(rounded)) < 1e-9) {
     std::int64_t whole = 0;
     if (rounded >= 9.2233720368547758e18) {

@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "ui/typography/ascii_case.hpp"
 #include "ui/typography/numeric_entry.hpp"
+#include "base/numbers.hpp"
 
 namespace sketvane::ui {
 
@@ -52,7 +53,7 @@ std::optional<double> plain_or_added(const NumericEntry& entry) {
   return entry.operand;
 }
 
-double round_hundredths(double x) { return std::round(x * 100.0) / 100.0; }
+double round_hundredths(double x) { return base::round_to_hundredths(x); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/popup.hpp"
 #include "ui/widgets/scrub_field.hpp"
+#include "base/numbers.hpp"
 
 namespace sketvane::ui {
 
@@ -32,7 +33,7 @@ void field(EditorApp& app, WidgetId id, const FieldLead& lead, std::optional<dou
 
 }  // namespace
 
-double point_hundredths(double v) { return std::round(v * 100) / 100; }
+double point_hundredths(double v) { return base::round_to_hundredths(v); }
 
 void width_point_row(double t, double scale, double weight, float width, EditorApp& app, std::uint64_t index) {
   right::PropertyRow row;
