@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/leb128.hpp"
+
 namespace sketvane::format {
 
 FigValue FigValue::number(double v) { return raw_float(fig_float(v)); }
@@ -77,13 +79,7 @@ std::string fig_debug_text(const FigValue& value) {
   return out;
 }
 
-void write_varuint(FigBytes& out, std::uint32_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
+void write_varuint(FigBytes& out, std::uint32_t v) { base::encode_uleb128(v, out); }
 
 void write_varuint64(FigBytes& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) {
