@@ -88,6 +88,9 @@ struct FigExportState {
   std::map<std::string, std::uint32_t, std::less<>> variable_ids;
   // (collection id, mode id) -> localID in session 2.
   std::map<std::pair<std::string, std::string>, std::uint32_t> mode_ids;
+  // The column and row track ids given to a grid, by the layer that ends
+  // its definition chain, so that copies of one grid share them.
+  std::map<doc::NodeId, std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>> grid_tracks;
   // Image key -> the image's hash text, or none when the image is missing
   // or too large; each key is looked up once per export.
   std::map<std::string, std::optional<std::string>, std::less<>> image_hashes;

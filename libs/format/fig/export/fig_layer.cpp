@@ -10,9 +10,14 @@
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
 #include "format/fig/export/fig_bindings.hpp"
+#include "format/fig/export/fig_component_props.hpp"
+#include "format/fig/export/fig_effects.hpp"
 #include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_geometry.hpp"
+#include "format/fig/export/fig_layout.hpp"
 #include "format/fig/export/fig_paint.hpp"
+#include "format/fig/export/fig_prototype.hpp"
+#include "format/fig/export/fig_text.hpp"
 #include "geom/shapes.hpp"
 #include "pathops/stroke_outline.hpp"
 
@@ -428,7 +433,6 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
 
 void fig_export_node_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
                             FigObject& fields) {
-  (void)parent;  // read by the auto-layout child fields
   add(fields, "visible", FigValue::boolean(node.visible));
   add(fields, "locked", FigValue::boolean(node.locked));
   add(fields, "opacity", FigValue::number(node.opacity));
@@ -453,12 +457,22 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
   }
   add(fields, "strokePaints", fig_paint_list(state, node.strokes.get(), FigPaintList::Stroke, bindings));
   add_stroke_fields(state, node, fields);
+  const std::vector<doc::Effect>& effects = node.cold().effects;
+  if (!effects.empty()) {
+    FigArray out;
+    out.reserve(effects.size());
+    for (std::size_t i = 0; i < effects.size(); ++i)
+      out.push_back(fig_effect_message(state, effects[i], i, bound.effects));
+    add(fields, "effects", FigValue::array(std::move(out)));
+  }
   add_corner_fields(node, fields);
   add(fields, "horizontalConstraint", FigValue::enumeration(horizontal_name(node.constraints.horizontal)));
   add(fields, "verticalConstraint", FigValue::enumeration(vertical_name(node.constraints.vertical)));
   if (any_of_kinds(node.kind.type(),
                    {NodeType::Frame, NodeType::Section, NodeType::Component, NodeType::ComponentSet, NodeType::Instance}))
     add(fields, "frameMaskDisabled", FigValue::boolean(!node.clip));
+  fig_layout_fields(state, node, parent, bound.grids, fields);
+  fig_export_and_prototype_fields(state, node, fields);
   add_style_links(state, node, fields);
   if (!bound.entries.empty()) {
     FigValue map = FigValue::object();
@@ -466,6 +480,7 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
     add(fields, "variableConsumptionMap", std::move(map));
   }
   const doc::NodeRare& rare = node.rare();
+  fig_variable_modes(state, rare.var_modes, fields);
   if (!rare.guides.empty()) note_loss(state, kFigGuidesNote);
   if (!rare.annotations.empty() || !rare.dev_resources.empty() || !rare.code_links.empty() ||
       rare.dev_status != doc::DevStatus::None)
@@ -506,7 +521,13 @@ bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const 
       mixed = mixed || (child && child->bool_op.has_value());
     });
     if (mixed) note_loss(state, kFigMixedBooleanNote);
+  } else if (const auto* text = node.as<doc::kinds::Text>()) {
+    fig_text_fields(state, *text, node.fills.get(), fields);
   } else if (const auto* component = node.as<doc::kinds::Component>(); component && !override_mode) {
+    FigArray defs;
+    for (const auto& [name, def] : component->props)
+      if (auto written = fig_component_prop_def(state, name, def)) defs.push_back(std::move(*written));
+    if (!defs.empty()) add(fields, "componentPropDefs", FigValue::array(std::move(defs)));
     if (std::any_of(component->props.begin(), component->props.end(),
                     [](const auto& p) { return std::holds_alternative<doc::SlotProp>(p.second); }))
       note_loss(state, kFigSlotNote);

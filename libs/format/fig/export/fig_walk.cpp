@@ -5,6 +5,7 @@
 #include "doc/tree/node.hpp"
 #include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_layer.hpp"
+#include "format/fig/export/fig_layout.hpp"
 
 namespace sketvane::format {
 
@@ -53,6 +54,7 @@ void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std
     fields.push_back({"backgroundEnabled", FigValue::boolean(true)});
     if (!page->guides.empty()) note_loss(state, kFigGuidesNote);
     if (!default_prototype(page->prototype)) note_loss(state, kFigPrototypeDeviceNote);
+    fig_variable_modes(state, node->rare().var_modes, fields);
   } else {
     children = fig_export_kind_fields(state, *node, parent_node, fields, false);
   }

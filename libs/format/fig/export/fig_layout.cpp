@@ -1,0 +1,202 @@
+#include "format/fig/export/fig_layout.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace sketvane::format {
+
+namespace {
+
+using doc::NodeType;
+
+std::string_view main_align_name(doc::MainAlign a) {
+  switch (a) {
+    case doc::MainAlign::Min: return "MIN";
+    case doc::MainAlign::Center: return "CENTER";
+    case doc::MainAlign::Max: return "MAX";
+    case doc::MainAlign::SpaceBetween: return "SPACE_BETWEEN";
+    case doc::MainAlign::SpaceAround: return "SPACE_AROUND";
+    case doc::MainAlign::SpaceEvenly: return "SPACE_EVENLY";
+  }
+  return "MIN";
+}
+
+std::string_view cross_align_name(doc::CrossAlign a) {
+  switch (a) {
+    case doc::CrossAlign::Min: return "MIN";
+    case doc::CrossAlign::Center: return "CENTER";
+    case doc::CrossAlign::Max: return "MAX";
+    case doc::CrossAlign::Baseline: return "BASELINE";
+  }
+  return "MIN";
+}
+
+std::string_view stack_size(doc::Sizing s) { return s == doc::Sizing::Hug ? "RESIZE_TO_FIT" : "FIXED"; }
+
+FigValue vector2(double x, double y) {
+  FigValue v = FigValue::object();
+  v.add("x", FigValue::number(x));
+  v.add("y", FigValue::number(y));
+  return v;
+}
+
+FigValue optional_vector(std::optional<double> x, std::optional<double> y) {
+  FigValue v = FigValue::object();
+  v.add("value", vector2(x.value_or(0), y.value_or(0)));
+  return v;
+}
+
+std::uint32_t next_track_id(FigExportState& state) {
+  if (state.session2_counter != std::numeric_limits<std::uint32_t>::max()) ++state.session2_counter;
+  return state.session2_counter;
+}
+
+bool frame_like(NodeType type) {
+  return type == NodeType::Frame || type == NodeType::Component || type == NodeType::ComponentSet ||
+         type == NodeType::Instance;
+}
+
+void own_layout_fields(FigExportState& state, const doc::Node& node, const FigFieldBindings& grid_bindings,
+                       FigObject& fields) {
+  if (node.layout) {
+    const doc::AutoLayout& l = *node.layout;
+    const doc::ChildLayout& own = node.child_layout.get();
+    const bool vertical = l.mode == doc::LayoutMode::Vertical;
+    fields.push_back({"stackMode", FigValue::enumeration(vertical ? "VERTICAL"
+                                                         : l.mode == doc::LayoutMode::Grid ? "GRID"
+                                                                                           : "HORIZONTAL")});
+    fields.push_back({"stackWrap", FigValue::enumeration(l.wrap ? "WRAP" : "NO_WRAP")});
+    fields.push_back({"stackHorizontalPadding", FigValue::number(l.padding[3])});
+    fields.push_back({"stackVerticalPadding", FigValue::number(l.padding[0])});
+    fields.push_back({"stackPaddingRight", FigValue::number(l.padding[1])});
+    fields.push_back({"stackPaddingBottom", FigValue::number(l.padding[2])});
+    fields.push_back({"stackPrimaryAlignItems", FigValue::enumeration(main_align_name(l.main_align))});
+    fields.push_back({"stackCounterAlignItems", FigValue::enumeration(cross_align_name(l.cross_align))});
+    fields.push_back({"stackPrimarySizing", FigValue::enumeration(stack_size(vertical ? own.sizing_v : own.sizing_h))});
+    fields.push_back({"stackCounterSizing", FigValue::enumeration(stack_size(vertical ? own.sizing_h : own.sizing_v))});
+    fields.push_back({"bordersTakeSpace", FigValue::boolean(l.strokes_included)});
+    fields.push_back({"stackReverseZIndex", FigValue::boolean(l.reverse_z)});
+    if (l.mode != doc::LayoutMode::Grid) {
+      fields.push_back({"stackSpacing", FigValue::number(l.gap)});
+      fields.push_back({"stackCounterSpacing", FigValue::number(l.cross_gap)});
+      fields.push_back({"stackCounterAlignContent",
+                        FigValue::enumeration(l.content_align == doc::ContentAlign::SpaceBetween ? "SPACE_BETWEEN"
+                                                                                                 : "AUTO")});
+    } else {
+      const doc::NodeId end = grid_definition_end(state.document, node.id);
+      const std::uint32_t columns = std::min(l.grid_columns, kFigMaxGridTracks);
+      const std::uint32_t rows = std::min(l.grid_rows, kFigMaxGridTracks);
+      std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> ids;
+      const auto known = state.grid_tracks.find(end);
+      if (known != state.grid_tracks.end() && known->second.first.size() == columns &&
+          known->second.second.size() == rows) {
+        ids = known->second;
+      } else {
+        for (std::uint32_t i = 0; i < columns; ++i) ids.first.push_back(next_track_id(state));
+        for (std::uint32_t i = 0; i < rows; ++i) ids.second.push_back(next_track_id(state));
+      }
+      fields.push_back({"gridColumnGap", FigValue::number(l.gap)});
+      fields.push_back({"gridRowGap", FigValue::number(l.cross_gap)});
+      fields.push_back({"gridColumns", fig_guid_position_map(ids.first)});
+      fields.push_back({"gridRows", fig_guid_position_map(ids.second)});
+      const auto sized = [](const doc::GridTrack& t) { return t.sizing != doc::Sizing::Fill; };
+      if (std::any_of(l.column_tracks.begin(), l.column_tracks.end(), sized) ||
+          std::any_of(l.row_tracks.begin(), l.row_tracks.end(), sized))
+        note_loss(state, kFigGridTrackNote);
+      state.grid_tracks[end] = std::move(ids);
+    }
+  }
+  const std::vector<doc::LayoutGrid>& grids = node.rare().grids;
+  if (!grids.empty()) {
+    FigArray out;
+    out.reserve(grids.size());
+    for (std::size_t i = 0; i < grids.size(); ++i) out.push_back(fig_layout_grid(grids[i], i, grid_bindings));
+    fields.push_back({"layoutGrids", FigValue::array(std::move(out))});
+  }
+}
+
+void child_fields(FigExportState& state, const doc::Node& node, const doc::Node& parent, FigObject& fields) {
+  const doc::AutoLayout& pl = *parent.layout;
+  const doc::ChildLayout& c = node.child_layout.get();
+  const bool vertical = pl.mode == doc::LayoutMode::Vertical;
+  const doc::Sizing primary = vertical ? c.sizing_v : c.sizing_h;
+  const doc::Sizing counter = vertical ? c.sizing_h : c.sizing_v;
+  if (primary == doc::Sizing::Fill) fields.push_back({"stackChildPrimaryGrow", FigValue::number(1.0)});
+  if (counter == doc::Sizing::Fill) fields.push_back({"stackChildAlignSelf", FigValue::enumeration("STRETCH")});
+  if (c.absolute) fields.push_back({"stackPositioning", FigValue::enumeration("ABSOLUTE")});
+  if (c.min_w || c.min_h) fields.push_back({"minSize", optional_vector(c.min_w, c.min_h)});
+  if (c.max_w || c.max_h) fields.push_back({"maxSize", optional_vector(c.max_w, c.max_h)});
+  if (pl.mode != doc::LayoutMode::Grid) return;
+  const auto tracks = state.grid_tracks.find(grid_definition_end(state.document, parent.id));
+  if (tracks == state.grid_tracks.end()) return;
+  const auto& [column_ids, row_ids] = tracks->second;
+  if (c.grid_column && *c.grid_column < column_ids.size())
+    fields.push_back({"gridColumnAnchor", fig_guid({2, column_ids[*c.grid_column]})});
+  if (c.grid_row && *c.grid_row < row_ids.size())
+    fields.push_back({"gridRowAnchor", fig_guid({2, row_ids[*c.grid_row]})});
+  constexpr std::uint32_t kMaxSpan = std::numeric_limits<std::int32_t>::max();
+  if (c.grid_column_span != 0)
+    fields.push_back({"gridColumnSpan", FigValue::integer(std::min(c.grid_column_span, kMaxSpan))});
+  if (c.grid_row_span != 0) fields.push_back({"gridRowSpan", FigValue::integer(std::min(c.grid_row_span, kMaxSpan))});
+}
+
+}  // namespace
+
+void fig_variable_modes(FigExportState& state, const std::map<std::string, std::string, std::less<>>& var_modes,
+                        FigObject& fields) {
+  FigArray entries;
+  for (const auto& [collection, mode] : var_modes) {
+    const auto set = state.collection_ids.find(collection);
+    const auto local = state.mode_ids.find({collection, mode});
+    if (set == state.collection_ids.end() || local == state.mode_ids.end()) {
+      note_loss(state, kFigMissingModeNote);
+      continue;
+    }
+    FigValue set_id = FigValue::object();
+    set_id.add("guid", fig_guid({1, set->second}));
+    FigValue entry = FigValue::object();
+    entry.add("variableSetID", std::move(set_id));
+    entry.add("variableModeID", fig_guid({2, local->second}));
+    entries.push_back(std::move(entry));
+  }
+  if (entries.empty()) return;
+  FigValue map = FigValue::object();
+  map.add("entries", FigValue::array(std::move(entries)));
+  fields.push_back({"variableModeBySetMap", std::move(map)});
+}
+
+FigValue fig_guid_position_map(std::span<const std::uint32_t> ids) {
+  FigArray entries;
+  entries.reserve(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    FigValue entry = FigValue::object();
+    entry.add("id", fig_guid({2, ids[i]}));
+    entry.add("position", FigValue::text(fig_position_string(i)));
+    entries.push_back(std::move(entry));
+  }
+  FigValue map = FigValue::object();
+  map.add("entries", FigValue::array(std::move(entries)));
+  return map;
+}
+
+doc::NodeId grid_definition_end(const doc::Document& document, doc::NodeId id) {
+  for (int step = 0; step < 32; ++step) {
+    const doc::Node* node = document.node(id);
+    if (!node) break;
+    std::optional<doc::NodeId> next = node->cold().source;
+    if (!next) {
+      if (const auto* instance = node->as<doc::kinds::Instance>()) next = instance->component;
+    }
+    if (!next || !document.node(*next)) break;
+    id = *next;
+  }
+  return id;
+}
+
+void fig_layout_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
+                       const FigFieldBindings& grid_bindings, FigObject& fields) {
+  if (frame_like(node.kind.type())) own_layout_fields(state, node, grid_bindings, fields);
+  if (parent && parent->layout) child_fields(state, node, *parent, fields);
+}
+
+}  // namespace sketvane::format
