@@ -107,16 +107,6 @@ std::vector<std::string_view> split(std::string_view key) {
   }
 }
 
-std::string_view resolved_type_name(doc::VariableType type) {
-  switch (type) {
-    case doc::VariableType::Color: return "COLOR";
-    case doc::VariableType::Number: return "FLOAT";
-    case doc::VariableType::String: return "STRING";
-    case doc::VariableType::Boolean: return "BOOLEAN";
-  }
-  return "COLOR";
-}
-
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
   for (std::string_view n : names)
@@ -125,6 +115,16 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
 }
 
 }  // namespace
+
+std::string_view fig_resolved_type_name(doc::VariableType type) {
+  switch (type) {
+    case doc::VariableType::Color: return "COLOR";
+    case doc::VariableType::Number: return "FLOAT";
+    case doc::VariableType::String: return "STRING";
+    case doc::VariableType::Boolean: return "BOOLEAN";
+  }
+  return "COLOR";
+}
 
 std::optional<FigValue> variable_alias_value(FigExportState& state, std::string_view reference) {
   const doc::Variable* found = nullptr;
@@ -146,7 +146,7 @@ std::optional<FigValue> variable_alias_value(FigExportState& state, std::string_
   FigValue data = FigValue::object();
   data.add("value", std::move(value));
   data.add("dataType", FigValue::enumeration("ALIAS"));
-  data.add("resolvedDataType", FigValue::enumeration(resolved_type_name(found->resolved_type)));
+  data.add("resolvedDataType", FigValue::enumeration(fig_resolved_type_name(found->resolved_type)));
   return data;
 }
 

@@ -34,6 +34,10 @@ struct FigBindings {
   FigFieldBindings grids;
 };
 
+// The VariableResolvedDataType name of a variable type: "COLOR", "FLOAT",
+// "STRING" or "BOOLEAN".
+std::string_view fig_resolved_type_name(doc::VariableType type);
+
 // The VariableData that names the variable whose id or name (the first of
 // the document's list to match) is `reference`; none, with a note, when the
 // document has no such numbered variable.

@@ -4,6 +4,7 @@
 
 #include "doc/tree/node.hpp"
 #include "format/fig/export/fig_fields.hpp"
+#include "format/fig/export/fig_internal_canvas.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_layout.hpp"
 
@@ -78,6 +79,7 @@ FigValue fig_export_nodes(FigExportState& state) {
                   FigValue::enumeration(d.color_profile == doc::ColorProfile::Srgb ? "SRGB" : "DISPLAY_P3")});
   state.node_changes.push_back(FigValue::object(std::move(root)));
   for (std::size_t i = 0; i < d.pages.size(); ++i) fig_export_layer(state, d.pages[i], {0, 0}, i, nullptr, 0);
+  fig_export_internal_canvas(state);
   if (!d.comments.empty()) note_loss(state, kFigCommentsNote);
 
   // The bytes move out of the store into index order, never copied.
