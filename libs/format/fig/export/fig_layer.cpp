@@ -17,6 +17,7 @@
 #include "format/fig/export/fig_layout.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
+#include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
 #include "geom/shapes.hpp"
 #include "pathops/stroke_outline.hpp"
@@ -535,6 +536,8 @@ bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const 
   } else if (const auto* set = node.as<doc::kinds::ComponentSet>(); set && !override_mode) {
     add(fields, "isStateGroup", FigValue::boolean(true));
     if (!set->description.empty()) add(fields, "symbolDescription", fig_str(set->description));
+  } else if (const auto* instance = node.as<doc::kinds::Instance>(); instance && as_instance && !override_mode) {
+    fig_instance_overrides(state, node, instance->component, fields);
   }
   add_fill_geometry(state, node, override_mode, fields);
   add_stroke_geometry(state, node, override_mode, fields);

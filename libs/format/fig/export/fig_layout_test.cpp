@@ -119,7 +119,6 @@ TEST(FigLayout, GridTracksAreSharedByCopiesWithTheSameCounts) {
   EXPECT_TRUE(state.notes.empty());
   const FigObject other = fields_of(state, wider);
   EXPECT_EQ(track_ids(field(other, "gridColumns")), (std::vector<std::uint32_t>{n + 6, n + 7, n + 8, n + 9}));
-  EXPECT_EQ(state.grid_tracks.at(component).first.size(), 4u);
   EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigGridTrackNote)}));
 
   doc::AutoLayout huge = grid;

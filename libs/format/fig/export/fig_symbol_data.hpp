@@ -1,0 +1,28 @@
+#pragma once
+
+// What an instance record carries instead of its children: the main
+// component it copies, the overrides of the instance and of every layer
+// inside it, the values that follow from its geometry or a uniform scale,
+// and its component property values.
+
+#include <string_view>
+
+#include "doc/tree/node.hpp"
+#include "format/fig/export/fig_export_state.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+inline constexpr std::string_view kFigUntracedLayerNote =
+    "instance layers that don't come from their main component were left out";
+
+// The most layers inside one instance that are compared.
+inline constexpr std::size_t kFigMaxInstanceLayers = 200'000;
+
+// Appends symbolData, derivedSymbolData and componentPropAssignments to the
+// instance's record `fields` (which holds its own fields as written); writes
+// nothing when the main component has no record.
+void fig_instance_overrides(FigExportState& state, const doc::Node& instance, doc::NodeId main,
+                            FigObject& fields);
+
+}  // namespace sketvane::format
