@@ -15,6 +15,7 @@
 #include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_geometry.hpp"
 #include "format/fig/export/fig_layout.hpp"
+#include "format/fig/export/fig_one_sided_stroke.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
@@ -491,6 +492,16 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
 
 bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
                             FigObject& fields, bool override_mode) {
+  if (auto outlined = one_sided_stroke_outline(node)) {
+    note_loss(state, kFigOneSidedOutlineNote);
+    const bool children = fig_export_kind_fields(state, outlined->first, parent, fields, override_mode);
+    FigValue plugin = FigValue::object();
+    plugin.add("pluginID", FigValue::text(std::string(kFigStrokePluginId)));
+    plugin.add("value", FigValue::text(std::move(outlined->second)));
+    plugin.add("key", FigValue::text(std::string(kFigStrokePluginKey)));
+    add(fields, "pluginData", FigValue::array({std::move(plugin)}));
+    return children;
+  }
   const NodeType type = node.kind.type();
   const bool as_instance = instance_of_present_component(state, node);
   if (type == NodeType::Instance && !as_instance && !override_mode) note_loss(state, kFigMissingComponentNote);
