@@ -9,13 +9,26 @@
 #include <zlib.h>
 
 #include <memory>
+#include <set>
 
 #include "base/test_paths.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "format/archive.hpp"
 #include "format/image_store.hpp"
+#include "format/fig/export/fig_bindings.hpp"
+#include "format/fig/export/fig_component_props.hpp"
+#include "format/fig/export/fig_effects.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
+#include "format/fig/export/fig_internal_canvas.hpp"
+#include "format/fig/export/fig_layer.hpp"
+#include "format/fig/export/fig_layout.hpp"
+#include "format/fig/export/fig_one_sided_stroke.hpp"
+#include "format/fig/export/fig_paint.hpp"
+#include "format/fig/export/fig_prototype.hpp"
+#include "format/fig/export/fig_symbol_data.hpp"
+#include "format/fig/export/fig_text.hpp"
+#include "format/fig/export/fig_walk.hpp"
 #include "format/format_test_support.hpp"
 
 namespace sketvane::format {
@@ -214,7 +227,30 @@ TEST(FigArchiveReader, EveryGeneratedDocumentExportsAndReadsBack) {
     EXPECT_EQ(export_fig(d, std::nullopt).value().bytes, archive->bytes) << seed;
     const Dump dumped = dump_archive(archive->bytes, true);
     EXPECT_EQ(dumped.check.status, 0) << seed << ": " << dumped.check.output;
+    for (const std::string& note : archive->notes) EXPECT_TRUE(is_fig_note_text(note)) << seed << ": " << note;
   }
+}
+
+TEST(FigNotes, EveryWritersNoteIsInTheTable) {
+  const std::string_view constants[] = {
+      kFigTooManyLayersNote, kFigOverlaySettingsNote, kFigBlobsTooLargeNote, kFigMissingVariableNote,
+      kFigUnboundFieldNote, kFigMissingComponentNote, kFigMixedBooleanNote, kFigSlotNote, kFigOneSidedWidthNote,
+      kFigBrushNote, kFigReversedTriangleNote, kFigMixedCapsNote, kFigStyleLinkNote, kFigPartTextStyleNote,
+      kFigGuidesNote, kFigDevModeNote, kFigPluginDataNote, kFigLargeNetworkNote, kFigMixedWindingNote,
+      kFigPatternNote, kFigGradientLineNote, kFigMissingImageNote, kFigLargeImageNote, kFigImageFiltersNote,
+      kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
+      kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
+      kFigGridTrackNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
+      kFigVariableActionNote, kFigWebpNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
+      kFigOrphanVariableNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
+      kFigOneSidedOutlineNote,
+  };
+  std::set<std::string_view> distinct;
+  for (std::string_view c : constants) {
+    EXPECT_TRUE(is_fig_note_text(c)) << c;
+    distinct.insert(c);
+  }
+  EXPECT_EQ(distinct.size(), std::size(kFigNoteTexts));
 }
 
 }  // namespace
