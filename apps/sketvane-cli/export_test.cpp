@@ -15,6 +15,8 @@
 
 #include "cli_test_documents.hpp"
 #include "cli_test_program.hpp"
+#include "base/test_paths.hpp"
+#include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "output_writer.hpp"
 
@@ -175,6 +177,25 @@ TEST_F(ExportProgram, FormatTextsAndFigRequests) {
       std::system(
           ("rsvg-convert -o '" + path("x-svg.png") + "' '" + path("x.svg") + "' > /dev/null 2>&1").c_str()),
       0);
+}
+
+// Rich generated documents (text, effects, auto layout, prototypes,
+// components and instances, styles and variables) exported by the real
+// program to .fig pass the independent reader's checks.
+TEST_F(ExportProgram, FigArchivesOfGeneratedDocumentsPassTheIndependentReader) {
+  if (std::system("command -v python3 > /dev/null && command -v unzip > /dev/null && command -v zipinfo > /dev/null") != 0)
+    GTEST_SKIP() << "python3, unzip or zipinfo not installed";
+  const fs::path tools = fs::path(SKETVANE_TEST_DATA_DIR) / "..";
+  for (std::uint64_t seed : {3, 5}) {
+    save(doc::generate_document({.seed = seed, .layers = 150, .richness = 1.0}), "g.sketvane");
+    const auto fig = run({"export", "g.sketvane", "-o", "g.fig"});
+    ASSERT_EQ(fig.status, 0) << seed << ": " << fig.err;
+    std::istringstream lines(fig.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("note: ")) << line;
+    const std::string check = "python3 '" + (tools / "tools" / "fig_dump.py").string() + "' --check '" + path("g.fig") +
+                              "' --table '" + (tools / "data" / "fig" / "builtin_schema.table").string() + "'";
+    EXPECT_EQ(std::system((check + " > /dev/null").c_str()), 0) << seed << ": " << check;
+  }
 }
 
 TEST_F(ExportProgram, RenderKeepsTheLongerSideWithinTheCap) {
