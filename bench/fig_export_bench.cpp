@@ -1,6 +1,9 @@
 // Exporting a generated 100,000-layer document as a .fig archive, all in
 // memory: the time of one export, the archive's size, and the process's
-// peak resident set (the document included) once the export has run.
+// peak resident set (the document included) once the export has run. And
+// 1,000 instances of a 100-layer component, each with a few overrides:
+// every layer inside an instance is compared with its source, so the
+// override comparison runs 100,000 times.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 
 #include "bench_memory.hpp"
 #include "doc/tree/document_generator.hpp"
+#include "doc/tree/tree.hpp"
 #include "format/fig/export/fig_archive.hpp"
 
 namespace {
@@ -54,5 +58,62 @@ void BM_FigExport100kLayers(benchmark::State& state) {
   state.counters["peak_resident_MiB"] = peak_resident_mib();
 }
 BENCHMARK(BM_FigExport100kLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const doc::Document& instance_document() {
+  static const doc::Document d = [] {
+    doc::Document doc("Instances");
+    const doc::NodeId component =
+        doc::insert_new_node(doc, 1, doc::NodeKind::of_type(doc::NodeType::Component), "Row", 0, 0, 400, 400).value();
+    for (int i = 0; i < 99; ++i) {
+      const doc::NodeType type = i % 3 == 0 ? doc::NodeType::Text : i % 3 == 1 ? doc::NodeType::Rectangle
+                                                                              : doc::NodeType::Ellipse;
+      (void)doc::insert_new_node(doc, component, doc::NodeKind::of_type(type), "Part", i % 10 * 40, i / 10 * 40, 30,
+                                 30)
+          .value();
+    }
+    const doc::Node main = *doc.node(component);
+    for (int n = 0; n < 1000; ++n) {
+      doc::Node record = main;
+      record.id = doc.next_id;
+      record.children = {};
+      record.parent = std::nullopt;
+      record.kind = doc::NodeKind{doc::kinds::Instance{component, {}}};
+      record.transform.e = 500 + n % 40 * 450;
+      record.transform.f = n / 40 * 450;
+      const doc::NodeId instance = doc::insert_node(doc, std::move(record), 1).value();
+      for (std::size_t k = 0; k < main.children.size(); ++k) {
+        doc::Node copy = *doc.node(main.children[k]);
+        copy.id = doc.next_id;
+        copy.parent = std::nullopt;
+        copy.cold_mut().source = main.children[k];
+        // A few overrides per instance: an opacity, a name and a fill.
+        if (k == static_cast<std::size_t>(n % 99)) copy.opacity = 0.5f;
+        if (k == static_cast<std::size_t>((n + 7) % 99)) copy.name = "Changed";
+        if (k == static_cast<std::size_t>((n + 13) % 99))
+          copy.fills = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{1, 0, 0, 1}}}};
+        (void)doc::insert_node(doc, std::move(copy), instance).value();
+      }
+    }
+    return doc;
+  }();
+  return d;
+}
+
+void BM_FigExport1000Instances(benchmark::State& state) {
+  const doc::Document& d = instance_document();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto archive = format::export_fig(d, std::nullopt);
+    if (!archive) {
+      state.SkipWithError(archive.error().text().c_str());
+      return;
+    }
+    bytes = archive->bytes.size();
+    benchmark::DoNotOptimize(archive->bytes.data());
+  }
+  state.counters["archive_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  state.counters["compared_layers"] = 1000.0 * 99;
+}
+BENCHMARK(BM_FigExport1000Instances)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
