@@ -38,22 +38,34 @@ double peak_resident_mib() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void BM_FigExport100kLayers(benchmark::State& state) {
-  const doc::Document& d = large_document();
-  const double before = static_cast<double>(bench::resident_bytes()) / (1024.0 * 1024.0);
-  std::size_t bytes = 0, notes = 0;
+struct Exported {
+  std::size_t bytes = 0;
+  std::size_t notes = 0;
+};
+
+// One export per iteration; the last archive's size and note count, or
+// none once an error was reported.
+std::optional<Exported> export_each_iteration(benchmark::State& state, const doc::Document& d) {
+  Exported out;
   for (auto _ : state) {
     auto archive = format::export_fig(d, std::nullopt);
     if (!archive) {
       state.SkipWithError(archive.error().text().c_str());
-      return;
+      return std::nullopt;
     }
-    bytes = archive->bytes.size();
-    notes = archive->notes.size();
+    out = {archive->bytes.size(), archive->notes.size()};
     benchmark::DoNotOptimize(archive->bytes.data());
   }
-  state.counters["archive_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  state.counters["notes"] = static_cast<double>(notes);
+  return out;
+}
+
+void BM_FigExport100kLayers(benchmark::State& state) {
+  const doc::Document& d = large_document();
+  const double before = static_cast<double>(bench::resident_bytes()) / (1024.0 * 1024.0);
+  const std::optional<Exported> exported = export_each_iteration(state, d);
+  if (!exported) return;
+  state.counters["archive_MiB"] = static_cast<double>(exported->bytes) / (1024.0 * 1024.0);
+  state.counters["notes"] = static_cast<double>(exported->notes);
   state.counters["resident_before_MiB"] = before;
   state.counters["peak_resident_MiB"] = peak_resident_mib();
 }
@@ -101,17 +113,9 @@ const doc::Document& instance_document() {
 
 void BM_FigExport1000Instances(benchmark::State& state) {
   const doc::Document& d = instance_document();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto archive = format::export_fig(d, std::nullopt);
-    if (!archive) {
-      state.SkipWithError(archive.error().text().c_str());
-      return;
-    }
-    bytes = archive->bytes.size();
-    benchmark::DoNotOptimize(archive->bytes.data());
-  }
-  state.counters["archive_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  const std::optional<Exported> exported = export_each_iteration(state, d);
+  if (!exported) return;
+  state.counters["archive_MiB"] = static_cast<double>(exported->bytes) / (1024.0 * 1024.0);
   state.counters["compared_layers"] = 1000.0 * 99;
 }
 BENCHMARK(BM_FigExport1000Instances)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -26,8 +26,6 @@ using doc::NodeType;
 using namespace testing;
 namespace json = base::json;
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 // Whether `have` holds everything `want` lists; `where` names the first
 // difference.
 bool holds(const json::Value& have, const json::Value& want, std::string& where) {

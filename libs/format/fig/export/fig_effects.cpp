@@ -6,17 +6,10 @@ namespace sketvane::format {
 
 namespace {
 
-FigValue vector2(double x, double y) {
-  FigValue v = FigValue::object();
-  v.add("x", FigValue::number(x));
-  v.add("y", FigValue::number(y));
-  return v;
-}
-
 void shadow_fields(FigObject& fields, std::string_view type, const doc::Shadow& shadow) {
   fields.push_back({"type", FigValue::enumeration(type)});
   fields.push_back({"color", fig_color(shadow.color)});
-  fields.push_back({"offset", vector2(shadow.offset.x, shadow.offset.y)});
+  fields.push_back({"offset", fig_vector(shadow.offset.x, shadow.offset.y)});
   fields.push_back({"radius", FigValue::number(shadow.radius)});
   fields.push_back({"spread", FigValue::number(shadow.spread)});
   fields.push_back({"blendMode", FigValue::enumeration(fig_blend_mode_name(shadow.blend))});
@@ -40,8 +33,8 @@ void fig_blur_fields(FigObject& fields, std::string_view type, const doc::Blur& 
   if (blur.blur_type != doc::BlurType::Progressive) return;
   fields.push_back({"blurOpType", FigValue::enumeration("PROGRESSIVE")});
   fields.push_back({"startRadius", FigValue::number(blur.start_radius)});
-  fields.push_back({"startOffset", vector2(blur.start.x, blur.start.y)});
-  fields.push_back({"endOffset", vector2(blur.end.x, blur.end.y)});
+  fields.push_back({"startOffset", fig_vector(blur.start.x, blur.start.y)});
+  fields.push_back({"endOffset", fig_vector(blur.end.x, blur.end.y)});
 }
 
 FigValue fig_effect_message(FigExportState& state, const doc::Effect& effect, std::uint64_t index,
@@ -70,7 +63,7 @@ FigValue fig_effect_message(FigExportState& state, const doc::Effect& effect, st
         } else if constexpr (std::is_same_v<K, doc::Noise>) {
           fields.push_back({"type", FigValue::enumeration("NOISE")});
           fields.push_back({"noiseType", FigValue::enumeration(noise_type(kind.mode))});
-          fields.push_back({"noiseSize", vector2(kind.size, kind.size_y.value_or(kind.size))});
+          fields.push_back({"noiseSize", fig_vector(kind.size, kind.size_y.value_or(kind.size))});
           fields.push_back({"density", FigValue::number(kind.density)});
           fields.push_back({"color", fig_color(kind.color)});
           fields.push_back({"secondaryColor", fig_color(kind.secondary)});
@@ -78,7 +71,7 @@ FigValue fig_effect_message(FigExportState& state, const doc::Effect& effect, st
           fields.push_back({"blendMode", FigValue::enumeration(fig_blend_mode_name(kind.blend))});
         } else if constexpr (std::is_same_v<K, doc::Texture>) {
           fields.push_back({"type", FigValue::enumeration("GRAIN")});
-          fields.push_back({"noiseSize", vector2(kind.size, kind.size_y.value_or(kind.size))});
+          fields.push_back({"noiseSize", fig_vector(kind.size, kind.size_y.value_or(kind.size))});
           fields.push_back({"radius", FigValue::number(kind.radius)});
           fields.push_back({"clipToShape", FigValue::boolean(kind.clip_to_shape)});
         } else {

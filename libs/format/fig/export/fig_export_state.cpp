@@ -6,6 +6,7 @@
 
 #include "doc/tree/node.hpp"
 #include "doc/values/component_records.hpp"
+#include "format/fig/export/fig_component_props.hpp"
 
 namespace sketvane::format {
 
@@ -47,13 +48,6 @@ void gather_overlays(FigExportState& state, const std::vector<doc::Action>& top)
   }
 }
 
-const char* prop_type_name(const doc::PropDef& def) {
-  if (std::holds_alternative<doc::BooleanProp>(def)) return "BOOL";
-  if (std::holds_alternative<doc::TextProp>(def)) return "TEXT";
-  if (std::holds_alternative<doc::InstanceSwapProp>(def)) return "INSTANCE_SWAP";
-  return nullptr;
-}
-
 void number_one(FigExportState& state, const doc::Node& node) {
   if (const auto* page = node.as<doc::kinds::Page>()) {
     for (std::size_t i = 0; i < page->flows.size(); ++i)
@@ -61,9 +55,9 @@ void number_one(FigExportState& state, const doc::Node& node) {
   }
   if (const auto* component = node.as<doc::kinds::Component>()) {
     for (const auto& [name, def] : component->props) {
-      const char* type = prop_type_name(def);
+      const std::optional<std::string_view> type = fig_prop_type_name(def);
       if (!type) continue;
-      auto [it, fresh] = state.prop_def_ids.try_emplace({name, type}, 0);
+      auto [it, fresh] = state.prop_def_ids.try_emplace({name, std::string(*type)}, 0);
       if (fresh) it->second = state.session2_counter = next_after(state.session2_counter);
     }
   }

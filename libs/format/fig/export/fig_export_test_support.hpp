@@ -106,6 +106,8 @@ inline float float_of(const FigValue* v) {
   return f ? *f : -12345.0f;
 }
 
+inline doc::Node& mut(doc::Document& d, doc::NodeId id) { return *d.get_node_mut(id); }
+
 inline doc::NodeId add_layer(doc::Document& d, doc::NodeId parent, doc::NodeType type, double w = 10,
                              double h = 10) {
   return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "L", 0, 0, w, h).value();

@@ -107,6 +107,13 @@ void fig_text_style_fields(const doc::TextStyle& style, FigObject& fields) {
   }
 }
 
+FigValue fig_vector(double x, double y) {
+  FigValue v = FigValue::object();
+  v.add("x", FigValue::number(x));
+  v.add("y", FigValue::number(y));
+  return v;
+}
+
 FigObject canvas_default_fields() {
   return {
       {"visible", FigValue::boolean(true)},

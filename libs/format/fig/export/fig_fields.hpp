@@ -26,6 +26,8 @@ std::string_view fig_blend_mode_name(doc::BlendMode mode);
 // A Matrix struct value: m00 = a, m01 = c, m02 = e, m10 = b, m11 = d, m12 = f.
 FigValue fig_matrix(const geom::Transform& t);
 FigValue fig_str(std::string_view text);
+// A Vector struct value: x, y.
+FigValue fig_vector(double x, double y);
 
 // Variable bindings of the fields of one list's items, keyed by (item
 // index, binding name).

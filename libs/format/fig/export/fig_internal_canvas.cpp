@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "base/overloaded.hpp"
+
 #include "doc/tree/node.hpp"
 #include "doc/variables/style.hpp"
 #include "format/fig/export/fig_bindings.hpp"
@@ -16,11 +18,6 @@
 namespace sketvane::format {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // The six leading fields of a record under the internal canvas; `position`
 // counts the records written there, from 1.
@@ -44,13 +41,6 @@ struct Header {
   }
 };
 
-FigValue vector2(double x, double y) {
-  FigValue v = FigValue::object();
-  v.add("x", FigValue::number(x));
-  v.add("y", FigValue::number(y));
-  return v;
-}
-
 void canvas_record(FigExportState& state) {
   FigObject fields;
   fields.push_back({"guid", fig_guid({1, state.internal_canvas_id})});
@@ -73,7 +63,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
   struct Kind {
     std::string_view type, style_type;
   };
-  const Kind kind = std::visit(Overloaded{
+  const Kind kind = std::visit(base::Overloaded{
                                    [](const doc::StyleKind::Paint&) { return Kind{"ROUNDED_RECTANGLE", "FILL"}; },
                                    [](const doc::StyleKind::Text&) { return Kind{"TEXT", "TEXT"}; },
                                    [](const doc::StyleKind::Effect&) { return Kind{"ROUNDED_RECTANGLE", "EFFECT"}; },
@@ -84,7 +74,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
   fields.push_back({"styleType", FigValue::enumeration(kind.style_type)});
   fields.push_back({"visible", FigValue::boolean(true)});
   fields.push_back({"opacity", FigValue::number(1.0)});
-  fields.push_back({"size", vector2(100, 100)});
+  fields.push_back({"size", fig_vector(100, 100)});
   fields.push_back({"transform", fig_matrix(geom::Transform::identity())});
   fields.push_back({"strokeWeight", FigValue::number(0.0)});
   fields.push_back({"strokeAlign", FigValue::enumeration("INSIDE")});
@@ -112,7 +102,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
       fields.push_back({"variableConsumptionMap", std::move(map)});
     }
   }
-  std::visit(Overloaded{
+  std::visit(base::Overloaded{
                  [&](const doc::StyleKind::Paint& p) {
                    fields.push_back({"fillPaints", fig_paint_list(state, p.paints, FigPaintList::Fill, bound.paints)});
                  },
@@ -159,7 +149,7 @@ std::optional<FigValue> variable_data(FigExportState& state, const doc::Variable
   FigValue any = FigValue::object();
   std::string_view data_type;
   bool written = std::visit(
-      Overloaded{
+      base::Overloaded{
           [&](const doc::VariableValue::Color& c) {
             any.add("colorValue", fig_color(c.value));
             data_type = "COLOR";

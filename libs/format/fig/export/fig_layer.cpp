@@ -128,13 +128,6 @@ void add(FigObject& fields, std::string_view name, FigValue value) {
   fields.push_back(FigEntry{name, std::move(value)});
 }
 
-FigValue vector2(double x, double y) {
-  FigValue v = FigValue::object();
-  v.add("x", FigValue::number(x));
-  v.add("y", FigValue::number(y));
-  return v;
-}
-
 bool any_of_kinds(NodeType type, std::initializer_list<NodeType> kinds) {
   return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
 }
@@ -414,7 +407,7 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
     if (const auto blob = fig_add_blob(state, encode_vector_network_blob(out))) {
       FigValue data = FigValue::object();
       data.add("vectorNetworkBlob", FigValue::unsigned_integer(*blob));
-      data.add("normalizedSize", vector2(node.width, node.height));
+      data.add("normalizedSize", fig_vector(node.width, node.height));
       FigArray overrides;
       for (std::size_t i = 0; i < table.size(); ++i) {
         FigValue entry = FigValue::object();
@@ -439,7 +432,7 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
   add(fields, "locked", FigValue::boolean(node.locked));
   add(fields, "opacity", FigValue::number(node.opacity));
   add(fields, "blendMode", FigValue::enumeration(fig_blend_mode_name(node.blend)));
-  add(fields, "size", vector2(node.width, node.height));
+  add(fields, "size", fig_vector(node.width, node.height));
   add(fields, "transform", fig_matrix(node.transform));
   if (node.is_mask) {
     add(fields, "mask", FigValue::boolean(true));

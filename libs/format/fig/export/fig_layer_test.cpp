@@ -29,8 +29,6 @@ FigObject kind_fields(FigExportState& state, NodeId id, bool* children = nullptr
   return fields;
 }
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 doc::Paint solid(float a = 1) { return doc::Paint{doc::SolidPaint{{0.5f, 0.25f, 1, a}}}; }
 
 // The sub-paths of the geometry field's outline, each as its move's point.

@@ -33,16 +33,9 @@ std::string_view cross_align_name(doc::CrossAlign a) {
 
 std::string_view stack_size(doc::Sizing s) { return s == doc::Sizing::Hug ? "RESIZE_TO_FIT" : "FIXED"; }
 
-FigValue vector2(double x, double y) {
-  FigValue v = FigValue::object();
-  v.add("x", FigValue::number(x));
-  v.add("y", FigValue::number(y));
-  return v;
-}
-
 FigValue optional_vector(std::optional<double> x, std::optional<double> y) {
   FigValue v = FigValue::object();
-  v.add("value", vector2(x.value_or(0), y.value_or(0)));
+  v.add("value", fig_vector(x.value_or(0), y.value_or(0)));
   return v;
 }
 

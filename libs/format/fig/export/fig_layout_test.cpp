@@ -14,8 +14,6 @@ using doc::NodeId;
 using doc::NodeType;
 using namespace testing;
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 FigObject fields_of(FigExportState& state, NodeId id) {
   if (state.layer_ids.empty()) number_fig_records(state);
   const doc::Node* node = state.document.node(id);

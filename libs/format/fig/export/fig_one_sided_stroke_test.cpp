@@ -17,8 +17,6 @@ using doc::NodeId;
 using doc::NodeType;
 using namespace testing;
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 // A layer of the kind with a black stroke of weight 4, wider on one side
 // (bias 0.5), and no fills.
 NodeId one_sided(doc::Document& d, NodeType type, double bias = 0.5) {

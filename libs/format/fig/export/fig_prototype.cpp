@@ -6,8 +6,11 @@
 #include <limits>
 #include <variant>
 
+#include "base/overloaded.hpp"
+
 #include "base/utf8.hpp"
 #include "doc/prototype/key_trigger.hpp"
+#include "doc/values/char_scan.hpp"
 #include "format/fig/export/fig_component_props.hpp"
 #include "format/fig/export/fig_fields.hpp"
 #include "format/rest/rest_names.hpp"
@@ -15,20 +18,6 @@
 namespace sketvane::format {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // By kind, and for the directional kinds by direction left, right, top,
 // bottom: the "in" kinds name the side the content comes from.
@@ -39,7 +28,7 @@ std::string_view transition_type(const doc::Transition& t) {
     return i < names.size() ? names[i] : names[0];
   };
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const doc::Transition::Instant&) -> std::string_view { return "INSTANT_TRANSITION"; },
           [](const doc::Transition::Dissolve&) -> std::string_view { return "DISSOLVE"; },
           [](const doc::Transition::SmartAnimate&) -> std::string_view { return "SMART_ANIMATE"; },
@@ -62,13 +51,6 @@ std::string_view transition_type(const doc::Transition& t) {
           },
       },
       t.value);
-}
-
-FigValue vector2(double x, double y) {
-  FigValue v = FigValue::object();
-  v.add("x", FigValue::number(x));
-  v.add("y", FigValue::number(y));
-  return v;
 }
 
 FigValue connection(std::string_view type) {
@@ -97,7 +79,7 @@ std::string_view image_type(doc::ExportFormat f) {
 
 FigValue export_setting(const doc::ExportSetting& s) {
   FigValue constraint = FigValue::object();
-  std::visit(Overloaded{
+  std::visit(base::Overloaded{
                  [&](const doc::ExportByScale& v) {
                    constraint.add("type", FigValue::enumeration("CONTENT_SCALE"));
                    constraint.add("value", FigValue::number(v.value));
@@ -136,7 +118,7 @@ std::optional<FigValue> fig_navigation_action(FigExportState& state, const doc::
   out.add("transitionDuration", FigValue::number(static_cast<double>(animation.duration_ms) / 1000.0));
   const doc::Easing::CustomBezier* bezier = nullptr;
   const std::string_view easing = std::visit(
-      Overloaded{
+      base::Overloaded{
           [](const doc::Easing::Linear&) -> std::string_view { return "LINEAR"; },
           [](const doc::Easing::EaseIn&) -> std::string_view { return "IN_CUBIC"; },
           [](const doc::Easing::EaseOut&) -> std::string_view { return "OUT_CUBIC"; },
@@ -168,7 +150,7 @@ std::optional<FigValue> fig_prototype_action(FigExportState& state, const doc::I
                                              const doc::Action& action) {
   using A = doc::Action;
   return std::visit(
-      Overloaded{
+      base::Overloaded{
           [&](const A::Navigate& a) -> std::optional<FigValue> {
             auto out = fig_navigation_action(state, interaction, a.dest, "NAVIGATE");
             if (out) out->add("transitionPreserveScroll", FigValue::boolean(a.preserve_scroll));
@@ -182,7 +164,7 @@ std::optional<FigValue> fig_prototype_action(FigExportState& state, const doc::I
           [&](const A::OpenOverlay& a) -> std::optional<FigValue> {
             auto out = fig_navigation_action(state, interaction, a.dest, "OVERLAY");
             if (out && a.position == doc::OverlayPosition::Manual && a.offset)
-              out->add("overlayRelativePosition", vector2(a.offset->x, a.offset->y));
+              out->add("overlayRelativePosition", fig_vector(a.offset->x, a.offset->y));
             return out;
           },
           [&](const A::SwapOverlay& a) { return fig_navigation_action(state, interaction, a.dest, "SWAP"); },
@@ -206,7 +188,7 @@ std::optional<FigValue> fig_key_trigger(std::string_view key) {
   FigArray codes;
   std::string_view device = "KEYBOARD";
   for (std::size_t i = 0; i < doc::kGamepadButtonNames.size(); ++i)
-    if (ascii_equal_ignoring_case(trimmed, doc::kGamepadButtonNames[i])) {
+    if (doc::ascii_lower(trimmed) == doc::ascii_lower(doc::kGamepadButtonNames[i])) {
       codes.push_back(FigValue::integer(static_cast<std::int64_t>(i)));
       device = "UNKNOWN_CONTROLLER";
       break;
@@ -215,7 +197,7 @@ std::optional<FigValue> fig_key_trigger(std::string_view key) {
     const doc::KeyCombo combo = doc::parse_key_trigger(key);
     std::optional<int> code;
     for (int c = 0; c < 256 && !code; ++c)
-      if (const auto name = key_name_from_code(c); name && ascii_equal_ignoring_case(*name, combo.key)) code = c;
+      if (const auto name = key_name_from_code(c); name && doc::ascii_lower(*name) == doc::ascii_lower(combo.key)) code = c;
     if (!code) return std::nullopt;
     if (combo.shift) codes.push_back(FigValue::integer(16));
     if (combo.ctrl) codes.push_back(FigValue::integer(17));
@@ -238,7 +220,7 @@ std::optional<FigValue> fig_prototype_interaction(FigExportState& state, const d
     if (d > 0) event.add("transitionTimeout", FigValue::number(d));
   };
   bool keep = std::visit(
-      Overloaded{
+      base::Overloaded{
           [&](const T::OnClick&) { return event.add("interactionType", FigValue::enumeration("ON_CLICK")), true; },
           [&](const T::OnHover&) { return event.add("interactionType", FigValue::enumeration("ON_HOVER")), true; },
           [&](const T::OnPress&) { return event.add("interactionType", FigValue::enumeration("ON_PRESS")), true; },

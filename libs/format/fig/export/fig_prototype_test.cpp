@@ -14,8 +14,6 @@ using doc::NodeId;
 using doc::NodeType;
 using namespace testing;
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 struct Fixture {
   doc::Document d{"Doc"};
   NodeId target = 0;

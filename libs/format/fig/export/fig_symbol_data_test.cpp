@@ -15,8 +15,6 @@ using doc::NodeId;
 using doc::NodeType;
 using namespace testing;
 
-doc::Node& mut(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
-
 // A copy of `from` (and of its subtree) under `parent`, each copy naming
 // its source; the top one becomes an instance of `component` when given.
 NodeId copy_tree(doc::Document& d, NodeId from, NodeId parent, std::optional<NodeId> component) {
