@@ -173,6 +173,22 @@ TEST(FigPrototype, ActionsThatTheFormatCannotHoldAreDropped) {
   }
 }
 
+TEST(FigPrototype, ADestinationInsideAnInstanceHasNoRecord) {
+  doc::Document d("Doc");
+  const NodeId component = add_layer(d, 1, NodeType::Component);
+  const NodeId part = add_layer(d, component, NodeType::Frame);
+  const NodeId instance = add_layer(d, 1, NodeType::Instance);
+  mut(d, instance).kind = doc::NodeKind{doc::kinds::Instance{component, {}}};
+  const NodeId copy = add_layer(d, instance, NodeType::Frame);
+  mut(d, copy).cold_mut().source = part;
+  FigExportState state(d);
+  number_fig_records(state);
+  EXPECT_FALSE(fig_prototype_interaction(state, on_click({navigate(copy)})));
+  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigMissingDestinationNote)}));
+  // The part of the component itself is written, and so can be led to.
+  EXPECT_TRUE(fig_prototype_interaction(state, on_click({navigate(part)})));
+}
+
 TEST(FigPrototype, ExtraFieldsOfScrollAndOverlayActions) {
   Fixture f;
   using A = doc::Action;
