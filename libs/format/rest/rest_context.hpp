@@ -85,6 +85,23 @@ struct RestImportContext {
   std::map<std::string, const base::json::Value*, std::less<>> components;
   std::map<std::string, const base::json::Value*, std::less<>> component_sets;
   std::map<std::string, const base::json::Value*, std::less<>> style_entries;
+
+  // Filled only by the variables reader: each variable's type, and each
+  // collection's mode ids with the default first. The later readers check
+  // bindings, modes and variable actions against them.
+  std::map<std::string, doc::VariableType, std::less<>> variable_types;
+  std::map<std::string, std::vector<std::string>, std::less<>> collection_modes;
+
+  // Instance-swap defaults waiting for every component to exist: property
+  // name, the component or component set defining it, the default's REST id.
+  struct SwapDefault {
+    std::string name;
+    doc::NodeId holder = 0;
+    std::string default_ref;
+  };
+  std::vector<SwapDefault> swap_defaults;
+  // Property definitions of component sets, handed to their variants later.
+  std::map<doc::NodeId, std::map<std::string, doc::PropDef, std::less<>>> component_set_props;
 };
 
 // The layer mappers' name for the same state.

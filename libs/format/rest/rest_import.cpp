@@ -14,6 +14,8 @@
 #include "doc/tree/outlined_stroke_json.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/vector/vector_network_json.hpp"
+#include "format/rest/rest_bindings.hpp"
+#include "format/rest/rest_components.hpp"
 #include "format/rest/rest_names.hpp"
 #include "format/rest/rest_readers.hpp"
 #include "format/rest/variables_json.hpp"
@@ -624,6 +626,10 @@ void map_rest_layer(RestImportContext& context, doc::Node& node, const Value& la
   map_vector_data(context, node, layer);
   map_exports_and_scrolling(context, node, layer);
   restore_outline_original(node, layer);
+  map_rest_bound_variables(context, node, layer);
+  map_rest_property_references(node, layer);
+  map_rest_property_definitions(context, node, layer);
+  map_rest_layer_styles(context, node, layer);
 }
 
 void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::NodeId parent,
@@ -738,6 +744,10 @@ void map_rest_page(RestImportContext& context, const Value& canvas) {
     prototype->background = *presentation;
   }
   if (prototype) settings->prototype = *prototype;
+  if (auto modes = read_explicit_variable_modes(context, canvas); !modes.empty()) {
+    node = context.document.get_node_mut(*page);
+    if (node) node->rare_mut().var_modes = std::move(modes);
+  }
 
   bool any_flow = false;
   for (const Value& start : rest_array(canvas, "flowStartingPoints")) {
@@ -778,40 +788,6 @@ const Value* variables_source(const Value& value) {
   return nullptr;
 }
 
-void import_variables(RestImportContext& context, const Value& source) {
-  auto imported = import_rest_meta_variables(source);
-  if (!imported) return;
-  doc::Variables& into = context.document.variables;
-  for (doc::Collection& collection : imported->variables.collections.mut()) {
-    const bool held = std::any_of(into.collections.begin(), into.collections.end(),
-                                  [&](const doc::Collection& c) { return c.id == collection.id; });
-    if (!held) into.collections.mut().push_back(std::move(collection));
-  }
-  for (const doc::Variable& variable : imported->variables.variables) {
-    if (!doc::variable_by_id(into, variable.id)) into.variables.push_back(variable);
-  }
-  for (const std::string& warning : imported->warnings) context.warnings.bump(warning);
-}
-
-void add_pending_flows(RestImportContext& context) {
-  for (const RestImportContext::PendingFlow& flow : context.pending_flows) {
-    const auto start = context.node_ids.find(flow.node_ref);
-    if (start == context.node_ids.end() || doc::page_of(context.document, start->second) != flow.page) continue;
-    doc::Node* page = context.document.get_node_mut(flow.page);
-    if (auto* settings = page ? page->as<doc::NodeKind::Page>() : nullptr)
-      settings->flows.push_back(doc::Flow{.name = flow.name, .start = start->second});
-  }
-}
-
-void note_missing_images(RestImportContext& context) {
-  const std::uint64_t n = context.missing_images;
-  if (n == 0) return;
-  context.warnings.bump(fmt::format(
-      "{} image{} without image data {} a grey placeholder named by its imageRef (put the downloaded images, named "
-      "by imageRef, in an `images` folder next to the JSON)",
-      n, n == 1 ? "" : "s", n == 1 ? "shows" : "show"));
-}
-
 }  // namespace
 
 std::expected<RestImport, FileError> map_rest_document(const Value& value, const Value* variables,
@@ -847,15 +823,17 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
     }
   }
 
-  if (const Value* source = variables_source(value)) import_variables(context, *source);
+  if (const Value* source = variables_source(value)) read_rest_variables(context, *source);
   if (variables) {
     if (const Value* source = variables_source(*variables)) {
-      import_variables(context, *source);
+      read_rest_variables(context, *source);
     } else {
       context.warnings.bump(
           "the variables JSON has no `variableCollections` (expected the local variables response) and was ignored");
     }
   }
+
+  for (const Value* root : roots) read_rest_style_definitions(context, *root);
 
   std::optional<doc::NodeId> loose_page;
   for (const Value* root : roots) {
@@ -883,8 +861,8 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
   if (first_page && first_pages >= 1 && context.document.pages.size() > 1)
     (void)doc::remove_node(context.document, *first_page);
   if (!context.document.pages.empty()) context.document.current_page = context.document.pages.front();
-  add_pending_flows(context);
-  note_missing_images(context);
+  move_bindings_to_styles(context.document);
+  finish_rest_import(context);
   context.document.changed.clear();
   return RestImport{.document = std::move(context.document), .warnings = context.warnings.texts()};
 }

@@ -220,7 +220,8 @@ TEST(RestImportTree, KindsFromTheirTypes) {
        "stars and polygons without point counts or geometry use the default point count"},
       {R"({"type": "REGULAR_POLYGON", "pointCount": 12.9})", doc::NodeType::Polygon, "Polygon", ""},
       {R"({"type": "BOOLEAN_OPERATION", "booleanOperation": "SUBTRACT"})", doc::NodeType::BooleanOp, "Subtract", ""},
-      {R"({"type": "INSTANCE"})", doc::NodeType::Frame, "Frame", ""},
+      {R"({"type": "INSTANCE"})", doc::NodeType::Frame, "Frame",
+       "instances of components that aren't in the file were imported as frames"},
       {R"({"type": "COMPONENT_SET", "name": "Set"})", doc::NodeType::ComponentSet, "Set", ""},
       {R"({"type": "SLICE"})", doc::NodeType::Slice, "Slice", ""},
       {R"({"type": "RECTANGLE", "children": [{"type": "RECTANGLE"}]})", doc::NodeType::Rectangle, "Rectangle",
@@ -235,9 +236,10 @@ TEST(RestImportTree, KindsFromTheirTypes) {
     EXPECT_EQ(node->type(), c.type) << c.layer;
     EXPECT_EQ(node->name, c.name) << c.layer;
     std::vector<std::string> want{"layers without a position were placed at their parent's origin"};
-    // The kind is read before the place, the children after it.
-    if (!c.warning.empty()) want.insert(c.warning.starts_with("children") ? want.end() : want.begin(),
-                                        std::string(c.warning));
+    // The kind is read before the place, the children after it, and the
+    // instances once every layer exists.
+    const bool later = c.warning.starts_with("children") || c.warning.starts_with("instances");
+    if (!c.warning.empty()) want.insert(later ? want.end() : want.begin(), std::string(c.warning));
     EXPECT_EQ(imported.warnings, want) << c.layer;
   }
   const auto kind_of = [](std::string_view layer) {

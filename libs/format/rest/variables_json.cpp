@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "format/rest/rest_context.hpp"
 
 namespace sketvane::format {
 
@@ -21,6 +22,7 @@ using base::json::Object;
 using base::json::Value;
 using doc::VariableType;
 using doc::VariableValue;
+using CollectionModes = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 constexpr std::size_t kCollectionLimit = 10000;
 constexpr std::size_t kModeLimit = 256;
@@ -31,7 +33,6 @@ constexpr std::size_t kOrderLimit = 256;
 constexpr std::size_t kTextLimit = 200;
 constexpr std::size_t kDescriptionLimit = 10000;
 constexpr std::size_t kAliasPasses = 8;
-constexpr std::size_t kWarningLimit = 200;
 constexpr double kNumberLimit = 1e9;
 
 constexpr std::string_view kNoModes = "variable collections without modes were skipped";
@@ -46,29 +47,6 @@ std::string first_chars(std::string_view text, std::size_t limit) {
   if (const std::optional<std::size_t> cut = base::utf8::char_to_byte(text, limit)) text = text.substr(0, *cut);
   return std::string(text);
 }
-
-// Repeats of a text are counted, not listed again; past the limit new
-// texts are dropped.
-class Warnings {
- public:
-  void add(std::string_view text) {
-    for (auto& [seen, count] : entries_) {
-      if (seen != text) continue;
-      ++count;
-      return;
-    }
-    if (entries_.size() < kWarningLimit) entries_.emplace_back(std::string(text), 1);
-  }
-  std::vector<std::string> texts() const {
-    std::vector<std::string> out;
-    for (const auto& [text, count] : entries_)
-      out.push_back(count == 1 ? text : fmt::format("{} (\u00d7{})", text, count));
-    return out;
-  }
-
- private:
-  std::vector<std::pair<std::string, std::uint64_t>> entries_;
-};
 
 std::optional<double> finite_number(const Value& object, std::string_view key) {
   const Value* v = object.find(key);
@@ -169,8 +147,8 @@ void sort_by_positions(std::vector<T>& items, const std::unordered_map<std::stri
 }
 
 // The collections of the source, with their mode ids in order.
-void read_collections(const Value& source, doc::Variables& out, std::map<std::string, std::vector<std::string>>& modes_of,
-                      Warnings& warnings) {
+void read_collections(const Value& source, doc::Variables& out, CollectionModes& modes_of,
+                      ImportWarnings& warnings) {
   const Value* collections = source.find("variableCollections");
   if (!collections || !collections->is_object()) return;
   std::size_t seen = 0;
@@ -193,7 +171,7 @@ void read_collections(const Value& source, doc::Variables& out, std::map<std::st
       }
     }
     if (collection.modes.empty()) {
-      warnings.add(kNoModes);
+      warnings.bump(kNoModes);
       continue;
     }
     if (const std::optional<std::string_view> default_mode = text_member(entry.value, "defaultModeId")) {
@@ -207,22 +185,22 @@ void read_collections(const Value& source, doc::Variables& out, std::map<std::st
   }
 }
 
-std::optional<doc::Variable> read_variable(const Member& entry, const std::map<std::string, std::vector<std::string>>& modes_of,
-                                           Warnings& warnings) {
+std::optional<doc::Variable> read_variable(const Member& entry, const CollectionModes& modes_of,
+                                           ImportWarnings& warnings) {
   doc::Variable variable;
   variable.id = entry_id(entry);
   const Value& v = entry.value;
   const std::optional<std::string_view> type_text = text_member(v, "resolvedType");
   const std::optional<VariableType> type = type_text ? type_from_name(*type_text) : std::nullopt;
   if (!type) {
-    warnings.add(kUnknownType);
+    warnings.bump(kUnknownType);
     return std::nullopt;
   }
   variable.resolved_type = *type;
   const std::optional<std::string_view> collection = text_member(v, "variableCollectionId");
-  const auto modes = collection ? modes_of.find(std::string(*collection)) : modes_of.end();
+  const auto modes = collection ? modes_of.find(*collection) : modes_of.end();
   if (modes == modes_of.end()) {
-    warnings.add(kNoCollection);
+    warnings.bump(kNoCollection);
     return std::nullopt;
   }
   variable.collection = modes->first;
@@ -239,9 +217,9 @@ std::optional<doc::Variable> read_variable(const Member& entry, const std::map<s
       }
     }
   }
-  if (dropped) warnings.add(kBadValues);
+  if (dropped) warnings.bump(kBadValues);
   if (variable.values.empty()) {
-    warnings.add(kNoValues);
+    warnings.bump(kNoValues);
     return std::nullopt;
   }
   if (const Value* scopes = v.find("scopes"); scopes && scopes->is_array())
@@ -266,10 +244,12 @@ std::optional<doc::Variable> read_variable(const Member& entry, const std::map<s
 
 // Removes aliases to variables that are not there or of another type, and
 // the variables that are left with no value, until none is left over.
-void clean_aliases(std::vector<doc::Variable>& pending, Warnings& warnings) {
+void clean_aliases(std::vector<doc::Variable>& pending,
+                   const std::map<std::string, VariableType, std::less<>>& earlier, ImportWarnings& warnings) {
   bool removed_any = false;
   for (std::size_t pass = 0; pass < kAliasPasses; ++pass) {
     std::unordered_map<std::string_view, VariableType> known;
+    for (const auto& [id, type] : earlier) known.emplace(id, type);
     for (const doc::Variable& v : pending) known.emplace(v.id, v.resolved_type);
     bool bad = false;
     std::vector<std::pair<std::size_t, std::string>> removals;
@@ -288,11 +268,11 @@ void clean_aliases(std::vector<doc::Variable>& pending, Warnings& warnings) {
     for (const auto& [i, mode] : removals) pending[i].values.erase(mode);
     std::erase_if(pending, [](const doc::Variable& v) { return v.values.empty(); });
   }
-  if (removed_any) warnings.add(kBadAliases);
+  if (removed_any) warnings.bump(kBadAliases);
 }
 
 void fill_missing_modes(std::vector<doc::Variable>& pending,
-                        const std::map<std::string, std::vector<std::string>>& modes_of) {
+                        const CollectionModes& modes_of) {
   for (doc::Variable& v : pending) {
     const std::vector<std::string>& modes = modes_of.at(v.collection);
     if (v.values.empty() || modes.empty()) continue;
@@ -368,6 +348,34 @@ std::optional<std::vector<std::string>> filter_variable_scopes(VariableType type
   return passed;
 }
 
+void read_rest_variables(RestImportState& state, const Value& source) {
+  doc::Variables& into = state.document.variables;
+  read_collections(source, into, state.collection_modes, state.warnings);
+
+  std::vector<doc::Variable> pending;
+  std::set<std::string, std::less<>> accepted;
+  if (const Value* variables = source.find("variables"); variables && variables->is_object()) {
+    std::size_t seen = 0;
+    for (const Member& entry : variables->as_object()) {
+      if (seen++ >= kVariableLimit) break;
+      const std::string id = entry_id(entry);
+      if (id.empty() || state.variable_types.contains(id) || accepted.contains(id)) continue;
+      std::optional<doc::Variable> variable = read_variable(entry, state.collection_modes, state.warnings);
+      if (!variable) continue;
+      accepted.insert(variable->id);
+      pending.push_back(std::move(*variable));
+    }
+  }
+  clean_aliases(pending, state.variable_types, state.warnings);
+  fill_missing_modes(pending, state.collection_modes);
+  for (const doc::Variable& v : pending) state.variable_types.emplace(v.id, v.resolved_type);
+  sort_by_positions(pending, order_positions(source, "variableOrder"),
+                    [](const doc::Variable& v) -> const std::string& { return v.id; });
+  sort_by_positions(into.collections.mut(), order_positions(source, "collectionOrder"),
+                    [](const doc::Collection& c) -> const std::string& { return c.id; });
+  for (doc::Variable& v : pending) into.variables.push_back(std::move(v));
+}
+
 std::optional<ImportedVariables> import_rest_meta_variables(const Value& value) {
   const Value* source = nullptr;
   if (const Value* meta = value.find("meta")) {
@@ -380,32 +388,11 @@ std::optional<ImportedVariables> import_rest_meta_variables(const Value& value) 
   }
   if (!source) return std::nullopt;
 
-  ImportedVariables out;
-  Warnings warnings;
-  std::map<std::string, std::vector<std::string>> modes_of;
-  read_collections(*source, out.variables, modes_of, warnings);
-
-  std::vector<doc::Variable> pending;
-  std::set<std::string, std::less<>> accepted;
-  if (const Value* variables = source->find("variables"); variables && variables->is_object()) {
-    std::size_t seen = 0;
-    for (const Member& entry : variables->as_object()) {
-      if (seen++ >= kVariableLimit) break;
-      if (entry_id(entry).empty()) continue;
-      std::optional<doc::Variable> variable = read_variable(entry, modes_of, warnings);
-      if (!variable || !accepted.insert(variable->id).second) continue;
-      pending.push_back(std::move(*variable));
-    }
-  }
-  clean_aliases(pending, warnings);
-  fill_missing_modes(pending, modes_of);
-  sort_by_positions(pending, order_positions(*source, "variableOrder"),
-                    [](const doc::Variable& v) -> const std::string& { return v.id; });
-  sort_by_positions(out.variables.collections.mut(), order_positions(*source, "collectionOrder"),
-                    [](const doc::Collection& c) -> const std::string& { return c.id; });
-  out.variables.variables = std::move(pending);
-  out.warnings = warnings.texts();
-  return out;
+  // A state of its own, dropped with everything but what it read.
+  RestImportState state;
+  state.document = doc::Document{std::string("Variables")};
+  read_rest_variables(state, *source);
+  return ImportedVariables{.variables = std::move(state.document.variables), .warnings = state.warnings.texts()};
 }
 
 Value export_rest_variables(const doc::Variables& variables, std::span<const doc::Collection* const> chosen) {

@@ -11,6 +11,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "format/rest/rest_context.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -217,6 +218,48 @@ TEST(RestVariablesExport, WritesTheLocalVariablesResponse) {
   const doc::Variable* red = doc::variable_by_id(back->variables, "red");
   ASSERT_TRUE(red);
   EXPECT_EQ(*red, variables.variables[0]);
+}
+
+}  // namespace
+}  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+TEST(RestVariablesState, LaterCallsOnOneStateOnlyAddAndSeeEarlierIds) {
+  const Value first = parse(R"({"variableCollections": {
+      "c": {"name": "C", "defaultModeId": "m2", "modes": [{"modeId": "m1", "name": ""}, {"modeId": "m2", "name": "Dark"}]}},
+    "variables": {
+      "a": {"variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m2": 3}},
+      "cy1": {"variableCollectionId": "c", "resolvedType": "COLOR",
+              "valuesByMode": {"m1": {"type": "VARIABLE_ALIAS", "id": "cy2"}, "m2": {"r": 1, "g": 0, "b": 0}}},
+      "cy2": {"variableCollectionId": "c", "resolvedType": "COLOR",
+              "valuesByMode": {"m2": {"type": "VARIABLE_ALIAS", "id": "cy1"}}}}})");
+  RestImportState state;
+  read_rest_variables(state, first);
+  // The default mode leads; a blank name is numbered in file order; the default's value fills the other mode.
+  ASSERT_EQ(state.collection_modes.at("c"), (std::vector<std::string>{"m2", "m1"}));
+  EXPECT_EQ(state.document.variables.collections.front().modes.back().name, "Mode 1");
+  EXPECT_EQ(state.variable_types.size(), 3u);
+  ASSERT_NE(doc::variable_by_id(state.document.variables, "a"), nullptr);
+  EXPECT_EQ(doc::variable_by_id(state.document.variables, "a")->values.size(), 2u);
+  // A cycle through another mode keeps every alias: each target is known.
+  EXPECT_EQ(doc::variable_by_id(state.document.variables, "cy2")->values.size(), 2u);
+  EXPECT_EQ(state.warnings.size(), 0u);
+
+  // The same JSON again adds nothing; a second object may alias what the first read.
+  read_rest_variables(state, first);
+  const Value second = parse(R"({"variableCollections": {"c": {"name": "Other", "modes": [{"modeId": "x"}]}},
+    "variables": {
+      "a": {"variableCollectionId": "c", "resolvedType": "STRING", "valuesByMode": {"m1": "no"}},
+      "b": {"variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m1": {"type": "VARIABLE_ALIAS", "id": "a"}}}}})");
+  read_rest_variables(state, second);
+  EXPECT_EQ(state.document.variables.collections.size(), 1u);
+  EXPECT_EQ(state.document.variables.collections.front().name, "C");
+  ASSERT_EQ(state.document.variables.variables.size(), 4u);
+  EXPECT_EQ(state.document.variables.variables.back().id, "b");
+  EXPECT_EQ(doc::variable_by_id(state.document.variables, "a")->resolved_type, doc::VariableType::Number);
+  EXPECT_EQ(state.warnings.size(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,353 @@
+#include "format/rest/rest_components.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "doc/tree/tree.hpp"
+#include "format/rest/proto/rest_prototype.hpp"
+#include "format/rest/rest_readers.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+using base::json::Member;
+using base::json::Value;
+using doc::NodeId;
+using doc::NodeType;
+
+constexpr std::size_t kWalkLimit = 10'000;
+
+constexpr std::string_view kUnknownPropertyType = "unknown component property types were skipped";
+constexpr std::string_view kMissingSwapDefault =
+    "instance swap properties whose default component isn't in the file were skipped";
+constexpr std::string_view kMissingComponent = "instances of components that aren't in the file were imported as frames";
+constexpr std::string_view kInsideMain = "instances inside their own main component were imported as frames";
+constexpr std::string_view kNestsItself =
+    "instances that would nest a component inside itself were imported as frames";
+
+using PropDefs = std::map<std::string, doc::PropDef, std::less<>>;
+
+// The component a REST id names; none for a component set or any other
+// layer.
+std::optional<NodeId> component_of(const RestImportContext& state, std::string_view rest_id) {
+  const auto it = state.node_ids.find(rest_id);
+  if (it == state.node_ids.end()) return std::nullopt;
+  const doc::Node* node = state.document.node(it->second);
+  if (!node || !node->is(NodeType::Component)) return std::nullopt;
+  return it->second;
+}
+
+// Whether `target` is `from` or one of its ancestors, walking a bounded
+// number of steps.
+bool reaches_upward(const doc::Document& document, NodeId from, NodeId target) {
+  std::optional<NodeId> at = from;
+  for (std::size_t step = 0; at && step <= kWalkLimit; ++step) {
+    if (*at == target) return true;
+    const doc::Node* node = document.node(*at);
+    if (!node) return false;
+    at = node->parent;
+  }
+  return false;
+}
+
+std::optional<NodeId> nearest_component_ancestor(const doc::Document& document, NodeId id) {
+  const doc::Node* node = document.node(id);
+  std::optional<NodeId> at = node ? node->parent : std::nullopt;
+  for (std::size_t step = 0; at && step < kWalkLimit; ++step) {
+    const doc::Node* n = document.node(*at);
+    if (!n) return std::nullopt;
+    if (n->is(NodeType::Component)) return *at;
+    at = n->parent;
+  }
+  return std::nullopt;
+}
+
+void resolve_swap_defaults(RestImportContext& state) {
+  for (const RestImportContext::SwapDefault& swap : state.swap_defaults) {
+    const auto component = component_of(state, swap.default_ref);
+    if (!component) {
+      bump_name_use(state.warnings, kMissingSwapDefault);
+      continue;
+    }
+    const doc::PropDef definition = doc::InstanceSwapProp{.default_value = *component, .preferred = {}};
+    if (const auto set = state.component_set_props.find(swap.holder); set != state.component_set_props.end()) {
+      set->second.insert_or_assign(swap.name, definition);
+    } else if (const doc::Node* holder = state.document.node(swap.holder); holder && holder->is(NodeType::Component)) {
+      state.document.get_node_mut(swap.holder)->as<doc::NodeKind::Component>()->props.insert_or_assign(swap.name,
+                                                                                                      definition);
+    }
+  }
+  state.swap_defaults.clear();
+}
+
+void hand_down_set_definitions(RestImportContext& state) {
+  for (const auto& [set_id, definitions] : state.component_set_props) {
+    const doc::Node* set = state.document.node(set_id);
+    if (!set) continue;
+    const std::vector<NodeId> children(set->children.begin(), set->children.end());
+    for (const NodeId child : children) {
+      const doc::Node* variant = state.document.node(child);
+      const auto* component = variant ? variant->as<doc::NodeKind::Component>() : nullptr;
+      if (!component) continue;
+      const bool missing = std::ranges::any_of(definitions, [&](const auto& d) { return !component->props.contains(d.first); });
+      if (!missing) continue;
+      auto& props = state.document.get_node_mut(child)->as<doc::NodeKind::Component>()->props;
+      for (const auto& [name, definition] : definitions) props.emplace(name, definition);
+    }
+  }
+  state.component_set_props.clear();
+}
+
+std::map<std::string, Value, std::less<>> instance_values(const RestImportContext& state, const Value& layer) {
+  std::map<std::string, Value, std::less<>> out;
+  const Value& properties = rest_member(layer, "componentProperties");
+  if (!properties.is_object()) return out;
+  std::size_t seen = 0;
+  for (const Member& entry : properties.as_object()) {
+    if (seen++ >= kRestListLimit) break;
+    if (!entry.value.is_object()) continue;
+    const std::string_view type = rest_text(entry.value, "type");
+    const Value& value = rest_member(entry.value, "value");
+    std::optional<Value> stored;
+    if (type == "BOOLEAN") {
+      if (value.is_bool()) stored = Value(value.as_bool());
+      else if (value.is_string() && (value.as_string() == "true" || value.as_string() == "false"))
+        stored = Value(value.as_string() == "true");
+    } else if (type == "TEXT") {
+      if (value.is_string()) stored = Value(value.as_string());
+    } else if (type == "INSTANCE_SWAP") {
+      if (value.is_string()) {
+        if (const auto component = component_of(state, value.as_string()))
+          stored = Value(static_cast<std::uint64_t>(*component));
+      }
+    }
+    if (stored) out.insert_or_assign(std::string(entry.key.view()), std::move(*stored));
+  }
+  return out;
+}
+
+struct Resolved {
+  NodeId instance;
+  NodeId main;
+  const Value* layer;
+};
+
+std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext& state) {
+  std::vector<Resolved> resolved;
+  for (const auto& [instance, layer] : state.pending_instances) {
+    const auto ref = rest_string(*layer, "componentId");
+    const auto main = ref ? component_of(state, *ref) : std::nullopt;
+    if (!main) {
+      bump_name_use(state.warnings, kMissingComponent);
+      continue;
+    }
+    if (reaches_upward(state.document, instance, *main)) {
+      bump_name_use(state.warnings, kInsideMain);
+      continue;
+    }
+    resolved.push_back({instance, *main, layer});
+  }
+  state.pending_instances.clear();
+
+  std::map<NodeId, std::set<NodeId>> graph;
+  for (const Resolved& r : resolved) {
+    if (const auto holder = nearest_component_ancestor(state.document, r.instance)) graph[*holder].insert(r.main);
+  }
+  std::vector<std::pair<NodeId, const Value*>> converted;
+  for (const Resolved& r : resolved) {
+    if (const auto holder = nearest_component_ancestor(state.document, r.instance)) {
+      std::vector<NodeId> stack{r.main};
+      std::set<NodeId> visited;
+      bool cycle = false;
+      while (!stack.empty() && !cycle) {
+        const NodeId x = stack.back();
+        stack.pop_back();
+        if (x == *holder) {
+          cycle = true;
+        } else if (visited.insert(x).second) {
+          if (const auto it = graph.find(x); it != graph.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
+        }
+      }
+      if (cycle) {
+        bump_name_use(state.warnings, kNestsItself);
+        continue;
+      }
+    }
+    auto values = instance_values(state, *r.layer);
+    doc::Node* node = state.document.get_node_mut(r.instance);
+    if (!node) continue;
+    node->kind = doc::NodeKind{doc::NodeKind::Instance{.component = r.main, .props = std::move(values)}};
+    converted.emplace_back(r.instance, r.layer);
+  }
+  return converted;
+}
+
+void apply_overrides(RestImportContext& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
+  for (const auto& [instance, layer] : converted) {
+    for (const Value& element : rest_array(*layer, "overrides")) {
+      const auto id = rest_string(element, "id");
+      if (!id) continue;
+      const auto target = state.node_ids.find(*id);
+      if (target == state.node_ids.end() || !reaches_upward(state.document, target->second, instance)) continue;
+      std::vector<std::string_view> groups;
+      for (const Value& field : rest_array(element, "overriddenFields")) {
+        if (!field.is_string()) continue;
+        if (const auto group = override_field_group(field.as_string())) groups.push_back(*group);
+      }
+      if (groups.empty()) continue;
+      doc::Node* node = state.document.get_node_mut(target->second);
+      if (!node) continue;
+      auto& overrides = node->rare_mut().overrides;
+      for (std::string_view group : groups) overrides.emplace(group);
+    }
+  }
+}
+
+void shorten_property_names(doc::Document& document) {
+  std::map<std::string, std::set<std::string>, std::less<>> by_base;
+  const auto collect = [&](const std::string& name) { by_base[base_property_name(name)].insert(name); };
+  for (const auto& [id, ref] : document.nodes()) {
+    if (const auto* component = ref->as<doc::NodeKind::Component>())
+      for (const auto& [name, definition] : component->props) collect(name);
+    if (const auto* instance = ref->as<doc::NodeKind::Instance>())
+      for (const auto& [name, value] : instance->props) collect(name);
+    for (const auto& [field, name] : ref->rare().prop_refs) collect(name);
+  }
+  std::map<std::string, std::string, std::less<>> table;
+  for (const auto& [base, names] : by_base) {
+    if (names.size() == 1 && *names.begin() != base) table.emplace(*names.begin(), base);
+  }
+  if (table.empty()) return;
+  const auto shortened = [&](const std::string& name) {
+    const auto it = table.find(name);
+    return it == table.end() ? name : it->second;
+  };
+  const auto rekeyed = [&](const auto& map) {
+    std::remove_cvref_t<decltype(map)> out;
+    for (const auto& [name, value] : map) out.insert_or_assign(shortened(name), value);
+    return out;
+  };
+  std::vector<NodeId> ids;
+  for (const auto& [id, ref] : document.nodes()) {
+    bool hit = std::ranges::any_of(ref->rare().prop_refs, [&](const auto& r) { return table.contains(r.second); });
+    if (const auto* component = ref->as<doc::NodeKind::Component>())
+      hit = hit || std::ranges::any_of(component->props, [&](const auto& p) { return table.contains(p.first); });
+    if (const auto* instance = ref->as<doc::NodeKind::Instance>())
+      hit = hit || std::ranges::any_of(instance->props, [&](const auto& p) { return table.contains(p.first); });
+    if (hit) ids.push_back(id);
+  }
+  for (const NodeId id : ids) {
+    doc::Node* node = document.get_node_mut(id);
+    if (!node) continue;
+    if (std::ranges::any_of(node->rare().prop_refs, [&](const auto& r) { return table.contains(r.second); })) {
+      for (auto& [field, name] : node->rare_mut().prop_refs) name = shortened(name);
+    }
+    if (auto* component = node->as<doc::NodeKind::Component>()) component->props = rekeyed(component->props);
+    if (auto* instance = node->as<doc::NodeKind::Instance>()) instance->props = rekeyed(instance->props);
+  }
+}
+
+}  // namespace
+
+std::string base_property_name(std::string_view name) {
+  const std::size_t k = name.rfind('#');
+  if (k == std::string_view::npos || k == 0 || k + 1 == name.size()) return std::string(name);
+  const bool suffix = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(k) + 1, name.end(),
+                                  [](char c) { return (c >= '0' && c <= '9') || c == ':'; });
+  return std::string(suffix ? name.substr(0, k) : name);
+}
+
+void map_rest_property_references(doc::Node& node, const Value& layer) {
+  const Value& references = rest_member(layer, "componentPropertyReferences");
+  if (!references.is_object()) return;
+  for (const Member& entry : references.as_object()) {
+    const std::string_view key = entry.key.view();
+    if ((key != "mainComponent" && key != "characters" && key != "visible") || !entry.value.is_string()) continue;
+    node.rare_mut().prop_refs.insert_or_assign(std::string(key), std::string(entry.value.as_string()));
+  }
+}
+
+void map_rest_property_definitions(RestImportContext& state, doc::Node& node, const Value& layer) {
+  const bool component = node.is(NodeType::Component);
+  if (!component && !node.is(NodeType::ComponentSet)) return;
+  const Value& definitions = rest_member(layer, "componentPropertyDefinitions");
+  if (!definitions.is_object()) return;
+  PropDefs out;
+  std::size_t seen = 0;
+  for (const Member& entry : definitions.as_object()) {
+    if (seen++ >= kRestListLimit) break;
+    const std::string name(entry.key.view());
+    const std::string_view type = rest_text(entry.value, "type");
+    const Value& value = rest_member(entry.value, "defaultValue");
+    if (type == "TEXT") {
+      out.insert_or_assign(name, doc::TextProp{value.is_string() ? std::string(value.as_string()) : std::string()});
+    } else if (type == "BOOLEAN") {
+      const bool flag = value.is_bool() ? value.as_bool() : !(value.is_string() && value.as_string() == "false");
+      out.insert_or_assign(name, doc::BooleanProp{flag});
+    } else if (type == "VARIANT") {
+      continue;
+    } else if (type == "INSTANCE_SWAP") {
+      if (value.is_string()) state.swap_defaults.push_back({name, node.id, std::string(value.as_string())});
+    } else {
+      bump_name_use(state.warnings, kUnknownPropertyType);
+    }
+  }
+  if (component) node.as<doc::NodeKind::Component>()->props = std::move(out);
+  else state.component_set_props.insert_or_assign(node.id, std::move(out));
+}
+
+void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Value& layer) {
+  const Value& styles = rest_member(layer, "styles");
+  if (!styles.is_object()) return;
+  for (const Member& entry : styles.as_object()) {
+    const std::string_view key = entry.key.view();
+    if (!entry.value.is_string()) continue;
+    const std::string id(first_200_chars(entry.value.as_string()));
+    std::optional<std::string> doc::StyleRefs::*slot = nullptr;
+    doc::StyleKind value;
+    if (key == "fill" || key == "fills") {
+      slot = &doc::StyleRefs::fill;
+      value.value = doc::StyleKind::Paint{{node.fills.begin(), node.fills.end()}};
+    } else if (key == "stroke" || key == "strokes") {
+      slot = &doc::StyleRefs::stroke;
+      value.value = doc::StyleKind::Paint{{node.strokes.begin(), node.strokes.end()}};
+    } else if (key == "effect" || key == "effects") {
+      slot = &doc::StyleRefs::effect;
+      value.value = doc::StyleKind::Effect{node.cold().effects};
+    } else if (key == "grid" || key == "grids") {
+      slot = &doc::StyleRefs::grid;
+      value.value = doc::StyleKind::Grid{node.rare().grids};
+    } else if (key == "text") {
+      const auto* text = node.as<doc::NodeKind::Text>();
+      if (!text) continue;
+      slot = &doc::StyleRefs::text;
+      value.value = doc::StyleKind::Text{doc::text_style_of(text->style)};
+    } else {
+      continue;
+    }
+    node.rare_mut().styles.*slot = id;
+    if (std::ranges::any_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; })) continue;
+    doc::Style style{.id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
+    if (const auto meta = state.style_entries.find(id); meta != state.style_entries.end()) {
+      if (const auto name = rest_string(*meta->second, "name"); name && !name->empty())
+        style.name = std::string(first_200_chars(*name));
+      if (const auto description = rest_string(*meta->second, "description"))
+        style.description = std::string(first_200_chars(*description));
+    }
+    state.document.styles.mut().push_back(std::move(style));
+  }
+}
+
+void finish_rest_import(RestImportContext& state) {
+  resolve_swap_defaults(state);
+  hand_down_set_definitions(state);
+  const auto converted = convert_instances(state);
+  apply_overrides(state, converted);
+  shorten_property_names(state.document);
+  map_rest_prototype_links(state);
+  add_rest_flows(state);
+  add_closing_notes(state);
+}
+
+}  // namespace sketvane::format
