@@ -5,11 +5,14 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "format/rest/rest_bindings.hpp"
+#include "doc/prototype/prototype.hpp"
+#include "format/rest/rest_design_system_test_support.hpp"
 #include "format/rest/rest_design_test_support.hpp"
 
 namespace sketvane::format {
 namespace {
 
+using base::json::Value;
 using doc::NodeType;
 using testing::entries_text;
 using testing::import_design;
@@ -272,6 +275,54 @@ TEST(RestStyles, AStrokeBindingMovesToTheStrokeStyle) {
   EXPECT_EQ(entries_text(d.styles.front().bound), "fills/0/color=V");
   EXPECT_EQ(entries_text(d.node(id)->rare().bound), "opacity=W");
   EXPECT_EQ(entries_text(d.node(lost_id)->rare().bound), "fill=V");
+}
+
+}  // namespace
+}  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+TEST(RestDesignSystem, TheFixtureBringsItsComponentsStylesVariablesAndPrototype) {
+  const RestImport imported = import_design(testing::rest_design_system_file());
+  const doc::Document& d = imported.document;
+  EXPECT_EQ(imported.warnings,
+            (std::vector<std::string>{
+                "key up triggers import as key presses", "video actions are not supported and were skipped",
+                "video triggers are not supported and were skipped",
+                "1 style that no layer uses was skipped (the file JSON carries style values only on layers)"}));
+  // Bindings that agree with their style live on the style alone.
+  EXPECT_EQ(styles_text(d), (std::vector<std::string>{"S:1:shadow Elevation/1 [effects/0/radius=VariableID:2:10] effects 1",
+                                                      "S:1:grid Grid/8 []",
+                                                      "S:1:fill Brand/Primary [fills/0/color=VariableID:1:10] paints 1",
+                                                      "S:1:text Type/Label [fontSize=VariableID:2:11] text"}));
+  const doc::Node* variant = layer_named(d, "Type=Primary, State=Default");
+  EXPECT_EQ(props_text(*variant), "Icon, Label, Show icon");
+  EXPECT_EQ(entries_text(variant->rare().bound), "cornerRadius=VariableID:2:10, stroke=VariableID:1:12");
+  const doc::Node* buy = layer_named(d, "Buy button");
+  ASSERT_TRUE(buy->is(NodeType::Instance));
+  EXPECT_EQ(props_text(*buy), fmt::format("Icon={}, Label=\"Buy\", Show icon=false", layer_named(d, "Icon/Heart")->id));
+  EXPECT_EQ(buy->rare().interactions.size(), 1u);
+  EXPECT_EQ(layer_named(d, "Cart")->rare().interactions.size(), 11u);
+  EXPECT_EQ(entries_text(layer_named(d, "Cart")->rare().var_modes), "VariableCollectionId:1:1=1:1");
+  EXPECT_EQ(entries_text(layer_named(d, "Banner")->rare().bound),
+            "cornerRadius=VariableID:2:10, fill=VariableID:1:14, visible=VariableID:2:13");
+  // The override inside the instance is kept; the one outside it is not.
+  for (const auto& [id, ref] : d.nodes()) {
+    if (ref->name == "Label" && ref->parent == buy->id)
+      EXPECT_EQ(ref->rare().overrides, (std::set<std::string, std::less<>>{"characters", "textStyle"}));
+  }
+  EXPECT_TRUE(layer_named(d, "Banner")->rare().overrides.empty());
+  std::vector<std::string> flows;
+  for (const doc::Flow& f : d.node(d.pages[1])->as<doc::NodeKind::Page>()->flows) flows.push_back(f.name);
+  EXPECT_EQ(flows, (std::vector<std::string>{"Shopping", "Checkout"}));
+  // Without its meta the file names variables it doesn't have; given them beside it, it binds the same.
+  const RestImport bare = import_design(testing::rest_design_system_file(false));
+  EXPECT_TRUE(layer_named(bare.document, "Banner")->rare().bound.empty());
+  const Value variables = base::json::parse(testing::rest_design_system_variables()).value();
+  const RestImport beside = import_design(testing::rest_design_system_file(false), &variables);
+  EXPECT_EQ(entries_text(layer_named(beside.document, "Banner")->rare().bound),
+            entries_text(layer_named(d, "Banner")->rare().bound));
 }
 
 }  // namespace
