@@ -13,6 +13,8 @@
 
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
+#include "doc/prototype/prototype.hpp"
+#include "doc/tree/record_ids.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_p.hpp"
 #include "engine/cmd/image_place_p.hpp"
@@ -126,11 +128,177 @@ CommandResult import_svg_frame(Engine& engine, const Payload& payload, double x,
   return Value(std::move(result));
 }
 
+
+// ---- record ids of an imported file ----
+//
+// Style, collection and variable ids of an outside file are local to it:
+// two REST files share them all the time. An imported record whose id the
+// open document holds for a record that is not equal takes a fresh id, and
+// every reference of the imported layers follows it; equal records stay
+// shared. Mode ids are looked up within their collection only, so a
+// collection with a fresh id keeps its modes' ids.
+
+using IdMap = std::map<std::string, std::string, std::less<>>;
+
+struct FreshIds {
+  IdMap collections;
+  IdMap variables;
+  IdMap styles;
+};
+
+std::string mapped(const IdMap& map, const std::string& id) {
+  const auto it = map.find(id);
+  return it == map.end() ? id : it->second;
+}
+
+// An id of the prefix and a number that neither document nor any id handed
+// out before holds.
+std::string fresh_id(std::string_view prefix, std::set<std::string, std::less<>>& taken) {
+  for (std::uint64_t n = taken.size() + 1;; ++n) {
+    std::string id = fmt::format("{}{}", prefix, n);
+    if (taken.insert(id).second) return id;
+  }
+}
+
+void rename_value(doc::VariableValue& value, const IdMap& variables) {
+  if (auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value)) alias->id = mapped(variables, alias->id);
+}
+
+void rename_expr(doc::Expr& expr, const FreshIds& ids, int depth = 0) {
+  if (depth > doc::kMaxExprDepth) return;
+  std::visit(
+      [&](auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, doc::Expr::Value>) rename_value(e.value, ids.variables);
+        if constexpr (std::is_same_v<T, doc::Expr::Op>)
+          for (doc::Expr& arg : e.args) rename_expr(arg, ids, depth + 1);
+        if constexpr (std::is_same_v<T, doc::Expr::Mode>) e.collection = mapped(ids.collections, e.collection);
+        if constexpr (std::is_same_v<T, doc::Expr::InMode>) e.variable = mapped(ids.variables, e.variable);
+      },
+      expr.value);
+}
+
+doc::Variable renamed_variable(doc::Variable v, const FreshIds& ids) {
+  v.collection = mapped(ids.collections, v.collection);
+  for (auto& [mode, value] : v.values) rename_value(value, ids.variables);
+  return v;
+}
+
+template <class T>
+const T* record_with_id(const std::vector<T>& list, std::string_view id) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+// The id for an imported record whose id is held by another record: that of
+// a held record equal to it but for the id (a file imported before), else a
+// fresh one.
+template <class T>
+std::string id_for(const std::vector<T>& held, T record, std::string_view prefix,
+                   std::set<std::string, std::less<>>& taken) {
+  for (const T& r : held) {
+    record.id = r.id;
+    if (r == record) return r.id;
+  }
+  return fresh_id(prefix, taken);
+}
+
+FreshIds fresh_ids_for(const doc::Document& document, const doc::Document& imported) {
+  FreshIds ids;
+  std::set<std::string, std::less<>> taken;
+  for (const doc::Document* d : {&document, &imported}) {
+    for (const doc::Collection& c : d->variables.collections) taken.insert(c.id);
+    for (const doc::Variable& v : d->variables.variables.items()) taken.insert(v.id);
+    for (const doc::Style& st : d->styles) taken.insert(st.id);
+  }
+  const auto& collections = document.variables.collections.get();
+  for (const doc::Collection& c : imported.variables.collections) {
+    const doc::Collection* held = record_with_id(collections, c.id);
+    if (held && !(*held == c)) ids.collections.emplace(c.id, id_for(collections, c, doc::collection_id_prefix, taken));
+  }
+  // A variable that differs only through a renamed alias target differs all
+  // the same: repeat until no further variable needs another id.
+  const auto& variables = document.variables.variables.items();
+  for (bool more = true; more;) {
+    more = false;
+    for (const doc::Variable& v : imported.variables.variables.items()) {
+      if (ids.variables.contains(v.id)) continue;
+      const doc::Variable* held = record_with_id(variables, v.id);
+      doc::Variable renamed = renamed_variable(v, ids);
+      if (!held || *held == renamed) continue;
+      ids.variables.emplace(v.id, id_for(variables, std::move(renamed), doc::variable_id_prefix, taken));
+      more = true;
+    }
+  }
+  const auto& styles = document.styles.get();
+  for (const doc::Style& st : imported.styles) {
+    const doc::Style* held = record_with_id(styles, st.id);
+    if (!held) continue;
+    doc::Style renamed = st;
+    for (auto& [key, variable] : renamed.bound) variable = mapped(ids.variables, variable);
+    if (!(*held == renamed)) ids.styles.emplace(st.id, id_for(styles, std::move(renamed), doc::style_id_prefix, taken));
+  }
+  return ids;
+}
+
+void rename_style_id(std::optional<std::string>& id, const IdMap& styles) {
+  if (id) id = mapped(styles, *id);
+}
+
+void rename_layer(doc::Node& node, const FreshIds& ids) {
+  doc::NodeRare& rare = node.rare_mut();
+  for (auto& [path, variable] : rare.bound) variable = mapped(ids.variables, variable);
+  std::map<std::string, std::string, std::less<>> modes;
+  for (auto& [collection, mode] : rare.var_modes) modes.emplace(mapped(ids.collections, collection), mode);
+  rare.var_modes = std::move(modes);
+  for (auto* slot : {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid, &rare.styles.text})
+    rename_style_id(*slot, ids.styles);
+  for (doc::Interaction& interaction : rare.interactions) {
+    doc::visit_entries(interaction.actions, [&](doc::Action& action) {
+      if (auto* set = std::get_if<doc::Action::SetVariable>(&action.value)) {
+        set->variable = mapped(ids.variables, set->variable);
+        if (set->value) rename_value(*set->value, ids.variables);
+        if (set->expr) rename_expr(*set->expr, ids);
+      } else if (auto* mode = std::get_if<doc::Action::SetVariableMode>(&action.value)) {
+        mode->collection = mapped(ids.collections, mode->collection);
+      } else if (auto* conditional = std::get_if<doc::Action::Conditional>(&action.value)) {
+        for (doc::ConditionalBlock& block : conditional->blocks)
+          if (block.condition) rename_expr(*block.condition, ids);
+      }
+    });
+  }
+  if (auto* text = node.as<doc::NodeKind::Text>()) {
+    rename_style_id(text->style.style_id, ids.styles);
+    for (doc::StyleRun& run : text->runs) rename_style_id(run.style.style_id, ids.styles);
+  }
+}
+
+// The imported document with fresh ids wherever its ids are taken.
+void give_taken_ids_fresh_ones(const doc::Document& document, doc::Document& imported) {
+  const FreshIds ids = fresh_ids_for(document, imported);
+  if (ids.collections.empty() && ids.variables.empty() && ids.styles.empty()) return;
+  for (doc::Collection& c : imported.variables.collections.mut()) c.id = mapped(ids.collections, c.id);
+  for (doc::Variable& v : imported.variables.variables.edit()) {
+    v = renamed_variable(std::move(v), ids);
+    v.id = mapped(ids.variables, v.id);
+  }
+  for (doc::Style& st : imported.styles.mut()) {
+    st.id = mapped(ids.styles, st.id);
+    for (auto& [key, variable] : st.bound) variable = mapped(ids.variables, variable);
+  }
+  std::vector<NodeId> layers;
+  for (const auto& [id, ref] : imported.nodes()) layers.push_back(id);
+  for (NodeId id : layers)
+    if (doc::Node* node = imported.get_node_mut(id)) rename_layer(*node, ids);
+}
+
 }  // namespace
 
 // Appends the pages of `other` with what they use; the ids of the new pages.
 std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& document,
-                                                                 const doc::Document& other) {
+                                                                 const doc::Document& original) {
+  doc::Document other = original;
+  give_taken_ids_fresh_ones(document, other);
   // Linked library components live on a hidden store page that is not among
   // the pages; they come along through their records. A copy without one
   // can't be tied to its library, and instances of it would point at

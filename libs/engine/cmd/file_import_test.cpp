@@ -10,7 +10,9 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
+#include "doc/tree/normalize.hpp"
 #include "format/container.hpp"
+#include "format/rest/rest_design_system_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -155,8 +157,12 @@ TEST_F(DesignImport, PagesAreAppendedWithFlowsRemappedAndStylesOnce) {
   ASSERT_EQ(d.pages.size(), 5u);
   EXPECT_EQ(*first.find("pages"), Value(Array{Value(d.pages[1]), Value(d.pages[2])}));
   EXPECT_EQ(*second.find("pages"), Value(Array{Value(d.pages[3]), Value(d.pages[4])}));
-  ASSERT_EQ(d.styles.size(), 1u);
+  // The file's own "S:1" differs from the open document's: it comes along
+  // under a fresh id, once, and the open document's style is untouched.
+  ASSERT_EQ(d.styles.size(), 2u);
   EXPECT_EQ(d.styles[0].name, "Own name");
+  EXPECT_EQ(d.styles[1].name, "Imported name");
+  EXPECT_NE(d.styles[1].id, "S:1");
   EXPECT_EQ(d.variables.collections.size(), 1u);
   // The current page, the selection and the view stay.
   EXPECT_EQ(e.active_tab()->page, page);
@@ -235,6 +241,36 @@ TEST_F(DesignImport, FromAPathAndAFileThatDoesNotLoad) {
   EXPECT_TRUE(e.active_tab()->document.same_record(before));
   EXPECT_NE(error_of(e, Value(Object{{"path", dir.at("missing.sketvane")}})).find(dir.at("missing.sketvane")),
             std::string::npos);
+}
+
+// Two REST files share their ids (they are local to each file) but not
+// their colours: each import keeps its own variables, styles and bindings,
+// and importing the same file again shares what is equal.
+TEST(FileImport, RestFilesSharingIdsKeepTheirOwnVariablesAndStyles) {
+  testing::TempDir dir;
+  testing::write_file(dir.at("red.json"), format::testing::rest_design_system_file());
+  testing::write_file(dir.at("green.json"),
+                      format::testing::rest_design_system_file(true, R"({"r": 0, "g": 1, "b": 0, "a": 1})"));
+  Engine e = Engine::from_document(doc::Document("Mine"));
+  for (const char* name : {"red.json", "green.json", "red.json"}) (void)run(e, Value(Object{{"path", dir.at(name)}}));
+  const doc::Document& d = *e.active_tab()->document;
+  EXPECT_TRUE(doc::validate_tree(d).empty());
+  std::vector<std::string> colours;
+  std::set<std::string> fill_styles;
+  for (const auto& [id, ref] : d.nodes()) {
+    if (ref->name == "Type=Primary, State=Default") fill_styles.insert(ref->rare().styles.fill.value_or(""));
+    // Home's stroke is bound to Border, an alias of Primary.
+    if (ref->name != "Home") continue;
+    const auto value = doc::find_variable(d.variables, ref->rare().bound.at("stroke"), {});
+    ASSERT_TRUE(value.has_value());
+    colours.push_back(doc::VariableValue::display(*value));
+  }
+  EXPECT_EQ(colours, (std::vector<std::string>{"FF0000", "00FF00", "FF0000"}));
+  EXPECT_EQ(fill_styles.size(), 2u);
+  // The collections are equal and shared; of the variables, the green
+  // Primary and Border, which aliases it, come again under fresh ids.
+  EXPECT_EQ(d.variables.collections.size(), 2u);
+  EXPECT_EQ(d.variables.variables.size(), 12u);
 }
 
 }  // namespace
