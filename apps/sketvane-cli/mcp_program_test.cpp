@@ -63,9 +63,10 @@ TEST_F(McpProgramTest, ScriptedSessions) {
   struct Unpin {
     ~Unpin() { unsetenv("SKETVANE_CLOCK"); }
   } unpin;
-  // Sessions open the command scripts' REST API file fixture by its name.
-  fs::copy_file(fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / "rest_design.json",
-                path("rest_design.json"), fs::copy_options::overwrite_existing);
+  // Sessions open the command scripts' REST API file fixtures by their names.
+  for (const char* fixture : {"rest_design.json", "rest_design_system.json"})
+    fs::copy_file(fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / fixture, path(fixture),
+                  fs::copy_options::overwrite_existing);
   std::size_t sessions = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".session") continue;

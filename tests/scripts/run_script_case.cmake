@@ -11,6 +11,8 @@
 #   // exit: <status>  the expected exit status (0 when not given)
 #   // clock: <secs>   the engine clock pinned (SKETVANE_CLOCK) to these
 #                      whole seconds since 1970, for stable times
+#   // beside: <file>  copied into the scratch folder too, not opened (one
+#                      line per file; for the files a script opens itself)
 # A one-document script that is an object gives the same as its members "in"
 # and "exit", which the program ignores.
 # Run with SKETVANE_UPDATE_SCRIPTS=1 in the environment to write the actual
@@ -25,7 +27,8 @@ set(expected_file "${dir}/${stem}.expected")
 set(input "")
 set(expected_status 0)
 set(clock "")
-file(STRINGS "${SCRIPT}" directives REGEX "^// (in|exit|clock): ")
+set(beside "")
+file(STRINGS "${SCRIPT}" directives REGEX "^// (in|exit|clock|beside): ")
 foreach(line IN LISTS directives)
   if(line MATCHES "^// in: (.+)$")
     set(input "${dir}/${CMAKE_MATCH_1}")
@@ -33,6 +36,8 @@ foreach(line IN LISTS directives)
     set(expected_status "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^// clock: ([0-9]+)$")
     set(clock "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^// beside: (.+)$")
+    list(APPEND beside "${dir}/${CMAKE_MATCH_1}")
   endif()
 endforeach()
 if(SCRIPT MATCHES "\\.json$")
@@ -53,6 +58,9 @@ endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(args run "${SCRIPT}")
+foreach(file IN LISTS beside)
+  file(COPY "${file}" DESTINATION "${WORK}")
+endforeach()
 if(input)
   file(COPY "${input}" DESTINATION "${WORK}")
   get_filename_component(input_name "${input}" NAME)

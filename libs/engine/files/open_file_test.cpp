@@ -23,6 +23,7 @@
 #include "engine/components/instance_sync.hpp"
 #include "format/archive.hpp"
 #include "format/format_test_support.hpp"
+#include "format/rest/rest_design_system_test_support.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 
 namespace sketvane::engine {
@@ -248,6 +249,45 @@ TEST(OpenDocumentFile, TheScriptsRestFixtureIsTheGeneratorsOutput) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), want) << "rerun with SKETVANE_UPDATE_SCRIPTS=1 to write " << path;
+}
+
+// The design-system fixtures of the scripts and the agent session: the file
+// with its variables, without them, the variables beside it, the same file
+// in another colour, and a variables JSON that holds no collections.
+TEST(OpenDocumentFile, TheScriptsDesignSystemFixturesAreTheGeneratorsOutput) {
+  const std::pair<std::string_view, std::string> fixtures[] = {
+      {"rest_design_system.json", format::testing::rest_design_system_file()},
+      {"rest_design_system_bare.json", format::testing::rest_design_system_file(false)},
+      {"rest_design_tokens.json", format::testing::rest_design_system_variables()},
+      {"rest_design_system_green.json",
+       format::testing::rest_design_system_file(true, R"({"r": 0, "g": 0.6, "b": 0.2, "a": 1})")},
+      {"rest_design_no_collections.json", R"({"status": 200, "error": false, "meta": {"variables": {}}})"},
+  };
+  for (const auto& [name, text] : fixtures) {
+    const std::string path = std::string(SKETVANE_TEST_DATA_DIR) + "/../scripts/fixtures/" + std::string(name);
+    const std::string want = text + "\n";
+    if (std::getenv("SKETVANE_UPDATE_SCRIPTS")) write_file(path, want);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), want) << "rerun with SKETVANE_UPDATE_SCRIPTS=1 to write " << path;
+  }
+}
+
+// The design-system file opens with its instances in line with their mains
+// and a tree that holds together, nothing left recorded as changed.
+TEST(OpenDocumentFile, TheDesignSystemFileOpensWithItsInstancesInLine) {
+  TempDir dir;
+  const std::string file = dir.at("design.json");
+  write_file(file, format::testing::rest_design_system_file());
+  auto loaded = open_document_file(file);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().to_string();
+  EXPECT_TRUE(doc::validate_tree(loaded->document).empty()) << doc::validate_tree(loaded->document).front();
+  EXPECT_TRUE(loaded->document.changed.empty());
+  std::size_t instances = 0;
+  for (const auto& [id, ref] : loaded->document.nodes()) instances += ref->is(doc::NodeType::Instance) ? 1 : 0;
+  // Four icons in the variants, the button on the screen and its icon.
+  EXPECT_EQ(instances, 6u);
 }
 
 // REST API file JSON opens as an imported document: its images come from
