@@ -7,6 +7,7 @@
 
 #include "format/rest/rest_names.hpp"
 #include "format/rest/rest_readers.hpp"
+#include "format/rest/variables_json.hpp"
 
 namespace sketvane::format {
 
@@ -28,17 +29,8 @@ constexpr std::string_view kNoDefinitions =
 constexpr std::string_view kWrongType = "variable bindings whose variable type doesn't fit the property were skipped";
 constexpr std::string_view kUnknownModes = "variable modes of collections that aren't in the variables JSON were skipped";
 
-// The id of an alias object {"type": "VARIABLE_ALIAS", "id"} with a
-// non-empty id, cut as variable ids are.
-std::optional<std::string> alias_id(const Value& value) {
-  if (rest_text(value, "type") != "VARIABLE_ALIAS") return std::nullopt;
-  const auto id = rest_string(value, "id");
-  if (!id || id->empty()) return std::nullopt;
-  return std::string(first_200_chars(*id));
-}
-
 std::optional<std::string> color_alias(const Value& element) {
-  return alias_id(rest_member(rest_member(element, "boundVariables"), "color"));
+  return rest_alias_id(rest_member(rest_member(element, "boundVariables"), "color"));
 }
 
 bool is_solid(const doc::Paint& paint) { return std::holds_alternative<doc::SolidPaint>(paint.kind); }
@@ -59,18 +51,18 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
     const std::string_view key = entry.key.view();
     const Value& value = entry.value;
     if (key == "size") {
-      if (auto id = alias_id(rest_member(value, "x"))) out.emplace_back("width", std::move(*id));
-      if (auto id = alias_id(rest_member(value, "y"))) out.emplace_back("height", std::move(*id));
+      if (auto id = rest_alias_id(rest_member(value, "x"))) out.emplace_back("width", std::move(*id));
+      if (auto id = rest_alias_id(rest_member(value, "y"))) out.emplace_back("height", std::move(*id));
     } else if (key == "fills" || key == "strokes") {
       if (!value.is_array() || value.as_array().empty()) continue;
-      const auto first = alias_id(value.as_array()[0]);
+      const auto first = rest_alias_id(value.as_array()[0]);
       if (!first) continue;
       const bool fills = key == "fills";
       if (single_solid(fills ? node.fills : node.strokes)) out.emplace_back(fills ? "fill" : "stroke", *first);
       else unsupported.emplace(key);
     } else if (key == "itemSpacing" || key == "counterAxisSpacing" || is_self_key(key)) {
       const std::string_view path = key == "itemSpacing" ? "gap" : key == "counterAxisSpacing" ? "crossGap" : key;
-      if (auto id = alias_id(value)) out.emplace_back(std::string(path), std::move(*id));
+      if (auto id = rest_alias_id(value)) out.emplace_back(std::string(path), std::move(*id));
     } else if (key == "rectangleCornerRadii") {
       static constexpr std::pair<std::string_view, std::string_view> kCorners[] = {
           {"RECTANGLE_TOP_LEFT_CORNER_RADIUS", "topLeftRadius"},
@@ -78,17 +70,17 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
           {"RECTANGLE_BOTTOM_LEFT_CORNER_RADIUS", "bottomLeftRadius"},
           {"RECTANGLE_BOTTOM_RIGHT_CORNER_RADIUS", "bottomRightRadius"}};
       for (const auto& [rest_key, path] : kCorners) {
-        if (auto id = alias_id(rest_member(value, rest_key))) out.emplace_back(std::string(path), std::move(*id));
+        if (auto id = rest_alias_id(rest_member(value, rest_key))) out.emplace_back(std::string(path), std::move(*id));
       }
     } else if (typography_field_name(key)) {
-      if (auto id = alias_id(value)) {
+      if (auto id = rest_alias_id(value)) {
         out.emplace_back(std::string(key), std::move(*id));
       } else if (value.is_array()) {
         const auto items = value.as_array();
         if (items.empty()) continue;
-        const auto first = alias_id(items[0]);
+        const auto first = rest_alias_id(items[0]);
         const bool same = first && std::all_of(items.begin() + 1, items.end(),
-                                                [&](const Value& v) { return alias_id(v) == first; });
+                                                [&](const Value& v) { return rest_alias_id(v) == first; });
         if (same) out.emplace_back(std::string(key), *first);
         else unsupported.emplace(key);
       } else {
@@ -145,7 +137,7 @@ void read_list_fields(const Value& layer, std::string_view list_key, std::size_t
         unsupported.emplace(list_key);
         continue;
       }
-      if (auto id = alias_id(entry.value)) out.emplace_back(fmt::format("{}/{}/{}", list_key, i, field->second), *id);
+      if (auto id = rest_alias_id(entry.value)) out.emplace_back(fmt::format("{}/{}/{}", list_key, i, field->second), *id);
     }
   }
 }
@@ -174,20 +166,7 @@ bool has_property(const doc::Node& node, std::string_view path) {
   static constexpr std::string_view kCorners[] = {"cornerRadius", "topLeftRadius", "topRightRadius",
                                                   "bottomLeftRadius", "bottomRightRadius"};
   if (std::ranges::find(kLayout, path) != std::end(kLayout)) return node.layout.has_value();
-  if (std::ranges::find(kCorners, path) != std::end(kCorners)) {
-    switch (node.type()) {
-      case NodeType::Frame:
-      case NodeType::Section:
-      case NodeType::Rectangle:
-      case NodeType::Polygon:
-      case NodeType::Star:
-      case NodeType::Vector:
-      case NodeType::Component:
-      case NodeType::ComponentSet:
-      case NodeType::Instance: return true;
-      default: return false;
-    }
-  }
+  if (std::ranges::find(kCorners, path) != std::end(kCorners)) return doc::has_corner_radius(node.type());
   if (path == "characters" || typography_field_name(path)) return node.is(NodeType::Text);
   return true;
 }
@@ -234,7 +213,7 @@ void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const V
           unsupported.emplace(key);
           continue;
         }
-        auto id = alias_id(entry.value);
+        auto id = rest_alias_id(entry.value);
         if (!id || std::ranges::any_of(candidates, [&](const auto& c) { return c.first == key; })) continue;
         candidates.emplace_back(std::string(key), std::move(*id));
       }

@@ -85,13 +85,6 @@ std::optional<doc::Color> rest_color(const Value& value) {
   return doc::Color::clamped(unit(*r), unit(*g), unit(*b), a ? unit(*a) : 1.0f);
 }
 
-std::optional<VariableType> type_from_name(std::string_view name) {
-  if (name == "COLOR") return VariableType::Color;
-  if (name == "FLOAT") return VariableType::Number;
-  if (name == "STRING") return VariableType::String;
-  if (name == "BOOLEAN") return VariableType::Boolean;
-  return std::nullopt;
-}
 
 std::string_view type_name(VariableType type) {
   switch (type) {
@@ -191,7 +184,7 @@ std::optional<doc::Variable> read_variable(const Member& entry, const Collection
   variable.id = entry_id(entry);
   const Value& v = entry.value;
   const std::optional<std::string_view> type_text = text_member(v, "resolvedType");
-  const std::optional<VariableType> type = type_text ? type_from_name(*type_text) : std::nullopt;
+  const std::optional<VariableType> type = type_text ? rest_variable_type(*type_text) : std::nullopt;
   if (!type) {
     warnings.bump(kUnknownType);
     return std::nullopt;
@@ -306,11 +299,23 @@ std::optional<Value> plain_value(const VariableValue& value) {
 
 }  // namespace
 
+std::optional<VariableType> rest_variable_type(std::string_view name) {
+  if (name == "COLOR") return VariableType::Color;
+  if (name == "FLOAT") return VariableType::Number;
+  if (name == "STRING") return VariableType::String;
+  if (name == "BOOLEAN") return VariableType::Boolean;
+  return std::nullopt;
+}
+
+std::optional<std::string> rest_alias_id(const Value& value) {
+  if (text_member(value, "type") != std::optional<std::string_view>("VARIABLE_ALIAS")) return std::nullopt;
+  const std::optional<std::string_view> id = text_member(value, "id");
+  if (!id || id->empty()) return std::nullopt;
+  return first_chars(*id, kTextLimit);
+}
+
 std::optional<VariableValue> rest_variable_value(VariableType type, const Value& value) {
-  if (text_member(value, "type") == std::optional<std::string_view>("VARIABLE_ALIAS")) {
-    if (const std::optional<std::string_view> id = text_member(value, "id"); id && !id->empty())
-      return VariableValue{VariableValue::Alias{first_chars(*id, kTextLimit)}};
-  }
+  if (std::optional<std::string> id = rest_alias_id(value)) return VariableValue{VariableValue::Alias{std::move(*id)}};
   switch (type) {
     case VariableType::Color:
       if (const std::optional<doc::Color> c = rest_color(value)) return VariableValue{VariableValue::Color{*c}};

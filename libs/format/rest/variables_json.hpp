@@ -25,6 +25,14 @@ struct ImportedVariables {
   std::vector<std::string> warnings;
 };
 
+// The variable type a REST type name ("COLOR", "FLOAT", "STRING",
+// "BOOLEAN") names; none for any other text.
+std::optional<doc::VariableType> rest_variable_type(std::string_view name);
+// The id of an alias object {"type": "VARIABLE_ALIAS", "id"} whose id is a
+// non-empty text, cut to 200 characters as variable ids are; none for
+// anything else.
+std::optional<std::string> rest_alias_id(const base::json::Value& value);
+
 // The value of one "valuesByMode" entry under the variable's type: an alias
 // object {"type": "VARIABLE_ALIAS", "id"} of any type, else a colour
 // object, a finite number, a text or a boolean; none when it doesn't fit.

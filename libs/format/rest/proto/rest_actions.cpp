@@ -88,7 +88,7 @@ std::optional<Action> set_variable(RestImportContext& state, const Value& action
     return std::nullopt;
   }
   const Value* value = given.find("value");
-  const bool alias = value && rest_text(*value, "type") == "VARIABLE_ALIAS" && !rest_text(*value, "id").empty();
+  const bool alias = value && rest_alias_id(*value);
   if (alias || (value && rest_string(*value, "expressionFunction"))) {
     auto expr = map_rest_expression(state, given, 0);
     if (!expr) {
@@ -130,10 +130,13 @@ bool is_modifier(std::int64_t code) {
   return code == 16 || code == 17 || code == 18 || code == 91 || code == 92 || code == 93 || code == 224;
 }
 
+// The code without its fraction; NaN is 0 and codes past the 64-bit range
+// are its ends.
 std::int64_t whole(double code) {
+  constexpr double kEnd = 9223372036854775808.0;  // 2^63
   if (std::isnan(code)) return 0;
-  if (code >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (code <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  if (code >= kEnd) return std::numeric_limits<std::int64_t>::max();
+  if (code < -kEnd) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(code);
 }
 

@@ -43,21 +43,6 @@ std::optional<ExprOp> op_of(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<VariableType> literal_type(std::string_view name) {
-  if (name == "BOOLEAN") return VariableType::Boolean;
-  if (name == "STRING") return VariableType::String;
-  if (name == "COLOR") return VariableType::Color;
-  if (name == "FLOAT") return VariableType::Number;
-  return std::nullopt;
-}
-
-// The id of an alias object with a non-empty id.
-std::optional<std::string> alias_of(const Value& value) {
-  if (rest_text(value, "type") != "VARIABLE_ALIAS") return std::nullopt;
-  const auto id = rest_string(value, "id");
-  if (!id || id->empty()) return std::nullopt;
-  return std::string(first_200_chars(*id));
-}
 
 }  // namespace
 
@@ -67,7 +52,7 @@ std::optional<Expr> map_rest_mode_lookup(RestImportContext& state, std::span<con
     return std::nullopt;
   };
   if (arguments.size() != 2) return fail();
-  const auto id = alias_of(rest_member(arguments[0], "value"));
+  const auto id = rest_alias_id(rest_member(arguments[0], "value"));
   if (!id || !state.variable_types.contains(*id)) return fail();
   const auto mode = rest_string(arguments[1], "value");
   if (!mode) return fail();
@@ -109,14 +94,14 @@ std::optional<Expr> map_rest_expression(RestImportContext& state, const Value& o
     }
   }
   if (!value) return std::nullopt;
-  if (const auto id = alias_of(*value)) {
+  if (const auto id = rest_alias_id(*value)) {
     if (state.variable_types.contains(*id)) return Expr::alias(*id);
     bump_name_use(state.warnings, kUnknownVariable);
     return std::nullopt;
   }
   std::optional<VariableType> type;
-  if (const auto resolved = rest_string(object, "resolvedType")) type = literal_type(*resolved);
-  else if (const auto named = rest_string(object, "type")) type = literal_type(*named);
+  if (const auto resolved = rest_string(object, "resolvedType")) type = rest_variable_type(*resolved);
+  else if (const auto named = rest_string(object, "type")) type = rest_variable_type(*named);
   if (!type) {
     type = value->is_bool()     ? VariableType::Boolean
            : value->is_number() ? VariableType::Number
