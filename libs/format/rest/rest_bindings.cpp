@@ -20,14 +20,18 @@ using doc::VariableType;
 
 using Candidates = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::string_view kMissingProperty = "variable bindings to properties the layer doesn't have were skipped";
+constexpr std::string_view kMissingProperty =
+    "variable bindings to properties the layer doesn't have were skipped";
 constexpr std::string_view kLibraryVariable =
     "variable bindings to variables that aren't in the variables JSON (library variables) were skipped";
 constexpr std::string_view kNoDefinitions =
-    "variable bindings were skipped: the file JSON has no variable definitions (pass the local variables JSON as "
+    "variable bindings were skipped: the file JSON has no variable definitions (pass the local variables "
+    "JSON as "
     "`variables`, or embed its `meta` next to the file JSON)";
-constexpr std::string_view kWrongType = "variable bindings whose variable type doesn't fit the property were skipped";
-constexpr std::string_view kUnknownModes = "variable modes of collections that aren't in the variables JSON were skipped";
+constexpr std::string_view kWrongType =
+    "variable bindings whose variable type doesn't fit the property were skipped";
+constexpr std::string_view kUnknownModes =
+    "variable modes of collections that aren't in the variables JSON were skipped";
 
 std::optional<std::string> color_alias(const Value& element) {
   return rest_alias_id(rest_member(rest_member(element, "boundVariables"), "color"));
@@ -35,17 +39,20 @@ std::optional<std::string> color_alias(const Value& element) {
 
 bool is_solid(const doc::Paint& paint) { return std::holds_alternative<doc::SolidPaint>(paint.kind); }
 
-bool single_solid(const doc::SharedList<doc::Paint>& paints) { return paints.size() == 1 && is_solid(paints[0]); }
+bool single_solid(const doc::SharedList<doc::Paint>& paints) {
+  return paints.size() == 1 && is_solid(paints[0]);
+}
 
 constexpr std::string_view kSelfKeys[] = {
-    "visible",         "opacity",           "minWidth",           "maxWidth",         "minHeight",
-    "maxHeight",       "characters",        "paddingTop",         "paddingRight",     "paddingBottom",
-    "paddingLeft",     "strokeWeight",      "strokeTopWeight",    "strokeRightWeight", "strokeBottomWeight",
-    "strokeLeftWeight", "topLeftRadius",    "topRightRadius",     "bottomLeftRadius", "bottomRightRadius"};
+    "visible",          "opacity",       "minWidth",        "maxWidth",          "minHeight",
+    "maxHeight",        "characters",    "paddingTop",      "paddingRight",      "paddingBottom",
+    "paddingLeft",      "strokeWeight",  "strokeTopWeight", "strokeRightWeight", "strokeBottomWeight",
+    "strokeLeftWeight", "topLeftRadius", "topRightRadius",  "bottomLeftRadius",  "bottomRightRadius"};
 
 bool is_self_key(std::string_view key) { return std::ranges::find(kSelfKeys, key) != std::end(kSelfKeys); }
 
-void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out, std::set<std::string>& unsupported) {
+void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
+                     std::set<std::string>& unsupported) {
   if (!bound.is_object()) return;
   for (const Member& entry : bound.as_object()) {
     const std::string_view key = entry.key.view();
@@ -58,10 +65,14 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
       const auto first = rest_alias_id(value.as_array()[0]);
       if (!first) continue;
       const bool fills = key == "fills";
-      if (single_solid(fills ? node.fills : node.strokes)) out.emplace_back(fills ? "fill" : "stroke", *first);
-      else unsupported.emplace(key);
+      if (single_solid(fills ? node.fills : node.strokes))
+        out.emplace_back(fills ? "fill" : "stroke", *first);
+      else
+        unsupported.emplace(key);
     } else if (key == "itemSpacing" || key == "counterAxisSpacing" || is_self_key(key)) {
-      const std::string_view path = key == "itemSpacing" ? "gap" : key == "counterAxisSpacing" ? "crossGap" : key;
+      const std::string_view path = key == "itemSpacing"          ? "gap"
+                                    : key == "counterAxisSpacing" ? "crossGap"
+                                                                  : key;
       if (auto id = rest_alias_id(value)) out.emplace_back(std::string(path), std::move(*id));
     } else if (key == "rectangleCornerRadii") {
       static constexpr std::pair<std::string_view, std::string_view> kCorners[] = {
@@ -70,7 +81,8 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
           {"RECTANGLE_BOTTOM_LEFT_CORNER_RADIUS", "bottomLeftRadius"},
           {"RECTANGLE_BOTTOM_RIGHT_CORNER_RADIUS", "bottomRightRadius"}};
       for (const auto& [rest_key, path] : kCorners) {
-        if (auto id = rest_alias_id(rest_member(value, rest_key))) out.emplace_back(std::string(path), std::move(*id));
+        if (auto id = rest_alias_id(rest_member(value, rest_key)))
+          out.emplace_back(std::string(path), std::move(*id));
       }
     } else if (typography_field_name(key)) {
       if (auto id = rest_alias_id(value)) {
@@ -80,9 +92,11 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
         if (items.empty()) continue;
         const auto first = rest_alias_id(items[0]);
         const bool same = first && std::all_of(items.begin() + 1, items.end(),
-                                                [&](const Value& v) { return rest_alias_id(v) == first; });
-        if (same) out.emplace_back(std::string(key), *first);
-        else unsupported.emplace(key);
+                                               [&](const Value& v) { return rest_alias_id(v) == first; });
+        if (same)
+          out.emplace_back(std::string(key), *first);
+        else
+          unsupported.emplace(key);
       } else {
         unsupported.emplace(key);
       }
@@ -97,8 +111,8 @@ void read_paint_keys(const doc::Node& node, const Value& layer, bool fills, Cand
   const std::string_view list_key = fills ? "fills" : "strokes";
   const std::string_view single = fills ? "fill" : "stroke";
   const doc::SharedList<doc::Paint>& paints = fills ? node.fills : node.strokes;
-  const std::span<const Value> rest = rest_member(layer, list_key).is_array() ? rest_array(layer, list_key)
-                                                                              : std::span<const Value>{};
+  const std::span<const Value> rest =
+      rest_member(layer, list_key).is_array() ? rest_array(layer, list_key) : std::span<const Value>{};
   const bool match = rest.size() == paints.size();
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (match) {
@@ -132,12 +146,14 @@ void read_list_fields(const Value& layer, std::string_view list_key, std::size_t
     const Value& bound = rest_member(elements[i], "boundVariables");
     if (!bound.is_object()) continue;
     for (const Member& entry : bound.as_object()) {
-      const auto field = std::ranges::find_if(fields, [&](const auto& f) { return f.first == entry.key.view(); });
+      const auto field =
+          std::ranges::find_if(fields, [&](const auto& f) { return f.first == entry.key.view(); });
       if (field == fields.end()) {
         unsupported.emplace(list_key);
         continue;
       }
-      if (auto id = rest_alias_id(entry.value)) out.emplace_back(fmt::format("{}/{}/{}", list_key, i, field->second), *id);
+      if (auto id = rest_alias_id(entry.value))
+        out.emplace_back(fmt::format("{}/{}/{}", list_key, i, field->second), *id);
     }
   }
 }
@@ -161,8 +177,9 @@ VariableType expected_type(std::string_view path) {
 }
 
 bool has_property(const doc::Node& node, std::string_view path) {
-  static constexpr std::string_view kLayout[] = {"gap",         "crossGap",      "paddingTop",        "paddingRight",
-                                                 "paddingBottom", "paddingLeft", "paddingHorizontal", "paddingVertical"};
+  static constexpr std::string_view kLayout[] = {
+      "gap",           "crossGap",    "paddingTop",        "paddingRight",
+      "paddingBottom", "paddingLeft", "paddingHorizontal", "paddingVertical"};
   static constexpr std::string_view kCorners[] = {"cornerRadius", "topLeftRadius", "topRightRadius",
                                                   "bottomLeftRadius", "bottomRightRadius"};
   if (std::ranges::find(kLayout, path) != std::end(kLayout)) return node.layout.has_value();
@@ -180,8 +197,9 @@ std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(Res
   if (!modes.is_object()) return out;
   for (const Member& entry : modes.as_object()) {
     const auto collection = state.collection_modes.find(entry.key.view());
-    const bool known = collection != state.collection_modes.end() && entry.value.is_string() &&
-                       std::ranges::find(collection->second, entry.value.as_string()) != collection->second.end();
+    const bool known =
+        collection != state.collection_modes.end() && entry.value.is_string() &&
+        std::ranges::find(collection->second, entry.value.as_string()) != collection->second.end();
     if (!known) {
       bump_name_use(state.warnings, kUnknownModes);
       continue;
@@ -220,9 +238,10 @@ void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const V
     }
   }
   for (const std::string& key : unsupported)
-    bump_name_use(state.warnings,
-                  fmt::format("variables bound to `{}` are not supported and were skipped", first_200_chars(key)));
-  merge(candidates, {"topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius"}, "cornerRadius");
+    bump_name_use(state.warnings, fmt::format("variables bound to `{}` are not supported and were skipped",
+                                              first_200_chars(key)));
+  merge(candidates, {"topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius"},
+        "cornerRadius");
   merge(candidates, {"paddingLeft", "paddingRight"}, "paddingHorizontal");
   merge(candidates, {"paddingTop", "paddingBottom"}, "paddingVertical");
 
@@ -339,7 +358,8 @@ void read_rest_style_definitions(RestImportContext& state, const Value& root) {
       style.description = std::string(first_200_chars(*description));
     read_rest_bound_variables(state, scratch, *node);
     for (const auto& [key, variable] : scratch.rare().bound) {
-      if (auto style_key = style_binding_key(field, key)) style.bound.insert_or_assign(std::move(*style_key), variable);
+      if (auto style_key = style_binding_key(field, key))
+        style.bound.insert_or_assign(std::move(*style_key), variable);
     }
     state.document.styles.mut().push_back(std::move(style));
   }
@@ -352,9 +372,11 @@ void move_bindings_to_styles(doc::Document& document) {
     const auto bound = layer->rare().bound;
     const doc::StyleRefs refs = layer->rare().styles;
     std::vector<std::string> removals;
-    const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
-        {"fill", &refs.fill}, {"stroke", &refs.stroke}, {"effect", &refs.effect}, {"grid", &refs.grid},
-        {"text", &refs.text}};
+    const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {{"fill", &refs.fill},
+                                                                                     {"stroke", &refs.stroke},
+                                                                                     {"effect", &refs.effect},
+                                                                                     {"grid", &refs.grid},
+                                                                                     {"text", &refs.text}};
     for (const auto& [field, linked] : fields) {
       if (!*linked) continue;
       const auto items = style_bindings_of_layer(bound, field);

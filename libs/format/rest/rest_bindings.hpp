@@ -25,7 +25,8 @@ namespace sketvane::format {
 // node's kind, paints, effects, grids and auto layout are mapped.
 void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const base::json::Value& layer);
 // The style readers' name for the same mapping.
-inline void read_rest_bound_variables(RestImportContext& state, doc::Node& node, const base::json::Value& layer) {
+inline void read_rest_bound_variables(RestImportContext& state, doc::Node& node,
+                                      const base::json::Value& layer) {
   map_rest_bound_variables(state, node, layer);
 }
 

@@ -21,7 +21,8 @@ constexpr std::size_t kWalkLimit = 10'000;
 constexpr std::string_view kUnknownPropertyType = "unknown component property types were skipped";
 constexpr std::string_view kMissingSwapDefault =
     "instance swap properties whose default component isn't in the file were skipped";
-constexpr std::string_view kMissingComponent = "instances of components that aren't in the file were imported as frames";
+constexpr std::string_view kMissingComponent =
+    "instances of components that aren't in the file were imported as frames";
 constexpr std::string_view kInsideMain = "instances inside their own main component were imported as frames";
 constexpr std::string_view kNestsItself =
     "instances that would nest a component inside itself were imported as frames";
@@ -71,11 +72,14 @@ void resolve_swap_defaults(RestImportContext& state) {
       continue;
     }
     const doc::PropDef definition = doc::InstanceSwapProp{.default_value = *component, .preferred = {}};
-    if (const auto set = state.component_set_props.find(swap.holder); set != state.component_set_props.end()) {
+    if (const auto set = state.component_set_props.find(swap.holder);
+        set != state.component_set_props.end()) {
       set->second.insert_or_assign(swap.name, definition);
-    } else if (const doc::Node* holder = state.document.node(swap.holder); holder && holder->is(NodeType::Component)) {
-      state.document.get_node_mut(swap.holder)->as<doc::NodeKind::Component>()->props.insert_or_assign(swap.name,
-                                                                                                      definition);
+    } else if (const doc::Node* holder = state.document.node(swap.holder);
+               holder && holder->is(NodeType::Component)) {
+      state.document.get_node_mut(swap.holder)
+          ->as<doc::NodeKind::Component>()
+          ->props.insert_or_assign(swap.name, definition);
     }
   }
   state.swap_defaults.clear();
@@ -90,7 +94,8 @@ void hand_down_set_definitions(RestImportContext& state) {
       const doc::Node* variant = state.document.node(child);
       const auto* component = variant ? variant->as<doc::NodeKind::Component>() : nullptr;
       if (!component) continue;
-      const bool missing = std::ranges::any_of(definitions, [&](const auto& d) { return !component->props.contains(d.first); });
+      const bool missing = std::ranges::any_of(
+          definitions, [&](const auto& d) { return !component->props.contains(d.first); });
       if (!missing) continue;
       auto& props = state.document.get_node_mut(child)->as<doc::NodeKind::Component>()->props;
       for (const auto& [name, definition] : definitions) props.emplace(name, definition);
@@ -99,7 +104,8 @@ void hand_down_set_definitions(RestImportContext& state) {
   state.component_set_props.clear();
 }
 
-std::map<std::string, Value, std::less<>> instance_values(const RestImportContext& state, const Value& layer) {
+std::map<std::string, Value, std::less<>> instance_values(const RestImportContext& state,
+                                                          const Value& layer) {
   std::map<std::string, Value, std::less<>> out;
   const Value& properties = rest_member(layer, "componentProperties");
   if (!properties.is_object()) return out;
@@ -111,7 +117,8 @@ std::map<std::string, Value, std::less<>> instance_values(const RestImportContex
     const Value& value = rest_member(entry.value, "value");
     std::optional<Value> stored;
     if (type == "BOOLEAN") {
-      if (value.is_bool()) stored = Value(value.as_bool());
+      if (value.is_bool())
+        stored = Value(value.as_bool());
       else if (value.is_string() && (value.as_string() == "true" || value.as_string() == "false"))
         stored = Value(value.as_string() == "true");
     } else if (type == "TEXT") {
@@ -152,7 +159,8 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
 
   std::map<NodeId, std::set<NodeId>> graph;
   for (const Resolved& r : resolved) {
-    if (const auto holder = nearest_component_ancestor(state.document, r.instance)) graph[*holder].insert(r.main);
+    if (const auto holder = nearest_component_ancestor(state.document, r.instance))
+      graph[*holder].insert(r.main);
   }
   std::vector<std::pair<NodeId, const Value*>> converted;
   for (const Resolved& r : resolved) {
@@ -166,7 +174,8 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
         if (x == *holder) {
           cycle = true;
         } else if (visited.insert(x).second) {
-          if (const auto it = graph.find(x); it != graph.end()) stack.insert(stack.end(), it->second.begin(), it->second.end());
+          if (const auto it = graph.find(x); it != graph.end())
+            stack.insert(stack.end(), it->second.begin(), it->second.end());
         }
       }
       if (cycle) {
@@ -183,13 +192,15 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
   return converted;
 }
 
-void apply_overrides(RestImportContext& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
+void apply_overrides(RestImportContext& state,
+                     const std::vector<std::pair<NodeId, const Value*>>& converted) {
   for (const auto& [instance, layer] : converted) {
     for (const Value& element : rest_array(*layer, "overrides")) {
       const auto id = rest_string(element, "id");
       if (!id) continue;
       const auto target = state.node_ids.find(*id);
-      if (target == state.node_ids.end() || !reaches_upward(state.document, target->second, instance)) continue;
+      if (target == state.node_ids.end() || !reaches_upward(state.document, target->second, instance))
+        continue;
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
         if (!field.is_string()) continue;
@@ -230,17 +241,21 @@ void shorten_property_names(doc::Document& document) {
   };
   std::vector<NodeId> ids;
   for (const auto& [id, ref] : document.nodes()) {
-    bool hit = std::ranges::any_of(ref->rare().prop_refs, [&](const auto& r) { return table.contains(r.second); });
+    bool hit =
+        std::ranges::any_of(ref->rare().prop_refs, [&](const auto& r) { return table.contains(r.second); });
     if (const auto* component = ref->as<doc::NodeKind::Component>())
-      hit = hit || std::ranges::any_of(component->props, [&](const auto& p) { return table.contains(p.first); });
+      hit = hit ||
+            std::ranges::any_of(component->props, [&](const auto& p) { return table.contains(p.first); });
     if (const auto* instance = ref->as<doc::NodeKind::Instance>())
-      hit = hit || std::ranges::any_of(instance->props, [&](const auto& p) { return table.contains(p.first); });
+      hit =
+          hit || std::ranges::any_of(instance->props, [&](const auto& p) { return table.contains(p.first); });
     if (hit) ids.push_back(id);
   }
   for (const NodeId id : ids) {
     doc::Node* node = document.get_node_mut(id);
     if (!node) continue;
-    if (std::ranges::any_of(node->rare().prop_refs, [&](const auto& r) { return table.contains(r.second); })) {
+    if (std::ranges::any_of(node->rare().prop_refs,
+                            [&](const auto& r) { return table.contains(r.second); })) {
       for (auto& [field, name] : node->rare_mut().prop_refs) name = shortened(name);
     }
     if (auto* component = node->as<doc::NodeKind::Component>()) component->props = rekeyed(component->props);
@@ -263,7 +278,8 @@ void map_rest_property_references(doc::Node& node, const Value& layer) {
   if (!references.is_object()) return;
   for (const Member& entry : references.as_object()) {
     const std::string_view key = entry.key.view();
-    if ((key != "mainComponent" && key != "characters" && key != "visible") || !entry.value.is_string()) continue;
+    if ((key != "mainComponent" && key != "characters" && key != "visible") || !entry.value.is_string())
+      continue;
     node.rare_mut().prop_refs.insert_or_assign(std::string(key), std::string(entry.value.as_string()));
   }
 }
@@ -281,9 +297,11 @@ void map_rest_property_definitions(RestImportContext& state, doc::Node& node, co
     const std::string_view type = rest_text(entry.value, "type");
     const Value& value = rest_member(entry.value, "defaultValue");
     if (type == "TEXT") {
-      out.insert_or_assign(name, doc::TextProp{value.is_string() ? std::string(value.as_string()) : std::string()});
+      out.insert_or_assign(name,
+                           doc::TextProp{value.is_string() ? std::string(value.as_string()) : std::string()});
     } else if (type == "BOOLEAN") {
-      const bool flag = value.is_bool() ? value.as_bool() : !(value.is_string() && value.as_string() == "false");
+      const bool flag =
+          value.is_bool() ? value.as_bool() : !(value.is_string() && value.as_string() == "false");
       out.insert_or_assign(name, doc::BooleanProp{flag});
     } else if (type == "VARIANT") {
       continue;
@@ -293,8 +311,10 @@ void map_rest_property_definitions(RestImportContext& state, doc::Node& node, co
       bump_name_use(state.warnings, kUnknownPropertyType);
     }
   }
-  if (component) node.as<doc::NodeKind::Component>()->props = std::move(out);
-  else state.component_set_props.insert_or_assign(node.id, std::move(out));
+  if (component)
+    node.as<doc::NodeKind::Component>()->props = std::move(out);
+  else
+    state.component_set_props.insert_or_assign(node.id, std::move(out));
 }
 
 void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Value& layer) {
@@ -328,7 +348,8 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
     }
     node.rare_mut().styles.*slot = id;
     if (std::ranges::any_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; })) continue;
-    doc::Style style{.id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
+    doc::Style style{
+        .id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
     if (const auto meta = state.style_entries.find(id); meta != state.style_entries.end()) {
       if (const auto name = rest_string(*meta->second, "name"); name && !name->empty())
         style.name = std::string(first_200_chars(*name));

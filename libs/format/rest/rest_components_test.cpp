@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/json/writer.hpp"
+#include "doc/prototype/prototype.hpp"
 #include "doc/tree/tree.hpp"
 #include "format/rest/rest_bindings.hpp"
-#include "doc/prototype/prototype.hpp"
 #include "format/rest/rest_design_system_test_support.hpp"
 #include "format/rest/rest_design_test_support.hpp"
 
@@ -20,14 +20,16 @@ using testing::layer_named;
 using testing::rest_design_file;
 using testing::rest_layer;
 
-constexpr std::string_view kMissingComponent = "instances of components that aren't in the file were imported as frames";
+constexpr std::string_view kMissingComponent =
+    "instances of components that aren't in the file were imported as frames";
 
 std::string with_children(std::string_view children, std::string_view rest = "") {
   return fmt::format(R"("children": [{}]{}{})", children, rest.empty() ? "" : ", ", rest);
 }
 
 std::string instance_of(std::string_view id, std::string_view component, std::string_view rest = "") {
-  return rest_layer(id, "INSTANCE", fmt::format(R"("componentId": "{}"{}{})", component, rest.empty() ? "" : ", ", rest));
+  return rest_layer(id, "INSTANCE",
+                    fmt::format(R"("componentId": "{}"{}{})", component, rest.empty() ? "" : ", ", rest));
 }
 
 std::string props_text(const doc::Node& node) {
@@ -51,11 +53,13 @@ TEST(RestComponents, InstancesThatCantBeMadeStayFramesWithTheirNotes) {
   };
   const Case cases[] = {
       {"an instance of a component set",
-       rest_layer("S", "COMPONENT_SET", with_children(rest_layer("V", "COMPONENT"))) + ", " + instance_of("I", "S"),
+       rest_layer("S", "COMPONENT_SET", with_children(rest_layer("V", "COMPONENT"))) + ", " +
+           instance_of("I", "S"),
        {"I"},
        {std::string(kMissingComponent)}},
       {"an instance inside its own main",
-       rest_layer("A", "COMPONENT", with_children(rest_layer("G", "GROUP", with_children(instance_of("I", "A"))))),
+       rest_layer("A", "COMPONENT",
+                  with_children(rest_layer("G", "GROUP", with_children(instance_of("I", "A"))))),
        {"I"},
        {"instances inside their own main component were imported as frames"}},
       {"two components holding each other",
@@ -78,8 +82,8 @@ TEST(RestComponents, InstancesThatCantBeMadeStayFramesWithTheirNotes) {
     EXPECT_EQ(imported.warnings, c.warnings) << c.what;
   }
   // A frame that was an instance keeps the children it was given.
-  const RestImport inside = import_design(rest_design_file(
-      rest_layer("A", "COMPONENT", with_children(instance_of("I", "A", with_children(rest_layer("K", "RECTANGLE")))))));
+  const RestImport inside = import_design(rest_design_file(rest_layer(
+      "A", "COMPONENT", with_children(instance_of("I", "A", with_children(rest_layer("K", "RECTANGLE")))))));
   EXPECT_EQ(layer_named(inside.document, "I")->children.size(), 1u);
 }
 
@@ -93,13 +97,13 @@ TEST(RestComponents, PropertyValuesOverridesAndNames) {
            "Size": {"type": "VARIANT", "defaultValue": "L"},
            "Odd": {"type": "SLOT"}},
          "children": [)" +
-          rest_layer("BT", "TEXT", R"("characters": "Go", "componentPropertyReferences": {"characters": "Title#2:0",
+          rest_layer("BT", "TEXT",
+                     R"("characters": "Go", "componentPropertyReferences": {"characters": "Title#2:0",
                                       "visible": "Show#1:0", "slot": "x", "mainComponent": 3})") +
           "]");
   const std::string icon = rest_layer("IC", "COMPONENT");
-  const std::string instance = instance_of(
-      "I", "B",
-      R"("componentProperties": {
+  const std::string instance = instance_of("I", "B",
+                                           R"("componentProperties": {
            "Show#1:0": {"type": "BOOLEAN", "value": "false"},
            "Title#2:0": {"type": "TEXT", "value": ""},
            "Size": {"type": "VARIANT", "value": "S"},
@@ -107,16 +111,16 @@ TEST(RestComponents, PropertyValuesOverridesAndNames) {
            "Frame#9:8": {"type": "INSTANCE_SWAP", "value": "F"}},
          "overrides": [{"id": "I5:6;7:8", "overriddenFields": ["fills", "fontSize", "mystery", 4]},
                        {"id": "OUT", "overriddenFields": ["fills"]}],
-         "children": [)" +
-          rest_layer("I5:6;7:8", "TEXT", R"("characters": "Go")") + "]");
+         "children": [)" + rest_layer("I5:6;7:8", "TEXT", R"("characters": "Go")") +
+                                               "]");
   const std::string outside = rest_layer("OUT", "RECTANGLE") + ", " + rest_layer("F", "FRAME");
-  const RestImport imported = import_design(rest_design_file(button + ", " + icon + ", " + instance + ", " + outside));
+  const RestImport imported =
+      import_design(rest_design_file(button + ", " + icon + ", " + instance + ", " + outside));
   const doc::Document& d = imported.document;
   const doc::Node* made = layer_named(d, "I");
   ASSERT_TRUE(made->is(NodeType::Instance));
   EXPECT_EQ(made->as<doc::NodeKind::Instance>()->component, layer_named(d, "B")->id);
-  EXPECT_EQ(props_text(*made),
-            fmt::format("Icon={}, Show=false, Title=\"\"", layer_named(d, "IC")->id));
+  EXPECT_EQ(props_text(*made), fmt::format("Icon={}, Show=false, Title=\"\"", layer_named(d, "IC")->id));
   // The definitions are shortened with the values and references.
   EXPECT_EQ(props_text(*layer_named(d, "B")), "Off, Show, Title");
   const auto& defs = layer_named(d, "B")->as<doc::NodeKind::Component>()->props;
@@ -125,7 +129,8 @@ TEST(RestComponents, PropertyValuesOverridesAndNames) {
   EXPECT_EQ(std::get<doc::TextProp>(defs.at("Title")).default_value, "Go");
   EXPECT_EQ(entries_text(layer_named(d, "BT")->rare().prop_refs), "characters=Title, visible=Show");
   // The override id is looked up whole and must lie inside the instance.
-  EXPECT_EQ(layer_named(d, "I5:6;7:8")->rare().overrides, (std::set<std::string, std::less<>>{"fills", "textStyle"}));
+  EXPECT_EQ(layer_named(d, "I5:6;7:8")->rare().overrides,
+            (std::set<std::string, std::less<>>{"fills", "textStyle"}));
   EXPECT_TRUE(layer_named(d, "OUT")->rare().overrides.empty());
   EXPECT_EQ(imported.warnings, (std::vector<std::string>{"unknown component property types were skipped"}));
 }
@@ -137,7 +142,9 @@ TEST(RestComponents, SetDefinitionsAndSwapDefaultsReachTheVariants) {
                                           "Gone#3:2": {"type": "INSTANCE_SWAP", "defaultValue": "nowhere"},
                                           "Label#4:1": {"type": "TEXT", "defaultValue": "Set"}},
          "children": [)" +
-          rest_layer("V1", "COMPONENT", R"("componentPropertyDefinitions": {"Label#4:1": {"type": "TEXT", "defaultValue": "Own"}})") +
+          rest_layer(
+              "V1", "COMPONENT",
+              R"("componentPropertyDefinitions": {"Label#4:1": {"type": "TEXT", "defaultValue": "Own"}})") +
           ", " + rest_layer("V2", "COMPONENT") + "]");
   const RestImport imported = import_design(rest_design_file(set + ", " + rest_layer("IC", "COMPONENT")));
   const doc::Document& d = imported.document;
@@ -149,7 +156,8 @@ TEST(RestComponents, SetDefinitionsAndSwapDefaultsReachTheVariants) {
     EXPECT_EQ(std::get<doc::TextProp>(props.at("Label")).default_value, variant == "V1" ? "Own" : "Set");
   }
   EXPECT_EQ(imported.warnings,
-            (std::vector<std::string>{"instance swap properties whose default component isn't in the file were skipped"}));
+            (std::vector<std::string>{
+                "instance swap properties whose default component isn't in the file were skipped"}));
 }
 
 TEST(RestComponents, SuffixesAreDroppedOnlyWhereThatStaysUnambiguous) {
@@ -160,9 +168,11 @@ TEST(RestComponents, SuffixesAreDroppedOnlyWhereThatStaysUnambiguous) {
     return rest_layer(id, "COMPONENT",
                       fmt::format(R"("componentPropertyDefinitions": {{"{}": {{"type": "TEXT"}}}})", prop));
   };
-  const RestImport plain = import_design(rest_design_file(component("A", "Label#1:2") + ", " + component("B", "Label")));
+  const RestImport plain =
+      import_design(rest_design_file(component("A", "Label#1:2") + ", " + component("B", "Label")));
   EXPECT_EQ(props_text(*layer_named(plain.document, "A")), "Label#1:2");
-  const RestImport two = import_design(rest_design_file(component("A", "Label#1:2") + ", " + component("B", "Label#3:4")));
+  const RestImport two =
+      import_design(rest_design_file(component("A", "Label#1:2") + ", " + component("B", "Label#3:4")));
   EXPECT_EQ(props_text(*layer_named(two.document, "A")), "Label#1:2");
 }
 
@@ -187,28 +197,36 @@ std::vector<std::string> styles_text(const doc::Document& d) {
 
 TEST(RestStyles, LayersMakeTheStylesTheyNameFirst) {
   const std::string layers =
-      rest_layer("L1", "RECTANGLE", std::string(kTwoSolids) + R"(, "styles": {"fill": "S:1", "text": "S:2"})") + ", " +
-      rest_layer("L2", "RECTANGLE", R"("fills": [], "styles": {"fills": "S:1"})") + ", " +
-      rest_layer("T", "TEXT", R"("characters": "Hi", "style": {"fontSize": 20}, "styles": {"text": "S:2", "effect": "S:3"})");
+      rest_layer("L1", "RECTANGLE",
+                 std::string(kTwoSolids) + R"(, "styles": {"fill": "S:1", "text": "S:2"})") +
+      ", " + rest_layer("L2", "RECTANGLE", R"("fills": [], "styles": {"fills": "S:1"})") + ", " +
+      rest_layer(
+          "T", "TEXT",
+          R"("characters": "Hi", "style": {"fontSize": 20}, "styles": {"text": "S:2", "effect": "S:3"})");
   const RestImport imported = import_design(rest_design_file(
       layers, true,
       R"("styles": {"S:1": {"name": "Brand/Fill", "description": "Two reds"}, "S:9": {"name": "Unused"},
                     "S:8": {"name": "Unused too"}})"));
   const doc::Document& d = imported.document;
   // A layer's style keys are visited in key order: "effect" before "text".
-  EXPECT_EQ(styles_text(d), (std::vector<std::string>{"S:1 Brand/Fill [] paints 2", "S:3 Style S:3 [] effects 0",
-                                                      "S:2 Style S:2 [] text"}));
+  EXPECT_EQ(styles_text(d),
+            (std::vector<std::string>{"S:1 Brand/Fill [] paints 2", "S:3 Style S:3 [] effects 0",
+                                      "S:2 Style S:2 [] text"}));
   EXPECT_EQ(d.styles.front().description, "Two reds");
   EXPECT_EQ(layer_named(d, "L1")->rare().styles.fill, "S:1");
   EXPECT_FALSE(layer_named(d, "L1")->rare().styles.text.has_value());
   EXPECT_EQ(layer_named(d, "L2")->rare().styles.fill, "S:1");
   EXPECT_EQ(std::get<doc::StyleKind::Text>(d.styles[2].kind.value).style.font_size, 20);
-  EXPECT_EQ(imported.warnings,
-            (std::vector<std::string>{
-                "2 styles that no layer uses were skipped (the file JSON carries style values only on layers)"}));
-  const RestImport one = import_design(rest_design_file(rest_layer("L", "RECTANGLE"), true, R"("styles": {"S:9": {}})"));
-  EXPECT_EQ(one.warnings, (std::vector<std::string>{
-                              "1 style that no layer uses was skipped (the file JSON carries style values only on layers)"}));
+  EXPECT_EQ(
+      imported.warnings,
+      (std::vector<std::string>{
+          "2 styles that no layer uses were skipped (the file JSON carries style values only on layers)"}));
+  const RestImport one =
+      import_design(rest_design_file(rest_layer("L", "RECTANGLE"), true, R"("styles": {"S:9": {}})"));
+  EXPECT_EQ(
+      one.warnings,
+      (std::vector<std::string>{
+          "1 style that no layer uses was skipped (the file JSON carries style values only on layers)"}));
 }
 
 TEST(RestStyles, DefinitionsAndTheBindingsTheyTakeOver) {
@@ -229,25 +247,28 @@ TEST(RestStyles, DefinitionsAndTheBindingsTheyTakeOver) {
     {{"id": "{0}", "styleType": "EFFECT", "node": {{"effects": [{{"type": "LAYER_BLUR", "radius": 3}}]}}}},
     {{"id": "P", "name": "Plain", "styleType": "FILL", "node": {{"fills": [{{"type": "SOLID", "color": {{"r": 0, "g": 0, "b": 0}}}}]}}}}])",
       long_id);
-  const auto bound_layer = [](std::string_view id, std::string_view style, std::string_view key, std::string_view var) {
+  const auto bound_layer = [](std::string_view id, std::string_view style, std::string_view key,
+                              std::string_view var) {
     return rest_layer(id, "RECTANGLE",
                       fmt::format(R"("fills": [{{"type": "SOLID", "color": {{"r": 0, "g": 0, "b": 0}}}}],
                                      "styles": {{"fill": "{}"}}, "strokes": [{{"type": "SOLID", "color": {{"r": 0, "g": 0, "b": 0}}}}],
                                      "boundVariables": {{"{}": [{{"type": "VARIABLE_ALIAS", "id": "{}"}}]}})",
                                   style, key, var));
   };
-  const std::string layers = bound_layer("L1", "P", "fills", "VC") + ", " + bound_layer("L2", "P", "fills", "VC") + ", " +
-                             bound_layer("L3", "P", "fills", "VC2") + ", " + bound_layer("L4", "nothing", "fills", "VC") +
-                             ", " + rest_layer("L5", "RECTANGLE", fmt::format(R"("styles": {{"effect": "{}"}})", long_id));
+  const std::string layers =
+      bound_layer("L1", "P", "fills", "VC") + ", " + bound_layer("L2", "P", "fills", "VC") + ", " +
+      bound_layer("L3", "P", "fills", "VC2") + ", " + bound_layer("L4", "nothing", "fills", "VC") + ", " +
+      rest_layer("L5", "RECTANGLE", fmt::format(R"("styles": {{"effect": "{}"}})", long_id));
   const RestImport imported = import_design(rest_design_file(layers, true, definitions));
   const doc::Document& d = imported.document;
   EXPECT_EQ(styles_text(d),
-            (std::vector<std::string>{"F Fill [fills/0/color=VC, fills/1/color=VC2] paints 2", "E Style E [] paints 0",
-                                      "T Body [fontSize=VN] text",
-                                      std::string(200, 'x') + " Style " + std::string(200, 'x') + " [] effects 1",
-                                      "P Plain [fills/0/color=VC] paints 1",
-                                      // A link without a definition makes the style from the layer, bindings and all.
-                                      "nothing Style nothing [fills/0/color=VC] paints 1"}));
+            (std::vector<std::string>{
+                "F Fill [fills/0/color=VC, fills/1/color=VC2] paints 2", "E Style E [] paints 0",
+                "T Body [fontSize=VN] text",
+                std::string(200, 'x') + " Style " + std::string(200, 'x') + " [] effects 1",
+                "P Plain [fills/0/color=VC] paints 1",
+                // A link without a definition makes the style from the layer, bindings and all.
+                "nothing Style nothing [fills/0/color=VC] paints 1"}));
   EXPECT_TRUE(layer_named(d, "L1")->rare().bound.empty());
   EXPECT_TRUE(layer_named(d, "L2")->rare().bound.empty());
   EXPECT_EQ(entries_text(layer_named(d, "L3")->rare().bound), "fill=VC2");
@@ -286,22 +307,25 @@ namespace {
 TEST(RestDesignSystem, TheFixtureBringsItsComponentsStylesVariablesAndPrototype) {
   const RestImport imported = import_design(testing::rest_design_system_file());
   const doc::Document& d = imported.document;
-  EXPECT_EQ(imported.warnings,
-            (std::vector<std::string>{
-                "key up triggers import as key presses", "video actions are not supported and were skipped",
-                "video triggers are not supported and were skipped",
-                "1 style that no layer uses was skipped (the file JSON carries style values only on layers)"}));
+  EXPECT_EQ(
+      imported.warnings,
+      (std::vector<std::string>{
+          "key up triggers import as key presses", "video actions are not supported and were skipped",
+          "video triggers are not supported and were skipped",
+          "1 style that no layer uses was skipped (the file JSON carries style values only on layers)"}));
   // Bindings that agree with their style live on the style alone.
-  EXPECT_EQ(styles_text(d), (std::vector<std::string>{"S:1:shadow Elevation/1 [effects/0/radius=VariableID:2:10] effects 1",
-                                                      "S:1:grid Grid/8 []",
-                                                      "S:1:fill Brand/Primary [fills/0/color=VariableID:1:10] paints 1",
-                                                      "S:1:text Type/Label [fontSize=VariableID:2:11] text"}));
+  EXPECT_EQ(styles_text(d),
+            (std::vector<std::string>{"S:1:shadow Elevation/1 [effects/0/radius=VariableID:2:10] effects 1",
+                                      "S:1:grid Grid/8 []",
+                                      "S:1:fill Brand/Primary [fills/0/color=VariableID:1:10] paints 1",
+                                      "S:1:text Type/Label [fontSize=VariableID:2:11] text"}));
   const doc::Node* variant = layer_named(d, "Type=Primary, State=Default");
   EXPECT_EQ(props_text(*variant), "Icon, Label, Show icon");
   EXPECT_EQ(entries_text(variant->rare().bound), "cornerRadius=VariableID:2:10, stroke=VariableID:1:12");
   const doc::Node* buy = layer_named(d, "Buy button");
   ASSERT_TRUE(buy->is(NodeType::Instance));
-  EXPECT_EQ(props_text(*buy), fmt::format("Icon={}, Label=\"Buy\", Show icon=false", layer_named(d, "Icon/Heart")->id));
+  EXPECT_EQ(props_text(*buy),
+            fmt::format("Icon={}, Label=\"Buy\", Show icon=false", layer_named(d, "Icon/Heart")->id));
   EXPECT_EQ(buy->rare().interactions.size(), 1u);
   EXPECT_EQ(layer_named(d, "Cart")->rare().interactions.size(), 11u);
   EXPECT_EQ(entries_text(layer_named(d, "Cart")->rare().var_modes), "VariableCollectionId:1:1=1:1");

@@ -65,26 +65,32 @@ inline std::string rest_design_system_variables() {
 namespace detail {
 
 inline std::string box(double x, double y, double w, double h) {
-  return fmt::format(R"("absoluteBoundingBox": {{"x": {}, "y": {}, "width": {}, "height": {}}}, "size": {{"x": {}, "y": {}}})",
-                     x, y, w, h, w, h);
+  return fmt::format(
+      R"("absoluteBoundingBox": {{"x": {}, "y": {}, "width": {}, "height": {}}}, "size": {{"x": {}, "y": {}}})",
+      x, y, w, h, w, h);
 }
 
-inline std::string alias(std::string_view id) { return fmt::format(R"({{"type": "VARIABLE_ALIAS", "id": "{}"}})", id); }
+inline std::string alias(std::string_view id) {
+  return fmt::format(R"({{"type": "VARIABLE_ALIAS", "id": "{}"}})", id);
+}
 
 inline std::string solid(double r, double g, double b, std::string_view bound = "") {
-  if (bound.empty()) return fmt::format(R"({{"type": "SOLID", "color": {{"r": {}, "g": {}, "b": {}, "a": 1}}}})", r, g, b);
-  return fmt::format(R"({{"type": "SOLID", "color": {{"r": {}, "g": {}, "b": {}, "a": 1}}, "boundVariables": {{"color": {}}}}})",
-                     r, g, b, alias(bound));
+  if (bound.empty())
+    return fmt::format(R"({{"type": "SOLID", "color": {{"r": {}, "g": {}, "b": {}, "a": 1}}}})", r, g, b);
+  return fmt::format(
+      R"({{"type": "SOLID", "color": {{"r": {}, "g": {}, "b": {}, "a": 1}}, "boundVariables": {{"color": {}}}}})",
+      r, g, b, alias(bound));
 }
 
 inline std::string radii(std::string_view variable) {
-  return fmt::format(R"("topLeftRadius": {0}, "topRightRadius": {0}, "bottomLeftRadius": {0}, "bottomRightRadius": {0})",
-                     alias(variable));
+  return fmt::format(
+      R"("topLeftRadius": {0}, "topRightRadius": {0}, "bottomLeftRadius": {0}, "bottomRightRadius": {0})",
+      alias(variable));
 }
 
 // One variant of the button set.
-inline std::string button_variant(std::string_view id, std::string_view type, std::string_view state, double x,
-                                  std::string_view label_id, std::string_view icon_id) {
+inline std::string button_variant(std::string_view id, std::string_view type, std::string_view state,
+                                  double x, std::string_view label_id, std::string_view icon_id) {
   const bool primary = type == "Primary";
   return fmt::format(
       R"({{"id": "{0}", "type": "COMPONENT", "name": "Type={1}, State={2}", {3}, "cornerRadius": 8,
@@ -102,8 +108,9 @@ inline std::string button_variant(std::string_view id, std::string_view type, st
         {{"id": "{13}", "type": "INSTANCE", "name": "Icon", "componentId": "2:1", {14},
           "componentPropertyReferences": {{"visible": "Show icon#1:1", "mainComponent": "Icon#1:2"}},
           "children": [{{"id": "I{13};2:3", "type": "ELLIPSE", "name": "Shape", {14}, "fills": [{15}]}}]}}]}})",
-      id, type, state, box(x, 0, 120, 40), solid(primary ? 1 : 1, primary ? 0 : 1, primary ? 0 : 1, "VariableID:1:10"),
-      solid(0, 0, 0), radii("VariableID:2:10"), alias("VariableID:1:10"), alias("VariableID:1:12"), label_id,
+      id, type, state, box(x, 0, 120, 40),
+      solid(primary ? 1 : 1, primary ? 0 : 1, primary ? 0 : 1, "VariableID:1:10"), solid(0, 0, 0),
+      radii("VariableID:2:10"), alias("VariableID:1:10"), alias("VariableID:1:12"), label_id,
       box(x + 12, 8, 60, 24), alias("VariableID:2:11"), solid(1, 1, 1), icon_id, box(x + 80, 10, 20, 20),
       solid(1, 0.8, 0));
 }
@@ -196,8 +203,8 @@ inline std::string rest_design_system_file(bool with_meta = true,
             "RECTANGLE_TOP_RIGHT_CORNER_RADIUS": {4}, "RECTANGLE_BOTTOM_LEFT_CORNER_RADIUS": {4},
             "RECTANGLE_BOTTOM_RIGHT_CORNER_RADIUS": {4}}}, "visible": {13}}}}}]}})",
       box(0, 300, 375, 600), alias("VariableID:1:11"), solid(0, 0, 0), alias("VariableID:1:12"),
-      alias("VariableID:2:10"), box(20, 340, 120, 40), solid(1, 0, 0, "VariableID:1:10"), box(32, 348, 60, 24),
-      solid(1, 1, 1), box(100, 350, 20, 20), solid(1, 0.2, 0.4), box(20, 400, 335, 120),
+      alias("VariableID:2:10"), box(20, 340, 120, 40), solid(1, 0, 0, "VariableID:1:10"),
+      box(32, 348, 60, 24), solid(1, 1, 1), box(100, 350, 20, 20), solid(1, 0.2, 0.4), box(20, 400, 335, 120),
       solid(0.2, 0.4, 1, "VariableID:1:14"), alias("VariableID:2:13"));
   const std::string cart = fmt::format(
       R"({{"id": "3:2", "type": "FRAME", "name": "Cart", {0}, "fills": [{1}],

@@ -51,7 +51,8 @@ inline std::string rest_layer(std::string_view id, std::string_view type, std::s
 inline std::string rest_design_file(std::string_view layers, bool meta = true, std::string_view root = "") {
   return fmt::format(R"({{"name": "Design", "document": {{"type": "DOCUMENT", "children": [
     {{"id": "0:1", "type": "CANVAS", "name": "Page", "children": [{}]}}]}}{}{}{}{}}})",
-                     layers, meta ? R"(, "meta": )" : "", meta ? kThemeMeta : "", root.empty() ? "" : ", ", root);
+                     layers, meta ? R"(, "meta": )" : "", meta ? kThemeMeta : "", root.empty() ? "" : ", ",
+                     root);
 }
 
 inline RestImport import_design(std::string_view text, const base::json::Value* variables = nullptr) {
@@ -73,7 +74,8 @@ inline const doc::Node* layer_named(const doc::Document& d, std::string_view nam
 template <class Map>
 std::string entries_text(const Map& map) {
   std::string out;
-  for (const auto& [key, value] : map) out += (out.empty() ? "" : ", ") + std::string(key) + "=" + std::string(value);
+  for (const auto& [key, value] : map)
+    out += (out.empty() ? "" : ", ") + std::string(key) + "=" + std::string(value);
   return out;
 }
 

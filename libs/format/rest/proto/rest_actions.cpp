@@ -22,7 +22,8 @@ constexpr double kTimeLimit = 60'000;
 
 constexpr std::string_view kUnknownAction = "prototype actions of unknown types were skipped";
 constexpr std::string_view kVideoAction = "video actions are not supported and were skipped";
-constexpr std::string_view kNoDestination = "prototype actions without a destination in the file were skipped";
+constexpr std::string_view kNoDestination =
+    "prototype actions without a destination in the file were skipped";
 constexpr std::string_view kUnknownNavigation = "prototype navigations of unknown types were skipped";
 constexpr std::string_view kTooDeep = "conditional prototype actions nested too deeply were skipped";
 constexpr std::string_view kBadCondition =
@@ -30,8 +31,10 @@ constexpr std::string_view kBadCondition =
 constexpr std::string_view kSetUnknownVariable =
     "set-variable actions on variables that aren't in the variables JSON were skipped";
 constexpr std::string_view kSetWithoutValue = "set-variable actions without a value were skipped";
-constexpr std::string_view kSetBadExpression = "set-variable actions with values that can't be evaluated were skipped";
-constexpr std::string_view kSetWrongValue = "set-variable actions with values that don't fit the variable were skipped";
+constexpr std::string_view kSetBadExpression =
+    "set-variable actions with values that can't be evaluated were skipped";
+constexpr std::string_view kSetWrongValue =
+    "set-variable actions with values that don't fit the variable were skipped";
 constexpr std::string_view kUnknownMode =
     "set-variable-mode actions on collections or modes that aren't in the variables JSON were skipped";
 
@@ -65,7 +68,8 @@ std::optional<Action> node_action(RestImportContext& state, const Value& action)
     const auto outside = rest_string(layer, "overlayBackgroundInteraction");
     overlay.close_on_outside = !outside || *outside == "CLOSE_ON_CLICK_OUTSIDE";
     const Value& background = rest_member(layer, "overlayBackground");
-    if (rest_text(background, "type") == "SOLID_COLOR") overlay.background = rest_color(rest_member(background, "color"));
+    if (rest_text(background, "type") == "SOLID_COLOR")
+      overlay.background = rest_color(rest_member(background, "color"));
   }
   if (overlay.position == doc::OverlayPosition::Manual) {
     if (const auto point = rest_point(rest_member(action, "overlayRelativePosition")))
@@ -109,7 +113,8 @@ std::optional<Action> set_variable_mode(RestImportContext& state, const Value& a
   const auto collection = rest_string(action, "variableCollectionId");
   const auto mode = rest_string(action, "variableModeId");
   const auto modes = collection ? state.collection_modes.find(*collection) : state.collection_modes.end();
-  if (!mode || modes == state.collection_modes.end() || std::ranges::find(modes->second, *mode) == modes->second.end()) {
+  if (!mode || modes == state.collection_modes.end() ||
+      std::ranges::find(modes->second, *mode) == modes->second.end()) {
     bump_name_use(state.warnings, kUnknownMode);
     return std::nullopt;
   }
@@ -122,9 +127,9 @@ std::uint32_t clamped_ms(std::optional<double> value, std::uint32_t fallback) {
 }
 
 constexpr std::string_view kGamepadButtons[] = {
-    "Gamepad A",    "Gamepad B",    "Gamepad X",  "Gamepad Y",  "Gamepad LB",   "Gamepad RB",
-    "Gamepad LT",   "Gamepad RT",   "Gamepad View", "Gamepad Menu", "Gamepad LS", "Gamepad RS",
-    "Gamepad Up",   "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
+    "Gamepad A",  "Gamepad B",    "Gamepad X",    "Gamepad Y",     "Gamepad LB",  "Gamepad RB",
+    "Gamepad LT", "Gamepad RT",   "Gamepad View", "Gamepad Menu",  "Gamepad LS",  "Gamepad RS",
+    "Gamepad Up", "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
 
 bool is_modifier(std::int64_t code) {
   return code == 16 || code == 17 || code == 18 || code == 91 || code == 92 || code == 93 || code == 224;
@@ -148,7 +153,8 @@ std::optional<std::string> key_of(RestImportContext& state, const Value& trigger
   if (const auto device = rest_string(trigger, "device"); device && *device != "KEYBOARD") {
     const bool one = codes.size() == 1 && codes[0] >= 0 && codes[0] <= 16 && std::floor(codes[0]) == codes[0];
     if (!one) {
-      bump_name_use(state.warnings, "gamepad triggers without exactly one known controller button were skipped");
+      bump_name_use(state.warnings,
+                    "gamepad triggers without exactly one known controller button were skipped");
       return std::nullopt;
     }
     return std::string(kGamepadButtons[static_cast<std::size_t>(codes[0])]);
@@ -210,8 +216,8 @@ doc::Direction direction_of(std::string_view name) {
 
 }  // namespace
 
-void map_rest_action(RestImportContext& state, const Value& action, std::vector<Action>& list, const Value*& slot,
-                     std::size_t depth) {
+void map_rest_action(RestImportContext& state, const Value& action, std::vector<Action>& list,
+                     const Value*& slot, std::size_t depth) {
   const auto type = rest_string(action, "type");
   if (!type) {
     bump_name_use(state.warnings, kUnknownAction);
@@ -232,7 +238,8 @@ void map_rest_action(RestImportContext& state, const Value& action, std::vector<
     if (!made) return;
     list.push_back(std::move(*made));
     if (!slot) {
-      if (const Value* transition = action.find("transition"); transition && transition->is_object()) slot = transition;
+      if (const Value* transition = action.find("transition"); transition && transition->is_object())
+        slot = transition;
     }
   } else if (*type == "CONDITIONAL") {
     if (depth > kRestConditionalDepth) {
@@ -245,7 +252,8 @@ void map_rest_action(RestImportContext& state, const Value& action, std::vector<
         map_rest_action(state, inner, list, slot, depth + 1);
       return;
     }
-    if (auto conditional = map_rest_conditional(state, blocks, slot, depth)) list.push_back(std::move(*conditional));
+    if (auto conditional = map_rest_conditional(state, blocks, slot, depth))
+      list.push_back(std::move(*conditional));
   } else if (*type == "SET_VARIABLE") {
     if (auto made = set_variable(state, action)) list.push_back(std::move(*made));
   } else if (*type == "SET_VARIABLE_MODE") {
@@ -257,8 +265,8 @@ void map_rest_action(RestImportContext& state, const Value& action, std::vector<
   }
 }
 
-std::optional<Action> map_rest_conditional(RestImportContext& state, std::span<const Value> blocks, const Value*& slot,
-                                           std::size_t depth) {
+std::optional<Action> map_rest_conditional(RestImportContext& state, std::span<const Value> blocks,
+                                           const Value*& slot, std::size_t depth) {
   Action::Conditional out;
   for (std::size_t i = 0; i < blocks.size() && i < kMaxBlocks; ++i) {
     const Value& block = blocks[i];
@@ -271,7 +279,8 @@ std::optional<Action> map_rest_conditional(RestImportContext& state, std::span<c
         return std::nullopt;
       }
     }
-    for (const Value& inner : first_elements(block, "actions")) map_rest_action(state, inner, read.actions, slot, depth + 1);
+    for (const Value& inner : first_elements(block, "actions"))
+      map_rest_action(state, inner, read.actions, slot, depth + 1);
     const bool last = !read.condition;
     out.blocks.push_back(std::move(read));
     if (last) break;
@@ -296,7 +305,8 @@ std::optional<doc::Interaction> rest_interaction(RestImportContext& state, const
       std::holds_alternative<T::MouseDown>(t) || std::holds_alternative<T::MouseUp>(t))
     out.delay_ms = delay_ms;
   const Value* slot = nullptr;
-  for (const Value& action : first_elements(value, "actions")) map_rest_action(state, action, out.actions, slot, 0);
+  for (const Value& action : first_elements(value, "actions"))
+    map_rest_action(state, action, out.actions, slot, 0);
   if (out.actions.empty()) {
     bump_name_use(state.warnings, "prototype interactions without supported actions were skipped");
     return std::nullopt;
@@ -310,13 +320,20 @@ std::optional<doc::Interaction> rest_interaction(RestImportContext& state, const
   const doc::Direction direction = direction_of(rest_text(*slot, "direction"));
   const std::string_view kind = rest_text(*slot, "type");
   using X = doc::Transition;
-  if (kind == "DISSOLVE") out.transition = X{X::Dissolve{}};
-  else if (kind == "SMART_ANIMATE" || kind == "SCROLL_ANIMATE") out.transition = X{X::SmartAnimate{}};
-  else if (kind == "MOVE_IN") out.transition = X{X::MoveIn{direction}};
-  else if (kind == "MOVE_OUT") out.transition = X{X::MoveOut{direction}};
-  else if (kind == "PUSH") out.transition = X{X::Push{direction}};
-  else if (kind == "SLIDE_IN") out.transition = X{X::SlideIn{direction}};
-  else if (kind == "SLIDE_OUT") out.transition = X{X::SlideOut{direction}};
+  if (kind == "DISSOLVE")
+    out.transition = X{X::Dissolve{}};
+  else if (kind == "SMART_ANIMATE" || kind == "SCROLL_ANIMATE")
+    out.transition = X{X::SmartAnimate{}};
+  else if (kind == "MOVE_IN")
+    out.transition = X{X::MoveIn{direction}};
+  else if (kind == "MOVE_OUT")
+    out.transition = X{X::MoveOut{direction}};
+  else if (kind == "PUSH")
+    out.transition = X{X::Push{direction}};
+  else if (kind == "SLIDE_IN")
+    out.transition = X{X::SlideIn{direction}};
+  else if (kind == "SLIDE_OUT")
+    out.transition = X{X::SlideOut{direction}};
   else {
     out.transition = X{X::Instant{}};
     bump_name_use(state.warnings, "prototype transitions of unknown types play instantly");

@@ -15,7 +15,8 @@ using doc::VariableType;
 
 constexpr std::size_t kMaxArguments = 64;
 
-constexpr std::string_view kUnsupportedFunction = "prototype expressions with unsupported functions were skipped";
+constexpr std::string_view kUnsupportedFunction =
+    "prototype expressions with unsupported functions were skipped";
 constexpr std::string_view kUnknownVariable =
     "prototype expressions on variables that aren't in the variables JSON were skipped";
 constexpr std::string_view kBadModeLookup =
@@ -43,7 +44,6 @@ std::optional<ExprOp> op_of(std::string_view name) {
   return std::nullopt;
 }
 
-
 }  // namespace
 
 std::optional<Expr> map_rest_mode_lookup(RestImportContext& state, std::span<const Value> arguments) {
@@ -64,7 +64,8 @@ std::optional<Expr> map_rest_mode_lookup(RestImportContext& state, std::span<con
     return c.id == variable->collection || c.name == variable->collection;
   });
   if (collection == variables.collections.end()) return fail();
-  const auto found = std::ranges::find_if(collection->modes, [&](const doc::Mode& m) { return m.id == *mode; });
+  const auto found =
+      std::ranges::find_if(collection->modes, [&](const doc::Mode& m) { return m.id == *mode; });
   if (found == collection->modes.end()) return fail();
   return Expr::in_mode(variable->id, found->id);
 }
@@ -100,8 +101,10 @@ std::optional<Expr> map_rest_expression(RestImportContext& state, const Value& o
     return std::nullopt;
   }
   std::optional<VariableType> type;
-  if (const auto resolved = rest_string(object, "resolvedType")) type = rest_variable_type(*resolved);
-  else if (const auto named = rest_string(object, "type")) type = rest_variable_type(*named);
+  if (const auto resolved = rest_string(object, "resolvedType"))
+    type = rest_variable_type(*resolved);
+  else if (const auto named = rest_string(object, "type"))
+    type = rest_variable_type(*named);
   if (!type) {
     type = value->is_bool()     ? VariableType::Boolean
            : value->is_number() ? VariableType::Number

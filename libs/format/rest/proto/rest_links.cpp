@@ -70,19 +70,22 @@ void add_rest_flows(RestImportContext& state) {
 
 void add_closing_notes(RestImportContext& state) {
   if (const std::uint64_t n = state.missing_images; n > 0) {
-    bump_name_use(state.warnings,
-                  fmt::format("{} image{} without image data {} a grey placeholder named by its imageRef (put the "
-                              "downloaded images, named by imageRef, in an `images` folder next to the JSON)",
-                              n, n == 1 ? "" : "s", n == 1 ? "shows" : "show"));
+    bump_name_use(
+        state.warnings,
+        fmt::format("{} image{} without image data {} a grey placeholder named by its imageRef (put the "
+                    "downloaded images, named by imageRef, in an `images` folder next to the JSON)",
+                    n, n == 1 ? "" : "s", n == 1 ? "shows" : "show"));
   }
   std::uint64_t unused = 0;
   for (const auto& [id, entry] : state.style_entries) {
-    if (std::ranges::none_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; })) ++unused;
+    if (std::ranges::none_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; }))
+      ++unused;
   }
   if (unused > 0) {
-    bump_name_use(state.warnings, fmt::format("{} style{} that no layer uses {} skipped (the file JSON carries style "
-                                              "values only on layers)",
-                                              unused, unused == 1 ? "" : "s", unused == 1 ? "was" : "were"));
+    bump_name_use(state.warnings,
+                  fmt::format("{} style{} that no layer uses {} skipped (the file JSON carries style "
+                              "values only on layers)",
+                              unused, unused == 1 ? "" : "s", unused == 1 ? "was" : "were"));
   }
 }
 

@@ -31,14 +31,16 @@ inline constexpr std::size_t kRestUrlLimit = 4096;
 std::optional<doc::Expr> map_rest_expression(RestImportContext& state, const base::json::Value& object,
                                              std::size_t depth);
 // The arguments of "VAR_MODE_LOOKUP": a variable and one of its modes.
-std::optional<doc::Expr> map_rest_mode_lookup(RestImportContext& state, std::span<const base::json::Value> arguments);
+std::optional<doc::Expr> map_rest_mode_lookup(RestImportContext& state,
+                                              std::span<const base::json::Value> arguments);
 
 // One REST action onto `list` (none, one or several actions); the first
 // navigation that carries a "transition" object fills an empty slot.
-void map_rest_action(RestImportContext& state, const base::json::Value& action, std::vector<doc::Action>& list,
-                     const base::json::Value*& slot, std::size_t depth);
+void map_rest_action(RestImportContext& state, const base::json::Value& action,
+                     std::vector<doc::Action>& list, const base::json::Value*& slot, std::size_t depth);
 // The blocks of a conditional action; none when no block keeps an action.
-std::optional<doc::Action> map_rest_conditional(RestImportContext& state, std::span<const base::json::Value> blocks,
+std::optional<doc::Action> map_rest_conditional(RestImportContext& state,
+                                                std::span<const base::json::Value> blocks,
                                                 const base::json::Value*& slot, std::size_t depth);
 // One element of a layer's "interactions"; none when its trigger or all its
 // actions are not supported.

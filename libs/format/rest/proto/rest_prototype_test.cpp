@@ -36,7 +36,8 @@ std::string json_of(const T& value) {
 // "B" (6) and the overlay "O" (7).
 struct PrototypeState {
   RestImportState state;
-  Value overlay = parse(R"({"id": "O", "overlayPositionType": "MANUAL", "overlayBackgroundInteraction": "NONE",
+  Value overlay =
+      parse(R"({"id": "O", "overlayPositionType": "MANUAL", "overlayBackgroundInteraction": "NONE",
                             "overlayBackground": {"type": "SOLID_COLOR", "color": {"r": 0, "g": 0, "b": 0, "a": 0.5}}})");
   Value meta = parse(testing::kThemeMeta);
   PrototypeState() {
@@ -47,10 +48,13 @@ struct PrototypeState {
   }
 };
 
-std::string alias(std::string_view id) { return fmt::format(R"({{"type": "VARIABLE_ALIAS", "id": "{}"}})", id); }
+std::string alias(std::string_view id) {
+  return fmt::format(R"({{"type": "VARIABLE_ALIAS", "id": "{}"}})", id);
+}
 std::string number(double v) { return fmt::format(R"({{"resolvedType": "FLOAT", "value": {}}})", v); }
 std::string call(std::string_view function, std::string_view args) {
-  return fmt::format(R"({{"value": {{"expressionFunction": "{}", "expressionArguments": [{}]}}}})", function, args);
+  return fmt::format(R"({{"value": {{"expressionFunction": "{}", "expressionArguments": [{}]}}}})", function,
+                     args);
 }
 
 TEST(RestExpressions, FunctionsLiteralsVariablesAndModes) {
@@ -68,32 +72,54 @@ TEST(RestExpressions, FunctionsLiteralsVariablesAndModes) {
     return text;
   };
   const Case cases[] = {
-      {"addition", call("ADDITION", number(2) + ", " + number(3)),
-       Expr::op(ExprOp::Add, {Expr::number(2), Expr::number(3)}), {}},
+      {"addition",
+       call("ADDITION", number(2) + ", " + number(3)),
+       Expr::op(ExprOp::Add, {Expr::number(2), Expr::number(3)}),
+       {}},
       {"not of one", call("NOT", R"({"value": true})"), Expr::op(ExprOp::Not, {Expr::boolean(true)}), {}},
       {"not of none", call("NOT", ""), std::nullopt, {}},
       {"65 arguments", call("ADDITION", args65), std::nullopt, {}},
       {"a text is no number", R"({"resolvedType": "FLOAT", "value": "12"})", std::nullopt, {}},
       {"the kind of an untyped value", R"({"value": "x"})", Expr::string("x"), {}},
-      {"an unknown type name", R"({"resolvedType": "VARIABLE_ALIAS", "type": "FLOAT", "value": 3})", Expr::number(3), {}},
-      {"an alias without id", R"({"resolvedType": "FLOAT", "value": {"type": "VARIABLE_ALIAS", "id": ""}})",
-       std::nullopt, {}},
-      {"a colour", R"({"resolvedType": "COLOR", "value": {"r": 1, "g": 0, "b": 0}})",
-       Expr::color(doc::Color{1, 0, 0, 1}), {}},
-      {"a variable", fmt::format(R"({{"value": {}}})", alias("VN")), Expr::alias("VN"), {}},
-      {"a library variable", fmt::format(R"({{"value": {}}})", alias("LIB")), std::nullopt,
-       {"prototype expressions on variables that aren't in the variables JSON were skipped"}},
-      {"an unsupported function", call("MODULO", number(1)), std::nullopt,
-       {"prototype expressions with unsupported functions were skipped"}},
-      {"a failing argument fails all", call("ADDITION", number(1) + R"(, {"value": null})"), std::nullopt, {}},
-      {"a mode lookup", call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}}, {{"value": "D"}})", alias("VN"))),
-       Expr::in_mode("VN", "D"), {}},
-      {"a mode of no collection of the variable",
-       call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}}, {{"value": "Q"}})", alias("VN"))), std::nullopt,
-       {"variable mode lookups in prototype expressions that aren't a variable and one of its modes were skipped"}},
-      {"a lookup of one argument", call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}})", alias("VN"))),
+      {"an unknown type name",
+       R"({"resolvedType": "VARIABLE_ALIAS", "type": "FLOAT", "value": 3})",
+       Expr::number(3),
+       {}},
+      {"an alias without id",
+       R"({"resolvedType": "FLOAT", "value": {"type": "VARIABLE_ALIAS", "id": ""}})",
        std::nullopt,
-       {"variable mode lookups in prototype expressions that aren't a variable and one of its modes were skipped"}},
+       {}},
+      {"a colour",
+       R"({"resolvedType": "COLOR", "value": {"r": 1, "g": 0, "b": 0}})",
+       Expr::color(doc::Color{1, 0, 0, 1}),
+       {}},
+      {"a variable", fmt::format(R"({{"value": {}}})", alias("VN")), Expr::alias("VN"), {}},
+      {"a library variable",
+       fmt::format(R"({{"value": {}}})", alias("LIB")),
+       std::nullopt,
+       {"prototype expressions on variables that aren't in the variables JSON were skipped"}},
+      {"an unsupported function",
+       call("MODULO", number(1)),
+       std::nullopt,
+       {"prototype expressions with unsupported functions were skipped"}},
+      {"a failing argument fails all",
+       call("ADDITION", number(1) + R"(, {"value": null})"),
+       std::nullopt,
+       {}},
+      {"a mode lookup",
+       call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}}, {{"value": "D"}})", alias("VN"))),
+       Expr::in_mode("VN", "D"),
+       {}},
+      {"a mode of no collection of the variable",
+       call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}}, {{"value": "Q"}})", alias("VN"))),
+       std::nullopt,
+       {"variable mode lookups in prototype expressions that aren't a variable and one of its modes were "
+        "skipped"}},
+      {"a lookup of one argument",
+       call("VAR_MODE_LOOKUP", fmt::format(R"({{"value": {}}})", alias("VN"))),
+       std::nullopt,
+       {"variable mode lookups in prototype expressions that aren't a variable and one of its modes were "
+        "skipped"}},
       {"32 levels", nested(32), std::nullopt, {}},
       {"33 levels", nested(33), std::nullopt, {}},
   };
@@ -122,8 +148,10 @@ TEST(RestActions, EveryKindWithItsNotes) {
   const Case cases[] = {
       {"back, close and a URL kept as written",
        R"({"type": "BACK"}, {"type": "CLOSE"}, {"type": "URL", "url": "file:///etc/passwd"}, {"type": "URL", "url": "   "})",
-       R"([{"type":"back"},{"type":"closeOverlay"},{"type":"openUrl","url":"file:///etc/passwd"}])", {}},
-      {"navigations", R"({"type": "NODE", "destinationId": "A", "preserveScrollPosition": true},
+       R"([{"type":"back"},{"type":"closeOverlay"},{"type":"openUrl","url":"file:///etc/passwd"}])",
+       {}},
+      {"navigations",
+       R"({"type": "NODE", "destinationId": "A", "preserveScrollPosition": true},
                          {"type": "NODE", "destinationId": "A", "navigation": "NAVIGATE", "preserveScrollPosition": "yes"},
                          {"type": "NODE", "destinationId": "B", "navigation": "SWAP"},
                          {"type": "NODE", "destinationId": "B", "navigation": "SCROLL_TO"},
@@ -131,9 +159,11 @@ TEST(RestActions, EveryKindWithItsNotes) {
                          {"type": "NODE", "destinationId": "B", "navigation": "TELEPORT"},
                          {"type": "NODE", "destinationId": "Z"})",
        R"([{"dest":5,"preserve_scroll":true,"type":"navigate"},{"dest":5,"type":"navigate"},)"
-       R"({"dest":6,"type":"swapOverlay"},{"dest":6,"type":"scrollTo"},{"dest":6,"type":"changeTo"}])", {"prototype navigations of unknown types were skipped",
-            "prototype actions without a destination in the file were skipped"}},
-      {"overlays", R"({"type": "NODE", "destinationId": "O", "navigation": "OVERLAY",
+       R"({"dest":6,"type":"swapOverlay"},{"dest":6,"type":"scrollTo"},{"dest":6,"type":"changeTo"}])",
+       {"prototype navigations of unknown types were skipped",
+        "prototype actions without a destination in the file were skipped"}},
+      {"overlays",
+       R"({"type": "NODE", "destinationId": "O", "navigation": "OVERLAY",
                        "overlayRelativePosition": {"x": 250000, "y": -3}},
                       {"type": "NODE", "destinationId": "A", "navigation": "OVERLAY",
                        "overlayRelativePosition": {"x": 1, "y": 1}})",
@@ -141,7 +171,8 @@ TEST(RestActions, EveryKindWithItsNotes) {
        R"("offset":[100000.0,-3.0],"position":"manual","type":"openOverlay"},)"
        R"({"background":null,"close_on_outside":true,"dest":5,"position":"center","type":"openOverlay"}])",
        {}},
-      {"variables", R"({"type": "SET_VARIABLE", "variableId": "VC", "variableValue": {"resolvedType": "COLOR",
+      {"variables",
+       R"({"type": "SET_VARIABLE", "variableId": "VC", "variableValue": {"resolvedType": "COLOR",
                           "value": {"r": 1, "g": 0, "b": 0, "a": 0.5}}},
                        {"type": "SET_VARIABLE", "variableId": "VN", "variableValue": {"value": {"expressionFunction": "ADDITION",
                           "expressionArguments": [{"value": {"type": "VARIABLE_ALIAS", "id": "VN"}}, {"value": 1}]}}},
@@ -154,15 +185,20 @@ TEST(RestActions, EveryKindWithItsNotes) {
        R"([{"type":"setVariable","value":{"type":"color","value":{"a":0.5,"b":0.0,"g":0.0,"r":1.0}},"variable":"VC"},)"
        R"({"expr":{"op":{"args":[{"value":{"type":"alias","value":"VN"}},{"value":{"type":"number","value":1.0}}],)"
        R"("op":"add"}},"type":"setVariable","value":null,"variable":"VN"},)"
-       R"({"collection":"C","mode":"D","type":"setVariableMode"}])", {"prototype expressions on variables that aren't in the variables JSON were skipped",
-            "set-variable actions with values that can't be evaluated were skipped",
-            "set-variable actions with values that don't fit the variable were skipped",
-            "set-variable actions without a value were skipped",
-            "set-variable actions on variables that aren't in the variables JSON were skipped",
-            "set-variable-mode actions on collections or modes that aren't in the variables JSON were skipped"}},
-      {"unknown kinds", R"({"type": "UPDATE_MEDIA_RUNTIME"}, {"type": "JUMP"}, {"kind": 1})", "[]",
-       {"video actions are not supported and were skipped", "prototype actions of unknown types were skipped (\u00d72)"}},
-      {"conditionals", fmt::format(R"(
+       R"({"collection":"C","mode":"D","type":"setVariableMode"}])",
+       {"prototype expressions on variables that aren't in the variables JSON were skipped",
+        "set-variable actions with values that can't be evaluated were skipped",
+        "set-variable actions with values that don't fit the variable were skipped",
+        "set-variable actions without a value were skipped",
+        "set-variable actions on variables that aren't in the variables JSON were skipped",
+        "set-variable-mode actions on collections or modes that aren't in the variables JSON were skipped"}},
+      {"unknown kinds",
+       R"({"type": "UPDATE_MEDIA_RUNTIME"}, {"type": "JUMP"}, {"kind": 1})",
+       "[]",
+       {"video actions are not supported and were skipped",
+        "prototype actions of unknown types were skipped (\u00d72)"}},
+      {"conditionals",
+       fmt::format(R"(
          {{"type": "CONDITIONAL", "conditionalBlocks": [{{"actions": [{{"type": "BACK"}}, {{"type": "CLOSE"}}]}}]}},
          {{"type": "CONDITIONAL", "conditionalBlocks": [{{"condition": {0}, "actions": []}}, {{"actions": []}}]}},
          {{"type": "CONDITIONAL", "conditionalBlocks": [{{"condition": {0}, "actions": [{{"type": "BACK"}}]}},
@@ -170,13 +206,16 @@ TEST(RestActions, EveryKindWithItsNotes) {
                                                       {{"actions": [{{"type": "JUMP"}}]}}]}},
          {{"type": "CONDITIONAL", "conditionalBlocks": [{{"condition": {{"value": {{"type": "VARIABLE_ALIAS", "id": "LIB"}}}},
                                                         "actions": [{{"type": "BACK"}}]}}]}})",
-                                   R"({"value": {"type": "VARIABLE_ALIAS", "id": "VB"}})"),
+                   R"({"value": {"type": "VARIABLE_ALIAS", "id": "VB"}})"),
        R"([{"type":"back"},{"type":"closeOverlay"},{"blocks":[{"actions":[{"type":"back"}],)"
        R"("condition":{"value":{"type":"alias","value":"VB"}}},{"actions":[{"type":"closeOverlay"}]}],)"
-       R"("type":"conditional"}])", {"prototype expressions on variables that aren't in the variables JSON were skipped",
-            "conditional prototype actions with conditions that can't be evaluated were skipped"}},
-      {"a long URL", fmt::format(R"({{"type": "URL", "url": "{}"}})", long_url),
-       fmt::format(R"([{{"type":"openUrl","url":"{}"}}])", std::string(4096, 'u')), {}},
+       R"("type":"conditional"}])",
+       {"prototype expressions on variables that aren't in the variables JSON were skipped",
+        "conditional prototype actions with conditions that can't be evaluated were skipped"}},
+      {"a long URL",
+       fmt::format(R"({{"type": "URL", "url": "{}"}})", long_url),
+       fmt::format(R"([{{"type":"openUrl","url":"{}"}}])", std::string(4096, 'u')),
+       {}},
   };
   for (const Case& c : cases) {
     PrototypeState s;
@@ -225,44 +264,50 @@ TEST(RestInteractions, TriggersKeysDelaysAndTransitions) {
   const Case cases[] = {
       {R"({"actions": [{"type": "BACK"}]})", "none", {}},
       {R"({"trigger": 3, "actions": [{"type": "BACK"}]})", "none", {}},
-      {with(R"({"type": "AFTER_TIMEOUT", "timeout": 100000})"), 
+      {with(R"({"type": "AFTER_TIMEOUT", "timeout": 100000})"),
        R"({"actions":[{"type":"back"}],"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"ms":60000,"type":"afterDelay"}})",
        {}},
-      {with(R"({"type": "MOUSE_ENTER", "timeout": 400})"), 
+      {with(R"({"type": "MOUSE_ENTER", "timeout": 400})"),
        R"({"actions":[{"type":"back"}],"delay_ms":400,"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"type":"mouseEnter"}})",
        {}},
-      {with(R"({"type": "ON_CLICK", "delay": 250})"), 
+      {with(R"({"type": "ON_CLICK", "delay": 250})"),
        R"({"actions":[{"type":"back"}],"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"type":"onClick"}})",
        {}},
-      {with(R"({"type": "ON_KEY_DOWN", "keyCodes": [17, 16, 65]})"), 
+      {with(R"({"type": "ON_KEY_DOWN", "keyCodes": [17, 16, 65]})"),
        R"({"actions":[{"type":"back"}],"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"key":"Ctrl+Shift+A","type":"keyPress"}})",
        {}},
-      {with(R"({"type": "ON_KEY_UP", "keyCodes": [65, 17]})"), 
+      {with(R"({"type": "ON_KEY_UP", "keyCodes": [65, 17]})"),
        R"({"actions":[{"type":"back"}],"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"key":"Ctrl+A","type":"keyPress"}})",
        {"key up triggers import as key presses"}},
-      {with(R"({"type": "ON_KEY_DOWN", "keyCodes": [16]})"), "none", {"key triggers without a supported key were skipped"}},
-      {with(R"({"type": "ON_KEY_DOWN", "device": "XBOX_ONE", "keyCodes": [3]})"), 
+      {with(R"({"type": "ON_KEY_DOWN", "keyCodes": [16]})"),
+       "none",
+       {"key triggers without a supported key were skipped"}},
+      {with(R"({"type": "ON_KEY_DOWN", "device": "XBOX_ONE", "keyCodes": [3]})"),
        R"({"actions":[{"type":"back"}],"duration_ms":300,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"key":"Gamepad Y","type":"keyPress"}})",
        {}},
-      {with(R"({"type": "ON_KEY_DOWN", "device": "XBOX_ONE", "keyCodes": [2.5]})"), "none",
+      {with(R"({"type": "ON_KEY_DOWN", "device": "XBOX_ONE", "keyCodes": [2.5]})"),
+       "none",
        {"gamepad triggers without exactly one known controller button were skipped"}},
       {with(R"({"type": "ON_MEDIA_END"})"), "none", {"video triggers are not supported and were skipped"}},
       {with(R"({"type": "ON_WINK"})"), "none", {"prototype triggers of unknown types were skipped"}},
-      {with(R"({"type": "ON_CLICK"})", R"("actions": [{"type": "JUMP"}])"), "none",
+      {with(R"({"type": "ON_CLICK"})", R"("actions": [{"type": "JUMP"}])"),
+       "none",
        {"prototype actions of unknown types were skipped",
         "prototype interactions without supported actions were skipped"}},
       // The first navigation that was kept gives the transition.
       {with(R"({"type": "ON_CLICK"})",
-            fmt::format(R"("actions": [{{"type": "NODE", "destinationId": "Z", "transition": {{"type": "PUSH"}}}},
+            fmt::format(
+                R"("actions": [{{"type": "NODE", "destinationId": "Z", "transition": {{"type": "PUSH"}}}},
                                        {}{{"type": "SLIDE_IN", "easing": {{"type": "EASE_IN"}}}}}},
                                        {}{{"type": "DISSOLVE", "duration": 100}}}}])",
-                        navigate, navigate)),
-       
+                navigate, navigate)),
+
        R"({"actions":[{"dest":5,"type":"navigate"},{"dest":5,"type":"navigate"}],"duration_ms":300,"easing":"easeIn","transition":{"direction":"left","type":"slideIn"},"trigger":{"type":"onClick"}})",
        {"prototype actions without a destination in the file were skipped"}},
       {with(R"({"type": "ON_HOVER"})",
-            fmt::format(R"("actions": [{}{{"type": "WARP", "duration": 70000, "direction": "TOP"}}}}])", navigate)),
-       
+            fmt::format(R"("actions": [{}{{"type": "WARP", "duration": 70000, "direction": "TOP"}}}}])",
+                        navigate)),
+
        R"({"actions":[{"dest":5,"type":"navigate"}],"duration_ms":60000,"easing":"easeOut","transition":{"type":"instant"},"trigger":{"type":"onHover"}})",
        {"prototype transitions of unknown types play instantly"}},
   };
@@ -320,7 +365,8 @@ TEST(RestPrototypeLinks, SingleLinksInteractionsAndFlows) {
        "children": [{"id": "B", "type": "FRAME", "name": "B", "absoluteBoundingBox": {"x": 0, "y": 0, "width": 1, "height": 1}}]}]}})");
   const auto flow_names = [&](std::size_t page) {
     std::vector<std::string> out;
-    for (const doc::Flow& f : flows.document.node(flows.document.pages[page])->as<doc::NodeKind::Page>()->flows)
+    for (const doc::Flow& f :
+         flows.document.node(flows.document.pages[page])->as<doc::NodeKind::Page>()->flows)
       out.push_back(f.name);
     return out;
   };
