@@ -178,29 +178,70 @@ void rename_expr(doc::Expr& expr, const FreshIds& ids, int depth = 0) {
       expr.value);
 }
 
+doc::Collection renamed_collection(doc::Collection c, const FreshIds& ids) {
+  if (c.extends) c.extends = mapped(ids.collections, *c.extends);
+  return c;
+}
+
 doc::Variable renamed_variable(doc::Variable v, const FreshIds& ids) {
   v.collection = mapped(ids.collections, v.collection);
+  if (v.extends) v.extends = mapped(ids.variables, *v.extends);
   for (auto& [mode, value] : v.values) rename_value(value, ids.variables);
   return v;
 }
 
-template <class T>
-const T* record_with_id(const std::vector<T>& list, std::string_view id) {
-  const auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.id == id; });
-  return it == list.end() ? nullptr : &*it;
+// Gives another id to each imported record whose id the document holds for
+// a record that differs from it once the records it names (the collection
+// it extends, its alias targets) carry their new ids. A renamed record makes
+// those that name it be looked at again, so a chain of aliases is followed
+// without passes over the whole list. The other id is that of a held record
+// equal to it but for the id (a file imported before), else a fresh one.
+template <class T, class Renamed, class Named>
+void rename_taken(const std::vector<T>& held, const std::vector<T>& imported, IdMap& map, std::string_view prefix,
+                  std::set<std::string, std::less<>>& taken, Renamed renamed, Named named) {
+  std::map<std::string_view, const T*> by_id;
+  std::multimap<std::string_view, const T*> by_name;
+  for (const T& r : held) {
+    by_id.emplace(r.id, &r);
+    by_name.emplace(r.name, &r);
+  }
+  std::map<std::string, std::vector<const T*>, std::less<>> naming;
+  for (const T& r : imported)
+    for (const std::string& target : named(r)) naming[target].push_back(&r);
+  std::vector<const T*> queue;
+  const auto check = [&](const T& r) {
+    if (map.contains(r.id)) return;
+    const auto held_it = by_id.find(r.id);
+    if (held_it == by_id.end()) return;
+    T record = renamed(r);
+    if (*held_it->second == record) return;
+    std::string id;
+    for (auto [it, last] = by_name.equal_range(record.name); it != last && id.empty(); ++it) {
+      record.id = it->second->id;
+      if (*it->second == record) id = record.id;
+    }
+    map.emplace(r.id, id.empty() ? fresh_id(prefix, taken) : std::move(id));
+    queue.push_back(&r);
+  };
+  for (const T& r : imported) check(r);
+  while (!queue.empty()) {
+    const T* changed = queue.back();
+    queue.pop_back();
+    if (const auto it = naming.find(changed->id); it != naming.end())
+      for (const T* r : it->second) check(*r);
+  }
 }
 
-// The id for an imported record whose id is held by another record: that of
-// a held record equal to it but for the id (a file imported before), else a
-// fresh one.
-template <class T>
-std::string id_for(const std::vector<T>& held, T record, std::string_view prefix,
-                   std::set<std::string, std::less<>>& taken) {
-  for (const T& r : held) {
-    record.id = r.id;
-    if (r == record) return r.id;
-  }
-  return fresh_id(prefix, taken);
+std::vector<std::string> named_collections(const doc::Collection& c) {
+  return c.extends ? std::vector<std::string>{*c.extends} : std::vector<std::string>{};
+}
+
+std::vector<std::string> named_variables(const doc::Variable& v) {
+  std::vector<std::string> out;
+  if (v.extends) out.push_back(*v.extends);
+  for (const auto& [mode, value] : v.values)
+    if (const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value)) out.push_back(alias->id);
+  return out;
 }
 
 FreshIds fresh_ids_for(const doc::Document& document, const doc::Document& imported) {
@@ -211,33 +252,22 @@ FreshIds fresh_ids_for(const doc::Document& document, const doc::Document& impor
     for (const doc::Variable& v : d->variables.variables.items()) taken.insert(v.id);
     for (const doc::Style& st : d->styles) taken.insert(st.id);
   }
-  const auto& collections = document.variables.collections.get();
-  for (const doc::Collection& c : imported.variables.collections) {
-    const doc::Collection* held = record_with_id(collections, c.id);
-    if (held && !(*held == c)) ids.collections.emplace(c.id, id_for(collections, c, doc::collection_id_prefix, taken));
-  }
-  // A variable that differs only through a renamed alias target differs all
-  // the same: repeat until no further variable needs another id.
-  const auto& variables = document.variables.variables.items();
-  for (bool more = true; more;) {
-    more = false;
-    for (const doc::Variable& v : imported.variables.variables.items()) {
-      if (ids.variables.contains(v.id)) continue;
-      const doc::Variable* held = record_with_id(variables, v.id);
-      doc::Variable renamed = renamed_variable(v, ids);
-      if (!held || *held == renamed) continue;
-      ids.variables.emplace(v.id, id_for(variables, std::move(renamed), doc::variable_id_prefix, taken));
-      more = true;
-    }
-  }
-  const auto& styles = document.styles.get();
-  for (const doc::Style& st : imported.styles) {
-    const doc::Style* held = record_with_id(styles, st.id);
-    if (!held) continue;
-    doc::Style renamed = st;
-    for (auto& [key, variable] : renamed.bound) variable = mapped(ids.variables, variable);
-    if (!(*held == renamed)) ids.styles.emplace(st.id, id_for(styles, std::move(renamed), doc::style_id_prefix, taken));
-  }
+  rename_taken(
+      document.variables.collections.get(), imported.variables.collections.get(), ids.collections,
+      doc::collection_id_prefix, taken, [&](const doc::Collection& c) { return renamed_collection(c, ids); },
+      named_collections);
+  rename_taken(
+      document.variables.variables.items(), imported.variables.variables.items(), ids.variables,
+      doc::variable_id_prefix, taken, [&](const doc::Variable& v) { return renamed_variable(v, ids); },
+      named_variables);
+  rename_taken(
+      document.styles.get(), imported.styles.get(), ids.styles, doc::style_id_prefix, taken,
+      [&](const doc::Style& st) {
+        doc::Style out = st;
+        for (auto& [key, variable] : out.bound) variable = mapped(ids.variables, variable);
+        return out;
+      },
+      [](const doc::Style&) { return std::vector<std::string>{}; });
   return ids;
 }
 
@@ -277,7 +307,10 @@ void rename_layer(doc::Node& node, const FreshIds& ids) {
 void give_taken_ids_fresh_ones(const doc::Document& document, doc::Document& imported) {
   const FreshIds ids = fresh_ids_for(document, imported);
   if (ids.collections.empty() && ids.variables.empty() && ids.styles.empty()) return;
-  for (doc::Collection& c : imported.variables.collections.mut()) c.id = mapped(ids.collections, c.id);
+  for (doc::Collection& c : imported.variables.collections.mut()) {
+    c = renamed_collection(std::move(c), ids);
+    c.id = mapped(ids.collections, c.id);
+  }
   for (doc::Variable& v : imported.variables.variables.edit()) {
     v = renamed_variable(std::move(v), ids);
     v.id = mapped(ids.variables, v.id);

@@ -252,7 +252,8 @@ TEST(FileImport, RestFilesSharingIdsKeepTheirOwnVariablesAndStyles) {
   testing::write_file(dir.at("green.json"),
                       format::testing::rest_design_system_file(true, R"({"r": 0, "g": 1, "b": 0, "a": 1})"));
   Engine e = Engine::from_document(doc::Document("Mine"));
-  for (const char* name : {"red.json", "green.json", "red.json"}) (void)run(e, Value(Object{{"path", dir.at(name)}}));
+  for (const char* name : {"red.json", "green.json", "red.json", "green.json"})
+    (void)run(e, Value(Object{{"path", dir.at(name)}}));
   const doc::Document& d = *e.active_tab()->document;
   EXPECT_TRUE(doc::validate_tree(d).empty());
   std::vector<std::string> colours;
@@ -265,10 +266,11 @@ TEST(FileImport, RestFilesSharingIdsKeepTheirOwnVariablesAndStyles) {
     ASSERT_TRUE(value.has_value());
     colours.push_back(doc::VariableValue::display(*value));
   }
-  EXPECT_EQ(colours, (std::vector<std::string>{"FF0000", "00FF00", "FF0000"}));
+  EXPECT_EQ(colours, (std::vector<std::string>{"FF0000", "00FF00", "FF0000", "00FF00"}));
   EXPECT_EQ(fill_styles.size(), 2u);
   // The collections are equal and shared; of the variables, the green
-  // Primary and Border, which aliases it, come again under fresh ids.
+  // Primary and Border, which aliases it, come again under fresh ids, once:
+  // the green file's second import finds them.
   EXPECT_EQ(d.variables.collections.size(), 2u);
   EXPECT_EQ(d.variables.variables.size(), 12u);
 }
