@@ -128,7 +128,6 @@ CommandResult import_svg_frame(Engine& engine, const Payload& payload, double x,
   return Value(std::move(result));
 }
 
-
 // ---- record ids of an imported file ----
 //
 // Style, collection and variable ids of an outside file are local to it:
@@ -161,7 +160,8 @@ std::string fresh_id(std::string_view prefix, std::set<std::string, std::less<>>
 }
 
 void rename_value(doc::VariableValue& value, const IdMap& variables) {
-  if (auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value)) alias->id = mapped(variables, alias->id);
+  if (auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value))
+    alias->id = mapped(variables, alias->id);
 }
 
 void rename_expr(doc::Expr& expr, const FreshIds& ids, int depth = 0) {
@@ -172,7 +172,8 @@ void rename_expr(doc::Expr& expr, const FreshIds& ids, int depth = 0) {
         if constexpr (std::is_same_v<T, doc::Expr::Value>) rename_value(e.value, ids.variables);
         if constexpr (std::is_same_v<T, doc::Expr::Op>)
           for (doc::Expr& arg : e.args) rename_expr(arg, ids, depth + 1);
-        if constexpr (std::is_same_v<T, doc::Expr::Mode>) e.collection = mapped(ids.collections, e.collection);
+        if constexpr (std::is_same_v<T, doc::Expr::Mode>)
+          e.collection = mapped(ids.collections, e.collection);
         if constexpr (std::is_same_v<T, doc::Expr::InMode>) e.variable = mapped(ids.variables, e.variable);
       },
       expr.value);
@@ -197,8 +198,9 @@ doc::Variable renamed_variable(doc::Variable v, const FreshIds& ids) {
 // without passes over the whole list. The other id is that of a held record
 // equal to it but for the id (a file imported before), else a fresh one.
 template <class T, class Renamed, class Named>
-void rename_taken(const std::vector<T>& held, const std::vector<T>& imported, IdMap& map, std::string_view prefix,
-                  std::set<std::string, std::less<>>& taken, Renamed renamed, Named named) {
+void rename_taken(const std::vector<T>& held, const std::vector<T>& imported, IdMap& map,
+                  std::string_view prefix, std::set<std::string, std::less<>>& taken, Renamed renamed,
+                  Named named) {
   std::map<std::string_view, const T*> by_id;
   std::multimap<std::string_view, const T*> by_name;
   for (const T& r : held) {
@@ -281,7 +283,8 @@ void rename_layer(doc::Node& node, const FreshIds& ids) {
   std::map<std::string, std::string, std::less<>> modes;
   for (auto& [collection, mode] : rare.var_modes) modes.emplace(mapped(ids.collections, collection), mode);
   rare.var_modes = std::move(modes);
-  for (auto* slot : {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid, &rare.styles.text})
+  for (auto* slot :
+       {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid, &rare.styles.text})
     rename_style_id(*slot, ids.styles);
   for (doc::Interaction& interaction : rare.interactions) {
     doc::visit_entries(interaction.actions, [&](doc::Action& action) {
@@ -340,7 +343,8 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
     const doc::Node* store = other.node(*other.libraries->store);
     const auto recorded = [&](NodeId child) {
       const auto& records = other.libraries->components;
-      return std::any_of(records.begin(), records.end(), [&](const doc::ImportedComponent& c) { return c.root == child; });
+      return std::any_of(records.begin(), records.end(),
+                         [&](const doc::ImportedComponent& c) { return c.root == child; });
     };
     if (store && !std::all_of(store->children.begin(), store->children.end(), recorded))
       return std::unexpected(CommandError::failed(
