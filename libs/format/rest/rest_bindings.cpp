@@ -319,7 +319,7 @@ void read_rest_style_definitions(RestImportContext& state, const Value& root) {
     const std::string id(first_200_chars(*raw_id));
     const Value* node = definition.find("node");
     if (!node) continue;
-    if (std::ranges::any_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; })) continue;
+    if (state.style_ids.contains(id)) continue;
     const auto type = rest_string(definition, "styleType");
     if (!type) continue;
     auto scratch = doc::Node::make(0, doc::NodeKind{doc::NodeKind::Rectangle{}}, "", 0, 0);
@@ -361,11 +361,15 @@ void read_rest_style_definitions(RestImportContext& state, const Value& root) {
       if (auto style_key = style_binding_key(field, key))
         style.bound.insert_or_assign(std::move(*style_key), variable);
     }
+    state.style_ids.insert(style.id);
     state.document.styles.mut().push_back(std::move(style));
   }
 }
 
 void move_bindings_to_styles(doc::Document& document) {
+  // The first style of each id; the list keeps its length here.
+  std::map<std::string, std::size_t, std::less<>> first_of;
+  for (std::size_t i = 0; i < document.styles.size(); ++i) first_of.emplace(document.styles[i].id, i);
   for (const doc::NodeId id : layers_with_style_bindings(document)) {
     const doc::Node* layer = document.node(id);
     if (!layer) continue;
@@ -381,20 +385,19 @@ void move_bindings_to_styles(doc::Document& document) {
       if (!*linked) continue;
       const auto items = style_bindings_of_layer(bound, field);
       if (items.empty()) continue;
-      const auto styles = document.styles;
-      const auto it = std::ranges::find_if(styles, [&](const doc::Style& s) { return s.id == **linked; });
-      if (it == styles.end()) continue;
-      const std::size_t index = static_cast<std::size_t>(it - styles.begin());
-      if (it->bound.empty()) {
-        doc::Style& style = document.styles.mut()[index];
+      const auto found = first_of.find(**linked);
+      if (found == first_of.end()) continue;
+      if (document.styles[found->second].bound.empty()) {
+        doc::Style& style = document.styles.mut()[found->second];
         for (const auto& [layer_key, style_key, variable] : items) {
           style.bound.insert_or_assign(style_key, variable);
           removals.push_back(layer_key);
         }
       } else {
+        const auto& held = document.styles[found->second].bound;
         for (const auto& [layer_key, style_key, variable] : items) {
-          const auto held = it->bound.find(style_key);
-          if (held != it->bound.end() && held->second == variable) removals.push_back(layer_key);
+          const auto it = held.find(style_key);
+          if (it != held.end() && it->second == variable) removals.push_back(layer_key);
         }
       }
     }

@@ -347,7 +347,7 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
       continue;
     }
     node.rare_mut().styles.*slot = id;
-    if (std::ranges::any_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; })) continue;
+    if (!state.style_ids.insert(id).second) continue;
     doc::Style style{
         .id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
     if (const auto meta = state.style_entries.find(id); meta != state.style_entries.end()) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,9 @@ struct RestImportContext {
     std::string default_ref;
   };
   std::vector<SwapDefault> swap_defaults;
+  // Ids of the document's styles, kept with its style list while the
+  // layers are mapped, so each layer's links are looked up at once.
+  std::set<std::string, std::less<>> style_ids;
   // Property definitions of component sets, handed to their variants later.
   std::map<doc::NodeId, std::map<std::string, doc::PropDef, std::less<>>> component_set_props;
 };

@@ -77,10 +77,7 @@ void add_closing_notes(RestImportContext& state) {
                     n, n == 1 ? "" : "s", n == 1 ? "shows" : "show"));
   }
   std::uint64_t unused = 0;
-  for (const auto& [id, entry] : state.style_entries) {
-    if (std::ranges::none_of(state.document.styles, [&](const doc::Style& s) { return s.id == id; }))
-      ++unused;
-  }
+  for (const auto& [id, entry] : state.style_entries) unused += state.style_ids.contains(id) ? 0 : 1;
   if (unused > 0) {
     bump_name_use(state.warnings,
                   fmt::format("{} style{} that no layer uses {} skipped (the file JSON carries style "
