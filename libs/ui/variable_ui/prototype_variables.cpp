@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "doc/prototype/prototype_json.hpp"
-#include "doc/variables/expr_json.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -20,25 +18,11 @@
 
 namespace sketvane::ui {
 
-namespace json = base::json;
-
 namespace {
 
 bool is_comparison(doc::ExprOp op) {
   return op == doc::ExprOp::Equals || op == doc::ExprOp::NotEqual || op == doc::ExprOp::Less ||
          op == doc::ExprOp::LessOrEqual || op == doc::ExprOp::Greater || op == doc::ExprOp::GreaterOrEqual;
-}
-
-json::Value index_list(const std::vector<std::size_t>& path) {
-  json::Array list;
-  for (const std::size_t i : path) list.emplace_back(i);
-  return json::Value(std::move(list));
-}
-
-json::Object address_args(const ProtoAddress& address) {
-  return json::Object{{"id", json::Value(address.layer)},
-                      {"index", json::Value(address.interaction)},
-                      {"path", index_list(address.path)}};
 }
 
 ProtoAddress address_of(const PickerTarget::Prototype& target) {
@@ -134,24 +118,6 @@ std::optional<ProtoEdit> prototype_pick_edit(const doc::Document& document, cons
   if (!in_range || !row) return std::nullopt;
   row->right = doc::VariableValue{doc::VariableValue::Alias{picked->id}};
   return ProtoEdit{ProtoConditionEdit{target.block, builder_condition_expr(*row)}};
-}
-
-void set_proto_action(EditorApp& app, const ProtoAddress& address, const doc::Action& action) {
-  const auto value = json::Codec<doc::Action>::to_value(action);
-  if (!value) return;
-  json::Object args = address_args(address);
-  args.insert("action", *value);
-  (void)app.run_command("proto.action.set", json::Value(std::move(args)));
-}
-
-void set_proto_condition(EditorApp& app, const ProtoAddress& address, std::size_t block,
-                         const doc::Expr& condition) {
-  const auto value = json::Codec<doc::Expr>::to_value(condition);
-  if (!value) return;
-  json::Object args = address_args(address);
-  args.insert("block", json::Value(block));
-  args.insert("condition", *value);
-  (void)app.run_command("proto.conditional.setCondition", json::Value(std::move(args)));
 }
 
 void apply_picked_to_prototype(EditorApp& app, const PickerTarget::Prototype& target, std::string_view picked_id) {

@@ -20,20 +20,12 @@
 #include "doc/tree/document.hpp"
 #include "doc/variables/expr.hpp"
 #include "doc/variables/variable_default.hpp"
+#include "ui/prototype/proto_editor.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 
 namespace sketvane::ui {
 
 class EditorApp;
-
-// Where an action is: the layer, its interaction and the path of (action,
-// block) pairs ending with the action's index.
-struct ProtoAddress {
-  doc::NodeId layer = 0;
-  std::size_t interaction = 0;
-  std::vector<std::size_t> path;
-  friend bool operator==(const ProtoAddress&, const ProtoAddress&) = default;
-};
 
 // The variable's value in its collection's default mode, or its type's
 // default; the same value the engine gives a new condition.
@@ -74,13 +66,6 @@ using ProtoEdit = std::variant<ProtoActionEdit, ProtoConditionEdit>;
 // change.
 std::optional<ProtoEdit> prototype_pick_edit(const doc::Document& document, const PickerTarget::Prototype& target,
                                              std::string_view picked_id);
-
-// Runs "proto.action.set" with {"id", "index", "path", "action"} and
-// "proto.conditional.setCondition" with {"id", "index", "path", "block",
-// "condition"} for the address.
-void set_proto_action(EditorApp& app, const ProtoAddress& address, const doc::Action& action);
-void set_proto_condition(EditorApp& app, const ProtoAddress& address, std::size_t block,
-                         const doc::Expr& condition);
 
 // Writes the pick into the action or condition the target names; nothing
 // when it no longer exists.
