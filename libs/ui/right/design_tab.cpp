@@ -9,6 +9,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/export_panel/export_section.hpp"
 #include "ui/layout_panel/layout_section.hpp"
+#include "ui/prototype/proto_panel.hpp"
 #include "ui/right/effects_section.hpp"
 #include "ui/right/layout_grid_section.hpp"
 #include "ui/right/page_settings.hpp"
@@ -200,9 +201,9 @@ void right_panel_body(EditorApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
   const bool comment_tool = app.engine.tool == engine::Tool::Comment;
   const bool frame_tool = app.engine.tool == engine::Tool::Frame;
-  // The comments, prototype flows and inspect panels draw here as they
-  // come; until then their tabs stay empty. The frame tool's presets stand
-  // in for the Design tab's sections.
+  // The comments and inspect panels draw here as they come; until then
+  // their tabs stay empty. The frame tool's presets stand in for the Design
+  // tab's sections.
   if (!comment_tool && app.ui.right_tab == control::kRightTabDesign) {
     if (frame_tool) {
       component_panel::frame_presets_panel(app);
@@ -210,6 +211,7 @@ void right_panel_body(EditorApp& app) {
       design_tab(app);
     }
   }
+  if (!comment_tool && app.ui.right_tab == control::kRightTabPrototype) prototype_tab(app);
   component_panel::store_description_left_unfinished(app);
   right::vertical_space(80.0f);
   ImGui::PopStyleVar();

@@ -286,8 +286,14 @@ InlineBoxResult rename_box(WidgetId id, WidgetId te_id, ImGuiID box_id, std::str
 
 // The editable label of one frame; `start` opens it on the item's current
 // text, dropping a buffer an earlier edit left.
+// Which committed texts an in-place edit hands back: a name that
+// `accepts_new_name` takes, or any text that differs from the shown one
+// (the caller's command then judges it and reports a refusal).
+enum class CommitRule : bool { NewName, AnyChange };
+
 RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
-                                   bool start, std::string_view accessible_name = {}) {
+                                   bool start, std::string_view accessible_name = {},
+                                   CommitRule rule = CommitRule::NewName) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
   const WidgetId buf_id = child_id(id, "buf");
@@ -325,7 +331,7 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
     case EditEnd::Cancelled:
       return {};
     case EditEnd::Committed:
-      if (!accepts_new_name(buffer, text)) return {};
+      if (rule == CommitRule::AnyChange ? buffer == text : !accepts_new_name(buffer, text)) return {};
       return {.committed = std::move(buffer)};
     case EditEnd::Going:
       break;
@@ -341,6 +347,11 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
                                           const LabelFont& font, std::string_view name) {
   return editable_label_frame(id, text, rect, font, false, name).committed;
+}
+
+std::optional<std::string> editable_text_label(WidgetId id, std::string_view text, const Rect& rect,
+                                               const LabelFont& font, std::string_view name) {
+  return editable_label_frame(id, text, rect, font, false, name, CommitRule::AnyChange).committed;
 }
 
 RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,

@@ -82,6 +82,10 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
 // `name` is its accessible name ("Name" when empty).
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
                                           const LabelFont& font = {}, std::string_view name = {});
+// The same label for texts a command judges: every committed text that
+// differs (by bytes) from `text` is returned, white space only included.
+std::optional<std::string> editable_text_label(WidgetId id, std::string_view text, const Rect& rect,
+                                               const LabelFont& font = {}, std::string_view name = {});
 
 // The in-place rename of list items (collections, layers, style folders):
 // the editable label above, started by the caller. `start_editing` drops

@@ -1,0 +1,323 @@
+// The Prototype tab without a selection, drawn in a toolkit context of its
+// own with a real editor application: the flows' commands, the settings
+// rows and the rules by which they turn typed values into commands; and the
+// per-window state the prototype editor shares.
+
+#include "ui/prototype/proto_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "doc/tree/tree.hpp"
+#include "ui/a11y/a11y_state.hpp"
+#include "ui/editor_app.hpp"
+#include "ui/translate.hpp"
+#include "ui/widgets/kit_test_support.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using namespace testing;
+
+std::optional<Rect> a11y_rect(const WidgetMemory& memory, A11yRole role, std::string_view label) {
+  for (const A11yNode& n : a11y_nodes(memory))
+    if (n.role == role && n.label == label) return n.bounds;
+  return std::nullopt;
+}
+
+TEST(InteractionEditorState, OneTargetPerWindowAndAbsentForOtherTypes) {
+  WidgetMemory memory;
+  EXPECT_FALSE(interaction_editor_target(memory));
+  set_interaction_editor(memory, InteractionEditorTarget{7, 2});
+  set_interaction_editor(memory, InteractionEditorTarget{7, 0});
+  EXPECT_EQ(interaction_editor_target(memory), (InteractionEditorTarget{7, 0}));
+  set_interaction_editor(memory, std::nullopt);
+  EXPECT_FALSE(interaction_editor_target(memory));
+  memory.store(widget_id("proto_editor"), std::string("someone else's"));
+  EXPECT_FALSE(interaction_editor_target(memory)) << "a value of another type is no target";
+  EXPECT_FALSE(key_capture_active(memory));
+  memory.store(widget_id("proto_key_capture"), true);
+  EXPECT_TRUE(key_capture_active(memory));
+}
+
+TEST(ProtoIconButton, ACompletedClickWhileHoveredCountsEvenWithoutTheToolkitsClick) {
+  KitFrames ui;
+  const Rect square{100, 100, 124, 124};
+  bool drawn = false;
+  int pressed = 0;
+  const auto draw = [&] {
+    a11y_begin_frame(ui.memory(), false);
+    if (drawn && proto_icon_button(widget_id("b"), square, Icon::Play, "Present this flow")) ++pressed;
+  };
+  // The press lands while the button is not there; it is drawn under the
+  // pointer for the release.
+  ui.move_to(112, 112);
+  ui.frame(draw);
+  ui.io().MouseDown[0] = true;
+  ui.frame(draw);
+  drawn = true;
+  ui.frame(draw);
+  ui.io().MouseDown[0] = false;
+  ui.frame(draw);
+  EXPECT_EQ(pressed, 1);
+  // A plain click counts once.
+  ui.click(112, 112, draw);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_TRUE(a11y_rect(ui.memory(), A11yRole::Button, "Present this flow"));
+  // A click beside it does not.
+  ui.click(140, 112, draw);
+  EXPECT_EQ(pressed, 2);
+}
+
+TEST(FlowRowRects, ButtonsKeepTheirDistancesFromTheEdges) {
+  for (const float width : {240.0f, 120.0f, 60.0f}) {
+    const FlowRowRects r = flow_row_rects(10, 10 + width, 50);
+    EXPECT_EQ(r.present, (Rect{22, 38, 46, 62})) << width;
+    EXPECT_EQ(r.preview.max_x - 12, 10 + width - 44) << width;
+    EXPECT_EQ(r.remove.max_x - 12, 10 + width - 20) << width;
+    EXPECT_EQ(r.name.min_x, 52.0f);
+    EXPECT_EQ(r.name.max_x, std::max(52.0f, 10 + width - 64)) << "only the name shrinks";
+    EXPECT_EQ(r.name.max_y - r.name.min_y, 18.0f);
+  }
+}
+
+TEST(CustomSideToSend, FiniteAtLeastOneCappedRoundedAndChanged) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double typed, shown;
+    std::optional<double> sent;
+  };
+  const std::vector<Case> cases = {
+      {0.4, 1280, std::nullopt}, {12345, 1280, 10000}, {99.5, 1280, 100}, {100.4, 1280, 100},
+      {1280, 1280, std::nullopt}, {1280.2, 1280, std::nullopt}, {1, 1280, 1}, {0.99, 1280, std::nullopt},
+      {-5, 1280, std::nullopt}, {std::nan(""), 1280, std::nullopt}, {inf, 1280, std::nullopt},
+      {10000, 10000, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(custom_side_to_send(c.typed, c.shown), c.sent) << c.typed;
+}
+
+TEST(BackgroundField, ShowsSixDigitsAndSendsOnlyHexColours) {
+  EXPECT_EQ(background_field_text(doc::PrototypeSettings{}.background), "1E1E1E");
+  EXPECT_EQ(background_field_text({0, 0, 0, 0.5f}), "000000") << "the alpha is not shown";
+  struct Case {
+    std::string_view typed;
+    std::optional<std::string> sent;
+  };
+  const std::vector<Case> cases = {{"F00", "#FF0000"},       {"#F00", "#FF0000"}, {"ff0000", "#FF0000"},
+                                   {"#ff0000", "#FF0000"},    {"#00000080", "#00000080"},
+                                   {"red", std::nullopt},     {"12345", std::nullopt}, {"", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(background_to_send(c.typed), c.sent) << c.typed;
+}
+
+TEST(DeviceTexts, OnlyNoneAndCustomSizeAreTranslated) {
+  parse_language_pref("de", std::nullopt);
+  EXPECT_EQ(device_field_text("None"), "Keine");
+  EXPECT_EQ(device_field_text("Custom size"), "Eigene Größe");
+  EXPECT_EQ(device_field_text("iPhone 16"), "iPhone 16");
+  EXPECT_EQ(device_field_text("Toaster"), "Toaster");
+  parse_language_pref("en", std::nullopt);
+  EXPECT_EQ(device_menu_names().size(), 6u);
+}
+
+TEST(ShownDeviceColour, TheStoredNameElseTheFirstColour) {
+  doc::PrototypeSettings settings;
+  settings.device = "Android Compact";
+  const doc::DevicePreset preset = doc::device_preset(settings).value();
+  EXPECT_EQ(shown_device_colour(preset, "Silver")->name, "Silver");
+  EXPECT_EQ(shown_device_colour(preset, "Pink")->name, "Black") << "a colour the device lacks";
+  EXPECT_EQ(shown_device_colour(preset, "")->name, "Black");
+  EXPECT_EQ(shown_device_colour(preset, "silver")->name, "Black") << "names compare exactly";
+}
+
+// A page with frames A, B and C in presentation order (left to right).
+struct Page {
+  doc::Document d;
+  doc::NodeId a = 0, b = 0, c = 0;
+  Page() {
+    const auto frame = [&](std::string name, double x) {
+      return doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), std::move(name), x, 0, 100, 100)
+          .value();
+    };
+    a = frame("A", 0);
+    b = frame("B", 200);
+    c = frame("C", 400);
+  }
+};
+
+TEST(FirstFrameWithoutFlow, InPresentationOrder) {
+  Page p;
+  EXPECT_EQ(first_frame_without_flow(p.d, 1), p.a);
+  p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->flows = {{"Flow 1", p.a, ""}};
+  EXPECT_EQ(first_frame_without_flow(p.d, 1), p.b);
+  p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->flows = {{"1", p.a, ""}, {"2", p.c, ""}, {"3", p.b, ""}};
+  EXPECT_FALSE(first_frame_without_flow(p.d, 1));
+  EXPECT_FALSE(first_frame_without_flow(Page().d, p.a)) << "no page";
+  doc::Document empty;
+  EXPECT_FALSE(first_frame_without_flow(empty, 1)) << "a page without frames";
+}
+
+// The tab in a 300-point wide column, as the right panel gives it.
+struct Tab {
+  EditorApp app;
+  KitFrames ui;
+  explicit Tab(const doc::Document& d) : app(engine::Engine::from_document(d), HostHooks{}) {}
+  void draw() {
+    a11y_begin_frame(ui.memory(), false);
+    ImGui::BeginChild("panel", {300, 580});
+    prototype_tab(app);
+    ImGui::EndChild();
+  }
+  std::function<void()> body() {
+    return [this] { draw(); };
+  }
+  std::optional<Rect> find(A11yRole role, std::string_view label) {
+    ui.frame(body());
+    return a11y_rect(ui.memory(), role, label);
+  }
+  void click(const Rect& r) { ui.click((r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2, body()); }
+  bool click(A11yRole role, std::string_view label) {
+    const std::optional<Rect> r = find(role, label);
+    if (!r) return false;
+    click(*r);
+    return true;
+  }
+  const doc::kinds::Page& page() { return *app.engine.active_tab()->document->node(1)->as<doc::NodeKind::Page>(); }
+  std::size_t undo_steps() { return app.engine.active_tab()->undo.size(); }
+};
+
+TEST(PrototypeTab, AddStartingPointTakesTheNextFrameThenSaysEveryFrameStartsOne) {
+  const Page p;
+  Tab t(p.d);
+  set_interaction_editor(t.ui.memory(), InteractionEditorTarget{p.a, 0});
+  t.ui.frame(t.body());
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory())) << "the empty selection closes the editor";
+  for (const doc::NodeId expected : {p.a, p.b, p.c}) {
+    ASSERT_TRUE(t.click(A11yRole::Button, "Add starting point"));
+    ASSERT_FALSE(t.page().flows.empty());
+    EXPECT_EQ(t.page().flows.back().start, expected);
+  }
+  EXPECT_EQ(t.undo_steps(), 3u);
+  ASSERT_TRUE(t.click(A11yRole::Button, "Add starting point"));
+  EXPECT_EQ(t.page().flows.size(), 3u) << "nothing runs";
+  ASSERT_TRUE(t.app.notice);
+  EXPECT_EQ(t.app.notice->text, "Every top-level frame already starts a flow");
+  EXPECT_EQ(t.undo_steps(), 3u);
+}
+
+TEST(PrototypeTab, FlowRowsRunTheirCommandsPerFlow) {
+  Page p;
+  p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->flows = {{"Flow 1", p.a, "  "}, {"Flow 2", p.b, "Checkout"}};
+  Tab t(p.d);
+  // Each flow has its own buttons; remove takes the second.
+  const auto removes = [&] {
+    t.ui.frame(t.body());
+    std::vector<Rect> found;
+    for (const A11yNode& n : a11y_nodes(t.ui.memory()))
+      if (n.role == A11yRole::Button && n.label == "Remove starting point") found.push_back(n.bounds);
+    return found;
+  };
+  ASSERT_EQ(removes().size(), 2u);
+  // The description field: cleared, it sends an empty text.
+  std::vector<Rect> fields;
+  for (const A11yNode& n : a11y_nodes(t.ui.memory()))
+    if (n.label == "Add a description") fields.push_back(n.bounds);
+  EXPECT_TRUE(fields.empty()) << "the tab without a selection edits no description";
+  t.click(removes()[1]);
+  ASSERT_EQ(t.page().flows.size(), 1u);
+  EXPECT_EQ(t.page().flows[0].start, p.a);
+  EXPECT_EQ(t.undo_steps(), 1u);
+}
+
+TEST(FlowDescription, ClearingSendsAnEmptyTextAndAnUnchangedOneNothing) {
+  Page p;
+  p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->flows = {{"Flow 1", p.a, "Checkout"}};
+  EditorApp app(engine::Engine::from_document(p.d), HostHooks{});
+  KitFrames ui;
+  const auto draw = [&] {
+    a11y_begin_frame(ui.memory(), false);
+    const doc::Flow flow = app.engine.active_tab()->document->node(1)->as<doc::NodeKind::Page>()->flows[0];
+    flow_description(32, flow.start, flow.description, app);
+  };
+  ui.frame(draw);
+  const std::optional<Rect> field = a11y_rect(ui.memory(), A11yRole::Button, "Add a description");
+  ASSERT_TRUE(field);
+  const auto description = [&] {
+    return app.engine.active_tab()->document->node(1)->as<doc::NodeKind::Page>()->flows[0].description;
+  };
+  ui.start_typing(field->min_x + 10, (field->min_y + field->max_y) / 2, draw);
+  ui.press_key(ImGuiKey_Enter, draw);
+  ui.frames(2, draw);
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 0u) << "an unchanged text sends nothing";
+  ui.start_typing(field->min_x + 10, (field->min_y + field->max_y) / 2, draw);
+  ui.io().KeyCtrl = true;
+  ui.press_key(ImGuiKey_A, draw);
+  ui.press_key(ImGuiKey_Backspace, draw);
+  ui.press_key(ImGuiKey_Enter, draw);
+  ui.frames(2, draw);
+  EXPECT_EQ(description(), "");
+  EXPECT_EQ(app.engine.active_tab()->undo.size(), 1u);
+}
+
+TEST(PrototypeTab, DeviceRowsFollowTheDevice) {
+  struct Case {
+    std::string device;
+    bool colour_row, size_row, rotate;
+  };
+  const std::vector<Case> cases = {{"None", false, false, false},
+                                   {"Custom size", false, true, false},
+                                   {"iPhone 16", true, false, true},
+                                   {"MacBook Air", true, false, false},
+                                   {"Toaster", false, false, false}};
+  for (const Case& c : cases) {
+    Page p;
+    p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype.device = c.device;
+    Tab t(p.d);
+    t.ui.frame(t.body());
+    EXPECT_EQ(t.find(A11yRole::ComboBox, "Color").has_value(), c.colour_row) << c.device;
+    EXPECT_EQ(t.find(A11yRole::Button, "Width").has_value(), c.size_row) << c.device;
+    const bool rotate = t.find(A11yRole::Button, "Rotate to landscape").has_value();
+    EXPECT_EQ(rotate, c.rotate) << c.device;
+  }
+}
+
+TEST(PrototypeTab, SwapAndTheStoredZeroSize) {
+  Page p;
+  auto& settings = p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  settings.device = "Custom size";
+  settings.custom_size = {0, 0};
+  Tab t(p.d);
+  ASSERT_TRUE(t.click(A11yRole::Button, "Swap width and height"));
+  EXPECT_EQ(t.page().prototype.custom_size, (geom::Point{720, 1280})) << "0 × 0 shows as 1280 × 720";
+  EXPECT_EQ(t.undo_steps(), 1u);
+  Page square;
+  auto& s2 = square.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  s2.device = "Custom size";
+  s2.custom_size = {500, 500};
+  Tab u(square.d);
+  ASSERT_TRUE(u.click(A11yRole::Button, "Swap width and height"));
+  EXPECT_EQ(u.undo_steps(), 0u) << "equal sides send nothing";
+}
+
+TEST(PrototypeTab, AColourThatTheDeviceLacksShowsItsFirstAndAnyPickStoresIt) {
+  Page p;
+  auto& settings = p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  settings.device = "Android Compact";
+  settings.color = "Pink";
+  Tab t(p.d);
+  t.ui.frame(t.body());
+  bool shows_black = false;
+  for (const A11yNode& n : a11y_nodes(t.ui.memory()))
+    if (n.role == A11yRole::ComboBox && n.label == "Color") shows_black = n.value == "Black";
+  EXPECT_TRUE(shows_black);
+  ASSERT_TRUE(t.click(A11yRole::ComboBox, "Color"));
+  ASSERT_TRUE(t.click(A11yRole::MenuItem, "    Silver"));
+  EXPECT_EQ(t.page().prototype.color, "Silver");
+  EXPECT_EQ(t.undo_steps(), 1u);
+  EXPECT_FALSE(t.find(A11yRole::MenuItem, "    Green")) << "the list closed";
+}
+
+}  // namespace
+}  // namespace sketvane::ui
