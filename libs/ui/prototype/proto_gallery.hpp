@@ -1,0 +1,17 @@
+#pragma once
+
+// The gallery's share of the prototype panel: its icon buttons at rest and
+// hovered, flow rows in a wide and a narrow column (one flow described),
+// and the device colour row with its swatch; drawn at the layout cursor,
+// 560 × 240, with the commands of the rows going to `app`.
+
+namespace sketvane::ui {
+
+class EditorApp;
+
+inline constexpr float kProtoGalleryWidth = 560.0f;
+inline constexpr float kProtoGalleryHeight = 240.0f;
+
+void draw_proto_gallery(EditorApp& app);
+
+}  // namespace sketvane::ui
