@@ -319,5 +319,90 @@ TEST(PrototypeTab, AColourThatTheDeviceLacksShowsItsFirstAndAnyPickStoresIt) {
   EXPECT_FALSE(t.find(A11yRole::MenuItem, "    Green")) << "the list closed";
 }
 
+Page custom_size_page(double width, double height) {
+  Page p;
+  auto& settings = p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  settings.device = "Custom size";
+  settings.custom_size = {width, height};
+  return p;
+}
+
+// Types into a field found by its accessible name, over what it shows.
+void type_into(Tab& t, std::string_view label, std::string_view text) {
+  const std::optional<Rect> field = t.find(A11yRole::Button, label);
+  ASSERT_TRUE(field) << label;
+  t.ui.start_typing(field->min_x + 30, (field->min_y + field->max_y) / 2, t.body());
+  t.ui.io().KeyCtrl = true;
+  t.ui.press_key(ImGuiKey_A, t.body());
+  t.ui.type(text, t.body());
+  t.ui.press_key(ImGuiKey_Enter, t.body());
+  t.ui.frames(2, t.body());
+}
+
+TEST(PrototypeTab, TypedCustomWidths) {
+  struct Case {
+    std::string_view typed;
+    double width;
+    std::size_t steps;
+  };
+  const std::vector<Case> cases = {{"0.4", 1280, 0}, {"12345", 10000, 1}, {"99.5", 100, 1}, {"1280", 1280, 0}};
+  for (const Case& c : cases) {
+    Tab t(custom_size_page(1280, 720).d);
+    type_into(t, "Width", c.typed);
+    EXPECT_EQ(t.page().prototype.custom_size.x, c.width) << c.typed;
+    EXPECT_EQ(t.undo_steps(), c.steps) << c.typed;
+  }
+}
+
+TEST(PrototypeTab, TheBackgroundTakesHexAndShowsTheStoredColourAfterOtherText) {
+  Page p;
+  Tab t(p.d);
+  type_into(t, "Background", "red");
+  EXPECT_EQ(t.undo_steps(), 0u);
+  t.ui.frame(t.body());
+  std::optional<std::string> shown;
+  for (const A11yNode& n : a11y_nodes(t.ui.memory()))
+    if (n.label == "Background") shown = n.value;
+  EXPECT_EQ(shown, "1E1E1E") << "the field shows the stored colour again";
+  type_into(t, "Background", "F00");
+  EXPECT_EQ(t.page().prototype.background.to_hex(), "#FF0000");
+  EXPECT_EQ(t.undo_steps(), 1u);
+}
+
+TEST(PrototypeTab, DeviceNamesGoToTheEngineInEnglishInEveryLanguage) {
+  parse_language_pref("de", std::nullopt);
+  Page p;
+  p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype.device = "iPhone 16";
+  Tab t(p.d);
+  ASSERT_TRUE(t.click(A11yRole::ComboBox, "Gerät"));
+  EXPECT_TRUE(t.find(A11yRole::CheckMenuItem, "iPhone 16 Pro Max")) << "device names are not translated";
+  EXPECT_TRUE(t.find(A11yRole::CheckMenuItem, "Keine"));
+  ASSERT_TRUE(t.click(A11yRole::CheckMenuItem, "Eigene Größe"));
+  parse_language_pref("en", std::nullopt);
+  EXPECT_EQ(t.page().prototype.device, "Custom size");
+  EXPECT_EQ(t.undo_steps(), 1u);
+}
+
+TEST(PrototypeTab, RotationAndResponsiveAreOneCommandEach) {
+  Page p;
+  auto& settings = p.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  settings.device = "iPad mini";
+  settings.rotation = doc::DeviceRotation::Landscape;
+  Tab t(p.d);
+  ASSERT_TRUE(t.click(A11yRole::Button, "Rotate to portrait")) << "drawn selected in landscape";
+  EXPECT_EQ(t.page().prototype.rotation, doc::DeviceRotation::Portrait);
+  EXPECT_TRUE(t.find(A11yRole::Button, "Rotate to landscape"));
+  ASSERT_TRUE(t.click(A11yRole::Button, "Responsive"));
+  EXPECT_TRUE(t.page().prototype.responsive);
+  EXPECT_EQ(t.undo_steps(), 2u);
+  // A device that does not turn has no rotate button, whatever is stored.
+  Page laptop;
+  auto& s2 = laptop.d.node_mut(1).value()->as<doc::NodeKind::Page>()->prototype;
+  s2.device = "MacBook Air";
+  s2.rotation = doc::DeviceRotation::Landscape;
+  Tab u(laptop.d);
+  EXPECT_FALSE(u.find(A11yRole::Button, "Rotate to portrait"));
+}
+
 }  // namespace
 }  // namespace sketvane::ui
