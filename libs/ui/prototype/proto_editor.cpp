@@ -8,19 +8,13 @@
 
 #include "ui/editor_app.hpp"
 #include "ui/prototype/proto_writers.hpp"
+#include "ui/right/field_edit.hpp"
 
 namespace sketvane::ui {
 
 namespace json = base::json;
 
 namespace {
-
-json::Value id_list(const std::vector<doc::NodeId>& ids) {
-  json::Array list;
-  list.reserve(ids.size());
-  for (const doc::NodeId id : ids) list.emplace_back(id);
-  return json::Value(std::move(list));
-}
 
 json::Value index_list(const std::vector<std::size_t>& path) {
   json::Array list;
@@ -63,14 +57,14 @@ std::vector<doc::NodeId> interaction_edit_ids(const EditorApp& app, doc::NodeId 
 
 std::optional<json::Value> run_proto_edit(EditorApp& app, const ProtoAddress& address, std::string_view command,
                                           const json::Value& extra) {
-  json::Object args{{"ids", id_list(interaction_edit_ids(app, address.layer))},
+  json::Object args{{"ids", node_ids_value(interaction_edit_ids(app, address.layer))},
                     {"index", json::Value(address.interaction)},
                     {"path", index_list(address.path)}};
   return app.run_command(command, with_extra(std::move(args), extra));
 }
 
 void set_interaction_fields(EditorApp& app, doc::NodeId layer, std::size_t interaction, const json::Value& extra) {
-  json::Object args{{"ids", id_list(interaction_edit_ids(app, layer))}, {"index", json::Value(interaction)}};
+  json::Object args{{"ids", node_ids_value(interaction_edit_ids(app, layer))}, {"index", json::Value(interaction)}};
   (void)app.run_command("proto.interaction.set", with_extra(std::move(args), extra));
 }
 

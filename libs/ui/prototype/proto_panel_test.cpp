@@ -23,12 +23,6 @@ namespace {
 
 using namespace testing;
 
-std::optional<Rect> a11y_rect(const WidgetMemory& memory, A11yRole role, std::string_view label) {
-  for (const A11yNode& n : a11y_nodes(memory))
-    if (n.role == role && n.label == label) return n.bounds;
-  return std::nullopt;
-}
-
 TEST(InteractionEditorState, OneTargetPerWindowAndAbsentForOtherTypes) {
   WidgetMemory memory;
   EXPECT_FALSE(interaction_editor_target(memory));

@@ -179,12 +179,6 @@ TEST(ActionProblem, TheHintForEachKind) {
   for (const auto& [label, hint] : cases) EXPECT_EQ(action_problem(label), hint);
 }
 
-std::optional<Rect> a11y_rect(const WidgetMemory& memory, A11yRole role, std::string_view label) {
-  for (const A11yNode& n : a11y_nodes(memory))
-    if (n.role == role && n.label == label) return n.bounds;
-  return std::nullopt;
-}
-
 TEST(ChooseVariableDropdown, OpensThePickerForTheActionAnyType) {
   KitFrames ui;
   const ProtoAddress address{.layer = 7, .interaction = 1, .path = {1, 0, 2}};

@@ -8,8 +8,10 @@
 #include <imgui_internal.h>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -93,6 +95,13 @@ class KitFrames {
   ImGuiContext* previous_ = nullptr;
   ImGuiContext* context_ = nullptr;
 };
+
+// The bounds of the first node of the last frame with the role and label.
+inline std::optional<Rect> a11y_rect(const WidgetMemory& memory, A11yRole role, std::string_view label) {
+  for (const A11yNode& n : a11y_nodes(memory))
+    if (n.role == role && n.label == label) return n.bounds;
+  return std::nullopt;
+}
 
 // Gives keyboard focus to the widget with this id (call inside a frame,
 // before the widget is drawn).
