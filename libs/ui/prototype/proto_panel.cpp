@@ -146,6 +146,12 @@ void flow_description(float row_height, doc::NodeId start, std::string_view desc
                                                                       {"description", json::Value(*text)}}));
 }
 
+std::optional<std::string> flow_description_line(std::string_view description, float width) {
+  const std::string_view trimmed = base::utf8::trim_white_space(description);
+  if (trimmed.empty()) return std::nullopt;
+  return fit_label(trimmed, width, KitFont{nullptr, 11.0f});
+}
+
 std::optional<doc::NodeId> first_frame_without_flow(const doc::Document& document, doc::NodeId page) {
   const doc::Node* node = document.node(page);
   const auto* data = node ? node->as<doc::NodeKind::Page>() : nullptr;
@@ -357,10 +363,12 @@ void flows_section(EditorApp& app, const doc::Document& document, std::optional<
   }
   for (const doc::Flow& flow : flows) {
     flow_row(app, flow);
+    const float room = ImGui::GetContentRegionAvail().x - 58.0f;
+    const std::optional<std::string> line_text = flow_description_line(flow.description, room);
+    if (!line_text) continue;
     const std::string_view trimmed = base::utf8::trim_white_space(flow.description);
-    if (trimmed.empty()) continue;
+    const std::string& cut = *line_text;
     const Rect row = take_row(18.0f);
-    const std::string cut = fit_label(trimmed, row.max_x - row.min_x - 58.0f, KitFont{nullptr, 11.0f});
     Galley line = elided_label(cut, LabelFont{10.5f, true}, std::max(row.max_x - row.min_x - 58.0f, 1.0f),
                                secondary_text());
     line.text = cut;

@@ -63,6 +63,10 @@ struct FlowRowRects {
 };
 FlowRowRects flow_row_rects(float left, float right, float middle);
 
+// The description line under a flow's row in `width` points: the trimmed
+// description cut to fit at 11 points; none when it is white space only.
+std::optional<std::string> flow_description_line(std::string_view description, float width);
+
 // The first of the page's top-level frames, in presentation order, that no
 // flow starts at; none when every frame starts one or there is none.
 std::optional<doc::NodeId> first_frame_without_flow(const doc::Document& document, doc::NodeId page);

@@ -79,6 +79,19 @@ TEST(FlowRowRects, ButtonsKeepTheirDistancesFromTheEdges) {
   }
 }
 
+TEST(FlowDescriptionLine, NoneForWhiteSpaceAndCutWhenLong) {
+  KitFrames ui;  // measures with the toolkit's font
+  ui.frame([&] {
+    EXPECT_FALSE(flow_description_line("   \t ", 200));
+    EXPECT_EQ(flow_description_line("  Checkout  ", 200), "Checkout");
+    const std::string long_text(300, 'x');
+    const std::optional<std::string> cut = flow_description_line(" " + long_text + " ", 120);
+    ASSERT_TRUE(cut);
+    EXPECT_LT(cut->size(), long_text.size());
+    EXPECT_TRUE(cut->ends_with("\u2026")) << *cut;
+  });
+}
+
 TEST(CustomSideToSend, FiniteAtLeastOneCappedRoundedAndChanged) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
