@@ -1,9 +1,9 @@
 #pragma once
 
-// The right panel's Prototype tab without a selection, and the pieces of
-// per-window state the prototype editor shares: the page's flows (present,
-// rename, describe, preview, remove) and its prototype settings (device,
-// device colour, rotation, custom size, responsive, background). The tab
+// The right panel's Prototype tab without a selection: the page's flows
+// (present, rename, describe, preview, remove) and its prototype settings
+// (device, device colour, rotation, custom size, responsive, background);
+// and the per-window state the prototype editor shares. The tab
 // never changes the document itself: each control runs one command, and
 // what it changed shows from the next frame, when the tab reads the
 // document again.
