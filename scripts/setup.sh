@@ -13,7 +13,7 @@ PACKAGES=(
   libpolyclipping-dev
   libabsl-dev
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
-  libzip-dev zlib1g-dev libdeflate-dev unzip
+  libzip-dev zlib1g-dev libdeflate-dev libzstd-dev unzip
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev liblcms2-dev
   libboost1.81-dev
   libcairo2-dev libpixman-1-dev pngcheck

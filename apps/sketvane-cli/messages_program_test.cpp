@@ -101,9 +101,8 @@ TEST_F(MessagesProgram, FailedSaveNamesTheFileAskedFor) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-sketvane"), std::string::npos) << entry.path();
 }
 
-// Formats the program cannot read or write yet say so, as the documentation
-// tells.
-TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
+// Damaged outside files say what is wrong with them.
+TEST_F(MessagesProgram, DamagedOutsideFilesSaySo) {
   write("a.fig", "fig-kiwi");
   // Broken REST API file JSON says what the reader found.
   write("rest.json", "{\"document\": {\"id\": \"0:0\", \"type\": \"DOCUMENT\", \"children\": [");
@@ -111,7 +110,7 @@ TEST_F(MessagesProgram, OutsideFormatsNotBuiltYetSaySo) {
   ASSERT_EQ(run({"run", "make.jsonl", "--out", "a.sketvane"}).status, 0);
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"info", "a.fig"}, "error: can't open a.fig: opening .fig files is not supported yet\n"},
+      {{"info", "a.fig"}, "error: can't open a.fig: not a valid tallowbay UI file: .fig file: canvas.fig has no header\n"},
       {{"info", "rest.json"},
        "error: can't open rest.json: not a valid tallowbay UI file: REST API file JSON: EOF while parsing a list at line 1 "
        "column 60\n"},

@@ -58,7 +58,7 @@ TEST(FileImport, ArgumentsAndKindsByName) {
       error_of(
           e, Value(Object{{"data", Value(base::base64_encode(std::vector<std::uint8_t>{'f', 'i', 'g', '-'}))},
                           {"name", Value("design.FIG")}})),
-      "opening .fig files is not supported yet");
+      "not a valid tallowbay UI file: .fig file: canvas.fig has no header");
   EXPECT_TRUE(e.active_tab()->undo.empty());
 
   // Images go to image placement, named after the file's stem.

@@ -21,6 +21,7 @@
 #include "engine/styles/resolution.hpp"
 #include "format/archive.hpp"
 #include "format/container.hpp"
+#include "format/fig/fig_import.hpp"
 #include "format/image_store.hpp"
 #include "format/rest/rest_import.hpp"
 #include "svg/import/svg_import.hpp"
@@ -90,6 +91,7 @@ FileLimit file_limit_for(std::string_view path) {
   if (ext == "svg") return {kSvgFileLimit, "an SVG file"};
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end())
     return {format::kImageLimit, "an image"};
+  if (ext == "fig") return {kFigFileLimit, "a .fig file"};
   return {kDocumentFileLimit, "a document file", format::kDocumentLimit};
 }
 
@@ -205,13 +207,7 @@ std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view f
   return std::nullopt;
 }
 
-bool is_fig_archive(std::span<const std::uint8_t> bytes) {
-  const std::string_view text = as_text(bytes);
-  if (text.starts_with("fig-")) return true;
-  if (!text.starts_with("PK")) return false;
-  auto archive = format::ArchiveReader::open(bytes);
-  return archive && archive->contains("canvas.fig");
-}
+bool is_fig_archive(std::span<const std::uint8_t> bytes) { return format::is_fig_data(bytes); }
 
 bool may_be_rest_file_json(std::span<const std::uint8_t> bytes) {
   std::string_view text = as_text(bytes);
@@ -297,7 +293,13 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
     if (!d) return std::unexpected(std::move(d.error()));
     return LoadedFile{.document = std::move(*d)};
   }
-  if (is_fig_archive(bytes)) return std::unexpected(CommandError::failed("opening .fig files is not supported yet"));
+  if (is_fig_archive(bytes)) {
+    auto fig = format::import_fig(bytes, name);
+    if (!fig) return std::unexpected(file_error(fig.error()));
+    LoadedFile out{.document = std::move(fig->document), .warnings = std::move(fig->warnings), .imported = true};
+    finish_imported_document(out.document);
+    return out;
+  }
   if (may_be_rest_file_json(bytes)) {
     format::RestImageSource source{.image_bytes = images};
     if (auto rest = format::import_rest_file(bytes, variables ? &*variables : nullptr, source)) {

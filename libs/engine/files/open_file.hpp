@@ -57,6 +57,13 @@ inline constexpr std::uint64_t kBesideFileLimit = 268'435'456;
 // below 2 GiB.
 inline constexpr std::uint64_t kDocumentFileLimit = 2'147'483'648;
 
+// The most bytes a ".fig" file may have. The import reads at most 256 MiB
+// of canvas.fig, 1 MiB of meta.json and 256 MiB per image, and the images
+// are many; 2 GiB is the largest archive our own .fig writer makes
+// (canvas.fig and images together), so every file it writes opens, and a
+// larger one is refused on its size before anything is read.
+inline constexpr std::uint64_t kFigFileLimit = 2'147'483'648;
+
 // The most bytes an SVG file may have: the SVG reader takes no more SVG
 // text than this, compressed or not, so a larger file would only be read
 // to be refused.

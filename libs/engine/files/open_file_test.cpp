@@ -97,7 +97,7 @@ TEST(OpenDocumentFile, OutsideFormatsAreToldApartByExtensionThenContent) {
   EXPECT_TRUE(is_fig_archive(*zip));
   auto fig = load_any_file(*zip, "design.sketvane", std::nullopt);
   ASSERT_FALSE(fig.has_value());
-  EXPECT_EQ(fig.error().to_string(), "opening .fig files is not supported yet");
+  EXPECT_EQ(fig.error().to_string(), "not a valid tallowbay UI file: .fig file: canvas.fig has no header");
 
   const std::string rest = R"(  {"document": {}, "name": "x"})";
   const std::span<const std::uint8_t> rest_bytes(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());

@@ -1,0 +1,273 @@
+#include "format/fig/fig_codec.hpp"
+
+#include <bit>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/utf8.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+constexpr std::string_view kEndOfData = "unexpected end of data";
+constexpr std::string_view kTooManyValues = "message: too many values";
+
+std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
+
+}  // namespace
+
+std::expected<std::uint8_t, std::string> FigReader::read_byte() {
+  if (pos >= bytes.size()) return fail(kEndOfData);
+  return bytes[pos++];
+}
+
+std::expected<std::uint32_t, std::string> FigReader::read_varuint32() {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 5; ++i) {
+    if (pos >= bytes.size()) return fail(kEndOfData);
+    const std::uint8_t b = bytes[pos++];
+    v |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
+    if ((b & 0x80) == 0) break;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::expected<std::uint64_t, std::string> FigReader::read_varuint64() {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (pos >= bytes.size()) return fail(kEndOfData);
+    const std::uint8_t b = bytes[pos++];
+    if (i == 8) {
+      v |= static_cast<std::uint64_t>(b) << 56;
+      break;
+    }
+    v |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
+    if ((b & 0x80) == 0) break;
+  }
+  return v;
+}
+
+std::expected<float, std::string> FigReader::read_fig_float() {
+  if (pos >= bytes.size()) return fail(kEndOfData);
+  if (bytes[pos] == 0) {
+    ++pos;
+    return 0.0f;
+  }
+  if (left() < 4) return fail(kEndOfData);
+  std::uint32_t x = 0;
+  for (int i = 0; i < 4; ++i) x |= static_cast<std::uint32_t>(bytes[pos + i]) << (8 * i);
+  pos += 4;
+  return std::bit_cast<float>(std::rotl(x, 23));
+}
+
+std::expected<std::string, std::string> FigReader::read_fig_string() {
+  std::size_t end = pos;
+  while (end < bytes.size() && bytes[end] != 0) ++end;
+  if (end >= bytes.size()) return fail("unterminated string");
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data() + pos), end - pos);
+  pos = end + 1;
+  std::string scratch;
+  const std::string_view text = base::utf8::lossy(raw, scratch);
+  if (text.data() == scratch.data()) return scratch;
+  return std::string(text);
+}
+
+std::int32_t read_zigzag(std::uint32_t v) {
+  return static_cast<std::int32_t>((v >> 1) ^ (~(v & 1) + 1));
+}
+
+std::int64_t read_zigzag(std::uint64_t v) {
+  return static_cast<std::int64_t>((v >> 1) ^ (~(v & 1) + 1));
+}
+
+std::expected<FigSchema, std::string> decode_fig_schema(std::span<const std::uint8_t> bytes) {
+  FigReader r{.bytes = bytes};
+  auto count = r.read_varuint32();
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (*count > kFigMaxDefinitions || *count > r.left()) return fail("schema: too many definitions");
+  FigSchema schema;
+  schema.reserve(*count);
+  // Type numbers in reading order; resolved once every definition is known.
+  std::vector<std::int32_t> types;
+  for (std::uint32_t d = 0; d < *count; ++d) {
+    FigDefinition def;
+    auto name = r.read_fig_string();
+    if (!name) return std::unexpected(std::move(name.error()));
+    def.name = std::move(*name);
+    auto kind = r.read_byte();
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    if (*kind > 2) return std::unexpected(fmt::format("schema: unknown definition kind {}", *kind));
+    def.kind = static_cast<DefKind>(*kind);
+    auto fields = r.read_varuint32();
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    if (*fields > kFigMaxFields || *fields > r.left()) return fail("schema: too many fields");
+    def.fields.reserve(*fields);
+    for (std::uint32_t f = 0; f < *fields; ++f) {
+      FigField field;
+      auto field_name = r.read_fig_string();
+      if (!field_name) return std::unexpected(std::move(field_name.error()));
+      field.name = std::move(*field_name);
+      auto type = r.read_varuint32();
+      if (!type) return std::unexpected(std::move(type.error()));
+      types.push_back(read_zigzag(*type));
+      auto array = r.read_byte();
+      if (!array) return std::unexpected(std::move(array.error()));
+      field.array = (*array & 1) != 0;
+      auto value = r.read_varuint32();
+      if (!value) return std::unexpected(std::move(value.error()));
+      field.number = *value;
+      def.fields.push_back(std::move(field));
+    }
+    schema.push_back(std::move(def));
+  }
+  std::size_t next = 0;
+  for (FigDefinition& def : schema) {
+    for (FigField& field : def.fields) {
+      const std::int32_t type = types[next++];
+      if (def.kind == DefKind::Enum) continue;
+      if (type < -8) return std::unexpected(fmt::format("schema: unknown type {}", type));
+      if (type < 0) {
+        field.type = FigFieldType{.primitive = static_cast<FieldType::Primitive>(-type - 1)};
+        continue;
+      }
+      if (static_cast<std::uint32_t>(type) >= schema.size())
+        return std::unexpected(fmt::format("schema: field {} names missing definition {}", field.name, type));
+      field.type = FigFieldType{.primitive = FieldType::Primitive::Def, .def = static_cast<std::uint32_t>(type)};
+    }
+  }
+  return schema;
+}
+
+std::optional<std::size_t> find_fig_definition(const FigSchema& schema, std::string_view name) {
+  const std::int64_t found = find_definition(schema, name);
+  if (found < 0) return std::nullopt;
+  return static_cast<std::size_t>(found);
+}
+
+std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::size_t definition,
+                                                        std::size_t depth) {
+  if (depth > kFigMaxDepth) return fail("message: nested too deeply");
+  if (reader.budget == 0) return fail(kTooManyValues);
+  --reader.budget;
+  if (reader.schema == nullptr || definition >= reader.schema->size()) return fail("message: missing definition");
+  const FigDefinition& def = (*reader.schema)[definition];
+  switch (def.kind) {
+    case DefKind::Enum: {
+      auto number = reader.read_varuint32();
+      if (!number) return std::unexpected(std::move(number.error()));
+      for (const FigField& item : def.fields)
+        if (item.number == *number) return FigValue::enumeration(item.name);
+      return FigValue::unsigned_integer(*number);
+    }
+    case DefKind::Struct: {
+      FigObject fields;
+      fields.reserve(def.fields.size());
+      for (const FigField& field : def.fields) {
+        auto value = decode_fig_field(reader, field, depth);
+        if (!value) return std::unexpected(std::move(value.error()));
+        fields.push_back(FigEntry{field.name, std::move(*value)});
+      }
+      return FigValue::object(std::move(fields));
+    }
+    case DefKind::Message: {
+      FigObject fields;
+      for (;;) {
+        auto number = reader.read_varuint32();
+        if (!number) return std::unexpected(std::move(number.error()));
+        if (*number == 0) return FigValue::object(std::move(fields));
+        const FigField* field = nullptr;
+        for (const FigField& f : def.fields) {
+          if (f.number == *number) {
+            field = &f;
+            break;
+          }
+        }
+        if (field == nullptr) return std::unexpected(fmt::format("message: {} has no field {}", def.name, *number));
+        auto value = decode_fig_field(reader, *field, depth);
+        if (!value) return std::unexpected(std::move(value.error()));
+        fields.push_back(FigEntry{field->name, std::move(*value)});
+      }
+    }
+  }
+  return fail("message: missing definition");
+}
+
+std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field, std::size_t depth) {
+  if (!field.type) return fail("message: untyped field");
+  if (!field.array) return decode_fig_value(reader, *field.type, depth);
+  auto count = reader.read_varuint32();
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (*count > reader.left()) return fail("message: array longer than the data");
+  if (field.type->primitive == FieldType::Primitive::Byte) {
+    if (reader.budget == 0) return fail(kTooManyValues);
+    --reader.budget;
+    const auto start = reader.bytes.begin() + static_cast<std::ptrdiff_t>(reader.pos);
+    reader.pos += *count;
+    return FigValue::bytes(FigBytes(start, start + *count));
+  }
+  if (reader.budget < *count) return fail(kTooManyValues);
+  reader.budget -= *count;
+  FigArray items;
+  items.reserve(*count);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto value = decode_fig_value(reader, *field.type, depth);
+    if (!value) return std::unexpected(std::move(value.error()));
+    items.push_back(std::move(*value));
+  }
+  return FigValue::array(std::move(items));
+}
+
+std::expected<FigValue, std::string> decode_fig_value(FigReader& reader, const FigFieldType& type,
+                                                      std::size_t depth) {
+  using P = FieldType::Primitive;
+  switch (type.primitive) {
+    case P::Bool: {
+      auto b = reader.read_byte();
+      if (!b) return std::unexpected(std::move(b.error()));
+      return FigValue::boolean(*b != 0);
+    }
+    case P::Byte: {
+      auto b = reader.read_byte();
+      if (!b) return std::unexpected(std::move(b.error()));
+      return FigValue::unsigned_integer(*b);
+    }
+    case P::Int: {
+      auto v = reader.read_varuint32();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::integer(read_zigzag(*v));
+    }
+    case P::Uint: {
+      auto v = reader.read_varuint32();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::unsigned_integer(*v);
+    }
+    case P::Float: {
+      auto v = reader.read_fig_float();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::raw_float(*v);
+    }
+    case P::Str: {
+      auto v = reader.read_fig_string();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::text(std::move(*v));
+    }
+    case P::Int64: {
+      auto v = reader.read_varuint64();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::integer(read_zigzag(*v));
+    }
+    case P::Uint64: {
+      auto v = reader.read_varuint64();
+      if (!v) return std::unexpected(std::move(v.error()));
+      return FigValue::unsigned_integer(*v);
+    }
+    case P::Def:
+      return decode_fig_message(reader, type.def, depth + 1);
+  }
+  return fail("message: untyped field");
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,80 @@
+#pragma once
+
+// The binary schema and message encoding inside canvas.fig. Everything here
+// reads untrusted bytes: every count is checked against the bytes left
+// before room is made for it, nesting is bounded, and the number of values
+// one message may decode to is a budget spent before each element.
+//
+// The decoded values name their fields and enum items by views into the
+// schema they were decoded with, so the schema must outlive them.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "format/fig/export/fig_schema.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+using FigDefinition = SchemaDef;
+using FigField = SchemaField;
+using FigFieldType = FieldType;
+using DefinitionKind = DefKind;
+
+// Values one message may decode to: definition values, array elements and
+// byte arrays each cost one.
+inline constexpr std::uint64_t kFigValueBudget = 20'000'000;
+// Definition values nest at most this far below the root.
+inline constexpr std::size_t kFigMaxDepth = 64;
+inline constexpr std::uint32_t kFigMaxDefinitions = 10'000;
+inline constexpr std::uint32_t kFigMaxFields = 10'000;
+
+// A position in bytes, with the number primitives both the schema and the
+// message are written in. Errors are the texts people see after ".fig file: ".
+struct FigReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+  // Only the message decoder reads these two.
+  const FigSchema* schema = nullptr;
+  std::uint64_t budget = kFigValueBudget;
+
+  std::size_t left() const { return bytes.size() - pos; }
+
+  [[nodiscard]] std::expected<std::uint8_t, std::string> read_byte();
+  // Up to five bytes, 7 bits each; the fifth ends the number whatever its
+  // top bit, and its bits past bit 31 are dropped.
+  [[nodiscard]] std::expected<std::uint32_t, std::string> read_varuint32();
+  // Up to nine bytes: eight of 7 bits, then a ninth of all 8 bits.
+  [[nodiscard]] std::expected<std::uint64_t, std::string> read_varuint64();
+  // A zero first byte is 0.0 on its own; otherwise four little-endian bytes
+  // rotated left by 23 bits are the float's bits.
+  [[nodiscard]] std::expected<float, std::string> read_fig_float();
+  // Bytes up to a zero byte (consumed), malformed UTF-8 mended with U+FFFD.
+  [[nodiscard]] std::expected<std::string, std::string> read_fig_string();
+};
+
+std::int32_t read_zigzag(std::uint32_t v);
+std::int64_t read_zigzag(std::uint64_t v);
+
+// The schema chunk as definitions with every struct and message field's type
+// resolved. Bytes after the last definition are ignored.
+[[nodiscard]] std::expected<FigSchema, std::string> decode_fig_schema(std::span<const std::uint8_t> bytes);
+
+// The first definition of that name, whatever its kind.
+std::optional<std::size_t> find_fig_definition(const FigSchema& schema, std::string_view name);
+
+// One value of definition `definition` at `depth` (the root at 0); the reader
+// must carry its schema.
+[[nodiscard]] std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::size_t definition,
+                                                                      std::size_t depth);
+[[nodiscard]] std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field,
+                                                                    std::size_t depth);
+[[nodiscard]] std::expected<FigValue, std::string> decode_fig_value(FigReader& reader, const FigFieldType& type,
+                                                                    std::size_t depth);
+
+}  // namespace sketvane::format

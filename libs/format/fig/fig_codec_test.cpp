@@ -1,0 +1,303 @@
+#include "format/fig/fig_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/fig/export/fig_encoder.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FigCodec, NumberPrimitivesReadTheirBytes) {
+  struct Case {
+    Bytes bytes;
+    std::uint64_t value;
+    std::size_t used;
+  };
+  const Case varuint32[] = {
+      {{0x00}, 0, 1},
+      {{0x7F}, 127, 1},
+      {{0x80, 0x01}, 128, 2},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, 4'294'967'295u, 5},
+      // The fifth byte ends the number whatever its top bit.
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, 4'294'967'295u, 5},
+  };
+  for (const Case& c : varuint32) {
+    FigReader r{.bytes = c.bytes};
+    auto v = r.read_varuint32();
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, c.value);
+    EXPECT_EQ(r.pos, c.used);
+  }
+  const Case varuint64[] = {
+      {{0x05}, 5, 1},
+      // A ninth byte gives all its eight bits.
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFF'FFFF'FFFF'FFFFull, 9},
+      {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1ull << 56, 9},
+  };
+  for (const Case& c : varuint64) {
+    FigReader r{.bytes = c.bytes};
+    auto v = r.read_varuint64();
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, c.value);
+    EXPECT_EQ(r.pos, c.used);
+  }
+  for (const Bytes& cut : {Bytes{}, Bytes{0x80}, Bytes{0xFF, 0xFF}}) {
+    FigReader r{.bytes = cut};
+    EXPECT_EQ(r.read_varuint32().error(), "unexpected end of data");
+    FigReader r64{.bytes = cut};
+    EXPECT_EQ(r64.read_varuint64().error(), "unexpected end of data");
+  }
+  EXPECT_EQ(read_zigzag(std::uint32_t{0}), 0);
+  EXPECT_EQ(read_zigzag(std::uint32_t{1}), -1);
+  EXPECT_EQ(read_zigzag(std::uint32_t{2}), 1);
+  EXPECT_EQ(read_zigzag(std::uint32_t{3}), -2);
+  EXPECT_EQ(read_zigzag(std::uint32_t{0xFFFFFFFF}), INT32_MIN);
+  EXPECT_EQ(read_zigzag(std::uint64_t{0xFFFFFFFFFFFFFFFF}), INT64_MIN);
+}
+
+TEST(FigCodec, FloatsAndStrings) {
+  {
+    const Bytes b{0x00, 0x7F, 0x00, 0x00, 0x00};
+    FigReader r{.bytes = b};
+    EXPECT_EQ(*r.read_fig_float(), 0.0f);
+    EXPECT_EQ(r.pos, 1u);
+    // 127 rotated left by 23 bits is the pattern of 1.0.
+    EXPECT_EQ(*r.read_fig_float(), 1.0f);
+    EXPECT_EQ(r.pos, 5u);
+  }
+  for (const Bytes& cut : {Bytes{}, Bytes{0x7F, 0x00, 0x00}}) {
+    FigReader r{.bytes = cut};
+    EXPECT_EQ(r.read_fig_float().error(), "unexpected end of data");
+  }
+  // What the writer writes reads back bit for bit.
+  for (float f : {1.5f, -0.25f, 3.0e38f, 1.0e-30f, -7.0f}) {
+    FigBytes out;
+    write_fig_float(out, f);
+    FigReader r{.bytes = out};
+    EXPECT_EQ(*r.read_fig_float(), f);
+  }
+  {
+    const Bytes b{'A', 'B', 0, 0xC3, 0x28, 0, 'x'};
+    FigReader r{.bytes = b};
+    EXPECT_EQ(*r.read_fig_string(), "AB");
+    // An invalid sequence becomes U+FFFD.
+    EXPECT_EQ(*r.read_fig_string(), "\xEF\xBF\xBD(");
+    EXPECT_EQ(r.read_fig_string().error(), "unterminated string");
+  }
+}
+
+// The schema chunk's bytes: a count, then per definition name, kind, field
+// count and fields (name, zigzag type, array byte, value).
+struct SchemaBytes {
+  Bytes b;
+  SchemaBytes& count(std::uint32_t n) {
+    write_varuint(b, n);
+    return *this;
+  }
+  SchemaBytes& def(std::string_view name, std::uint8_t kind, std::uint32_t fields) {
+    write_fig_text(b, name);
+    b.push_back(kind);
+    write_varuint(b, fields);
+    return *this;
+  }
+  SchemaBytes& field(std::string_view name, std::int32_t type, bool array, std::uint32_t value) {
+    write_fig_text(b, name);
+    write_varint(b, type);
+    b.push_back(array ? 1 : 0);
+    write_varuint(b, value);
+    return *this;
+  }
+};
+
+TEST(FigCodec, SchemaFailuresEachHaveTheirText) {
+  Bytes many;
+  write_varuint(many, 10'001);
+  many.resize(many.size() + 20'000, 0);
+  Bytes cut_value = SchemaBytes().count(1).def("A", 2, 1).field("x", -1, false, 1).b;
+  cut_value.pop_back();  // the field's value
+  const std::pair<Bytes, std::string> cases[] = {
+      {{}, "unexpected end of data"},
+      {many, "schema: too many definitions"},
+      {{5, 0, 0, 0, 0}, "schema: too many definitions"},
+      {SchemaBytes().count(1).def("A", 3, 0).b, "schema: unknown definition kind 3"},
+      {SchemaBytes().count(1).def("A", 2, 3).b, "schema: too many fields"},
+      {SchemaBytes().count(1).def("A", 2, 1).field("x", -9, false, 1).b, "schema: unknown type -9"},
+      {SchemaBytes().count(1).def("A", 2, 1).field("x", 1, false, 1).b, "schema: field x names missing definition 1"},
+      {[] { Bytes b = SchemaBytes().count(1).def("A", 2, 1).b; b.push_back('x'); return b; }(), "unterminated string"},
+      {Bytes{1, 'A'}, "unterminated string"},
+      {Bytes{1, 'A', 0}, "unexpected end of data"},
+      {cut_value, "unexpected end of data"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    auto s = decode_fig_schema(bytes);
+    ASSERT_FALSE(s.has_value()) << text;
+    EXPECT_EQ(s.error(), text);
+  }
+}
+
+TEST(FigCodec, SchemaAcceptsWhatIsWellFormed) {
+  auto empty = decode_fig_schema(Bytes{0});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(find_fig_definition(*empty, "Message").has_value());
+
+  // A field may name its own definition; enum items' type numbers, however
+  // wrong, are never resolved; the type byte 0x0F is uint64.
+  const Bytes b = SchemaBytes()
+                      .count(3)
+                      .def("Message", 2, 2)
+                      .field("self", 0, false, 1)
+                      .field("big", -8, true, 2)
+                      .def("E", 0, 1)
+                      .field("A", -100, false, 0)
+                      .def("Message", 1, 0)
+                      .b;
+  auto s = decode_fig_schema(b);
+  ASSERT_TRUE(s.has_value()) << s.error();
+  ASSERT_EQ(s->size(), 3u);
+  EXPECT_EQ((*s)[0].fields[0].type->primitive, FieldType::Primitive::Def);
+  EXPECT_EQ((*s)[0].fields[0].type->def, 0u);
+  EXPECT_EQ((*s)[0].fields[1].type->primitive, FieldType::Primitive::Uint64);
+  EXPECT_TRUE((*s)[0].fields[1].array);
+  EXPECT_FALSE((*s)[1].fields[0].type.has_value());
+  // Two of one name: the first counts.
+  EXPECT_EQ(find_fig_definition(*s, "Message"), 0u);
+
+  // 10,000 definitions with bytes enough are taken.
+  SchemaBytes most;
+  most.count(10'000);
+  for (int i = 0; i < 10'000; ++i) most.def("", 1, 0);
+  auto big = decode_fig_schema(most.b);
+  ASSERT_TRUE(big.has_value());
+  EXPECT_EQ(big->size(), 10'000u);
+}
+
+FigSchema parse(std::string_view text) { return *parse_schema_text(text); }
+
+std::expected<FigValue, std::string> decode(const FigSchema& schema, const Bytes& bytes,
+                                            std::uint64_t budget = kFigValueBudget) {
+  FigReader r{.bytes = bytes, .schema = &schema, .budget = budget};
+  return decode_fig_message(r, *find_fig_definition(schema, "Message"), 0);
+}
+
+TEST(FigCodec, MessagesDecodeToTheValueTree) {
+  const FigSchema schema = parse(
+      "enum E A=0 B=1 C=2 D=3\n"
+      "struct P float x, float y\n"
+      "message Message string s=1, int i=2, E e=3, P[] ps=4, int[] is=5, byte[] raw=6, bool b=7, uint64 u=8\n");
+  {
+    auto v = decode(schema, Bytes{0});
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, FigValue::object());
+  }
+  {
+    auto v = decode(schema, Bytes{1, 'A', 'B', 0, 1, 'C', 0, 0});
+    ASSERT_TRUE(v.has_value());
+    const FigObject& o = *v->as_object();
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_EQ(o[0].name, "s");
+    EXPECT_EQ(o[0].value, FigValue::text("AB"));
+    EXPECT_EQ(o[1].value, FigValue::text("C"));
+  }
+  {
+    // int 0x01 is -1 and 0x02 is 1; enum 1 is B, 5 is named by no item.
+    auto v = decode(schema, Bytes{2, 0x01, 2, 0x02, 3, 1, 3, 5, 7, 9, 8, 0x81, 0x01, 0});
+    ASSERT_TRUE(v.has_value());
+    const FigObject& o = *v->as_object();
+    EXPECT_EQ(o[0].value, FigValue::integer(-1));
+    EXPECT_EQ(o[1].value, FigValue::integer(1));
+    EXPECT_EQ(o[2].value, FigValue::enumeration("B"));
+    EXPECT_EQ(o[3].value, FigValue::unsigned_integer(5));
+    EXPECT_EQ(o[4].value, FigValue::boolean(true));
+    EXPECT_EQ(o[5].value, FigValue::unsigned_integer(129));
+  }
+  {
+    // Budget: 1 for the root, 10 elements, 10 structs.
+    Bytes b{4, 10};
+    for (int i = 0; i < 10; ++i) b.insert(b.end(), {0, 0});
+    b.push_back(0);
+    EXPECT_TRUE(decode(schema, b, 21).has_value());
+    EXPECT_EQ(decode(schema, b, 20).error(), "message: too many values");
+  }
+  {
+    // A byte array costs one unit whatever its length.
+    Bytes b{6};
+    write_varuint(b, 100'000);
+    b.resize(b.size() + 100'000, 7);
+    b.push_back(0);
+    auto v = decode(schema, b, 2);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(std::get<FigBytes>(v->as_object()->front().value.kind).size(), 100'000u);
+    EXPECT_EQ(decode(schema, b, 1).error(), "message: too many values");
+    // 10 ints cost 10.
+    Bytes ints{5, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(decode(schema, ints, 11).has_value());
+    EXPECT_EQ(decode(schema, ints, 10).error(), "message: too many values");
+  }
+}
+
+TEST(FigCodec, MessageFailuresEachHaveTheirText) {
+  const FigSchema schema = parse(
+      "enum E A=0\n"
+      "struct P float x\n"
+      "message Message string s=1, int[] is=2, P p=3, E e=4\n");
+  Bytes long_array{2};
+  write_varuint(long_array, 1000);
+  long_array.resize(long_array.size() + 999, 0);
+  const std::pair<Bytes, std::string> cases[] = {
+      {{7, 0}, "message: Message has no field 7"},
+      {{1, 'A', 0}, "unexpected end of data"},
+      {{1, 'A'}, "unterminated string"},
+      {long_array, "message: array longer than the data"},
+      {{3, 0x7F}, "unexpected end of data"},
+      {{}, "unexpected end of data"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    auto v = decode(schema, bytes);
+    ASSERT_FALSE(v.has_value()) << text;
+    EXPECT_EQ(v.error(), text);
+  }
+  // An enum's item used as a field, and a definition outside the schema.
+  FigReader r{.bytes = Bytes{0}, .schema = &schema};
+  EXPECT_EQ(decode_fig_field(r, schema[0].fields[0], 0).error(), "message: untyped field");
+  EXPECT_EQ(decode_fig_message(r, 99, 0).error(), "message: missing definition");
+}
+
+TEST(FigCodec, NestingStopsBelowSixtyFourLevels) {
+  const FigSchema schema = parse("message Message Message inner=1\n");
+  const auto nested = [](int levels) {
+    Bytes b;
+    for (int i = 0; i < levels; ++i) b.push_back(1);
+    for (int i = 0; i <= levels; ++i) b.push_back(0);
+    return b;
+  };
+  EXPECT_TRUE(decode(schema, nested(64)).has_value());
+  EXPECT_EQ(decode(schema, nested(65)).error(), "message: nested too deeply");
+}
+
+TEST(FigCodec, TheWritersMessagesReadBack) {
+  const FigSchema schema = parse(
+      "enum E A=0 B=7\n"
+      "struct P float x, float y\n"
+      "message Message string s=1, int64 big=2, P[] ps=3, E e=4, byte[] raw=5\n");
+  FigValue v = FigValue::object();
+  v.add("s", FigValue::text("héllo"))
+      .add("big", FigValue::integer(-1'234'567'890'123))
+      .add("ps", FigValue::array({FigValue::object().add("x", FigValue::raw_float(1.5f)).add("y", FigValue::raw_float(-2.f))}))
+      .add("e", FigValue::enumeration("B"))
+      .add("raw", FigValue::bytes({1, 2, 3}));
+  FigBytes out;
+  ASSERT_TRUE(encode_definition(schema, 2, v, out, 0).has_value());
+  auto back = decode(schema, Bytes(out.begin(), out.end()));
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, v) << fig_debug_text(*back);
+}
+
+}  // namespace
+}  // namespace sketvane::format

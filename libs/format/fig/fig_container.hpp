@@ -1,0 +1,83 @@
+#pragma once
+
+// canvas.fig: a 12-byte header ("fig-" then four bytes we do not check,
+// then a version) and length-prefixed chunks, each a zstd frame, a raw
+// deflate stream or a zlib stream. Chunk 0 holds the schema, chunk 1 the
+// message. Sizes come from the file, so every output is capped while it is
+// produced.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "format/file_error.hpp"
+
+namespace sketvane::format {
+
+// Chunks read from one canvas.fig; any after these are neither read nor
+// checked.
+inline constexpr std::size_t kFigMaxChunks = 16;
+// The most one chunk may decompress to.
+inline constexpr std::uint64_t kFigChunkLimit = 536'870'912;
+// The largest zstd window a chunk may ask for.
+inline constexpr std::uint64_t kFigZstdWindowLimit = 134'217'728;
+
+// NotValid with ".fig file: " and the message.
+FileError fig_error(std::string_view message);
+
+// A range of the container's bytes: chunks are never copied to be split.
+struct FigChunk {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::span<const std::uint8_t> in(std::span<const std::uint8_t> container) const {
+    return container.subspan(start, length);
+  }
+};
+
+// The chunks after the header of a container that has at least 12 bytes
+// and begins "fig-" (the caller checks that). "truncated chunk" when a
+// length word or a chunk runs past the end.
+[[nodiscard]] std::expected<std::vector<FigChunk>, FileError> split_fig_chunks(
+    std::span<const std::uint8_t> container);
+
+// A decompressed chunk. Its memory grows in place (realloc), so the peak
+// while decoding stays near the final size rather than twice it.
+class FigChunkBytes {
+ public:
+  FigChunkBytes() = default;
+  std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  // Room reserved, for tests of the cap.
+  std::size_t capacity() const { return capacity_; }
+
+  // Grows the room to at least `n` bytes (never past `cap`); false when out
+  // of memory.
+  bool reserve_up_to(std::size_t n, std::size_t cap);
+  std::uint8_t* data() { return data_.get(); }
+  void set_size(std::size_t n) { size_ = n; }
+  void release() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// One chunk decompressed, at most `limit` bytes ("damaged or oversized ..."
+// past it). zstd when it begins with the frame magic, else raw deflate and
+// then, if that fails, zlib.
+[[nodiscard]] std::expected<FigChunkBytes, FileError> read_fig_chunk(std::span<const std::uint8_t> chunk,
+                                                                     std::uint64_t limit = kFigChunkLimit);
+
+}  // namespace sketvane::format

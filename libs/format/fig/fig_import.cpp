@@ -1,0 +1,140 @@
+#include "format/fig/fig_import.hpp"
+
+#include <utility>
+
+#include "base/json/reader.hpp"
+#include "base/utf8.hpp"
+#include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_container.hpp"
+#include "format/fig/map/fig_document.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// "file_name" of meta.json when it is a JSON string; any problem only loses
+// the name.
+std::optional<std::string> name_from_meta(const ArchiveReader& archive) {
+  auto meta = archive.read_entry("meta.json", kFigMetaLimit);
+  if (!meta) return std::nullopt;
+  auto value = base::json::parse(as_text(*meta));
+  if (!value || !value->is_object()) return std::nullopt;
+  const base::json::Value* name = value->find("file_name");
+  if (name == nullptr || !name->is_string()) return std::nullopt;
+  return std::string(name->as_string());
+}
+
+bool has_visible_character(std::string_view text) {
+  return !base::utf8::trim_white_space(text).empty();
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+bool is_hex_hash(std::string_view hash) {
+  if (hash.empty() || hash.size() > 128) return false;
+  for (char c : hash)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_fig_data(std::span<const std::uint8_t> bytes) {
+  const std::string_view text = as_text(bytes);
+  if (text.starts_with("fig-")) return true;
+  if (!text.starts_with("PK")) return false;
+  auto archive = ArchiveReader::open(bytes);
+  return archive && archive->contains("canvas.fig");
+}
+
+std::optional<std::vector<std::uint8_t>> fig_image_bytes(const ArchiveReader* archive, std::string_view hash) {
+  if (!is_hex_hash(hash) || archive == nullptr) return std::nullopt;
+  auto bytes = archive->read_entry("images/" + std::string(hash), kFigImageLimit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::optional<std::string> rewrite_rest_warning(std::string_view text) {
+  if (text.find("geometry=paths") != std::string_view::npos) return std::nullopt;
+  if (text.find("without image data") != std::string_view::npos) {
+    const std::string_view trimmed = base::utf8::trim_white_space(text);
+    std::string_view word = trimmed;
+    // The first run up to white space; the count the REST text begins with.
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+      if (static_cast<unsigned char>(trimmed[i]) < 0x80 && base::utf8::is_white_space(static_cast<unsigned char>(trimmed[i]))) {
+        word = trimmed.substr(0, i);
+        break;
+      }
+    }
+    if (word.empty()) word = "Some";
+    return std::string(word) + " image fill(s) whose image isn't in the file show a grey placeholder";
+  }
+  // A .fig file is no JSON: both phrases become "the file".
+  std::string out(text);
+  replace_all(out, "the variables JSON", "the file");
+  replace_all(out, "the file JSON", "the file");
+  return out;
+}
+
+std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
+                                                      std::string_view fallback_name) {
+  std::optional<ArchiveReader> archive;
+  std::optional<std::string> meta_name;
+  // The bare form is used in place; the archive form's canvas.fig is read
+  // out of the archive and freed once decoded.
+  std::vector<std::uint8_t> canvas_copy;
+  std::span<const std::uint8_t> canvas = bytes;
+  if (!as_text(bytes).starts_with("fig-")) {
+    auto opened = ArchiveReader::open(bytes);
+    if (!opened) return std::unexpected(fig_error(opened.error().detail()));
+    archive.emplace(std::move(*opened));
+    if (!archive->contains("canvas.fig"))
+      return std::unexpected(FileError::not_valid("canvas.fig: specified file not found in archive"));
+    auto entry = archive->read_entry("canvas.fig", kFigCanvasLimit);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    canvas_copy = std::move(*entry);
+    canvas = canvas_copy;
+    meta_name = name_from_meta(*archive);
+  }
+  if (canvas.size() < 12 || !as_text(canvas).starts_with("fig-"))
+    return std::unexpected(fig_error("canvas.fig has no header"));
+  auto chunks = split_fig_chunks(canvas);
+  if (!chunks) return std::unexpected(std::move(chunks.error()));
+  if (chunks->size() < 2) return std::unexpected(fig_error("canvas.fig needs a schema and a message chunk"));
+
+  auto schema_bytes = read_fig_chunk((*chunks)[0].in(canvas));
+  if (!schema_bytes) return std::unexpected(std::move(schema_bytes.error()));
+  auto schema = decode_fig_schema(schema_bytes->bytes());
+  if (!schema) return std::unexpected(fig_error(schema.error()));
+  schema_bytes->release();
+  auto message_bytes = read_fig_chunk((*chunks)[1].in(canvas));
+  if (!message_bytes) return std::unexpected(std::move(message_bytes.error()));
+  std::vector<std::uint8_t>().swap(canvas_copy);
+  auto root = find_fig_definition(*schema, "Message");
+  if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
+  FigReader reader{.bytes = message_bytes->bytes(), .schema = &*schema, .budget = kFigValueBudget};
+  auto message = decode_fig_message(reader, *root, 0);
+  if (!message) return std::unexpected(fig_error(message.error()));
+  message_bytes->release();
+
+  const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
+  FigMapped mapped = map_fig_document(*message, name);
+  const ArchiveReader* images = archive ? &*archive : nullptr;
+  RestImageSource source{.image_bytes = [images](std::string_view hash) { return fig_image_loader(images, hash); }};
+  auto built = map_rest_document(mapped.tree, nullptr, source);
+  if (!built) return std::unexpected(std::move(built.error()));
+  std::vector<std::string> warnings = std::move(mapped.warnings);
+  for (const std::string& w : built->warnings)
+    if (auto kept = rewrite_rest_warning(w)) warnings.push_back(std::move(*kept));
+  built->warnings = std::move(warnings);
+  return std::move(*built);
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,53 @@
+#pragma once
+
+// Opening a ".fig" file: a zip archive holding "canvas.fig" (with an
+// optional "meta.json" and "images/<hash>" entries), or a bare canvas.fig.
+// The container is split and decompressed, its schema and message decoded,
+// the message mapped to a REST-form tree and that built into a document by
+// the REST importer. Every step bounds what it takes from the file; every
+// failure is a NotValid FileError and leaves no document behind.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/archive.hpp"
+#include "format/file_error.hpp"
+#include "format/rest/rest_import.hpp"
+
+namespace sketvane::format {
+
+inline constexpr std::uint64_t kFigCanvasLimit = 268'435'456;
+inline constexpr std::uint64_t kFigImageLimit = 268'435'456;
+inline constexpr std::uint64_t kFigMetaLimit = 1'048'576;
+
+using ImportedDocument = RestImport;
+
+// Whether the bytes are ".fig" content: "fig-" at the start, or a zip
+// archive whose directory lists "canvas.fig". Nothing is decompressed.
+bool is_fig_data(std::span<const std::uint8_t> bytes);
+
+// The document and its warnings: the .fig mapping's first, then the REST
+// importer's as rewrite_rest_warning leaves them.
+[[nodiscard]] std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
+                                                                    std::string_view fallback_name);
+
+// The bytes of "images/<hash>" for a hash of 1 to 128 hexadecimal digits;
+// none without an archive, for any other hash, or when the entry cannot be
+// read within the image limit.
+std::optional<std::vector<std::uint8_t>> fig_image_bytes(const ArchiveReader* archive, std::string_view hash);
+inline std::optional<std::vector<std::uint8_t>> fig_image_loader(const ArchiveReader* archive,
+                                                                 std::string_view hash) {
+  return fig_image_bytes(archive, hash);
+}
+
+// A REST importer warning as a .fig import shows it, or none when it does
+// not apply to a .fig file.
+std::optional<std::string> rewrite_rest_warning(std::string_view text);
+inline std::optional<std::string> fig_import_warning(std::string_view text) { return rewrite_rest_warning(text); }
+
+}  // namespace sketvane::format

@@ -1,0 +1,296 @@
+#include "format/fig/fig_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doc/tree/normalize.hpp"
+#include "doc/tree/tree.hpp"
+#include "format/fig/fig_container.hpp"
+#include "format/fig/fig_import_test_support.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using namespace testing;
+
+std::string detail_of(const std::expected<ImportedDocument, FileError>& r) {
+  if (r) return "(opened)";
+  return r.error().detail();
+}
+
+// The smallest message that opens: a document with one page.
+FigValue one_page_message() {
+  FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  FigValue page = node_change(guid(0, 1), "CANVAS", "Page A");
+  child_of(page, guid(0, 0), "a");
+  return message_of({doc, page});
+}
+
+// A stream of n zeros, compressed by feeding the compressor a block at a
+// time, so the test never holds the output.
+Bytes zlib_zeros(std::size_t n) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<std::uint8_t> block(1 << 20, 0);
+  Bytes out;
+  std::vector<std::uint8_t> buf(1 << 16);
+  while (n > 0 || z.avail_in > 0) {
+    const std::size_t take = std::min(n, block.size());
+    z.next_in = block.data();
+    z.avail_in = static_cast<uInt>(take);
+    n -= take;
+    const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int r = Z_OK;
+    do {
+      z.next_out = buf.data();
+      z.avail_out = static_cast<uInt>(buf.size());
+      r = deflate(&z, flush);
+      out.insert(out.end(), buf.data(), buf.data() + (buf.size() - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+Bytes zstd_zeros(std::size_t n) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  std::vector<std::uint8_t> block(1 << 20, 0);
+  std::vector<std::uint8_t> buf(ZSTD_CStreamOutSize());
+  Bytes out;
+  for (;;) {
+    const std::size_t take = std::min(n, block.size());
+    n -= take;
+    ZSTD_inBuffer in{block.data(), take, 0};
+    const ZSTD_EndDirective mode = n == 0 ? ZSTD_e_end : ZSTD_e_continue;
+    std::size_t left = 0;
+    do {
+      ZSTD_outBuffer o{buf.data(), buf.size(), 0};
+      left = ZSTD_compressStream2(c, &o, &in, mode);
+      out.insert(out.end(), buf.data(), buf.data() + o.pos);
+    } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
+    if (mode == ZSTD_e_end) break;
+  }
+  ZSTD_freeCCtx(c);
+  return out;
+}
+
+TEST(FigContainer, ChunksAreRangesOfTheContainer) {
+  const Bytes header = canvas_fig({});
+  ASSERT_EQ(header.size(), 12u);
+  EXPECT_TRUE(split_fig_chunks(header)->empty());
+  auto two_empty = split_fig_chunks(canvas_fig({{}, {}}));
+  ASSERT_TRUE(two_empty.has_value());
+  EXPECT_EQ(two_empty->size(), 2u);
+  EXPECT_EQ((*two_empty)[1].start, 20u);
+
+  // Seventeen chunks: the last, and whatever follows it, is never read.
+  std::vector<Bytes> seventeen(17, Bytes{1, 2, 3});
+  Bytes c = canvas_fig(seventeen);
+  c.insert(c.end(), {9, 9});
+  auto split = split_fig_chunks(c);
+  ASSERT_TRUE(split.has_value());
+  EXPECT_EQ(split->size(), 16u);
+}
+
+TEST(FigContainer, DecompressionWithinTheCap) {
+  const Bytes text = bytes_of("the schema and the message");
+  for (const Bytes& chunk : {raw_deflate(text), zlib_compress(text), zstd_compress(text)}) {
+    auto out = read_fig_chunk(chunk);
+    ASSERT_TRUE(out.has_value()) << out.error().detail();
+    EXPECT_EQ(Bytes(out->bytes().begin(), out->bytes().end()), text);
+  }
+  // An empty chunk is no zstd frame; raw deflate refuses it, and so does
+  // zlib.
+  EXPECT_EQ(read_fig_chunk({}).error().detail(), ".fig file: damaged or oversized deflate chunk");
+
+  // A small limit: exactly it is taken, one byte more is not.
+  const Bytes hundred(100, 'x');
+  for (const Bytes& chunk : {raw_deflate(hundred), zlib_compress(hundred), zstd_compress(hundred)}) {
+    EXPECT_TRUE(read_fig_chunk(chunk, 100).has_value());
+    auto over = read_fig_chunk(chunk, 99);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_NE(over.error().detail().find("damaged or oversized"), std::string::npos);
+  }
+}
+
+// Five hundred and twelve MiB of zeros, each way: exactly the limit opens,
+// one byte more is refused, and the output never grows past the cap.
+TEST(FigContainer, TheChunkLimitIsExact) {
+  for (const auto& make : {&zlib_zeros, &zstd_zeros}) {
+    const Bytes exact = make(kFigChunkLimit);
+    auto out = read_fig_chunk(exact);
+    ASSERT_TRUE(out.has_value()) << out.error().detail();
+    EXPECT_EQ(out->size(), kFigChunkLimit);
+    EXPECT_LE(out->capacity(), kFigChunkLimit + 1);
+    out->release();
+    const Bytes over = make(kFigChunkLimit + 1);
+    auto refused = read_fig_chunk(over);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().detail(), make == &zlib_zeros ? ".fig file: damaged or oversized deflate chunk"
+                                                            : ".fig file: damaged or oversized zstd chunk");
+  }
+}
+
+TEST(FigImport, EveryFailureHasItsText) {
+  const Bytes schema = schema_bytes();
+  const Bytes message = encode_message(one_page_message());
+  ASSERT_FALSE(message.empty());
+  const Bytes schema_chunk = raw_deflate(schema);
+  const Bytes message_chunk = raw_deflate(message);
+  const auto with_stray = [](Bytes b, std::size_t n) {
+    b.insert(b.end(), n, 0);
+    return b;
+  };
+  Bytes huge_length = canvas_fig({});
+  huge_length.insert(huge_length.end(), {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+  // A frame header asking for a 256 MiB window (window descriptor 18 << 3),
+  // and one naming dictionary 7, each with one empty last block.
+  const Bytes big_window{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x90, 0x01, 0x00, 0x00};
+  const Bytes with_dictionary{0x28, 0xB5, 0x2F, 0xFD, 0x01, 0x00, 0x07, 0x01, 0x00, 0x00};
+  Bytes damaged_zstd = zstd_compress(schema);
+  damaged_zstd.resize(damaged_zstd.size() / 2);
+  // Two frames in one chunk: a chunk is one frame.
+  Bytes two_frames = zstd_compress(schema);
+  const Bytes second = zstd_compress(bytes_of("more"));
+  two_frames.insert(two_frames.end(), second.begin(), second.end());
+  // A raw deflate stream that ends before its chunk does: a chunk is one
+  // stream, so the bytes after it are damage.
+  Bytes trailing = raw_deflate(schema);
+  trailing.insert(trailing.end(), {1, 2, 3});
+  const FigSchema no_message = *parse_schema_text("struct Other uint a\n");
+  const Bytes no_message_chunk = raw_deflate(schema_bytes(no_message));
+  Bytes cut_message = message;
+  cut_message.pop_back();
+
+  const std::pair<Bytes, std::string> cases[] = {
+      {bytes_of("fig"), ""},  // the zip reader's message follows
+      {bytes_of("fig-1234567"), ".fig file: canvas.fig has no header"},
+      {canvas_fig({}), ".fig file: canvas.fig needs a schema and a message chunk"},
+      {canvas_fig({schema_chunk}), ".fig file: canvas.fig needs a schema and a message chunk"},
+      {with_stray(canvas_fig({schema_chunk, message_chunk}), 1), ".fig file: truncated chunk"},
+      {with_stray(canvas_fig({schema_chunk, message_chunk}), 3), ".fig file: truncated chunk"},
+      {huge_length, ".fig file: truncated chunk"},
+      {canvas_fig({big_window, message_chunk}), ".fig file: zstd: Frame requires too much memory for decoding"},
+      {canvas_fig({with_dictionary, message_chunk}), ".fig file: zstd: Dictionary mismatch"},
+      {canvas_fig({damaged_zstd, message_chunk}), ".fig file: damaged or oversized zstd chunk"},
+      {canvas_fig({two_frames, message_chunk}), ".fig file: damaged or oversized zstd chunk"},
+      {canvas_fig({trailing, message_chunk}), ".fig file: damaged or oversized deflate chunk"},
+      {canvas_fig({bytes_of("not deflate at all"), message_chunk}), ".fig file: damaged or oversized deflate chunk"},
+      {canvas_fig({raw_deflate({}), message_chunk}), ".fig file: unexpected end of data"},
+      {canvas_fig({no_message_chunk, message_chunk}), ".fig file: the schema has no Message definition"},
+      {canvas_fig({schema_chunk, raw_deflate(cut_message)}), ".fig file: unexpected end of data"},
+      {canvas_fig({schema_chunk, raw_deflate(Bytes{99, 0})}), ".fig file: message: Message has no field 99"},
+      {zip_of({{"meta.json", bytes_of("{}")}}), "canvas.fig: specified file not found in archive"},
+      {zip_of({{"Canvas.fig", canvas_of(one_page_message())}}), "canvas.fig: specified file not found in archive"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    auto r = import_fig(bytes, "Fallback");
+    ASSERT_FALSE(r.has_value()) << text;
+    ASSERT_TRUE(r.error().is_not_valid());
+    if (text.empty())
+      EXPECT_TRUE(r.error().detail().starts_with(".fig file: ")) << r.error().detail();
+    else
+      EXPECT_EQ(r.error().detail(), text);
+  }
+  EXPECT_FALSE(is_fig_data(bytes_of("fig")));
+  EXPECT_FALSE(is_fig_data(zip_of({{"Canvas.fig", {}}})));
+  EXPECT_TRUE(is_fig_data(zip_of({{"canvas.fig", {}}})));
+  EXPECT_TRUE(is_fig_data(bytes_of("fig-")));
+}
+
+TEST(FigImport, ZlibAndZstdChunksAndExtraChunksOpen) {
+  const FigValue msg = one_page_message();
+  const Bytes schema = schema_bytes();
+  const Bytes message = encode_message(msg);
+  std::vector<Bytes> chunks{zstd_compress(schema), zlib_compress(message)};
+  // Chunks past the second are never used.
+  for (int i = 0; i < 15; ++i) chunks.push_back(bytes_of("junk"));
+  Bytes c = canvas_fig(chunks);
+  c.insert(c.end(), {7, 7});  // after the sixteenth chunk: never read
+  auto r = import_fig(c, "Bare");
+  ASSERT_TRUE(r.has_value()) << r.error().detail();
+  EXPECT_EQ(r->document.name, "Bare");
+  ASSERT_EQ(r->document.pages.size(), 1u);
+  EXPECT_EQ(r->document.node(r->document.pages[0])->name, "Page A");
+  EXPECT_TRUE(doc::validate_tree(r->document).empty());
+}
+
+TEST(FigImport, TheNameComesFromMetaWhenItHasOne) {
+  const Bytes canvas = canvas_of(one_page_message());
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"file_name": "  My file  "})", "  My file  "},
+      {R"({"file_name": "   "})", "Fallback"},
+      {R"({"file_name": 5})", "Fallback"},
+      {R"(not json)", "Fallback"},
+      {R"([1])", "Fallback"},
+      {std::string(1'048'577, ' '), "Fallback"},
+  };
+  for (const auto& [meta, name] : cases) {
+    auto r = import_fig(zip_of({{"canvas.fig", canvas}, {"meta.json", bytes_of(meta)}}), "Fallback");
+    ASSERT_TRUE(r.has_value()) << r.error().detail();
+    EXPECT_EQ(r->document.name, name) << meta.substr(0, 40);
+  }
+}
+
+TEST(FigImport, ImagesComeFromTheArchiveByTheirHash) {
+  const Bytes png = bytes_of("png bytes");
+  const Bytes zip = zip_of({{"canvas.fig", canvas_of(one_page_message())}, {"images/aBc0", png}});
+  auto archive = ArchiveReader::open(zip);
+  ASSERT_TRUE(archive.has_value());
+  EXPECT_EQ(fig_image_bytes(&*archive, "aBc0"), png);
+  EXPECT_FALSE(fig_image_bytes(&*archive, "abc0").has_value());
+  EXPECT_FALSE(fig_image_bytes(&*archive, "../x").has_value());
+  EXPECT_FALSE(fig_image_bytes(&*archive, "abg0").has_value());
+  EXPECT_FALSE(fig_image_bytes(&*archive, std::string(129, 'a')).has_value());
+  EXPECT_FALSE(fig_image_bytes(&*archive, "").has_value());
+  EXPECT_FALSE(fig_image_bytes(nullptr, "aBc0").has_value());
+}
+
+TEST(FigImport, RestWarningsAreReworded) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"3 image fills without image data show a grey placeholder",
+       "3 image fill(s) whose image isn't in the file show a grey placeholder"},
+      {"  12\twithout image data", "12 image fill(s) whose image isn't in the file show a grey placeholder"},
+      {"vectors without geometry: export with geometry=paths", std::nullopt},
+      {"a mode of the variables JSON and of the file JSON was skipped", "a mode of the file and of the file was skipped"},
+      {"prototype actions without a destination in the file were skipped",
+       "prototype actions without a destination in the file were skipped"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(rewrite_rest_warning(in), out) << in;
+}
+
+TEST(FigImport, AnExportedArchiveOpensWithItsPages) {
+  doc::Document d("Exported");
+  const doc::NodeId frame = *doc::insert_new_node(d, d.pages.front(), doc::NodeKind::of_type(doc::NodeType::Frame),
+                                                  "Card", 10, 20, 200, 100);
+  (void)doc::insert_new_node(d, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Box", 5, 6, 30, 40);
+  auto fig = export_fig(d, std::nullopt);
+  ASSERT_TRUE(fig.has_value());
+  auto r = import_fig(fig->bytes, "Fallback");
+  ASSERT_TRUE(r.has_value()) << r.error().detail();
+  EXPECT_EQ(r->document.name, "Exported");
+  EXPECT_TRUE(doc::validate_tree(r->document).empty());
+  ASSERT_EQ(r->document.pages.size(), 1u);
+  const auto& page = *r->document.node(r->document.pages[0]);
+  ASSERT_EQ(page.children.size(), 1u);
+  const auto& card = *r->document.node(page.children[0]);
+  EXPECT_EQ(card.name, "Card");
+  ASSERT_EQ(card.children.size(), 1u);
+  EXPECT_EQ(r->document.node(card.children[0])->name, "Box");
+
+  // Its canvas.fig alone opens the same, under the caller's name.
+  auto archive = ArchiveReader::open(fig->bytes);
+  auto canvas = archive->read_entry("canvas.fig", kFigCanvasLimit);
+  ASSERT_TRUE(canvas.has_value());
+  auto bare = import_fig(*canvas, "Bare");
+  ASSERT_TRUE(bare.has_value()) << bare.error().detail();
+  EXPECT_EQ(bare->document.name, "Bare");
+  EXPECT_EQ(bare->document.pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace sketvane::format

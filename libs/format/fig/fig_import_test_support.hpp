@@ -1,0 +1,113 @@
+#pragma once
+
+// Making ".fig" files in the tests: canvas.fig containers around chunks
+// compressed each way, messages encoded with the shared encoder, and zip
+// archives around them.
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/archive.hpp"
+#include "format/fig/export/builtin_schema.hpp"
+#include "format/fig/export/fig_archive.hpp"
+#include "format/fig/export/fig_encoder.hpp"
+#include "format/fig/export/fig_schema.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+inline Bytes raw_deflate(std::span<const std::uint8_t> in) {
+  auto out = fig_deflate(in);
+  return Bytes(out->begin(), out->end());
+}
+
+inline Bytes zlib_compress(std::span<const std::uint8_t> in) {
+  uLongf size = compressBound(static_cast<uLong>(in.size()));
+  Bytes out(size);
+  compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+inline Bytes zstd_compress(std::span<const std::uint8_t> in) {
+  Bytes out(ZSTD_compressBound(in.size()));
+  out.resize(ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 3));
+  return out;
+}
+
+// "fig-kiwi", version 101, then each chunk behind its length.
+inline Bytes canvas_fig(const std::vector<Bytes>& chunks) {
+  Bytes out = bytes_of("fig-kiwi");
+  out.insert(out.end(), {101, 0, 0, 0});
+  for (const Bytes& c : chunks) {
+    const auto n = static_cast<std::uint32_t>(c.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    out.insert(out.end(), c.begin(), c.end());
+  }
+  return out;
+}
+
+inline const FigSchema& builtin_schema() {
+  static const FigSchema schema = *parse_schema_text(kBuiltinFigSchema);
+  return schema;
+}
+
+// A message of the schema (the built-in one by default), encoded; empty
+// when the encoder refuses it.
+inline Bytes encode_message(const FigValue& message, const FigSchema& schema = builtin_schema()) {
+  FigBytes out;
+  if (!encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "Message")), message, out, 0))
+    return {};
+  return Bytes(out.begin(), out.end());
+}
+
+inline Bytes schema_bytes(const FigSchema& schema = builtin_schema()) {
+  FigBytes out = encode_schema(schema);
+  return Bytes(out.begin(), out.end());
+}
+
+// A bare canvas.fig of the message, both chunks raw-deflated.
+inline Bytes canvas_of(const FigValue& message, const FigSchema& schema = builtin_schema()) {
+  return canvas_fig({raw_deflate(schema_bytes(schema)), raw_deflate(encode_message(message, schema))});
+}
+
+inline Bytes zip_of(const std::vector<std::pair<std::string, Bytes>>& entries) {
+  ArchiveWriter w;
+  for (const auto& [name, bytes] : entries) (void)w.add_entry(name, bytes, Compression::Deflate);
+  return *w.finish();
+}
+
+// A NodeChange of the built-in schema.
+inline FigValue guid(std::uint64_t session, std::uint64_t local) {
+  return FigValue::object()
+      .add("sessionID", FigValue::unsigned_integer(session))
+      .add("localID", FigValue::unsigned_integer(local));
+}
+
+inline FigValue node_change(FigValue id, std::string_view type, std::string name) {
+  return FigValue::object()
+      .add("guid", std::move(id))
+      .add("type", FigValue::enumeration(type))
+      .add("name", FigValue::text(std::move(name)));
+}
+
+inline FigValue& child_of(FigValue& node, FigValue parent, std::string position) {
+  return node.add("parentIndex",
+                  FigValue::object().add("guid", std::move(parent)).add("position", FigValue::text(std::move(position))));
+}
+
+inline FigValue message_of(FigArray nodes) {
+  return FigValue::object().add("nodeChanges", FigValue::array(std::move(nodes)));
+}
+
+}  // namespace sketvane::format::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+// The state every mapper of one .fig import shares: the indexes built from
+// the decoded message, the tables filled for the top of the REST-form tree,
+// the layer counter and the loss warnings. It borrows node changes, texts
+// and blob bytes from the decoded message, which outlives it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+// A component property definition: its REST name ("Label#12:0") and its
+// .fig type name.
+struct FigComponentProperty {
+  std::string rest_name;
+  std::string type;
+};
+
+// (position text, child guid text), sorted by position and then guid.
+using FigChildList = std::vector<std::pair<std::string_view, std::string>>;
+
+struct FigContext {
+  std::vector<std::span<const std::uint8_t>> blobs;
+  // Each text once, in the order of its first addition.
+  std::vector<std::string> warnings;
+  // Keys compare byte by byte, so 1:10 comes before 1:2.
+  std::map<std::string, const FigValue*, std::less<>> nodes;
+  std::map<std::string, FigChildList, std::less<>> children;
+  std::map<std::string, FigComponentProperty, std::less<>> component_properties;
+  base::json::Object styles;
+  base::json::Object components;
+  base::json::Object component_sets;
+  std::uint64_t layer_count = 0;
+};
+
+// Adds a loss warning unless an equal text (same bytes) is listed.
+void add_warning(FigContext& context, std::string_view text);
+// The same for a text the caller has just built.
+void add_warning(FigContext& context, std::string&& text);
+
+}  // namespace sketvane::format

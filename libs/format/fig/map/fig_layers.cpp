@@ -1,0 +1,184 @@
+#include "format/fig/map/fig_layers.hpp"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace sketvane::format {
+
+namespace json = base::json;
+
+std::optional<json::Value> vector_from_fields(const FigValue& value) {
+  if (value.as_object() == nullptr) return std::nullopt;
+  auto x = fig_finite_number(first_entry(value, "x"));
+  auto y = fig_finite_number(first_entry(value, "y"));
+  if (!x || !y) return std::nullopt;
+  return json::Value(json::Object{{"x", fig_json_number(*x)}, {"y", fig_json_number(*y)}});
+}
+
+json::Value transform_to_rest(const FigTransform& t) {
+  const auto row = [](double a, double b, double c) {
+    return json::Value(json::Array{fig_json_number(a), fig_json_number(b), fig_json_number(c)});
+  };
+  return json::Value(json::Array{row(t[0], t[2], t[4]), row(t[1], t[3], t[5])});
+}
+
+void map_fig_node(FigContext& /*context*/, json::Object& layer, FigStack stack, std::string_view /*type*/,
+                  const FigTransform& offset, std::optional<FigStack> /*parent*/) {
+  for (const auto& [field, key] : std::array<std::pair<std::string_view, std::string_view>, 3>{
+           {{"visible", "visible"}, {"locked", "locked"}, {"mask", "isMask"}}}) {
+    const FigValue* v = stack_entry(stack, field);
+    if (const bool* b = v ? std::get_if<bool>(&v->kind) : nullptr) layer.insert(json::Key(key), json::Value(*b));
+  }
+  if (auto mask = fig_text(stack_entry(stack, "maskType")))
+    layer.insert("maskType", json::Value(*mask == "OUTLINE" ? std::string_view("VECTOR") : *mask));
+  copy_number_field(layer, stack, "opacity", "opacity");
+  if (auto blend = fig_text(stack_entry(stack, "blendMode")); blend && *blend != "UNSET")
+    layer.insert("blendMode", json::Value(*blend));
+  if (const FigValue* size = stack_entry(stack, "size"))
+    if (auto v = vector_from_fields(*size)) layer.insert("size", std::move(*v));
+  FigTransform own = kFigIdentity;
+  if (const FigValue* t = stack_entry(stack, "transform"))
+    if (auto read = transform_from_fields(*t)) own = *read;
+  layer.insert("relativeTransform", transform_to_rest(fig_multiply(offset, own)));
+}
+
+std::vector<std::string> child_keys_of(const FigContext& context, std::string_view key) {
+  std::vector<std::string> out;
+  auto it = context.children.find(key);
+  if (it == context.children.end()) return out;
+  out.reserve(it->second.size());
+  for (const auto& [position, child] : it->second) out.push_back(child);
+  return out;
+}
+
+namespace {
+
+struct Substitution {
+  std::string_view rest_type;
+  // The ending of the loss warning; empty for none.
+  std::string_view ending;
+  bool mapped = true;
+};
+
+constexpr std::string_view kFramesWithText = "frames with their text";
+
+Substitution substitute(std::string_view fig_type, FigStack stack) {
+  if (fig_type == "FRAME") {
+    if (fig_is_true(stack_entry(stack, "isStateGroup"))) return {"COMPONENT_SET", {}};
+    if (fig_is_true(stack_entry(stack, "resizeToFit"))) return {"GROUP", {}};
+    return {fig_type, {}};
+  }
+  if (fig_type == "SYMBOL") return {"COMPONENT", {}};
+  if (fig_type == "ROUNDED_RECTANGLE") return {"RECTANGLE", {}};
+  if (fig_type == "VARIABLE" || fig_type == "VARIABLE_SET") return {{}, {}, false};
+  for (std::string_view t : {"TABLE", "STAMP", "MEDIA", "SLIDE", "STICKY", "WIDGET", "MODULE", "SHAPE_WITH_TEXT",
+                             "SLIDE_ROW", "CODE_BLOCK", "TABLE_CELL", "SLIDE_GRID", "INTERACTIVE_SLIDE_ELEMENT"})
+    if (fig_type == t) return {"FRAME", kFramesWithText};
+  for (std::string_view t : {"CONNECTOR", "HIGHLIGHT", "WASHI_TAPE"})
+    if (fig_type == t) return {"VECTOR", "vectors"};
+  if (fig_type == "TEXT_PATH") return {"TEXT", "text off its path"};
+  return {fig_type, {}};
+}
+
+std::string substitution_warning(std::string_view fig_type, std::string_view ending) {
+  std::string out;
+  for (char c : fig_type) out += c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out + " layers import as " + std::string(ending);
+}
+
+// The three layer properties a component property may drive.
+std::optional<std::string_view> consumed_key(std::string_view field) {
+  if (field == "VISIBLE") return "visible";
+  if (field == "TEXT_DATA") return "characters";
+  if (field == "OVERRIDDEN_SYMBOL_ID") return "mainComponent";
+  return std::nullopt;
+}
+
+void map_consumed_properties(const FigContext& context, json::Object& layer, FigStack stack) {
+  const FigValue* map = stack_entry(stack, "parameterConsumptionMap");
+  const FigValue* entries = first_entry(map, "entries");
+  const FigArray* items = entries ? entries->as_array() : nullptr;
+  if (items == nullptr) return;
+  json::Object references;
+  for (const FigValue& item : *items) {
+    auto key = consumed_key(fig_text(first_entry(item, "variableField")).value_or(std::string_view()));
+    if (!key) continue;
+    const FigValue* ref = first_entry(first_entry(first_entry(item, "variableData"), "value"), "propRefValue");
+    if (ref == nullptr || ref->as_object() == nullptr) continue;
+    const FigValue* def = first_entry(*ref, "defID");
+    auto id = def ? guid_from_fields(*def) : std::nullopt;
+    if (!id) continue;
+    auto found = context.component_properties.find(*id);
+    if (found != context.component_properties.end())
+      references.insert(json::Key(*key), json::Value(found->second.rest_name));
+  }
+  if (!references.empty()) layer.insert("componentPropertyReferences", json::Value(std::move(references)));
+}
+
+void map_arc_data(json::Object& layer, FigStack stack) {
+  const FigValue* arc = stack_entry(stack, "arcData");
+  if (arc == nullptr) return;
+  json::Object out;
+  for (std::string_view name : {"startingAngle", "endingAngle", "innerRadius"})
+    if (auto n = fig_finite_number(first_entry(*arc, name))) out.insert(json::Key(name), fig_json_number(*n));
+  layer.insert("arcData", json::Value(std::move(out)));
+}
+
+}  // namespace
+
+std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view key, const FigTransform& offset,
+                                          std::optional<FigStack> parent, std::uint64_t depth) {
+  if (depth > kFigLayerDepthLimit) {
+    add_warning(context, fmt::format("layers nested deeper than {} levels were skipped", kFigLayerDepthLimit));
+    return std::nullopt;
+  }
+  if (context.layer_count >= kFigLayerLimit) {
+    add_warning(context, fmt::format("the file has more than {} layers; the rest were skipped", kFigLayerLimit));
+    return std::nullopt;
+  }
+  auto node = context.nodes.find(key);
+  if (node == context.nodes.end()) return std::nullopt;
+  const std::array<const FigValue*, 1> own{node->second};
+  const FigStack stack(own);
+
+  const std::string_view fig_type = fig_text(stack_entry(stack, "type")).value_or(std::string_view());
+  const Substitution sub = substitute(fig_type, stack);
+  if (!sub.mapped) return std::nullopt;
+  if (!sub.ending.empty()) add_warning(context, substitution_warning(fig_type, sub.ending));
+  ++context.layer_count;
+
+  json::Object layer;
+  layer.insert("id", json::Value(key));
+  layer.insert("type", json::Value(sub.rest_type));
+  copy_text_field(layer, stack, "name", "name");
+  map_fig_node(context, layer, stack, sub.rest_type, offset, parent);
+  if (sub.rest_type == "ELLIPSE") map_arc_data(layer, stack);
+  if (sub.rest_type == "BOOLEAN_OPERATION") {
+    if (auto op = find_message_field(stack, "booleanOperation"))
+      layer.insert("booleanOperation", json::Value(*op == "XOR" ? std::string_view("EXCLUDE") : *op));
+  }
+  map_consumed_properties(context, layer, stack);
+
+  FigTransform child_offset = kFigIdentity;
+  if (sub.rest_type == "GROUP" || sub.rest_type == "BOOLEAN_OPERATION") {
+    FigTransform own_transform = kFigIdentity;
+    if (const FigValue* t = stack_entry(stack, "transform"))
+      if (auto read = transform_from_fields(*t)) own_transform = *read;
+    child_offset = fig_multiply(offset, own_transform);
+  }
+
+  // An instance's content is its main component's tree, which a later
+  // mapping step places; its own child list is not its content.
+  json::Array children;
+  if (sub.rest_type != "INSTANCE") {
+    for (const std::string& child : child_keys_of(context, key))
+      if (auto mapped = map_fig_layers(context, child, child_offset, stack, depth + 1))
+        children.push_back(std::move(*mapped));
+  }
+  if (!children.empty()) layer.insert("children", json::Value(std::move(children)));
+  return json::Value(std::move(layer));
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,46 @@
+#pragma once
+
+// One layer of the decoded message, and everything below it, as a layer
+// object of the REST-form tree: its id, its REST type (with the kinds the
+// import cannot keep substituted and warned about), its common fields and
+// its children. Mapping never fails: whatever cannot be mapped is left out,
+// at most with a loss warning.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "format/fig/map/fig_context.hpp"
+#include "format/fig/map/fig_readers.hpp"
+
+namespace sketvane::format {
+
+// Layers nest at most this far below a page's top-level layers (0).
+inline constexpr std::uint64_t kFigLayerDepthLimit = 256;
+// Layer objects one import creates at most.
+inline constexpr std::uint64_t kFigLayerLimit = 200'000;
+
+// {"x", "y"} when the value is an object whose first "x" and "y" are finite
+// numbers.
+std::optional<base::json::Value> vector_from_fields(const FigValue& value);
+// [[a, c, e], [b, d, f]], a number that is not finite written as null.
+base::json::Value transform_to_rest(const FigTransform& t);
+
+// The common fields of one layer: visibility, lock, mask, opacity, blend,
+// size and the transform (offset × own) under "relativeTransform".
+void map_fig_node(FigContext& context, base::json::Object& layer, FigStack stack, std::string_view type,
+                  const FigTransform& offset, std::optional<FigStack> parent);
+
+// The child guid texts listed under the key, in stored order.
+std::vector<std::string> child_keys_of(const FigContext& context, std::string_view key);
+
+// The layer of that guid text with its subtree, or none (not a node, not
+// mapped, or past a limit).
+std::optional<base::json::Value> map_fig_layers(FigContext& context, std::string_view key,
+                                                const FigTransform& offset, std::optional<FigStack> parent,
+                                                std::uint64_t depth);
+
+}  // namespace sketvane::format
