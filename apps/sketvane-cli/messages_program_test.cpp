@@ -198,4 +198,32 @@ TEST_F(MessagesProgram, InfoOfRestApiFileJsonListsItsPagesAndNotes) {
   EXPECT_EQ(notes[0].as_string(), "STICKY layers are not supported and were skipped");
 }
 
+// A .fig file written by the program opens again in every road: info lists
+// its pages and what the import left out, and convert writes it out.
+TEST_F(MessagesProgram, FigFilesOpenInInfoAndConvert) {
+  write("design.json", sketvane::format::testing::rest_fixture_file());
+  ASSERT_EQ(run({"convert", "design.json", "design.fig"}).status, 0);
+  auto ran = run({"info", "--json", "design.fig"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  auto info = sketvane::base::json::parse(ran.out);
+  ASSERT_TRUE(info.has_value()) << ran.out;
+  EXPECT_EQ(info->find("name")->as_string(), "Fixture");
+  const auto pages = info->find("pages")->as_array();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].find("name")->as_string(), "Design");
+  EXPECT_EQ(pages[1].find("name")->as_string(), "Notes");
+  const auto notes = info->find("notes")->as_array();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0].as_string(), "stars and polygons without point counts or geometry use the default point count (×2)");
+
+  auto converted = run({"convert", "design.fig", "again.sketvane"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  auto again = run({"info", "--json", "again.sketvane"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  auto again_info = sketvane::base::json::parse(again.out);
+  ASSERT_TRUE(again_info.has_value());
+  EXPECT_EQ(again_info->find("pages")->as_array().size(), 2u);
+  EXPECT_EQ(again_info->find("nodes")->as_u64(), info->find("nodes")->as_u64());
+}
+
 }  // namespace sketvane::cli
