@@ -1,0 +1,62 @@
+// Opening a generated 200,000-layer .fig file from memory: decoding the
+// container, schema and message, mapping it to the REST form and building
+// the document. Reports the time of one open and the peak resident set
+// while it runs, above what the process held before (the file's bytes).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bench_memory.hpp"
+#include "doc/tree/document_generator.hpp"
+#include "format/fig/export/fig_archive.hpp"
+#include "format/fig/fig_import.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+const std::vector<std::uint8_t>& large_file() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    doc::GeneratorOptions options;
+    options.layers = 200'000;
+    options.pages = 4;
+    // Large real files are mostly plain layers.
+    options.richness = 0.2;
+    auto archive = format::export_fig(doc::generate_document(options), std::nullopt);
+    return archive ? std::move(archive->bytes) : std::vector<std::uint8_t>();
+  }();
+  return bytes;
+}
+
+void BM_FigImport200kLayers(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = large_file();
+  if (file.empty()) {
+    state.SkipWithError("the generated document did not export");
+    return;
+  }
+  double peak_above = 0;
+  std::size_t layers = 0, warnings = 0;
+  for (auto _ : state) {
+    const double before = static_cast<double>(bench::resident_bytes());
+    bench::reset_peak_resident();
+    auto opened = format::import_fig(file, "Large");
+    if (!opened) {
+      state.SkipWithError(opened.error().text().c_str());
+      return;
+    }
+    peak_above = std::max(peak_above, static_cast<double>(bench::peak_resident_bytes()) - before);
+    layers = opened->document.nodes().size();
+    warnings = opened->warnings.size();
+    benchmark::DoNotOptimize(opened->document.pages.data());
+  }
+  state.counters["file_MiB"] = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+  state.counters["nodes"] = static_cast<double>(layers);
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["peak_above_start_MiB"] = peak_above / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FigImport200kLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
