@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <zip.h>
+
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "format/fig/fig_codec.hpp"
@@ -35,6 +37,28 @@ bool has_visible_character(std::string_view text) {
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
+}
+
+std::string zip_code_text(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
+// The archive reader's texts for an entry it cannot read, in the words a
+// .fig import reports: an encrypted entry and an unknown compression
+// method are archives we do not support.
+FileError canvas_read_error(FileError error) {
+  const std::string detail = error.detail();
+  const std::string lead = "canvas.fig: ";
+  for (int code : {ZIP_ER_NOPASSWD, ZIP_ER_WRONGPASSWD, ZIP_ER_ENCRNOTSUPP})
+    if (detail == lead + zip_code_text(code))
+      return FileError::not_valid(lead + "unsupported Zip archive: Password required to decrypt file");
+  if (detail == lead + zip_code_text(ZIP_ER_COMPNOTSUPP))
+    return FileError::not_valid(lead + "unsupported Zip archive: Compression method not supported");
+  return error;
 }
 
 bool is_hex_hash(std::string_view hash) {
@@ -98,7 +122,7 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
     if (!archive->contains("canvas.fig"))
       return std::unexpected(FileError::not_valid("canvas.fig: specified file not found in archive"));
     auto entry = archive->read_entry("canvas.fig", kFigCanvasLimit);
-    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (!entry) return std::unexpected(canvas_read_error(std::move(entry.error())));
     canvas_copy = std::move(*entry);
     canvas = canvas_copy;
     meta_name = name_from_meta(*archive);

@@ -185,6 +185,11 @@ TEST(FigImport, EveryFailureHasItsText) {
       {canvas_fig({schema_chunk, raw_deflate(cut_message)}), ".fig file: unexpected end of data"},
       {canvas_fig({schema_chunk, raw_deflate(Bytes{99, 0})}), ".fig file: message: Message has no field 99"},
       {zip_of({{"meta.json", bytes_of("{}")}}), "canvas.fig: specified file not found in archive"},
+      {one_entry_zip("canvas.fig", canvas_of(one_page_message()), 0, 1),
+       "canvas.fig: unsupported Zip archive: Password required to decrypt file"},
+      {one_entry_zip("canvas.fig", canvas_of(one_page_message()), 14, 0),
+       "canvas.fig: unsupported Zip archive: Compression method not supported"},
+      {one_entry_zip("canvas.fig", canvas_of(one_page_message()), 0, 0, 268'435'457), "canvas.fig is too large"},
       {zip_of({{"Canvas.fig", canvas_of(one_page_message())}}), "canvas.fig: specified file not found in archive"},
   };
   for (const auto& [bytes, text] : cases) {

@@ -8,6 +8,7 @@
 #include <zstd.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,33 @@ inline Bytes zip_of(const std::vector<std::pair<std::string, Bytes>>& entries) {
   ArchiveWriter w;
   for (const auto& [name, bytes] : entries) (void)w.add_entry(name, bytes, Compression::Deflate);
   return *w.finish();
+}
+
+// A zip archive of one stored entry written byte by byte, for what our
+// writer never writes: general-purpose flags (1: encrypted), another
+// compression method, or a declared size other than the data's.
+inline Bytes one_entry_zip(std::string_view name, const Bytes& data, std::uint16_t method, std::uint16_t flags,
+                           std::optional<std::uint32_t> declared = std::nullopt) {
+  Bytes out;
+  const auto put16 = [&](std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+  const auto size = static_cast<std::uint32_t>(data.size());
+  const std::uint32_t declared_size = declared.value_or(size);
+  put32(0x04034b50), put16(20), put16(flags), put16(method), put16(0), put16(0x21);
+  put32(crc), put32(size), put32(declared_size), put16(static_cast<std::uint16_t>(name.size())), put16(0);
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), data.begin(), data.end());
+  const auto directory = static_cast<std::uint32_t>(out.size());
+  put32(0x02014b50), put16(20), put16(20), put16(flags), put16(method), put16(0), put16(0x21);
+  put32(crc), put32(size), put32(declared_size), put16(static_cast<std::uint16_t>(name.size()));
+  put16(0), put16(0), put16(0), put16(0), put32(0), put32(0);
+  out.insert(out.end(), name.begin(), name.end());
+  const auto directory_size = static_cast<std::uint32_t>(out.size()) - directory;
+  put32(0x06054b50), put16(0), put16(0), put16(1), put16(1), put32(directory_size), put32(directory), put16(0);
+  return out;
 }
 
 // A NodeChange of the built-in schema.
