@@ -27,8 +27,7 @@ class ColorPickerPaintsWindowTest : public PanelWindowTest {
   // that file.
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    start_with_dialog_program(std::string("#!/bin/sh\n") + "answer='" + (scratch_.path / "dialog-answer").string() +
-                              "'\n" + "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
+    start_with_dialog_answer_file();
   }
   void answer_dialog(const std::string& path) { std::ofstream(scratch_.path / "dialog-answer") << path; }
 

@@ -31,6 +31,11 @@ Image left_strip(const Image& picture, int width) {
   return out;
 }
 
+void PanelWindowTest::start_with_dialog_answer_file() {
+  start_with_dialog_program(std::string("#!/bin/sh\n") + "answer='" + (scratch_.path / "dialog-answer").string() +
+                            "'\n" + "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
+}
+
 void PanelWindowTest::start_with_dialog_program(const std::string& script) {
   const fs::path bin = scratch_.path / "bin";
   fs::create_directories(bin);

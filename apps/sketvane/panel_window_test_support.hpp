@@ -62,6 +62,9 @@ class PanelWindowTest : public EditorTest {
   // Starts the editor with a stand-in for the dialog program ("zenity")
   // first on its search path; the stand-in runs the shell script given.
   void start_with_dialog_program(const std::string& script);
+  // The same with a stand-in that answers with the text of the scratch
+  // folder's "dialog-answer", or cancels without that file.
+  void start_with_dialog_answer_file();
   // Every test ends with "app.quit": the program must end by itself then,
   // cleanly, whatever the test left unsaved.
   void TearDown() override;

@@ -20,8 +20,7 @@ class RestImportWindowTest : public PanelWindowTest {
   // The dialog program answers with the text of "dialog-answer".
   void SetUp() override {
     ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
-    start_with_dialog_program(std::string("#!/bin/sh\n") + "answer='" + (scratch_.path / "dialog-answer").string() +
-                              "'\n" + "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
+    start_with_dialog_answer_file();
   }
 };
 

@@ -62,6 +62,14 @@ struct CentralRecord {
 
 }  // namespace
 
+std::string zip_code_text(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
 struct ArchiveWriter::State {
   std::vector<std::uint8_t> out;
   std::vector<CentralRecord> records;
@@ -302,14 +310,6 @@ struct ZipCloser {
 struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-
-std::string zip_code_text(int code) {
-  zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  std::string text = zip_error_strerror(&e);
-  zip_error_fini(&e);
-  return text;
-}
 
 std::string zip_error_text(zip_error_t* e) { return zip_error_strerror(e); }
 

@@ -116,6 +116,10 @@ class ArchiveReader {
   std::unique_ptr<State> state_;
 };
 
+// The archive library's text for one of its error codes (ZIP_ER_*), as the
+// reader's messages quote it.
+std::string zip_code_text(int code);
+
 // read_entry as a free function, the form the file's parts are read through.
 [[nodiscard]] inline std::expected<std::vector<std::uint8_t>, FileError> read_entry(const ArchiveReader& archive,
                                                                                    std::string_view name,

@@ -39,14 +39,6 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
-std::string zip_code_text(int code) {
-  zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  std::string text = zip_error_strerror(&e);
-  zip_error_fini(&e);
-  return text;
-}
-
 // The archive reader's texts for an entry it cannot read, in the words a
 // .fig import reports: an encrypted entry and an unknown compression
 // method are archives we do not support.
