@@ -15,6 +15,7 @@
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
 #include "cli_test_program.hpp"
+#include "format/fig/map/fig_layers.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 
 namespace sketvane::cli {
@@ -214,7 +215,8 @@ TEST_F(MessagesProgram, FigFilesOpenInInfoAndConvert) {
   EXPECT_EQ(pages[1].find("name")->as_string(), "Notes");
   const auto notes = info->find("notes")->as_array();
   ASSERT_FALSE(notes.empty());
-  EXPECT_EQ(notes[0].as_string(), "stars and polygons without point counts or geometry use the default point count (×2)");
+  EXPECT_EQ(notes[0].as_string(), sketvane::format::kFigNotMappedYet);
+  EXPECT_EQ(notes[1].as_string(), "stars and polygons without point counts or geometry use the default point count (×2)");
 
   auto converted = run({"convert", "design.fig", "again.sketvane"});
   EXPECT_EQ(converted.status, 0) << converted.err;

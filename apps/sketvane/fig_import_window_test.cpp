@@ -9,6 +9,7 @@
 #include <string>
 
 #include "format/fig/export/fig_archive.hpp"
+#include "format/fig/map/fig_layers.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 #include "format/rest/rest_import.hpp"
 #include "sketvane/panel_window_test_support.hpp"
@@ -45,7 +46,8 @@ TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndWhatWasLeftOut) {
   EXPECT_TRUE(find("listItem", "Notes")) << json::to_string(a11y());
   EXPECT_FALSE(find("listItem", "Page 1")) << "the starting page is gone";
   EXPECT_EQ(json::to_string(member(status(), "document")), R"("Fixture")");
-  expect_notice("design: stars and polygons without point counts or geometry use the default point count (×2)");
+  expect_notice(std::string("design: 2 problems were repaired or left out while opening it, e.g. ") +
+                std::string(format::kFigNotMappedYet));
 }
 
 }  // namespace

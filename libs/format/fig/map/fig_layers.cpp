@@ -117,6 +117,20 @@ void map_consumed_properties(const FigContext& context, json::Object& layer, Fig
   if (!references.empty()) layer.insert("componentPropertyReferences", json::Value(std::move(references)));
 }
 
+// Whether the layer holds any of the data kFigNotMappedYet names.
+bool has_unmapped_data(FigStack stack) {
+  for (std::string_view name : {"fillPaints", "strokePaints", "effects", "layoutGrids", "exportSettings",
+                                "prototypeInteractions", "fillGeometry", "strokeGeometry"}) {
+    const FigValue* v = stack_entry(stack, name);
+    const FigArray* items = v ? v->as_array() : nullptr;
+    if (items && !items->empty()) return true;
+  }
+  for (std::string_view name : {"textData", "vectorData", "symbolData"})
+    if (const FigValue* v = stack_entry(stack, name); v && v->as_object()) return true;
+  auto stack_mode = fig_text(stack_entry(stack, "stackMode"));
+  return stack_mode && *stack_mode != "NONE";
+}
+
 void map_arc_data(json::Object& layer, FigStack stack) {
   const FigValue* arc = stack_entry(stack, "arcData");
   if (arc == nullptr) return;
@@ -160,6 +174,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       layer.insert("booleanOperation", json::Value(*op == "XOR" ? std::string_view("EXCLUDE") : *op));
   }
   map_consumed_properties(context, layer, stack);
+  if (has_unmapped_data(stack)) add_warning(context, kFigNotMappedYet);
 
   FigTransform child_offset = kFigIdentity;
   if (sub.rest_type == "GROUP" || sub.rest_type == "BOOLEAN_OPERATION") {

@@ -195,6 +195,18 @@ TEST(FigLayers, KindsAreSubstitutedWithTheirWarnings) {
                                                   "shape with text layers import as frames with their text"}));
 }
 
+TEST(FigLayers, DataNotMappedYetIsNamedOnce) {
+  FigValue plain = layer(2, "RECTANGLE", 1, "a");
+  plain.add("fillPaints", FigValue::array());
+  FigValue filled = layer(3, "RECTANGLE", 1, "b");
+  filled.add("fillPaints", FigValue::array({obj().add("type", FigValue::enumeration("SOLID"))}));
+  FigValue text = layer(4, "TEXT", 1, "c");
+  text.add("textData", obj().add("characters", FigValue::text("Hi")));
+  EXPECT_TRUE(map_fig_document(page_message({plain}), "Doc").warnings.empty());
+  EXPECT_EQ(map_fig_document(page_message({plain, filled, text}), "Doc").warnings,
+            (std::vector<std::string>{std::string(kFigNotMappedYet)}));
+}
+
 // A chain of frames, each inside the one before, under the page.
 FigArray chain(std::uint64_t count) {
   FigArray out;
