@@ -1,0 +1,247 @@
+#include <algorithm>
+#include <utility>
+
+#include "base/log.hpp"
+#include "base/overloaded.hpp"
+#include "collab/hub_messages.hpp"
+#include "collab/wire_codec.hpp"
+#include "collab_net/hub.hpp"
+#include "collab_net/hub_state_p.hpp"
+
+namespace sketvane::collab_net::hub_detail {
+
+namespace {
+
+auto hub_log() { return base::logger("sketvane_collab_net::hub"); }
+
+std::optional<Clock::time_point> presence_deadline(const HubState& state) {
+  std::optional<Clock::time_point> earliest;
+  for (const auto& [key, session] : state.sessions) {
+    const auto due = earliest_due(session.presence_throttles);
+    if (due && (!earliest || *due < *earliest)) earliest = due;
+  }
+  return earliest;
+}
+
+void presence_step(HubState& state) {
+  const Clock::time_point now = Clock::now();
+  for (auto& [key, session] : state.sessions) {
+    for (auto& [client, presence] : take_due_all(session.presence_throttles, now)) {
+      const collab::ClientMessage message{collab::ClientMessage::PresenceUpdate{std::move(presence)}};
+      for (auto& event : collab::hub_handle_message(session.history, client, message)) {
+        state.outbox.push_back(OutboxItem{std::move(event), key});
+      }
+    }
+  }
+}
+
+void subtract_pending(HubState& state, std::uint64_t size) { state.pending_bytes->fetch_sub(size); }
+
+// Gives false when the command ends the hub.
+bool handle(HubState& state, HubCommand command) {
+  return std::visit(
+      base::Overloaded{
+          [&](HubCommand::NewConnection& c) {
+            subtract_pending(state, c.size);
+            admit_connection(state, std::move(c));
+            return true;
+          },
+          [&](HubCommand::ConnectionMessage& c) {
+            subtract_pending(state, c.size);
+            auto found = state.connections.find(c.connection_id);
+            if (found == state.connections.end()) return true;
+            if (std::holds_alternative<HubConnection::Guest>(found->second.kind)) {
+              guest_message(state, c.connection_id, c.message);
+            } else {
+              request_connection_message(state, c.connection_id, c.message);
+            }
+            return true;
+          },
+          [&](HubCommand::ConnectionClosed& c) {
+            remove_connection(state, c.connection_id);
+            return true;
+          },
+          [&](HubCommand::HostPresence& c) {
+            host_presence(state, std::move(c.presence));
+            return true;
+          },
+          [&](HubCommand::HostMessage& c) {
+            host_message(state, std::move(c.message));
+            return true;
+          },
+          [&](HubCommand::Stop&) { return false; },
+      },
+      command.value);
+}
+
+void end_hub(HubState& state) {
+  flush_outbox(state);
+  for (auto& [id, connection] : state.connections) {
+    const PushResult pushed =
+        connection.writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1001, "The host ended the session"}}});
+    if (pushed != PushResult::Ok) shutdown_both(connection.socket.get());
+  }
+  state.connections.clear();
+}
+
+std::vector<std::uint32_t> recipients(const HubSession& session, const collab::HubEvent& event) {
+  std::vector<std::uint32_t> out;
+  if (event.target == collab::HubTarget::ToClient) {
+    out.push_back(event.client);
+    return out;
+  }
+  for (const auto& [client, peer] : session.history.peers) {
+    if (event.target == collab::HubTarget::ToOthers && client == event.client) continue;
+    out.push_back(client);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message) {
+  auto framed = collab::frame_server_message(message);
+  if (!framed) {
+    hub_log()->warn("live session: can't encode a message: {}", framed.error().to_string());
+    return std::nullopt;
+  }
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(*framed));
+}
+
+void hub_loop(HubState& state, HubReceiver receiver) {
+  for (;;) {
+    const auto deadline = presence_deadline(state);
+    auto first = receiver.pop(deadline ? std::optional<Clock::time_point>(std::max(*deadline, Clock::now()))
+                                       : std::nullopt);
+    if (first.status == HubReceiver::Status::Closed) break;
+    std::size_t handled = 0;
+    bool running = true;
+    if (first.status == HubReceiver::Status::Item) {
+      running = handle(state, std::move(*first.item));
+      handled = 1;
+      while (running && handled < kPassCommands) {
+        auto next = receiver.try_pop();
+        if (!next) break;
+        running = handle(state, std::move(*next));
+        ++handled;
+      }
+    }
+    if (!running) break;
+    if (state.on_pass && handled > 0) state.on_pass(handled);
+    presence_step(state);
+    flush_outbox(state);
+  }
+  end_hub(state);
+}
+
+void flush_outbox(HubState& state) {
+  while (!state.outbox.empty()) {
+    std::vector<OutboxItem> items = std::exchange(state.outbox, {});
+    std::vector<std::uint64_t> drop;
+    for (const OutboxItem& item : items) {
+      auto session_it = state.sessions.find(item.session_key);
+      if (session_it == state.sessions.end()) continue;
+      HubSession& session = session_it->second;
+      std::optional<FrameBytes> frame;
+      bool encode_failed = false;
+      ChargeRecord record;
+      record.address_exempt = std::holds_alternative<collab::ServerMessage::Welcome>(item.event.message.value);
+      for (const std::uint32_t client : recipients(session, item.event)) {
+        if (session.host_inbox && client == session.host_client_id) {
+          deliver_to_host(*session.host_inbox, client, item.event.message);
+          continue;
+        }
+        auto mapped = session.clients.find(client);
+        if (mapped == session.clients.end()) continue;
+        if (!frame && !encode_failed) {
+          frame = encode_frame(item.event.message);
+          encode_failed = !frame;
+          if (frame) ++state.frames_encoded;
+        }
+        if (encode_failed) continue;
+        if (std::find(drop.begin(), drop.end(), mapped->second) != drop.end()) continue;
+        if (!queue_frame(state, mapped->second, *frame, record, drop)) drop.push_back(mapped->second);
+      }
+    }
+    drop_connections(state, drop);
+  }
+}
+
+bool queue_frame(HubState& state, std::uint64_t connection_id, const FrameBytes& frame, ChargeRecord& record,
+                 std::vector<std::uint64_t>& shed) {
+  auto found = state.connections.find(connection_id);
+  if (found == state.connections.end()) return true;
+  switch (try_queue(found->second.writer, frame, record, false)) {
+    case QueueOutcome::Queued:
+      return true;
+    case QueueOutcome::Closed:
+      return false;
+    case QueueOutcome::CannotKeepUp:
+      hub_log()->info("live session: connection {} can't keep up; disconnecting it", connection_id);
+      return false;
+    case QueueOutcome::OverHub:
+      break;
+  }
+  const HubConnection* biggest = nullptr;
+  std::uint64_t biggest_id = 0;
+  for (const auto& [id, connection] : state.connections) {
+    if (std::find(shed.begin(), shed.end(), id) != shed.end()) continue;
+    if (biggest == nullptr || connection.writer.connection_queued->load() > biggest->writer.connection_queued->load()) {
+      biggest = &connection;
+      biggest_id = id;
+    }
+  }
+  if (biggest != nullptr && biggest_id != connection_id && biggest->writer.connection_queued->load() > 0) {
+    hub_log()->info("event=shed conn={} ip={} reason=queued_bytes", biggest_id, biggest->address.to_string());
+    shed.push_back(biggest_id);
+    return try_queue(found->second.writer, frame, record, true) == QueueOutcome::Queued;
+  }
+  hub_log()->info("live session: connection {} holds the most queued bytes; disconnecting it", connection_id);
+  return false;
+}
+
+void send_to_connection(HubState& state, std::uint64_t connection_id, const collab::ServerMessage& message) {
+  if (!state.connections.contains(connection_id)) return;
+  std::vector<std::uint64_t> drop;
+  auto frame = encode_frame(message);
+  ChargeRecord record;
+  if (frame) ++state.frames_encoded;
+  if (!frame || !queue_frame(state, connection_id, *frame, record, drop)) drop.push_back(connection_id);
+  drop_connections(state, drop);
+}
+
+void refuse_connection(WriterHandle& writer, const std::string& reason) {
+  if (auto frame = encode_frame(collab::ServerMessage{collab::ServerMessage::Refused{reason}})) {
+    (void)writer.queue.try_push(WriterItem{FrameItem(*frame, nullptr, 0, nullptr, nullptr)});
+  }
+  (void)writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1008, cut_at_char_boundary(reason, 123)}}});
+}
+
+void remove_connection(HubState& state, std::uint64_t connection_id) {
+  auto found = state.connections.find(connection_id);
+  if (found == state.connections.end()) return;
+  HubConnection connection = std::move(found->second);
+  state.connections.erase(found);
+  const auto* guest = std::get_if<HubConnection::Guest>(&connection.kind);
+  if (guest == nullptr) return;
+  auto session_it = state.sessions.find(guest->session_key);
+  if (session_it == state.sessions.end()) return;
+  HubSession& session = session_it->second;
+  auto mapped = session.clients.find(guest->client_id);
+  if (mapped != session.clients.end() && mapped->second == connection_id) session.clients.erase(mapped);
+  session.presence_throttles.erase(guest->client_id);
+  session.last_presences.erase(guest->client_id);
+  for (auto& event : collab::hub_leave(session.history, guest->client_id, connection_id)) {
+    state.outbox.push_back(OutboxItem{std::move(event), session.key});
+  }
+}
+
+void drop_connections(HubState& state, const std::vector<std::uint64_t>& ids) {
+  for (const std::uint64_t id : ids) {
+    auto found = state.connections.find(id);
+    if (found != state.connections.end()) shutdown_both(found->second.socket.get());
+    remove_connection(state, id);
+  }
+}
+
+}  // namespace sketvane::collab_net::hub_detail
