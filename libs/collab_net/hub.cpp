@@ -198,6 +198,7 @@ std::uint16_t HubHandle::port() const { return impl_->port; }
 const std::string& HubHandle::session_key() const { return impl_->session_key; }
 const std::string& HubHandle::token() const { return impl_->token; }
 std::uint32_t HubHandle::host_client_id() const { return impl_->host_client_id; }
+std::uint64_t HubHandle::live_connections() const { return impl_->shared.live_connections->load(); }
 
 void HubHandle::send_host_presence(collab::Presence presence) {
   (void)impl_->hub.try_push(hub_detail::HubCommand{hub_detail::HubCommand::HostPresence{std::move(presence)}});

@@ -96,6 +96,8 @@ class HubHandle {
   const std::string& session_key() const;
   const std::string& token() const;
   std::uint32_t host_client_id() const;
+  // Accepted connections whose handling has not ended.
+  std::uint64_t live_connections() const;
 
   // The host's own presence and messages, queued to the hub thread.
   void send_host_presence(collab::Presence presence);

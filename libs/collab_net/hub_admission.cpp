@@ -251,7 +251,7 @@ void hub_presence(HubState& state, const std::string& key, std::uint32_t client,
   collab::Presence presence = clean_presence(std::move(raw));
   session.last_presences[client] = presence;
   auto throttle = session.presence_throttles.try_emplace(client, kPresenceInterval).first;
-  auto passed = throttle->second.offer(std::move(presence), Clock::now());
+  auto passed = throttle->second.offer(std::move(presence), state.now());
   if (!passed) return;
   const ClientMessage message{ClientMessage::PresenceUpdate{std::move(*passed)}};
   for (auto& event : collab::hub_handle_message(session.history, client, message)) {

@@ -23,18 +23,6 @@ std::optional<Clock::time_point> presence_deadline(const HubState& state) {
   return earliest;
 }
 
-void presence_step(HubState& state) {
-  const Clock::time_point now = Clock::now();
-  for (auto& [key, session] : state.sessions) {
-    for (auto& [client, presence] : take_due_all(session.presence_throttles, now)) {
-      const collab::ClientMessage message{collab::ClientMessage::PresenceUpdate{std::move(presence)}};
-      for (auto& event : collab::hub_handle_message(session.history, client, message)) {
-        state.outbox.push_back(OutboxItem{std::move(event), key});
-      }
-    }
-  }
-}
-
 void subtract_pending(HubState& state, std::uint64_t size) { state.pending_bytes->fetch_sub(size); }
 
 // Gives false when the command ends the hub.
@@ -99,6 +87,18 @@ std::vector<std::uint32_t> recipients(const HubSession& session, const collab::H
 
 }  // namespace
 
+void presence_step(HubState& state) {
+  const Clock::time_point now = state.now();
+  for (auto& [key, session] : state.sessions) {
+    for (auto& [client, presence] : take_due_all(session.presence_throttles, now)) {
+      const collab::ClientMessage message{collab::ClientMessage::PresenceUpdate{std::move(presence)}};
+      for (auto& event : collab::hub_handle_message(session.history, client, message)) {
+        state.outbox.push_back(OutboxItem{std::move(event), key});
+      }
+    }
+  }
+}
+
 std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message) {
   auto framed = collab::frame_server_message(message);
   if (!framed) {
@@ -111,7 +111,7 @@ std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message) {
 void hub_loop(HubState& state, HubReceiver receiver) {
   for (;;) {
     const auto deadline = presence_deadline(state);
-    auto first = receiver.pop(deadline ? std::optional<Clock::time_point>(std::max(*deadline, Clock::now()))
+    auto first = receiver.pop(deadline ? std::optional<Clock::time_point>(std::max(*deadline, state.now()))
                                        : std::nullopt);
     if (first.status == HubReceiver::Status::Closed) break;
     std::size_t handled = 0;

@@ -97,6 +97,8 @@ struct HubState {
   std::unordered_map<std::string, HubSession> sessions;
   std::unordered_map<std::uint64_t, HubConnection> connections;
 
+  // The monotonic clock; tests set their own.
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
   // Seen by tests: frames encoded, and the commands handled in each pass.
   std::uint64_t frames_encoded = 0;
   std::function<void(std::size_t)> on_pass;
@@ -118,6 +120,8 @@ struct ConnectionShared {
 
 void hub_loop(HubState& state, HubReceiver receiver);
 void flush_outbox(HubState& state);
+// Hands the history every held presence that is due now.
+void presence_step(HubState& state);
 void send_to_connection(HubState& state, std::uint64_t connection_id, const collab::ServerMessage& message);
 void refuse_connection(WriterHandle& writer, const std::string& reason);
 void remove_connection(HubState& state, std::uint64_t connection_id);
