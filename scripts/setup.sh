@@ -29,6 +29,8 @@ PACKAGES=(
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.
   python3-jsonschema
+  # The hub is checked by an outside websocket client.
+  python3-websockets
   # The variables export's CSS is read back by an independent CSS parser.
   python3-tinycss2
   # Generated HTML is read back by an independent HTML parser in strict mode.

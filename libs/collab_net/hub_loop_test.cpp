@@ -1,0 +1,197 @@
+// The hub thread's own state, with writer queues the test holds: passes of
+// at most 256 commands, frames encoded once for many, the host's answers
+// through its inbox, the welcome's exemption from the address budget and
+// the choice of the connection to shed.
+
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+
+#include "base/log.hpp"
+#include "collab/hub_messages.hpp"
+#include "collab_net/hub_state_p.hpp"
+#include "collab_net/hub_test_support.hpp"
+
+namespace sketvane::collab_net::testing {
+namespace {
+
+using namespace hub_detail;
+using collab::ClientMessage;
+using collab::ServerMessage;
+
+// A hub state holding one session "k" (token "t"), the host joined, with
+// its inbox.
+struct Rig {
+  Rig() {
+    state.session_id = "k";
+    state.token = "t";
+    state.host_session_key = "k";
+    HubSession session;
+    session.key = "k";
+    session.history = start_hub_history(doc::Document("f"), {});
+    ClientMessage::Hello h;
+    h.protocol = 2;
+    h.file = "k";
+    h.name = "Host";
+    h.color = "#0D99FF";
+    h.client = "0.6.3 signals hosting";
+    session.host_client_id = collab::hub_join(session.history, h, false, 0)->client;
+    session.host_inbox = inbox;
+    state.sessions.emplace("k", std::move(session));
+  }
+  // A guest admitted on a connection whose writer queue the test holds.
+  std::uint64_t admit(std::uint64_t id, std::size_t capacity = 64, Counter address = new_counter()) {
+    auto [sender, receiver] = make_channel<WriterItem>(capacity);
+    receivers.emplace(id, std::move(receiver));
+    ClientMessage::Hello h;
+    h.protocol = 2;
+    h.file = "k";
+    h.token = "t";
+    h.name = "G";
+    h.client = "1";
+    WriterHandle writer{std::move(sender), new_counter(), address, hub_queued, kUnlimited, address_budget,
+                        hub_budget};
+    writers.emplace(id, writer);
+    admit_connection(state, HubCommand::NewConnection{writer, ClientMessage{h}, Fd(), id, 0,
+                                                      boost::asio::ip::make_address("127.0.0.1")});
+    flush_outbox(state);
+    return id;
+  }
+  // The messages waiting in one connection's queue.
+  std::vector<ServerMessage> drain(std::uint64_t id) {
+    std::vector<ServerMessage> out;
+    while (auto item = receivers.at(id).try_pop()) {
+      if (auto* frame = std::get_if<FrameItem>(&*item)) {
+        auto decoded = collab::decode_server_message(*frame->bytes, 1u << 30);
+        if (decoded) out.push_back(*decoded);
+      }
+    }
+    return out;
+  }
+
+  Inbox inbox;
+  HubState state;
+  Counter hub_queued = new_counter();
+  std::uint64_t address_budget = kUnlimited;
+  std::uint64_t hub_budget = kUnlimited;
+  std::map<std::uint64_t, Receiver<WriterItem>> receivers;
+  std::map<std::uint64_t, WriterHandle> writers;
+};
+
+TEST(HubLoop, CommandsAreHandledInPassesOf256) {
+  Rig rig;
+  auto [sender, receiver] = make_channel<HubCommand>();
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(sender.try_push(HubCommand{HubCommand::ConnectionClosed{1000u + i}}), PushResult::Ok);
+  }
+  std::vector<std::size_t> passes;
+  std::mutex mutex;
+  rig.state.on_pass = [&](std::size_t n) {
+    std::lock_guard lock(mutex);
+    passes.push_back(n);
+  };
+  std::thread loop([&, receiver = std::move(receiver)]() mutable { hub_loop(rig.state, std::move(receiver)); });
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mutex);
+    return passes.size() == 2;
+  }));
+  sender.reset();
+  loop.join();
+  EXPECT_EQ(passes, (std::vector<std::size_t>{256, 44}));
+}
+
+TEST(HubLoop, AFrameForManyIsEncodedOnceAndTheHostGetsItsCopyInItsInbox) {
+  Rig rig;
+  for (std::uint64_t id = 1; id <= 4; ++id) rig.admit(id);
+  for (std::uint64_t id = 1; id <= 4; ++id) rig.drain(id);
+  (void)rig.inbox.take();
+  const std::uint64_t before = rig.state.frames_encoded;
+  const auto& guest = std::get<HubConnection::Guest>(rig.state.connections.at(2).kind);
+  hub_client_input(rig.state, "k", guest.client_id, set_name_batch(1, 1, "Once"));
+  flush_outbox(rig.state);
+  EXPECT_EQ(rig.state.frames_encoded, before + 1);
+  for (std::uint64_t id = 1; id <= 4; ++id) {
+    auto got = rig.drain(id);
+    ASSERT_EQ(got.size(), 1u) << id;
+    EXPECT_TRUE(std::holds_alternative<ServerMessage::Changes>(got[0].value));
+  }
+  auto host = rig.inbox.take();
+  ASSERT_EQ(host.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<engine::NetEvent::Message>(host[0].value));
+}
+
+TEST(HubLoop, AWelcomeIsQueuedPastTheAddressBudget) {
+  Rig rig;
+  rig.address_budget = 16;
+  Counter address = new_counter();
+  rig.admit(1, 64, address);
+  // Whatever the first guest still holds keeps the address over budget.
+  EXPECT_GT(address->load(), 0u);
+  rig.admit(2, 64, address);
+  auto got = rig.drain(2);
+  ASSERT_FALSE(got.empty());
+  EXPECT_TRUE(std::holds_alternative<ServerMessage::Welcome>(got[0].value));
+}
+
+TEST(HubLoop, TheHubBudgetShedsTheBiggestHolderFirst) {
+  std::ostringstream log;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+  sink->set_pattern("%v");
+  base::detail::init_logging_with_sink("warn,sketvane_collab_net=info", sink);
+  Rig rig;
+  for (std::uint64_t id = 1; id <= 4; ++id) rig.admit(id);
+  for (std::uint64_t id = 1; id <= 4; ++id) rig.drain(id);
+  // Connections 2, 3 and 4 hold 10, 50 and 30 bytes; the hub is full.
+  const auto hold = [&](std::uint64_t id, std::size_t n) {
+    ChargeRecord record;
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(n, 1);
+    EXPECT_EQ(try_queue(rig.state.connections.at(id).writer, bytes, record, false), QueueOutcome::Queued);
+    return record;
+  };
+  auto r2 = hold(2, 10);
+  auto r3 = hold(3, 50);
+  auto r4 = hold(4, 30);
+  for (auto& [id, c] : rig.state.connections) c.writer.max_queued_bytes = 90;
+  auto frame = std::make_shared<const std::vector<std::uint8_t>>(5, 2);
+  std::vector<std::uint64_t> shed;
+  ChargeRecord first;
+  EXPECT_TRUE(queue_frame(rig.state, 2, frame, first, shed));
+  EXPECT_EQ(shed, std::vector<std::uint64_t>{3});
+  ChargeRecord second;
+  EXPECT_TRUE(queue_frame(rig.state, 2, frame, second, shed));
+  EXPECT_EQ(shed, (std::vector<std::uint64_t>{3, 4}));
+  // The target now holds the most of those not shed: it goes itself.
+  ChargeRecord third;
+  EXPECT_FALSE(queue_frame(rig.state, 2, frame, third, shed));
+  EXPECT_NE(log.str().find("event=shed conn=3 ip=127.0.0.1 reason=queued_bytes"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("live session: connection 2 holds the most queued bytes; disconnecting it"),
+            std::string::npos);
+  base::detail::init_logging_with_sink("warn", sink);
+}
+
+TEST(HubLoop, StopClosesWith1001OrShutsAFullQueue) {
+  Rig rig;
+  rig.admit(1);
+  rig.admit(2, 4);
+  for (std::uint64_t id = 1; id <= 2; ++id) rig.drain(id);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(1, 1);
+  for (int i = 0; i < 4; ++i) {
+    ChargeRecord r;
+    (void)try_queue(rig.state.connections.at(2).writer, bytes, r, false);
+  }
+  auto [sender, receiver] = make_channel<HubCommand>();
+  ASSERT_EQ(sender.try_push(HubCommand{HubCommand::Stop{}}), PushResult::Ok);
+  hub_loop(rig.state, std::move(receiver));
+  auto item = rig.receivers.at(1).try_pop();
+  ASSERT_TRUE(item.has_value());
+  const auto* close = std::get_if<CloseRequest>(&*item);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->frame->code, 1001);
+  EXPECT_EQ(close->frame->reason, "The host ended the session");
+  EXPECT_TRUE(rig.state.connections.empty());
+}
+
+}  // namespace
+}  // namespace sketvane::collab_net::testing
