@@ -239,7 +239,13 @@ void remove_connection(HubState& state, std::uint64_t connection_id) {
 void drop_connections(HubState& state, const std::vector<std::uint64_t>& ids) {
   for (const std::uint64_t id : ids) {
     auto found = state.connections.find(id);
-    if (found != state.connections.end()) shutdown_both(found->second.socket.get());
+    if (found != state.connections.end()) {
+      shutdown_both(found->second.socket.get());
+      // Its writer would discard these only once it notices the shut
+      // socket; until then their bytes would still count against the hub's
+      // budget and could shed a connection that keeps up.
+      found->second.writer.queue.clear();
+    }
     remove_connection(state, id);
   }
 }

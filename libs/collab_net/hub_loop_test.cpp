@@ -124,15 +124,28 @@ TEST(HubLoop, AFrameForManyIsEncodedOnceAndTheHostGetsItsCopyInItsInbox) {
 
 TEST(HubLoop, AWelcomeIsQueuedPastTheAddressBudget) {
   Rig rig;
-  rig.address_budget = 16;
   Counter address = new_counter();
   rig.admit(1, 64, address);
-  // Whatever the first guest still holds keeps the address over budget.
-  EXPECT_GT(address->load(), 0u);
   rig.admit(2, 64, address);
+  rig.drain(1);
+  rig.drain(2);
+  // The address is over its budget: it holds bytes, and the budget is 16.
+  ChargeRecord held;
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(100, 1);
+  ASSERT_EQ(try_queue(rig.state.connections.at(1).writer, bytes, held, false), QueueOutcome::Queued);
+  for (auto& [id, c] : rig.state.connections) c.writer.max_address_queued_bytes = 16;
+  const std::uint32_t second = std::get<HubConnection::Guest>(rig.state.connections.at(2).kind).client_id;
+  const std::uint32_t first = std::get<HubConnection::Guest>(rig.state.connections.at(1).kind).client_id;
+  rig.state.outbox.push_back({{collab::HubTarget::ToClient, second, ServerMessage{ServerMessage::Welcome{}}}, "k"});
+  flush_outbox(rig.state);
   auto got = rig.drain(2);
-  ASSERT_FALSE(got.empty());
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<ServerMessage::Welcome>(got[0].value));
+  EXPECT_TRUE(rig.state.connections.contains(2));
+  // Anything else past the budget cannot be kept up with.
+  rig.state.outbox.push_back({{collab::HubTarget::ToClient, first, ServerMessage{ServerMessage::Pong{}}}, "k"});
+  flush_outbox(rig.state);
+  EXPECT_FALSE(rig.state.connections.contains(1));
 }
 
 TEST(HubLoop, TheHubBudgetShedsTheBiggestHolderFirst) {

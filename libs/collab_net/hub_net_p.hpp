@@ -76,6 +76,15 @@ class Sender {
   }
   explicit operator bool() const { return state_ != nullptr; }
 
+  // Releases every item that waits, so that what they hold goes back now
+  // rather than when the receiver gets round to it.
+  void clear() {
+    if (!state_) return;
+    std::deque<T> dropped;
+    std::lock_guard lock(state_->mutex);
+    dropped.swap(state_->items);
+  }
+
   // Never waits: a full queue refuses the item, which is released here.
   PushResult try_push(T item) {
     if (!state_) return PushResult::Closed;
