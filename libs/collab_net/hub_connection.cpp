@@ -55,16 +55,6 @@ void send_all(int fd, std::string_view bytes) {
   }
 }
 
-bool is_health_probe_line(std::string_view line) {
-  const std::size_t space = line.find(' ');
-  if (space == std::string_view::npos) return false;
-  std::string_view target = line.substr(space + 1);
-  target = target.substr(0, target.find(' '));
-  if (target.empty()) return false;
-  const std::string_view path = target.substr(0, target.find('?'));
-  return path.size() >= 8 && path.ends_with("/healthz");
-}
-
 // Peeks at the request line without consuming it; true when the
 // connection is a health probe.
 bool peek_health_probe(int fd, Clock::time_point deadline) {
@@ -113,40 +103,12 @@ std::optional<address> peer_address(int fd) {
   return std::nullopt;
 }
 
-std::optional<address> parse_forwarded_entry(std::string_view entry) {
-  boost::system::error_code ec;
-  const std::string text(entry);
-  if (auto v4 = boost::asio::ip::make_address_v4(text, ec); !ec) return address(v4);
-  if (auto v6 = boost::asio::ip::make_address_v6(text, ec); !ec) return address(v6);
-  // A socket address: "a.b.c.d:port" or "[v6]:port".
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const std::string port = text.substr(colon + 1);
-  if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::string host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    if (auto v6 = boost::asio::ip::make_address_v6(host.substr(1, host.size() - 2), ec); !ec) return address(v6);
-    return std::nullopt;
-  }
-  if (auto v4 = boost::asio::ip::make_address_v4(host, ec); !ec) return address(v4);
-  return std::nullopt;
-}
-
 // The first X-Forwarded-For entry of a request that came through the
 // trusted proxy.
 std::optional<address> forwarded_client_address(const http::request<http::string_body>& request) {
   auto field = request.find("x-forwarded-for");
   if (field == request.end()) return std::nullopt;
-  const std::string_view value(field->value().data(), field->value().size());
-  for (const char c : value) {
-    if (!(c == '\t' || (c >= ' ' && c <= '~'))) return std::nullopt;
-  }
-  std::string_view first = value.substr(0, value.find(','));
-  while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
-  while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.remove_suffix(1);
-  return parse_forwarded_entry(first);
+  return forwarded_address(std::string_view(field->value().data(), field->value().size()));
 }
 
 std::uint64_t key_limit(const AddressKey& key, const NetLimits& limits) {
@@ -368,6 +330,50 @@ void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, HubSen
 }
 
 }  // namespace
+
+bool is_health_probe_line(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return false;
+  std::string_view target = line.substr(space + 1);
+  target = target.substr(0, target.find(' '));
+  if (target.empty()) return false;
+  const std::string_view path = target.substr(0, target.find('?'));
+  return path.size() >= 8 && path.ends_with("/healthz");
+}
+
+namespace {
+std::optional<address> parse_forwarded_entry(std::string_view entry) {
+  boost::system::error_code ec;
+  const std::string text(entry);
+  if (auto v4 = boost::asio::ip::make_address_v4(text, ec); !ec) return address(v4);
+  if (auto v6 = boost::asio::ip::make_address_v6(text, ec); !ec) return address(v6);
+  // A socket address: "a.b.c.d:port" or "[v6]:port".
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string port = text.substr(colon + 1);
+  if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    if (auto v6 = boost::asio::ip::make_address_v6(host.substr(1, host.size() - 2), ec); !ec) return address(v6);
+    return std::nullopt;
+  }
+  if (auto v4 = boost::asio::ip::make_address_v4(host, ec); !ec) return address(v4);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<address> forwarded_address(std::string_view value) {
+  for (const char c : value) {
+    if (!(c == '\t' || (c >= ' ' && c <= '~'))) return std::nullopt;
+  }
+  std::string_view first = value.substr(0, value.find(','));
+  while (!first.empty() && (first.front() == ' ' || first.front() == '\t')) first.remove_prefix(1);
+  while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.remove_suffix(1);
+  return parse_forwarded_entry(first);
+}
 
 std::expected<HubThread, std::string> spawn_connection_writer(Receiver<WriterItem> queue,
                                                               std::shared_ptr<BlockingTransport> transport, Fd socket) {

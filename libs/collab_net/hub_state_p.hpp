@@ -150,6 +150,14 @@ inline constexpr std::size_t kPassCommands = 256;
 
 // ---- Connection threads ------------------------------------------------
 
+// Whether a request line asks for the health probe: its path (the target
+// up to any "?") is at least 8 bytes long and ends in "/healthz".
+bool is_health_probe_line(std::string_view line);
+// The client address an X-Forwarded-For value names: its first entry, an
+// IPv4 or IPv6 address or socket address; none for a value holding a byte
+// outside printable ASCII and tabs, or a first entry that is no address.
+std::optional<boost::asio::ip::address> forwarded_address(std::string_view value);
+
 // Starts "live-write": writes the queue's frames in order, then closes the
 // connection politely (a close frame, the sending side shut, up to 2 s of
 // draining) when asked to or when every sender is gone.
