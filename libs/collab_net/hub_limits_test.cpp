@@ -281,6 +281,35 @@ TEST(HubLimits, ConnectionsPerAddressPendingBytesAndReservedRoom) {
   EXPECT_NE(join(full, "Joins anyway").id, 0u);
 }
 
+TEST(HubLimits, OnlyTheTrustedProxyNamesTheClientAddress) {
+  struct Case {
+    std::optional<std::string> proxy;
+    std::string header;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "X-Forwarded-For: 203.0.113.7\r\n", "ip=127.0.0.1 "},
+      {"127.0.0.1", "X-Forwarded-For: 203.0.113.7, 10.0.0.1\r\n", "ip=203.0.113.7 "},
+      {"127.0.0.1", "X-Forwarded-For:  [2001:db8::5]:443 \r\n", "ip=2001:db8::5 "},
+      {"127.0.0.1", "X-Forwarded-For: 198.51.100.2:8080\r\n", "ip=198.51.100.2 "},
+      {"127.0.0.1", "X-Forwarded-For: not-an-address\r\n", "ip=127.0.0.1 "},
+      {"127.0.0.1", "X-Forwarded-For: 203.0.113.7\xc3\xa9\r\n", "ip=127.0.0.1 "},
+      {"127.0.0.1", "", "ip=127.0.0.1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    LogCapture log;
+    NetLimits limits = small_limits();
+    if (c.proxy) limits.trusted_proxy = boost::asio::ip::make_address(*c.proxy);
+    TestHub hub(limits);
+    WsClient manager = WsClient::open(hub.port(), "/", c.header);
+    ASSERT_TRUE(manager.ok());
+    ASSERT_TRUE(manager.send(ClientMessage{ClientMessage::ManageHello{2, "key", "1"}}));
+    ASSERT_TRUE(manager.read_until<ServerMessage::Refused>().has_value());
+    EXPECT_TRUE(log.has("event=refused " + c.logged + "reason=server_key")) << log.text();
+  }
+}
+
 TEST(HubLimits, MessageSizesAfterAdmission) {
   NetLimits limits = small_limits();
   TestHub hub(limits);

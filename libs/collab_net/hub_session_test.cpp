@@ -215,6 +215,14 @@ TEST(HubSession, DeliveryToTheHostByKind) {
   EXPECT_TRUE(std::holds_alternative<engine::NetEvent::PeerLeft>(events[2].value));
 }
 
+TEST(HubSession, TheLocalNetworkAddressIsNeverLoopbackOrUnspecified) {
+  // What it finds depends on the machine; whatever it is, it is usable.
+  if (auto found = local_network_address()) {
+    EXPECT_FALSE(found->is_loopback());
+    EXPECT_FALSE(found->is_unspecified());
+  }
+}
+
 TEST(HubSession, TheHistoryStartsAboveTheDocumentsClientNumbers) {
   doc::Document plain("plain");
   EXPECT_EQ(start_hub_history(plain, {}).next_client, 1u);

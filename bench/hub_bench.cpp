@@ -1,0 +1,161 @@
+// The hub over loopback: confirmed batches per second (and their bytes)
+// with 1, 8 and 32 guests each sending 10-operation batches, every guest
+// receiving every confirmed batch; and the rate of presences delivered with
+// 32 guests, each sending one presence a round to the 31 others.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collab/wire_codec.hpp"
+#include "collab_net/hub.hpp"
+#include "collab_net/hub_test_client.hpp"
+#include "doc/tree/tree.hpp"
+
+namespace {
+
+using namespace sketvane;
+using collab_net::testing::WsClient;
+
+struct Guest {
+  WsClient client;
+  std::uint32_t id = 0;
+};
+
+struct BenchHub {
+  BenchHub(int guests, int layers_each) {
+    auto document = std::make_shared<doc::Document>("Bench");
+    for (int i = 0; i < guests * layers_each; ++i) {
+      auto id = doc::insert_new_node(*document, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 1, 1);
+      layers.push_back(id.value_or(0));
+    }
+    collab_net::HubServices services;
+    services.limits.message_burst = 1e9;
+    services.limits.message_rate = 1e9;
+    collab_net::HostRequest request;
+    request.document = document;
+    request.port = 0;
+    auto started = collab_net::start_hub(request, services);
+    if (!started) return;
+    hosted = std::make_unique<collab_net::HostedHub>(std::move(*started));
+    for (int i = 0; i < guests; ++i) {
+      Guest g{WsClient::open(hosted->hub->port()), 0};
+      collab::ClientMessage::Hello hello;
+      hello.protocol = 2;
+      hello.file = hosted->hub->session_key();
+      hello.token = hosted->hub->token();
+      hello.name = "Bench " + std::to_string(i);
+      hello.client = "bench";
+      g.client.send(collab::ClientMessage{hello});
+      while (auto m = g.client.read_message()) {
+        if (auto* w = std::get_if<collab::ServerMessage::Welcome>(&m->value)) {
+          g.id = w->client_id;
+          seq = w->seq;
+          break;
+        }
+      }
+      this->guests.push_back(std::move(g));
+    }
+    // Let every join's answers arrive before measuring.
+    for (auto& g : this->guests) {
+      collab::ClientMessage ping{collab::ClientMessage::Ping{}};
+      g.client.send(ping);
+      while (auto m = g.client.read_message()) {
+        if (std::holds_alternative<collab::ServerMessage::Pong>(m->value)) break;
+      }
+    }
+  }
+  std::unique_ptr<collab_net::HostedHub> hosted;
+  std::vector<Guest> guests;
+  std::vector<doc::NodeId> layers;
+  std::uint64_t seq = 0;
+};
+
+void BM_ConfirmedBatches(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchHub hub(n, 10);
+  if (!hub.hosted || hub.guests.size() != static_cast<std::size_t>(n)) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  std::uint64_t batch_id = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t batches = 0;
+  for (auto _ : state) {
+    ++batch_id;
+    for (int g = 0; g < n; ++g) {
+      collab::ClientMessage::Batch batch{hub.seq, batch_id, {}};
+      for (int k = 0; k < 10; ++k) {
+        batch.ops.push_back(collab::RecordOp{collab::RecordOp::Set{
+            hub.layers[static_cast<std::size_t>(g * 10 + k)], collab::NodeField::Name,
+            base::json::Value("name " + std::to_string(batch_id))}});
+      }
+      auto framed = collab::frame_client_message(collab::ClientMessage{std::move(batch)});
+      bytes += framed->size();
+      hub.guests[static_cast<std::size_t>(g)].client.send_frame(2, *framed);
+    }
+    // Every guest receives every confirmed batch of the round.
+    for (auto& guest : hub.guests) {
+      for (int got = 0; got < n;) {
+        auto m = guest.client.read_message();
+        if (!m) {
+          state.SkipWithError("a guest lost its connection");
+          return;
+        }
+        if (auto* c = std::get_if<collab::ServerMessage::Changes>(&m->value)) {
+          ++got;
+          hub.seq = std::max(hub.seq, c->accepted.seq);
+        } else if (std::holds_alternative<collab::ServerMessage::Reject>(m->value)) {
+          state.SkipWithError("a batch was rejected");
+          return;
+        }
+      }
+    }
+    batches += static_cast<std::uint64_t>(n);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(batches));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConfirmedBatches)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PresenceFanOut(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchHub hub(n, 0);
+  if (!hub.hosted || hub.guests.size() != static_cast<std::size_t>(n)) {
+    state.SkipWithError("the hub did not start");
+    return;
+  }
+  std::uint64_t delivered = 0;
+  double x = 0;
+  for (auto _ : state) {
+    x += 1;
+    for (auto& guest : hub.guests) {
+      collab::Presence p;
+      p.cursor = collab::Presence::Cursor{1, x, 0};
+      guest.client.send(collab::ClientMessage{collab::ClientMessage::PresenceUpdate{p}});
+    }
+    // Each guest receives the round's presence of every other guest (a
+    // member's presences leave at most once per 33 ms).
+    for (auto& guest : hub.guests) {
+      for (int got = 0; got < n - 1;) {
+        auto m = guest.client.read_message();
+        if (!m) {
+          state.SkipWithError("a guest lost its connection");
+          return;
+        }
+        if (auto* p = std::get_if<collab::ServerMessage::PresenceOf>(&m->value)) {
+          if (p->presence.cursor && p->presence.cursor->x == x) ++got;
+        }
+      }
+    }
+    delivered += static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n - 1);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(delivered));
+  state.counters["presences/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PresenceFanOut)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
