@@ -17,7 +17,6 @@
 #include "base/base64.hpp"
 #include "base/log.hpp"
 #include "base/overloaded.hpp"
-#include "base/utf8.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
 #include "collab/record.hpp"
@@ -71,8 +70,7 @@ std::expected<KeyAndToken, std::string> make_key_and_token(bool share) {
 }
 
 std::string host_join_name(const std::string& name) {
-  const std::string_view trimmed = base::utf8::trim_white_space(name);
-  std::string cut(trimmed.substr(0, base::utf8::char_to_byte(trimmed, 64).value_or(trimmed.size())));
+  std::string cut = hub_detail::trimmed_name(name, 64);
   return cut.empty() ? "Host" : cut;
 }
 
@@ -138,7 +136,7 @@ std::expected<Fd, std::string> bind_listener(const address& ip, std::uint16_t po
   return std::move(*bound);
 }
 
-void hub_accept_loop(Fd listener, hub_detail::HubSender hub, NetLimits limits, std::shared_ptr<std::atomic<bool>> stop,
+void hub_accept_loop(Fd listener, NetLimits limits, std::shared_ptr<std::atomic<bool>> stop,
                      hub_detail::ConnectionShared shared) {
   std::uint64_t next_id = 0;
   for (;;) {
@@ -386,9 +384,9 @@ std::expected<Launched, std::string> launch(doc::Document copy, const KeyAndToke
 
   impl->shared.hub = sender;
   auto accept_thread = HubThread::start(
-      "live-accept", [listener = std::make_shared<Fd>(std::move(*listener)), hub = sender, limits = services.limits,
+      "live-accept", [listener = std::make_shared<Fd>(std::move(*listener)), limits = services.limits,
                       stop = impl->stop, shared = impl->shared]() mutable {
-        hub_accept_loop(std::move(*listener), std::move(hub), limits, stop, shared);
+        hub_accept_loop(std::move(*listener), limits, stop, shared);
       });
   if (!accept_thread) {
     (void)impl->hub.try_push(hub_detail::HubCommand{hub_detail::HubCommand::Stop{}});

@@ -46,8 +46,7 @@ std::string pick_color(const HubSession& session) {
 }
 
 std::string guest_name(HubSession& session, const std::string& asked) {
-  const std::string_view trimmed = base::utf8::trim_white_space(asked);
-  std::string name(trimmed.substr(0, base::utf8::char_to_byte(trimmed, kMaxGuestNameChars).value_or(trimmed.size())));
+  std::string name = trimmed_name(asked, kMaxGuestNameChars);
   if (!name.empty()) return name;
   return fmt::format("Guest {}", ++session.guest_counter);
 }
@@ -83,10 +82,6 @@ void join(HubState& state, HubCommand::NewConnection& c, ClientMessage::Hello he
       state.connections.erase(previous);
     }
   }
-  if (auto same = state.connections.find(c.connection_id); same != state.connections.end()) {
-    same->second.socket.close();
-    state.connections.erase(same);
-  }
   state.connections.emplace(c.connection_id,
                             HubConnection{std::move(c.writer), HubConnection::Guest{client, hello.file},
                                           std::move(c.socket), c.address});
@@ -95,16 +90,17 @@ void join(HubState& state, HubCommand::NewConnection& c, ClientMessage::Hello he
 
 void register_request_connection(HubState& state, HubCommand::NewConnection& c,
                                  decltype(HubConnection::kind) kind, const ServerMessage& first_answer) {
-  if (auto same = state.connections.find(c.connection_id); same != state.connections.end()) {
-    same->second.socket.close();
-    state.connections.erase(same);
-  }
   state.connections.emplace(c.connection_id,
                             HubConnection{std::move(c.writer), std::move(kind), std::move(c.socket), c.address});
   send_to_connection(state, c.connection_id, first_answer);
 }
 
 }  // namespace
+
+std::string trimmed_name(std::string_view name, std::size_t max_chars) {
+  const std::string_view trimmed = base::utf8::trim_white_space(name);
+  return std::string(trimmed.substr(0, base::utf8::char_to_byte(trimmed, max_chars).value_or(trimmed.size())));
+}
 
 std::expected<collab::Access, std::string> check_invite(const HubState& state, const std::string& file,
                                                         const std::string& token) {
@@ -115,6 +111,13 @@ std::expected<collab::Access, std::string> check_invite(const HubState& state, c
 
 void admit_connection(HubState& state, HubCommand::NewConnection command) {
   HubCommand::NewConnection& c = command;
+  // Connection ids are never reused; should one be, the older connection
+  // leaves first, with everything the tables hold for it, so that no client
+  // stays mapped to a connection that is gone.
+  if (auto same = state.connections.find(c.connection_id); same != state.connections.end()) {
+    same->second.socket.close();
+    remove_connection(state, c.connection_id);
+  }
   const std::string ip = c.address.to_string();
   std::visit(
       base::Overloaded{

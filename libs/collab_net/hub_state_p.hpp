@@ -130,6 +130,10 @@ std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message);
 bool queue_frame(HubState& state, std::uint64_t connection_id, const FrameBytes& frame, ChargeRecord& record,
                  std::vector<std::uint64_t>& shed);
 
+// A name with white space trimmed from both ends, cut to its first
+// `max_chars` characters.
+std::string trimmed_name(std::string_view name, std::size_t max_chars);
+
 // Admission and request connections.
 void admit_connection(HubState& state, HubCommand::NewConnection command);
 std::expected<collab::Access, std::string> check_invite(const HubState& state, const std::string& file,
