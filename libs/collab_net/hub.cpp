@@ -17,6 +17,7 @@
 #include "base/base64.hpp"
 #include "base/log.hpp"
 #include "base/overloaded.hpp"
+#include "base/version.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
 #include "collab/record.hpp"
@@ -329,7 +330,7 @@ std::expected<Launched, std::string> launch(doc::Document copy, const KeyAndToke
   hello.file = ids.key;
   hello.name = host_join_name(host_name);
   hello.color = "#0D99FF";
-  hello.client = "0.6.3 signals hosting";
+  hello.client = fmt::format("{} signals hosting", base::version());
   auto joined = collab::hub_join(history, hello, false, 0);
   if (!joined) return std::unexpected(joined.error());
   const std::uint32_t host = joined->client;
