@@ -143,7 +143,7 @@ TEST(HubLimits, SignalsBeyondTheBurstAreDroppedWithoutClosing) {
   Joined sender = join(hub, "Signaller");
   Joined receiver = join(hub, "Listener");
   std::vector<ClientMessage> signals;
-  for (int i = 1; i <= 60; ++i) {
+  for (int i = 1; i <= 120; ++i) {
     signals.push_back(ClientMessage{ClientMessage::SignalMessage{collab::Signal{"chat", std::to_string(i)}}});
   }
   ASSERT_TRUE(sender.client.send_raw(frames_of(signals)));
@@ -158,9 +158,10 @@ TEST(HubLimits, SignalsBeyondTheBurstAreDroppedWithoutClosing) {
     if (std::holds_alternative<ServerMessage::Changes>(m->value)) break;
   }
   // At least the burst of 40 passes; signals sent at once beyond it are
-  // dropped (the allowance refills at 20 a second).
+  // dropped (the allowance refills at 20 a second, so passing all 120 would
+  // take the hub four seconds to read them).
   EXPECT_GE(got, 40);
-  EXPECT_LT(got, 60);
+  EXPECT_LT(got, 120);
   // The sender is still in: its own change came back to it.
   EXPECT_TRUE(sender.client.read_until<ServerMessage::Changes>().has_value());
 }

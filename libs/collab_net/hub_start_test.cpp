@@ -171,7 +171,9 @@ TEST(HubStart, SilentSocketsAreDroppedAfterTheHandshakeTime) {
 }
 
 TEST(HubStart, StopClosesEveryGuestAndLeavesNoThread) {
-  const int before = threads_named("live-");
+  // Threads of hubs that earlier tests stopped may still be finishing.
+  ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+  const int before = 0;
   {
     TestHub hub;
     std::vector<Joined> guests;
