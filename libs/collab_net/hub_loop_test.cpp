@@ -208,3 +208,41 @@ TEST(HubLoop, StopClosesWith1001OrShutsAFullQueue) {
 
 }  // namespace
 }  // namespace sketvane::collab_net::testing
+
+namespace sketvane::collab_net::testing {
+namespace {
+
+TEST(HubHistoryLimits, TheHostCountsAmongTwoHundredFiftySixAndTheOldestBatchesGo) {
+  Rig rig;
+  for (std::uint64_t id = 1; id <= 255; ++id) {
+    rig.admit(id, 4096);
+    ASSERT_TRUE(rig.state.connections.contains(id)) << id;
+  }
+  auto [sender, receiver] = make_channel<WriterItem>(8);
+  ClientMessage::Hello h;
+  h.protocol = 2;
+  h.file = "k";
+  h.token = "t";
+  h.client = "1";
+  WriterHandle writer{std::move(sender), new_counter(), new_counter(), new_counter()};
+  admit_connection(rig.state, HubCommand::NewConnection{writer, ClientMessage{h}, Fd(), 999, 0,
+                                                        boost::asio::ip::make_address("127.0.0.1")});
+  EXPECT_FALSE(rig.state.connections.contains(999));
+  auto refused = receiver.try_pop();
+  ASSERT_TRUE(refused.has_value());
+  auto decoded = collab::decode_server_message(*std::get<FrameItem>(*refused).bytes, 1u << 20);
+  EXPECT_EQ(std::get<ServerMessage::Refused>(decoded->value).reason, "the session is full");
+
+  // 10,001 confirmed batches: the first is no longer kept.
+  Rig fresh;
+  HubSession& session = fresh.state.sessions.at("k");
+  for (std::uint64_t i = 1; i <= 10001; ++i) {
+    hub_client_input(fresh.state, "k", session.host_client_id, set_name_batch(i, 1, "n" + std::to_string(i), i - 1));
+  }
+  EXPECT_EQ(session.history.seq, 10001u);
+  EXPECT_EQ(session.history.history.size(), 10000u);
+  EXPECT_EQ(session.history.history.front().seq, 2u);
+}
+
+}  // namespace
+}  // namespace sketvane::collab_net::testing
