@@ -237,9 +237,9 @@ constexpr std::size_t kPaddedMax = kKeepBytes - kTextPadding;
 // kTextPadding bytes from its end lie on the page of its last byte, so that
 // reading them cannot fault. The reader needs nothing of those bytes but
 // the first one's zero (see Parser::run_direct). Never under the address
-// sanitizer, which would report the bytes past the text's block; the tests
-// read texts in place through parse_in_place.
-#if defined(__SANITIZE_ADDRESS__)
+// or thread sanitizer, which would report the bytes past the text's block;
+// the tests read texts in place through parse_in_place.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SKETVANE_JSON_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
