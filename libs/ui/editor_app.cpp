@@ -833,7 +833,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     std::vector<engine::NameLabel>& labels = engine::pointer_state(engine).name_labels;
     labels.clear();
     for (const FrameTitleHit& hit : frame_titles) labels.push_back({hit.node, hit.corners});
-    annotation_cards(ctx, shapes, ui.annotation_cards, ui.right_tab == 2, ui.presenting.has_value());
+    annotation_cards(ctx, shapes, ui.annotation_cards, ui.dev_mode.canvas_annotation_filter, ui.right_tab == 2,
+                     ui.presenting.has_value());
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
                        memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));

@@ -29,6 +29,7 @@
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/control/control_methods.hpp"
+#include "ui/dev_mode/dev_mode_state.hpp"
 #include "ui/dialogs/dialog_state.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/font_discovery.hpp"
@@ -180,13 +181,6 @@ struct PageBox {
 };
 
 
-// Which annotations are shown: all, none, or one category by name.
-struct AnnotationFilter {
-  enum class Kind : std::uint8_t { All, None, Category };
-  Kind kind = Kind::All;
-  std::string category;
-};
-
 struct UiState {
   // 0 the system's title bar, 1 the window draws its own buttons and
   // resize edges, 2 the system's buttons over the bar's left end.
@@ -241,7 +235,8 @@ struct UiState {
   // The Export section shows its preview images; the same for every
   // selection, false when the window starts.
   bool export_preview = false;
-  AnnotationFilter annotation_filter;
+  // The Inspect tab's annotation filter and ready-for-dev list.
+  dev_mode::DevModeWindowState dev_mode;
   CommentsState comments;
   std::optional<PendingFocus> focus_request;
   ExpandedLayers expanded_layers;
@@ -400,6 +395,8 @@ class EditorApp : public WindowState {
   // The system clipboard and what the last copy put on it.
   std::unique_ptr<SystemClipboard> clipboard;
   std::optional<std::string> copied_text;
+  // The Inspect tab's code of the last layer and language it showed.
+  dev_mode::CodeTextCache code_text_cache;
   std::vector<ExtraWindow> extra_windows;
   std::vector<std::optional<std::uint64_t>> close_queue;
   std::optional<std::uint64_t> current_window;

@@ -61,12 +61,9 @@ json::Value color_profile_json(const UiState& ui) {
   return json::Value(*ui.colour_profile_choice == doc::ColorProfile::DisplayP3 ? "displayP3" : "srgb");
 }
 
-json::Value annotation_filter_json(const AnnotationFilter& f) {
-  switch (f.kind) {
-    case AnnotationFilter::Kind::All: return json::Value("all");
-    case AnnotationFilter::Kind::None: return json::Value("none");
-    case AnnotationFilter::Kind::Category: return json::Value(f.category);
-  }
+json::Value annotation_filter_json(const dev_mode::CanvasAnnotationFilter& f) {
+  if (std::holds_alternative<dev_mode::ShowUncategorised>(f)) return json::Value("none");
+  if (const auto* one = std::get_if<dev_mode::ShowCategory>(&f)) return json::Value(one->id);
   return json::Value("all");
 }
 
@@ -191,7 +188,7 @@ json::Value ui_state_json(const EditorApp& app) {
                                       {"mode", json::Value(ui.branch_review->overlay ? "overlay" : "sideBySide")}});
   }
   out.insert("branchReview", std::move(review));
-  out.insert("annotationFilter", annotation_filter_json(ui.annotation_filter));
+  out.insert("annotationFilter", annotation_filter_json(ui.dev_mode.canvas_annotation_filter));
   out.insert("comments", comments_json(ui.comments));
   out.insert("canvas", canvas_json(app));
   out.insert("frameMs", num(app.frame_ms));

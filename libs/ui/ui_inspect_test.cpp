@@ -79,7 +79,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
                      {"comment.new", Value(Object{{"x", Value(3)}, {"y", Value(4)}})},
                      {"view.devCompare", Value(Object{{"id", Value(8)}})},
                      {"dialog.colorProfile", Value(Object{})}}));
-  app->ui.annotation_filter = AnnotationFilter{.kind = AnnotationFilter::Kind::Category, .category = "Spacing"};
+  app->ui.dev_mode.canvas_annotation_filter = dev_mode::ShowCategory{"spacing"};
   app->ui.style_picker = StylePickerState{.slot = StyleSlot::Effect};
   app->ui.style_picker_grid = true;
   app->ui.color_target = ColorTarget{ColorTarget::VariableMode{.variable = "VariableID:1", .mode = "1:0"}};
@@ -104,7 +104,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "colorProfileDialog"), R"("srgb")");
   EXPECT_EQ(key(state, "dialogs"), R"({"about":false,"aboutTab":0,"export":false,"findReplace":false,)"
                                    R"("preferences":false,"renameLayers":false,"shortcuts":false,"unsaved":false})");
-  EXPECT_EQ(key(state, "annotationFilter"), R"("Spacing")");
+  EXPECT_EQ(key(state, "annotationFilter"), R"("spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");
   EXPECT_EQ(key(state, "colorPicker"), R"({"kind":"variableMode","mode":"1:0","variable":"VariableID:1"})");

@@ -515,7 +515,10 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
       {R"({"exportPreview":"no"})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},
       {R"({"exportPreview":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.export_preview); }},
       {R"({"annotationFilter":" NONE "})", "ok",
-       [](const EditorApp& a) { EXPECT_EQ(a.ui.annotation_filter.kind, AnnotationFilter::Kind::None); }},
+       [](const EditorApp& a) {
+         EXPECT_EQ(a.ui.dev_mode.canvas_annotation_filter,
+                   dev_mode::CanvasAnnotationFilter(dev_mode::ShowUncategorised{}));
+       }},
       {R"({"annotationFilter":"zzz"})", "annotationFilter: all|none|a category id or name", {}},
       {R"({"palette":true,"mainMenu":"File"})", "ok", [](const EditorApp& a) {
          EXPECT_EQ(a.ui.palette, std::string());

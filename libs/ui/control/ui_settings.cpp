@@ -10,6 +10,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/devmode/annotations.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/style_picker/style_lists.hpp"
@@ -456,13 +457,13 @@ Step annotation_filter(EditorApp& app, ControlContext&, const json::Value& v) {
   while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
   const std::string key = folded(t);
   if (key == "all" || key == "none") {
-    app.ui.annotation_filter = AnnotationFilter{
-        .kind = key == "all" ? AnnotationFilter::Kind::All : AnnotationFilter::Kind::None, .category = {}};
+    app.ui.dev_mode.canvas_annotation_filter =
+        key == "all" ? dev_mode::CanvasAnnotationFilter(dev_mode::ShowAllAnnotations{})
+                     : dev_mode::CanvasAnnotationFilter(dev_mode::ShowUncategorised{});
     return done();
   }
-  for (const auto& c : doc::annotation_categories_or_default(*tab->document)) {
-    if (c.id != t && c.name != t) continue;
-    app.ui.annotation_filter = AnnotationFilter{.kind = AnnotationFilter::Kind::Category, .category = c.name};
+  if (const auto c = engine::find_annotation_category(doc::annotation_categories_or_default(*tab->document), t)) {
+    app.ui.dev_mode.canvas_annotation_filter = dev_mode::ShowCategory{c->id};
     return done();
   }
   return std::unexpected(std::string("annotationFilter: all|none|a category id or name"));

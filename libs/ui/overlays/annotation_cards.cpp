@@ -6,6 +6,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/devmode/annotations.hpp"
+#include "ui/dev_mode/categories_editor.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/translate.hpp"
@@ -74,8 +75,8 @@ std::vector<std::string> wrap_text(const TextMeasure& measure, std::string_view 
   return lines;
 }
 
-void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,
-                      bool presenting) {
+void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state,
+                      dev_mode::CanvasAnnotationFilter& filter, bool inspect_tab, bool presenting) {
   if (!inspect_tab || presenting) return;
   const engine::OpenDoc* tab = ctx.tab();
   if (!tab) return;
@@ -87,11 +88,7 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
     state.change_counter = tab->change_counter;
     state.page = page;
   }
-  const auto categories = doc::annotation_categories_or_default(document);
-  if (state.filter.kind == CategoryFilter::Kind::Named &&
-      std::none_of(categories.begin(), categories.end(), [&](const auto& c) { return c.name == state.filter.name; })) {
-    state.filter = {};
-  }
+  (void)dev_mode::reset_stale_filter(filter, doc::annotation_categories_or_default(document));
   std::optional<NodeId> focus = tab->edit.dev_focus;
   if (focus && !inside(document, *focus, page)) focus.reset();
   const Rect& clip = ctx.canvas;
@@ -113,8 +110,7 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
     std::optional<std::vector<engine::InspectSection>> listing;
     for (const doc::Annotation& annotation : n->rare().annotations) {
       const std::optional<doc::AnnotationCategory> category = engine::annotation_category_of(document, annotation);
-      if (state.filter.kind == CategoryFilter::Kind::Uncategorised && category) continue;
-      if (state.filter.kind == CategoryFilter::Kind::Named && (!category || category->name != state.filter.name)) continue;
+      if (!dev_mode::filter_shows(filter, category)) continue;
       if (Y > clip.max_y) break;
       const Rgba c = category ? document_colour(category->color) : kAccent;
       if (!listing && !annotation.properties.empty()) listing = engine::annotation_listing(document, id);

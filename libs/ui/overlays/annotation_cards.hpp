@@ -10,32 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "ui/dev_mode/dev_mode_state.hpp"
 #include "ui/overlays/canvas_context.hpp"
 
 namespace sketvane::ui {
 
-// Which annotations are shown: all, only those without a category, or one
-// category by name.
-struct CategoryFilter {
-  enum class Kind : std::uint8_t { All, Uncategorised, Named } kind = Kind::All;
-  std::string name;
-  friend bool operator==(const CategoryFilter&, const CategoryFilter&) = default;
-};
-
 // What the cards keep between frames: the annotated layers of the page with
-// the key they were found for, and the filter the dev-mode panel sets.
+// the key they were found for.
 struct AnnotationCardsState {
   std::optional<std::uint64_t> tab_id;
   std::uint64_t change_counter = 0;
   NodeId page = 0;
   std::vector<NodeId> annotated_layers;
-  CategoryFilter filter;
 };
 
 // Draws nothing unless the right panel shows the Inspect tab and no
-// presentation runs.
-void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state, bool inspect_tab,
-                      bool presenting);
+// presentation runs. Shows the annotations the window's filter takes; a
+// filter on a category the document no longer shows goes back to all.
+void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state,
+                      dev_mode::CanvasAnnotationFilter& filter, bool inspect_tab, bool presenting);
 
 // Lines of text wrapped at the width, at most `max_lines`, the last cut
 // with "…" when more would follow.

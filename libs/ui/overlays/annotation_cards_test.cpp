@@ -24,11 +24,12 @@ std::vector<Rect> cards(const ShapeList& list) {
 
 struct Cards : OverlayScene {
   AnnotationCardsState state;
+  dev_mode::CanvasAnnotationFilter filter;
 
   void annotate(NodeId id, std::vector<doc::Annotation> list) { t.edit(id).rare_mut().annotations = std::move(list); }
   ShapeList paint(bool inspect = true, bool presenting = false) {
     ShapeList out;
-    annotation_cards(ctx, out, state, inspect, presenting);
+    annotation_cards(ctx, out, state, filter, inspect, presenting);
     return out;
   }
 };
@@ -81,10 +82,10 @@ TEST(AnnotationCards, FilterResetAndWhereNothingIsDrawn) {
   const NodeId a = c.t.add(NodeType::Rectangle, 1, 10, 10, 50, 50);
   c.annotate(a, {{"plain", {}, {}}});
   c.open();
-  c.state.filter = {CategoryFilter::Kind::Named, "Deleted category"};
+  c.filter = dev_mode::ShowCategory{"deleted-category"};
   EXPECT_EQ(cards(c.paint()).size(), 1u);
-  EXPECT_EQ(c.state.filter.kind, CategoryFilter::Kind::All);
-  c.state.filter = {CategoryFilter::Kind::Uncategorised, {}};
+  EXPECT_EQ(c.filter, dev_mode::CanvasAnnotationFilter(dev_mode::ShowAllAnnotations{}));
+  c.filter = dev_mode::ShowUncategorised{};
   EXPECT_EQ(cards(c.paint()).size(), 1u);
   EXPECT_EQ(c.paint(false).size(), 0u);
   EXPECT_EQ(c.paint(true, true).size(), 0u);

@@ -6,6 +6,7 @@
 #include "ui/component_panel/description_edit.hpp"
 #include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
+#include "ui/dev_mode/inspect_panel.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/export_panel/export_section.hpp"
 #include "ui/layout_panel/layout_section.hpp"
@@ -201,9 +202,9 @@ void right_panel_body(EditorApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
   const bool comment_tool = app.engine.tool == engine::Tool::Comment;
   const bool frame_tool = app.engine.tool == engine::Tool::Frame;
-  // The comments and inspect panels draw here as they come; until then
-  // their tabs stay empty. The frame tool's presets stand in for the Design
-  // tab's sections.
+  // The comments panel draws here as it comes; until then its tool leaves
+  // the panel empty. The frame tool's presets stand in for the Design tab's
+  // sections.
   if (!comment_tool && app.ui.right_tab == control::kRightTabDesign) {
     if (frame_tool) {
       component_panel::frame_presets_panel(app);
@@ -212,6 +213,7 @@ void right_panel_body(EditorApp& app) {
     }
   }
   if (!comment_tool && app.ui.right_tab == control::kRightTabPrototype) prototype_tab(app);
+  if (!comment_tool && app.ui.right_tab == control::kRightTabInspect) dev_mode::inspect_panel(app);
   component_panel::store_description_left_unfinished(app);
   right::vertical_space(80.0f);
   ImGui::PopStyleVar();

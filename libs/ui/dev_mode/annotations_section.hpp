@@ -1,0 +1,42 @@
+#pragma once
+
+// The annotations of the inspected layer: per annotation its number and
+// remove button, its category, its note and the values of its pinned
+// properties with a list to pin more, and below them a field that adds
+// one. Every edit is an annotation command; an edit that would leave an
+// annotation with neither a note nor a pinned property removes it instead.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/json/review_json.hpp"
+
+namespace sketvane::ui {
+class EditorApp;
+}
+
+namespace sketvane::ui::dev_mode {
+
+// The pinned ids after choosing `chosen` in the pin list: removed when it
+// was pinned, appended when it was not.
+std::vector<std::string> toggled_pins(std::span<const std::string> pinned, std::string_view chosen);
+
+// The properties the pin list offers, in table order, each with whether it
+// is pinned: the pinned ones, and the others the layer's listing has a
+// value for.
+struct PinChoice {
+  std::string_view id;
+  std::string_view label;
+  bool pinned = false;
+  friend bool operator==(const PinChoice&, const PinChoice&) = default;
+};
+std::vector<PinChoice> pin_choices(std::span<const std::string> pinned,
+                                   std::span<const engine::InspectSection> listing);
+
+void annotations_section(EditorApp& app, const doc::Document& document, doc::NodeId id);
+
+}  // namespace sketvane::ui::dev_mode

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the Inspect tab keeps between frames outside the toolkit's memory:
+// per window the canvas's annotation filter and the ready-for-dev list with
+// the key it was built for; per application the one cached code text. None
+// of it is saved.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "doc/tree/node_id.hpp"
+#include "engine/devmode/dev_status.hpp"
+
+namespace sketvane::ui::dev_mode {
+
+// Which annotations the canvas shows: every one, those without a category,
+// or those of one category by its id. One value per window: the categories
+// editor, the control request "annotationFilter", "ui.inspect" and the
+// canvas cards all read and write this one.
+struct ShowAllAnnotations {
+  friend bool operator==(const ShowAllAnnotations&, const ShowAllAnnotations&) = default;
+};
+struct ShowUncategorised {
+  friend bool operator==(const ShowUncategorised&, const ShowUncategorised&) = default;
+};
+struct ShowCategory {
+  std::string id;
+  friend bool operator==(const ShowCategory&, const ShowCategory&) = default;
+};
+using CanvasAnnotationFilter = std::variant<ShowAllAnnotations, ShowUncategorised, ShowCategory>;
+
+// The ready-for-dev list as last built, and what it was built for.
+struct ReadyForDevCache {
+  bool valid = false;
+  std::uint64_t tab_id = 0;
+  std::uint64_t change_counter = 0;
+  std::uint8_t filter = 0;
+  std::vector<engine::DevStatusItem> entries;
+  // How often the list was walked for; for tests.
+  std::uint64_t builds = 0;
+};
+
+struct DevModeWindowState {
+  CanvasAnnotationFilter canvas_annotation_filter;
+  // Index into the status filters: 0 ready for dev, 1 completed, 2 any.
+  std::uint8_t ready_for_dev_filter = 0;
+  ReadyForDevCache ready_for_dev;
+};
+
+// The code of one layer in one language, for the tab and change counter it
+// was made at: the code section generates again only when one of them
+// changes.
+struct CodeTextCache {
+  struct Entry {
+    std::uint64_t tab_id = 0;
+    std::uint64_t change_counter = 0;
+    doc::NodeId node = 0;
+    std::uint8_t language = 0;
+    std::string text;
+  };
+  std::optional<Entry> entry;
+  // How often the generators ran for the cache; for tests.
+  std::uint64_t generations = 0;
+};
+
+}  // namespace sketvane::ui::dev_mode
