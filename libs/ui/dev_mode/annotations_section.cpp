@@ -116,7 +116,7 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
         });
 
     if (const std::optional<std::string> typed =
-            text_area(item_id("annot_note", id, i), annotation.label, tr("Add a note for developers"), 2)) {
+            described_text_area(item_id("annot_note", id, i), annotation.label, tr("Add a note for developers"), 2)) {
       if (!blank(*typed) || !annotation.properties.empty()) {
         pending = edit_command(id, i, "label", json::Value(*typed));
       } else {
@@ -167,7 +167,7 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
   }
   if (annotations.size() < engine::kMaxAnnotationsPerLayer) {
     if (const std::optional<std::string> typed =
-            text_area(item_id("annot_new", id), "", tr("Add an annotation for developers"), 1)) {
+            described_text_area(item_id("annot_new", id), "", tr("Add an annotation for developers"), 1)) {
       if (!blank(*typed)) {
         pending = PendingCommand{"annotation.add", json::Object{{"id", json::Value(id)}, {"label", json::Value(*typed)}}};
       }

@@ -95,7 +95,7 @@ void dev_resources_section(EditorApp& app, const doc::Document& document, doc::N
     ImGui::Dummy({width, kDevResourceRowHeight});
     const float cy = (r.min_y + r.max_y) / 2;
     const bool row_hovered =
-        ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect({r.min_x, r.min_y}, {r.max_x, r.max_y});
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMouseHoveringRect({r.min_x, r.min_y}, {r.max_x, r.max_y});
     if (row_hovered) {
       dl->AddRectFilled({r.min_x + 8, r.min_y + 1}, {r.max_x - 8, r.max_y - 1}, tokens.bg_hover, 4.0f);
     }

@@ -87,10 +87,10 @@ void ready_for_dev_list(EditorApp& app) {
     const float cy = (r.min_y + r.max_y) / 2;
     // The focus button takes the pointer before the row: it is submitted
     // first, so a click on it never reaches the row.
-    const bool row_hovered = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect({r.min_x, r.min_y}, {r.max_x, r.max_y});
+    const bool row_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMouseHoveringRect({r.min_x, r.min_y}, {r.max_x, r.max_y});
     const float bx = r.max_x - 26.0f;
     const Rect button{bx - 11, cy - 11, bx + 11, cy + 11};
-    const bool over_button = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect({button.min_x, button.min_y},
+    const bool over_button = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && ImGui::IsMouseHoveringRect({button.min_x, button.min_y},
                                                                                     {button.max_x, button.max_y});
     if (row_hovered) dl->AddRectFilled({r.min_x + 8, r.min_y}, {r.max_x - 8, r.max_y}, tokens.bg_hover, 5.0f);
     dl->AddCircleFilled({r.min_x + 20.0f, cy}, 4.0f,
