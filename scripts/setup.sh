@@ -25,6 +25,8 @@ PACKAGES=(
   # The window tests send real mouse and keyboard input through XTEST; the
   # editor links its file dialogs to its window through the X library.
   libxtst-dev libx11-dev
+  # The window tests read what the editor copied as a user pastes it.
+  xclip
   python3-fonttools woff2
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.

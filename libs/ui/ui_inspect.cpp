@@ -189,6 +189,16 @@ json::Value ui_state_json(const EditorApp& app) {
   }
   out.insert("branchReview", std::move(review));
   out.insert("annotationFilter", annotation_filter_json(ui.dev_mode.canvas_annotation_filter));
+  json::Array cards;
+  for (const ShownCard& card : ui.annotation_cards.shown) {
+    json::Array values;
+    for (const std::string& v : card.values) values.push_back(json::Value(v));
+    cards.push_back(json::Value(json::Object{{"id", json::Value(card.layer)},
+                                             {"index", json::Value(static_cast<std::uint64_t>(card.index))},
+                                             {"category", card.category ? json::Value(*card.category) : json::Value()},
+                                             {"values", json::Value(std::move(values))}}));
+  }
+  out.insert("annotationCards", json::Value(std::move(cards)));
   out.insert("comments", comments_json(ui.comments));
   out.insert("canvas", canvas_json(app));
   out.insert("frameMs", num(app.frame_ms));

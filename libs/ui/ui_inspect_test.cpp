@@ -31,6 +31,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
   for (std::size_t i = 1; i < members.size(); ++i) EXPECT_LT(members[i - 1].key, members[i].key);
   const std::vector<std::pair<std::string_view, std::string>> expected = {
       {"a11y", "[]"},  // no frame was drawn
+      {"annotationCards", "[]"},
       {"annotationFilter", R"("all")"},
       {"branchReview", "null"},
       {"canvas", R"({"guideDistances":[],"rect":[null,null,null,null],"renderWork":null})"},

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <future>
+#include <thread>
 
+#include "base/thread.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
@@ -78,6 +81,11 @@ void code_box(std::string_view text, const UiTokens& tokens) {
 
 }  // namespace
 
+CodeTextCache::~CodeTextCache() {
+  if (pending) retired.push_back(std::move(*pending));
+  for (Job& job : retired) job.thread.join();
+}
+
 WidgetId code_connect_template_id(doc::NodeId owner, std::string_view language_name) {
   return widget_id("code_connect_template", std::to_string(owner) + "/" + std::string(language_name));
 }
@@ -107,16 +115,37 @@ std::string inspect_code_text(EditorApp& app, doc::NodeId id, std::uint8_t langu
     }
   }
   CodeTextCache& cache = app.code_text_cache;
-  if (cache.entry && cache.entry->tab_id == tab->id && cache.entry->change_counter == tab->change_counter &&
-      cache.entry->node == id && cache.entry->language == language) {
-    return cache.entry->text;
+  const CodeTextCache::Key key{
+      .tab_id = tab->id, .change_counter = tab->change_counter, .node = id, .language = language};
+  std::erase_if(cache.retired, [](CodeTextCache::Job& job) {
+    if (job.text.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    job.thread.join();
+    return true;
+  });
+  if (cache.entry && cache.entry->key == key) return cache.entry->text;
+  const std::string previous = cache.entry ? cache.entry->text : std::string();
+  if (cache.pending && !(cache.pending->key == key)) {
+    cache.retired.push_back(std::move(*cache.pending));
+    cache.pending.reset();
   }
-  ++cache.generations;
-  cache.entry = CodeTextCache::Entry{.tab_id = tab->id,
-                                     .change_counter = tab->change_counter,
-                                     .node = id,
-                                     .language = language,
-                                     .text = engine::generate_code(document, id, lang)};
+  if (!cache.pending) {
+    ++cache.generations;
+    std::packaged_task<std::string()> task([snapshot = tab->document, id, lang] {
+      base::set_current_thread_name("sketvane-codegen");
+      return engine::generate_code(*snapshot, id, lang);
+    });
+    std::future<std::string> text = task.get_future();
+    cache.pending = CodeTextCache::Job{.key = key, .text = std::move(text), .thread = std::thread(std::move(task))};
+    (void)cache.pending->text.wait_for(cache.frame_budget);
+  }
+  if (cache.pending->text.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    // The previous text stays until the new one is there.
+    if (app.frame_repaint) app.frame_repaint(0.05);
+    return previous;
+  }
+  cache.entry = CodeTextCache::Entry{.key = key, .text = cache.pending->text.get()};
+  cache.pending->thread.join();
+  cache.pending.reset();
   return cache.entry->text;
 }
 

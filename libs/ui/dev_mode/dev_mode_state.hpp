@@ -5,8 +5,11 @@
 // the key it was built for; per application the one cached code text. None
 // of it is saved.
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
+#include <thread>
 #include <string>
 #include <variant>
 #include <vector>
@@ -52,18 +55,40 @@ struct DevModeWindowState {
 
 // The code of one layer in one language, for the tab and change counter it
 // was made at: the code section generates again only when one of them
-// changes.
+// changes. Code that takes longer than a frame's budget is finished on a
+// thread of its own while the previous text stays on screen.
 struct CodeTextCache {
-  struct Entry {
+  struct Key {
     std::uint64_t tab_id = 0;
     std::uint64_t change_counter = 0;
     doc::NodeId node = 0;
     std::uint8_t language = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct Entry {
+    Key key;
     std::string text;
   };
+  struct Job {
+    Key key;
+    std::future<std::string> text;
+    std::thread thread;
+  };
   std::optional<Entry> entry;
+  std::optional<Job> pending;
+  // Jobs whose key went stale before they finished; joined once done.
+  std::vector<Job> retired;
+  // How long a frame waits for the generators before handing them to a
+  // thread.
+  std::chrono::milliseconds frame_budget{12};
   // How often the generators ran for the cache; for tests.
   std::uint64_t generations = 0;
+
+  CodeTextCache() = default;
+  CodeTextCache(const CodeTextCache&) = delete;
+  CodeTextCache& operator=(const CodeTextCache&) = delete;
+  // Waits for the jobs still running: they hold only a document snapshot.
+  ~CodeTextCache();
 };
 
 }  // namespace sketvane::ui::dev_mode

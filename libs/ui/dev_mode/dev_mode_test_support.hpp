@@ -39,6 +39,9 @@ struct InspectFixture : component_panel::testing::SectionFixture {
     copies = clipboard->copies;
     app->clipboard = std::move(clipboard);
     app->host.open_url = [list = opened](std::string_view url) { list->emplace_back(url); };
+    // The code is there in the frame that asks for it, however busy the
+    // machine; the test of the thread sets its own budget.
+    app->code_text_cache.frame_budget = std::chrono::hours(1);
   }
 
   NodeId make(std::string_view type, double x, double y, double w, double h, std::string_view name,

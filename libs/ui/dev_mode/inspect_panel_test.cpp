@@ -146,5 +146,13 @@ TEST_F(InspectTab, AnEmptyValueCopiesTheEmptyText) {
   EXPECT_EQ(notice(), "Copied Name");
 }
 
+TEST_F(InspectTab, TheAddLinkActionOpensItsField) {
+  make_card();
+  select({card});
+  show_tab();
+  ASSERT_TRUE(click("Add dev resource"));
+  EXPECT_TRUE(has(A11yRole::Button, "Paste a link (https://…)"));
+}
+
 }  // namespace
 }  // namespace sketvane::ui::dev_mode

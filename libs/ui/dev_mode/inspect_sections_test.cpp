@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/codegen/codegen.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/devmode/annotations.hpp"
 #include "ui/dev_mode/annotations_section.hpp"
 #include "ui/dev_mode/assets_section.hpp"
@@ -97,6 +98,33 @@ TEST_F(Blocks, TheGeneratorsRunOncePerTabChangeLayerAndLanguage) {
   choose("Unit", "rem");
   kit->frames(5, draw());
   EXPECT_EQ(app->code_text_cache.generations, 4u) << "the unit rewrites the cached text";
+}
+
+// A frame of ten thousand layers: the code that takes longer than the
+// frame's budget arrives from its thread while the previous text stays.
+TEST_F(Blocks, SlowCodeArrivesFromItsThreadWhileThePreviousTextStays) {
+  show_code();
+  const std::string small = code_shown();
+  ASSERT_NE(small.find("24px"), std::string::npos) << small;
+  const NodeId big = make("frame", 0, 100, 400, 400, "Big");
+  doc::Document& d = edit();
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_TRUE(doc::insert_new_node(d, big, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", i % 100 * 4,
+                                     i / 100 * 4, 4, 4));
+  }
+  app->code_text_cache.frame_budget = std::chrono::milliseconds(0);
+  const std::uint64_t before = app->code_text_cache.generations;
+  select({big});
+  const std::string meanwhile = code_shown();
+  ASSERT_TRUE(app->code_text_cache.pending.has_value() || meanwhile.find("Big") != std::string::npos);
+  if (app->code_text_cache.pending) {
+    EXPECT_EQ(meanwhile, small) << "the previous text until the new one is there";
+    app->code_text_cache.pending->text.wait();
+  }
+  kit->frames(2, draw());
+  const std::string arrived = code_shown();
+  EXPECT_NE(arrived.find("Big"), std::string::npos) << arrived.substr(0, 200);
+  EXPECT_EQ(app->code_text_cache.generations, before + 1) << "one run for the new layer";
 }
 
 TEST_F(Blocks, RemRewritesLengthsAndSwiftUiKeepsTheStoredChoice) {

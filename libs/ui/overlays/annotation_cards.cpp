@@ -77,6 +77,7 @@ std::vector<std::string> wrap_text(const TextMeasure& measure, std::string_view 
 
 void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsState& state,
                       dev_mode::CanvasAnnotationFilter& filter, bool inspect_tab, bool presenting) {
+  state.shown.clear();
   if (!inspect_tab || presenting) return;
   const engine::OpenDoc* tab = ctx.tab();
   if (!tab) return;
@@ -108,7 +109,9 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
     bool first = true;
     // The layer's listing, made once for all its cards that pin something.
     std::optional<std::vector<engine::InspectSection>> listing;
-    for (const doc::Annotation& annotation : n->rare().annotations) {
+    const auto& annotations = n->rare().annotations;
+    for (std::size_t index = 0; index < annotations.size(); ++index) {
+      const doc::Annotation& annotation = annotations[index];
       const std::optional<doc::AnnotationCategory> category = engine::annotation_category_of(document, annotation);
       if (!dev_mode::filter_shows(filter, category)) continue;
       if (Y > clip.max_y) break;
@@ -161,6 +164,8 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
         y += ctx.measure ? ctx.measure(line, 11, FontFace::Proportional).y : 11;
       }
       if (!text_lines.empty() && !rows.empty()) y += 6;
+      ShownCard& card = state.shown.emplace_back(
+          ShownCard{.layer = id, .index = index, .category = category ? std::optional(category->id) : std::nullopt});
       for (const engine::AnnotationPropertyEntry& row : rows) {
         const std::string name(tr(row.label));
         const float name_h = ctx.measure ? ctx.measure(name, 10, FontFace::Proportional).y : 10;
@@ -173,6 +178,7 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
           }
         }
         const std::string value = row.value ? row.value->value : "—";
+        card.values.push_back(value);
         const std::string shown = elide_to_width(ctx.measure, value, 10, FontFace::Proportional, X + 212 - value_x);
         const float value_h = ctx.measure ? ctx.measure(shown, 10, FontFace::Proportional).y : 10;
         out.add(TextShape{{value_x, y + 9 - value_h / 2}, shown, 10, FontFace::Proportional, ctx.tokens.text});

@@ -15,13 +15,25 @@
 
 namespace sketvane::ui {
 
+// One card drawn in the last frame: its layer, the annotation's index, its
+// category's id and the values of its pinned properties as shown.
+struct ShownCard {
+  NodeId layer = 0;
+  std::size_t index = 0;
+  std::optional<std::string> category;
+  std::vector<std::string> values;
+  friend bool operator==(const ShownCard&, const ShownCard&) = default;
+};
+
 // What the cards keep between frames: the annotated layers of the page with
-// the key they were found for.
+// the key they were found for, and the cards the last frame drew (for
+// control clients).
 struct AnnotationCardsState {
   std::optional<std::uint64_t> tab_id;
   std::uint64_t change_counter = 0;
   NodeId page = 0;
   std::vector<NodeId> annotated_layers;
+  std::vector<ShownCard> shown;
 };
 
 // Draws nothing unless the right panel shows the Inspect tab and no

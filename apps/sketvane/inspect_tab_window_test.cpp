@@ -1,0 +1,178 @@
+// The right panel's Inspect tab in the real editor, driven as a developer
+// drives it: widgets are found by role and label in the accessibility tree
+// that "ui.inspect" reports and clicked and typed into through "ui.input";
+// what was copied is read off the X clipboard with xclip, as a user pastes
+// it, and the document through the control protocol.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class InspectTabWindowTest : public PanelWindowTest {
+ protected:
+  void SetUp() override {
+    PanelWindowTest::SetUp();
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
+  }
+
+  // What a paste would take: the CLIPBOARD selection of the editor's display.
+  std::string clipboard() {
+    const std::string command =
+        "DISPLAY='" + xvfb_.display() + "' timeout 30 xclip -selection clipboard -o 2>/dev/null";
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+  }
+  // Waits, a frame per question, until the clipboard holds what `holds` takes.
+  template <class Holds>
+  std::string wait_clipboard(Holds holds) {
+    std::string have;
+    for (int i = 0; i < 60; ++i) {
+      have = clipboard();
+      if (holds(have)) return have;
+      frames(2);
+    }
+    ADD_FAILURE() << "the clipboard holds " << have;
+    return have;
+  }
+
+  // The widget where two frames running agree (a panel that grew a
+  // scroll bar moves its widgets in the frame after), the right panel
+  // scrolled by the wheel until it lies inside the window and below the
+  // panel's tab bar (a widget scrolled under the bar still reports where it
+  // would be).
+  Widget settled(std::string_view role, std::string_view label, int n) {
+    Widget w = wait_for(role, label, n);
+    for (int i = 0; i < 20; ++i) {
+      const Widget again = wait_for(role, label, n);
+      if (again.bounds == w.bounds) return again;
+      w = again;
+    }
+    return w;
+  }
+  Widget shown(std::string_view role, std::string_view label, int n = 0) {
+    Widget w = settled(role, label, n);
+    for (int turn = 0; turn < 60 && w.bounds[3] > kScreenHeight - 40; ++turn) {
+      input(R"({"move":[1300,600]},{"scroll":[0,-120]})");
+      frames(3);
+      w = settled(role, label, n);
+    }
+    for (int turn = 0; turn < 60 && w.bounds[1] < 140; ++turn) {
+      input(R"({"move":[1300,600]},{"scroll":[0,120]})");
+      frames(3);
+      w = settled(role, label, n);
+    }
+    return w;
+  }
+  void choose(std::string_view combo, std::string_view role, std::string_view entry) {
+    click(shown("comboBox", combo).centre());
+    click(wait_for(role, entry).centre());
+  }
+  std::string value(std::string_view role, std::string_view label) {
+    const json::Value v = member(wait_for(role, label).node, "value");
+    return v.is_string() ? std::string(v.as_string()) : std::string();
+  }
+  std::string json_of(const json::Value& v) { return json::to_string(v); }
+  // Waits, a frame per question, until `read` gives a text holding all of
+  // `parts`; that text.
+  template <class Read>
+  std::string wait_holding(Read read, std::initializer_list<std::string_view> parts) {
+    std::string have;
+    for (int i = 0; i < kPanelFrames; ++i) {
+      have = read();
+      bool all = true;
+      for (std::string_view p : parts) all = all && have.find(p) != std::string::npos;
+      if (all) return have;
+    }
+    ADD_FAILURE() << "waited for a text holding " << *parts.begin() << ", have " << have;
+    return have;
+  }
+};
+
+TEST_F(InspectTabWindowTest, ADeveloperCopiesValuesAndCodeAnnotatesFiltersAndLinks) {
+  exec("file.new");
+  const std::string frame = make("frame", 40, 40, 200, 120, R"(,"name":"Card")");
+  set_props(frame, R"({"fills":["#3366FF"]})");
+  exec("node.create", R"({"type":"text","text":"Hello","x":60,"y":60,"parent":)" + frame + "}");
+  select({frame});
+  ASSERT_EQ(json_of(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")), R"("Inspect")");
+  rest_pointer();
+
+  // The colour format, then a value copied with a click.
+  choose("Color format", "menuItem", "CSS");
+  EXPECT_EQ(wait_text([&] { return value("comboBox", "Color format"); }, "CSS"), "CSS");
+  EXPECT_NE(value("button", "Solid").find("rgb("), std::string::npos) << value("button", "Solid");
+  click(shown("button", "Width").centre());
+  EXPECT_EQ(wait_clipboard([](const std::string& s) { return s == "200"; }), "200");
+  expect_notice("Copied Width");
+
+  // React code in rem, copied with its button.
+  choose("Code language", "menuItem", "React");
+  choose("Unit", "menuItem", "rem");
+  click(shown("button", "Copy React").centre());
+  const std::string code = wait_clipboard([](const std::string& s) { return s.find("rem") != std::string::npos; });
+  EXPECT_NE(code.find("12.5rem"), std::string::npos) << code;
+  EXPECT_EQ(code.find("200px"), std::string::npos) << code;
+  expect_notice("Copied React");
+
+  // An annotation typed into the add field and the width pinned to it.
+  const Widget add = shown("button", "Add an annotation for developers");
+  click(add.centre());
+  frames(3);
+  input(R"({"text":"Mind the width"})");
+  frames(3);
+  click(shown("heading", "Annotations").centre());
+  const auto annotations = [&] { return json_of(prop(frame, "annotations")); };
+  (void)wait_holding(annotations, {R"("label":"Mind the width")"});
+  choose("Pin a property", "checkMenuItem", "Width");
+  (void)wait_holding(annotations, {R"("label":"Mind the width")", R"("properties":["width"])"});
+  const auto cards = [&] { return json_of(member(inspect(), "annotationCards")); };
+  EXPECT_EQ(wait_text(cards, R"([{"category":null,"id":)" + frame + R"(,"index":0,"values":["200"]}])"),
+            R"([{"category":null,"id":)" + frame + R"(,"index":0,"values":["200"]}])");
+
+  // A category for the annotation, then that category as the canvas filter.
+  choose("Category", "checkMenuItem", "Interaction");
+  (void)wait_holding(annotations, {R"("category":"interaction")"});
+  exec("select.set", R"({"ids":[]})");
+  choose("Annotations shown on the canvas", "checkMenuItem", "Content");
+  EXPECT_EQ(wait_text([&] { return json_of(member(inspect(), "annotationFilter")); }, R"("content")"), R"("content")");
+  exec("select.set", "{\"ids\":[" + frame + "]}");
+  EXPECT_EQ(wait_text(cards, "[]"), "[]") << "the Interaction card is filtered out";
+  exec("select.set", R"({"ids":[]})");
+  choose("Annotations shown on the canvas", "checkMenuItem", "Interaction");
+  EXPECT_EQ(wait_text([&] { return json_of(member(inspect(), "annotationFilter")); }, R"("interaction")"),
+            R"("interaction")");
+  EXPECT_EQ(wait_text(cards, R"([{"category":"interaction","id":)" + frame + R"(,"index":0,"values":["200"]}])"),
+            R"([{"category":"interaction","id":)" + frame + R"(,"index":0,"values":["200"]}])");
+
+  // A dev resource pasted and confirmed with Enter.
+  select({frame});
+  click(shown("button", "Add dev resource").centre());
+  type_into(shown("button", "Paste a link (https://…)"), "https://docs.example.com/card");
+  const auto links = [&] { return json_of(prop(frame, "devResources")); };
+  (void)wait_holding(links, {R"("url":"https://docs.example.com/card")"});
+
+  // With nothing selected, the frame marked ready for dev is one click away.
+  set_props(frame, R"({"devStatus":"readyForDev"})");
+  exec("select.set", R"({"ids":[]})");
+  click(shown("listItem", "Card").centre());
+  EXPECT_EQ(wait_text([&] { return selection(); }, "[" + frame + "]"), "[" + frame + "]");
+}
+
+}  // namespace
+}  // namespace sketvane::app
