@@ -15,6 +15,7 @@
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
 #include "ui/dev_mode/dev_resources_section.hpp"
+#include "ui/dev_mode/plugins_section.hpp"
 #include "ui/dev_mode/ready_list.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/choice_lists.hpp"
@@ -67,6 +68,7 @@ void inspect_panel(EditorApp& app) {
     hint_text(tr("Hover other layers to measure the distance"), tokens.text_secondary);
     ready_for_dev_list(app);
     annotation_categories_editor(app);
+    plugins_section(app);
     return;
   }
   const doc::NodeId id = selection.front();
@@ -82,6 +84,7 @@ void inspect_panel(EditorApp& app) {
   assets_section(app, *document, selection);
   const std::uint8_t language = code_language(memory());
   code_section(app, id, language, std::nullopt);
+  plugins_section(app);
 }
 
 }  // namespace sketvane::ui::dev_mode

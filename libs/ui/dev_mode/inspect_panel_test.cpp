@@ -8,12 +8,14 @@
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/dev_mode_test_support.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
+#include "ui/dev_mode/plugins_section.hpp"
 #include "ui/right/choice_lists.hpp"
 
 namespace sketvane::ui::dev_mode {
 namespace {
 
 using testing::InspectFixture;
+namespace json = base::json;
 
 struct InspectTab : InspectFixture {
   void show_tab() {
@@ -144,6 +146,21 @@ TEST_F(InspectTab, AnEmptyValueCopiesTheEmptyText) {
   ASSERT_EQ(copies->size(), 1u);
   EXPECT_EQ(copies->back(), "");
   EXPECT_EQ(notice(), "Copied Name");
+}
+
+TEST_F(InspectTab, ThePluginsSectionListsTheInstalledCommandsOnly) {
+  show_tab();
+  EXPECT_FALSE(has(A11yRole::Heading, "Plugins")) << "nothing without commands";
+  engine::InstalledPlugin plugin;
+  plugin.manifest = json::parse(R"({"id":"tidy","commands":[{"id":"sort","label":"Sort layers"},{"id":"x"}]})").value();
+  app->engine.prefs.plugins = {plugin};
+  EXPECT_EQ(plugin_command_rows(app->engine.prefs.plugins),
+            (std::vector<PluginCommandRow>{{"tidy", "sort", "Sort layers"}, {"tidy", "x", "x"}}));
+  show_tab();
+  EXPECT_TRUE(has(A11yRole::Heading, "Plugins"));
+  ASSERT_TRUE(click("Sort layers"));
+  // The run is the plugin engine's: refused here when this build has none.
+  EXPECT_FALSE(notice().empty());
 }
 
 TEST_F(InspectTab, TheAddLinkActionOpensItsField) {

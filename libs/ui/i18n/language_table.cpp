@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 875> kEnTexts{{
+constexpr std::array<TranslationEntry, 876> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -663,6 +663,7 @@ constexpr std::array<TranslationEntry, 875> kEnTexts{{
     {"Rounded", text("Rounded")},
     {"Row gap", text("Row gap")},
     {"Rulers", text("Rulers")},
+    {"Run {label}", text("Run {label}")},
     {"Same as layer", text("Same as layer")},
     {"Saturation", text("Saturation")},
     {"Saturation and brightness", text("Saturation and brightness")},
@@ -908,7 +909,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 875> kDeTexts{{
+constexpr std::array<TranslationEntry, 876> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1550,6 +1551,7 @@ constexpr std::array<TranslationEntry, 875> kDeTexts{{
     {"Rounded", text("Abgerundet")},
     {"Row gap", text("Zeilenabstand")},
     {"Rulers", text("Lineale")},
+    {"Run {label}", text("{label} ausführen")},
     {"Same as layer", text("Wie die Ebene")},
     {"Saturation", text("Sättigung")},
     {"Saturation and brightness", text("Sättigung und Helligkeit")},
@@ -2001,7 +2003,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 875> kEsTexts{{
+constexpr std::array<TranslationEntry, 876> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2643,6 +2645,7 @@ constexpr std::array<TranslationEntry, 875> kEsTexts{{
     {"Rounded", text("Redondeado")},
     {"Row gap", text("Espacio entre filas")},
     {"Rulers", text("Reglas")},
+    {"Run {label}", text("Ejecutar {label}")},
     {"Same as layer", text("Igual que la capa")},
     {"Saturation", text("Saturación")},
     {"Saturation and brightness", text("Saturación y brillo")},
@@ -3142,7 +3145,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 875> kFrTexts{{
+constexpr std::array<TranslationEntry, 876> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -3784,6 +3787,7 @@ constexpr std::array<TranslationEntry, 875> kFrTexts{{
     {"Rounded", text("Arrondi")},
     {"Row gap", text("Espacement des lignes")},
     {"Rulers", text("Règles")},
+    {"Run {label}", text("Exécuter {label}")},
     {"Same as layer", text("Comme le calque")},
     {"Saturation", text("Saturation")},
     {"Saturation and brightness", text("Saturation et luminosité")},
@@ -4235,7 +4239,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 875> kJaTexts{{
+constexpr std::array<TranslationEntry, 876> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -4877,6 +4881,7 @@ constexpr std::array<TranslationEntry, 875> kJaTexts{{
     {"Rounded", text("丸み")},
     {"Row gap", text("行の間隔")},
     {"Rulers", text("定規")},
+    {"Run {label}", text("{label} を実行")},
     {"Same as layer", text("レイヤーと同じ")},
     {"Saturation", text("彩度")},
     {"Saturation and brightness", text("彩度と明度")},
@@ -5328,7 +5333,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 875> kKoTexts{{
+constexpr std::array<TranslationEntry, 876> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -5970,6 +5975,7 @@ constexpr std::array<TranslationEntry, 875> kKoTexts{{
     {"Rounded", text("둥근")},
     {"Row gap", text("행 간격")},
     {"Rulers", text("눈금자")},
+    {"Run {label}", text("{label} 실행")},
     {"Same as layer", text("레이어와 동일")},
     {"Saturation", text("채도")},
     {"Saturation and brightness", text("채도 및 밝기")},
@@ -6421,7 +6427,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 875> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 876> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -7063,6 +7069,7 @@ constexpr std::array<TranslationEntry, 875> kPtBrTexts{{
     {"Rounded", text("Arredondado")},
     {"Row gap", text("Espaço entre linhas")},
     {"Rulers", text("Réguas")},
+    {"Run {label}", text("Executar {label}")},
     {"Same as layer", text("Igual à camada")},
     {"Saturation", text("Saturação")},
     {"Saturation and brightness", text("Saturação e brilho")},
@@ -7514,7 +7521,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 875> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 876> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -8156,6 +8163,7 @@ constexpr std::array<TranslationEntry, 875> kZhHansTexts{{
     {"Rounded", text("圆润")},
     {"Row gap", text("行间距")},
     {"Rulers", text("标尺")},
+    {"Run {label}", text("运行 {label}")},
     {"Same as layer", text("与图层相同")},
     {"Saturation", text("饱和度")},
     {"Saturation and brightness", text("饱和度和亮度")},

@@ -1068,6 +1068,7 @@ TEXTS = [
     ("Link", "Link", "Enlace", "Lien", "リンク", "링크", "Link", "链接"),
     ("From {name}", "Von {name}", "De {name}", "De {name}", "{name} から", "{name}에서", "De {name}", "来自 {name}"),
     ("Paste a link (https://…)", "Link einfügen (https://…)", "Pega un enlace (https://…)", "Collez un lien (https://…)", "リンクを貼り付け (https://…)", "링크 붙여넣기(https://…)", "Cole um link (https://…)", "粘贴链接 (https://…)"),
+    ("Run {label}", "{label} ausführen", "Ejecutar {label}", "Exécuter {label}", "{label} を実行", "{label} 실행", "Executar {label}", "运行 {label}"),
     ("Link docs, code or tickets for developers.", "Verlinke Doku, Code oder Tickets für Entwickler.", "Enlaza documentación, código o tickets para desarrolladores.", "Liez de la doc, du code ou des tickets pour les développeurs.", "開発者向けにドキュメント、コード、チケットをリンクします。", "개발자를 위해 문서, 코드, 티켓을 연결하세요.", "Vincule documentação, código ou tickets para desenvolvedores.", "为开发者链接文档、代码或工单。"),
     # Inspect listing: sections and rows
     ("Layout", "Layout", "Diseño", "Mise en page", "レイアウト", "레이아웃", "Layout", "布局"),
