@@ -14,7 +14,7 @@
 
 namespace sketvane::ui {
 
-struct EditorApp;
+class EditorApp;
 
 // What was clicked in this frame; at most one is set.
 struct UnsavedDialogChoice {
