@@ -4,6 +4,7 @@
 #include "engine/cmd/list_items_p.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
+#include "engine/templates/catalogue.hpp"
 #include "engine/vectoredit/commands.hpp"
 
 namespace sketvane::engine {
@@ -33,6 +34,20 @@ namespace {
          .params_help = "{ids?, from, to} (indices in the layout grid list, bottom first)",
          .handler = grid_move,
          .edits_document = true});
+}
+
+// The starter templates, the last of the registry's own entries.
+[[gnu::cold]] void add_templates(CommandRegistry& r) {
+  r.add({.id = "template.list",
+         .label = "List templates",
+         .params_help = "{}  the starter templates: [{id, name, description, kind (app|website|kit|media), size}]",
+         .handler = template_list});
+  r.add({.id = "file.newFromTemplate",
+         .label = "New from template",
+         .params_help = "{template (an id from `template.list`), name? (the document's name; default the "
+                        "template's)}  opens a new, unsaved document built from the template → {index, template}; "
+                        "without `template`, returns {templates} (and the app shows them to pick from)",
+         .handler = new_from_template});
 }
 
 }  // namespace
@@ -71,6 +86,7 @@ namespace {
   register_branch_commands(r);
   register_collab_commands(r);
   register_invite_link_command(r);
+  add_templates(r);
   return r;
 }
 

@@ -89,6 +89,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"branch", register_branch_commands},
       {"live collaboration", register_collab_commands},
       {"invite links", register_invite_link_command},
+      {"templates", own({"template.list", "file.newFromTemplate"})},
   };
   std::vector<std::pair<std::string, std::string>> expected;  // (id, group)
   for (const auto& [group, add] : groups) {

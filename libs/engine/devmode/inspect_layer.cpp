@@ -293,6 +293,11 @@ std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(st
   return out;
 }
 
+InspectRow inspect_row_with_color(InspectRow row, const doc::Color& color) {
+  row.color = color.to_hex();
+  return row;
+}
+
 InspectRow paint_inspect_row(const doc::Paint& paint, ColorFormat format) {
   return std::visit(
       base::Overloaded{
@@ -300,8 +305,8 @@ InspectRow paint_inspect_row(const doc::Paint& paint, ColorFormat format) {
             doc::Color c = solid.color;
             const float alpha = c.a * paint.opacity;
             c.a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
-            return InspectRow{.label = std::string(L::kSolid), .value = format_color(format, c), .color = c.to_hex(),
-                              .token = std::nullopt};
+            return inspect_row_with_color(InspectRow{.label = std::string(L::kSolid), .value = format_color(format, c)},
+                                          c);
           },
           [&](const doc::Gradient& g) {
             const std::vector<std::string> stops = gradient_stop_texts(g.stops, format);

@@ -43,6 +43,10 @@ const doc::Variable* variable_for_key(const doc::Document& document, const doc::
 // layer compares a stroke's weight apart from its paints.
 std::pair<std::vector<InspectRow>, std::vector<InspectRow>> split_weight_rows(std::vector<InspectRow> rows);
 
+// The row with its colour set to the colour's hex text (`Color::to_hex`:
+// six digits, eight when not opaque); label, value and token unchanged.
+InspectRow inspect_row_with_color(InspectRow row, const doc::Color& color);
+
 // One paint as a row: "Solid" with the colour (its alpha times the paint's
 // opacity), a gradient by kind ("Linear", …) with its stop texts, "Image"
 // or "Pattern" with the opacity in percent. `color` is the hex text of the

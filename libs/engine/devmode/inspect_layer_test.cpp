@@ -601,3 +601,40 @@ TEST(DevStatusList, ByStatusPageAndLimit) {
 
 }  // namespace
 }  // namespace sketvane::engine
+
+namespace sketvane::engine {
+namespace {
+
+// One colour per row: its text in each format and the colour the row takes.
+TEST(InspectRowWithColor, FormatsAndRowColourAsOneTable) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    doc::Color color;
+    const char* texts[5];  // hex, rgb, css, hsl, hsb
+    const char* row_color;
+  } rows[] = {
+      {{1, 0, 0, 1}, {"#FF0000", "255, 0, 0", "rgb(255, 0, 0)", "0, 100%, 50%", "0, 100%, 100%"}, "#FF0000"},
+      {{1, 0, 0, 0.5f},
+       {"#FF0000 · 50%", "255, 0, 0 · 50%", "rgba(255, 0, 0, 0.5)", "0, 100%, 50% · 50%", "0, 100%, 100% · 50%"},
+       "#FF000080"},
+      {{0, 0, 1, 0.999f}, {"#0000FF", "0, 0, 255", "rgb(0, 0, 255)", "240, 100%, 50%", "240, 100%, 100%"}, "#0000FF"},
+      {{0, 0, 1, 0.998f},
+       {"#0000FF · 100%", "0, 0, 255 · 100%", "rgba(0, 0, 255, 1)", "240, 100%, 50% · 100%", "240, 100%, 100% · 100%"},
+       "#0000FFFE"},
+      {{nan, 1, nan, 1}, {"#00FF00", "0, 255, 0", "rgb(0, 255, 0)", "0, 0%, 0%", "0, 0%, 0%"}, "#00FF00"},
+  };
+  const ColorFormat formats[] = {ColorFormat::Hex, ColorFormat::Rgb, ColorFormat::Css, ColorFormat::Hsl,
+                                 ColorFormat::Hsb};
+  for (const auto& r : rows) {
+    for (std::size_t f = 0; f < 5; ++f)
+      EXPECT_EQ(format_color(formats[f], r.color), r.texts[f]) << r.texts[0] << " " << color_format_name(formats[f]);
+    const InspectRow plain{"Fill", "x", std::nullopt, "token"};
+    EXPECT_EQ(inspect_row_with_color(plain, r.color), (InspectRow{"Fill", "x", std::string(r.row_color), "token"}));
+    // A colour the row held before is replaced.
+    const InspectRow held{"Fill", "x", std::string("#123456"), std::nullopt};
+    EXPECT_EQ(inspect_row_with_color(held, r.color).color, r.row_color);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -166,8 +166,14 @@ void close_tab(const MenuActionHost& host) {
 
 std::span<const std::string_view> ui_side_action_ids() { return kUiSideIds; }
 
+// Registered commands whose menu row waits for the screen it leads to: the
+// row refuses until that screen is drawn, so no one lands on an empty page.
+namespace {
+bool awaits_its_screen(std::string_view id) { return id == "file.newFromTemplate"; }
+}  // namespace
+
 bool is_menu_action(std::string_view id) {
-  if (id.empty()) return false;
+  if (id.empty() || awaits_its_screen(id)) return false;
   if (engine::find_command(id)) return true;
   return std::find(kUiSideIds.begin(), kUiSideIds.end(), id) != kUiSideIds.end();
 }
@@ -227,7 +233,7 @@ void run_menu_action(const MenuActionHost& host, std::string_view id) {
   if (id == "edit.findReplace") return call_or_explain(host, host.open_find_replace, id);
   // A menu row whose command no module registers (its panel or dialog is
   // still to come) refuses instead of failing as an unknown command.
-  if (is_menu_table_id(id) && !engine::find_command(id)) return refuse(host, id);
+  if (is_menu_table_id(id) && (!engine::find_command(id) || awaits_its_screen(id))) return refuse(host, id);
   run(host, id, empty_args());
 }
 
