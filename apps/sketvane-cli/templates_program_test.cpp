@@ -6,19 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
 
 #include "base/json/reader.hpp"
 #include "base/test_paths.hpp"
+#include "cli_test_golden.hpp"
 #include "cli_test_program.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/variables/style.hpp"
 #include "doc/variables/variable.hpp"
 #include "format/container.hpp"
-#include "render/golden_support.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -64,20 +63,7 @@ TEST_F(TemplatesProgram, TheIconSetOpensSavesAndDrawsAsItsReference) {
 
   const testing::ProgramRun drawn = run({"--no-system-fonts", "render", "icon-set.sketvane", "-o", "icon-set.png"});
   ASSERT_EQ(drawn.status, 0) << drawn.err;
-  const auto picture = render::testing::read_png(path("icon-set.png"));
-  ASSERT_TRUE(picture);
-  const fs::path reference = data / "templates" / "icon-set.png";
-  if (std::getenv("SKETVANE_UPDATE_GOLDEN")) {
-    fs::create_directories(reference.parent_path());
-    ASSERT_TRUE(render::testing::write_png(reference, *picture));
-    return;
-  }
-  const auto expected = render::testing::read_png(reference);
-  ASSERT_TRUE(expected) << "no reference " << reference << " (run with SKETVANE_UPDATE_GOLDEN=1)";
-  // Anti-aliased edges and glyph coverage may differ by a step between
-  // builds; the layout must not move: at most 1% of the pixels may differ by
-  // more than 8 levels in a channel.
-  EXPECT_LE(render::testing::mismatch(*picture, *expected, 8), 0.01);
+  testing::expect_matches_reference(path("icon-set.png"), data / "templates" / "icon-set.png");
 }
 
 }  // namespace

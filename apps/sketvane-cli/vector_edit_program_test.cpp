@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base/test_paths.hpp"
+#include "cli_test_golden.hpp"
 #include "cli_test_program.hpp"
 #include "render/golden_support.hpp"
 
@@ -30,18 +30,7 @@ TEST_F(VectorEditProgram, TheHealedPathMatchesItsReferencePicture) {
   // curve gives up on one side.
   EXPECT_GT(picture->width, 90u);
   EXPECT_GT(picture->height, 90u);
-  const fs::path reference = data / "vector_edit" / "healed_ellipse.png";
-  if (std::getenv("SKETVANE_UPDATE_GOLDEN")) {
-    fs::create_directories(reference.parent_path());
-    ASSERT_TRUE(render::testing::write_png(reference, *picture));
-    return;
-  }
-  const auto expected = render::testing::read_png(reference);
-  ASSERT_TRUE(expected) << "no reference " << reference << " (run with SKETVANE_UPDATE_GOLDEN=1)";
-  // Anti-aliased edges may differ by a step of coverage between builds; the
-  // curve itself must not move, so at most 1% of the pixels may differ by
-  // more than 8 levels in a channel.
-  EXPECT_LE(render::testing::mismatch(*picture, *expected, 8), 0.01);
+  testing::expect_matches_reference(path("healed.png"), data / "vector_edit" / "healed_ellipse.png");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "base/numbers.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/paint/color_json.hpp"
-#include "doc/tree/node_id.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 
 namespace sketvane::engine {
@@ -27,14 +27,7 @@ Value ids_value(NodeId id) { return Value(Array{id_value(id)}); }
 // The id a command reported under "id", or none.
 std::optional<NodeId> result_id(const Value& result) {
   const Value* id = result.is_object() ? result.find("id") : nullptr;
-  if (!id) return std::nullopt;
-  if (id->is_string()) {
-    auto parsed = doc::parse_node_id(id->as_string());
-    if (!parsed) return std::nullopt;
-    return *parsed;
-  }
-  if (id->kind() == json::Kind::U64) return id->as_u64();
-  return std::nullopt;
+  return id ? value_as_node_id(*id) : std::nullopt;
 }
 
 }  // namespace
