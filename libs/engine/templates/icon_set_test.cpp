@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "doc/tree/node.hpp"
 #include "doc/variables/style.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/templates/catalogue.hpp"
 #include "engine/templates/icon_set.hpp"
 
@@ -163,6 +165,51 @@ TEST_F(IconSet, HeadingMIsSemiBoldTwentyTwoOnThirtyInTheDefaultFamily) {
   EXPECT_EQ(text->style.font_style, "Semi Bold");
   EXPECT_EQ(text->style.font_size, 22);
   EXPECT_EQ(text->style.line_height, (doc::LineHeight{doc::LineHeight::Pixels{30}}));
+}
+
+}  // namespace
+}  // namespace sketvane::engine
+
+namespace sketvane::engine {
+namespace {
+
+// What the anatomy card sends for its grid: the inner lines without the
+// grid_lines_path's trailing space.
+TEST(IconSetSends, TheUnitsPathHasNoTrailingSpace) {
+  TemplateKit kit = make_template_kit("Icon set starter");
+  kit.keep_log = true;
+  ASSERT_TRUE(template_icon_set(kit));
+  const base::json::Value* units = nullptr;
+  for (const auto& [id, args] : kit.sent)
+    if (id == "node.create" && args.find("name") && args.find("name")->as_string() == "Units") units = args.find("path");
+  ASSERT_NE(units, nullptr);
+  const std::string_view path = units->as_string();
+  EXPECT_TRUE(path.starts_with("M20 0 V480 M0 20 H480 M40 0 V480")) << path;
+  EXPECT_TRUE(path.ends_with("M440 0 V480 M0 440 H480 M460 0 V480 M0 460 H480")) << path;
+  EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 46);
+}
+
+// A build whose command fails: the command's own error comes back from
+// "file.newFromTemplate" unchanged, and no tab opens.
+CommandRegistry table_without(std::string_view missing) {
+  CommandRegistry r;
+  for (const CommandEntry& e : command_registry().entries())
+    if (e.id != missing) r.add(e);
+  return r;
+}
+
+TEST(IconSetBuild, AFailingCommandEndsTheBuildWithItsOwnError) {
+  const CommandRegistry table = table_without("page.rename");
+  Engine e;
+  e.commands = &table;
+  add_tab(e, open_document(doc::Document("Mine")));
+  auto r = execute_command(e, "file.newFromTemplate", Value(Object{{"template", "icon-set"}}));
+  ASSERT_FALSE(r);
+  auto direct = execute_command(e, "page.rename", Value(Object{{"name", "Icons"}}));
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(r.error().to_string(), direct.error().to_string());
+  EXPECT_EQ(e.tabs.size(), 1u);
+  EXPECT_TRUE(e.tabs[0].undo.empty());
 }
 
 }  // namespace
