@@ -68,7 +68,8 @@ void register_collab_commands(CommandRegistry& r) {
              "selection, viewport: [page, x, y, w, h], editing_text}}], sessions: [{session, document (index of its "
              "open document; null for a join on its way), status, reason, role, fileName, link, peers (how many "
              "others)}] (every session of the app)}",
-         .handler = collab_peers});
+         .handler = collab_peers,
+         .reaches_outside = true});
 }
 
 }  // namespace sketvane::engine

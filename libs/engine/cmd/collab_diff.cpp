@@ -73,7 +73,8 @@ void register_collab_diff_command(CommandRegistry& r) {
          .label = "Show sync changes",
          .params_help = "{against? (undo: the last undoable action, the default | saved: since the last save)} → the "
                         "changes a live session would send, their count and binary size",
-         .handler = collab_diff});
+         .handler = collab_diff,
+         .reaches_outside = true});
 }
 
 }  // namespace sketvane::engine

@@ -207,7 +207,9 @@ CommandEntry image_place_entry() {
           .params_help = "{data (base64) | path, x?, y?, width?, height?, parent?, mode? (fill|fit|crop|tile)} → {id, "
                          "image, width, height, imageProfile (its embedded colour profile; null: taken as sRGB)}",
           .handler = place_image,
-          .edits_document = true};
+          .edits_document = true,
+          .outside_arg = "path",
+          .outside_arg_refusal = "plugins can't read files: pass the image as `data`"};
 }
 
 }  // namespace sketvane::engine

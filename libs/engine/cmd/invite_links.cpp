@@ -44,7 +44,8 @@ void register_invite_link_command(CommandRegistry& r) {
          .label = "Open invite links in tallowbay UI",
          .params_help = "{on? (default: switch)} → {on, registered}: make this app the opener of sketvane:// invite "
                         "links (or stop); also the Preferences checkbox",
-         .handler = collab_register_links});
+         .handler = collab_register_links,
+         .reaches_outside = true});
 }
 
 }  // namespace sketvane::engine

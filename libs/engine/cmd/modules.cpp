@@ -86,6 +86,7 @@ namespace {
   register_branch_commands(r);
   register_collab_commands(r);
   register_invite_link_command(r);
+  register_plugin_commands(r);
   add_templates(r);
   return r;
 }

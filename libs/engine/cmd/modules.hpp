@@ -77,5 +77,7 @@ class CommandRegistry;
 [[gnu::cold]] void register_collab_diff_command(CommandRegistry& r);
 // "collab.registerLinks": this program as the opener of invite links.
 [[gnu::cold]] void register_invite_link_command(CommandRegistry& r);
+// The plugin commands: import, list, run, panels, remove.
+[[gnu::cold]] void register_plugin_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

@@ -354,7 +354,9 @@ void register_variable_exchange_commands(CommandRegistry& r) {
                         "format? (json (default): the local variables JSON that variable.import reads | css: custom "
                         "properties, the default mode on :root and each other mode on "
                         "[data-<collection>=\"<mode>\"]), path? (write it there)}  → {text}, or {path} when written",
-         .handler = export_variables});
+         .handler = export_variables,
+         .outside_arg = "path",
+         .outside_arg_refusal = "plugins can't write files: leave out `path` to get the text back"});
   r.add({.id = "variable.import",
          .label = "Import variables",
          .params_help = "{variables (the local variables JSON, as variable.export writes it: an object, JSON text or a "
@@ -362,7 +364,8 @@ void register_variable_exchange_commands(CommandRegistry& r) {
                         "modes and variables are added, a variable of another type is skipped), others are added  → "
                         "{collections (added), variables (added), updated, warnings}",
          .handler = import_variables,
-         .edits_document = true});
+         .edits_document = true,
+         .reaches_outside = true});
 }
 
 }  // namespace sketvane::engine

@@ -244,7 +244,8 @@ void register_view_commands(CommandRegistry& r) {
   r.add({.id = "window.new", .label = "New window",
          .params_help = "{path?, index?}  a new window with a new file, the file at `path`, or open file `index` "
                         "moved into it",
-         .handler = window_new});
+         .handler = window_new,
+         .reaches_outside = true});
   r.add({.id = "window.focus", .label = "Bring window to front",
          .params_help = "{id}  a window id (control channel `window.list`)", .handler = window_focus});
   r.add({.id = "view.nextRegion", .label = "Focus next region", .params_help = "{}", .handler = next_region});

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ struct UiRequest {
 
 enum class Appearance : std::uint8_t { Unknown, Light, Dark };
 
+// The plugin command that "plugins.runLast" repeats: the command that ran
+// and the params it was given once checked.
+struct PluginLastRun {
+  std::string plugin;
+  std::string command;
+  json::Value params;
+};
+
+// An open plugin panel (engine/plugins/plugin_host.hpp).
+struct PluginPanel;
+
 class Engine {
  public:
   // An engine without tabs. Its services are fixed for its whole life.
@@ -130,6 +142,13 @@ class Engine {
   // editor's "Plugins" folder beside its preferences; none in programs
   // that keep no such folder. A path in the file system's own encoding.
   std::optional<std::string> plugins_folder;
+  // The modules of plugins installed without files on disk, by plugin id;
+  // memory only, so such a plugin needs importing again after a restart.
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> plugin_modules;
+  std::optional<PluginLastRun> last_plugin_run;
+  // Open plugin panels in opening order, at most one per plugin; each keeps
+  // the plugin instance that showed it.
+  std::vector<std::shared_ptr<PluginPanel>> plugin_panels;
   // Registers the invite-link scheme with the desktop; none until the
   // application shell hands one over.
   std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;

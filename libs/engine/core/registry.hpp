@@ -51,6 +51,13 @@ struct CommandEntry {
   // A run that leaves the document equal to what it was (values set to what
   // they held) keeps the document it found and records no undo step.
   bool unchanged_is_no_step = false;
+  // Reaches outside the open documents whatever its arguments (files, team
+  // servers, the clipboard, listeners): plugins may not call it.
+  bool reaches_outside = false;
+  // The argument that makes a run reach outside (a file path), refused to
+  // plugins with `outside_arg_refusal`; a run without it stays theirs.
+  std::string_view outside_arg = {};
+  std::string_view outside_arg_refusal = {};
 };
 
 // Every command in registration order, with an index by exact id.

@@ -30,7 +30,8 @@ std::vector<CommandEntry> library_command_table() {
                       "variables, and what this file can publish)}  → enabled libraries (version, updates, "
                       "errors) and this file's published library",
        .handler = library_list,
-       .edits_document = false},
+       .edits_document = false,
+       .reaches_outside = true},
       {.id = "library.publishToServer",
        .label = "Publish library to server",
        .params_help = "{server? (an edit link of this file on a sketvane-server; omit while this file is in "
@@ -41,7 +42,8 @@ std::vector<CommandEntry> library_command_table() {
                       "the file see the update → {id, version, components, styles, collections, variables, "
                       "file?, edit?, view? (links when the file was kept there now)}",
        .handler = publish_library_to_server,
-       .edits_document = false},
+       .edits_document = false,
+       .reaches_outside = true},
       {.id = "library.add",
        .label = "Add library",
        .params_help = "{path (.sketvane file published as a library, or a share link of a file on a server: "
@@ -54,7 +56,8 @@ std::vector<CommandEntry> library_command_table() {
                       "on its server)}  → what files report: {id, name, instances, files: [{name, updated, "
                       "instances}], components: [{id, name, instances, files}]}",
        .handler = library_usage,
-       .edits_document = false},
+       .edits_document = false,
+       .reaches_outside = true},
       {.id = "library.swap",
        .label = "Swap library",
        .params_help = "{from (an enabled library: id, name or path), to (another enabled library)}  "
