@@ -84,9 +84,9 @@ namespace {
   register_dev_resource_commands(r);
   register_collab_diff_command(r);
   register_branch_commands(r);
+  register_plugin_commands(r);
   register_collab_commands(r);
   register_invite_link_command(r);
-  register_plugin_commands(r);
   add_templates(r);
   return r;
 }

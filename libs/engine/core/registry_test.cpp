@@ -49,7 +49,7 @@ TEST(Registry, IsBuiltOnceAndEveryEntryIsFound) {
 // creation first, the edit commands and their paint-list moves, arranging,
 // structure, file before page, view, text, the styles and variables with the
 // image adjustments after the style module's list, components, team
-// libraries, vector editing and the shape builder, then branches and live
+// libraries, vector editing and the shape builder, then branches, plugins and live
 // collaboration. Each group's own list is taken from its registration
 // function, so the built registry must be exactly their concatenation in
 // this order; the shipped table holds the order of the groups still to come.
@@ -87,6 +87,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"dev resources", register_dev_resource_commands},
       {"sync changes", register_collab_diff_command},
       {"branch", register_branch_commands},
+      {"plugins", register_plugin_commands},
       {"live collaboration", register_collab_commands},
       {"invite links", register_invite_link_command},
       {"templates", own({"template.list", "file.newFromTemplate"})},

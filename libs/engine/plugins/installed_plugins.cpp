@@ -11,6 +11,7 @@
 
 #include "base/base64.hpp"
 #include "base/log.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/args.hpp"
 #include "engine/json/manifest_json.hpp"
@@ -49,11 +50,12 @@ std::expected<const InstalledPlugin*, CommandError> find_plugin(const Engine& en
                                                                std::string_view id) {
   for (const InstalledPlugin& p : engine.prefs.plugins)
     if (installed_plugin_id(p) == id) return &p;
-  return std::unexpected(invalid(command, fmt::format("no plugin `{}` is installed", id)));
+  return std::unexpected(invalid(command, fmt::format("no plugin `{}` is installed", base::quote_input(id))));
 }
 
-std::expected<std::vector<std::uint8_t>, CommandError> read_text_file(std::string_view path, std::size_t limit) {
-  const fs::path p{std::string(path)};
+std::expected<std::vector<std::uint8_t>, CommandError> read_text_file(std::string_view given, std::size_t limit) {
+  const fs::path p{std::string(given)};
+  const std::string path = base::quote_input(given);
   std::error_code ec;
   const fs::file_status status = fs::status(p, ec);
   if (ec) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, ec.message())));

@@ -13,6 +13,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/log.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/undo.hpp"
 
@@ -151,7 +152,7 @@ std::optional<std::string> plugin_call_refusal(const Engine& engine, const Manif
                                     [&](std::string_view p) { return command.starts_with(p); });
   const CommandEntry* entry = lookup(engine, command);
   if (!allowed && (reserved || (entry && entry->reaches_outside)))
-    return fmt::format("`{}` isn't available to plugins", command);
+    return fmt::format("`{}` isn't available to plugins", base::quote_input(command));
   if (touches_widget_data(params)) return "plugins can't write `sketvane.widget…` layer data";
   if (entry && !entry->outside_arg.empty()) {
     if (const Value* v = params.find(entry->outside_arg); v && !v->is_null())
@@ -160,9 +161,9 @@ std::optional<std::string> plugin_call_refusal(const Engine& engine, const Manif
   const auto& patterns = manifest.permissions.commands;
   if (!patterns.empty() &&
       std::none_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return pattern_matches(p, command); }))
-    return fmt::format("`{}` isn't in the commands {} asked permission for", command, manifest.name);
+    return fmt::format("`{}` isn't in the commands {} asked permission for", base::quote_input(command), manifest.name);
   if (manifest.permissions.access == PluginAccess::Read && entry && entry->edits_document)
-    return fmt::format("`{}` edits the document, and {} may only read it", command, manifest.name);
+    return fmt::format("`{}` edits the document, and {} may only read it", base::quote_input(command), manifest.name);
   return std::nullopt;
 }
 
@@ -170,7 +171,7 @@ std::optional<std::string> plugin_call_refusal(const Engine& engine, const Manif
 
 std::pair<std::uint64_t, std::string> EnginePluginHost::host_call(std::string_view command, std::string_view text) {
   auto params = json::parse(text);
-  if (!params) return refuse(fmt::format("params for `{}` aren't JSON: {}", command, params.error().to_string()));
+  if (!params) return refuse(fmt::format("params for `{}` aren't JSON: {}", base::quote_input(command), params.error().to_string()));
   if (auto refusal = plugin_call_refusal(engine_, manifest_, command, *params)) return refuse(std::move(*refusal));
   if (!engine_.active_tab()) return refuse(CommandError::no_open_document().to_string());
 

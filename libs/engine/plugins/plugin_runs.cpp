@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/json/reader.hpp"
+#include "base/quote_input.hpp"
 #include "base/json/writer.hpp"
 #include "engine/core/args.hpp"
 #include "engine/json/manifest_json.hpp"
@@ -155,7 +156,7 @@ CommandResult execute_plugin_command(Engine& engine, std::string_view plugin_id,
                                : std::find_if(manifest.commands.begin(), manifest.commands.end(),
                                               [&](const PluginCommand& c) { return c.id == wanted; });
   if (chosen == manifest.commands.end())
-    return std::unexpected(invalid(kRun, fmt::format("{} has no command `{}`", manifest.name, wanted)));
+    return std::unexpected(invalid(kRun, fmt::format("{} has no command `{}`", manifest.name, base::quote_input(wanted))));
   const PluginCommand& run_command = *chosen;
 
   auto values = command_param_values(run_command, params);
@@ -236,12 +237,12 @@ CommandResult plugin_event(Engine& engine, const Value& args) {
   const std::optional<std::string> control = arg_str(args, "control");
   if (!control) return std::unexpected(invalid(kEvent, "`control` required (a control's name)"));
   auto it = panel_of(engine, *id);
-  if (it == engine.plugin_panels.end()) return std::unexpected(invalid(kEvent, fmt::format("`{}` has no panel open", *id)));
+  if (it == engine.plugin_panels.end()) return std::unexpected(invalid(kEvent, fmt::format("`{}` has no panel open", base::quote_input(*id))));
   const PluginPanel& open = **it;
   auto param = std::find_if(open.controls.begin(), open.controls.end(),
                             [&](const Param& p) { return !p.name.empty() && p.name == *control; });
   if (param == open.controls.end() || param->type == ParamType::Note)
-    return std::unexpected(invalid(kEvent, fmt::format("the panel has no control `{}`", *control)));
+    return std::unexpected(invalid(kEvent, fmt::format("the panel has no control `{}`", base::quote_input(*control))));
   Value value;
   if (holds_value(*param)) {
     const Value* given = arg_value(args, "value");
