@@ -2,9 +2,10 @@
 # what it prints with the expected output kept beside the script.
 #
 #   cmake -DCLI=<sketvane-cli> -DSCRIPT=<dir/name.jsonl> -DWORK=<scratch dir>
-#         -P run_script_case.cmake
+#         [-DEXPECTED=<file>] -P run_script_case.cmake
 #
-# The expected output is <dir/name>.expected: standard output line by line.
+# The expected output is <dir/name>.expected (or EXPECTED, for a script
+# written at build time): standard output line by line.
 # A JSON-lines script's own comment lines may carry directives, which the
 # program skips like any comment:
 #   // in: <file>      opened first (--in), relative to the script's folder
@@ -22,7 +23,11 @@ cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(stem "${SCRIPT}" NAME_WLE)
-set(expected_file "${dir}/${stem}.expected")
+if(DEFINED EXPECTED)
+  set(expected_file "${EXPECTED}")
+else()
+  set(expected_file "${dir}/${stem}.expected")
+endif()
 
 set(input "")
 set(expected_status 0)
