@@ -42,7 +42,7 @@ void expect_only_protocol_lines(const std::string& out) {
 }
 
 class McpProgramTest : public testing::ScratchTest {
- protected:
+ public:
   ProgramRun serve(const std::string& input, const std::vector<std::string>& extra = {}) {
     const std::string in = path(".stdin");
     std::ofstream(in, std::ios::binary) << input;
@@ -54,19 +54,14 @@ class McpProgramTest : public testing::ScratchTest {
 
 // A session file: "> " lines are sent (">" alone sends an empty line, ">!"
 // a last line without its line feed), "< " lines are the expected output
-// in order, "# " lines are comments.
-TEST_F(McpProgramTest, ScriptedSessions) {
-  const fs::path folder = fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "mcp" / "sessions";
+// in order, "# " lines are comments. Returns how many sessions ran.
+std::size_t run_sessions_in(McpProgramTest& test, const fs::path& folder) {
   // The engine clock is pinned, so that the times a session prints (comment
   // messages) are the same on every run.
-  ASSERT_EQ(setenv("SKETVANE_CLOCK", "1767225600", 1), 0);
+  EXPECT_EQ(setenv("SKETVANE_CLOCK", "1767225600", 1), 0);
   struct Unpin {
     ~Unpin() { unsetenv("SKETVANE_CLOCK"); }
   } unpin;
-  // Sessions open the command scripts' REST API file fixtures by their names.
-  for (const char* fixture : {"rest_design.json", "rest_design_system.json"})
-    fs::copy_file(fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / fixture, path(fixture),
-                  fs::copy_options::overwrite_existing);
   std::size_t sessions = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".session") continue;
@@ -83,10 +78,10 @@ TEST_F(McpProgramTest, ScriptedSessions) {
       } else if (line.starts_with("< ")) {
         expected += line.substr(2) + "\n";
       } else {
-        ASSERT_TRUE(line.empty() || line.starts_with("#")) << line;
+        EXPECT_TRUE(line.empty() || line.starts_with("#")) << line;
       }
     }
-    const ProgramRun run = serve(input);
+    const ProgramRun run = test.serve(input);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "sketvane MCP server (headless (in-process engine session; no window)) on stdio\n");
     const auto got = lines_of(run.out);
@@ -96,7 +91,22 @@ TEST_F(McpProgramTest, ScriptedSessions) {
     }
     expect_only_protocol_lines(run.out);
   }
-  EXPECT_GE(sessions, 2u);
+  return sessions;
+}
+
+TEST_F(McpProgramTest, ScriptedSessions) {
+  // Sessions open the command scripts' REST API file fixtures by their names.
+  for (const char* fixture : {"rest_design.json", "rest_design_system.json"})
+    fs::copy_file(fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / fixture, path(fixture),
+                  fs::copy_options::overwrite_existing);
+  EXPECT_GE(run_sessions_in(*this, fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "mcp" / "sessions"), 2u);
+}
+
+// Sessions that carry plugins are written at build time from
+// tests/mcp/plugin_sessions, with the modules in Base64, into the folder
+// "plugin-sessions" beside the console program.
+TEST_F(McpProgramTest, AgentsImportAndRunPlugins) {
+  EXPECT_GE(run_sessions_in(*this, fs::path(SKETVANE_CLI_PATH).parent_path() / "plugin-sessions"), 1u);
 }
 
 TEST_F(McpProgramTest, AnEmptyInputEndsAtOnce) {
