@@ -56,9 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!all_finite(*prefs)) return 0;
     auto again = app::prefs_from_file_text(*written, codec);
     SKETVANE_FUZZ_CHECK(again.has_value());
-    // A plugin without a folder path lives for the run that read it only:
-    // it is not written back.
-    std::erase_if(prefs->plugins, [](const auto& plugin) { return !plugin.path; });
     SKETVANE_FUZZ_CHECK(*again == *prefs);
     return 0;
   }

@@ -157,10 +157,11 @@ std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCod
   o.insert("invite_links", p.invite_links ? Value(*p.invite_links) : Value());
   Array plugins;
   for (const auto& plugin : p.plugins) {
-    if (!plugin.path) continue;  // lives for this run only
+    // A plugin without a folder kept its module in memory only: it stays
+    // listed after a restart, not loaded until it is imported again.
     Object e;
     e.insert("manifest", plugin.manifest);
-    e.insert("path", *plugin.path);
+    if (plugin.path) e.insert("path", *plugin.path);
     if (plugin.source) e.insert("source", *plugin.source);
     plugins.emplace_back(std::move(e));
   }

@@ -101,7 +101,7 @@ TEST(PluginHost, TheFilterRefusesEachCallWithItsTextAndRunsNothing) {
                          "view.theme", "view.themeDark"})
     rows.push_back({id, "{}", reserved(id), PluginAccess::Write, {"*"}});
   // Entries that reach outside whatever their arguments.
-  for (std::string id : {"variable.import", "window.new", "library.list", "library.usage", "library.publishToServer",
+  for (std::string id : {"variable.import", "window.new", "library.list", "library.usage", "library.publishToServer", "library.updates",
                          "edit.copy", "edit.cut", "edit.paste", "edit.pasteOver", "edit.pasteReplace",
                          "edit.pasteProperties", "collab.peers", "collab.diff", "collab.registerLinks"})
     rows.push_back({id, "{}", reserved(id)});

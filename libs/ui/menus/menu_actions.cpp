@@ -230,6 +230,7 @@ void run_menu_action(const MenuActionHost& host, std::string_view id) {
   if (id == "collab.join") return call_or_explain(host, host.open_join_dialog, id, std::string_view());
   if (id == "collab.publish") return call_or_explain(host, host.open_publish_dialog, id);
   if (id == "plugin.import") return call_or_explain(host, host.import_plugin, id);
+  if (id == "plugins.manage") return call_or_explain(host, host.open_plugins_window, id);
   if (id == "edit.findReplace") return call_or_explain(host, host.open_find_replace, id);
   // A menu row whose command no module registers (its panel or dialog is
   // still to come) refuses instead of failing as an unknown command.
@@ -259,8 +260,9 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
   host.open_find_replace = [&app] { open_find_replace(app.ui); };
   host.open_export_dialog = [&app] { open_export_dialog(app); };
-  // No version history panel is drawn yet: `open_version_history` stays
-  // unset, so its items refuse.
+  // No version history panel or plugins window is drawn yet:
+  // `open_version_history` and `open_plugins_window` stay unset, so their
+  // items refuse.
   return host;
 }
 

@@ -50,6 +50,9 @@ struct MenuActionHost {
   std::function<void(std::string_view code)> open_join_dialog;
   std::function<void()> open_publish_dialog;
   std::function<void()> import_plugin;
+  // The plugins window. "plugins.manage" only asks for it, so until the
+  // editor draws that window the menu row refuses instead of running it.
+  std::function<void()> open_plugins_window;
   std::function<void()> open_find_replace;
   // The CSS of one layer.
   std::function<std::optional<std::string>(const doc::Document&, doc::NodeId)> generate_css;

@@ -210,6 +210,18 @@ TEST(MenuActions, HooksOtherIdsAndWhatThisBuildLacks) {
   EXPECT_EQ(h.hooks, (std::vector<std::string>{"import", "place"}));
   run_menu_action(h.host(), "collab.join");
   EXPECT_EQ(h.notices.back(), "This action isn't available in this build yet: collab.join");
+  // "plugins.manage" only asks for the plugins window: without one the row
+  // refuses and runs nothing; with one it opens it.
+  run_menu_action(h.host(), "plugins.manage");
+  EXPECT_EQ(h.notices.back(), "This action isn't available in this build yet: plugins.manage");
+  EXPECT_TRUE(h.engine.ui_requests.empty());
+  MenuActionHost with_window = h.host();
+  with_window.open_plugins_window = [&h] { h.hooks.push_back("plugins"); };
+  run_menu_action(with_window, "plugins.manage");
+  EXPECT_EQ(h.hooks.back(), "plugins");
+  // "Run last plugin" runs its command.
+  run_menu_action(h.host(), "plugins.runLast");
+  EXPECT_EQ(h.runs.back(), "plugins.runLast {}");
   run_menu_action(h.host(), "no.such");
   EXPECT_EQ(h.runs.back(), "no.such {}");
   run_menu_action(h.host(), "edit.undo");
@@ -234,8 +246,7 @@ TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
               std::vector<std::string>{"This action isn't available in this build yet: " + std::string(e.command)});
   }
   std::sort(missing.begin(), missing.end());
-  EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "file.newFromTemplate",
-                                               "plugins.manage", "plugins.runLast"}));
+  EXPECT_EQ(missing, (std::vector<std::string>{"collab.join", "collab.publish", "file.newFromTemplate"}));
 }
 
 // ---- the paste plan

@@ -78,7 +78,8 @@ std::vector<CommandEntry> library_command_table() {
                       "published version, and variables new to a library collection this file extends "
                       "(listed without an `id`: no copy yet)",
        .handler = library_updates,
-       .edits_document = false},
+       .edits_document = false,
+       .reaches_outside = true},
       {.id = "library.acceptUpdates",
        .label = "Accept library updates",
        .params_help = "{ids? [library ids; all when omitted]}  pulls updated components, styles, variable "
