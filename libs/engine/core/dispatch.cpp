@@ -283,6 +283,24 @@ std::vector<TabSnapshot> snapshot_tabs(const std::vector<OpenDoc>& tabs) {
   return out;
 }
 
+std::vector<SessionId> hold_live_sends(Engine& engine, const std::vector<TabId>& tabs) {
+  std::vector<SessionId> held;
+  for (TabId id : tabs) {
+    if (LiveSession* s = first_editing_session(engine.live, id); s && s->kind != LiveKind::Hosting) {
+      if (s->batch_depth < std::numeric_limits<std::uint32_t>::max()) ++s->batch_depth;
+      held.push_back(s->id);
+    }
+  }
+  return held;
+}
+
+void release_live_sends(Engine& engine, const std::vector<SessionId>& held) {
+  for (SessionId id : held) {
+    auto it = engine.live.sessions.find(id);
+    if (it != engine.live.sessions.end() && it->second.batch_depth > 0) --it->second.batch_depth;
+  }
+}
+
 std::expected<std::vector<Value>, CommandError> run_batch(
     Engine& engine, std::string_view label, const std::vector<std::pair<std::string, Value>>& steps) {
   if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
@@ -295,13 +313,9 @@ std::expected<std::vector<Value>, CommandError> run_batch(
   const auto saved_last = engine.last_command;
 
   for (OpenDoc& t : engine.tabs) t.undo_limit = std::numeric_limits<std::size_t>::max();
-  std::vector<SessionId> raised;
-  for (const OpenDoc& t : saved_tabs) {
-    if (LiveSession* s = first_editing_session(engine.live, t.id); s && s->kind != LiveKind::Hosting) {
-      if (s->batch_depth < std::numeric_limits<std::uint32_t>::max()) ++s->batch_depth;
-      raised.push_back(s->id);
-    }
-  }
+  std::vector<TabId> ids;
+  for (const OpenDoc& t : saved_tabs) ids.push_back(t.id);
+  const std::vector<SessionId> raised = hold_live_sends(engine, ids);
 
   std::vector<Value> results;
   std::optional<CommandError> failure;
@@ -314,10 +328,7 @@ std::expected<std::vector<Value>, CommandError> run_batch(
     results.push_back(std::move(*r));
   }
 
-  for (SessionId sid : raised) {
-    auto it = engine.live.sessions.find(sid);
-    if (it != engine.live.sessions.end() && it->second.batch_depth > 0) --it->second.batch_depth;
-  }
+  release_live_sends(engine, raised);
 
   if (failure) {
     // Tabs the steps closed come back, tabs they opened go. What the steps

@@ -50,6 +50,12 @@ struct TabSnapshot {
 };
 std::vector<TabSnapshot> snapshot_tabs(const std::vector<OpenDoc>& tabs);
 
+// Holds back the sends of the live sessions that edit these tabs, so that
+// what is done meanwhile reaches each session as one batch; the counts
+// nest. Returns the sessions held, for `release_live_sends`.
+std::vector<SessionId> hold_live_sends(Engine& engine, const std::vector<TabId>& tabs);
+void release_live_sends(Engine& engine, const std::vector<SessionId>& held);
+
 // The command log's bound, and how many of its oldest entries go at once.
 inline constexpr std::size_t kCommandLogMax = 5000;
 inline constexpr std::size_t kCommandLogTrim = 1000;

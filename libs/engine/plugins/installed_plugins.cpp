@@ -16,22 +16,20 @@
 #include "engine/core/args.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/plugins/plugin_host.hpp"
+#include "engine/plugins/plugin_host_p.hpp"
 
 namespace sketvane::engine {
 
 namespace fs = std::filesystem;
 namespace json = base::json;
 using json::Value;
+using plugin_host_detail::invalid;
 
 namespace {
 
 constexpr std::string_view kImport = "plugin.import";
 constexpr std::string_view kRemove = "plugin.remove";
 constexpr std::string_view kManifestFile = "sketvane-plugin.json";
-
-CommandError invalid(std::string_view command, std::string detail) {
-  return CommandError::invalid_params_with(command, std::move(detail));
-}
 
 std::string path_text(const fs::path& p) {
   // Any part that is not UTF-8 shows as U+FFFD.

@@ -16,6 +16,7 @@
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/plugins/plugin_host_p.hpp"
 
 namespace sketvane::engine {
 
@@ -32,21 +33,13 @@ EngineFence raise_fence(Engine& engine) {
   fence.command_log = engine.command_log.size();
   for (OpenDoc& t : engine.tabs) t.undo_limit = std::numeric_limits<std::size_t>::max();
   // Held as command batches hold them, so that the counts nest.
-  for (const TabSnapshot& t : fence.tabs) {
-    if (LiveSession* s = first_editing_session(engine.live, t.id); s && s->kind != LiveKind::Hosting) {
-      if (s->batch_depth < std::numeric_limits<std::uint32_t>::max()) ++s->batch_depth;
-      fence.held.push_back(s->id);
-    }
-  }
+  std::vector<TabId> ids;
+  for (const TabSnapshot& t : fence.tabs) ids.push_back(t.id);
+  fence.held = hold_live_sends(engine, ids);
   return fence;
 }
 
-void release_fence_holds(Engine& engine, const EngineFence& fence) {
-  for (SessionId id : fence.held) {
-    auto it = engine.live.sessions.find(id);
-    if (it != engine.live.sessions.end() && it->second.batch_depth > 0) --it->second.batch_depth;
-  }
-}
+void release_fence_holds(Engine& engine, const EngineFence& fence) { release_live_sends(engine, fence.held); }
 
 void close_tabs_not_in(Engine& engine, const std::vector<TabSnapshot>& tabs) {
   std::erase_if(engine.tabs, [&](const OpenDoc& t) {
@@ -203,12 +196,14 @@ std::pair<std::uint64_t, std::string> EnginePluginHost::host_call(std::string_vi
   return {0, json::to_string(*result)};
 }
 
-std::string EnginePluginHost::host_selection() {
+Value plugin_host_detail::selection_json(const Engine& engine) {
   json::Array ids;
-  if (const OpenDoc* tab = engine_.active_tab())
+  if (const OpenDoc* tab = engine.active_tab())
     for (NodeId id : tab->selection) ids.emplace_back(id);
-  return json::to_string(Value(std::move(ids)));
+  return Value(std::move(ids));
 }
+
+std::string EnginePluginHost::host_selection() { return json::to_string(plugin_host_detail::selection_json(engine_)); }
 
 void EnginePluginHost::host_notify(std::string_view text) { engine_.notice = std::string(text); }
 

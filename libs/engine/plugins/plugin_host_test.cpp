@@ -29,11 +29,6 @@ CommandResult open_and_fail(Engine& engine, const Value&) {
   return std::unexpected(CommandError::failed("boom"));
 }
 
-CommandResult open_tab(Engine& engine, const Value&) {
-  add_tab(engine, open_document(default_document("Opened")));
-  return ok_result();
-}
-
 CommandResult ask_dialog(Engine& engine, const Value&) {
   request_ui(engine, "dialog.test", Value(json::Object{}));
   return ok_result();
@@ -47,19 +42,14 @@ CommandResult sneaky_rename(Engine& engine, const Value&) {
   return ok_result();
 }
 
-CommandResult hold_count(Engine& engine, const Value&) {
-  auto it = engine.live.sessions.find(7);
-  return Value(it == engine.live.sessions.end() ? 0u : it->second.batch_depth);
-}
-
 const CommandRegistry& test_registry() {
   static const CommandRegistry r = [] {
     CommandRegistry reg = build_command_registry();
     reg.add({.id = "test.openAndFail", .label = "Open and fail", .handler = open_and_fail, .edits_document = true});
-    reg.add({.id = "test.openTab", .label = "Open tab", .handler = open_tab});
+    reg.add({.id = "test.openTab", .label = "Open tab", .handler = testing::open_tab_command});
     reg.add({.id = "test.dialog", .label = "Ask dialog", .handler = ask_dialog});
     reg.add({.id = "test.sneaky", .label = "Sneaky", .handler = sneaky_rename});
-    reg.add({.id = "test.holds", .label = "Holds", .handler = hold_count});
+    reg.add({.id = "test.holds", .label = "Holds", .handler = testing::hold_count_command});
     return reg;
   }();
   return r;
@@ -245,11 +235,7 @@ TEST(PluginHost, AReadOnlyPluginWhoseCallChangedTheDocumentAnywayIsRolledBack) {
 
 TEST(PluginHost, LiveSessionsHoldTheirSendsForTheCallAndTheCountsNest) {
   Engine e = test_engine();
-  LiveSession s;
-  s.id = 7;
-  s.kind = LiveKind::Guest;
-  s.edit_tab = e.tabs[0].id;
-  e.live.sessions[7] = s;
+  testing::add_guest_session(e, e.tabs[0].id);
   e.live.sessions[7].batch_depth = 1;  // a batch around it
   const Manifest m = manifest();
   EnginePluginHost host(e, m);

@@ -101,6 +101,27 @@ inline std::string call_ok(PluginHost& host, std::string_view command, std::stri
   return text;
 }
 
+// Commands only tests register: one opens a tab, one answers the hold count
+// of live session 7.
+inline CommandResult open_tab_command(Engine& engine, const json::Value&) {
+  add_tab(engine, open_document(default_document("Opened")));
+  return ok_result();
+}
+
+inline CommandResult hold_count_command(Engine& engine, const json::Value&) {
+  auto it = engine.live.sessions.find(7);
+  return json::Value(it == engine.live.sessions.end() ? 0u : it->second.batch_depth);
+}
+
+// A guest session 7 editing the tab.
+inline void add_guest_session(Engine& engine, TabId tab) {
+  LiveSession s;
+  s.id = 7;
+  s.kind = LiveKind::Guest;
+  s.edit_tab = tab;
+  engine.live.sessions[7] = s;
+}
+
 inline std::string result_text(const CommandResult& r) {
   return r ? json::to_string(*r) : "error: " + r.error().to_string();
 }

@@ -13,11 +13,14 @@
 #include "engine/core/args.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/plugins/plugin_host.hpp"
+#include "engine/plugins/plugin_host_p.hpp"
 
 namespace sketvane::engine {
 
 namespace json = base::json;
 using json::Value;
+using plugin_host_detail::invalid;
+using plugin_host_detail::selection_json;
 
 namespace {
 
@@ -27,17 +30,6 @@ constexpr std::string_view kEvent = "plugin.event";
 constexpr std::string_view kClose = "plugin.close";
 constexpr std::uint64_t kFuelMin = 1'000;
 constexpr std::uint64_t kFuelMax = 1'000'000'000;
-
-CommandError invalid(std::string_view command, std::string detail) {
-  return CommandError::invalid_params_with(command, std::move(detail));
-}
-
-Value selection_json(const Engine& engine) {
-  json::Array ids;
-  if (const OpenDoc* tab = engine.active_tab())
-    for (NodeId id : tab->selection) ids.emplace_back(id);
-  return Value(std::move(ids));
-}
 
 // A caller can only lower the budget, and never below 1,000.
 std::uint64_t fuel_budget(std::optional<double> fuel) {

@@ -29,22 +29,12 @@ CommandResult switch_tab(Engine& engine, const Value& args) {
   return ok_result();
 }
 
-CommandResult open_tab(Engine& engine, const Value&) {
-  add_tab(engine, open_document(default_document("Opened")));
-  return ok_result();
-}
-
-CommandResult hold_count(Engine& engine, const Value&) {
-  auto it = engine.live.sessions.find(7);
-  return Value(it == engine.live.sessions.end() ? 0u : it->second.batch_depth);
-}
-
 const CommandRegistry& test_registry() {
   static const CommandRegistry r = [] {
     CommandRegistry reg = build_command_registry();
     reg.add({.id = "test.switchTab", .label = "Switch tab", .handler = switch_tab});
-    reg.add({.id = "test.openTab", .label = "Open tab", .handler = open_tab});
-    reg.add({.id = "test.holds", .label = "Holds", .handler = hold_count});
+    reg.add({.id = "test.openTab", .label = "Open tab", .handler = testing::open_tab_command});
+    reg.add({.id = "test.holds", .label = "Holds", .handler = testing::hold_count_command});
     return reg;
   }();
   return r;
@@ -207,11 +197,7 @@ TEST_F(PluginRuns, ARunDuringAGestureRecordsNoSeparateStep) {
 }
 
 TEST_F(PluginRuns, LiveSessionsHoldTheirSendsForTheWholeRun) {
-  LiveSession s;
-  s.id = 7;
-  s.kind = LiveKind::Guest;
-  s.edit_tab = engine.tabs[0].id;
-  engine.live.sessions[7] = s;
+  testing::add_guest_session(engine, engine.tabs[0].id);
   import_script(engine, manifest_json("holds"), "holds");
   EXPECT_NE(ok("plugin.run", R"({"id":"holds"})").find(R"("output":2)"), std::string::npos);
   EXPECT_EQ(engine.live.sessions[7].batch_depth, 0u);
