@@ -130,25 +130,29 @@ std::optional<RefSet> changed_variable_references(const doc::Variables& before, 
   if (kept_before != kept_now) return std::nullopt;
 
   RefSet refs;
-  std::deque<std::string> queue;
-  auto mark = [&](const std::string& ref) {
-    if (refs.insert(ref).second) queue.push_back(ref);
-  };
   for (const doc::Variable& v : now.variables) {
     const auto it = old_by_id.find(v.id);
     if (it != old_by_id.end() && *it->second == v) continue;
-    mark(v.id);
-    mark(v.name);
-    if (it != old_by_id.end()) mark(it->second->name);
+    refs.insert(v.id);
+    refs.insert(v.name);
+    if (it != old_by_id.end()) refs.insert(it->second->name);
   }
   for (const doc::Variable& v : before.variables) {
     if (new_by_id.contains(v.id)) continue;
-    mark(v.id);
-    mark(v.name);
+    refs.insert(v.id);
+    refs.insert(v.name);
   }
+  return with_aliases(now, std::move(refs));
+}
+
+RefSet with_aliases(const doc::Variables& variables, RefSet refs) {
+  std::deque<std::string> queue(refs.begin(), refs.end());
+  auto mark = [&](const std::string& ref) {
+    if (refs.insert(ref).second) queue.push_back(ref);
+  };
   // A variable whose value is an alias of a changed reference changes too.
   std::unordered_map<std::string_view, std::vector<const doc::Variable*>> aliased_by;
-  for (const doc::Variable& v : now.variables) {
+  for (const doc::Variable& v : variables.variables) {
     for (const auto& [mode, value] : v.values) {
       if (const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value)) aliased_by[alias->id].push_back(&v);
     }
@@ -168,8 +172,12 @@ std::optional<RefSet> changed_variable_references(const doc::Variables& before, 
 
 pathops::ScopeIds layers_for_variables(BindingIndex& index, const doc::Document& document,
                                        const doc::Document& before) {
+  return layers_for_references(index, document, changed_variable_references(before.variables, document.variables));
+}
+
+pathops::ScopeIds layers_for_references(BindingIndex& index, const doc::Document& document,
+                                        const std::optional<RefSet>& refs) {
   index.sync(document);
-  const std::optional<RefSet> refs = changed_variable_references(before.variables, document.variables);
   // Runs of ascending ids, one a reference and style, put in order once.
   std::vector<NodeId> out;
   if (refs) {

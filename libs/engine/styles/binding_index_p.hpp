@@ -68,6 +68,15 @@ struct BindingMemo {
 // reference may.
 std::optional<RefSet> changed_variable_references(const doc::Variables& before, const doc::Variables& now);
 
+// The references given and those of every variable whose alias chain
+// passes through one of them.
+RefSet with_aliases(const doc::Variables& variables, RefSet refs);
+
+// The layers bound to one of the references (every bound layer when none)
+// and those linked to a style with a binding to one.
+pathops::ScopeIds layers_for_references(BindingIndex& index, const doc::Document& document,
+                                        const std::optional<RefSet>& refs);
+
 // The layers an edit of the variables may change: those bound to a changed
 // reference and those linked to a style with a binding to one.
 pathops::ScopeIds layers_for_variables(BindingIndex& index, const doc::Document& document,

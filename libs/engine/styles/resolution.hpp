@@ -20,6 +20,7 @@
 // over and the layer keeps what it shows. Every layer change goes through
 // `Document::node_mut`, so it joins the document's changed set.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -67,6 +68,31 @@ bool style_differs_from_layer(const doc::Document& document, NodeId layer, const
 // The styles' values and the layers that link styles with bound fields, made
 // to agree with the variables after a document was read.
 void prepare_styles_after_read(doc::Document& document);
+
+namespace detail {
+struct BindingMemo;
+}  // namespace detail
+
+// Which layers a change of variable values or of a collection's mode can
+// reach, from an index of the bindings and style links that follows the
+// documents it is asked about from one call to the next (its first call
+// reads every layer, later ones what changed). For a document owner that
+// changes variables outside the commit, such as the prototype player.
+class BindingReach {
+ public:
+  BindingReach();
+  // The layers bound to a variable whose value may differ between `before`
+  // and `now`, or linked to a style with a binding to one.
+  pathops::ScopeIds layers_for_variables(const doc::Document& now, const doc::Document& before);
+  // The layers whose values may follow the mode chosen for the collection
+  // (by id or name): those bound to its variables, to variables whose
+  // alias chain passes through them, or linked to styles that bind them.
+  // Every bound layer when some collection extends another.
+  pathops::ScopeIds layers_for_collection(const doc::Document& now, std::string_view collection);
+
+ private:
+  std::shared_ptr<detail::BindingMemo> memo_;
+};
 
 // `install_resolution_steps`, which puts these steps into every commit, is
 // declared in core/resolution_install.hpp for the engine.

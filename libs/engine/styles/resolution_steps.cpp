@@ -1,6 +1,7 @@
 // The resolution steps as the commit runs them, sharing one engine's index
 // of bindings and links, and the preparation of a document just read.
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +49,29 @@ void install_resolution_steps(pathops::CommitSteps& steps) {
   if (!steps.apply_text_styles) {
     steps.apply_text_styles = [](doc::Document& d, const std::vector<NodeId>& ids) { apply_text_styles(d, ids); };
   }
+}
+
+BindingReach::BindingReach() : memo_(std::make_shared<detail::BindingMemo>()) {}
+
+pathops::ScopeIds BindingReach::layers_for_variables(const doc::Document& now, const doc::Document& before) {
+  const std::lock_guard hold(memo_->mutex);
+  return detail::layers_for_variables(memo_->index, now, before);
+}
+
+pathops::ScopeIds BindingReach::layers_for_collection(const doc::Document& now, std::string_view collection) {
+  const std::lock_guard hold(memo_->mutex);
+  const std::vector<doc::Collection>& collections = now.variables.collections.get();
+  const bool extended = std::ranges::any_of(collections, [](const doc::Collection& c) { return c.extends.has_value(); });
+  if (extended) return detail::layers_for_references(memo_->index, now, std::nullopt);
+  const doc::Collection* target = doc::collection_by_id_or_name(collections, collection);
+  detail::RefSet seed;
+  for (const doc::Variable& v : now.variables.variables) {
+    const bool in_it = v.collection == collection || (target && (v.collection == target->id || v.collection == target->name));
+    if (!in_it) continue;
+    seed.insert(v.id);
+    seed.insert(v.name);
+  }
+  return detail::layers_for_references(memo_->index, now, detail::with_aliases(now.variables, std::move(seed)));
 }
 
 }  // namespace sketvane::engine
