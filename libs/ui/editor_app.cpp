@@ -316,6 +316,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // Control clients are answered first, from the state the last frame left.
   control::process_control_requests(*this, control_state, frame, control_services);
   process_window_requests(*this);
+  follow_present_documents(*this, frame.time);
   // This window's canvas hovers with this window's right panel tab.
   engine::pointer_state(engine).inspect_mode = ui.right_tab == control::kRightTabInspect;
   auto holds_a_tab = [this] {

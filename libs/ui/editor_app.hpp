@@ -28,6 +28,7 @@
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/present/present_state.hpp"
 #include "ui/control/control_methods.hpp"
 #include "ui/dev_mode/dev_mode_state.hpp"
 #include "ui/dialogs/dialog_state.hpp"
@@ -115,21 +116,11 @@ struct PresentOptions {
   friend bool operator==(const PresentOptions&, const PresentOptions&) = default;
 };
 
-// A prototype player's state as far as the requests set it: the frame it
-// starts at, its options and the transient view it resets.
-struct PlayerState {
-  doc::NodeId start = 0;
-  PresentOptions options;
-  float pan_x = 0, pan_y = 0;
-  float fling_x = 0, fling_y = 0;
-  bool zoom_override = false;
-  bool scroll_drag = false;
-};
-
-// The prototype preview pane: a player, the first selected layer and its
-// ancestors up to the page when it opened, and the tab it belongs to.
+// The prototype preview pane: its player, the first selected layer and its
+// ancestors up to the page when it opened, and the tab whose document it
+// follows.
 struct PreviewPane {
-  PlayerState player;
+  PresentState player = present_new(0);
   std::optional<std::vector<doc::NodeId>> selection_path;
   std::uint64_t tab = 0;
 };
@@ -223,7 +214,7 @@ struct UiState {
   bool context_menu_key_request = false;
   bool text_preview_requested = false;
   PresentOptions present_options;
-  std::optional<PlayerState> presenting;
+  std::optional<PresentState> presenting;
   std::optional<PreviewPane> preview;
   std::optional<DevCompare> dev_compare;
   std::optional<BranchReview> branch_review;
@@ -326,7 +317,7 @@ struct InspectSources {
   std::function<base::json::Value(const EditorApp&)> home_recents;
   std::function<base::json::Value(const EditorApp&)> online;
   std::function<base::json::Value(const EditorApp&)> live;
-  std::function<base::json::Value(const PlayerState&)> player;
+  std::function<base::json::Value(const PresentState&)> player;
 };
 
 inline constexpr double kAutosaveSeconds = 1800.0;

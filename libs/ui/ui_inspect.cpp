@@ -10,6 +10,7 @@
 #include "engine/json/arg_writers.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/present/present_report.hpp"
 #include "ui/style_picker/style_lists.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/widget_memory.hpp"
@@ -40,9 +41,9 @@ json::Value present_options_json(const PresentOptions& o) {
                                   {"inspect", json::Value(o.inspect)}});
 }
 
-json::Value player_json(const EditorApp& app, const PlayerState& p) {
+json::Value player_json(const EditorApp& app, const PresentState& p) {
   if (app.inspect_sources.player) return app.inspect_sources.player(p);
-  return json::Value(json::Object{{"start", json::Value(p.start)}, {"options", present_options_json(p.options)}});
+  return present_state_json(p);
 }
 
 std::string_view right_tab_name(int tab) {

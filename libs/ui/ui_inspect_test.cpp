@@ -127,8 +127,8 @@ TEST_F(UiInspectTest, InstalledSourcesAreCopiedInWhole) {
   app->inspect_sources.focus = [](const EditorApp&) {
     return Value(Object{{"region", Value("layers")}, {"keyboard", Value(true)}});
   };
-  app->inspect_sources.player = [](const PlayerState& p) { return Value(Object{{"frame", Value(p.start)}}); };
-  app->ui.presenting = PlayerState{.start = 11};
+  app->inspect_sources.player = [](const PresentState& p) { return Value(Object{{"frame", Value(p.start_frame)}}); };
+  app->ui.presenting = present_new(11);
   const Value state = ui_state_json(*app);
   EXPECT_EQ(key(state, "focus"), R"({"keyboard":true,"region":"layers"})");
   EXPECT_EQ(key(state, "presenter"), R"({"frame":11})");

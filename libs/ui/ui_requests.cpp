@@ -1,5 +1,7 @@
 #include "ui/ui_requests.hpp"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -48,6 +50,20 @@ void expand_ancestors(EditorApp& app, const engine::OpenDoc& tab, const std::vec
   }
 }
 
+// A player at the frame that follows the active tab's document from the
+// start, with the engine's commit steps for frames resized to a screen.
+PresentState new_player(EditorApp& app, doc::NodeId start) {
+  PresentState state = present_new(start);
+  state.commit_steps = app.engine.services().commit;
+  if (const engine::OpenDoc* tab = app.engine.active_tab()) {
+    // The UI clock of the frame being handled; a request handled outside a
+    // frame (a headless caller) starts the clock at 0.
+    const double now = ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0;
+    present_set_document(state, tab->document.shared(), now);
+  }
+  return state;
+}
+
 void start_player(EditorApp& app, const json::Value& args) {
   if (!app.request_hooks.player_window) {
     refuse_unbuilt(app, "proto.present");
@@ -55,7 +71,14 @@ void start_player(EditorApp& app, const json::Value& args) {
   }
   auto start = request_node_id(args, "start");
   if (!start) return;
-  app.ui.presenting = PlayerState{.start = *start, .options = app.ui.present_options};
+  PresentState state = new_player(app, *start);
+  const PresentOptions& o = app.ui.present_options;
+  state.device_frame = o.device_frame;
+  state.show_comments = o.comments;
+  state.hotspot_hints = o.hotspot_hints;
+  state.inspect = o.inspect;
+  state.zoom_mode = o.scale;
+  app.ui.presenting = std::move(state);
 }
 
 void open_preview(EditorApp& app, const json::Value& args) {
@@ -66,7 +89,7 @@ void open_preview(EditorApp& app, const json::Value& args) {
   auto start = request_node_id(args, "start");
   if (!start) return;
   PreviewPane pane;
-  pane.player.start = *start;
+  pane.player = new_player(app, *start);
   if (const engine::OpenDoc* tab = app.engine.active_tab()) {
     pane.tab = tab->id;
     if (!tab->selection.empty()) {
@@ -89,15 +112,17 @@ void set_present_options(EditorApp& app, const json::Value& args) {
   if (auto b = request_bool(args, "hotspotHints")) o.hotspot_hints = *b;
   if (auto b = request_bool(args, "inspect")) o.inspect = *b;
   if (!app.ui.presenting) return;
-  PlayerState& p = *app.ui.presenting;
-  p.options.device_frame = o.device_frame;
-  p.options.hotspot_hints = o.hotspot_hints;
-  p.options.inspect = o.inspect;
-  p.options.scale = o.scale;
-  p.pan_x = p.pan_y = 0;
-  p.fling_x = p.fling_y = 0;
-  p.zoom_override = false;
-  p.scroll_drag = false;
+  PresentState& p = *app.ui.presenting;
+  p.device_frame = o.device_frame;
+  p.hotspot_hints = o.hotspot_hints;
+  p.inspect = o.inspect;
+  p.zoom_mode = o.scale;
+  // The stage starts over: no pan, no scrolling in progress.
+  p.pan.reset();
+  p.fling.reset();
+  p.drag_scroll.reset();
+  p.wheel_velocity.reset();
+  ++p.generation;
 }
 
 void set_panel_widths(EditorApp& app, const json::Value& args) {
@@ -344,6 +369,15 @@ std::pair<float, float> requested_panel_widths(const json::Value& args, std::pai
     r = right ? static_cast<float>(*right) : current.second;
   }
   return {clamp_width(l, 200.0f), clamp_width(r, 240.0f)};
+}
+
+void follow_present_documents(EditorApp& app, double now) {
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab) return;
+  if (app.ui.presenting) present_set_document(*app.ui.presenting, tab->document.shared(), now);
+  if (app.ui.preview && app.ui.preview->tab == tab->id) {
+    present_set_document(app.ui.preview->player, tab->document.shared(), now);
+  }
 }
 
 void handle_ui_requests(EditorApp& app) {

@@ -55,6 +55,12 @@ inline constexpr std::string_view kRenameUnavailable = "Renaming layers is not a
 // queued, then moves the engine's pending notice to the window's notice.
 void handle_ui_requests(EditorApp& app);
 
+// Gives the present window's player, and the preview pane's while the
+// active tab is the one it follows, the active tab's document version
+// (nothing happens while that version is the one they hold). Called once per
+// UI frame before anything is drawn.
+void follow_present_documents(EditorApp& app, double now);
+
 // Argument readers shared by the requests: a key that is missing or holds
 // the wrong type is absent; when `args` is not an object every key is.
 std::optional<doc::NodeId> request_node_id(const base::json::Value& args, std::string_view key);

@@ -248,12 +248,15 @@ TEST_F(UiRequestsTest, ThePlayerAndItsOptions) {
   EXPECT_FALSE(app->ui.presenting);
   ASSERT_TRUE(queue_one("present", obj({{"start", Value("7")}})));
   ASSERT_TRUE(app->ui.presenting);
-  EXPECT_EQ(app->ui.presenting->start, 7u);
-  EXPECT_TRUE(app->ui.presenting->options.comments);
+  EXPECT_EQ(app->ui.presenting->start_frame, 7u);
+  EXPECT_EQ(app->ui.presenting->current_frame, 7u);
+  EXPECT_TRUE(app->ui.presenting->show_comments);
+  EXPECT_EQ(app->ui.presenting->source, app->engine.active_tab()->document.shared())
+      << "it follows the open document from the start";
   // A request without a start leaves the running player alone.
-  app->ui.presenting->pan_x = 30;
+  app->ui.presenting->pan = ScrollPair{30, 0};
   ASSERT_TRUE(queue_one("present", obj({{"start", Value(true)}})));
-  EXPECT_EQ(app->ui.presenting->pan_x, 30);
+  EXPECT_EQ(app->ui.presenting->pan, (ScrollPair{30, 0}));
 
   ASSERT_TRUE(queue_one("present.options", obj({{"scale", Value("fill")},
                                                 {"deviceFrame", Value(false)},
@@ -264,9 +267,9 @@ TEST_F(UiRequestsTest, ThePlayerAndItsOptions) {
   EXPECT_FALSE(o.device_frame);
   EXPECT_FALSE(o.inspect);   // 1 is no boolean
   EXPECT_TRUE(o.comments);   // not this request's to change
-  EXPECT_EQ(app->ui.presenting->options.scale, 2);
-  EXPECT_FALSE(app->ui.presenting->options.device_frame);
-  EXPECT_EQ(app->ui.presenting->pan_x, 0);  // the view starts over
+  EXPECT_EQ(app->ui.presenting->zoom_mode, 2);
+  EXPECT_FALSE(app->ui.presenting->device_frame);
+  EXPECT_FALSE(app->ui.presenting->pan);  // the view starts over
   ASSERT_TRUE(queue_one("present.options", obj({{"scale", Value("Fill")}})));
   EXPECT_EQ(o.scale, 2);
 }
@@ -278,8 +281,8 @@ TEST_F(UiRequestsTest, ThePreviewPaneRemembersTheSelectionPath) {
   app->ui.present_options.device_frame = false;
   ASSERT_TRUE(queue_one("preview", obj({{"start", Value(frame)}})));
   ASSERT_TRUE(app->ui.preview);
-  EXPECT_EQ(app->ui.preview->player.start, frame);
-  EXPECT_TRUE(app->ui.preview->player.options.device_frame);  // its own defaults
+  EXPECT_EQ(app->ui.preview->player.start_frame, frame);
+  EXPECT_TRUE(app->ui.preview->player.device_frame);  // its own defaults
   EXPECT_EQ(app->ui.preview->tab, app->engine.active_tab()->id);
   const std::vector<std::uint64_t> path = {rect, frame, *app->engine.active_tab()->page};
   EXPECT_EQ(app->ui.preview->selection_path, path);

@@ -9,6 +9,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/devmode/inspect_document.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/core/dispatch.hpp"
@@ -559,6 +560,25 @@ TEST_F(ControlTest, ReviewPicksNeedAnOpenReviewAndKnownSides) {
   Outcome o = call("ui.set", R"({"branchReviewPicks":{"a":"main","b":"both","c":"branch"}})");
   EXPECT_EQ(text_of(o), "error: branchReviewPicks: \"branch\" or \"main\"");
   EXPECT_EQ(json::to_string(app_->ui.branch_review->pick), R"({"a":"main"})") << "members before it keep their pick";
+}
+
+TEST_F(ControlTest, PresentScrollGoesThroughTheShownFramesRange) {
+  doc::Document d;
+  const doc::NodeId list = *doc::insert_new_node(d, 1, doc::NodeKind::Frame{}, "List", 0, 0, 100, 100);
+  ASSERT_TRUE(doc::insert_new_node(d, list, doc::NodeKind::Rectangle{}, "Tall", 0, 0, 100, 700));
+  d.get_node_mut(list)->rare_mut().overflow = doc::Overflow::Vertical;
+  app_->ui.presenting = present_new(list);
+  Outcome o = call("ui.set", R"({"presentScroll":[0,5000]})");
+  EXPECT_EQ(text_of(o),
+            "error: presentScroll takes [x, y], two finite numbers, for a frame that is shown")
+      << "no version of the document yet";
+  present_set_document(*app_->ui.presenting, std::make_shared<const doc::Document>(d), 0);
+  o = call("ui.set", R"({"presentScroll":[0,5000]})");
+  ASSERT_TRUE(o) << o.error();
+  EXPECT_EQ(json::to_string(*o->find("presenter")->find("scroll")), "[0.0,600.0]");
+  EXPECT_EQ(json::to_string(*o->find("presenter")->find("scrollRange")), "[0.0,600.0]");
+  EXPECT_FALSE(call("ui.set", R"({"presentScroll":[0,"x"]})"));
+  EXPECT_EQ(app_->ui.presenting->scroll_offsets[list], (ScrollPair{0, 600}));
 }
 
 // ---- ui.pointer

@@ -266,7 +266,7 @@ Step comment_edit(EditorApp& app, ControlContext&, const json::Value& v) {
 Step present_comments(EditorApp& app, ControlContext&, const json::Value& v) {
   if (!v.is_bool()) return done();
   app.ui.present_options.comments = v.as_bool();
-  if (app.ui.presenting) app.ui.presenting->options.comments = v.as_bool();
+  if (app.ui.presenting) app.ui.presenting->show_comments = v.as_bool();
   return done();
 }
 
@@ -347,7 +347,14 @@ Step preview(EditorApp& app, ControlContext&, const json::Value& v) {
 Step present_scroll(EditorApp& app, ControlContext&, const json::Value& v) {
   if (!v.is_array()) return done();
   if (!app.ui.presenting && !app.ui.preview) return std::unexpected(std::string("nothing is presented"));
-  return not_here("presentScroll", "scroll offsets in the player");
+  const json::ArrayView xy = v.as_array();
+  const std::optional<double> x = xy.size() == 2 ? xy[0].number_as_f64() : std::nullopt;
+  const std::optional<double> y = xy.size() == 2 ? xy[1].number_as_f64() : std::nullopt;
+  PresentState& player = app.ui.presenting ? *app.ui.presenting : app.ui.preview->player;
+  if (!x || !y || !set_current_scroll(player, *x, *y)) {
+    return std::unexpected(std::string("presentScroll takes [x, y], two finite numbers, for a frame that is shown"));
+  }
+  return done();
 }
 
 // ---- styles, colour profile, export

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "base/json/value.hpp"
-#include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "doc/variables/expr_eval.hpp"
@@ -64,7 +66,7 @@ std::optional<VariableValue> value_for_variable(VariableType type, const Variabl
       if (text) return value;
       if (boolean) return VariableValue{VariableValue::String{boolean->value ? "true" : "false"}};
       if (number && std::isfinite(number->value)) {
-        return VariableValue{VariableValue::String{base::json::to_string(base::json::Value::f64_or_null(number->value))}};
+        return VariableValue{VariableValue::String{fmt::format("{}", number->value)}};
       }
       return std::nullopt;
     case VariableType::Boolean:
@@ -88,7 +90,7 @@ bool player_set_variable(doc::Document& document, doc::NodeId source, std::strin
     next = value_for_variable(found->resolved_type, *value);
   }
   if (!next) return false;
-  const std::size_t at = static_cast<std::size_t>(found - document.variables.variables.data());
+  const std::size_t at = static_cast<std::size_t>(found - std::as_const(document.variables.variables).data());
   const doc::Document before = document.clone_parts();
   doc::Variable& target = document.variables.variables.edit()[at];
   for (auto& [mode, held] : target.values) held = *next;

@@ -26,13 +26,6 @@ std::optional<std::uint8_t> present_scale_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-PresentState new_present_state(doc::NodeId frame) {
-  PresentState state;
-  state.current_frame = frame;
-  state.start_frame = frame;
-  return state;
-}
-
 void open_cursor_chat(CursorChatBox& box, std::string_view current_message) {
   if (box.open && box.focus_requested) return;
   box.open = true;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Small pieces that the handler of UI requests and the editor frame use:
-// the scale mode a presentation request names, a fresh presentation player
-// state, the cursor-chat box opening, the body of the "toolbar" panel and
+// the scale mode a presentation request names, the cursor-chat box opening, the body of the "toolbar" panel and
 // the toast's text.
 
 #include <array>
@@ -23,44 +22,6 @@ namespace sketvane::ui {
 // "fit" 0, "fitWidth" 1, "fill" 2, "actual" 3, exactly as written; none
 // for any other text.
 std::optional<std::uint8_t> present_scale_from_name(std::string_view name);
-
-// A wait of a prototype's "after delay" trigger: the layer it starts from
-// and when it fires (seconds on the player's clock).
-struct PresentWait {
-  doc::NodeId node = 0;
-  double due = 0;
-  friend bool operator==(const PresentWait&, const PresentWait&) = default;
-};
-
-// The presentation player's state for one played prototype.
-struct PresentState {
-  doc::NodeId current_frame = 0;
-  doc::NodeId start_frame = 0;
-  // Frames to go Back to, the last one first to return to.
-  std::vector<doc::NodeId> back_history;
-  // Overlays open over the current frame, bottom first.
-  std::vector<doc::NodeId> overlay_stack;
-  // Per frame: its scroll offset and how far it can scroll (x, y).
-  std::map<doc::NodeId, std::array<double, 2>> scroll_offsets;
-  std::map<doc::NodeId, std::array<double, 2>> scroll_ranges;
-  // Layers of the current frame that react to the pointer.
-  std::vector<doc::NodeId> hotspots;
-  std::vector<PresentWait> pending_waits;
-  std::optional<doc::NodeId> inspected;
-  // The velocity of an inertial scroll in progress (points per second).
-  std::optional<std::array<double, 2>> inertial_scroll;
-  double zoom = 1;
-  bool device_frame = true;
-  bool hotspot_hints = true;
-  bool comments = false;
-  bool inspect = false;
-  bool gamepad = false;
-  friend bool operator==(const PresentState&, const PresentState&) = default;
-};
-
-// A fresh state that plays `frame`, which is both its current and its
-// start frame.
-PresentState new_present_state(doc::NodeId frame);
 
 // The cursor-chat text box: open or not, its text, and a request to take
 // keyboard focus on the next frame (the box clears it when it takes it).

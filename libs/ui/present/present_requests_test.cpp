@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "ui/present/present_state.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 #include "ui/translate.hpp"
 
@@ -18,16 +19,17 @@ TEST(PresentRequests, ScaleNamesAreExact) {
 }
 
 TEST(PresentRequests, NewStatePlaysTheFrameFromAFreshStart) {
-  const PresentState s = new_present_state(42);
+  const PresentState s = present_new(42);
   EXPECT_EQ(s.current_frame, 42u);
   EXPECT_EQ(s.start_frame, 42u);
-  EXPECT_TRUE(s.back_history.empty() && s.overlay_stack.empty() && s.hotspots.empty() && s.pending_waits.empty());
-  EXPECT_TRUE(s.scroll_offsets.empty() && s.scroll_ranges.empty());
+  EXPECT_TRUE(s.history.empty() && s.overlays.empty() && s.hotspots.empty() && s.timers.empty());
+  EXPECT_TRUE(s.scroll_offsets.empty() && !s.shown_document);
   EXPECT_EQ(s.inspected, std::nullopt);
-  EXPECT_EQ(s.inertial_scroll, std::nullopt);
+  EXPECT_FALSE(s.fling);
   EXPECT_EQ(s.zoom, 1.0);
+  EXPECT_EQ(s.entered_at, -1.0);
   EXPECT_TRUE(s.device_frame && s.hotspot_hints);
-  EXPECT_FALSE(s.comments || s.inspect || s.gamepad);
+  EXPECT_FALSE(s.show_comments || s.inspect || s.uses_gamepad);
 }
 
 TEST(PresentRequests, CursorChatOpensOnceUntilItTookFocus) {
