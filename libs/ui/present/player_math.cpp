@@ -159,24 +159,36 @@ void fit_frame_to_viewport(doc::Document& document, NodeId frame, double width, 
   w->height = height;
 }
 
+namespace {
+
+// The child list with the fixed children moved last, or none when that is
+// the list as it is.
+std::optional<std::vector<NodeId>> raised_order(const doc::Document& document, const doc::Node& n) {
+  if (n.is(doc::NodeType::Page) || n.children.empty()) return std::nullopt;
+  std::vector<NodeId> moving, fixed;
+  document.find_nodes(n.children, [&](std::size_t i, const doc::Node* child) {
+    (child && is_fixed(*child) ? fixed : moving).push_back(n.children[i]);
+  });
+  if (fixed.empty()) return std::nullopt;
+  moving.insert(moving.end(), fixed.begin(), fixed.end());
+  if (std::equal(moving.begin(), moving.end(), n.children.begin(), n.children.end())) return std::nullopt;
+  return moving;
+}
+
+}  // namespace
+
 void raise_fixed_children(doc::Document& document) {
   std::vector<std::pair<NodeId, std::vector<NodeId>>> reorders;
   document.nodes().for_each([&](NodeId id, const doc::NodeRef& ref) {
-    const doc::Node& n = ref.get();
-    if (n.is(doc::NodeType::Page) || n.children.empty()) return;
-    std::vector<NodeId> moving, fixed;
-    bool any_fixed = false;
-    document.find_nodes(n.children, [&](std::size_t i, const doc::Node* child) {
-      const bool f = child && is_fixed(*child);
-      any_fixed = any_fixed || f;
-      (f ? fixed : moving).push_back(n.children[i]);
-    });
-    if (!any_fixed) return;
-    moving.insert(moving.end(), fixed.begin(), fixed.end());
-    if (std::equal(moving.begin(), moving.end(), n.children.begin(), n.children.end())) return;
-    reorders.emplace_back(id, std::move(moving));
+    if (auto order = raised_order(document, ref.get())) reorders.emplace_back(id, std::move(*order));
   });
   for (auto& [id, order] : reorders) document.get_node_mut(id)->children = doc::ChildList(order);
+}
+
+void raise_fixed_children_of(doc::Document& document, NodeId layer) {
+  const doc::Node* n = document.node(layer);
+  if (!n) return;
+  if (auto order = raised_order(document, *n)) document.get_node_mut(layer)->children = doc::ChildList(*order);
 }
 
 TransitionPlacement transition_offsets(std::uint8_t kind, std::uint8_t direction, double p) {

@@ -66,6 +66,8 @@ void fit_frame_to_viewport(doc::Document& document, NodeId frame, double width, 
 // every layer's child list (pages excepted), so they paint above what
 // scrolls under them. Lists already in that order are left untouched.
 void raise_fixed_children(doc::Document& document);
+// The same for one layer's child list.
+void raise_fixed_children_of(doc::Document& document, NodeId layer);
 
 // Where the departing and the arriving frame sit during a transition.
 // Offsets are fractions of the frame's width and height.

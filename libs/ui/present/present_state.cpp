@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/prototype/prototype.hpp"
+#include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/props/screen_fit.hpp"
 #include "ui/present/present_actions.hpp"
@@ -130,7 +131,58 @@ void present_set_document(PresentState& state, std::shared_ptr<const doc::Docume
   ++state.generation;
 }
 
-void rebuild_shown_document(PresentState& state) {
+namespace {
+
+// Whether a layer changed only in what the derivation does not read.
+bool derivation_reads_the_same(const doc::Node& before, const doc::Node& now) {
+  if (before.type() != now.type()) return false;
+  if (!std::equal(before.children.begin(), before.children.end(), now.children.begin(), now.children.end())) {
+    return false;
+  }
+  if (!before.rare_fields.same_record(now.rare_fields)) {
+    const doc::NodeRare& a = before.rare();
+    const doc::NodeRare& b = now.rare();
+    if (a.scroll_position != b.scroll_position || a.interactions != b.interactions) return false;
+  }
+  const auto* ia = before.as<doc::NodeKind::Instance>();
+  const auto* ib = now.as<doc::NodeKind::Instance>();
+  return !ia || ia->component == ib->component;
+}
+
+bool rebuild_from_the_last_derivation(PresentState& state) {
+  if (!state.shown_document || !state.shown_base || state.responsive_size) return false;
+  const doc::NodeMap& before = state.shown_base->nodes();
+  const doc::NodeMap& now = state.player_document->nodes();
+  const std::uint64_t limit = std::max<std::uint64_t>(1024, now.size() / 16);
+  const auto changed = doc::changed_node_ids(before, now, limit);
+  if (!changed) return false;
+  for (NodeId id : *changed) {
+    const doc::NodeRef* a = before.find(id);
+    const doc::NodeRef* b = now.find(id);
+    if (!a || !b || !derivation_reads_the_same(a->get(), b->get())) return false;
+  }
+  doc::Document shown = *state.player_document;
+  shown.changed.clear();
+  const doc::Document& last = *state.shown_document;
+  for (NodeId id : state.shown_derived) {
+    if (std::binary_search(changed->begin(), changed->end(), id)) continue;
+    if (const doc::NodeRef* r = last.node_ref(id)) shown.put_node(*r, true);
+  }
+  for (NodeId id : *changed) {
+    if (auto u = instance_interactions(shown, id)) shown.get_node_mut(id)->rare_mut().interactions = std::move(u->second);
+    raise_fixed_children_of(shown, id);
+  }
+  state.shown_derived = shown.changed.sorted();
+  state.shown_base = state.player_document;
+  state.shown_document = std::make_shared<const doc::Document>(std::move(shown));
+  return true;
+}
+
+}  // namespace
+
+void rebuild_shown_document_fully(PresentState& state) {
+  state.shown_base.reset();
+  state.shown_derived.clear();
   if (!state.player_document) {
     state.shown_document.reset();
     state.uses_gamepad = false;
@@ -138,6 +190,7 @@ void rebuild_shown_document(PresentState& state) {
     return;
   }
   doc::Document shown = *state.player_document;
+  shown.changed.clear();
   if (state.responsive_size) {
     engine::props::fit_frame_to_screen(shown, state.current_frame, state.responsive_size->x,
                                        state.responsive_size->y, state.commit_steps);
@@ -145,8 +198,20 @@ void rebuild_shown_document(PresentState& state) {
   sync_instance_interactions(shown);
   raise_fixed_children(shown);
   state.uses_gamepad = shown.uses_gamepad_keys();
+  if (!state.responsive_size) {
+    state.shown_derived = shown.changed.sorted();
+    state.shown_base = state.player_document;
+  }
   state.shown_document = std::make_shared<const doc::Document>(std::move(shown));
   ++state.generation;
+}
+
+void rebuild_shown_document(PresentState& state) {
+  if (state.player_document && rebuild_from_the_last_derivation(state)) {
+    ++state.generation;
+    return;
+  }
+  rebuild_shown_document_fully(state);
 }
 
 std::shared_ptr<const doc::Document> render_document(PresentState& state) {

@@ -172,6 +172,11 @@ struct PresentState {
   std::shared_ptr<const doc::Document> player_document;
   std::shared_ptr<const doc::Document> shown_document;
   std::shared_ptr<const doc::Document> render_cache;
+  // The player document the shown one was derived from, and the layers the
+  // derivation wrote: the next derivation starts from them, so a change of
+  // a few layers costs those layers.
+  std::shared_ptr<const doc::Document> shown_base;
+  std::vector<NodeId> shown_derived;
   std::uint64_t render_generation = 0;
   bool uses_gamepad = false;
 
@@ -249,8 +254,13 @@ void present_set_document(PresentState& state, std::shared_ptr<const doc::Docume
 // Restarts the run at the frame, which becomes the start frame.
 void restart_at(PresentState& state, NodeId frame, double now);
 
-// Derives the shown document from the player document again.
+// Derives the shown document from the player document again. When only
+// a few layers changed since the last derivation, and none of them in what
+// the derivation reads (kind, children, interactions, scroll position, main
+// component), only those are derived again; the result is the same.
 void rebuild_shown_document(PresentState& state);
+// The same derivation from scratch, the reference for the one above.
+void rebuild_shown_document_fully(PresentState& state);
 
 // The document as drawn: the shown one with the scroll offsets and the
 // current frame's viewport applied; cached per generation.

@@ -313,3 +313,77 @@ TEST(PresentActions, ControlScrollIsClampedAndStopsMotion) {
 
 }  // namespace
 }  // namespace sketvane::ui
+
+namespace sketvane::ui {
+namespace {
+
+using namespace testing;
+
+// Every layer of the shown document equals that of a derivation from scratch.
+void expect_same_as_full(const PresentState& s, const char* step) {
+  PresentState full = s;
+  rebuild_shown_document_fully(full);
+  const doc::Document& a = *s.shown_document;
+  const doc::Document& b = *full.shown_document;
+  ASSERT_EQ(a.nodes().size(), b.nodes().size()) << step;
+  b.nodes().for_each([&](NodeId id, const doc::NodeRef& r) {
+    ASSERT_NE(a.node(id), nullptr) << step << " " << id;
+    EXPECT_TRUE(*a.node(id) == r.get()) << step << " layer " << id;
+  });
+  EXPECT_EQ(a.variables, b.variables) << step;
+  EXPECT_EQ(s.uses_gamepad, full.uses_gamepad) << step;
+}
+
+TEST(PresentState, DerivingOnlyTheChangedLayersGivesTheFullDerivation) {
+  Proto p;
+  p.d.variables.collections = {doc::Collection{"c", "Theme", {doc::Mode{"m", "Default"}}, std::nullopt}};
+  doc::Variable alpha;
+  alpha.id = "v";
+  alpha.name = "alpha";
+  alpha.collection = "c";
+  alpha.resolved_type = doc::VariableType::Number;
+  alpha.values = {{"m", doc::VariableValue{doc::VariableValue::Number{100}}}};
+  p.d.variables.variables = {alpha};
+  const NodeId set = p.add(1, doc::NodeKind::ComponentSet{}, "Chip", 2000, 0, 200, 100);
+  const NodeId off = p.add(set, doc::NodeKind::Component{}, "State=Off", 0, 0, 50, 50);
+  const NodeId on = p.add(set, doc::NodeKind::Component{}, "State=On", 100, 0, 50, 50);
+  const NodeId screen = p.frame("Screen", 0, 0, 400, 800);
+  const NodeId other = p.frame("Other", 500, 0, 400, 800);
+  p.on(off, {Trigger::OnClick{}}, {{Action::ChangeTo{on}}});
+  p.on(on, {Trigger::OnClick{}}, {{Action::ChangeTo{off}}});
+  doc::NodeKind::Instance inst;
+  inst.component = off;
+  const NodeId chip = p.add(screen, inst, "Chip", 10, 10, 50, 50);
+  p.on(chip, {Trigger::KeyPress{"Gamepad A"}}, {navigate(other)});
+  const NodeId bar = p.rect(screen, "Bar", 0, 0, 400, 40);
+  const NodeId row = p.rect(screen, "Row", 0, 100, 400, 40);
+  p.node(bar).rare_mut().scroll_position = doc::ScrollPosition::Fixed;
+  p.node(row).rare_mut().bound["opacity"] = "alpha";
+  PresentState s = playing(p, screen);
+  expect_same_as_full(s, "first version");
+  EXPECT_TRUE(s.uses_gamepad);
+  ASSERT_FALSE(s.shown_derived.empty()) << "the instance and the raised bar";
+  const ActionContext c{.source = chip};
+  const doc::NodeRef raised = *s.shown_document->node_ref(screen);
+  ASSERT_TRUE(run_prototype_actions(s, {Action::SetVariable{"alpha", doc::VariableValue{doc::VariableValue::Number{40}}, {}}}, c, 0));
+  expect_same_as_full(s, "set variable");
+  EXPECT_TRUE(s.shown_document->node_ref(screen)->same_record(raised)) << "derived again only where it changed";
+  EXPECT_FLOAT_EQ(s.shown_document->node(row)->opacity, 0.4f);
+  ASSERT_TRUE(run_prototype_actions(s, {Action::ChangeTo{on}}, c, 0));
+  expect_same_as_full(s, "change to");
+  ASSERT_TRUE(run_prototype_actions(s, navigate(other), c, 0));
+  expect_same_as_full(s, "navigate");
+  // The editor's next versions: a plain edit, then one of an interaction.
+  p.node(row).name = "Renamed";
+  present_set_document(s, p.share(), 5);
+  expect_same_as_full(s, "renamed");
+  p.on(on, {Trigger::MouseEnter{}}, {back()});
+  present_set_document(s, p.share(), 6);
+  expect_same_as_full(s, "a component's new interaction");
+  p.node(row).rare_mut().scroll_position = doc::ScrollPosition::Fixed;
+  present_set_document(s, p.share(), 7);
+  expect_same_as_full(s, "a new fixed layer");
+}
+
+}  // namespace
+}  // namespace sketvane::ui
