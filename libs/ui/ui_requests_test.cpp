@@ -8,6 +8,9 @@
 #include <functional>
 
 #include "base/json/writer.hpp"
+#include "engine/devmode/inspect_document.hpp"
+#include "ui/present/present_actions.hpp"
+#include "ui/present/present_report.hpp"
 #include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
@@ -272,6 +275,34 @@ TEST_F(UiRequestsTest, ThePlayerAndItsOptions) {
   EXPECT_FALSE(app->ui.presenting->pan);  // the view starts over
   ASSERT_TRUE(queue_one("present.options", obj({{"scale", Value("Fill")}})));
   EXPECT_EQ(o.scale, 2);
+}
+
+// Playing changes variables, modes and variants on the player's own copies:
+// the open document's undo steps and unsaved state stay as they were.
+TEST_F(UiRequestsTest, PlayingLeavesTheOpenDocumentAsItWas) {
+  app->request_hooks.player_window = true;
+  const std::uint64_t frame = create(*app, "frame", {{"width", Value(100)}, {"height", Value(100)}});
+  ASSERT_TRUE(app->run_command("variable.createCollection",
+                               obj({{"name", Value("Theme")}, {"modes", Value(base::json::Array{Value("Light"), Value("Dark")})}})));
+  ASSERT_TRUE(app->run_command("variable.create", obj({{"collection", Value("Theme")},
+                                                       {"name", Value("count")},
+                                                       {"type", Value("number")},
+                                                       {"value", Value(1)}})));
+  const std::string before = base::json::to_string(engine::inspect_document(app->engine, 8, true));
+  ASSERT_TRUE(queue_one("present", obj({{"start", Value(frame)}})));
+  ASSERT_TRUE(app->ui.presenting);
+  PresentState& s = *app->ui.presenting;
+  const ActionContext c{.source = frame};
+  EXPECT_TRUE(run_prototype_actions(
+      s, {doc::Action::SetVariable{"count", doc::VariableValue{doc::VariableValue::Number{5}}, std::nullopt}}, c, 0));
+  EXPECT_TRUE(run_prototype_actions(s, {doc::Action::SetVariableMode{"Theme", "Dark"}}, c, 0));
+  EXPECT_EQ(base::json::to_string(engine::inspect_document(app->engine, 8, true)), before);
+  // The next version of the document resets what playing changed.
+  ASSERT_TRUE(app->run_command("node.set", obj({{"ids", Value(base::json::Array{Value(frame)})}, {"name", Value("Home")}})));
+  follow_present_documents(*app, 3);
+  EXPECT_EQ(s.current_frame, frame);
+  EXPECT_EQ(s.player_document->variables, app->engine.active_tab()->document->variables);
+  EXPECT_EQ(base::json::to_string(*present_state_json(s).find("name")), R"("Home")");
 }
 
 TEST_F(UiRequestsTest, ThePreviewPaneRemembersTheSelectionPath) {

@@ -170,6 +170,12 @@ TEST(PlayerVariables, PlayingNeverTouchesTheEditorsVersionAndRestartRestoresIt) 
   EXPECT_FLOAT_EQ(editor->node(bound)->opacity, 1.0f);
   EXPECT_EQ(editor->variables, v.d.variables);
   EXPECT_FALSE(editor->node(1)->rare().var_modes.contains("c"));
+  // A new version of the document keeps the frame and resets the variables.
+  v.node(v.box).name = "Renamed";
+  present_set_document(s, v.share(), 1);
+  EXPECT_EQ(s.current_frame, v.screen);
+  EXPECT_EQ(s.player_document->variables, v.d.variables);
+  EXPECT_TRUE(run_prototype_actions(s, {Action::SetVariable{"alpha", num(20), std::nullopt}}, c, 0));
   restart_at(s, v.screen, 1);
   EXPECT_EQ(s.player_document->variables, v.d.variables);
   EXPECT_FLOAT_EQ(s.shown_document->node(bound)->opacity, 1.0f);
