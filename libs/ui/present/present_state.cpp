@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/prototype/prototype.hpp"
+#include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/props/screen_fit.hpp"
@@ -364,6 +365,27 @@ bool schedule_interaction(PresentState& state, NodeId layer, std::size_t index, 
     }
   }
   return fire_interaction(state, layer, index, hotspot, now);
+}
+
+std::vector<NodeId> scrollables_under(const PresentState& state, const doc::Document& document, NodeId root,
+                                      const StagePlacement& placement, float x, float y) {
+  std::vector<NodeId> out;
+  for (NodeId id : doc::subtree_ids(document, root)) {
+    const doc::Node* n = document.node(id);
+    if (!n || !n->visible || n->rare().overflow == doc::Overflow::None) continue;
+    const auto b = doc::world_bounds(document, id);
+    if (!b) continue;
+    const double x0 = (b->x0 - placement.origin_x) * placement.zoom + placement.offset_x;
+    const double y0 = (b->y0 - placement.origin_y) * placement.zoom + placement.offset_y;
+    const double x1 = (b->x1 - placement.origin_x) * placement.zoom + placement.offset_x;
+    const double y1 = (b->y1 - placement.origin_y) * placement.zoom + placement.offset_y;
+    if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+    const ScrollPair range = scroll_range(document, id, viewport_of(state, document, id));
+    if (range.x == 0 && range.y == 0) continue;
+    out.push_back(id);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
 }
 
 DueDelay next_after_delay(const PresentState& state, const doc::Document& document, NodeId root, double now) {

@@ -315,6 +315,20 @@ std::uint8_t transition_direction_of(const doc::Transition& transition);
 // inside it.
 void remember_frame_in_sections(PresentState& state, NodeId frame);
 
+// The mapping of the stage: a document point p shows at
+// (p - origin) x zoom + offset on screen.
+struct StagePlacement {
+  double origin_x = 0, origin_y = 0;
+  float offset_x = 0, offset_y = 0;
+  double zoom = 1;
+};
+
+// The visible layers of the root's subtree that scroll (some range in
+// either axis) and whose bounds on screen hold the point, edges included;
+// the innermost and topmost first.
+std::vector<NodeId> scrollables_under(const PresentState& state, const doc::Document& document, NodeId root,
+                                      const StagePlacement& placement, float x, float y);
+
 // The frame of the topmost open overlay, else the current frame.
 NodeId interactive_root(const PresentState& state);
 

@@ -170,6 +170,29 @@ TEST(PresentState, HoldsNeedAHotspotAndAPerformedAction) {
   EXPECT_FALSE(fire_interaction(s, f.button, 7, {}, 2)) << "an index out of range";
 }
 
+TEST(PresentState, ScrollablesUnderThePointInnermostFirst) {
+  Proto p;
+  const NodeId outer = p.frame("Outer", 0, 0, 400, 400);
+  const NodeId inner = p.frame("Inner", 0, 100, 200, 200, outer);
+  const NodeId still = p.frame("Still", 200, 100, 200, 200, outer);
+  p.rect(outer, "Long", 0, 0, 400, 900);
+  p.rect(inner, "Long", 0, 0, 200, 500);
+  p.scrolls(outer);
+  p.scrolls(inner);
+  p.scrolls(still);
+  PresentState s = playing(p, outer);
+  // The stage shows the frame at half size, 10 points in.
+  const StagePlacement stage{.origin_x = 0, .origin_y = 0, .offset_x = 10, .offset_y = 10, .zoom = 0.5};
+  const auto& d = *s.shown_document;
+  EXPECT_EQ(scrollables_under(s, d, outer, stage, 60, 70), (std::vector<NodeId>{inner, outer}));
+  EXPECT_EQ(scrollables_under(s, d, outer, stage, 160, 70), (std::vector<NodeId>{outer})) << "nothing to scroll in Still";
+  EXPECT_EQ(scrollables_under(s, d, outer, stage, 110, 60), (std::vector<NodeId>{inner, outer})) << "edges count";
+  EXPECT_TRUE(scrollables_under(s, d, outer, stage, 300, 300).empty());
+  p.node(inner).visible = false;
+  PresentState h = playing(p, outer);
+  EXPECT_EQ(scrollables_under(h, *h.shown_document, outer, stage, 60, 70), (std::vector<NodeId>{outer}));
+}
+
 // ---- actions
 
 TEST(PresentActions, NavigationAndBack) {
