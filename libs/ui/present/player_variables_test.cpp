@@ -18,17 +18,6 @@ VariableValue num(double v) { return {VariableValue::Number{v}}; }
 VariableValue text(std::string v) { return {VariableValue::String{std::move(v)}}; }
 VariableValue flag(bool v) { return {VariableValue::Boolean{v}}; }
 
-doc::Variable variable(std::string id, std::string name, VariableType type, doc::VariableValues values,
-                       std::string collection = "c") {
-  doc::Variable v;
-  v.id = std::move(id);
-  v.name = std::move(name);
-  v.collection = std::move(collection);
-  v.resolved_type = type;
-  v.values = std::move(values);
-  return v;
-}
-
 // A page with a theme collection (Light, Dark) and a few variables.
 struct Vars : Proto {
   NodeId screen = frame("Screen", 0, 0, 400, 800);
@@ -38,10 +27,10 @@ struct Vars : Proto {
     d.variables.collections = {doc::Collection{"c", "Theme", {{"light", "Light"}, {"Dark", "Other"}, {"dark", "Dark"}},
                                                std::nullopt}};
     d.variables.variables = {
-        variable("v1", "count", VariableType::Number, {{"light", num(2)}, {"dark", num(2)}}),
-        variable("v2", "label", VariableType::String, {{"light", text("a")}}),
-        variable("count", "shadow", VariableType::Number, {{"light", num(9)}}),
-        variable("v4", "alpha", VariableType::Number, {{"light", num(100)}, {"Dark", num(25)}, {"dark", num(50)}}),
+        make_variable("v1", "count", VariableType::Number, {{"light", num(2)}, {"dark", num(2)}}),
+        make_variable("v2", "label", VariableType::String, {{"light", text("a")}}),
+        make_variable("count", "shadow", VariableType::Number, {{"light", num(9)}}),
+        make_variable("v4", "alpha", VariableType::Number, {{"light", num(100)}, {"Dark", num(25)}, {"dark", num(50)}}),
     };
   }
   doc::Expr expr(std::string_view source) { return *doc::parse_expr(source, d.variables); }

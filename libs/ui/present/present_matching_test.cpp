@@ -118,14 +118,7 @@ TEST(PresentMatching, AHoverHoldIsUndoneWhenThePointerLeaves) {
 
 TEST(PresentMatching, APressHoldRestoresVariablesOnRelease) {
   Screens p;
-  p.d.variables.collections = {doc::Collection{"c", "Theme", {doc::Mode{"m", "Default"}}, std::nullopt}};
-  doc::Variable count;
-  count.id = "v";
-  count.name = "count";
-  count.collection = "c";
-  count.resolved_type = doc::VariableType::Number;
-  count.values = {{"m", doc::VariableValue{doc::VariableValue::Number{1}}}};
-  p.d.variables.variables = {count};
+  p.number_variable("count", 1);
   Action set{Action::SetVariable{"count", doc::VariableValue{doc::VariableValue::Number{5}}, std::nullopt}};
   p.on(p.button, {Trigger::OnPress{}}, {set});
   PresentState s = playing(p, p.home);

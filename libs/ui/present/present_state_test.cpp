@@ -359,14 +359,7 @@ void expect_same_as_full(const PresentState& s, const char* step) {
 
 TEST(PresentState, DerivingOnlyTheChangedLayersGivesTheFullDerivation) {
   Proto p;
-  p.d.variables.collections = {doc::Collection{"c", "Theme", {doc::Mode{"m", "Default"}}, std::nullopt}};
-  doc::Variable alpha;
-  alpha.id = "v";
-  alpha.name = "alpha";
-  alpha.collection = "c";
-  alpha.resolved_type = doc::VariableType::Number;
-  alpha.values = {{"m", doc::VariableValue{doc::VariableValue::Number{100}}}};
-  p.d.variables.variables = {alpha};
+  p.number_variable("alpha", 100);
   const NodeId set = p.add(1, doc::NodeKind::ComponentSet{}, "Chip", 2000, 0, 200, 100);
   const NodeId off = p.add(set, doc::NodeKind::Component{}, "State=Off", 0, 0, 50, 50);
   const NodeId on = p.add(set, doc::NodeKind::Component{}, "State=On", 100, 0, 50, 50);

@@ -56,7 +56,25 @@ struct Proto {
     page->prototype.color = std::move(color);
     page->prototype.rotation = landscape ? doc::DeviceRotation::Landscape : doc::DeviceRotation::Portrait;
   }
+  // One collection "c" ("Theme") with the single mode "m" and one number
+  // variable "v" of that name and value.
+  void number_variable(std::string name, double value) {
+    d.variables.collections = {doc::Collection{"c", "Theme", {doc::Mode{"m", "Default"}}, std::nullopt}};
+    d.variables.variables = {make_variable("v", std::move(name), doc::VariableType::Number,
+                                           {{"m", doc::VariableValue{doc::VariableValue::Number{value}}}})};
+  }
   std::shared_ptr<const doc::Document> share() const { return std::make_shared<const doc::Document>(d); }
+
+  static doc::Variable make_variable(std::string id, std::string name, doc::VariableType type,
+                                     doc::VariableValues values, std::string collection = "c") {
+    doc::Variable v;
+    v.id = std::move(id);
+    v.name = std::move(name);
+    v.collection = std::move(collection);
+    v.resolved_type = type;
+    v.values = std::move(values);
+    return v;
+  }
 };
 
 inline Action navigate(NodeId dest, bool preserve_scroll = false) { return {Action::Navigate{dest, preserve_scroll}}; }
