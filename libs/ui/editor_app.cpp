@@ -40,6 +40,7 @@
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/overlays/selection_facts.hpp"
+#include "ui/prototype/proto_canvas.hpp"
 #include "ui/panel_edges.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
@@ -836,6 +837,7 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     for (const FrameTitleHit& hit : frame_titles) labels.push_back({hit.node, hit.corners});
     annotation_cards(ctx, shapes, ui.annotation_cards, ui.dev_mode.canvas_annotation_filter, ui.right_tab == 2,
                      ui.presenting.has_value());
+    proto_canvas_overlay(*this, shapes);
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
                        memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));

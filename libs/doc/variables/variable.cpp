@@ -1,6 +1,8 @@
 #include "doc/variables/variable.hpp"
 #include "doc/variables/variable_default.hpp"
 
+#include <algorithm>
+
 #include "base/overloaded.hpp"
 #include "doc/values/value_text.hpp"
 #include "doc/variables/expr_names.hpp"
@@ -181,6 +183,16 @@ VariableValue variable_value_or_default(const Variables& variables, const Variab
   }
   if (value && std::holds_alternative<VariableValue::Color>(value->value)) return *value;
   return {VariableValue::Color{Color{0, 0, 0, 1}}};
+}
+
+Expr default_condition(const Variables& variables) {
+  if (variables.variables.empty()) return Expr::boolean(true);
+  const auto boolean = std::find_if(variables.variables.begin(), variables.variables.end(), [](const Variable& v) {
+    return v.resolved_type == VariableType::Boolean;
+  });
+  const Variable& chosen = boolean != variables.variables.end() ? *boolean : variables.variables.front();
+  return Expr::op(ExprOp::Equals,
+                  {Expr::alias(chosen.id), Expr{Expr::Value{variable_value_or_default(variables, chosen)}}});
 }
 
 }  // namespace sketvane::doc

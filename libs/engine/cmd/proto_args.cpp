@@ -156,17 +156,6 @@ std::expected<std::optional<doc::Expr>, CommandError> condition_from_json(const 
   return std::optional<doc::Expr>(std::move(condition));
 }
 
-doc::Expr default_condition(const doc::Variables& variables) {
-  if (variables.variables.empty()) return doc::Expr::boolean(true);
-  const auto boolean = std::find_if(variables.variables.begin(), variables.variables.end(), [](const doc::Variable& v) {
-    return v.resolved_type == doc::VariableType::Boolean;
-  });
-  const doc::Variable& chosen = boolean != variables.variables.end() ? *boolean : variables.variables.front();
-  return doc::Expr::op(doc::ExprOp::Equals,
-                       {doc::Expr::alias(chosen.id),
-                        doc::Expr{doc::Expr::Value{doc::variable_value_or_default(variables, chosen)}}});
-}
-
 std::expected<Value, CommandError> expr_to_json_value(std::string_view command, const doc::Expr& expr) {
   auto v = json::Codec<doc::Expr>::to_value(expr);
   if (!v) return std::unexpected(invalid(command, v.error().message));

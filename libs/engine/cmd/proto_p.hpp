@@ -27,6 +27,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/variables/expr.hpp"
 #include "doc/variables/variable.hpp"
+#include "doc/variables/variable_default.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/registry.hpp"
 
@@ -73,10 +74,8 @@ inline constexpr double kPathEntryLimit = 1000000;
 [[nodiscard]] std::expected<std::optional<doc::Expr>, CommandError> condition_from_json(
     const Engine& engine, std::string_view command, const base::json::Value& args);
 
-// The condition a new else-if block starts with: the first boolean variable
-// (else the first variable) equal to its current value; true without
-// variables.
-doc::Expr default_condition(const doc::Variables& variables);
+// The condition a new else-if block starts with.
+using doc::default_condition;
 
 // The expression in its JSON form.
 [[nodiscard]] std::expected<base::json::Value, CommandError> expr_to_json_value(std::string_view command,

@@ -1,8 +1,11 @@
 #include "ui/canvas/canvas_editor_hooks.hpp"
 
+#include <imgui.h>
+
 #include "engine/cmd/pointer_tools.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/prototype/proto_canvas.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/widget_memory.hpp"
@@ -24,6 +27,18 @@ CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
   };
   h.a11y = editor_canvas_a11y_services(widget_memory(context), app.engine);
   h.engine_cursor = [&app] { return app.engine.overlay.cursor; };
+  // The prototype connections take the pointer before any tool: a press on
+  // a connection handle or a curve, and every frame of a drag.
+  h.proto_canvas_connections = [&app, context](bool canvas_hovered) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ConnectionPointer in{.pointer = {},
+                         .over_canvas = canvas_hovered,
+                         .primary_down = io.MouseDown[0],
+                         .primary_pressed = io.MouseClicked[0],
+                         .primary_released = io.MouseReleased[0]};
+    if (ImGui::IsMousePosValid(&io.MousePos)) in.pointer = Vec2{io.MousePos.x, io.MousePos.y};
+    return proto_canvas_connections(app, widget_memory(context), in);
+  };
   // Called when the pointer is off the canvas and no press holds it: the
   // vector-edit hover and every other hover of the tools end with it, so
   // that nothing stays lit once the pointer has left the canvas or the

@@ -325,7 +325,7 @@ std::optional<ScreenRect> zoom_marquee(const CanvasState& state,
 CanvasStepOutcome canvas_input_step(engine::Engine& engine, CanvasState& state, const CanvasInput& input,
                                     const CanvasHooks& hooks) {
   CanvasStepOutcome outcome;
-  if (hooks.proto_canvas_connections && hooks.proto_canvas_connections()) return outcome;
+  if (hooks.proto_canvas_connections && hooks.proto_canvas_connections(input.hovered)) return outcome;
   state.space_pan = input.space_held && !text_editing(engine) && !input.other_widget_focused;
   import_dropped_files(engine, state, input, hooks);
   if (!input.pointer || !inside(state.canvas_rect, (*input.pointer)[0], (*input.pointer)[1])) {

@@ -79,7 +79,8 @@ struct CanvasHooks {
   std::function<void()> handle_ui_requests;
   std::function<void(std::string text)> set_notice;
   // The overlays that may take the pointer first; true when they used it.
-  std::function<bool()> proto_canvas_connections;
+  // The prototype connections are told whether the canvas is hovered.
+  std::function<bool(bool canvas_hovered)> proto_canvas_connections;
   std::function<bool(float x, float y, bool canvas_hovered)> comment_pins;
   std::function<bool(float x, float y)> guides_panel;
   std::function<bool(float x, float y)> canvas_handles;

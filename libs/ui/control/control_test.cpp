@@ -21,6 +21,7 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/editor_services.hpp"
+#include "ui/prototype/proto_panel.hpp"
 #include "ui/ui_inspect.hpp"
 
 namespace sketvane::ui::control {
@@ -497,6 +498,19 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
          EXPECT_FALSE(a.ui.comments.editing);
        }},
       {R"({"protoEditor":[1,"a"]})", "protoEditor: [layer id, interaction index]", {}},
+      // The interaction editor opens for [layer, index] (index 0 when left
+      // out) and closes for null.
+      {R"({"protoEditor":[7,2]})", "ok", [](const EditorApp&) {
+         EXPECT_EQ(interaction_editor_target(widget_memory(ImGui::GetCurrentContext())),
+                   (InteractionEditorTarget{7, 2}));
+       }},
+      {R"({"protoEditor":[9]})", "ok", [](const EditorApp&) {
+         EXPECT_EQ(interaction_editor_target(widget_memory(ImGui::GetCurrentContext())),
+                   (InteractionEditorTarget{9, 0}));
+       }},
+      {R"({"protoEditor":null})", "ok", [](const EditorApp&) {
+         EXPECT_FALSE(interaction_editor_target(widget_memory(ImGui::GetCurrentContext())));
+       }},
       {R"({"pluginForm":{"command":"x"}})", "pluginForm: {id, command?}", {}},
       {R"({"presentScroll":[0,5000]})", "nothing is presented", {}},
       // The colour profile dialog opens with the profile given, in any case.

@@ -13,6 +13,7 @@
 #include "engine/devmode/annotations.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/prototype/proto_panel.hpp"
 #include "ui/style_picker/style_lists.hpp"
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
@@ -318,11 +319,19 @@ Step collapse_layers(EditorApp& app, ControlContext&, const json::Value& v) {
 // ---- prototype and presentation
 
 Step proto_editor(EditorApp&, ControlContext&, const json::Value& v) {
-  if (v.is_null()) return done();
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  if (v.is_null()) {
+    set_interaction_editor(memory, std::nullopt);
+    return done();
+  }
   auto items = v.if_array();
   const bool good = items && !items->empty() && is_index((*items)[0]) && (items->size() < 2 || is_index((*items)[1]));
   if (!good) return std::unexpected(std::string("protoEditor: [layer id, interaction index]"));
-  return not_here("protoEditor", "interaction editor");
+  const std::size_t index = items->size() < 2 ? 0 : static_cast<std::size_t>((*items)[1].as_u64());
+  // The tab closes it again on its next frame when the layer is not the
+  // first selected one or holds no interaction at that index.
+  set_interaction_editor(memory, InteractionEditorTarget{(*items)[0].as_u64(), index});
+  return done();
 }
 
 Step preview(EditorApp& app, ControlContext&, const json::Value& v) {

@@ -15,6 +15,7 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/i18n/bidi_text.hpp"
+#include "ui/prototype/proto_interactions.hpp"
 #include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
@@ -411,7 +412,7 @@ void prototype_tab(EditorApp& app) {
   const engine::DocHandle document = tab->document;
   const std::optional<doc::NodeId> page = tab->page;
   if (!tab->selection.empty()) {
-    right::unavailable_section("Interactions");
+    prototype_selection_view(app, *document, page, tab->selection);
     return;
   }
   set_interaction_editor(memory(), std::nullopt);

@@ -104,8 +104,8 @@ void responsive_row(float row_height, bool responsive, EditorApp& app);
 void background_row(float row_height, const doc::Color& background, EditorApp& app);
 
 // The Prototype tab's body for this frame. Without a selection: the page's
-// flows and prototype settings. With one, the interaction rows are not in
-// this build: the tab says so.
+// flows and prototype settings; with one, the first selected layer's
+// flow start, interactions and scroll behaviour.
 void prototype_tab(EditorApp& app);
 
 }  // namespace sketvane::ui

@@ -15,6 +15,7 @@
 #include "doc/tree/tree.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/prototype/proto_interactions.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/kit_test_support.hpp"
 
@@ -171,8 +172,11 @@ struct Tab {
   EditorApp app;
   KitFrames ui;
   explicit Tab(const doc::Document& d) : app(engine::Engine::from_document(d), HostHooks{}) {}
+  // Where the panel's left edge lies; room to its left shows the editor.
+  float left = 0;
   void draw() {
     a11y_begin_frame(ui.memory(), false);
+    if (left > 0) ImGui::SetCursorScreenPos({left, 10});
     ImGui::BeginChild("panel", {300, 580});
     prototype_tab(app);
     ImGui::EndChild();
@@ -409,6 +413,186 @@ TEST(PrototypeTab, RotationAndResponsiveAreOneCommandEach) {
   s2.rotation = doc::DeviceRotation::Landscape;
   Tab u(laptop.d);
   EXPECT_FALSE(u.find(A11yRole::Button, "Rotate to portrait"));
+}
+
+
+// ---- the tab with a selection
+
+// Frames A and B, a rectangle R in A and a rectangle Q in B.
+struct Selected {
+  doc::Document d;
+  doc::NodeId a = 0, b = 0, r = 0, q = 0;
+  Selected() {
+    const auto add = [&](doc::NodeId parent, doc::NodeType type, std::string name, double x) {
+      return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), std::move(name), x, 0, 100, 100).value();
+    };
+    a = add(1, doc::NodeType::Frame, "A", 0);
+    b = add(1, doc::NodeType::Frame, "B", 200);
+    r = add(a, doc::NodeType::Rectangle, "R", 10);
+    q = add(b, doc::NodeType::Rectangle, "Q", 210);
+  }
+};
+
+struct SelectedTab : Tab {
+  explicit SelectedTab(const doc::Document& d, std::vector<doc::NodeId> selection) : Tab(d) {
+    app.engine.active_tab()->selection = std::move(selection);
+    app.engine.active_tab()->page = 1;
+    ui.io().DisplaySize = ImVec2(800, 700);
+    left = 480;
+  }
+  const std::vector<doc::Interaction>& interactions(doc::NodeId id) {
+    return app.engine.active_tab()->document->node(id)->rare().interactions;
+  }
+  bool has(A11yRole role, std::string_view label) { return find(role, label).has_value(); }
+};
+
+TEST(PrototypeSelection, SectionsFollowTheFirstSelectedLayer) {
+  const Selected s;
+  struct Case {
+    std::vector<doc::NodeId> selection;
+    bool flow, scroll, position, overflow;
+  };
+  const std::vector<Case> cases = {
+      {{s.a, s.b}, true, true, false, true},  // a top-level frame: only the first counts
+      {{s.r}, false, true, true, false},      // a rectangle in a frame
+  };
+  for (const Case& c : cases) {
+    SelectedTab t(s.d, c.selection);
+    EXPECT_EQ(t.has(A11yRole::Heading, "Flow starting point"), c.flow);
+    EXPECT_EQ(t.has(A11yRole::Heading, "Scroll behavior"), c.scroll);
+    EXPECT_EQ(t.has(A11yRole::ComboBox, "Position"), c.position);
+    EXPECT_EQ(t.has(A11yRole::ComboBox, "Overflow"), c.overflow);
+    EXPECT_TRUE(t.has(A11yRole::Heading, "Interactions"));
+  }
+  doc::Document loose = s.d;
+  const doc::NodeId text =
+      doc::insert_new_node(loose, 1, doc::NodeKind::of_type(doc::NodeType::Text), "T", 900, 0, 10, 10).value();
+  SelectedTab t(loose, {text});
+  EXPECT_FALSE(t.has(A11yRole::Heading, "Scroll behavior")) << "a layer on the page itself";
+  EXPECT_FALSE(t.has(A11yRole::Heading, "Flow starting point"));
+  // A frame in a frame: both rows, and no flow section.
+  doc::Document nested = s.d;
+  const doc::NodeId inner =
+      doc::insert_new_node(nested, s.a, doc::NodeKind::of_type(doc::NodeType::Frame), "I", 20, 20, 10, 10).value();
+  EXPECT_EQ(scroll_rows(nested, inner).position, true);
+  EXPECT_EQ(scroll_rows(nested, inner).overflow, true);
+  SelectedTab n(nested, {inner});
+  EXPECT_FALSE(n.has(A11yRole::Heading, "Flow starting point"));
+}
+
+TEST(PrototypeSelection, AddOpenCloseAndRemoveAnInteraction) {
+  const Selected s;
+  SelectedTab t(s.d, {s.r});
+  ASSERT_TRUE(t.click(A11yRole::Button, "Add interaction"));
+  ASSERT_EQ(t.interactions(s.r).size(), 1u);
+  EXPECT_EQ(t.interactions(s.r)[0].actions, (std::vector<doc::Action>{doc::Action{doc::Action::Navigate{s.b, false}}}))
+      << "to the first frame other than R's own";
+  EXPECT_EQ(t.interactions(s.r)[0].trigger, doc::Trigger{doc::Trigger::OnClick{}});
+  EXPECT_EQ(interaction_editor_target(t.ui.memory()), (InteractionEditorTarget{s.r, 0}));
+  EXPECT_TRUE(t.has(A11yRole::Button, "Close")) << "the editor window is open";
+  EXPECT_TRUE(t.has(A11yRole::Button, "On click: Navigate to B"));
+  // Its row closes and reopens it; so does its close control.
+  ASSERT_TRUE(t.click(A11yRole::Button, "On click: Navigate to B"));
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory()));
+  EXPECT_FALSE(t.has(A11yRole::Button, "Close"));
+  ASSERT_TRUE(t.click(A11yRole::Button, "On click: Navigate to B"));
+  EXPECT_TRUE(interaction_editor_target(t.ui.memory()));
+  ASSERT_TRUE(t.click(A11yRole::Button, "Close"));
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory()));
+  // An index past the list closes it.
+  set_interaction_editor(t.ui.memory(), InteractionEditorTarget{s.r, 3});
+  t.ui.frame(t.body());
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory()));
+  // Another layer's target is closed by this selection.
+  set_interaction_editor(t.ui.memory(), InteractionEditorTarget{s.q, 0});
+  t.ui.frame(t.body());
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory()));
+  const std::size_t steps = t.undo_steps();
+  ASSERT_TRUE(t.click(A11yRole::Button, "Remove interaction"));
+  EXPECT_TRUE(t.interactions(s.r).empty());
+  EXPECT_EQ(t.undo_steps(), steps + 1);
+}
+
+TEST(PrototypeSelection, EscapeClosesTheEditorOnlyWhileNothingHasTheKeyboard) {
+  const Selected s;
+  SelectedTab t(s.d, {s.r});
+  ASSERT_TRUE(t.click(A11yRole::Button, "Add interaction"));
+  t.ui.memory().store(widget_id("proto_key_capture"), true);
+  t.ui.press_key(ImGuiKey_Escape, t.body());
+  EXPECT_TRUE(interaction_editor_target(t.ui.memory())) << "a trigger key is being recorded";
+  t.ui.memory().store(widget_id("proto_key_capture"), false);
+  t.ui.frame(t.body());  // the key is let go
+  t.ui.press_key(ImGuiKey_Escape, t.body());
+  EXPECT_FALSE(interaction_editor_target(t.ui.memory()));
+}
+
+TEST(PrototypeSelection, AMixedSelectionIsReplacedOrClearedInOneStep) {
+  Selected s;
+  s.d.node_mut(s.q).value()->rare_mut().interactions = {doc::Interaction{}};
+  {
+    SelectedTab t(s.d, {s.r, s.q});
+    EXPECT_TRUE(t.has(A11yRole::Button, "Remove all"));
+    EXPECT_FALSE(t.has(A11yRole::Button, "Remove interaction")) << "no rows while mixed";
+    ASSERT_TRUE(t.click(A11yRole::Button, "Remove all"));
+    EXPECT_TRUE(t.interactions(s.r).empty());
+    EXPECT_TRUE(t.interactions(s.q).empty());
+    EXPECT_EQ(t.undo_steps(), 1u);
+    EXPECT_FALSE(t.has(A11yRole::Button, "Remove all")) << "equal lists again";
+  }
+  SelectedTab t(s.d, {s.r, s.q});
+  ASSERT_TRUE(t.click(A11yRole::Button, "Replace with a new interaction"));
+  ASSERT_EQ(t.interactions(s.r).size(), 1u);
+  EXPECT_EQ(t.interactions(s.q), t.interactions(s.r));
+  EXPECT_EQ(t.undo_steps(), 1u);
+  EXPECT_EQ(t.app.engine.active_tab()->undo.back().title, "Replace interactions");
+  EXPECT_EQ(interaction_editor_target(t.ui.memory()), (InteractionEditorTarget{s.r, 0}));
+}
+
+TEST(PrototypeSelection, APickWritesEverySelectedLayerInOneNodeSet) {
+  const Selected s;
+  SelectedTab t(s.d, {s.a, s.b});
+  ASSERT_TRUE(t.click(A11yRole::ComboBox, "Overflow"));
+  ASSERT_TRUE(t.click(A11yRole::MenuItem, "Vertical"));
+  const doc::Document& d = *t.app.engine.active_tab()->document;
+  EXPECT_EQ(d.node(s.a)->rare().overflow, doc::Overflow::Vertical);
+  EXPECT_EQ(d.node(s.b)->rare().overflow, doc::Overflow::Vertical);
+  EXPECT_EQ(t.undo_steps(), 1u);
+  SelectedTab r(s.d, {s.r, s.q});
+  ASSERT_TRUE(r.click(A11yRole::ComboBox, "Position"));
+  ASSERT_TRUE(r.click(A11yRole::MenuItem, "Sticky"));
+  EXPECT_EQ(r.app.engine.active_tab()->document->node(s.q)->rare().scroll_position, doc::ScrollPosition::Sticky);
+}
+
+TEST(InteractionEditorPlacement, TopClampsAndScrollHeights) {
+  EXPECT_EQ(interaction_editor_top(500.0f, 0, 0, 800), 380.0f) << "420 above the screen's bottom";
+  EXPECT_EQ(interaction_editor_top(500.0f, 0, 0, 300), 48.0f) << "but 48 below its top";
+  EXPECT_EQ(interaction_editor_top(std::nullopt, 100, 0, 900), 180.0f) << "without an open row";
+  EXPECT_EQ(interaction_editor_scroll_height(900, 100), 736.0f);
+  EXPECT_EQ(interaction_editor_scroll_height(900, 800), 160.0f);
+}
+
+TEST(InteractionEditorBody, HeadingAndTheAnimationTest) {
+  using doc::Action;
+  doc::Interaction i;
+  EXPECT_EQ(actions_heading(i), "Action");
+  EXPECT_FALSE(interaction_animates(i));
+  i.actions = {Action{Action::OpenUrl{"x"}}};
+  EXPECT_EQ(actions_heading(i), "Action");
+  EXPECT_FALSE(interaction_animates(i));
+  i.actions.push_back(Action{Action::SetVariable{}});
+  EXPECT_EQ(actions_heading(i), "Actions");
+  EXPECT_FALSE(interaction_animates(i));
+  const auto nested = [](int levels) {
+    std::vector<Action> list{Action{Action::Navigate{5, false}}};
+    for (int k = 0; k < levels; ++k)
+      list = {Action{Action::Conditional{{doc::ConditionalBlock{std::nullopt, std::move(list)}}}}};
+    doc::Interaction out;
+    out.actions = std::move(list);
+    return out;
+  };
+  EXPECT_TRUE(interaction_animates(nested(1))) << "in an else block";
+  EXPECT_TRUE(interaction_animates(nested(16)));
+  EXPECT_FALSE(interaction_animates(nested(17)));
 }
 
 }  // namespace
