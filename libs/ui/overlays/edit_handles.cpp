@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/pointer_state.hpp"
 #include "ui/overlays/gap_handles.hpp"
 #include "ui/overlays/selection_box.hpp"
 
@@ -10,7 +11,6 @@ namespace sketvane::ui {
 namespace {
 
 constexpr Rgba kHalo = rgba(255, 255, 255, 255);
-constexpr Rgba kBandFill = rgba(2, 23, 38, 38);  // the accent at 15 %
 
 void knob(ShapeList& out, Vec2 at, float radius) {
   out.add(CircleShape{at, radius + 1, kHalo});
@@ -70,48 +70,50 @@ void paint_crop(const CanvasContext& ctx, ShapeList& out, const CropTarget& targ
   for (const Vec2& c : q) out.add(RectShape{{c.x - 4, c.y - 4, c.x + 4, c.y + 4}, 1, kWhite, {1, kAccent}, true});
 }
 
+// The spacing colour of padding and gap bands.
+constexpr Rgba kSpacing = rgba(242, 72, 140);
+
+// A value in a pill of the spacing colour centred on (x, y): white
+// semibold 10-point text, 4 points of room at the sides and 2 above and
+// below.
+void spacing_label(const CanvasContext& ctx, ShapeList& out, float x, float y, double value) {
+  const std::string text = measure_text(value);
+  const Vec2 size = ctx.measure ? ctx.measure(text, 10, FontFace::Semibold) : Vec2{6.0f * text.size(), 12};
+  const Rect pill{x - (size.x + 8) / 2, y - (size.y + 4) / 2, x + (size.x + 8) / 2, y + (size.y + 4) / 2};
+  out.add(RectShape{pill, 3, kSpacing});
+  out.add(TextShape{{pill.min_x + 4, pill.min_y + 2}, text, 10, FontFace::Semibold, kWhite});
+}
+
+// With the Move tool the bands show unless the pointer is over a layer and
+// nothing is dragged; with any other tool only while one is dragged.
+bool spacing_shown(const engine::Engine& engine, const std::optional<HandleDrag>& drag) {
+  if (engine.tool != engine::Tool::Move) return drag.has_value();
+  return drag.has_value() || !engine::hovered_layer(engine);
+}
+
 void paint_layout(const CanvasContext& ctx, ShapeList& out, const std::optional<HandleDrag>& drag) {
-  if (!ctx.engine || ctx.engine->tool != engine::Tool::Move) return;
+  if (!ctx.engine || !spacing_shown(*ctx.engine, drag)) return;
   const auto handles = gap_handles(ctx);
   if (!handles) return;
   for (const TrackLine& line : handles->track_lines) {
-    add_dashed_path(out, {{line.x0, line.y0}, {line.x1, line.y1}}, {1, kAccent});
+    add_dashed_path(out, {{line.x0, line.y0}, {line.x1, line.y1}}, {1, with_alpha(kSpacing, 153)}, 3, 3);
   }
-  // The band being dragged, else the one under the pointer (padding first).
-  std::optional<std::pair<Rect, double>> shown;
-  if (drag) {
-    if (const auto* p = std::get_if<HandleDrag::Padding>(&drag->value)) {
-      const PaddingHandle& band = handles->padding[p->side % 4];
-      shown = std::pair{band.rect, band.value};
-    } else if (const auto* g = std::get_if<HandleDrag::Gap>(&drag->value)) {
-      for (const GapHandle& gap : handles->gaps) {
-        if (gap.key == g->key && !shown) shown = std::pair{gap.rect, gap.value};
-      }
-    }
-  } else {
-    for (const PaddingHandle& band : handles->padding) {
-      if (!shown && inside(band.rect, ctx.pointer)) shown = std::pair{band.rect, band.value};
-    }
-    for (const GapHandle& gap : handles->gaps) {
-      if (!shown && inside(gap.rect, ctx.pointer)) shown = std::pair{gap.rect, gap.value};
-    }
+  const auto* dragged_side = drag ? std::get_if<HandleDrag::Padding>(&drag->value) : nullptr;
+  const auto* dragged_gap = drag ? std::get_if<HandleDrag::Gap>(&drag->value) : nullptr;
+  for (const PaddingHandle& band : handles->padding) {
+    if (!inside(band.rect, ctx.pointer) && !(dragged_side && dragged_side->side % 4 == band.side)) continue;
+    const Rect& r = band.rect;
+    out.add(RectShape{r, 0, with_alpha(kSpacing, 64)});
+    spacing_label(ctx, out, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2, band.value);
   }
   for (const GapHandle& gap : handles->gaps) {
-    // Every gap shows a thin marker across its middle, so it can be found.
-    const bool wide = gap.rect.max_x - gap.rect.min_x > gap.rect.max_y - gap.rect.min_y;
-    const float cx = (gap.rect.min_x + gap.rect.max_x) / 2, cy = (gap.rect.min_y + gap.rect.max_y) / 2;
-    if (wide) {
-      out.add(LineShape{{cx - 6, cy}, {cx + 6, cy}, {2, kAccent}});
-    } else {
-      out.add(LineShape{{cx, cy - 6}, {cx, cy + 6}, {2, kAccent}});
-    }
+    if (!inside(gap.rect, ctx.pointer) && !(dragged_gap && dragged_gap->key == gap.key)) continue;
+    const Rect& r = gap.rect;
+    const float cx = (r.min_x + r.max_x) / 2, cy = (r.min_y + r.max_y) / 2;
+    out.add(RectShape{r, 0, with_alpha(kSpacing, 77)});
+    out.add(LineShape{{cx - 3, cy}, {cx + 3, cy}, {1, kSpacing}});
+    spacing_label(ctx, out, cx, cy, gap.value);
   }
-  if (!shown) return;
-  const Rect& r = shown->first;
-  out.add(RectShape{r, 0, kBandFill});
-  out.add(RectShape{r, 0, 0, {1, kAccent}, true});
-  accent_label(ctx, out, (r.min_x + r.max_x) / 2, (r.min_y + r.max_y) / 2 - 9, true, measure_text(shown->second),
-               kAccent);
 }
 
 }  // namespace
@@ -123,7 +125,11 @@ void paint_edit_handles(const CanvasContext& ctx, ShapeList& out, const HandleTa
     paint_gradient(ctx, out, *gradient);
     return;
   }
-  if (auto blur = progressive_blur_target(*ctx.engine, targets)) paint_blur(ctx, out, *blur);
+  // Only the first target that exists is drawn.
+  if (auto blur = progressive_blur_target(*ctx.engine, targets)) {
+    paint_blur(ctx, out, *blur);
+    return;
+  }
   if (auto crop = image_crop_target(*ctx.engine, targets)) {
     paint_crop(ctx, out, *crop);
     return;
