@@ -1,0 +1,43 @@
+#pragma once
+
+// The list bodies of the prototype editor's choice menus: the target layer
+// of an action (destination, layer to scroll to, overlay, variant) and a
+// controller button for a key trigger. One entry per choice, the current
+// one marked "✓ "; a click writes the action or the trigger as one command
+// and closes the menu.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "doc/prototype/prototype.hpp"
+#include "doc/tree/document.hpp"
+#include "ui/prototype/proto_editor.hpp"
+
+namespace sketvane::ui {
+
+class EditorApp;
+
+// The kind of action a destination menu writes.
+enum class DestinationKind { Navigate, ScrollTo, OpenOverlay, SwapOverlay, ChangeTo };
+
+// An entry's label: the layer's name ("Missing layer" for a deleted one),
+// after "✓ " when it is the current choice.
+std::string destination_entry_label(const doc::Document& document, doc::NodeId candidate,
+                                    std::optional<doc::NodeId> current);
+// The action a choice writes: `kind` to `dest`, keeping what the kind keeps
+// of the current action (preserve scroll; the offset; an overlay's
+// position, outside-click rule, background and offset).
+doc::Action destination_action(DestinationKind kind, doc::NodeId dest, const doc::Action& current);
+void destination_menu(std::span<const doc::NodeId> candidates, const doc::Document& document,
+                      std::optional<doc::NodeId> current, const ProtoAddress& address, const doc::Action& action,
+                      DestinationKind kind, EditorApp& app);
+
+// A controller button's label: "✓ " and the name when the current key is
+// the same text in any ASCII letter case.
+std::string gamepad_entry_label(std::string_view name, std::string_view current_key);
+void gamepad_button_menu(std::string_view current_key, EditorApp& app, doc::NodeId layer, std::size_t interaction);
+
+}  // namespace sketvane::ui
