@@ -110,5 +110,37 @@ TEST_F(PrototypeConnectionsWindowTest, DragOpenRemoveMixedAndOverflow) {
   ASSERT_TRUE(wait_until([&] { return saved_overflow(a_) == doc::Overflow::Vertical; }));
 }
 
+
+// How it looks: R selected with two interactions and the first one open in
+// the editor beside the panel, its connections highlighted; the mixed
+// notice with the other layers' connections drawn faint; a drag from R's
+// handle held over B.
+TEST_F(PrototypeConnectionsWindowTest, Screenshots) {
+  frames_and_a_rectangle();
+  const std::string q = make("rectangle", 40, 80, 60, 40, R"(,"name":"Q","parent":)" + b_);
+  exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + "}");
+  exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + R"(,"trigger":{"type":"afterDelay","ms":1500}})");
+  exec("proto.interaction.add", R"({"ids":[)" + q + R"(],"dest":)" + a_ + "}");
+  select({r_});
+  editor_->result("ui.set", R"({"protoEditor":[)" + r_ + ",0]}");
+  const std::array<float, 2> away{100, 700};  // over the layers panel
+  hand().move(away);
+  (void)wait_for("button", "Close");
+  ASSERT_NO_FATAL_FAILURE(expect_scene("prototype_connections_open"));
+
+  select({r_, q});
+  (void)wait_for("button", "Remove all");
+  hand().move(away);
+  ASSERT_NO_FATAL_FAILURE(expect_scene("prototype_connections_mixed"));
+
+  select({r_});
+  (void)wait_for("heading", "Interactions");
+  const std::array<float, 2> edge = on_screen(100, 100);
+  hand().press_and_move({edge[0] + 11, edge[1]}, on_screen(150, 420));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("prototype_connections_drag"));
+  hand().finish_drag();
+  ASSERT_TRUE(wait_until([&] { return interaction_count(r_) == 3; })) << "the drop onto B adds a third";
+}
+
 }  // namespace
 }  // namespace sketvane::app

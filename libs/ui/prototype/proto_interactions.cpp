@@ -135,9 +135,11 @@ bool interaction_window_contents(const doc::Document& document, const doc::Inter
   paint_icon(dl, {close.min_x + 6, close.min_y + 6, close.max_x - 6, close.max_y - 6}, Icon::Close, tokens.icon,
              ImGui::GetIO().DisplayFramebufferScale.x);
   separator();
-  const float height = interaction_editor_scroll_height(bottom_limit, window_top);
-  ImGui::SetNextWindowSizeConstraints({kEditorWidth, 0.0f}, {kEditorWidth, height});
-  ImGui::BeginChild("proto_editor_scroll", {kEditorWidth, 0.0f}, false, ImGuiWindowFlags_AlwaysAutoResize);
+  // The heading, a line per action and 8 points below, scrolled past the
+  // area's height.
+  const float content = 18.0f + 24.0f * static_cast<float>(interaction.actions.size()) + 8.0f;
+  const float height = std::min(content, interaction_editor_scroll_height(bottom_limit, window_top));
+  ImGui::BeginChild("proto_editor_scroll", {kEditorWidth, height}, false);
   interaction_editor_body(document, interaction);
   ImGui::EndChild();
   return response.clicked || (response.hovered && completed_primary_click());
