@@ -57,11 +57,8 @@ const std::vector<Row>& wiring() {
       // The dialogs the editor draws: the commands ask the window for them.
       {.command = "help.about", .params = "{}", .result_has = R"("ok":true)"},
       {.command = "app.preferences", .params = "{}", .result_has = R"("ok":true)"},
-      // Panels the editor does not draw yet.
-      {.command = "file.versionHistory",
-       .params = "{}",
-       .refusal = "command `file.versionHistory` is not available right now: the version history panel isn't in this "
-                  "build yet; `version.list` lists the versions"},
+      // The version history panel, with the versions it shows.
+      {.command = "file.versionHistory", .params = "{}", .result_has = "[]"},
   };
   return rows;
 }

@@ -51,30 +51,23 @@ TEST_F(UndrawnWindowTest, NothingUnseenIsOpenAndDrawnSwitchesStillWork) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.log();
 }
 
-// The version history panel and the plugins window are not drawn: their
-// command and menu items refuse, naming what is missing, and leave nothing
-// reported open; the versions themselves stay listable.
-TEST_F(UndrawnWindowTest, VersionHistoryAndPluginItemsRefuse) {
+// The version history panel opens from its command, which answers with
+// the versions, and from the two menu items, each with its own form; the
+// plugins window is not drawn, so its item refuses, naming what is missing.
+TEST_F(UndrawnWindowTest, VersionHistoryOpensAndPluginItemsRefuse) {
   EditorProcess& c = editor();
   c.result("engine.execute", R"({"command":"file.new"})");
-  const std::string no_panel =
-      "command `file.versionHistory` is not available right now: the version history panel isn't in this build "
-      "yet; `version.list` lists the versions";
-  EXPECT_EQ(c.error("engine.execute", R"({"command":"file.versionHistory"})"), no_panel);
-  const std::string no_action = "This action isn't available in this build yet: ";
-  const std::vector<std::pair<std::string, std::string>> items = {
-      {"file.versionHistory", no_panel},
-      {"file.saveVersion", no_action + "file.saveVersion"},
-      {"branch.create", no_action + "branch.create"},
-      {"plugins.manage", no_action + "plugins.manage"},
-  };
-  for (const auto& [id, refusal] : items) {
-    EXPECT_EQ(c.error("ui.menu.invoke", R"({"id":")" + id + R"("})"), refusal) << id;
+  EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"file.versionHistory"})")), "[]");
+  EXPECT_EQ(json::to_string(member(c.result("ui.inspect"), "versionHistory")), "true");
+  for (const std::string id : {"file.saveVersion", "branch.create", "file.versionHistory"}) {
+    EXPECT_EQ(json::to_string(c.result("ui.menu.invoke", R"({"id":")" + id + R"("})")),
+              R"({"lastError":null,"ok":true})")
+        << id;
+    EXPECT_EQ(json::to_string(member(c.result("ui.inspect"), "versionHistory")), "true") << id;
   }
-  EXPECT_EQ(json::to_string(member(c.result("ui.inspect"), "versionHistory")), "false");
+  EXPECT_EQ(c.error("ui.menu.invoke", R"({"id":"plugins.manage"})"),
+            "This action isn't available in this build yet: plugins.manage");
   EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"version.list"})")), "[]");
-  // A row that runs a command still answers ok.
-  EXPECT_EQ(json::to_string(c.result("ui.menu.invoke", R"({"id":"select.none"})")), R"({"lastError":null,"ok":true})");
 
   const auto status = c.quit();
   ASSERT_TRUE(status) << "the editor did not end after app.quit";

@@ -1,6 +1,7 @@
 #include "ui/dialogs/dialog_host.hpp"
 #include "ui/editor_app.hpp"
 
+#include "ui/branch_ui/canvas_banners.hpp"
 #include "ui/colorpicker/picker_window.hpp"
 
 #include <imgui.h>
@@ -638,6 +639,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
                          }});
     }
     canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
+    // Over the canvas and its overlays: a previewed version, else a branch.
+    version_preview_banner(*this, canvas.canvas_rect);
+    branch_banner(*this, canvas.canvas_rect);
     // The canvas and the toolbar tell the keyboard's focus regions where
     // they are, as the side panels do: a press there makes the region
     // current, so that the next Escape is the canvas's and not a step back

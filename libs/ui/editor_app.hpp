@@ -47,6 +47,7 @@
 #include "ui/ui_inspect.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/variables_panel/variables_window_state.hpp"
+#include "ui/versions/version_panel_state.hpp"
 #include "ui/widgets/layer_rows.hpp"
 #include "ui/window_model.hpp"
 #include "ui/windows/window_system.hpp"
@@ -190,7 +191,6 @@ struct UiState {
   // Set by "panel.libraries" {"publish": true}: the Libraries view's next
   // frame starts at its publish form, whatever it was scrolled to.
   bool assets_publish_form_first = false;
-  bool version_history_open = false;  // `left_shows_versions`
   // The dialog host's dialogs (see dialogs/dialog_host.hpp): each is open
   // while its field says so; a new window starts with all of them closed.
   bool about_open = false;
@@ -252,7 +252,7 @@ struct UiState {
   ShortcutsWindowState shortcuts_window;
   std::optional<ContextMenuAt> context_menu;
   FocusNavState focus;
-  VersionHistoryView version_history;
+  VersionHistoryPanel version_history;
   AnnotationCardsState annotation_cards;
 
   UiState() = default;

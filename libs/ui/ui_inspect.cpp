@@ -152,7 +152,7 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("mainMenu", json::Value(ui.main_menu_open));
   out.insert("palette", json::Value(ui.palette.has_value()));
   out.insert("variables", json::Value(ui.variables_window.has_value()));
-  out.insert("versionHistory", json::Value(ui.version_history_open));
+  out.insert("versionHistory", json::Value(ui.version_history.open));
   // The accessibility nodes of the window's last finished frame.
   out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePicker", style_picker_json(ui));

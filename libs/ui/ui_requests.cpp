@@ -300,7 +300,7 @@ const std::unordered_map<std::string_view, Action>& actions() {
       {"panel.leftSidebar", [](EditorApp& a, const json::Value&) { a.ui.left_collapsed = !a.ui.left_collapsed; }},
       {"panel.versionHistory",
        [](EditorApp& a, const json::Value&) {
-         a.ui.version_history_open = true;
+         a.ui.version_history.open = true;
          a.ui.left_collapsed = false;
          a.ui.left_tab = 0;
        }},

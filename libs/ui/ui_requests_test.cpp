@@ -70,7 +70,7 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          a.ui.left_collapsed = true;
          a.ui.left_tab = 1;
        }, [](const EditorApp& a) {
-         EXPECT_TRUE(a.ui.version_history_open);
+         EXPECT_TRUE(a.ui.version_history.open);
          EXPECT_FALSE(a.ui.left_collapsed);
          EXPECT_EQ(a.ui.left_tab, 0);
        }},

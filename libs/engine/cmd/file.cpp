@@ -110,7 +110,7 @@ constexpr std::array<CommandEntry, 32> kTable{{
      .leaves_version_preview = true},
     {.id = "file.versionHistory",
      .label = "Show version history",
-     .params_help = "{}  opens the version history panel, which this build doesn't have yet: refuses",
+     .params_help = "{}  opens the panel; returns the versions like `version.list`",
      .handler = file_version_history},
     {.id = "version.list",
      .label = "List versions",

@@ -181,12 +181,14 @@ CommandResult version_list(Engine& engine, const Value&) {
   return versions_list(*tab);
 }
 
-// No program draws a version history panel yet: the command says so rather
-// than answering for a panel nobody sees. `version.list` gives the versions.
+// Opens the editor's version history panel and answers with the versions,
+// so that a client without the panel sees what it would show.
 CommandResult file_version_history(Engine& engine, const Value&) {
-  if (!engine.active_tab()) return std::unexpected(CommandError::no_open_document());
-  return std::unexpected(CommandError::not_available(
-      "file.versionHistory", "the version history panel isn't in this build yet; `version.list` lists the versions"));
+  const OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  Value versions = versions_list(*tab);
+  request_ui(engine, "panel.versionHistory", Value(Object{}));
+  return versions;
 }
 
 CommandResult version_rename(Engine& engine, const Value& args) {

@@ -275,12 +275,16 @@ TEST(VersionCommands, DuplicateOpensACleanTabWithoutHistory) {
   EXPECT_EQ(e.tabs[0].file.versions.size(), 1u);
 }
 
-TEST(VersionCommands, HistoryPanelRefusesAndRequestsNoPanel) {
+TEST(VersionCommands, HistoryPanelAnswersTheVersionsAndAsksForThePanel) {
   Engine e = plan();
-  EXPECT_EQ(fails(e, "file.versionHistory"),
-            "command `file.versionHistory` is not available right now: the version history panel isn't in this "
-            "build yet; `version.list` lists the versions");
-  EXPECT_TRUE(e.ui_requests.empty());
+  run(e, "file.saveVersion", Value(Object{{"name", "Launch"}}));
+  e.ui_requests.clear();
+  const Value listed = run(e, "version.list");
+  const Value shown = run(e, "file.versionHistory");
+  EXPECT_EQ(shown, listed);
+  EXPECT_EQ(shown.as_array().size(), 1u);
+  ASSERT_EQ(e.ui_requests.size(), 1u);
+  EXPECT_EQ(e.ui_requests[0].name, "panel.versionHistory");
 }
 
 TEST(VersionCommands, AStoredVersionThatCannotBeReadFailsAndChangesNothing) {

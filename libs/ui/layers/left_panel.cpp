@@ -11,6 +11,7 @@
 #include "ui/assets_panel/assets_panel.hpp"
 #include "ui/dialogs/dialog_state.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/versions/version_history_panel.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
 #include "ui/layers/page_menu.hpp"
@@ -252,8 +253,8 @@ void left_panel_header(EditorApp& app, const Rect& area, const LayersPanelFrame&
   const ImGuiIO& io = ImGui::GetIO();
   const bool pressed = std::any_of(std::begin(io.MouseClicked), std::end(io.MouseClicked), [](bool b) { return b; });
   if (pressed && !area.contains(io.MousePos.x, io.MousePos.y)) app.ui.layers_have_focus = false;
-  if (app.ui.version_history_open) {
-    text_at(dl, area.min_x + 16.0f, area.min_y + 24.0f, tr("Version history"), 13.0f, tokens.text, semibold_font());
+  if (app.ui.version_history.open) {
+    version_history_panel(app, area);
     ImGui::EndChild();
     return;
   }

@@ -260,9 +260,9 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
   host.open_find_replace = [&app] { open_find_replace(app.ui); };
   host.open_export_dialog = [&app] { open_export_dialog(app); };
-  // No version history panel or plugins window is drawn yet:
-  // `open_version_history` and `open_plugins_window` stay unset, so their
-  // items refuse.
+  // No plugins window is drawn yet: `open_plugins_window` stays unset, so
+  // its items refuse.
+  host.open_version_history = [&app](bool branch) { open_version_history(app.ui, branch); };
   return host;
 }
 

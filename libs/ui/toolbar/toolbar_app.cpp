@@ -57,8 +57,10 @@ LeftRailFocus left_rail(EditorApp& app, const Rect& rail, const LeftRailHooks& h
   LeftRailHooks with_window = hooks;
   if (!with_window.open_variables_window)
     with_window.open_variables_window = [&app] { open_variables_window(app.ui.variables_window); };
+  if (!with_window.clear_version_history)
+    with_window.clear_version_history = [&app] { close_version_history(app.ui.version_history); };
   return left_rail(rail,
-                   {app.ui.main_menu_open, app.ui.left_tab, app.ui.left_collapsed, app.ui.version_history_open,
+                   {app.ui.main_menu_open, app.ui.left_tab, app.ui.left_collapsed, app.ui.version_history.open,
                     variables_open},
                    current_tokens(), with_window);
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/editor_app.hpp"
-
 namespace sketvane::ui {
 
 namespace {
@@ -84,14 +82,6 @@ void collect_layer_rows(const doc::Document& document, doc::NodeId parent, std::
                         std::vector<LayerRowEntry>& rows) {
   std::vector<doc::NodeId> path;
   collect(document, parent, depth, hidden, locked, expanded, rows, path);
-}
-
-void open_branch_form(UiState& ui, VersionHistoryView& history) {
-  ui.version_history_open = true;
-  ui.left_collapsed = false;
-  ui.left_tab = 0;
-  history.selected.reset();
-  history.form = VersionForm{.open = true, .branch = true};
 }
 
 }  // namespace sketvane::ui

@@ -1,8 +1,7 @@
 #pragma once
 
 // The expanded part of a page's layer tree as the flat list of rows that
-// the layers list draws and keyboard navigation walks, and the action that
-// opens the form for a new branch.
+// the layers list draws and keyboard navigation walks.
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,8 +13,6 @@
 #include "doc/tree/document.hpp"
 
 namespace sketvane::ui {
-
-struct UiState;
 
 struct LayerRowEntry {
   doc::NodeId id = 0;
@@ -62,26 +59,5 @@ class ExpandedLayers {
 // children themselves. Rows are never deeper than 64.
 void collect_layer_rows(const doc::Document& document, doc::NodeId parent, std::uint64_t depth, bool hidden,
                         bool locked, const std::set<doc::NodeId>* expanded, std::vector<LayerRowEntry>& rows);
-
-// The version history's form: a new or edited version, or a new branch.
-struct VersionForm {
-  std::string title;
-  std::string description;
-  std::optional<std::string> editing;  // the version being edited
-  bool open = false;
-  bool branch = false;  // with `open`: the form makes a branch
-  friend bool operator==(const VersionForm&, const VersionForm&) = default;
-};
-
-// What the left panel's version history shows besides the list.
-struct VersionHistoryView {
-  std::optional<std::string> selected;
-  VersionForm form;
-  friend bool operator==(const VersionHistoryView&, const VersionHistoryView&) = default;
-};
-
-// Brings up the version history in the File tab of the left panel with an
-// empty form for a new branch.
-void open_branch_form(UiState& ui, VersionHistoryView& history);
 
 }  // namespace sketvane::ui

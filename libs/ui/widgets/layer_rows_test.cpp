@@ -99,18 +99,5 @@ TEST(CollectLayerRows, DeepTreesStopAtDepth64AndCyclesAreNotWalkedTwice) {
   EXPECT_EQ(looped[2].id, a);
 }
 
-TEST(OpenBranchForm, ShowsTheVersionHistoryWithAnEmptyBranchForm) {
-  UiState ui;
-  ui.left_collapsed = true;
-  ui.left_tab = 2;
-  VersionHistoryView history{.selected = "v3",
-                             .form = {.title = "old", .description = "text", .editing = "v3", .open = true}};
-  open_branch_form(ui, history);
-  EXPECT_TRUE(ui.version_history_open);
-  EXPECT_FALSE(ui.left_collapsed);
-  EXPECT_EQ(ui.left_tab, 0);
-  EXPECT_EQ(history, (VersionHistoryView{.selected = std::nullopt, .form = {.open = true, .branch = true}}));
-}
-
 }  // namespace
 }  // namespace sketvane::ui

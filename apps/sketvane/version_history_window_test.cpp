@@ -1,0 +1,62 @@
+// The version history panel of the real editor, used with the pointer and
+// the keyboard on a saved file: opened from the File menu, a version saved
+// from the header's form, previewed and restored from the banner over the
+// canvas, and a branch made from the Branches section, which opens in a tab
+// of its own with the branch banner.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+using VersionHistoryWindowTest = PanelWindowTest;
+
+TEST_F(VersionHistoryWindowTest, SaveAVersionPreviewAndRestoreItThenBranchTheFile) {
+  const std::string card = selected_in_new_file("rectangle", 0, 0, 100, 100);
+  set_props(card, R"({"name":"Before"})");
+  exec("file.save", R"({"path":")" + (scratch_.path / "Design.sketvane").string() + R"("})");
+  editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
+  EXPECT_EQ(json::to_string(member(inspect(), "versionHistory")), "true");
+
+  // The header's save button opens the form; the name field has the caret.
+  click(wait_for("toggleButton", "Save version").centre());
+  (void)wait_for("button", "Title");
+  input(R"({"text":"Before review"})");
+  frames(3);
+  input(R"({"key":"Enter"})");
+  frames(3);
+  const json::Value versions = exec("version.list");
+  ASSERT_EQ(versions.as_array().size(), 1u) << json::to_string(versions);
+  EXPECT_EQ(json::to_string(member(versions.as_array()[0], "name")), R"("Before review")");
+  EXPECT_FALSE(find("button", "Title")) << "the form stays open after saving";
+
+  // Changed, then the version previewed from its row and restored from the
+  // banner's button.
+  set_props(card, R"({"name":"After"})");
+  click(wait_for("toggleButton", "Version Before review").centre());
+  click(wait_for("button", "Restore this version").centre());
+  EXPECT_EQ(wait_text([&] { return prop_text(card, "name"); }, R"("Before")"), R"("Before")");
+  expect_notice("Restored “Before review”");
+  EXPECT_FALSE(find("button", "Restore this version")) << "the banner stays after the restore";
+
+  // A branch from the Branches section's plus button, with an empty name:
+  // it opens in a tab of its own with the branch banner.
+  click(wait_for("button", "Create branch").centre());
+  (void)wait_for("button", "Branch name");
+  input(R"({"key":"Enter"})");
+  frames(3);
+  const Widget review = wait_for("button", "Review and merge");
+  EXPECT_EQ(exec("branch.list").as_array().size(), 1u) << json::to_string(exec("branch.list"));
+  // The review window is not in this build: the banner's button says so.
+  click(review.centre());
+  expect_notice("This action isn't available in this build yet: branch.review");
+}
+
+}  // namespace
+}  // namespace sketvane::app

@@ -1,0 +1,90 @@
+#include "ui/versions/version_form.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "ui/theme.hpp"
+#include "ui/translate.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/form_controls.hpp"
+#include "ui/widgets/text_fields.hpp"
+
+namespace sketvane::ui {
+
+namespace {
+
+bool key_now(ImGuiKey key) {
+  const int index = ImGui::GetKeyIndex(key);
+  return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
+float button_width(std::string_view text) {
+  const std::string s(text);
+  return ImGui::CalcTextSize(s.c_str()).x + 24.0f;
+}
+
+}  // namespace
+
+std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_view confirm_label, float indent) {
+  const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
+  std::optional<VersionPanelAction> out;
+  const bool valid = version_form_can_confirm(form);
+  const float left = ImGui::GetCursorScreenPos().x + indent;
+  const float width = std::max(ImGui::GetContentRegionAvail().x - indent - 16.0f, 40.0f);
+  ImGui::PushID("version_form");
+  const ImGuiID seed = ImGui::GetID("fields");
+
+  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
+  const bool take_focus = form.focus;
+  form.focus = false;
+  const BoundFieldResponse name =
+      bound_text_field(seed + 1, form.name, width, tr(form.branch ? "Branch name" : "Title"), take_focus);
+  bool description_focus = false, description_lost = false;
+  if (!form.branch) {
+    ImGui::Dummy(ImVec2(0, 8));
+    // The description sits in a frame of the field colour, 8 points in at
+    // the sides and 5 at top and bottom.
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 top(left, ImGui::GetCursorScreenPos().y);
+    dl->ChannelsSplit(2);
+    dl->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(left + 8.0f, top.y + 5.0f));
+    const ItemResponse d = text_area_edit(form.description, seed + 2, tr("Describe what changed"), 3, width - 16.0f);
+    description_focus = d.has_focus;
+    description_lost = ImGui::IsItemDeactivated();
+    const float bottom = ImGui::GetItemRectMax().y + 5.0f;
+    dl->ChannelsSetCurrent(0);
+    dl->AddRectFilled(top, ImVec2(left + width, bottom), tokens.bg_field, 5.0f);
+    dl->AddRect(top, ImVec2(left + width, bottom), tokens.border, 5.0f);
+    dl->ChannelsMerge();
+    ImGui::SetCursorScreenPos(ImVec2(left, bottom));
+    ImGui::Dummy(ImVec2(width, 0));
+  }
+
+  // Keys first; a button below replaces what they asked for.
+  const bool in_form = name.item.has_focus || name.lost_focus || description_focus || description_lost;
+  if (in_form && key_now(ImGuiKey_Escape)) {
+    out = version_action::Cancel{};
+  } else if (valid) {
+    const bool ctrl_enter = description_focus && ImGui::GetIO().KeyCtrl &&
+                            (key_now(ImGuiKey_Enter) || key_now(ImGuiKey_KeyPadEnter));
+    if (name.entered || ctrl_enter) out = version_action::Confirm{};
+  }
+
+  ImGui::Dummy(ImVec2(0, 8));
+  const std::string_view cancel = tr("Cancel");
+  const float both = button_width(confirm_label) + 8.0f + button_width(cancel);
+  ImGui::SetCursorScreenPos(ImVec2(left + std::max(width - both, 0.0f), ImGui::GetCursorScreenPos().y));
+  const bool cancelled = button(cancel, false).clicked;
+  ImGui::SameLine(0, 8.0f);
+  const bool confirmed = button(confirm_label, true, valid).clicked;
+  if (cancelled) out = version_action::Cancel{};
+  if (confirmed && valid) out = version_action::Confirm{};
+  ImGui::PopID();
+  return out;
+}
+
+}  // namespace sketvane::ui
