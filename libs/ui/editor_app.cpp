@@ -638,10 +638,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
                            if (frame.request_repaint) frame.request_repaint(s);
                          }});
     }
-    canvas_area(frame, Rect{region_left + lw, body_top, right - rw, bottom}, t);
+    const Rect canvas_place{region_left + lw, body_top, right - rw, bottom};
+    canvas_area(frame, canvas_place, t);
     // Over the canvas and its overlays: a previewed version, else a branch.
-    version_preview_banner(*this, canvas.canvas_rect);
-    branch_banner(*this, canvas.canvas_rect);
+    version_preview_banner(*this, canvas_place);
+    branch_banner(*this, canvas_place);
     // The canvas and the toolbar tell the keyboard's focus regions where
     // they are, as the side panels do: a press there makes the region
     // current, so that the next Escape is the canvas's and not a step back
