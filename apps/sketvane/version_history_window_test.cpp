@@ -44,7 +44,8 @@ TEST_F(VersionHistoryWindowTest, SaveAVersionPreviewAndRestoreItThenBranchTheFil
   (void)wait_for("button", "Back to current");
   (void)wait_for("button", "Restore this version");
   ASSERT_EQ(json::to_string(member(exec("version.list").as_array()[0], "previewing")), "true");
-  exec("version.restore", R"({"index":0})");
+  click(wait_for("button", "Restore this version").centre());
+  frames(3);
   EXPECT_EQ(prop_text(card, "name"), R"("Before")");
   EXPECT_EQ(wait_text([&] { return find("button", "Restore this version") ? "shown" : "gone"; }, "gone"), "gone");
 
