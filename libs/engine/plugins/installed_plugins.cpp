@@ -3,13 +3,14 @@
 // module bytes a run needs.
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/base64.hpp"
+#include "base/bounded_read.hpp"
 #include "base/log.hpp"
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
@@ -52,28 +53,15 @@ std::expected<const InstalledPlugin*, CommandError> find_plugin(const Engine& en
 }
 
 std::expected<std::vector<std::uint8_t>, CommandError> read_text_file(std::string_view given, std::size_t limit) {
-  const fs::path p{std::string(given)};
-  const std::string path = base::quote_input(given);
-  std::error_code ec;
-  const fs::file_status status = fs::status(p, ec);
-  if (ec) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, ec.message())));
-  const auto not_a_file = [&] {
-    return std::unexpected(CommandError::failed(fmt::format("{}: not a file of at most {} KB", path, limit / 1024)));
-  };
-  if (!fs::is_regular_file(status)) return not_a_file();
-  const std::uintmax_t size = fs::file_size(p, ec);
-  if (ec) return std::unexpected(CommandError::failed(fmt::format("{}: {}", path, ec.message())));
-  if (size > limit) return not_a_file();
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::unexpected(CommandError::failed(fmt::format("{}: couldn't open the file", path)));
-  // Read to the end, bounded: a file that grew since its size was taken is
-  // refused rather than read without end.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) != bytes.size())
-    return std::unexpected(CommandError::failed(fmt::format("{}: the file changed while it was read", path)));
-  if (in.peek() != std::ifstream::traits_type::eof()) return not_a_file();
-  return bytes;
+  auto bytes = base::read_bounded_file(fs::path{std::string(given)}, {.limit = limit});
+  if (bytes) return std::move(*bytes);
+  base::BoundedReadError& e = bytes.error();
+  // A folder, a pipe or a device, or more than the bound: one refusal that
+  // says what is taken.
+  if (e.kind != base::BoundedReadError::Kind::System || e.system == EISDIR)
+    return std::unexpected(CommandError::failed(
+        fmt::format("{}: not a file of at most {} KB", base::quote_input(given), limit / 1024)));
+  return std::unexpected(CommandError::failed(std::move(e.text)));
 }
 
 std::expected<std::vector<std::uint8_t>, CommandError> read_plugin_file(std::string_view manifest_path,
