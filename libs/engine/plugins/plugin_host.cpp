@@ -223,13 +223,7 @@ std::optional<std::string> EnginePluginHost::host_setting_get(std::string_view k
 namespace {
 
 bool valid_setting_key(std::string_view key) {
-  if (key.empty() || !base::utf8::is_valid(key) || base::utf8::char_count(key) > 128) return false;
-  for (std::size_t pos = 0; pos < key.size();) {
-    const auto d = base::utf8::decode(key, pos);
-    if (base::is_control(d.code_point)) return false;
-    pos += d.length;
-  }
-  return true;
+  return !key.empty() && base::utf8::is_valid(key) && base::utf8::char_count(key) <= 128 && !base::has_control(key);
 }
 
 }  // namespace
