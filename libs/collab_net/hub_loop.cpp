@@ -3,6 +3,7 @@
 
 #include "base/log.hpp"
 #include "base/overloaded.hpp"
+#include "base/utf8.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/hub.hpp"
@@ -214,7 +215,9 @@ void refuse_connection(WriterHandle& writer, const std::string& reason) {
   if (auto frame = encode_frame(collab::ServerMessage{collab::ServerMessage::Refused{reason}})) {
     (void)writer.queue.try_push(WriterItem{FrameItem(*frame, nullptr, 0, nullptr, nullptr)});
   }
-  (void)writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1008, cut_at_char_boundary(reason, 123)}}});
+  // A close reason holds at most 123 bytes; it is cut where a character ends.
+  const std::string cut = reason.substr(0, base::utf8::floor_char_boundary(reason, 123));
+  (void)writer.queue.try_push(WriterItem{CloseRequest{CloseFrame{1008, cut}}});
 }
 
 void remove_connection(HubState& state, std::uint64_t connection_id) {

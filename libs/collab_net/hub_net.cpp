@@ -85,14 +85,6 @@ QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeReco
   return QueueOutcome::Closed;
 }
 
-std::string cut_at_char_boundary(const std::string& text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t end = max_bytes;
-  // A continuation byte (10xxxxxx) is inside a character.
-  while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 void Fd::close() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

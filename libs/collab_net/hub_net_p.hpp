@@ -262,10 +262,6 @@ enum class QueueOutcome { Queued, CannotKeepUp, OverHub, Closed };
 // check. Never waits.
 QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeRecord& record, bool force);
 
-// The longest prefix of `text` of at most `max_bytes` bytes that ends on a
-// character boundary.
-std::string cut_at_char_boundary(const std::string& text, std::size_t max_bytes);
-
 // ---- Sockets -------------------------------------------------------------
 
 // One file descriptor, closed with its owner.
