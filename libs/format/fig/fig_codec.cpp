@@ -149,7 +149,7 @@ std::optional<std::size_t> find_fig_definition(const FigSchema& schema, std::str
 
 std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::size_t definition,
                                                         std::size_t depth) {
-  if (depth > kFigMaxDepth) return fail("message: nested too deeply");
+  if (depth > kFigMaxMessageDepth) return fail("message: nested too deeply");
   if (reader.budget == 0) return fail(kTooManyValues);
   --reader.budget;
   if (reader.schema == nullptr || definition >= reader.schema->size()) return fail("message: missing definition");

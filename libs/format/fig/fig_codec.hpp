@@ -30,7 +30,7 @@ using DefinitionKind = DefKind;
 // byte arrays each cost one.
 inline constexpr std::uint64_t kFigValueBudget = 20'000'000;
 // Definition values nest at most this far below the root.
-inline constexpr std::size_t kFigMaxDepth = 64;
+inline constexpr std::size_t kFigMaxMessageDepth = 64;
 inline constexpr std::uint32_t kFigMaxDefinitions = 10'000;
 inline constexpr std::uint32_t kFigMaxFields = 10'000;
 
