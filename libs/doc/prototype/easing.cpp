@@ -1,6 +1,7 @@
 #include "doc/prototype/easing.hpp"
 
 #include "base/overloaded.hpp"
+#include "doc/prototype/spring_settle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,25 @@ double bezier_value(const Easing::CustomBezier& curve, double p) {
   return cubic((lo + hi) / 2, y1, y2);
 }
 
-// The closed-form step response of a damped spring, stretched so that the
-// transition covers the time the spring takes to settle.
-double spring_value(double mass, double stiffness, double damping, double p) {
-  const double m = std::isfinite(mass) && mass >= 0.01 ? std::min(mass, 10000.0) : 1.0;
-  const double k = std::isfinite(stiffness) && stiffness >= 0.01 ? std::min(stiffness, 1000000.0) : 100.0;
-  const double c = std::isfinite(damping) && damping >= 0 ? std::min(damping, 1000000.0) : 15.0;
+struct SpringNumbers {
+  double mass, stiffness, damping;
+};
+
+constexpr SpringNumbers kGentle{1, 100, 15};
+constexpr SpringNumbers kQuick{1, 300, 20};
+constexpr SpringNumbers kBouncy{1, 600, 15};
+constexpr SpringNumbers kSlow{1, 80, 20};
+
+struct SpringShape {
+  double omega, zeta, settle_time;
+};
+
+// The spring's natural frequency, damping ratio and the time it takes to
+// settle, from numbers clamped to a sound range.
+SpringShape spring_shape(const SpringNumbers& s) {
+  const double m = std::isfinite(s.mass) && s.mass >= 0.01 ? std::min(s.mass, 10000.0) : 1.0;
+  const double k = std::isfinite(s.stiffness) && s.stiffness >= 0.01 ? std::min(s.stiffness, 1000000.0) : 100.0;
+  const double c = std::isfinite(s.damping) && s.damping >= 0 ? std::min(s.damping, 1000000.0) : 15.0;
   const double omega = std::sqrt(k / m);
   const double zeta = c / (2 * std::sqrt(k * m));
 
@@ -54,7 +68,13 @@ double spring_value(double mass, double stiffness, double damping, double p) {
   double settle_time = zeta < 1 ? settle(zeta * omega, 6.9)
                                 : settle(omega / (zeta + std::sqrt(zeta * zeta - 1)), 9.2);
   if (!std::isfinite(settle_time)) settle_time = 10;
+  return {omega, zeta, settle_time};
+}
 
+// The closed-form step response of a damped spring, stretched so that the
+// transition covers the time the spring takes to settle.
+double spring_value(const SpringNumbers& numbers, double p) {
+  const auto [omega, zeta, settle_time] = spring_shape(numbers);
   if (p >= 1) return 1;
   const double tau = settle_time * p;
   double v = 0;
@@ -91,14 +111,26 @@ double Easing::value_at(const Easing& easing, double t) {
             const double q = 2 * p - 2;
             return (q * q * ((c2 + 1) * q + c2) + 2) / 2;
           },
-          [&](const Gentle&) { return spring_value(1, 100, 15, p); },
-          [&](const Quick&) { return spring_value(1, 300, 20, p); },
-          [&](const Bouncy&) { return spring_value(1, 600, 15, p); },
-          [&](const Slow&) { return spring_value(1, 80, 20, p); },
+          [&](const Gentle&) { return spring_value(kGentle, p); },
+          [&](const Quick&) { return spring_value(kQuick, p); },
+          [&](const Bouncy&) { return spring_value(kBouncy, p); },
+          [&](const Slow&) { return spring_value(kSlow, p); },
           [&](const CustomBezier& curve) { return bezier_value(curve, p); },
-          [&](const CustomSpring& s) { return spring_value(s.mass, s.stiffness, s.damping, p); },
+          [&](const CustomSpring& s) { return spring_value({s.mass, s.stiffness, s.damping}, p); },
       },
       easing.value);
+}
+
+std::optional<double> spring_settle_time(const Easing& easing) {
+  using E = Easing;
+  const auto& v = easing.value;
+  if (std::holds_alternative<E::Gentle>(v)) return spring_shape(kGentle).settle_time;
+  if (std::holds_alternative<E::Quick>(v)) return spring_shape(kQuick).settle_time;
+  if (std::holds_alternative<E::Bouncy>(v)) return spring_shape(kBouncy).settle_time;
+  if (std::holds_alternative<E::Slow>(v)) return spring_shape(kSlow).settle_time;
+  if (const auto* s = std::get_if<E::CustomSpring>(&v))
+    return spring_shape({s->mass, s->stiffness, s->damping}).settle_time;
+  return std::nullopt;
 }
 
 }  // namespace sketvane::doc

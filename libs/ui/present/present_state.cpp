@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/prototype/prototype.hpp"
+#include "doc/prototype/spring_settle.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
@@ -29,20 +30,6 @@ void stop_scroll_motion(PresentState& state) {
 std::optional<ScrollPair> viewport_of(const PresentState& state, const doc::Document& document, NodeId layer) {
   if (layer != state.current_frame) return std::nullopt;
   return frame_viewport_size(document, layer);
-}
-
-struct Spring {
-  double mass, stiffness, damping;
-};
-
-std::optional<Spring> spring_of(const doc::Easing& easing) {
-  using E = doc::Easing;
-  if (std::holds_alternative<E::Gentle>(easing.value)) return Spring{1, 100, 15};
-  if (std::holds_alternative<E::Quick>(easing.value)) return Spring{1, 300, 20};
-  if (std::holds_alternative<E::Bouncy>(easing.value)) return Spring{1, 600, 15};
-  if (std::holds_alternative<E::Slow>(easing.value)) return Spring{1, 80, 20};
-  if (const auto* s = std::get_if<E::CustomSpring>(&easing.value)) return Spring{s->mass, s->stiffness, s->damping};
-  return std::nullopt;
 }
 
 std::optional<std::uint8_t> hold_of(const doc::Trigger& trigger) {
@@ -290,30 +277,8 @@ bool set_current_scroll(PresentState& state, double x, double y) {
   return true;
 }
 
-double spring_settle_time(const doc::Easing& easing) {
-  const auto spring = spring_of(easing);
-  if (!spring) return 0;
-  const double mass = std::isfinite(spring->mass) && spring->mass >= 0.01 ? std::min(spring->mass, 10000.0) : 1;
-  const double stiffness =
-      std::isfinite(spring->stiffness) && spring->stiffness >= 0.01 ? std::min(spring->stiffness, 1e6) : 100;
-  const double damping = std::isfinite(spring->damping) && spring->damping >= 0 ? std::min(spring->damping, 1e6) : 15;
-  const double z = damping / (2 * std::sqrt(mass * stiffness));
-  const double w = std::sqrt(stiffness / mass);
-  double r = 0, k = 0;
-  if (z < 1) {
-    r = w * z;
-    k = 6.9;
-  } else {
-    r = w / (z + std::sqrt(z * z - 1));
-    k = 9.2;
-  }
-  if (!(r > 0.000001)) return 10;
-  const double t = std::clamp(k / r, 0.05, 10.0);
-  return std::isfinite(t) ? t : 10;
-}
-
 double interaction_duration(const doc::Easing& easing, std::uint32_t duration_ms) {
-  if (spring_of(easing)) return spring_settle_time(easing);
+  if (const std::optional<double> settle = doc::spring_settle_time(easing)) return *settle;
   return duration_ms / 1000.0;
 }
 

@@ -280,9 +280,6 @@ ScrollPair scroll_offset_of(const PresentState& state, ScrollTarget target);
 // without a shown document or for numbers that are not finite.
 bool set_current_scroll(PresentState& state, double x, double y);
 
-// How long a spring easing plays, in seconds; 0 for other easings.
-double spring_settle_time(const doc::Easing& easing);
-
 // The seconds an interaction's transition lasts: the spring's settle time
 // for the spring easings, else its duration.
 double interaction_duration(const doc::Easing& easing, std::uint32_t duration_ms);
