@@ -55,26 +55,6 @@ bool is_page(const doc::Document& document, doc::NodeId id) {
   return node && node->type() == doc::NodeType::Page;
 }
 
-std::optional<doc::NodeId> destination_at_depth(const std::vector<doc::Action>& actions, std::size_t depth) {
-  for (const doc::Action& action : actions) {
-    const std::optional<doc::NodeId> dest = std::visit(
-        [](const auto& a) -> std::optional<doc::NodeId> {
-          if constexpr (requires { a.dest; }) {
-            return a.dest;
-          } else {
-            return std::nullopt;
-          }
-        },
-        action.value);
-    if (dest) return dest;
-    const auto* c = std::get_if<doc::Action::Conditional>(&action.value);
-    if (!c || depth > doc::kMaxConditionalDepth) continue;
-    for (const doc::ConditionalBlock& block : c->blocks)
-      if (const std::optional<doc::NodeId> found = destination_at_depth(block.actions, depth + 1)) return found;
-  }
-  return std::nullopt;
-}
-
 float chord_distance(Vec2 a, Vec2 b, Vec2 p) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float len2 = dx * dx + dy * dy;
@@ -141,7 +121,20 @@ std::shared_ptr<const std::vector<doc::NodeId>> connection_sources(WidgetMemory&
 }
 
 std::optional<doc::NodeId> first_destination(const std::vector<doc::Action>& actions) {
-  return destination_at_depth(actions, 0);
+  std::optional<doc::NodeId> found;
+  doc::visit_entries(actions, [&](const doc::Action& action) {
+    if (found) return;
+    found = std::visit(
+        [](const auto& a) -> std::optional<doc::NodeId> {
+          if constexpr (requires { a.dest; }) {
+            return a.dest;
+          } else {
+            return std::nullopt;
+          }
+        },
+        action.value);
+  });
+  return found;
 }
 
 std::vector<ConnectionCurve> connection_curves(WidgetMemory& memory,

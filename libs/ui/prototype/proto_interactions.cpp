@@ -63,18 +63,6 @@ std::size_t result_index(const std::optional<json::Value>& result) {
   return index && index->kind() == json::Kind::U64 ? static_cast<std::size_t>(index->as_u64()) : 0;
 }
 
-bool animates_in(const std::vector<doc::Action>& actions, std::size_t depth) {
-  for (const doc::Action& a : actions) {
-    const std::size_t kind = a.value.index();
-    if (kind <= 4 || kind == 7) return true;
-    const auto* c = std::get_if<doc::Action::Conditional>(&a.value);
-    if (!c || depth > doc::kMaxConditionalDepth) continue;
-    for (const doc::ConditionalBlock& b : c->blocks)
-      if (animates_in(b.actions, depth + 1)) return true;
-  }
-  return false;
-}
-
 // ---- flow starting point
 
 void flow_start_section(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page,
@@ -351,7 +339,14 @@ float interaction_editor_scroll_height(float bottom_limit, float window_top) {
   return std::max(bottom_limit - window_top - 64.0f, 160.0f);
 }
 
-bool interaction_animates(const doc::Interaction& interaction) { return animates_in(interaction.actions, 0); }
+bool interaction_animates(const doc::Interaction& interaction) {
+  bool animates = false;
+  doc::visit_entries(interaction.actions, [&](const doc::Action& a) {
+    const std::size_t kind = a.value.index();
+    animates = animates || kind <= 4 || kind == 7;
+  });
+  return animates;
+}
 
 std::string_view actions_heading(const doc::Interaction& interaction) {
   return interaction.actions.size() >= 2 ? "Actions" : "Action";
