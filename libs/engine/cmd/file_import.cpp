@@ -191,6 +191,11 @@ doc::Variable renamed_variable(doc::Variable v, const FreshIds& ids) {
   return v;
 }
 
+doc::Style renamed_style(doc::Style st, const FreshIds& ids) {
+  for (auto& [key, variable] : st.bound) variable = mapped(ids.variables, variable);
+  return st;
+}
+
 // Gives another id to each imported record whose id the document holds for
 // a record that differs from it once the records it names (the collection
 // it extends, its alias targets) carry their new ids. A renamed record makes
@@ -264,11 +269,7 @@ FreshIds fresh_ids_for(const doc::Document& document, const doc::Document& impor
       named_variables);
   rename_taken(
       document.styles.get(), imported.styles.get(), ids.styles, doc::style_id_prefix, taken,
-      [&](const doc::Style& st) {
-        doc::Style out = st;
-        for (auto& [key, variable] : out.bound) variable = mapped(ids.variables, variable);
-        return out;
-      },
+      [&](const doc::Style& st) { return renamed_style(st, ids); },
       [](const doc::Style&) { return std::vector<std::string>{}; });
   return ids;
 }
@@ -319,8 +320,8 @@ void give_taken_ids_fresh_ones(const doc::Document& document, doc::Document& imp
     v.id = mapped(ids.variables, v.id);
   }
   for (doc::Style& st : imported.styles.mut()) {
+    st = renamed_style(std::move(st), ids);
     st.id = mapped(ids.styles, st.id);
-    for (auto& [key, variable] : st.bound) variable = mapped(ids.variables, variable);
   }
   std::vector<NodeId> layers;
   for (const auto& [id, ref] : imported.nodes()) layers.push_back(id);
