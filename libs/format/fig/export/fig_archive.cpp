@@ -1,8 +1,11 @@
 #include "format/fig/export/fig_archive.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include <tbb/parallel_for.h>
 #include <zlib.h>
 
 #include "base/json/writer.hpp"
@@ -46,20 +49,67 @@ FileError too_large() { return FileError::other(std::string(kFigTooLarge)); }
 
 }  // namespace
 
-std::expected<FigBytes, FileError> fig_deflate(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// One piece of a raw deflate stream at level 6, primed with the input that
+// precedes it so that matches reach back across the cut as they would in
+// one pass. A piece that is not the last ends on a byte boundary with an
+// empty stored block and without the final bit, so the pieces concatenate
+// into one valid stream.
+std::expected<FigBytes, FileError> deflate_piece(std::span<const std::uint8_t> bytes,
+                                                 std::span<const std::uint8_t> dictionary, bool last) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::unexpected(FileError::other("deflate: cannot start the compressor"));
-  FigBytes out(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  if (!dictionary.empty() &&
+      deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+    deflateEnd(&z);
+    return std::unexpected(FileError::other("deflate: cannot start the compressor"));
+  }
+  // The bound covers a finished stream; a sync flush adds at most an empty
+  // stored block and the bits that complete the last byte.
+  FigBytes out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 16);
   z.next_in = const_cast<Bytef*>(bytes.data());
   z.avail_in = static_cast<uInt>(bytes.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool done = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
   const std::size_t written = z.total_out;
   deflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::unexpected(FileError::other("deflate: the compressor failed"));
+  if (!done) return std::unexpected(FileError::other("deflate: the compressor failed"));
   out.resize(written);
+  return out;
+}
+
+}  // namespace
+
+std::expected<FigBytes, FileError> fig_deflate(std::span<const std::uint8_t> bytes) {
+  // A large document's message runs to hundreds of megabytes, and one
+  // compressor pass over it took most of the export. It is cut into pieces
+  // of a fixed size that are compressed side by side; the cut does not
+  // depend on the number of cores, so the same input always gives the same
+  // bytes.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  constexpr std::size_t kWindow = std::size_t{32} << 10;
+  if (bytes.size() <= 2 * kPiece) return deflate_piece(bytes, {}, true);
+  const std::size_t count = (bytes.size() + kPiece - 1) / kPiece;
+  std::vector<std::expected<FigBytes, FileError>> pieces(count);
+  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+    const std::size_t begin = i * kPiece;
+    const std::size_t end = std::min(bytes.size(), begin + kPiece);
+    const std::size_t primed = std::min(begin, kWindow);
+    pieces[i] = deflate_piece(bytes.subspan(begin, end - begin), bytes.subspan(begin - primed, primed),
+                              i + 1 == count);
+  });
+  std::size_t total = 0;
+  for (const auto& piece : pieces) {
+    if (!piece) return std::unexpected(piece.error());
+    total += piece->size();
+  }
+  FigBytes out;
+  out.reserve(total);
+  for (const auto& piece : pieces) out.insert(out.end(), piece->begin(), piece->end());
   return out;
 }
 
@@ -118,15 +168,19 @@ std::expected<FigArchive, FileError> export_fig(const doc::Document& document,
   FigExportState state(document);
   state.max_layers = limits.max_layers;
   state.max_blob_bytes = limits.max_blob_bytes;
-  const FigValue message = fig_export_nodes(state);
-
   auto schema = parse_schema_text(kBuiltinFigSchema);
   if (!schema) return std::unexpected(FileError::other(".fig export: " + schema.error()));
   const std::int64_t root = find_definition(*schema, "Message");
   if (root < 0) return std::unexpected(FileError::other(".fig export: the schema has no Message"));
   FigBytes encoded;
-  if (auto ok = encode_definition(*schema, static_cast<std::size_t>(root), message, encoded, 0); !ok)
-    return std::unexpected(FileError::other(".fig export: " + ok.error()));
+  {
+    // The record tree, blobs included, is as large as its encoding; it is
+    // dropped as soon as it is encoded rather than kept through the
+    // compression and the zip.
+    const FigValue message = fig_export_nodes(state);
+    if (auto ok = encode_definition(*schema, static_cast<std::size_t>(root), message, encoded, 0); !ok)
+      return std::unexpected(FileError::other(".fig export: " + ok.error()));
+  }
   const FigBytes schema_bytes = encode_schema(*schema);
   auto canvas = write_canvas_fig(schema_bytes, encoded, limits);
   if (!canvas) return std::unexpected(std::move(canvas.error()));

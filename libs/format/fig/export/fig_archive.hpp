@@ -52,7 +52,9 @@ struct FigArchive {
                                                                  std::span<const std::uint8_t> message,
                                                                  const FigLimits& limits = {});
 
-// Raw deflate (no header, no checksum), level 6, 32 KiB window.
+// Raw deflate (no header, no checksum), level 6, 32 KiB window; large
+// inputs are compressed in pieces side by side, with the same bytes on any
+// machine.
 [[nodiscard]] std::expected<FigBytes, FileError> fig_deflate(std::span<const std::uint8_t> bytes);
 
 // meta.json: the first page's background, the thumbnail's size (when it

@@ -47,10 +47,10 @@ void set_background(doc::Document& d, doc::Color c) {
   d.get_node_mut(d.pages.front())->kind.mut_as<doc::kinds::Page>()->background = c;
 }
 
-FigBytes inflate_raw(std::span<const std::uint8_t> in) {
+FigBytes inflate_raw(std::span<const std::uint8_t> in, std::size_t capacity = 1 << 20) {
   z_stream z{};
   EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-  FigBytes out(1 << 20);
+  FigBytes out(capacity);
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
   z.next_out = out.data();
@@ -89,6 +89,52 @@ TEST(FigMetaJson, BackgroundThumbnailSizeAndName) {
     if (row.thumbnail) thumb = *row.thumbnail;
     EXPECT_EQ(fig_meta_json(d, thumb), row.want) << row.what;
   }
+}
+
+// Large parts are compressed in pieces side by side. The pieces must read
+// back as one stream, give the same bytes on every run, and lose next to
+// nothing against one pass, which they would if a piece did not start from
+// the input before it.
+TEST(FigArchiveWriter, LargePartsCompressInPiecesThatReadAsOneStream) {
+  FigBytes input;
+  std::uint32_t seed = 7;
+  while (input.size() < (std::size_t{11} << 19)) {  // five and a half pieces
+    seed = seed * 1664525u + 1013904223u;
+    const std::string line = "layer " + std::to_string(seed % 5000) + " at " + std::to_string(seed % 97) + ";";
+    input.insert(input.end(), line.begin(), line.end());
+  }
+  const auto packed = fig_deflate(input);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(inflate_raw(*packed, input.size() + 1), input);
+  EXPECT_EQ(fig_deflate(input).value(), *packed);
+
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  FigBytes one_pass(deflateBound(&z, static_cast<uLong>(input.size())));
+  z.next_in = input.data();
+  z.avail_in = static_cast<uInt>(input.size());
+  z.next_out = one_pass.data();
+  z.avail_out = static_cast<uInt>(one_pass.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  const std::size_t one_pass_size = z.total_out;
+  deflateEnd(&z);
+  EXPECT_LE(static_cast<double>(packed->size()), 1.002 * static_cast<double>(one_pass_size));
+
+  // Small parts stay one pass.
+  const FigBytes small(input.begin(), input.begin() + 5000);
+  EXPECT_EQ(inflate_raw(fig_deflate(small).value()), small);
+}
+
+// Stroke outlines are made on several threads ahead of the walk; the
+// archive must not depend on which thread made which.
+TEST(FigArchiveWriter, ManyStrokedLayersGiveTheSameBytesEveryTime) {
+  doc::GeneratorOptions options;
+  options.layers = 3000;
+  options.seed = 11;
+  const doc::Document d = doc::generate_document(options);
+  const auto first = export_fig(d, std::nullopt);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(export_fig(d, std::nullopt).value().bytes, first->bytes);
 }
 
 TEST(FigArchiveWriter, EntriesCanvasHeaderChunksAndSameBytesTwice) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,16 @@ struct FigExportState {
   std::map<FigBytes, std::uint32_t> blob_store;
   std::vector<const FigBytes*> blobs;
   std::uint64_t blob_bytes = 0;
+  // Stroke outlines made ahead of the walk: the layers that need the
+  // stroker in the order the walk meets them, each one's place in that
+  // list, how far the outlines are made, and those not yet written (the
+  // encoded commands blob, empty when there is nothing to write).
+  struct StrokeAhead {
+    std::vector<const doc::Node*> order;
+    std::unordered_map<doc::NodeId, std::size_t> position;
+    std::size_t next = 0;
+    std::unordered_map<doc::NodeId, FigBytes> blobs;
+  } stroke_ahead;
   // (property name, type name) -> localID in session 2.
   std::map<std::pair<std::string, std::string>, std::uint32_t> prop_def_ids;
   std::map<doc::NodeId, FigOverlaySetting> overlay_settings;

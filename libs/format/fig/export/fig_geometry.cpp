@@ -55,7 +55,13 @@ FigBytes encode_commands_blob(const geom::BezierPath& path) {
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
                        bool odd_winding, FigObject& fields) {
   if (path.empty()) return;
-  const std::optional<std::uint32_t> blob = fig_add_blob(state, encode_commands_blob(path));
+  fig_blob_geometry(state, field, encode_commands_blob(path), odd_winding, fields);
+}
+
+void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
+                       FigObject& fields) {
+  if (commands.empty()) return;
+  const std::optional<std::uint32_t> blob = fig_add_blob(state, std::move(commands));
   if (!blob) return;
   FigValue geometry = FigValue::object();
   geometry.add("windingRule", FigValue::enumeration(odd_winding ? "ODD" : "NONZERO"));

@@ -6,6 +6,9 @@
 #include <numbers>
 #include <optional>
 #include <variant>
+#include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
@@ -279,24 +282,95 @@ doc::StrokeCap stroker_cap(doc::StrokeCap cap) {
   return cap == doc::StrokeCap::Round || cap == doc::StrokeCap::Square ? cap : doc::StrokeCap::None;
 }
 
-void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
+// Whether the layer's stroke gets an outline at all: a visible paint, one
+// weight for every side, no dashes, width profile or brush, and a finite
+// size and weight.
+bool stroke_outlined(const doc::Node& node) {
   const doc::StrokeProps& stroke = node.stroke.get();
   const bool any_visible =
       std::any_of(node.strokes.begin(), node.strokes.end(), [](const doc::Paint& p) { return p.visible; });
   const bool plain = !stroke.sides && stroke.dashes.empty() &&
                      !(stroke.width_profile && !stroke.width_profile->points.empty()) && !stroke.brush;
-  if (!any_visible || !plain || !(stroke.weight > 0) || !std::isfinite(stroke.weight) ||
-      !std::isfinite(node.width) || !std::isfinite(node.height))
-    return;
-  const double w = stroke.weight;
+  return any_visible && plain && stroke.weight > 0 && std::isfinite(stroke.weight) && std::isfinite(node.width) &&
+         std::isfinite(node.height);
+}
+
+// Box-like layers and full ellipses get their stroke as a ring between two
+// grown outlines; everything else goes through the stroker.
+bool stroke_drawn_as_ring(const doc::Node& node, bool override_mode) {
   const NodeType type = node.kind.type();
-  const bool full_ellipse = is_full_ellipse(node);
-  const bool ring = any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle,
-                                        NodeType::ComponentSet, NodeType::Instance}) ||
-                    (type == NodeType::Component && override_mode) || full_ellipse;
-  if (ring) {
+  return any_of_kinds(type, {NodeType::Frame, NodeType::Section, NodeType::Rectangle, NodeType::ComponentSet,
+                             NodeType::Instance}) ||
+         (type == NodeType::Component && override_mode) || is_full_ellipse(node);
+}
+
+// The stroker's outline of a centred stroke, encoded as a commands blob:
+// empty when there is nothing to outline, none when the layer's stroke does
+// not go through the stroker. Depends on the layer alone, so it can be
+// worked out ahead of the walk and on any thread.
+std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+  const doc::StrokeProps& stroke = node.stroke.get();
+  if (stroke.align != doc::StrokeAlign::Center || node.kind.type() == NodeType::Text) return FigBytes{};
+  std::optional<geom::BezierPath> path;
+  // A vector's stroke follows its filled areas' loops, or its segment
+  // chains when it has none.
+  if (const auto* vector = node.as<doc::kinds::Vector>())
+    path = vector->network.regions.empty() ? doc::to_path(vector->network) : doc::fill_path(vector->network);
+  else path = doc::shape_path(node);
+  if (!path || path->empty()) return FigBytes{};
+  const double w = stroke.weight;
+  doc::StrokeProps centred;
+  centred.weight = w;
+  centred.align = doc::StrokeAlign::Center;
+  centred.join = stroke.join;
+  centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
+  centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
+  const geom::BezierPath outline = pathops::plain_stroke(*path, w, centred);
+  if (outline.empty()) return FigBytes{};
+  return encode_commands_blob(outline);
+}
+
+// How many layers' outlines are made side by side at a time: enough to
+// keep every core busy, few enough that the outlines waiting for the walk
+// stay a small part of the export's memory.
+constexpr std::size_t kStrokeWindow = 1024;
+
+void make_stroke_window(FigExportState& state, std::size_t through) {
+  auto& ahead = state.stroke_ahead;
+  const std::size_t begin = ahead.next;
+  const std::size_t end = std::min(ahead.order.size(), std::max(through + 1, begin + kStrokeWindow));
+  std::vector<std::optional<FigBytes>> blobs(end - begin);
+  tbb::parallel_for(begin, end, [&](std::size_t i) { blobs[i - begin] = stroker_blob(*ahead.order[i]); });
+  for (std::size_t i = begin; i < end; ++i)
+    if (auto& blob = blobs[i - begin]) ahead.blobs.emplace(ahead.order[i]->id, std::move(*blob));
+  ahead.next = end;
+}
+
+// The outline made ahead for a layer, taken out so that it never sits in
+// memory twice; none for a layer that is not in the list (one inside an
+// instance) or whose outline was taken already (a layer written again).
+std::optional<FigBytes> take_stroke_outline(FigExportState& state, doc::NodeId id) {
+  auto& ahead = state.stroke_ahead;
+  // The copy puts the bytes that the blob store keeps in this thread's
+  // memory: kept in the worker threads' own heaps between their scratch
+  // buffers, they left those heaps fragmented and the export a third
+  // larger.
+  auto copy = [](const FigBytes& bytes) { return FigBytes(bytes.begin(), bytes.end()); };
+  if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
+  const auto at = ahead.position.find(id);
+  if (at == ahead.position.end() || at->second < ahead.next) return std::nullopt;
+  make_stroke_window(state, at->second);
+  if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
+  return std::nullopt;
+}
+
+void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
+  if (!stroke_outlined(node)) return;
+  if (stroke_drawn_as_ring(node, override_mode)) {
+    const double w = node.stroke.get().weight;
+    const bool full_ellipse = is_full_ellipse(node);
     double outer = 0, inner = 0;
-    switch (stroke.align) {
+    switch (node.stroke.get().align) {
       case doc::StrokeAlign::Inside: inner = w; break;
       case doc::StrokeAlign::Center: outer = inner = w / 2; break;
       case doc::StrokeAlign::Outside: outer = w; break;
@@ -308,22 +382,10 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
     fig_path_geometry(state, "strokeGeometry", *path, true, fields);
     return;
   }
-  if (stroke.align != doc::StrokeAlign::Center || type == NodeType::Text) return;
-  std::optional<geom::BezierPath> path;
-  // A vector's stroke follows its filled areas' loops, or its segment
-  // chains when it has none.
-  if (const auto* vector = node.as<doc::kinds::Vector>())
-    path = vector->network.regions.empty() ? doc::to_path(vector->network) : doc::fill_path(vector->network);
-  else path = doc::shape_path(node);
-  if (!path || path->empty()) return;
-  doc::StrokeProps centred;
-  centred.weight = w;
-  centred.align = doc::StrokeAlign::Center;
-  centred.join = stroke.join;
-  centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
-  centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
-  const geom::BezierPath outline = pathops::plain_stroke(*path, w, centred);
-  fig_path_geometry(state, "strokeGeometry", outline, false, fields);
+  FigBytes blob;
+  if (auto ahead = take_stroke_outline(state, node.id)) blob = std::move(*ahead);
+  else blob = stroker_blob(node).value_or(FigBytes{});
+  fig_blob_geometry(state, "strokeGeometry", std::move(blob), false, fields);
 }
 
 bool instance_of_present_component(const FigExportState& state, const doc::Node& node) {
@@ -351,6 +413,25 @@ double clamp_coordinate(double v) { return std::isfinite(v) ? std::clamp(v, -1e3
 geom::Point clamp_point(geom::Point p) { return {clamp_coordinate(p.x), clamp_coordinate(p.y)}; }
 
 }  // namespace
+
+void precompute_stroke_outlines(FigExportState& state) {
+  // The stroker takes most of a large export's walk; its outlines depend on
+  // each layer alone, so they are made side by side, a window at a time in
+  // the order the walk meets the layers, and the walk only looks them up.
+  auto& ahead = state.stroke_ahead;
+  std::vector<std::pair<std::uint32_t, const doc::Node*>> numbered;
+  for (const auto& [id, local_id] : state.layer_ids)
+    if (const doc::Node* node = state.document.node(id);
+        node && stroke_outlined(*node) && !stroke_drawn_as_ring(*node, false))
+      numbered.emplace_back(local_id, node);
+  std::sort(numbered.begin(), numbered.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  ahead.order.reserve(numbered.size());
+  for (const auto& [local_id, node] : numbered) {
+    ahead.position.emplace(node->id, ahead.order.size());
+    ahead.order.push_back(node);
+  }
+}
 
 void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::VectorNetwork& net,
                        FigObject& fields) {

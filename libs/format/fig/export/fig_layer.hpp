@@ -45,6 +45,12 @@ inline constexpr std::size_t kFigMaxNetworkSize = 200'000;
 void fig_export_node_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
                             FigObject& fields);
 
+// Lists the numbered layers whose stroke goes through the stroker, in the
+// order the walk meets them, so that their outlines are made side by side
+// ahead of the walk. Run after the numbering pass, before any record is
+// written.
+void precompute_stroke_outlines(FigExportState& state);
+
 // Appends the type (unless in override mode), the name, the common fields,
 // the kind's fields and the outlines. Returns whether the layer's children
 // are written as records of their own: not for an instance written from

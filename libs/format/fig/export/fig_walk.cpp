@@ -68,6 +68,7 @@ void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std
 
 FigValue fig_export_nodes(FigExportState& state) {
   number_fig_records(state);
+  precompute_stroke_outlines(state);
   const doc::Document& d = state.document;
   FigObject root;
   root.push_back({"guid", fig_guid({0, 0})});
