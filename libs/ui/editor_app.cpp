@@ -42,6 +42,7 @@
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/overlays/selection_facts.hpp"
 #include "ui/prototype/proto_canvas.hpp"
+#include "ui/prototype/proto_panel.hpp"
 #include "ui/panel_edges.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
@@ -403,7 +404,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   {
     ShortcutFrame keys;
-    keys.widget_has_focus = ImGui::GetIO().WantTextInput || text_box_shown_lately(memory);
+    // A trigger key being recorded holds the keyboard: the key is the
+    // recording's, not a shortcut.
+    keys.widget_has_focus =
+        ImGui::GetIO().WantTextInput || text_box_shown_lately(memory) || key_capture_active(memory);
     keys.palette_open = ui.palette.has_value();
     // Escape belongs to the colour picker while it is open (it closes it)
     // and to a layer row's drag (it cancels it).

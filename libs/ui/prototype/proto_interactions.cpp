@@ -11,9 +11,11 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/default_action.hpp"
+#include "ui/prototype/proto_animation.hpp"
 #include "ui/prototype/proto_editor.hpp"
 #include "ui/prototype/proto_labels.hpp"
 #include "ui/prototype/proto_panel.hpp"
+#include "ui/prototype/proto_trigger.hpp"
 #include "ui/prototype/proto_writers.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -92,9 +94,12 @@ void flow_start_section(EditorApp& app, const doc::Document& document, std::opti
 
 // ---- the interaction editor window
 
-void interaction_editor_body(const doc::Document& document, const doc::Interaction& interaction) {
-  // The trigger, action and animation editors are not in this build: the
-  // body shows what the interaction does, read only.
+void interaction_editor_body(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
+                             const doc::Interaction& interaction) {
+  trigger_editor(app, target.layer, target.interaction, interaction);
+  separator();
+  // The action editors are not in this build: the actions show what they
+  // do, read only.
   list_row(tr(actions_heading(interaction)), std::nullopt);
   const UiTokens tokens = ui_tokens(memory());
   for (const doc::Action& action : interaction.actions) {
@@ -102,12 +107,16 @@ void interaction_editor_body(const doc::Document& document, const doc::Interacti
     text_left_centre(ImGui::GetWindowDrawList(), KitFont{ImGui::GetFont(), 11.0f}, row.min_x + 16.0f,
                      (row.min_y + row.max_y) / 2, tokens.text, action_summary(document, action));
   }
+  if (interaction_animates(interaction)) {
+    separator();
+    animation_section(app, target.layer, target.interaction, interaction);
+  }
   ImGui::Dummy({1.0f, 8.0f});
 }
 
 // The window's contents; true when its close control was pressed.
-bool interaction_window_contents(const doc::Document& document, const doc::Interaction& interaction,
-                                 float bottom_limit, float window_top) {
+bool interaction_window_contents(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
+                                 const doc::Interaction& interaction, float bottom_limit, float window_top) {
   const UiTokens tokens = ui_tokens(memory());
   const Rect header = take_row(40.0f);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -123,18 +132,22 @@ bool interaction_window_contents(const doc::Document& document, const doc::Inter
   paint_icon(dl, {close.min_x + 6, close.min_y + 6, close.max_x - 6, close.max_y - 6}, Icon::Close, tokens.icon,
              ImGui::GetIO().DisplayFramebufferScale.x);
   separator();
-  // The heading, a line per action and 8 points below, scrolled past the
+  // The body as tall as it was drawn last frame (the sections under the
+  // trigger come and go with its kind and the actions), scrolled past the
   // area's height.
-  const float content = 18.0f + 24.0f * static_cast<float>(interaction.actions.size()) + 8.0f;
+  WidgetMemory& mem = memory();
+  const WidgetId measured = widget_id("proto_editor_content");
+  const float content = mem.get<float>(measured).value_or(200.0f);
   const float height = std::min(content, interaction_editor_scroll_height(bottom_limit, window_top));
   ImGui::BeginChild("proto_editor_scroll", {kEditorWidth, height}, false);
-  interaction_editor_body(document, interaction);
+  interaction_editor_body(app, document, target, interaction);
+  mem.store(measured, ImGui::GetCursorPosY());
   ImGui::EndChild();
   return response.clicked || (response.hovered && completed_primary_click());
 }
 
-void interaction_editor_area(const doc::Document& document, const doc::Interaction& interaction, std::optional<float> row_top,
-                             const Rect& panel_clip) {
+void interaction_editor_area(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
+                             const doc::Interaction& interaction, std::optional<float> row_top, const Rect& panel_clip) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const float screen_top = viewport->Pos.y, screen_bottom = viewport->Pos.y + viewport->Size.y;
   const float top = interaction_editor_top(row_top, panel_clip.min_y, screen_top, screen_bottom);
@@ -148,6 +161,9 @@ void interaction_editor_area(const doc::Document& document, const doc::Interacti
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(tokens.bg_panel));
   ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(tokens.border));
   bool close = false;
+  // A recording that takes Escape this frame ends inside the body; the key
+  // was the recording's, not a request to close.
+  const bool recording = key_capture_active(memory());
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoFocusOnAppearing;
@@ -156,12 +172,12 @@ void interaction_editor_area(const doc::Document& document, const doc::Interacti
     const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     shadow->AddRectFilled({at.x, at.y + 4.0f}, {at.x + size.x, at.y + size.y + 4.0f}, tokens.shadow, 8.0f);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    close = interaction_window_contents(document, interaction, screen_bottom, top);
+    close = interaction_window_contents(app, document, target, interaction, screen_bottom, top);
   }
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(4);
-  const bool escape = !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput && !key_capture_active(memory()) &&
+  const bool escape = !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput && !recording && !key_capture_active(memory()) &&
                       !variable_picker_state(memory()) && take_escape_press();
   if (close || escape) set_interaction_editor(memory(), std::nullopt);
 }
@@ -274,7 +290,7 @@ void interactions_section(EditorApp& app, const doc::Document& document, std::op
     if (removed) return;
   }
   if (!target || target->layer != layer) return;
-  interaction_editor_area(document, interactions[target->interaction], open_row_top, panel_clip);
+  interaction_editor_area(app, document, *target, interactions[target->interaction], open_row_top, panel_clip);
 }
 
 // ---- scroll behaviour

@@ -71,6 +71,30 @@ constexpr NamedScancode kNamedScancodes[] = {
     {SDL_SCANCODE_PERIOD, "."},          {SDL_SCANCODE_SLASH, "/"},
 };
 
+// Keys the shortcuts never name, by the names key triggers store.
+constexpr NamedScancode kTriggerScancodes[] = {
+    {SDL_SCANCODE_INSERT, "Insert"},         {SDL_SCANCODE_COPY, "Copy"},
+    {SDL_SCANCODE_CUT, "Cut"},               {SDL_SCANCODE_PASTE, "Paste"},
+    {SDL_SCANCODE_KP_PLUS, "Plus"},          {SDL_SCANCODE_AC_BACK, "BrowserBack"},
+    {SDL_SCANCODE_LSHIFT, "ShiftLeft"},      {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+    {SDL_SCANCODE_LCTRL, "ControlLeft"},     {SDL_SCANCODE_RCTRL, "ControlRight"},
+    {SDL_SCANCODE_LALT, "AltLeft"},          {SDL_SCANCODE_RALT, "AltRight"},
+    {SDL_SCANCODE_LGUI, "SuperLeft"},        {SDL_SCANCODE_RGUI, "SuperRight"},
+    {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
+};
+
+struct RenamedKey {
+  std::string_view us;
+  std::string_view name;
+};
+
+constexpr RenamedKey kTriggerRenames[] = {
+    {"ArrowUp", "Up"},     {"ArrowDown", "Down"},       {"ArrowLeft", "Left"},  {"ArrowRight", "Right"},
+    {"-", "Minus"},        {"=", "Equals"},             {"[", "OpenBracket"},   {"]", "CloseBracket"},
+    {"\\", "Backslash"},   {";", "Semicolon"},          {"'", "Quote"},         {"`", "Backtick"},
+    {",", "Comma"},        {".", "Period"},             {"/", "Slash"},
+};
+
 // The layout's key at a scan code: letters upper-case, other printable keys
 // as their character; keys without a character by their United States name.
 std::optional<std::string> layout_key_name(int scancode, const std::optional<std::string>& us_name) {
@@ -97,6 +121,26 @@ std::optional<std::string> us_key_name(int scancode) {
   for (const NamedScancode& named : kNamedScancodes)
     if (named.scancode == scancode) return std::string(named.name);
   return std::nullopt;
+}
+
+std::optional<std::string> trigger_key_name(int scancode) {
+  if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24)
+    return "F" + std::to_string(13 + scancode - SDL_SCANCODE_F13);
+  for (const NamedScancode& named : kTriggerScancodes)
+    if (named.scancode == scancode) return std::string(named.name);
+  const std::optional<std::string> us = us_key_name(scancode);
+  if (!us) return std::nullopt;
+  // The United States names of the punctuation keys and the arrows, in
+  // the toolkit's words.
+  for (const RenamedKey& renamed : kTriggerRenames)
+    if (renamed.us == *us) return std::string(renamed.name);
+  return us;
+}
+
+bool is_modifier_scancode(int scancode) {
+  return scancode == SDL_SCANCODE_LSHIFT || scancode == SDL_SCANCODE_RSHIFT || scancode == SDL_SCANCODE_LCTRL ||
+         scancode == SDL_SCANCODE_RCTRL || scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT ||
+         scancode == SDL_SCANCODE_LGUI || scancode == SDL_SCANCODE_RGUI;
 }
 
 void take_window_text_events(ImGuiContext* context) {

@@ -19,6 +19,13 @@ namespace sketvane::ui {
 // "ArrowUp", "Enter", "F6", …); none for keys the shortcuts never name.
 std::optional<std::string> us_key_name(int scancode);
 
+// The name a key trigger stores for the key at a scan code, in the
+// toolkit's own naming ("Down", "Minus", "OpenBracket", "F13", "ShiftLeft",
+// "IntlBackslash", …); none for keys without one.
+std::optional<std::string> trigger_key_name(int scancode);
+// Whether the scan code is a Shift, Ctrl, Alt or Super key.
+bool is_modifier_scancode(int scancode);
+
 // Typed text as the window system reports it, in UTF-8. The toolkit keeps
 // 16-bit characters, so a character above U+FFFF would reach it as U+FFFD:
 // a context whose window reports its text events here takes its typed text
