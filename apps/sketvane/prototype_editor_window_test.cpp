@@ -1,0 +1,153 @@
+// The interaction editor's trigger and animation sections in the real
+// editor, with real input at the places the accessibility tree gives: on a
+// page with frames A and B and a rectangle R in A whose interaction
+// navigates to B, the trigger becomes "After delay" (800 ms) and 1500 is
+// typed; "Key/Gamepad" records Ctrl+Shift+K (and, recording again, Ctrl+Z
+// instead of undoing), then "Gamepad A" from the controller list; the
+// transition becomes "Push" up, the duration is dragged as one "Edit" step
+// that one undo takes back, "Custom bezier" takes 7 in X1 as 1; and the
+// easing preview stops asking for frames once its two passes are over.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class PrototypeEditorWindowTest : public RealInputWindowTest {
+ protected:
+  // Frames A and B, R in A with a click-to-navigate interaction to B, R
+  // selected on the Prototype tab with the interaction open in the editor.
+  void an_open_interaction() {
+    new_file();
+    a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
+    b_ = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
+    r_ = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a_);
+    exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + "}");
+    exec("view.zoomFit");
+    select({r_});
+    editor_->result("ui.set", R"({"rightTab":"prototype"})");
+    editor_->result("ui.set", R"({"protoEditor":[)" + r_ + ",0]}");
+    (void)wait_for("button", "Close");
+    rest_hand();
+  }
+  void rest_hand() { hand().move({640, 700}); }
+
+  json::Value interaction() { return prop(r_, "interactions").as_array()[0]; }
+  std::string field(std::string_view key) { return json::to_string(member(interaction(), key)); }
+  bool field_is(std::string_view key, const std::string& want) { return field(key) == want; }
+
+  // Opens the drop-down and takes the entry, as a hand does.
+  void choose(std::string_view combo, std::string_view entry) {
+    rest_hand();
+    hand().click(wait_steady("comboBox", combo).centre());
+    hand().click(wait_steady("menuItem", entry).centre());
+  }
+  void type_in(std::string_view label, std::string_view text) {
+    rest_hand();
+    hand().click(wait_steady("button", label).centre());
+    hand().key("a", {.ctrl = true});
+    hand().type(text);
+    hand().key("Return");
+  }
+  // The frames the easing preview has asked for so far.
+  std::uint64_t preview_repaints() {
+    std::uint64_t n = 0;
+    const json::Value causes = member(inspect(), "repaintCauses");
+    if (!causes.is_array()) return 0;
+    for (const json::Value& c : causes.as_array()) {
+      const std::string file(member(c, "file").as_string());
+      if (file.ends_with("proto_animation.cpp")) n += member(c, "count").as_u64();
+    }
+    return n;
+  }
+
+  std::string a_, b_, r_;
+};
+
+TEST_F(PrototypeEditorWindowTest, TriggerKeysTransitionsEasingsAndTheirUndo) {
+  an_open_interaction();
+
+  // "After delay" starts at 800 ms; 1500 typed.
+  choose("Trigger", "After delay");
+  ASSERT_TRUE(wait_until([&] { return field_is("trigger", R"({"ms":800,"type":"afterDelay"})"); }));
+  type_in("Delay", "1500");
+  ASSERT_TRUE(wait_until([&] { return field_is("trigger", R"({"ms":1500,"type":"afterDelay"})"); }));
+
+  // "Key/Gamepad" starts recording at once: Ctrl+Shift+K is the key.
+  choose("Trigger", "Key/Gamepad");
+  ASSERT_TRUE(wait_until([&] { return find("button", "Press a key\u2026").has_value(); }));
+  hand().key("k", {.shift = true, .ctrl = true});
+  ASSERT_TRUE(wait_until([&] { return field_is("trigger", R"({"key":"Ctrl+Shift+K","type":"keyPress"})"); }));
+  // Recording again, Ctrl+Z is the key, not an undo, and Escape over a key
+  // neither records nor closes the editor.
+  const std::size_t steps = undo_steps();
+  rest_hand();
+  hand().click(wait_steady("button", "Ctrl+Shift+K").centre());
+  ASSERT_TRUE(wait_until([&] { return find("button", "Press a key\u2026").has_value(); }));
+  hand().key("z", {.ctrl = true});
+  ASSERT_TRUE(wait_until([&] { return field_is("trigger", R"({"key":"Ctrl+Z","type":"keyPress"})"); }));
+  EXPECT_EQ(undo_steps(), steps + 1) << "the key was recorded, nothing undone";
+  hand().click(wait_steady("button", "Ctrl+Z").centre());
+  ASSERT_TRUE(wait_until([&] { return find("button", "Press a key\u2026").has_value(); }));
+  hand().key("Escape");
+  ASSERT_TRUE(wait_until([&] { return find("button", "Ctrl+Z").has_value(); })) << "Escape cancelled";
+  EXPECT_TRUE(find("button", "Close").has_value()) << "the editor stays open";
+  // A controller button from its list.
+  choose("Controller", "Gamepad A");
+  ASSERT_TRUE(wait_until([&] { return field_is("trigger", R"({"key":"Gamepad A","type":"keyPress"})"); }));
+
+  // "Push" with "Up".
+  choose("Transition", "Push");
+  ASSERT_TRUE(wait_until([&] { return field_is("transition", R"({"direction":"left","type":"push"})"); }));
+  rest_hand();
+  hand().click(wait_steady("button", "Up").centre());
+  ASSERT_TRUE(wait_until([&] { return field_is("transition", R"({"direction":"top","type":"push"})"); }));
+
+  // The duration dragged by its lead: one "Edit" step, undone to 300.
+  ASSERT_EQ(field("duration_ms"), "300");
+  const std::size_t before_drag = undo_steps();
+  const Widget duration = wait_steady("button", "Duration");
+  const float y = (duration.bounds[1] + duration.bounds[3]) / 2;
+  rest_hand();
+  hand().drag({duration.bounds[0] - 3, y}, {duration.bounds[0] + 37, y});
+  ASSERT_TRUE(wait_until([&] { return field("duration_ms") != "300"; })) << "the drag changes the duration";
+  ASSERT_TRUE(wait_until([&] { return undo_steps() == before_drag + 1; }));
+  EXPECT_EQ(undo_titles().front(), "Edit");
+  exec("edit.undo");
+  ASSERT_TRUE(wait_until([&] { return field("duration_ms") == "300"; }));
+
+  // "Custom bezier" with 7 typed into X1.
+  choose("Easing", "Custom bezier");
+  ASSERT_TRUE(wait_until(
+      [&] { return field_is("easing", R"({"customBezier":{"x1":0.42,"x2":0.58,"y1":0.0,"y2":1.0}})"); }))
+      << field("easing");
+  type_in("X1", "7");
+  ASSERT_TRUE(wait_until(
+      [&] { return field_is("easing", R"({"customBezier":{"x1":1.0,"x2":0.58,"y1":0.0,"y2":1.0}})"); }));
+
+  // At rest, after two passes of 0.3 s each resting 0.6 s, the preview
+  // asks for no more frames.
+  rest_hand();
+  // While it plays it asks on every frame it draws, so ten frames drawn
+  // without a new request mean it rests.
+  std::uint64_t last = preview_repaints();
+  EXPECT_GT(last, 0u) << "the preview played";
+  bool settled = false;
+  for (int i = 0; i < 400 && !settled; ++i) {
+    frames(10);
+    const std::uint64_t now = preview_repaints();
+    settled = now == last;
+    last = now;
+  }
+  EXPECT_TRUE(settled) << "the preview's repaint count kept growing";
+}
+
+}  // namespace
+}  // namespace sketvane::app
