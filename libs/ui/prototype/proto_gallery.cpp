@@ -7,7 +7,9 @@
 
 #include "doc/prototype/device_preset.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/prototype/proto_animation.hpp"
 #include "ui/prototype/proto_panel.hpp"
+#include "ui/prototype/proto_trigger.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -54,6 +56,15 @@ void draw_proto_gallery(EditorApp& app) {
   const doc::DevicePreset preset = doc::device_preset(settings).value();
   ImGui::SetCursorScreenPos({origin.x + 16.0f, origin.y + 150.0f});
   column("colours", 280.0f, [&] { device_colour_dropdown(32.0f, &preset.colors[2], preset.colors, app); });
+  // A recorded key with the controller list's field, and an easing that
+  // overshoots in its preview, part way through its first pass.
+  ImGui::SetCursorScreenPos({origin.x, origin.y + 240.0f});
+  column("keys", 280.0f, [&] { key_trigger_row(32.0f, app, 0, 0, "Ctrl+Shift+K"); });
+  ImGui::SetCursorScreenPos({origin.x + 280.0f, origin.y + 240.0f});
+  doc::Interaction back;
+  back.easing = doc::Easing{doc::Easing::EaseOutBack{}};
+  back.duration_ms = 300;
+  column("curve", 280.0f, [&] { curve_preview(app, 0, 0, back); });
 }
 
 }  // namespace sketvane::ui

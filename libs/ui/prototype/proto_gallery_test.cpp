@@ -11,7 +11,8 @@ namespace sketvane::ui {
 namespace {
 
 // The icon buttons with the pointer on the first, the flow rows wide and
-// narrow, the description field and the colour row, in both themes.
+// narrow, the description field, the colour row, a recorded key and an
+// easing preview, in both themes.
 TEST(ProtoGalleryScene, IconButtonsFlowRowsAndTheColourRow) {
   for (bool dark : {false, true}) {
     EditorApp app(engine::Engine::from_document(doc::Document{}), HostHooks{});
