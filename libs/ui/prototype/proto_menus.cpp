@@ -7,6 +7,7 @@
 #include "doc/prototype/key_trigger.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/prototype/proto_writers.hpp"
+#include "ui/translate.hpp"
 #include "ui/widgets/menu_item.hpp"
 
 namespace sketvane::ui {
@@ -68,6 +69,20 @@ void destination_menu(std::span<const doc::NodeId> candidates, const doc::Docume
     ImGui::PopID();
     if (!chosen) continue;
     set_proto_action(app, address, destination_action(kind, candidate, action));
+    ImGui::CloseCurrentPopup();
+  }
+}
+
+doc::Action overlay_at_position(const doc::Action::OpenOverlay& overlay, doc::OverlayPosition position) {
+  doc::Action::OpenOverlay moved = overlay;
+  moved.position = position;
+  return doc::Action{moved};
+}
+
+void overlay_position_list(EditorApp& app, const ProtoAddress& address, const doc::Action::OpenOverlay& overlay) {
+  for (const auto& [label, position] : kOverlayPositionEntries) {
+    if (!menu_item(tr(label))) continue;
+    set_proto_action(app, address, overlay_at_position(overlay, position));
     ImGui::CloseCurrentPopup();
   }
 }

@@ -1,16 +1,18 @@
 #pragma once
 
 // The list bodies of the prototype editor's choice menus: the target layer
-// of an action (destination, layer to scroll to, overlay, variant) and a
-// controller button for a key trigger. One entry per choice, the current
+// of an action (destination, layer to scroll to, overlay, variant), an
+// overlay's position and a controller button for a key trigger. One entry per choice, the current
 // one marked "✓ "; a click writes the action or the trigger as one command
 // and closes the menu.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
@@ -34,6 +36,24 @@ doc::Action destination_action(DestinationKind kind, doc::NodeId dest, const doc
 void destination_menu(std::span<const doc::NodeId> candidates, const doc::Document& document,
                       std::optional<doc::NodeId> current, const ProtoAddress& address, const doc::Action& action,
                       DestinationKind kind, EditorApp& app);
+
+// The overlay positions in list order, with their labels.
+inline constexpr std::array<std::pair<std::string_view, doc::OverlayPosition>, 8> kOverlayPositionEntries = {{
+    {"Center", doc::OverlayPosition::Center},
+    {"Top left", doc::OverlayPosition::TopLeft},
+    {"Top center", doc::OverlayPosition::TopCenter},
+    {"Top right", doc::OverlayPosition::TopRight},
+    {"Bottom left", doc::OverlayPosition::BottomLeft},
+    {"Bottom center", doc::OverlayPosition::BottomCenter},
+    {"Bottom right", doc::OverlayPosition::BottomRight},
+    {"Manual", doc::OverlayPosition::Manual},
+}};
+// The overlay action at another position: its destination, outside-click
+// rule, background and offset kept.
+doc::Action overlay_at_position(const doc::Action::OpenOverlay& overlay, doc::OverlayPosition position);
+// The list under an open-overlay action's "Overlay position" field: a pick
+// writes the action at that position as one command.
+void overlay_position_list(EditorApp& app, const ProtoAddress& address, const doc::Action::OpenOverlay& overlay);
 
 // A controller button's label: "✓ " and the name when the current key is
 // the same text in any ASCII letter case.

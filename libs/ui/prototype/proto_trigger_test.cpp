@@ -209,15 +209,19 @@ TEST(TriggerEditor, KindsFromTheListEachOneCommand) {
   };
   for (const Case& c : cases) {
     Section s(c.from);
+    const std::size_t commands = s.app->engine.command_log.size();
     ASSERT_TRUE(s.pick(c.pick)) << c.pick;
+    ASSERT_EQ(s.app->engine.command_log.size(), commands + 1) << c.pick << ": one command";
+    EXPECT_EQ(s.app->engine.command_log.back().first, "proto.interaction.set");
     EXPECT_EQ(s.interaction().trigger, c.sent) << c.pick;
     EXPECT_EQ(s.capturing(), c.captures) << c.pick;
     EXPECT_FALSE(s.app->notice) << (s.app->notice ? s.app->notice->text : "");
   }
-  // The current kind picked again still runs its command, which the
-  // engine's history shows as a step.
+  // The current kind picked again still runs its command.
   Section again(Trigger{Trigger::OnDrag{}});
+  const std::size_t commands = again.app->engine.command_log.size();
   ASSERT_TRUE(again.pick("On drag"));
+  EXPECT_EQ(again.app->engine.command_log.size(), commands + 1);
   EXPECT_EQ(again.interaction().trigger, (Trigger{Trigger::OnDrag{}}));
   EXPECT_FALSE(again.find(A11yRole::MenuItem, "On click")) << "the list closed";
 }
