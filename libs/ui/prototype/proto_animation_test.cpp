@@ -283,10 +283,7 @@ TEST(AnimationSection, RowsByTransitionAndEasing) {
     const WidgetMemory& m = s.ui.memory();
     const std::string what = transition_kind_label(c.transition).data();
     EXPECT_TRUE(a11y_rect(m, A11yRole::ComboBox, "Transition")) << what;
-    EXPECT_EQ(a11y_rect(m, A11yRole::Button, "Up").has_value() ||
-                  a11y_rect(m, A11yRole::ToggleButton, "Up").has_value(),
-              c.direction)
-        << what;
+    EXPECT_EQ(a11y_rect(m, A11yRole::Button, "Up").has_value(), c.direction) << what;
     EXPECT_EQ(a11y_rect(m, A11yRole::ComboBox, "Easing").has_value(), c.easing_row) << what;
     EXPECT_EQ(a11y_rect(m, A11yRole::Button, "Duration").has_value(), c.duration) << what;
     EXPECT_EQ(a11y_rect(m, A11yRole::Button, "X1").has_value() || a11y_rect(m, A11yRole::Button, "Mass").has_value(),
@@ -308,14 +305,17 @@ TEST(AnimationSection, TransitionsAndDirectionsPicked) {
   ASSERT_TRUE(s.click(A11yRole::MenuItem, "Push"));
   EXPECT_EQ(s.transition(), R"({"direction":"left","type":"push"})") << "push from dissolve starts at left";
   const std::size_t steps = s.undo_steps();
-  const auto segment = [&](std::string_view label) {
-    return s.click(A11yRole::ToggleButton, label) || s.click(A11yRole::Button, label);
-  };
+  const auto segment = [&](std::string_view label) { return s.click(A11yRole::Button, label); };
   ASSERT_TRUE(segment("Up"));
   EXPECT_EQ(s.transition(), R"({"direction":"top","type":"push"})");
   ASSERT_TRUE(segment("Down"));
   EXPECT_EQ(s.transition(), R"({"direction":"bottom","type":"push"})");
   EXPECT_EQ(s.undo_steps(), steps + 2);
+  // The selected segment clicked again still sends.
+  const std::size_t commands = s.app->engine.command_log.size();
+  ASSERT_TRUE(segment("Down"));
+  EXPECT_EQ(s.app->engine.command_log.size(), commands + 1);
+  EXPECT_EQ(s.app->engine.command_log.back().first, "proto.interaction.set");
   EXPECT_FALSE(s.app->notice) << (s.app->notice ? s.app->notice->text : "");
 }
 
