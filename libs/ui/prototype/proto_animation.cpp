@@ -248,20 +248,13 @@ void animation_section(EditorApp& app, doc::NodeId layer, std::size_t interactio
 
 void transition_dropdown(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction,
                          const doc::Interaction& value) {
-  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
-  const float width = inner_width();
-  row.next(width);
-  ImGui::PushID("proto_transition");
-  const std::string_view shown = tr(transition_kind_label(value.transition));
-  const ItemResponse response = dropdown(shown, width);
-  describe_combo(memory(), response, tr("Transition"), shown, is_popup_open(response));
-  show_popup(popup_below(response), [&] { transition_list(app, layer, interaction, value); });
-  ImGui::PopID();
+  dropdown_row(row_height, "proto_transition", tr("Transition"), tr(transition_kind_label(value.transition)),
+               [&] { transition_list(app, layer, interaction, value); });
 }
 
 void transition_list(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Interaction& value) {
   bool picked = false;
-  for (const AnimationMenuEntry& entry : kTransitionMenuEntries) {
+  for (const ProtoMenuEntry& entry : kTransitionMenuEntries) {
     if (entry.separator_before) menu_separator();
     if (!menu_item(tr(entry.label)) || picked) continue;
     picked = true;
@@ -327,7 +320,7 @@ void easing_list(EditorApp& app, doc::NodeId layer, std::size_t interaction, con
   const UiTokens tokens = ui_tokens(memory());
   bool picked = false;
   for (std::size_t i = 0; i < kEasingMenuEntries.size(); ++i) {
-    const AnimationMenuEntry& entry = kEasingMenuEntries[i];
+    const ProtoMenuEntry& entry = kEasingMenuEntries[i];
     if (entry.separator_before) menu_separator();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 200.0f);

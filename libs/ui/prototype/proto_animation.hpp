@@ -17,6 +17,7 @@
 
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/node_id.hpp"
+#include "ui/prototype/proto_menus.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/window_model.hpp"
@@ -27,13 +28,8 @@ namespace sketvane::ui {
 
 class EditorApp;
 
-// A list entry and whether a separator line comes before it.
-struct AnimationMenuEntry {
-  std::string_view label;
-  bool separator_before = false;
-};
 // The transition kinds in list (and stored) order.
-inline constexpr std::array<AnimationMenuEntry, 8> kTransitionMenuEntries = {{
+inline constexpr std::array<ProtoMenuEntry, 8> kTransitionMenuEntries = {{
     {"Instant", false},
     {"Dissolve", false},
     {"Smart animate", false},
@@ -44,7 +40,7 @@ inline constexpr std::array<AnimationMenuEntry, 8> kTransitionMenuEntries = {{
     {"Slide out", false},
 }};
 // The easings in list (and stored) order.
-inline constexpr std::array<AnimationMenuEntry, 13> kEasingMenuEntries = {{
+inline constexpr std::array<ProtoMenuEntry, 13> kEasingMenuEntries = {{
     {"Linear", false},
     {"Ease in", false},
     {"Ease out", false},

@@ -18,6 +18,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/proto_writers.hpp"
+#include "ui/prototype/interaction_section_test_support.hpp"
 #include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
@@ -29,9 +30,9 @@ using doc::Easing;
 using doc::Transition;
 using E = doc::Easing;
 
-std::vector<std::string_view> after_separators(std::span<const AnimationMenuEntry> entries) {
+std::vector<std::string_view> after_separators(std::span<const ProtoMenuEntry> entries) {
   std::vector<std::string_view> out;
-  for (const AnimationMenuEntry& e : entries)
+  for (const ProtoMenuEntry& e : entries)
     if (e.separator_before) out.push_back(e.label);
   return out;
 }
@@ -204,63 +205,30 @@ TEST(EasingCurve, ZeroOnTheBottomOneOnTheTopOvershootWithinTheClip) {
   EXPECT_TRUE(outside(Easing{E::EaseOutBack{}}, false)) << "ease out back rises above the top";
 }
 
+SectionDoc navigation(Transition transition, Easing easing, std::uint32_t duration) {
+  doc::Document d("Plan");
+  const doc::NodeId b =
+      doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "B", 200, 0, 100, 100).value();
+  const doc::NodeId r =
+      doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", 0, 0, 10, 10).value();
+  doc::Interaction i;
+  i.actions = {doc::Action{doc::Action::Navigate{b, false}}};
+  i.transition = std::move(transition);
+  i.easing = std::move(easing);
+  i.duration_ms = duration;
+  d.node_mut(r).value()->rare_mut().interactions = {i};
+  return {std::move(d), r};
+}
+
 // A rectangle R whose interaction navigates to frame B, edited by the
-// section in a 280-point column.
-struct Section {
-  doc::NodeId r = 0;
-  std::optional<EditorApp> app;
-  KitFrames ui;
+// animation section in a 280-point column; the frames it asks for counted.
+struct Section : InteractionSectionFrames {
   int repaints = 0;
-  explicit Section(Transition transition, Easing easing = Easing{E::EaseOut{}}, std::uint32_t duration = 300) {
-    doc::Document d("Plan");
-    const doc::NodeId b =
-        doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "B", 200, 0, 100, 100).value();
-    r = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", 0, 0, 10, 10).value();
-    doc::Interaction i;
-    i.actions = {doc::Action{doc::Action::Navigate{b, false}}};
-    i.transition = std::move(transition);
-    i.easing = std::move(easing);
-    i.duration_ms = duration;
-    d.node_mut(r).value()->rare_mut().interactions = {i};
-    app.emplace(engine::Engine::from_document(d), HostHooks{});
+  explicit Section(Transition transition, Easing easing = Easing{E::EaseOut{}}, std::uint32_t duration = 300)
+      : InteractionSectionFrames(navigation(std::move(transition), std::move(easing), duration),
+                      [](EditorApp& app, doc::NodeId r, const doc::Interaction& i) { animation_section(app, r, 0, i); }) {
     app->frame_repaint = [this](double) { ++repaints; };
   }
-  const doc::Interaction& interaction() {
-    return app->engine.active_tab()->document->node(r)->rare().interactions[0];
-  }
-  std::function<void()> body() {
-    return [this] {
-      a11y_begin_frame(ui.memory(), false);
-      ImGui::BeginChild("editor", {280, 500});
-      // The frame's snapshot, as the panel holds it: a command below
-      // replaces the tab's document.
-      const auto snapshot = app->engine.active_tab()->document;
-      animation_section(*app, r, 0, snapshot->node(r)->rare().interactions[0]);
-      ImGui::EndChild();
-    };
-  }
-  std::optional<Rect> find(A11yRole role, std::string_view label) {
-    ui.frame(body());
-    return a11y_rect(ui.memory(), role, label);
-  }
-  bool click(A11yRole role, std::string_view label) {
-    const std::optional<Rect> at = find(role, label);
-    if (!at) return false;
-    ui.click((at->min_x + at->max_x) / 2, (at->min_y + at->max_y) / 2, body());
-    return true;
-  }
-  void type_into(std::string_view label, std::string_view text) {
-    const std::optional<Rect> field = find(A11yRole::Button, label);
-    ASSERT_TRUE(field) << label;
-    ui.start_typing(field->min_x + 30, (field->min_y + field->max_y) / 2, body());
-    ui.io().KeyCtrl = true;
-    ui.press_key(ImGuiKey_A, body());
-    ui.io().KeyCtrl = false;
-    ui.type(text, body());
-    ui.press_key(ImGuiKey_Enter, body());
-    ui.frames(2, body());
-  }
-  std::size_t undo_steps() { return app->engine.active_tab()->undo.size(); }
   std::string transition() { return json::to_string(transition_to_value_in_ui(interaction().transition)); }
 };
 
@@ -312,9 +280,9 @@ TEST(AnimationSection, TransitionsAndDirectionsPicked) {
   EXPECT_EQ(s.transition(), R"({"direction":"bottom","type":"push"})");
   EXPECT_EQ(s.undo_steps(), steps + 2);
   // The selected segment clicked again still sends.
-  const std::size_t commands = s.app->engine.command_log.size();
+  const std::size_t commands = s.commands();
   ASSERT_TRUE(segment("Down"));
-  EXPECT_EQ(s.app->engine.command_log.size(), commands + 1);
+  EXPECT_EQ(s.commands(), commands + 1);
   EXPECT_EQ(s.app->engine.command_log.back().first, "proto.interaction.set");
   EXPECT_FALSE(s.app->notice) << (s.app->notice ? s.app->notice->text : "");
 }

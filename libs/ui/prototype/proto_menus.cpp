@@ -7,6 +7,9 @@
 #include "doc/prototype/key_trigger.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/prototype/proto_writers.hpp"
+#include "ui/right/panel_rows.hpp"
+#include "ui/widgets/buttons.hpp"
+#include "ui/widgets/popup.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/menu_item.hpp"
 
@@ -27,6 +30,18 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+void dropdown_row(float row_height, std::string_view id, std::string_view name, std::string_view shown,
+                  const std::function<void()>& menu) {
+  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
+  const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
+  row.next(width);
+  ImGui::PushID(id.data(), id.data() + id.size());
+  const ItemResponse response = dropdown(shown, width);
+  describe_combo(widget_memory(ImGui::GetCurrentContext()), response, name, shown, is_popup_open(response));
+  show_popup(popup_below(response), menu);
+  ImGui::PopID();
+}
 
 std::string destination_entry_label(const doc::Document& document, doc::NodeId candidate,
                                     std::optional<doc::NodeId> current) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,18 @@
 namespace sketvane::ui {
 
 class EditorApp;
+
+// An entry of a fixed list, and whether a separator line comes before it.
+struct ProtoMenuEntry {
+  std::string_view label;
+  bool separator_before = false;
+};
+
+// A row of `row_height` with one drop-down across its inner width (inset
+// 16 points at the sides), announced as `name` showing `shown`; `menu`
+// fills its list while it is open. `id` keeps its memory apart.
+void dropdown_row(float row_height, std::string_view id, std::string_view name, std::string_view shown,
+                  const std::function<void()>& menu);
 
 // The kind of action a destination menu writes.
 enum class DestinationKind { Navigate, ScrollTo, OpenOverlay, SwapOverlay, ChangeTo };

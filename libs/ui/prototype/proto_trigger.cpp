@@ -137,19 +137,12 @@ void trigger_editor(EditorApp& app, doc::NodeId layer, std::size_t interaction, 
 
 void trigger_kind_dropdown(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction,
                            const doc::Trigger& trigger) {
-  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
-  const float width = inner_width();
-  row.next(width);
-  ImGui::PushID("proto_trigger_kind");
-  const std::string_view shown = tr(trigger_kind_label(trigger));
-  const ItemResponse response = dropdown(shown, width);
-  describe_combo(memory(), response, tr("Trigger"), shown, is_popup_open(response));
-  show_popup(popup_below(response), [&] { trigger_kind_menu(app, layer, interaction, trigger); });
-  ImGui::PopID();
+  dropdown_row(row_height, "proto_trigger_kind", tr("Trigger"), tr(trigger_kind_label(trigger)),
+               [&] { trigger_kind_menu(app, layer, interaction, trigger); });
 }
 
 void trigger_kind_menu(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger) {
-  for (const TriggerMenuEntry& entry : kTriggerMenuEntries) {
+  for (const ProtoMenuEntry& entry : kTriggerMenuEntries) {
     if (entry.separator_before) menu_separator();
     if (!menu_item(tr(entry.label))) continue;
     const doc::Trigger chosen = trigger_for_label(entry.label, trigger);

@@ -17,6 +17,7 @@
 
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/node_id.hpp"
+#include "ui/prototype/proto_menus.hpp"
 
 struct ImGuiIO;
 
@@ -25,13 +26,8 @@ namespace sketvane::ui {
 class EditorApp;
 class WidgetMemory;
 
-// An entry of the trigger kind list, in list order, and whether a
-// separator line comes before it.
-struct TriggerMenuEntry {
-  std::string_view label;
-  bool separator_before = false;
-};
-inline constexpr std::array<TriggerMenuEntry, 10> kTriggerMenuEntries = {{
+// The trigger kind list, in list order.
+inline constexpr std::array<ProtoMenuEntry, 10> kTriggerMenuEntries = {{
     {"On click", false},
     {"On drag", false},
     {"While hovering", false},

@@ -20,6 +20,7 @@
 #include "ui/prototype/proto_editor.hpp"
 #include "ui/prototype/proto_panel.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
+#include "ui/prototype/interaction_section_test_support.hpp"
 #include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
@@ -31,7 +32,7 @@ using doc::Trigger;
 TEST(TriggerKindMenu, OrderSeparatorsAndLabelsOfEveryKind) {
   std::vector<std::string_view> labels;
   std::vector<std::string_view> after_separator;
-  for (const TriggerMenuEntry& e : kTriggerMenuEntries) {
+  for (const ProtoMenuEntry& e : kTriggerMenuEntries) {
     labels.push_back(e.label);
     if (e.separator_before) after_separator.push_back(e.label);
   }
@@ -125,60 +126,27 @@ TEST(TriggerKeyName, ScanCodesGetTheToolkitsNames) {
   EXPECT_FALSE(trigger_key_name(SDL_SCANCODE_VOLUMEUP));
 }
 
-// A rectangle R with one interaction, edited by the section in a 280-point
-// column as the interaction editor gives it.
-struct Section {
-  doc::NodeId r = 0;
-  std::optional<EditorApp> app;
-  KitFrames ui;
-  float width = 280;
-  explicit Section(Trigger trigger, std::uint32_t delay_ms = 0) {
-    doc::Document d("Plan");
-    r = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", 0, 0, 10, 10).value();
-    doc::Interaction i;
-    i.trigger = std::move(trigger);
-    i.delay_ms = delay_ms;
-    i.actions = {doc::Action{doc::Action::Back{}}};
-    d.node_mut(r).value()->rare_mut().interactions = {i};
-    app.emplace(engine::Engine::from_document(d), HostHooks{});
-  }
-  const doc::Interaction& interaction() {
-    return app->engine.active_tab()->document->node(r)->rare().interactions[0];
-  }
-  std::function<void()> body() {
-    return [this] {
-      a11y_begin_frame(ui.memory(), false);
-      ImGui::BeginChild("editor", {width, 400});
-      // The frame's snapshot, as the panel holds it: a command below
-      // replaces the tab's document.
-      const auto snapshot = app->engine.active_tab()->document;
-      trigger_editor(*app, r, 0, snapshot->node(r)->rare().interactions[0]);
-      ImGui::EndChild();
-    };
-  }
-  std::optional<Rect> find(A11yRole role, std::string_view label) {
-    ui.frame(body());
-    return a11y_rect(ui.memory(), role, label);
-  }
-  bool click(A11yRole role, std::string_view label) {
-    const std::optional<Rect> at = find(role, label);
-    if (!at) return false;
-    ui.click((at->min_x + at->max_x) / 2, (at->min_y + at->max_y) / 2, body());
-    return true;
+SectionDoc one_rectangle(Trigger trigger, std::uint32_t delay_ms) {
+  doc::Document d("Plan");
+  const doc::NodeId r = doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", 0, 0, 10, 10).value();
+  doc::Interaction i;
+  i.trigger = std::move(trigger);
+  i.delay_ms = delay_ms;
+  i.actions = {doc::Action{doc::Action::Back{}}};
+  d.node_mut(r).value()->rare_mut().interactions = {i};
+  return {std::move(d), r};
+}
+
+// A rectangle R with one interaction, edited by the trigger section in a
+// 280-point column as the interaction editor gives it.
+struct Section : InteractionSectionFrames {
+  explicit Section(Trigger trigger, std::uint32_t delay_ms = 0)
+      : InteractionSectionFrames(one_rectangle(std::move(trigger), delay_ms),
+                      [](EditorApp& app, doc::NodeId r, const doc::Interaction& i) { trigger_editor(app, r, 0, i); }) {
+    height = 400;
   }
   bool pick(std::string_view kind) {
     return click(A11yRole::ComboBox, "Trigger") && click(A11yRole::MenuItem, kind);
-  }
-  void type_into(std::string_view label, std::string_view text) {
-    const std::optional<Rect> field = find(A11yRole::Button, label);
-    ASSERT_TRUE(field) << label;
-    ui.start_typing(field->min_x + 30, (field->min_y + field->max_y) / 2, body());
-    ui.io().KeyCtrl = true;
-    ui.press_key(ImGuiKey_A, body());
-    ui.io().KeyCtrl = false;
-    ui.type(text, body());
-    ui.press_key(ImGuiKey_Enter, body());
-    ui.frames(2, body());
   }
   // A key pressed during one frame, with the modifiers held.
   void press(int scancode, bool ctrl = false, bool shift = false) {
@@ -190,7 +158,6 @@ struct Section {
     ui.frame(body());
   }
   bool capturing() { return key_capture_active(ui.memory()); }
-  std::size_t undo_steps() { return app->engine.active_tab()->undo.size(); }
 };
 
 TEST(TriggerEditor, KindsFromTheListEachOneCommand) {
@@ -209,9 +176,9 @@ TEST(TriggerEditor, KindsFromTheListEachOneCommand) {
   };
   for (const Case& c : cases) {
     Section s(c.from);
-    const std::size_t commands = s.app->engine.command_log.size();
+    const std::size_t commands = s.commands();
     ASSERT_TRUE(s.pick(c.pick)) << c.pick;
-    ASSERT_EQ(s.app->engine.command_log.size(), commands + 1) << c.pick << ": one command";
+    ASSERT_EQ(s.commands(), commands + 1) << c.pick << ": one command";
     EXPECT_EQ(s.app->engine.command_log.back().first, "proto.interaction.set");
     EXPECT_EQ(s.interaction().trigger, c.sent) << c.pick;
     EXPECT_EQ(s.capturing(), c.captures) << c.pick;
@@ -219,9 +186,9 @@ TEST(TriggerEditor, KindsFromTheListEachOneCommand) {
   }
   // The current kind picked again still runs its command.
   Section again(Trigger{Trigger::OnDrag{}});
-  const std::size_t commands = again.app->engine.command_log.size();
+  const std::size_t commands = again.commands();
   ASSERT_TRUE(again.pick("On drag"));
-  EXPECT_EQ(again.app->engine.command_log.size(), commands + 1);
+  EXPECT_EQ(again.commands(), commands + 1);
   EXPECT_EQ(again.interaction().trigger, (Trigger{Trigger::OnDrag{}}));
   EXPECT_FALSE(again.find(A11yRole::MenuItem, "On click")) << "the list closed";
 }
