@@ -6,7 +6,8 @@
 // instead of undoing), then "Gamepad A" from the controller list; the
 // transition becomes "Push" up, the duration is dragged as one "Edit" step
 // that one undo takes back, "Custom bezier" takes 7 in X1 as 1; and the
-// easing preview stops asking for frames once its two passes are over.
+// easing preview stops asking for frames once its two passes are over; a
+// recording left running as the editor closes leaves Ctrl+Z to undo.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,19 @@ TEST_F(PrototypeEditorWindowTest, TriggerKeysTransitionsEasingsAndTheirUndo) {
     last = now;
   }
   EXPECT_TRUE(settled) << "the preview's repaint count kept growing";
+
+  // A recording left running when the editor closes holds no keys: Ctrl+Z
+  // undoes the X1 edit again.
+  rest_hand();
+  hand().click(wait_steady("button", "Gamepad A").centre());
+  ASSERT_TRUE(wait_until([&] { return find("button", "Press a key\u2026").has_value(); }));
+  hand().click(wait_steady("button", "Close").centre());
+  ASSERT_TRUE(wait_until([&] { return !find("button", "Close").has_value(); }));
+  rest_hand();
+  hand().key("z", {.ctrl = true});
+  ASSERT_TRUE(wait_until(
+      [&] { return field_is("easing", R"({"customBezier":{"x1":0.42,"x2":0.58,"y1":0.0,"y2":1.0}})"); }))
+      << field("easing");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/overlays/selection_facts.hpp"
 #include "ui/prototype/proto_canvas.hpp"
-#include "ui/prototype/proto_panel.hpp"
+#include "ui/prototype/proto_trigger.hpp"
 #include "ui/panel_edges.hpp"
 #include "ui/right/field_edit.hpp"
 #include "ui/right/top_bar.hpp"
@@ -406,8 +406,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ShortcutFrame keys;
     // A trigger key being recorded holds the keyboard: the key is the
     // recording's, not a shortcut.
-    keys.widget_has_focus =
-        ImGui::GetIO().WantTextInput || text_box_shown_lately(memory) || key_capture_active(memory);
+    keys.widget_has_focus = ImGui::GetIO().WantTextInput || text_box_shown_lately(memory) ||
+                            key_recording_holds_keyboard(memory, ImGui::GetFrameCount());
     keys.palette_open = ui.palette.has_value();
     // Escape belongs to the colour picker while it is open (it closes it)
     // and to a layer row's drag (it cancels it).

@@ -6,6 +6,7 @@
 
 #include "doc/prototype/key_trigger.hpp"
 #include "ui/i18n/bidi_text.hpp"
+#include "ui/prototype/proto_trigger.hpp"
 #include "ui/prototype/proto_writers.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -111,7 +112,7 @@ void gamepad_button_menu(std::string_view current_key, EditorApp& app, doc::Node
   for (const std::string_view name : doc::kGamepadButtonNames) {
     if (!menu_item(gamepad_entry_label(name, current_key))) continue;
     // A running "Press a key…" recording ends with the choice.
-    widget_memory(ImGui::GetCurrentContext()).remove<bool>(widget_id("proto_key_capture"));
+    stop_key_capture(widget_memory(ImGui::GetCurrentContext()));
     const doc::Trigger trigger{doc::Trigger::KeyPress{std::string(name)}};
     set_interaction_fields(app, layer, interaction,
                            json::Value(json::Object{{"trigger", trigger_to_value_in_ui(trigger)}}));

@@ -38,6 +38,12 @@ constexpr float kInset = 16.0f;
 constexpr float kControllerWidth = 92.0f;
 constexpr float kControllerListHeight = 320.0f;
 
+const WidgetId kShownId = child_id(widget_id("proto_key_capture"), "shown");
+
+void note_key_row_shown(WidgetMemory& mem) {
+  mem.store(kShownId, ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : 0);
+}
+
 float inner_width() { return std::max(ImGui::GetContentRegionAvail().x - 2 * kInset, 1.0f); }
 
 void send_trigger(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger) {
@@ -87,8 +93,19 @@ std::optional<std::uint32_t> delay_to_send(double value) {
 
 float key_field_width(float inner) { return std::max(inner - kControllerWidth - 8.0f, 40.0f); }
 
-void start_key_capture(WidgetMemory& mem) { mem.store(kCaptureId, true); }
+void start_key_capture(WidgetMemory& mem) {
+  mem.store(kCaptureId, true);
+  // The key row shows the recording from the next frame; until then it
+  // counts as shown.
+  note_key_row_shown(mem);
+}
 void stop_key_capture(WidgetMemory& mem) { mem.remove<bool>(kCaptureId); }
+
+bool key_recording_holds_keyboard(const WidgetMemory& mem, int frame) {
+  if (!key_capture_active(mem)) return false;
+  const std::optional<int> shown = mem.get<int>(kShownId);
+  return shown && *shown + 1 >= frame;
+}
 
 std::optional<RecordedKey> first_recorded_key(const ImGuiIO& io) {
   constexpr int kKeys = static_cast<int>(IM_ARRAYSIZE(ImGuiIO::KeysDown));
@@ -178,6 +195,7 @@ void key_trigger_row(float row_height, EditorApp& app, doc::NodeId layer, std::s
   const WidgetId field_id = child_id(kCaptureId, "field");
   const ItemResponse response = sense_area(field, field_id);
   ImGui::Dummy({field_width, 24.0f});
+  note_key_row_shown(mem);
   bool capturing = key_capture_active(mem);
   if (capturing) {
     // The recording owns the keyboard while it waits: the editor's

@@ -54,6 +54,11 @@ float key_field_width(float inner_width);
 // The recording flag shared by every key row of the window.
 void start_key_capture(WidgetMemory& memory);
 void stop_key_capture(WidgetMemory& memory);
+// Whether a recording holds the keyboard in frame `frame`: the flag is set
+// and a key row waiting for the key was drawn in that frame or the one
+// before. A flag left set with no key row shown (the editor closed while
+// recording) holds nothing, so the editor's shortcuts go on working.
+bool key_recording_holds_keyboard(const WidgetMemory& memory, int frame);
 
 // A key press as a recording takes it: the key's name and the modifiers
 // held.

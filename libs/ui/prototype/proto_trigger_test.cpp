@@ -240,6 +240,22 @@ TEST(TriggerEditor, RecordingTakesTheFirstKeyWithItsModifiers) {
   }
 }
 
+TEST(TriggerEditor, ARecordingHoldsTheKeyboardOnlyWhileAKeyRowShowsIt) {
+  Section s(Trigger{Trigger::KeyPress{""}});
+  s.ui.frame(s.body());
+  start_key_capture(s.ui.memory());
+  EXPECT_TRUE(key_recording_holds_keyboard(s.ui.memory(), ImGui::GetFrameCount() + 1))
+      << "started, it holds until the row shows it";
+  s.ui.frame(s.body());
+  const int drawn = ImGui::GetFrameCount();
+  EXPECT_TRUE(key_recording_holds_keyboard(s.ui.memory(), drawn));
+  EXPECT_TRUE(key_recording_holds_keyboard(s.ui.memory(), drawn + 1)) << "the next frame's shortcuts run first";
+  EXPECT_FALSE(key_recording_holds_keyboard(s.ui.memory(), drawn + 2)) << "the row is gone: the editor closed";
+  EXPECT_TRUE(key_capture_active(s.ui.memory())) << "the flag itself stays for the next key row";
+  stop_key_capture(s.ui.memory());
+  EXPECT_FALSE(key_recording_holds_keyboard(s.ui.memory(), drawn));
+}
+
 TEST(TriggerEditor, ARepeatedPressIsTakenAndAClickWhileRecordingChangesNothing) {
   Section s(Trigger{Trigger::KeyPress{""}});
   s.ui.frame(s.body());
