@@ -102,29 +102,25 @@ std::optional<NodeId> frame_label_at(const doc::Document& d, NodeId page, std::s
 }
 
 std::optional<NodeId> find_widget_node(const doc::Document& d, NodeId layer) {
-  std::optional<NodeId> at = layer;
-  for (std::size_t step = 0; at && step <= kParentSteps; ++step) {
-    const doc::Node* n = d.node(*at);
-    if (!n) return std::nullopt;
-    if (n->rare().plugin_data.contains(kWidgetDataKey)) return at;
-    at = n->parent;
-  }
-  return std::nullopt;
+  const doc::Node* n = d.node(layer);
+  if (n && n->is(doc::NodeType::Frame) && n->rare().plugin_data.contains(kWidgetDataKey)) return layer;
+  return first_widget_frame(d, doc::ancestor_ids(d, layer));
 }
 
 std::optional<std::string> widget_target_at(const doc::Document& d, std::span<const NodeId> layers,
                                             geom::Point point) {
-  // Later layers are drawn over earlier ones (a child over its parent), so
-  // the search runs from the last.
-  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-    const doc::Node* n = d.node(*it);
+  // The callers list a widget before its layers, in document order, so the
+  // last target holding the point is the innermost and topmost one.
+  std::optional<std::string> answer;
+  for (NodeId id : layers) {
+    const std::optional<geom::Bounds> b = doc::world_bounds(d, id);
+    if (!b || !half_open(b->x0, point.x, b->x1) || !half_open(b->y0, point.y, b->y1)) continue;
+    const doc::Node* n = d.node(id);
     if (!n || !n->visible) continue;
     const auto& data = n->rare().plugin_data;
-    const auto target = data.find(kWidgetTargetKey);
-    if (target == data.end()) continue;
-    if (doc::point_in_subtree(d, *n, point, 0)) return target->second;
+    if (const auto target = data.find(kWidgetTargetKey); target != data.end()) answer = target->second;
   }
-  return std::nullopt;
+  return answer;
 }
 
 std::optional<WidgetTarget> widget_target_under(const doc::Document& d, geom::Point point, NodeId layer) {

@@ -39,11 +39,13 @@ std::optional<NodeId> frame_label_at(const doc::Document& document, NodeId page,
                                      double x, double y);
 
 // The widget a layer belongs to: the layer itself or its nearest ancestor
-// carrying the widget key in its plugin data.
+// that is a frame carrying the widget key in its plugin data (the key on
+// any other kind of layer makes no widget).
 std::optional<NodeId> find_widget_node(const doc::Document& document, NodeId layer);
-// The target name of the topmost of the layers lying under the page point
-// (the layer or a visible descendant of it) whose plugin data names a
-// widget click target; that name is what a click hands the plugin.
+// The target name of the last of the layers whose page bounds hold the
+// point (left and top edges inside, right and bottom outside) and that is
+// visible with a widget click target in its plugin data; that name is what
+// a click hands the plugin.
 std::optional<std::string> widget_target_at(const doc::Document& document, std::span<const NodeId> layers,
                                             geom::Point point);
 // A widget click target under the point that `layer` (the layer picked

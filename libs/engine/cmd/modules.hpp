@@ -79,5 +79,7 @@ class CommandRegistry;
 [[gnu::cold]] void register_invite_link_command(CommandRegistry& r);
 // The plugin commands: import, list, run, panels, remove.
 [[gnu::cold]] void register_plugin_commands(CommandRegistry& r);
+// The canvas widget commands: insert, click, list.
+[[gnu::cold]] void register_widget_commands(CommandRegistry& r);
 
 }  // namespace sketvane::engine

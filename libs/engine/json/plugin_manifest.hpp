@@ -8,11 +8,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/value.hpp"
 
 namespace sketvane::engine {
+
+// The plugin data keys a widget leaves in a document: on the widget frame
+// the id of the plugin that draws it and its state (a JSON object as
+// text), on a layer inside it the name of the click target it is. Only the
+// widget commands write them; plugins cannot.
+inline constexpr std::string_view kWidgetDataKey = "sketvane.widget";
+inline constexpr std::string_view kWidgetStateKey = "sketvane.widget.state";
+inline constexpr std::string_view kWidgetTargetKey = "sketvane.widget.target";
 
 // What a plugin may do to the document: read it, or read and write it.
 enum class PluginAccess : std::uint8_t { Read, Write };

@@ -15,15 +15,10 @@
 #include "doc/tree/document.hpp"
 #include "doc/vector/vector_network.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/json/plugin_manifest.hpp"
 #include "geom/point.hpp"
 
 namespace sketvane::engine {
-
-// The plugin data key that marks a frame as a plugin widget's frame, and
-// the one that makes a layer of the widget a click target (its value is the
-// target's name).
-inline constexpr std::string_view kWidgetDataKey = "sketvane.widget";
-inline constexpr std::string_view kWidgetTargetKey = "sketvane.widget.target";
 
 // True when a layer of `layers` other than `excluded`, held by the
 // document, has its "slot" bound to the component property `name`: that

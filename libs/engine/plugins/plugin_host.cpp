@@ -102,7 +102,6 @@ constexpr std::array<std::string_view, 16> kReservedPrefixes = {
 constexpr std::array<std::string_view, 2> kAllowedIds = {"doc.list", "version.list"};
 
 constexpr std::size_t kWidgetDepthMax = 64;
-constexpr std::string_view kWidgetPrefix = "sketvane.widget";
 
 bool touches_at(const Value& value, std::size_t depth) {
   if (depth >= kWidgetDepthMax) return false;
@@ -115,7 +114,7 @@ bool touches_at(const Value& value, std::size_t depth) {
     if (m.key == "pluginData") {
       if (auto data = m.value.if_object()) {
         for (const auto& d : *data)
-          if (d.key.view().starts_with(kWidgetPrefix)) return true;
+          if (d.key.view().starts_with(kWidgetDataKey)) return true;
       }
     }
     if (touches_at(m.value, depth + 1)) return true;

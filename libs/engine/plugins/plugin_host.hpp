@@ -167,6 +167,56 @@ struct PluginPanel {
 
 base::json::Value plugin_panel_json(const PluginPanel& panel);
 
+// ---- widgets ---------------------------------------------------------------
+
+// The name under which a drawing's errors reach the user; no command has it.
+inline constexpr std::string_view kWidgetRender = "widget.render";
+
+// The "node.set" properties of one drawn layer; `updating` for the widget
+// frame at a redraw, which also loses a stroke the drawing leaves out and
+// takes a size the drawing gives.
+base::json::Value widget_node_props(const WidgetNode& node, bool updating);
+// Creates the drawn layer, locked, and its children as the last child of
+// the parent. Stops at the first failure with the document half built: the
+// caller throws the whole change away.
+[[nodiscard]] std::expected<void, CommandError> create_widget_layer(doc::Document& document, NodeId parent,
+                                                                    const WidgetNode& node);
+// Replaces everything inside the widget frame from the drawing, keeps the
+// frame's id, place and every property the drawing does not name, stores
+// the drawing's state, then commits the document.
+[[nodiscard]] std::expected<void, CommandError> render_widget_layers(doc::Document& document, NodeId widget,
+                                                                     std::string_view plugin_id,
+                                                                     const WidgetRender& drawing,
+                                                                     const pathops::CommitSteps& commit);
+// The widget's distinct click target names, parent before child.
+std::vector<std::string> widget_targets(const doc::Document& document, NodeId widget);
+// The widget's stored state; an empty object when there is none, it is
+// longer than 16 KB or it is not a JSON object.
+base::json::Value read_widget_state(const doc::Document& document, NodeId layer);
+// The layer as "widget.list" shows it, when it is a widget frame.
+std::optional<base::json::Value> widget_entry(const doc::Document& document, NodeId layer);
+// The installed plugin, when it draws widgets.
+[[nodiscard]] std::expected<InstalledPlugin, CommandError> find_widget_plugin(const Engine& engine,
+                                                                            std::string_view command,
+                                                                            std::string_view plugin_id);
+// Runs the widget's plugin (a click with a target, else an insertion) and
+// redraws the widget from its drawing. Called only inside the fence of the
+// widget commands, which make the whole action one undo step.
+[[nodiscard]] std::expected<RunOutput, CommandError> run_widget(Engine& engine, const InstalledPlugin& plugin,
+                                                                NodeId widget,
+                                                                const std::optional<std::string>& target,
+                                                                std::optional<double> fuel);
+base::json::Value widget_result_json(const Engine& engine, NodeId widget, std::string_view plugin_id,
+                                     const RunOutput& outcome);
+// A click of the presentation player: runs "widget.click" on a scratch
+// engine holding the played document and copies of the installed plugins
+// and their modules, and hands back the changed document. The real engine
+// is left untouched.
+[[nodiscard]] std::expected<doc::Document, CommandError> widget_click_from_player(const Engine& engine,
+                                                                                 doc::Document played,
+                                                                                 NodeId widget,
+                                                                                 const std::string& target);
+
 // ---- command handlers ------------------------------------------------------
 
 [[nodiscard]] CommandResult plugin_list(Engine& engine, const base::json::Value& args);
@@ -178,5 +228,8 @@ base::json::Value plugin_panel_json(const PluginPanel& panel);
 [[nodiscard]] CommandResult plugin_ui(Engine& engine, const base::json::Value& args);
 [[nodiscard]] CommandResult plugin_event(Engine& engine, const base::json::Value& args);
 [[nodiscard]] CommandResult plugin_close(Engine& engine, const base::json::Value& args);
+[[nodiscard]] CommandResult widget_insert(Engine& engine, const base::json::Value& args);
+[[nodiscard]] CommandResult widget_click(Engine& engine, const base::json::Value& args);
+[[nodiscard]] CommandResult widget_list(Engine& engine, const base::json::Value& args);
 
 }  // namespace sketvane::engine

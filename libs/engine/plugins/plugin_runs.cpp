@@ -19,7 +19,9 @@ namespace sketvane::engine {
 
 namespace json = base::json;
 using json::Value;
+using plugin_host_detail::fuel_budget;
 using plugin_host_detail::invalid;
+using plugin_host_detail::sandbox_of;
 using plugin_host_detail::selection_json;
 
 namespace {
@@ -28,16 +30,6 @@ constexpr std::string_view kRun = "plugin.run";
 constexpr std::string_view kRunLast = "plugins.runLast";
 constexpr std::string_view kEvent = "plugin.event";
 constexpr std::string_view kClose = "plugin.close";
-constexpr std::uint64_t kFuelMin = 1'000;
-constexpr std::uint64_t kFuelMax = 1'000'000'000;
-
-// A caller can only lower the budget, and never below 1,000.
-std::uint64_t fuel_budget(std::optional<double> fuel) {
-  if (!fuel) return kFuelMax;
-  const double f = std::max(*fuel, static_cast<double>(kFuelMin));
-  return f >= static_cast<double>(kFuelMax) ? kFuelMax : std::max(kFuelMin, static_cast<std::uint64_t>(f));
-}
-
 std::string undo_label(const Manifest& manifest, const PluginCommand& command) {
   if (manifest.commands.size() <= 1) return manifest.name;
   std::string label = command.label;
@@ -71,11 +63,6 @@ std::vector<std::shared_ptr<PluginPanel>>::iterator panel_of(Engine& engine, std
 }
 
 bool holds_value(const Param& p) { return p.type != ParamType::Button && p.type != ParamType::Note; }
-
-const PluginSandbox* sandbox_of(const Engine& engine) {
-  const auto& s = engine.services().plugins;
-  return s && s->load_plugin && s->run_plugin ? s.get() : nullptr;
-}
 
 }  // namespace
 
