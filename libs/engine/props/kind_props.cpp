@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "doc/tree/tree.hpp"
 
 #include "engine/core/args.hpp"
 #include "engine/core/cmd_args.hpp"
@@ -182,5 +186,35 @@ std::expected<void, CommandError> set_operand_operation(std::string_view command
 }
 
 std::span<const PropHandler> kind_prop_handlers() { return kHandlers; }
+
+std::optional<doc::BoolOp> operand_operation_shown(const doc::Document& document, NodeId layer) {
+  const doc::Node* n = document.node(layer);
+  const doc::Node* parent = n && n->parent ? document.node(*n->parent) : nullptr;
+  const auto* group = parent ? parent->as<doc::kinds::BooleanOp>() : nullptr;
+  if (!group || !n->bool_op || *n->bool_op == group->op) return std::nullopt;
+  // The first operand is what the others combine with: it has no operation.
+  if (!parent->children.empty() && parent->children.front() == layer) return std::nullopt;
+  return n->bool_op;
+}
+
+std::vector<NodeId> boolean_operands_of(const doc::Document& document, std::span<const NodeId> layers,
+                                        std::optional<NodeId> extra) {
+  std::vector<NodeId> out;
+  std::set<NodeId> seen;
+  const auto add_operands_of = [&](NodeId layer) {
+    for (NodeId up : doc::ancestor_ids(document, layer)) {
+      const doc::Node* group = document.node(up);
+      if (!group || !group->is(doc::NodeType::BooleanOp)) continue;
+      for (NodeId child : group->children) {
+        const doc::Node* operand = document.node(child);
+        if (operand && operand->visible && seen.insert(child).second) out.push_back(child);
+      }
+      return;
+    }
+  };
+  for (NodeId id : layers) add_operands_of(id);
+  if (extra) add_operands_of(*extra);
+  return out;
+}
 
 }  // namespace sketvane::engine::props

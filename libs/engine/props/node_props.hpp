@@ -7,7 +7,10 @@
 // tools, plugins).
 
 #include <expected>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
@@ -62,6 +65,16 @@ inline constexpr std::string_view kNodeSetHelp =
 [[nodiscard]] std::expected<void, CommandError> apply_node_props(std::string_view command_id,
                                                                  doc::Document& document, NodeId node,
                                                                  const json::Value& props);
+
+// The operation the layer list shows beside a layer in a boolean group: its
+// own operation, unless it has none, it is the group's, or the layer is the
+// first operand (the base the others combine with).
+std::optional<doc::BoolOp> operand_operation_shown(const doc::Document& document, NodeId layer);
+// The visible operands of the nearest boolean group above each layer, and
+// above `extra` (a hovered layer), in the groups' order, each once. A
+// boolean group is not its own operand's group.
+std::vector<NodeId> boolean_operands_of(const doc::Document& document, std::span<const NodeId> layers,
+                                        std::optional<NodeId> extra);
 
 // The kinds whose corners can be rounded (doc/tree/node.hpp):
 // "cornerRadius" and "cornerSmoothing" shape them, and the Design tab

@@ -4,6 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/components/instance_rules.hpp"
+#include "engine/props/node_props.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/shortcuts/selection_description.hpp"
 
@@ -196,13 +197,8 @@ void begin_layer_rename(EditorApp& app, doc::NodeId id) {
 Icon layer_kind_icon(const doc::Document& document, doc::NodeId id) {
   const doc::Node* node = document.node(id);
   if (!node) return Icon::Rectangle;
-  if (node->parent && node->bool_op) {
-    const doc::Node* parent = document.node(*node->parent);
-    const auto* group = parent ? parent->as<doc::kinds::BooleanOp>() : nullptr;
-    if (group && *node->bool_op != group->op && !parent->children.empty() && parent->children.front() != id) {
-      return static_cast<Icon>(static_cast<int>(Icon::Union) + static_cast<int>(*node->bool_op));
-    }
-  }
+  if (const std::optional<doc::BoolOp> op = engine::props::operand_operation_shown(document, id))
+    return static_cast<Icon>(static_cast<int>(Icon::Union) + static_cast<int>(*op));
   switch (node->type()) {
     case doc::NodeType::Page:
       return Icon::Page;

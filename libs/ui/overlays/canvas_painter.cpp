@@ -9,6 +9,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/components/slot_queries.hpp"
+#include "engine/props/node_props.hpp"
 #include "pathops/layout_grid.hpp"
 #include "ui/overlays/frame_label.hpp"
 #include "ui/overlays/layer_outlines.hpp"
@@ -281,12 +282,13 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
                         {1.5f, hover_outline_color(document, *ctx.hovered_layer)});
   }
 
-  // 5. The other operands of a selected boolean operation.
+  // 5. The other operands of the boolean group a selected or hovered layer
+  // is in.
   std::vector<NodeId> operands = facts->boolean_operands;
-  if (tab->edit.vector_edit) {
+  if (tab->edit.vector_edit || ctx.hovered_layer) {
     std::vector<NodeId> operand_sources = selection;
-    operand_sources.push_back(tab->edit.vector_edit->id);
-    operands = boolean_operand_ids(document, operand_sources);
+    if (tab->edit.vector_edit) operand_sources.push_back(tab->edit.vector_edit->id);
+    operands = engine::props::boolean_operands_of(document, operand_sources, ctx.hovered_layer);
   }
   for (NodeId id : operands) {
     if (selected(id)) continue;

@@ -5,6 +5,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "engine/components/instance_rules.hpp"
+#include "engine/props/node_props.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -43,21 +44,6 @@ std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<co
   return owners;
 }
 
-std::vector<doc::NodeId> boolean_operand_ids(const doc::Document& document, std::span<const doc::NodeId> layers) {
-  std::vector<doc::NodeId> out;
-  std::set<doc::NodeId> seen;
-  for (const doc::NodeId id : layers) {
-    const doc::Node* n = document.node(id);
-    if (!n || !n->parent) continue;
-    const doc::Node* parent = document.node(*n->parent);
-    if (!parent || !parent->is(doc::NodeType::BooleanOp)) continue;
-    for (const doc::NodeId operand : parent->children) {
-      if (seen.insert(operand).second) out.push_back(operand);
-    }
-  }
-  return out;
-}
-
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids) {
   SelectionFacts out;
   out.bounds.reserve(ids.size());
@@ -70,7 +56,7 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
   out.sorted_ids.assign(ids.begin(), ids.end());
   std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
   out.slot_owners = slot_owners(document, ids);
-  out.boolean_operands = boolean_operand_ids(document, ids);
+  out.boolean_operands = engine::props::boolean_operands_of(document, ids, std::nullopt);
   return out;
 }
 

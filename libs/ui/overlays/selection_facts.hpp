@@ -41,9 +41,6 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
 // component's; each once, in the selection's order.
 std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<const doc::NodeId> layers);
 
-// The other operands of the boolean operations the layers belong to.
-std::vector<doc::NodeId> boolean_operand_ids(const doc::Document& document, std::span<const doc::NodeId> layers);
-
 // The facts of the snapshot and selection, kept in the memory for the next
 // frame while both stay the same.
 std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memory, const engine::DocHandle& document,
