@@ -461,5 +461,73 @@ TEST_F(PluginRuns, APanelKeepsItsInstanceAndEventsCallItBack) {
   EXPECT_EQ(error("plugin.close", "{}"), "invalid parameters for `plugin.close`: `id` required");
 }
 
+// Which panel stays open and which values reach the plugin: a refused value
+// is not stored, the plugin's own failure keeps the new value, a colour is
+// normalised, and a run that shows no panel leaves the open one alone.
+TEST_F(PluginRuns, PanelsKeepTheirPlaceTheirInstanceAndTheirCheckedValues) {
+  sandbox->scripts["memo"] = [](PluginHost&, const std::string& input) -> std::expected<RunOutput, PluginError> {
+    const Value in = parse(input);
+    RunOutput o;
+    if (const Value* event = in.find("event")) {
+      if (event->find("control")->as_string() == "fail")
+        return std::unexpected(PluginError{PluginError::Failed{"no"}});
+      return o;
+    }
+    if (in.find("params")->find("quiet")) return o;
+    Panel p;
+    for (auto [name, type] : {std::pair{"size", ParamType::Number}, {"tint", ParamType::Color},
+                              {"fail", ParamType::Button}}) {
+      Param param;
+      param.name = param.label = name;
+      param.type = type;
+      if (type == ParamType::Number) param.max = 10;
+      p.controls.push_back(std::move(param));
+    }
+    o.panel = PanelShown{p};
+    return o;
+  };
+  import_script(engine, manifest_json("one"), "memo");
+  import_script(engine, manifest_json("two"), "memo");
+  ok("plugin.run", R"({"id":"one"})");
+  ok("plugin.run", R"({"id":"two"})");
+  // An event keeps a panel's place: the one shown last stays "two".
+  ok("plugin.event", R"({"id":"one","control":"size","value":"4"})");
+  EXPECT_NE(ok("plugin.ui", "{}").find(R"("plugin":"two")"), std::string::npos);
+
+  const struct {
+    std::string event;
+    std::string values;  // the panel's values afterwards
+    bool fails;
+  } steps[] = {
+      {R"({"id":"one","control":"size","value":"big"})", R"({"size":4.0,"tint":"#000000"})", true},
+      {R"({"id":"one","control":"size","value":25})", R"({"size":10.0,"tint":"#000000"})", false},
+      {R"({"id":"one","control":"tint","value":"#ff5a5f"})", R"({"size":10.0,"tint":"#FF5A5F"})", false},
+      {R"({"id":"one","control":"tint","value":"pink"})", R"({"size":10.0,"tint":"#FF5A5F"})", true},
+      {R"({"id":"one","control":"size","value":3})", R"({"size":3.0,"tint":"#FF5A5F"})", false},
+  };
+  for (const auto& step : steps) {
+    auto r = run("plugin.event", step.event);
+    EXPECT_EQ(r.has_value(), !step.fails) << step.event;
+    EXPECT_NE(ok("plugin.ui", R"({"id":"one"})").find(R"("values":)" + step.values), std::string::npos) << step.event;
+  }
+  EXPECT_NE(sandbox->last_input.find(R"("event":{"control":"size","value":3.0})"), std::string::npos);
+  // The plugin's own failure keeps the panel with what was set before it.
+  EXPECT_EQ(error("plugin.event", R"({"id":"one","control":"fail"})"), "P one: no");
+  EXPECT_NE(ok("plugin.ui", R"({"id":"one"})").find(R"("values":{"size":3.0,"tint":"#FF5A5F"})"), std::string::npos);
+
+  // Running the command again: a run that shows no panel leaves the open
+  // one and its instance; one that shows a panel replaces both and moves
+  // the panel to the end.
+  const LoadedPlugin* first = engine.plugin_panels[0]->instance.get();
+  ok("plugin.run", R"({"id":"one","params":{"quiet":true}})");
+  ASSERT_EQ(engine.plugin_panels.size(), 2u);
+  EXPECT_EQ(engine.plugin_panels[0]->instance.get(), first);
+  ok("plugin.run", R"({"id":"one"})");
+  ASSERT_EQ(engine.plugin_panels.size(), 2u);
+  EXPECT_EQ(engine.plugin_panels[1]->manifest.id, "one");
+  EXPECT_NE(ok("plugin.ui", "{}").find(R"("plugin":"one")"), std::string::npos);
+  EXPECT_NE(ok("plugin.ui", "{}").find(R"("values":{"size":0.0,"tint":"#000000"})"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sketvane::engine
