@@ -50,14 +50,15 @@ RunOutput drawn(std::string_view drawing, std::string output = "") {
 }
 
 // The counter: a "+" target whose clicks count up in the state, the count
-// written in a text beside it.
-std::expected<RunOutput, PluginError> counter(PluginHost&, const std::string& input) {
+// written in a text beside it; each click also leaves a setting.
+std::expected<RunOutput, PluginError> counter(PluginHost& host, const std::string& input) {
   const Value in = parse(input);
   const Value* widget = in.find("widget");
   std::uint64_t count = 0;
   if (const Value* c = widget->find("state")->find("count")) count = c->as_u64();
   const Value* event = widget->find("event");
   if (!event->is_null() && event->find("target")->as_string() == "plus") ++count;
+  if (!event->is_null()) EXPECT_EQ(host.host_setting_set("clicked", "true"), std::nullopt);
   return drawn(fmt::format(R"({{"root":{{"width":120,"height":60,"fill":"#ffffff","layout":null,"children":[)"
                            R"({{"type":"rectangle","name":"Plus","target":"plus","x":10,"y":10,"width":40,"height":40,)"
                            R"("fill":"#00ff00","children":[]}},)"
@@ -300,6 +301,7 @@ TEST_F(Widgets, ThePlayersClickChangesOnlyItsCopy) {
   EXPECT_TRUE(engine.tabs[0].document.same_record(before));
   EXPECT_EQ(engine.tabs[0].undo.size(), steps);
   EXPECT_EQ(engine.tabs.size(), 1u);
+  EXPECT_TRUE(engine.prefs.plugin_settings.empty()) << "the setting stays in the scratch engine";
 
   ok("plugin.remove", R"({"id":"counter"})");
   auto refused = widget_click_from_player(engine, *before, widget, "plus");

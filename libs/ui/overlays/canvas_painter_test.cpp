@@ -149,6 +149,28 @@ TEST(CanvasPainter, ScalingAddsTheFactorAndShapeBuilderKeepsOutlinesOnly) {
   EXPECT_EQ(all<PathShape>(builder).size(), 1u);
 }
 
+// Hovering a layer inside a boolean group outlines the group's visible
+// operands, as selecting it does; a layer outside any group adds none.
+TEST(CanvasPainter, AHoveredOperandOutlinesItsBooleanGroup) {
+  Scene s;
+  const NodeId group = s.t.add(NodeType::BooleanOp, 1, 0, 0, 0, 0);
+  const NodeId a = s.t.add(NodeType::Rectangle, group, 100, 100, 50, 50);
+  const NodeId hidden = s.t.add(NodeType::Rectangle, group, 120, 120, 50, 50);
+  s.t.add(NodeType::Ellipse, group, 140, 140, 50, 50);
+  s.t.edit(hidden).visible = false;
+  const NodeId loose = s.t.add(NodeType::Rectangle, 1, 400, 100, 50, 50);
+  const NodeId other = s.t.add(NodeType::Rectangle, 1, 400, 300, 50, 50);
+  s.open();
+  s.tab().selection = {loose};
+  const auto outlines = [&](std::optional<NodeId> hovered) {
+    s.ctx.hovered_layer = hovered;
+    return all<PathShape>(s.paint()).size();
+  };
+  const std::size_t plain = outlines(other);
+  EXPECT_EQ(outlines(a), plain + 2) << "the two visible operands";
+  EXPECT_EQ(outlines(std::nullopt), plain - 1) << "no hover outline";
+}
+
 TEST(CanvasPainter, InstancesAreDrawnInPurple) {
   Scene s;
   const NodeId instance = s.t.add(NodeType::Instance, 1, 100, 100, 100, 100);
