@@ -1,7 +1,8 @@
 // Plugins in the real editor: "Run last plugin" runs the plugin that ran
 // last, from its keyboard shortcut typed on a real keyboard and from its
 // menu row, each run one undo step; "Manage plugins…" keeps refusing while
-// the editor draws no plugins window.
+// the editor draws no plugins window; a widget's click target counts clicks
+// of the real mouse on the canvas.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,11 @@ class PluginsWindowTest : public RealInputWindowTest {
     return base::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   }
   std::size_t layer_count() { return member(exec("select.all"), "selection").as_array().size(); }
+  // The count the counter widget keeps in its state.
+  std::string count() {
+    const json::Value widgets = member(exec("widget.list"), "widgets");
+    return widgets.as_array().empty() ? "no widget" : json::to_string(*widgets.as_array()[0].find("state"));
+  }
 };
 
 TEST_F(PluginsWindowTest, RunLastPluginRunsTheLastPluginFromItsShortcutAndItsMenuRow) {
@@ -61,6 +67,30 @@ TEST_F(PluginsWindowTest, RunLastPluginRunsTheLastPluginFromItsShortcutAndItsMen
   EXPECT_EQ(editor().error("ui.menu.invoke", R"({"id":"plugins.manage"})"),
             "This action isn't available in this build yet: plugins.manage");
   EXPECT_TRUE(editor().result("ui.inspect").is_object());
+
+  const auto status = editor().quit();
+  ASSERT_TRUE(status) << "the editor did not end after app.quit";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
+}
+
+// The counter widget's "+" (its button, the bars drawn over it) counts the
+// clicks of a real mouse; a click on the widget's own background does not,
+// and undo takes a click back.
+TEST_F(PluginsWindowTest, AWidgetsTargetCountsClicksOfTheRealMouse) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"counter","name":"Counter","main":"plugin.wasm","api":3,)"
+                        R"("widget":true},"wasm":")" +
+                            module_text("counter_widget") + R"("})");
+  exec("widget.insert", R"({"plugin":"counter","x":100,"y":100})");
+  EXPECT_EQ(count(), R"({"count":0})");
+
+  hand().click(on_screen(132, 132));
+  EXPECT_TRUE(wait_until([&] { return count() == R"({"count":1})"; })) << count() << editor().log();
+  hand().click(on_screen(220, 130));
+  hand().click(on_screen(140, 131.5));
+  EXPECT_TRUE(wait_until([&] { return count() == R"({"count":2})"; })) << count() << editor().log();
+  exec("edit.undo");
+  EXPECT_EQ(count(), R"({"count":1})");
 
   const auto status = editor().quit();
   ASSERT_TRUE(status) << "the editor did not end after app.quit";
