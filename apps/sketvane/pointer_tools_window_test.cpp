@@ -434,9 +434,9 @@ TEST_F(PointerToolsWindowTest, PenPencilTextAndPickColour) {
 }
 
 // A double click on a plugin widget's click target is a click of the
-// widget, not a step into its layers. No plugin runs in this program, so
-// the editor's notice says the widget's command is not there, and the
-// file, the selection and the undo history stay as they were.
+// widget, not a step into its layers. The widget's plugin is not
+// installed, so the editor's notice says so, and the file, the selection
+// and the undo history stay as they were.
 TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
   exec("file.new");
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
@@ -451,7 +451,7 @@ TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
   ASSERT_EQ(selection(), "[]");
 
   pointer(R"({"x":180,"y":150,"kind":"double"})");
-  expect_notice("unknown command `widget.click`");
+  expect_notice("invalid parameters for `widget.click`: no plugin `{}` is installed");
   EXPECT_EQ(selection(), "[]") << "the double click does not select into the widget";
   EXPECT_EQ(node_text(widget) + node_text(button), before);
   EXPECT_EQ(undo_depth(), steps);
@@ -464,7 +464,7 @@ TEST_F(PointerToolsWindowTest, ADoubleClickOnAPluginWidgetShowsTheRefusal) {
   pointer(R"({"x":180,"y":150,"kind":"down"})");
   pointer(R"({"x":180,"y":150,"kind":"double"})");
   pointer(R"({"x":180,"y":150,"kind":"up"})");
-  expect_notice("unknown command `widget.click`");
+  expect_notice("invalid parameters for `widget.click`: no plugin `{}` is installed");
   EXPECT_EQ(selection(), clicked);
   EXPECT_EQ(node_text(widget) + node_text(button), before);
   EXPECT_EQ(undo_depth(), steps);
