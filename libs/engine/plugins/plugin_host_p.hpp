@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/value.hpp"
 #include "engine/core/engine.hpp"
@@ -21,6 +22,12 @@ inline CommandError invalid(std::string_view command, std::string detail) {
 // The active tab's selected layer ids in selection order; empty without a
 // tab.
 base::json::Value selection_json(const Engine& engine);
+
+// A run's output text as a result shows it: read as JSON when the whole
+// text is one JSON value, else the text itself.
+base::json::Value output_json(const std::string& output);
+// Texts as a JSON array, in order.
+base::json::Value text_list(const std::vector<std::string>& texts);
 
 // The engine's sandbox when it can load and run plugins.
 inline const PluginSandbox* sandbox_of(const Engine& engine) {

@@ -87,6 +87,17 @@ std::expected<RunOutput, RunFailure> run_plugin_on_document(Engine& engine, cons
   return std::move(*outcome);
 }
 
+Value plugin_host_detail::output_json(const std::string& output) {
+  auto parsed = json::parse(output);
+  return parsed ? std::move(*parsed) : Value(output);
+}
+
+Value plugin_host_detail::text_list(const std::vector<std::string>& texts) {
+  json::Array out;
+  for (const std::string& t : texts) out.emplace_back(t);
+  return Value(std::move(out));
+}
+
 Value plugin_panel_json(const PluginPanel& panel) {
   json::Array controls;
   for (const Param& p : panel.controls) {
@@ -102,10 +113,6 @@ Value plugin_panel_json(const PluginPanel& panel) {
 
 Value run_result_json(const Engine& engine, std::string_view plugin_id, std::string_view command,
                       const RunOutput& outcome) {
-  Value output(outcome.output);
-  if (auto parsed = json::parse(outcome.output)) output = std::move(*parsed);
-  json::Array logs;
-  for (const std::string& line : outcome.logs) logs.emplace_back(line);
   Value panel;
   for (const auto& p : engine.plugin_panels)
     if (p->manifest.id == plugin_id) {
@@ -114,8 +121,8 @@ Value run_result_json(const Engine& engine, std::string_view plugin_id, std::str
     }
   return Value(json::Object{{"plugin", Value(plugin_id)},
                             {"command", Value(command)},
-                            {"output", std::move(output)},
-                            {"logs", Value(std::move(logs))},
+                            {"output", plugin_host_detail::output_json(outcome.output)},
+                            {"logs", plugin_host_detail::text_list(outcome.logs)},
                             {"calls", Value(outcome.host_calls)},
                             {"fuel", Value(outcome.fuel_used)},
                             {"panel", std::move(panel)}});

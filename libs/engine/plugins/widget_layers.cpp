@@ -12,6 +12,7 @@
 
 #include "base/base64.hpp"
 #include "base/json/writer.hpp"
+#include "base/utf8.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/drawn_layers.hpp"
@@ -70,12 +71,7 @@ std::string_view default_name(WidgetNodeType type) {
 // become that one image.
 std::expected<void, CommandError> place_widget_image(doc::Document& document, doc::Node& layer,
                                                      const WidgetNode& node) {
-  std::string_view data = node.data;
-  while (!data.empty() && (data.front() == ' ' || data.front() == '\t' || data.front() == '\n' || data.front() == '\r'))
-    data.remove_prefix(1);
-  while (!data.empty() && (data.back() == ' ' || data.back() == '\t' || data.back() == '\n' || data.back() == '\r'))
-    data.remove_suffix(1);
-  auto bytes = base::base64_decode(data);
+  auto bytes = base::base64_decode(base::utf8::trim_white_space(node.data));
   if (!bytes) return std::unexpected(invalid(kWidgetRender, "an image's `data`: " + bytes.error()));
   if (bytes->size() > kImageMaxBytes)
     return std::unexpected(invalid(kWidgetRender, fmt::format("an image is larger than {} KB", kImageMaxBytes / 1024)));

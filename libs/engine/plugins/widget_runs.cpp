@@ -27,6 +27,8 @@ namespace sketvane::engine {
 namespace json = base::json;
 using json::Value;
 using plugin_host_detail::invalid;
+using plugin_host_detail::output_json;
+using plugin_host_detail::text_list;
 
 namespace {
 
@@ -41,12 +43,6 @@ std::optional<double> position_arg(const Value& args, std::string_view name) {
   const std::optional<double> v = arg_number_opt(args, name);
   if (!v || !std::isfinite(*v) || std::abs(*v) >= kFarAway) return std::nullopt;
   return v;
-}
-
-Value string_list(const std::vector<std::string>& texts) {
-  json::Array out;
-  for (const std::string& t : texts) out.emplace_back(t);
-  return Value(std::move(out));
 }
 
 std::optional<NodeId> page_holding(const doc::Document& document, NodeId layer) {
@@ -122,7 +118,7 @@ std::optional<Value> widget_entry(const doc::Document& document, NodeId layer) {
                             {"page", page ? Value(*page) : Value()},
                             {"plugin", Value(plugin->second)},
                             {"state", read_widget_state(document, layer)},
-                            {"targets", string_list(widget_targets(document, layer))}});
+                            {"targets", text_list(widget_targets(document, layer))}});
 }
 
 std::expected<InstalledPlugin, CommandError> find_widget_plugin(const Engine& engine, std::string_view command,
@@ -171,16 +167,14 @@ std::expected<RunOutput, CommandError> run_widget(Engine& engine, const Installe
 
 Value widget_result_json(const Engine& engine, NodeId widget, std::string_view plugin_id, const RunOutput& outcome) {
   const OpenDoc* tab = engine.active_tab();
-  Value output(outcome.output);
-  if (auto parsed = json::parse(outcome.output)) output = std::move(*parsed);
   return Value(json::Object{{"calls", Value(outcome.host_calls)},
                             {"fuel", Value(outcome.fuel_used)},
                             {"id", Value(widget)},
-                            {"logs", string_list(outcome.logs)},
-                            {"output", std::move(output)},
+                            {"logs", text_list(outcome.logs)},
+                            {"output", output_json(outcome.output)},
                             {"plugin", Value(plugin_id)},
                             {"state", tab ? read_widget_state(*tab->document, widget) : Value(json::Object{})},
-                            {"targets", tab ? string_list(widget_targets(*tab->document, widget)) : string_list({})}});
+                            {"targets", text_list(tab ? widget_targets(*tab->document, widget) : std::vector<std::string>{})}});
 }
 
 CommandResult widget_insert(Engine& engine, const Value& args) {
