@@ -6,6 +6,7 @@
 
 #include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_readers.hpp"
+#include "format/fig/map/fig_variables.hpp"
 
 namespace sketvane::format {
 
@@ -179,6 +180,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name) {
       page.insert("flowStartingPoints", json::Value(std::move(list)));
     }
     page.insert("children", json::Value(std::move(children)));
+    map_fig_bound_variables(context, page, stack);
     pages.push_back(json::Value(std::move(page)));
   }
   if (pages.empty()) add_warning(context, std::string_view("the file has no pages"));
@@ -194,6 +196,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name) {
     root.insert("componentSets", json::Value(std::exchange(context.component_sets, {})));
   json::Array definitions = map_fig_style_definitions(context);
   if (!definitions.empty()) root.insert("styleDefinitions", json::Value(std::move(definitions)));
+  if (auto meta = map_fig_variables(context)) root.insert("meta", std::move(*meta));
   return {json::Value(std::move(root)), std::move(context.warnings)};
 }
 

@@ -5,6 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "format/fig/map/fig_appearance.hpp"
+#include "format/fig/map/fig_layout.hpp"
+#include "format/fig/map/fig_node_end.hpp"
+#include "format/fig/map/fig_stroke.hpp"
+#include "format/fig/map/fig_vectors.hpp"
+
 namespace sketvane::format {
 
 namespace json = base::json;
@@ -24,8 +30,8 @@ json::Value transform_to_rest(const FigTransform& t) {
   return json::Value(json::Array{row(t[0], t[2], t[4]), row(t[1], t[3], t[5])});
 }
 
-void map_fig_node(FigContext& /*context*/, json::Object& layer, FigStack stack, std::string_view /*type*/,
-                  const FigTransform& offset, std::optional<FigStack> /*parent*/) {
+void map_fig_node(FigContext& context, json::Object& layer, FigStack stack, std::string_view type,
+                  const FigTransform& offset, std::optional<FigStack> parent) {
   for (const auto& [field, key] : std::array<std::pair<std::string_view, std::string_view>, 3>{
            {{"visible", "visible"}, {"locked", "locked"}, {"mask", "isMask"}}}) {
     const FigValue* v = stack_entry(stack, field);
@@ -42,6 +48,11 @@ void map_fig_node(FigContext& /*context*/, json::Object& layer, FigStack stack, 
   if (const FigValue* t = stack_entry(stack, "transform"))
     if (auto read = transform_from_fields(*t)) own = *read;
   layer.insert("relativeTransform", transform_to_rest(fig_multiply(offset, own)));
+  map_fig_appearance(context, layer, stack, type);
+  map_fig_stroke_and_corners(layer, stack, type);
+  map_fig_auto_layout(context, layer, stack, type);
+  map_fig_child_layout(layer, stack, parent);
+  map_fig_node_end(context, layer, stack);
 }
 
 std::vector<std::string> child_keys_of(const FigContext& context, std::string_view key) {
@@ -119,16 +130,12 @@ void map_consumed_properties(const FigContext& context, json::Object& layer, Fig
 
 // Whether the layer holds any of the data kFigNotMappedYet names.
 bool has_unmapped_data(FigStack stack) {
-  for (std::string_view name : {"fillPaints", "strokePaints", "effects", "layoutGrids", "exportSettings",
-                                "prototypeInteractions", "fillGeometry", "strokeGeometry"}) {
-    const FigValue* v = stack_entry(stack, name);
-    const FigArray* items = v ? v->as_array() : nullptr;
-    if (items && !items->empty()) return true;
-  }
-  for (std::string_view name : {"textData", "vectorData", "symbolData"})
+  const FigValue* interactions = stack_entry(stack, "prototypeInteractions");
+  const FigArray* items = interactions ? interactions->as_array() : nullptr;
+  if (items && !items->empty()) return true;
+  for (std::string_view name : {"textData", "symbolData"})
     if (const FigValue* v = stack_entry(stack, name); v && v->as_object()) return true;
-  auto stack_mode = fig_text(stack_entry(stack, "stackMode"));
-  return stack_mode && *stack_mode != "NONE";
+  return false;
 }
 
 void map_arc_data(json::Object& layer, FigStack stack) {
@@ -169,6 +176,8 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   copy_text_field(layer, stack, "name", "name");
   map_fig_node(context, layer, stack, sub.rest_type, offset, parent);
   if (sub.rest_type == "ELLIPSE") map_arc_data(layer, stack);
+  if (sub.rest_type == "VECTOR" || sub.rest_type == "STAR" || sub.rest_type == "REGULAR_POLYGON")
+    map_vector_geometry(context, layer, stack);
   if (sub.rest_type == "BOOLEAN_OPERATION") {
     if (auto op = find_message_field(stack, "booleanOperation"))
       layer.insert("booleanOperation", json::Value(*op == "XOR" ? std::string_view("EXCLUDE") : *op));

@@ -24,12 +24,10 @@ inline constexpr std::uint64_t kFigLayerDepthLimit = 256;
 inline constexpr std::uint64_t kFigLayerLimit = 200'000;
 
 // Said once when a layer carries data that this reader does not map yet
-// (paints, effects, grids, exports, text, geometry, auto layout, instance
-// contents, prototype interactions), so that what is left out is never
-// left out silently.
+// (text, instance contents, prototype interactions), so that what is left
+// out is never left out silently.
 inline constexpr std::string_view kFigNotMappedYet =
-    "fills, strokes, effects, layout grids, export settings, text, vector geometry, auto layout, instance contents "
-    "and prototype interactions are not read from .fig files yet and were left out";
+    "text, instance contents and prototype interactions are not read from .fig files yet and were left out";
 
 // {"x", "y"} when the value is an object whose first "x" and "y" are finite
 // numbers.
@@ -37,8 +35,11 @@ std::optional<base::json::Value> vector_from_fields(const FigValue& value);
 // [[a, c, e], [b, d, f]], a number that is not finite written as null.
 base::json::Value transform_to_rest(const FigTransform& t);
 
-// The common fields of one layer: visibility, lock, mask, opacity, blend,
-// size and the transform (offset × own) under "relativeTransform".
+// The fields every layer kind shares: visibility, lock, mask, opacity,
+// blend, size and the transform (offset × own) under "relativeTransform",
+// then its paints, effects and grids, stroke, corners, constraints and
+// clipping, auto layout, its place in the parent's layout, exports,
+// scrolling, overlays and bound variables.
 void map_fig_node(FigContext& context, base::json::Object& layer, FigStack stack, std::string_view type,
                   const FigTransform& offset, std::optional<FigStack> parent);
 

@@ -191,6 +191,7 @@ TEST(FigLayers, KindsAreSubstitutedWithTheirWarnings) {
   EXPECT_EQ(text_of(*kids[11].find("arcData")), "{}");
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"sticky layers import as frames with their text",
                                                   "washi tape layers import as vectors",
+                                                  "vectors without geometry are empty",
                                                   "text path layers import as text off its path",
                                                   "shape with text layers import as frames with their text"}));
 }
@@ -202,7 +203,7 @@ TEST(FigLayers, DataNotMappedYetIsNamedOnce) {
   filled.add("fillPaints", FigValue::array({obj().add("type", FigValue::enumeration("SOLID"))}));
   FigValue text = layer(4, "TEXT", 1, "c");
   text.add("textData", obj().add("characters", FigValue::text("Hi")));
-  EXPECT_TRUE(map_fig_document(page_message({plain}), "Doc").warnings.empty());
+  EXPECT_TRUE(map_fig_document(page_message({plain, filled}), "Doc").warnings.empty());
   EXPECT_EQ(map_fig_document(page_message({plain, filled, text}), "Doc").warnings,
             (std::vector<std::string>{std::string(kFigNotMappedYet)}));
 }

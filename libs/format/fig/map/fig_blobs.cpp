@@ -1,0 +1,184 @@
+#include "format/fig/map/fig_blobs.hpp"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "format/fig/map/fig_readers.hpp"
+
+namespace sketvane::format {
+
+namespace {
+
+// A cursor that never reads past the end: every read says whether the
+// bytes were there.
+struct BlobReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t pos = 0;
+
+  std::size_t left() const { return bytes.size() - pos; }
+
+  bool u32(std::uint32_t& out) {
+    if (left() < 4) return false;
+    out = static_cast<std::uint32_t>(bytes[pos]) | static_cast<std::uint32_t>(bytes[pos + 1]) << 8 |
+          static_cast<std::uint32_t>(bytes[pos + 2]) << 16 | static_cast<std::uint32_t>(bytes[pos + 3]) << 24;
+    pos += 4;
+    return true;
+  }
+
+  // A finite little-endian float.
+  bool finite_f32(float& out) {
+    std::uint32_t raw = 0;
+    if (!u32(raw)) return false;
+    out = std::bit_cast<float>(raw);
+    return std::isfinite(out);
+  }
+
+  bool skip(std::size_t n) {
+    if (left() < n) return false;
+    pos += n;
+    return true;
+  }
+};
+
+constexpr std::array<char, 5> kLetters{'Z', 'M', 'L', 'Q', 'C'};
+constexpr std::array<int, 5> kCoordinates{0, 2, 2, 4, 6};
+
+}  // namespace
+
+std::string fig_float_text(float v) {
+  // The shortest digits that read back as the same float come from the
+  // scientific form; they are then placed around the point by hand.
+  std::array<char, 32> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::scientific);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  std::string out;
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa)
+    if (c != '.') digits += c;
+  // The digits are d0.d1d2…; the point goes after 1 + exponent of them.
+  const int point = 1 + exponent;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes) {
+  BlobReader reader{bytes};
+  std::string out;
+  std::uint32_t commands = 0;
+  while (reader.left() > 0) {
+    if (++commands > kFigBlobCountLimit) return std::nullopt;
+    const std::uint8_t opcode = bytes[reader.pos++];
+    if (opcode >= kLetters.size()) return std::nullopt;
+    if (!out.empty()) out += ' ';
+    out += kLetters[opcode];
+    for (int i = 0; i < kCoordinates[opcode]; ++i) {
+      float v = 0;
+      if (!reader.finite_f32(v)) return std::nullopt;
+      out += ' ';
+      out += fig_float_text(v);
+    }
+  }
+  return out;
+}
+
+std::optional<DecodedNetwork> decode_network_blob(std::span<const std::uint8_t> bytes) {
+  BlobReader reader{bytes};
+  std::uint32_t v = 0;
+  std::uint32_t s = 0;
+  std::uint32_t r = 0;
+  if (!reader.u32(v) || !reader.u32(s) || !reader.u32(r)) return std::nullopt;
+  if (v > kFigBlobCountLimit || s > kFigBlobCountLimit || r > kFigBlobCountLimit) return std::nullopt;
+  // 64-bit sums of counts at most 200,000 cannot overflow.
+  const std::uint64_t records = 12ull * v + 28ull * s + 8ull * r;
+  if (records > reader.left()) return std::nullopt;
+
+  DecodedNetwork out;
+  out.vertices.reserve(v);
+  for (std::uint32_t i = 0; i < v; ++i) {
+    FigNetworkVertex vertex;
+    float x = 0;
+    float y = 0;
+    if (!reader.u32(vertex.style_id) || !reader.finite_f32(x) || !reader.finite_f32(y)) return std::nullopt;
+    vertex.x = x;
+    vertex.y = y;
+    out.vertices.push_back(vertex);
+  }
+  out.segments.reserve(s);
+  for (std::uint32_t i = 0; i < s; ++i) {
+    FigNetworkSegment seg;
+    float tx = 0;
+    float ty = 0;
+    float ux = 0;
+    float uy = 0;
+    if (!reader.skip(4) || !reader.u32(seg.start) || seg.start >= v || !reader.finite_f32(tx) ||
+        !reader.finite_f32(ty) || !reader.u32(seg.end) || seg.end >= v || !reader.finite_f32(ux) ||
+        !reader.finite_f32(uy))
+      return std::nullopt;
+    seg.start_tangent_x = tx;
+    seg.start_tangent_y = ty;
+    seg.end_tangent_x = ux;
+    seg.end_tangent_y = uy;
+    out.segments.push_back(seg);
+  }
+  out.regions.reserve(r);
+  std::uint64_t entries = 0;
+  for (std::uint32_t i = 0; i < r; ++i) {
+    FigNetworkRegion region;
+    std::uint32_t word = 0;
+    std::uint32_t loops = 0;
+    if (!reader.u32(word) || !reader.u32(loops)) return std::nullopt;
+    if (loops > kFigBlobCountLimit || 4ull * loops > reader.left()) return std::nullopt;
+    region.style_id = word >> 1;
+    region.non_zero = (word & 1) != 0;
+    region.loops.reserve(loops);
+    for (std::uint32_t l = 0; l < loops; ++l) {
+      std::uint32_t n = 0;
+      if (!reader.u32(n)) return std::nullopt;
+      entries += n;
+      if (n > kFigBlobCountLimit || 4ull * n > reader.left() || entries > kFigBlobCountLimit) return std::nullopt;
+      std::vector<std::uint32_t> loop;
+      loop.reserve(n);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        std::uint32_t index = 0;
+        if (!reader.u32(index) || index >= s) return std::nullopt;
+        loop.push_back(index);
+      }
+      region.loops.push_back(std::move(loop));
+    }
+    out.regions.push_back(std::move(region));
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> blob_index(const FigValue& value) {
+  const auto n = fig_number(value);
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  if (*n <= 0) return 0;
+  if (*n >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(*n);
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,70 @@
+#pragma once
+
+// The two binary blob formats of a ".fig" message: path commands and
+// vector networks. Both are read from untrusted bytes, so every count is
+// compared with the bytes left before anything is allocated from it, and
+// each decoder is a free function over a byte span that can be fuzzed
+// alone.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format {
+
+// Commands, vertices, segments, regions and loop entries one blob holds at
+// most.
+inline constexpr std::uint32_t kFigBlobCountLimit = 200'000;
+
+// The shortest decimal text that reads back as the same 32-bit float, in
+// plain positional notation ("0.0000001", never "1e-07"), without a point
+// for whole values and with "-" for negative zero.
+std::string fig_float_text(float v);
+
+// A path command blob as "M 0 0 L 10 0.5 Z"; empty for an empty blob;
+// none when the blob is damaged (an unknown opcode, a cut-off or
+// non-finite coordinate, more than kFigBlobCountLimit commands).
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes);
+
+struct FigNetworkVertex {
+  double x = 0;
+  double y = 0;
+  std::uint32_t style_id = 0;
+};
+
+struct FigNetworkSegment {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  double start_tangent_x = 0;
+  double start_tangent_y = 0;
+  double end_tangent_x = 0;
+  double end_tangent_y = 0;
+};
+
+struct FigNetworkRegion {
+  std::vector<std::vector<std::uint32_t>> loops;
+  std::uint32_t style_id = 0;
+  // Bit 0 of the region word: non-zero when set, even-odd when clear.
+  bool non_zero = false;
+};
+
+struct DecodedNetwork {
+  std::vector<FigNetworkVertex> vertices;
+  std::vector<FigNetworkSegment> segments;
+  std::vector<FigNetworkRegion> regions;
+};
+
+// A vector network blob; none when damaged. Bytes after the last region
+// are ignored.
+std::optional<DecodedNetwork> decode_network_blob(std::span<const std::uint8_t> bytes);
+
+// A numeric field as a blob number: truncated toward zero, negatives 0,
+// 2^64 and above the largest index; none for NaN, infinities and values
+// that are not numbers.
+std::optional<std::uint64_t> blob_index(const FigValue& value);
+
+}  // namespace sketvane::format
