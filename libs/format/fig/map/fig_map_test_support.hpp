@@ -1,0 +1,39 @@
+#pragma once
+
+// Building decoded .fig values in the mapping tests, and reading what a
+// mapper wrote as compact JSON text.
+
+#include <string>
+#include <string_view>
+
+#include "base/json/writer.hpp"
+#include "format/fig/fig_value.hpp"
+
+namespace sketvane::format::testing {
+
+inline FigValue obj() { return FigValue::object(); }
+inline FigValue num(double v) { return FigValue::raw_float(static_cast<float>(v)); }
+inline FigValue en(std::string_view name) { return FigValue::enumeration(name); }
+inline FigValue str(std::string s) { return FigValue::text(std::move(s)); }
+inline FigValue yes(bool b = true) { return FigValue::boolean(b); }
+inline FigValue arr(FigArray items = {}) { return FigValue::array(std::move(items)); }
+
+inline FigValue id_of(std::uint64_t session, std::uint64_t local) {
+  return obj().add("sessionID", FigValue::unsigned_integer(session)).add("localID", FigValue::unsigned_integer(local));
+}
+// A message that holds a guid in its "guid" field (StyleId, VariableID, …).
+inline FigValue nested_id(std::uint64_t session, std::uint64_t local) { return obj().add("guid", id_of(session, local)); }
+// A VariableData that aliases the variable session:local.
+inline FigValue alias_data(std::uint64_t session, std::uint64_t local) {
+  return obj().add("value", obj().add("alias", nested_id(session, local))).add("dataType", en("ALIAS"));
+}
+
+inline std::string json_text(const base::json::Value& v) { return base::json::to_string(v); }
+inline std::string json_text(base::json::Object o) { return base::json::to_string(base::json::Value(std::move(o))); }
+// One key of a written object, or "-" when it is absent.
+inline std::string key_text(const base::json::Object& o, std::string_view key) {
+  const base::json::Value* v = o.find(key);
+  return v ? base::json::to_string(*v) : "-";
+}
+
+}  // namespace sketvane::format::testing
