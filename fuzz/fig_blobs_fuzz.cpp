@@ -1,0 +1,41 @@
+// The two blob decoders of a .fig message over the same bytes: no input may
+// crash or read past its end, a decoded path never holds more commands
+// than the limit, and a decoded network's indexes all lie in its lists, so
+// it writes as a network without failing.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "format/fig/map/fig_blobs.hpp"
+#include "format/fig/map/fig_vectors.hpp"
+#include "fuzz_check.hpp"
+
+namespace format = sketvane::format;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (auto path = format::path_from_commands_blob(bytes)) {
+    std::size_t commands = 0;
+    for (char c : *path) commands += c >= 'A' && c <= 'Z';
+    SKETVANE_FUZZ_CHECK(commands <= format::kFigBlobCountLimit);
+    SKETVANE_FUZZ_CHECK(path->empty() == (size == 0));
+  }
+  auto network = format::decode_network_blob(bytes);
+  if (!network) return 0;
+  SKETVANE_FUZZ_CHECK(size >= 12);
+  std::size_t entries = 0;
+  for (const auto& s : network->segments)
+    SKETVANE_FUZZ_CHECK(s.start < network->vertices.size() && s.end < network->vertices.size());
+  for (const auto& r : network->regions)
+    for (const auto& loop : r.loops) {
+      entries += loop.size();
+      for (std::uint32_t i : loop) SKETVANE_FUZZ_CHECK(i < network->segments.size());
+    }
+  SKETVANE_FUZZ_CHECK(entries <= format::kFigBlobCountLimit);
+  const auto vertices = format::network_vertices_json(network->vertices, 2, 0.5, {});
+  SKETVANE_FUZZ_CHECK(vertices.as_array().size() == network->vertices.size());
+  (void)format::network_segments_json(network->segments, 1, 1);
+  (void)format::network_regions_json(network->regions);
+  return 0;
+}
