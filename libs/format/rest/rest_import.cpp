@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -316,7 +317,13 @@ void map_paints_and_stroke(RestImportContext& context, doc::Node& node, const Va
     }
   }
   if (const auto angle = number(layer, "strokeMiterAngle"); angle && *angle > 0 && *angle < 180) {
-    stroke.miter_limit = clamp(1 / std::sin(*angle * std::numbers::pi / 180 * 0.5), 1, 100);
+    // The angle form loses the last bits of a limit; a limit within a few
+    // units of the last place of a 32-bit float is that float (4 comes back
+    // as 4, not 3.999999999999999).
+    double limit = 1 / std::sin(*angle * std::numbers::pi / 180 * 0.5);
+    const double as_float = static_cast<float>(limit);
+    if (std::abs(as_float - limit) <= 8 * std::numeric_limits<double>::epsilon() * limit) limit = as_float;
+    stroke.miter_limit = clamp(limit, 1, 100);
   }
   if (!(stroke == node.stroke.get())) node.stroke = std::move(stroke);
 }
