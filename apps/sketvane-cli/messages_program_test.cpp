@@ -214,9 +214,9 @@ TEST_F(MessagesProgram, FigFilesOpenInInfoAndConvert) {
   EXPECT_EQ(pages[0].find("name")->as_string(), "Design");
   EXPECT_EQ(pages[1].find("name")->as_string(), "Notes");
   const auto notes = info->find("notes")->as_array();
-  ASSERT_FALSE(notes.empty());
+  // Only the text is left out now; the stars keep their point counts.
+  ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].as_string(), sketvane::format::kFigNotMappedYet);
-  EXPECT_EQ(notes[1].as_string(), "stars and polygons without point counts or geometry use the default point count (×2)");
 
   auto converted = run({"convert", "design.fig", "again.sketvane"});
   EXPECT_EQ(converted.status, 0) << converted.err;
