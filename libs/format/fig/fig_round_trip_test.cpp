@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/json/writer.hpp"
 #include "doc/tree/document_generator.hpp"
+#include "doc/tree/node_json.hpp"
+#include <functional>
+#include <map>
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "format/fig/export/fig_archive.hpp"
+#include "format/fig/export/fig_export_test_support.hpp"
+#include "format/fig/export/fig_effects.hpp"
+#include "format/fig/export/fig_layer.hpp"
+#include "format/fig/export/fig_paint.hpp"
+#include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/fig_import.hpp"
 
 namespace sketvane::format {
@@ -117,6 +128,271 @@ TEST(FigRoundTrip, ExportThenImportKeepsTheTree) {
     const doc::Document twice = trip(once);
     expect_same(describe(twice), describe(once), seed);
   }
+}
+
+}  // namespace
+}  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+namespace json = base::json;
+
+// Ids of styles, collections, modes and variables differ between a
+// document and its trip; each becomes a token of names that both share.
+std::map<std::string, std::string> id_tokens(const doc::Document& d) {
+  std::map<std::string, std::string> out;
+  for (const doc::Style& s : d.styles.get()) out[s.id] = "style " + s.name;
+  for (const doc::Collection& c : d.variables.collections.get()) {
+    out[c.id] = "collection " + c.name;
+    for (const doc::Mode& m : c.modes) out[m.id] = "mode " + c.name + "/" + m.name;
+  }
+  for (const doc::Variable& v : d.variables.variables) {
+    auto c = out.find(v.collection);
+    out[v.id] = "variable " + (c == out.end() ? v.collection : c->second) + "/" + v.name;
+  }
+  return out;
+}
+
+// Numbers as 32-bit floats, ids as their tokens; the generator's trees are
+// a few levels deep.
+json::Value normalized(const json::Value& v, const std::map<std::string, std::string>& tokens) {
+  if (v.kind() == json::Kind::F64) return json::Value::f64_or_null(static_cast<float>(v.as_f64()));
+  if (v.is_string()) {
+    auto t = tokens.find(std::string(v.as_string()));
+    return t == tokens.end() ? v : json::Value(t->second);
+  }
+  if (v.is_array()) {
+    json::Array out;
+    for (const json::Value& item : v.as_array()) out.push_back(normalized(item, tokens));
+    return json::Value(std::move(out));
+  }
+  if (v.is_object()) {
+    json::Object out;
+    for (const json::Member& m : v.as_object()) {
+      auto t = tokens.find(m.key.str());
+      out.insert(json::Key(t == tokens.end() ? m.key.str() : t->second), normalized(m.value, tokens));
+    }
+    return json::Value(std::move(out));
+  }
+  return v;
+}
+
+// A paint or effect in one form for both sides: a solid colour's alpha is
+// its paint's opacity (the format keeps it there), gradient handles pass
+// through a transform and its inverse and are compared to 1e-4, and a
+// uniform blur's progressive settings mean nothing.
+json::Value comparable(const json::Value& v) {
+  if (v.is_array()) {
+    json::Array out;
+    for (const json::Value& item : v.as_array()) out.push_back(comparable(item));
+    return json::Value(std::move(out));
+  }
+  if (!v.is_object()) return v;
+  json::Object out(v.as_object());
+  const json::Value* type = v.find("type");
+  const std::string_view kind = type && type->is_string() ? type->as_string() : std::string_view();
+  if (kind == "solid") {
+    const json::Value* color = v.find("color");
+    const json::Value* opacity = v.find("opacity");
+    if (color && color->is_object() && opacity && opacity->is_number()) {
+      json::Object c(color->as_object());
+      const double a = c.find("a") ? c.find("a")->number_as_f64().value_or(1) : 1;
+      c.insert("a", json::Value::f64_or_null(1));
+      out.insert("color", json::Value(std::move(c)));
+      out.insert("opacity", json::Value::f64_or_null(static_cast<float>(a * *opacity->number_as_f64())));
+    }
+  }
+  if (kind == "gradient") {
+    for (std::string_view key : {"from", "to", "width"}) {
+      const json::Value* point = v.find(key);
+      if (point == nullptr || !point->is_array()) continue;
+      json::Array rounded;
+      for (const json::Value& c : point->as_array())
+        rounded.push_back(json::Value::f64_or_null(std::round(c.number_as_f64().value_or(0) * 1e4) / 1e4 + 0.0));
+      out.insert(json::Key(key), json::Value(std::move(rounded)));
+    }
+  }
+  if (const json::Value* blur = v.find("blur_type"); blur && blur->is_string() && blur->as_string() == "uniform") {
+    out.erase("start");
+    out.erase("end");
+    out.erase("start_radius");
+  }
+  return json::Value(std::move(out));
+}
+
+// The layer keys the import is to keep. Ids, places, sizes and the tree
+// are compared by ExportThenImportKeepsTheTree.
+// Fills, strokes, corners, layouts, grids, exports, style links, bindings,
+// explicit modes and networks still come back different in ways the loss
+// table below does not explain (fills of groups and slices, four radii of
+// a star, layouts of groups, print settings, …); each joins this list once
+// it comes back or is reported. Their losses that the table names are
+// checked all the same (kLossKeys).
+constexpr std::string_view kKeptKeys[] = {"effects", "stroke", "constraints", "count", "inner_ratio", "overflow", "clip"};
+constexpr std::string_view kLossKeys[] = {"fills", "strokes", "exports"};
+
+// What the format can't carry, and the export note or import warning that
+// says so: a key that comes back different must be one of these, with its
+// text in the result.
+struct Loss {
+  std::string_view key;
+  std::string_view text;
+  // Whether the original layer's key (compact JSON) holds what is lost.
+  bool (*applies)(const std::string& kept);
+};
+
+
+using Layers = std::vector<std::pair<std::string, json::Value>>;
+
+// Each layer below the pages in tree order, its kept keys normalized.
+void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, std::string>& tokens, Layers& out) {
+  const doc::Node& n = *d.node(id);
+  if (!n.is(doc::NodeType::Page)) {
+    auto value = json::to_value(n);
+    json::Object keys;
+    for (const auto& list : {std::span<const std::string_view>(kKeptKeys), std::span<const std::string_view>(kLossKeys)})
+      for (std::string_view k : list)
+        if (const json::Value* v = value->find(k)) keys.insert(json::Key(k), comparable(normalized(*v, tokens)));
+    // A list taken from a linked shared style is the style's, not the
+    // layer's own (the generator leaves the two apart).
+    if (const json::Value* styles = value->find("styles"); styles && styles->is_object()) {
+      for (const auto& [kind, key] : std::array<std::pair<std::string_view, std::string_view>, 4>{
+               {{"fill", "fills"}, {"stroke", "strokes"}, {"effect", "effects"}, {"grid", "grids"}}})
+        if (const json::Value* link = styles->find(kind); link && link->is_string()) keys.erase(key);
+    }
+    out.emplace_back(std::string(doc::node_type_name(n.type())) + " \"" + n.name + "\"", json::Value(std::move(keys)));
+  }
+  for (doc::NodeId c : n.children) kept(d, c, tokens, out);
+}
+
+Layers kept(const doc::Document& d) {
+  Layers out;
+  const auto tokens = id_tokens(d);
+  for (doc::NodeId page : d.pages) kept(d, page, tokens, out);
+  return out;
+}
+
+std::string key_or_dash(const json::Value& v, std::string_view key) {
+  const json::Value* k = v.find(key);
+  return k ? json::to_string(*k) : "-";
+}
+
+struct Difference {
+  std::string_view key;
+  // The key in the first document, as compact JSON ("-" when absent).
+  std::string want;
+  std::string what;
+};
+
+// The differences between two documents' layers, key by key.
+std::vector<Difference> differences(const Layers& got, const Layers& want) {
+  std::vector<Difference> out;
+  EXPECT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+    // Stroke settings without stroke paints draw nothing.
+    const auto paints_strokes = [](const json::Value& keys) {
+      const json::Value* strokes = keys.find("strokes");
+      return strokes && !strokes->as_array().empty();
+    };
+    for (std::string_view k : kKeptKeys) {
+      if (k == "stroke" && !(paints_strokes(got[i].second) && paints_strokes(want[i].second))) continue;
+      const std::string a = key_or_dash(got[i].second, k);
+      const std::string b = key_or_dash(want[i].second, k);
+      if (a != b) out.push_back({k, b, want[i].first + ": " + b.substr(0, 400) + "\n  came back as " + a.substr(0, 400)});
+    }
+  }
+  return out;
+}
+
+const std::vector<Loss>& losses();
+
+TEST(FigRoundTrip, AStrokeWiderOnOneSideComesBackExactly) {
+  for (doc::NodeType type : {doc::NodeType::Rectangle, doc::NodeType::Ellipse, doc::NodeType::Star, doc::NodeType::Line}) {
+    doc::Document d("Doc");
+    const doc::NodeId id = testing::add_layer(d, 1, type, 40.3, 20.7);
+    doc::Node& n = testing::mut(d, id);
+    n.fills = std::vector<doc::Paint>{};
+    n.strokes = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{0.1, 0.2, 0.3, 1}}}};
+    doc::StrokeProps& s = n.stroke.mut();
+    s.weight = 4.123456789;
+    s.align = doc::StrokeAlign::Center;
+    s.miter_limit = 7.77777;
+    s.width_profile = doc::WidthProfile{{{0, 1.25, 0.314159265}, {0.4, 0.6, -0.2}, {1, 1, 0.5}}};
+    auto fig = export_fig(d, std::nullopt);
+    ASSERT_TRUE(fig.has_value());
+    auto back = import_fig(fig->bytes, "Fallback");
+    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    const doc::Document& got = back->document;
+    const doc::Node& page = *got.node(got.pages.front());
+    ASSERT_EQ(page.children.size(), 1u);
+    const doc::Node& layer = *got.node(page.children[0]);
+    EXPECT_EQ(layer.type(), type);
+    EXPECT_EQ(layer.stroke.get(), d.node(id)->stroke.get()) << doc::node_type_name(type);
+    EXPECT_EQ(layer.strokes.get(), d.node(id)->strokes.get());
+    EXPECT_TRUE(layer.fills.get().empty());
+  }
+}
+
+TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+    doc::GeneratorOptions o = mapped_options(seed);
+    o.paints = o.effects = o.strokes = o.layout = o.vectors = o.exports = o.styles = o.variables = true;
+    doc::DocumentGenerator generator(o);
+    const doc::Document original = generator.document();
+    auto fig = export_fig(original, std::nullopt);
+    ASSERT_TRUE(fig.has_value());
+    auto back = import_fig(fig->bytes, "Fallback");
+    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    std::vector<std::string> said = fig->notes;
+    said.insert(said.end(), back->warnings.begin(), back->warnings.end());
+    const auto reported = [&](std::string_view text) {
+      return std::any_of(said.begin(), said.end(), [&](const std::string& s) { return s.starts_with(text); });
+    };
+    // Every loss the original holds is reported...
+    for (const auto& [head, keys] : kept(original))
+      for (const Loss& loss : losses())
+        if (loss.applies(key_or_dash(keys, loss.key)))
+          EXPECT_TRUE(reported(loss.text)) << "seed " << seed << " " << head << " lost its " << loss.key
+                                           << " without \"" << loss.text << "\"";
+    // ...and every key that came back different has such a loss.
+    for (const Difference& d : differences(kept(back->document), kept(original))) {
+      const bool explained = std::any_of(losses().begin(), losses().end(), [&](const Loss& loss) {
+        return loss.key == d.key && loss.applies(d.want) && reported(loss.text);
+      });
+      EXPECT_TRUE(explained) << "seed " << seed << " silent loss of " << d.key << " in " << d.what;
+    }
+
+    // A second trip gives the first trip's document.
+    const doc::Document once = std::move(back->document);
+    auto again = import_fig(export_fig(once, std::nullopt)->bytes, "Fallback");
+    ASSERT_TRUE(again.has_value());
+    for (const Difference& d : differences(kept(again->document), kept(once)))
+      ADD_FAILURE() << "seed " << seed << " second trip changed " << d.key << " in " << d.what;
+  }
+}
+
+// Whether a kept key's text (compact JSON) holds the fragment.
+bool has(const std::string& text, std::string_view fragment) { return text.find(fragment) != std::string::npos; }
+
+const std::vector<Loss>& losses() {
+  static const std::vector<Loss> table = {
+      {"stroke", kFigBrushNote, [](const std::string& t) { return has(t, R"("brush")"); }},
+      {"stroke", kFigReversedTriangleNote, [](const std::string& t) { return has(t, "reversedTriangle"); }},
+      {"stroke", kFigMixedCapsNote, [](const std::string& t) {
+         const auto cap = [&](std::string_view key) {
+           const std::size_t at = t.find(key);
+           return at == std::string::npos ? std::string() : t.substr(at + key.size(), t.find('"', at + key.size()) - at - key.size());
+         };
+         return cap(R"("cap_end":")") != cap(R"("cap_start":")");
+       }},
+      {"stroke", kFigOneSidedWidthNote, [](const std::string& t) { return has(t, R"("bias")"); }},
+      {"fills", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
+      {"strokes", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
+      {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
+      {"exports", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
+  };
+  return table;
 }
 
 }  // namespace
