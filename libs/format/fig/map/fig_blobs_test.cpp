@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "format/fig/map/fig_map_test_support.hpp"
+
 namespace sketvane::format {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void putf(Bytes& out, float v) { put32(out, std::bit_cast<std::uint32_t>(v)); }
+using testing::put32;
+using testing::putf;
 
 TEST(FigBlobs, FloatTextIsShortestAndPositional) {
   struct Case {

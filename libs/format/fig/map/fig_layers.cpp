@@ -94,9 +94,7 @@ Substitution substitute(std::string_view fig_type, FigStack stack) {
 }
 
 std::string substitution_warning(std::string_view fig_type, std::string_view ending) {
-  std::string out;
-  for (char c : fig_type) out += c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out + " layers import as " + std::string(ending);
+  return fig_spoken_name(fig_type) + " layers import as " + std::string(ending);
 }
 
 // The three layer properties a component property may drive.

@@ -3,8 +3,11 @@
 // Building decoded .fig values in the mapping tests, and reading what a
 // mapper wrote as compact JSON text.
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/writer.hpp"
 #include "format/fig/fig_value.hpp"
@@ -27,6 +30,12 @@ inline FigValue nested_id(std::uint64_t session, std::uint64_t local) { return o
 inline FigValue alias_data(std::uint64_t session, std::uint64_t local) {
   return obj().add("value", obj().add("alias", nested_id(session, local))).add("dataType", en("ALIAS"));
 }
+
+// Blob bytes: little-endian 32-bit words and floats.
+inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void putf(std::vector<std::uint8_t>& out, float v) { put32(out, std::bit_cast<std::uint32_t>(v)); }
 
 inline std::string json_text(const base::json::Value& v) { return base::json::to_string(v); }
 inline std::string json_text(base::json::Object o) { return base::json::to_string(base::json::Value(std::move(o))); }

@@ -71,6 +71,13 @@ bool fig_is_true(const FigValue* value) {
 
 json::Value fig_json_number(double v) { return json::Value::f64_or_null(v); }
 
+std::string fig_spoken_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) out += c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
 std::optional<std::string_view> find_message_field(FigStack stack, std::string_view name) {
   return fig_text(stack_entry(stack, name));
 }

@@ -69,6 +69,10 @@ std::vector<std::string> ordered_entry_ids(FigStack stack, std::string_view name
 // Byte-wise order, a shorter text before a longer one it begins.
 inline bool fig_text_less(std::string_view a, std::string_view b) { return a < b; }
 
+// An enum name as loss warnings quote it: ASCII capitals lowered and "_"
+// as a space ("OVERRIDDEN_SYMBOL_ID" is "overridden symbol id").
+std::string fig_spoken_name(std::string_view name);
+
 // A JSON number for a finite double.
 base::json::Value fig_json_number(double v);
 

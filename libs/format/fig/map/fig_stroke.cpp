@@ -13,12 +13,6 @@ namespace json = base::json;
 
 namespace {
 
-std::string_view renamed_cap(std::string_view cap) {
-  if (cap == "ARROW_LINES") return "LINE_ARROW";
-  if (cap == "ARROW_EQUILATERAL") return "TRIANGLE_ARROW";
-  return cap;
-}
-
 // The kept stroke of our own writer; the first element of ours with the
 // key "stroke" decides, even when its value is unusable.
 void map_outlined_stroke(json::Object& layer, FigStack stack) {
@@ -84,6 +78,12 @@ std::optional<double> miter_angle_from_limit(double limit) {
   return 2 * std::asin(1 / limit) * 57.29577951308232;
 }
 
+std::string_view rest_stroke_cap(std::string_view cap) {
+  if (cap == "ARROW_LINES") return "LINE_ARROW";
+  if (cap == "ARROW_EQUILATERAL") return "TRIANGLE_ARROW";
+  return cap;
+}
+
 bool is_frame_like(std::string_view type) {
   return type == "FRAME" || type == "SECTION" || type == "INSTANCE" || type == "COMPONENT" || type == "COMPONENT_SET";
 }
@@ -93,7 +93,7 @@ void map_fig_stroke_and_corners(json::Object& layer, FigStack stack, std::string
   if (auto align = fig_text(stack_entry(stack, "strokeAlign")); align && *align != "OFFSET")
     layer.insert("strokeAlign", json::Value(*align));
   copy_text_field(layer, stack, "strokeJoin", "strokeJoin");
-  if (auto cap = fig_text(stack_entry(stack, "strokeCap"))) layer.insert("strokeCap", json::Value(renamed_cap(*cap)));
+  if (auto cap = fig_text(stack_entry(stack, "strokeCap"))) layer.insert("strokeCap", json::Value(rest_stroke_cap(*cap)));
   map_outlined_stroke(layer, stack);
   map_width_profile(layer, stack);
   map_dashes(layer, stack);

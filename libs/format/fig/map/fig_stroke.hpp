@@ -20,6 +20,10 @@ std::optional<double> miter_angle_from_limit(double limit);
 
 bool is_frame_like(std::string_view type);
 
+// A .fig stroke cap name in the REST form: the two arrows renamed, every
+// other name unchanged.
+std::string_view rest_stroke_cap(std::string_view cap);
+
 void map_fig_stroke_and_corners(base::json::Object& layer, FigStack stack, std::string_view type);
 
 }  // namespace sketvane::format

@@ -150,9 +150,7 @@ const FigArray* stack_entries(FigStack stack, std::string_view name) {
 }
 
 std::string unbound_warning(std::string_view field) {
-  std::string out = "variables bound to ";
-  for (char c : field) out += c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out + " are not imported from .fig files yet";
+  return "variables bound to " + fig_spoken_name(field) + " are not imported from .fig files yet";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/fig/map/fig_rest_readers.hpp"
+#include "format/fig/map/fig_stroke.hpp"
 
 namespace sketvane::format {
 
@@ -58,12 +59,6 @@ bool has_visible_fill(const json::Object& layer) {
   return false;
 }
 
-std::string_view renamed_cap(std::string_view cap) {
-  if (cap == "ARROW_LINES") return "LINE_ARROW";
-  if (cap == "ARROW_EQUILATERAL") return "TRIANGLE_ARROW";
-  return cap;
-}
-
 void warn_region_fills(FigContext& context, const DecodedNetwork& network, const FigStyleOverrides& overrides) {
   for (const FigNetworkRegion& region : network.regions) {
     const FigValue* o = override_of(overrides, region.style_id);
@@ -112,8 +107,8 @@ void map_end_caps(json::Object& layer, FigStack stack, const DecodedNetwork& net
   const auto end = own_cap(*last);
   if (!start && !end) return;
   const std::string_view layer_cap = fig_text(stack_entry(stack, "strokeCap")).value_or(std::string_view("NONE"));
-  layer.insert("strokeCapStart", json::Value(renamed_cap(start.value_or(layer_cap))));
-  layer.insert("strokeCapEnd", json::Value(renamed_cap(end.value_or(layer_cap))));
+  layer.insert("strokeCapStart", json::Value(rest_stroke_cap(start.value_or(layer_cap))));
+  layer.insert("strokeCapEnd", json::Value(rest_stroke_cap(end.value_or(layer_cap))));
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ using namespace testing;
 namespace json = base::json;
 using Bytes = std::vector<std::uint8_t>;
 
-void put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void putf(Bytes& out, float v) { put32(out, std::bit_cast<std::uint32_t>(v)); }
-
 struct Vertex {
   float x, y;
   std::uint32_t style = 0;
