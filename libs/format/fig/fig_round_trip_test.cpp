@@ -154,6 +154,13 @@ std::map<std::string, std::string> id_tokens(const doc::Document& d) {
   return out;
 }
 
+// The kinds whose outline is a rounded box.
+bool rounds_box(doc::NodeType t) {
+  using T = doc::NodeType;
+  return t == T::Frame || t == T::Section || t == T::Rectangle || t == T::Component || t == T::ComponentSet ||
+         t == T::Instance;
+}
+
 // Numbers as 32-bit floats, ids as their tokens; the generator's trees are
 // a few levels deep.
 json::Value normalized(const json::Value& v, const std::map<std::string, std::string>& tokens) {
@@ -179,9 +186,9 @@ json::Value normalized(const json::Value& v, const std::map<std::string, std::st
 }
 
 // A paint or effect in one form for both sides: a solid colour's alpha is
-// its paint's opacity (the format keeps it there), gradient handles pass
-// through a transform and its inverse and are compared to 1e-4, and a
-// uniform blur's progressive settings mean nothing.
+// its paint's opacity (the format keeps it there), a paint that passes
+// through blends as normal, and a uniform blur's progressive settings mean
+// nothing.
 json::Value comparable(const json::Value& v) {
   if (v.is_array()) {
     json::Array out;
@@ -203,16 +210,9 @@ json::Value comparable(const json::Value& v) {
       out.insert("opacity", json::Value::f64_or_null(static_cast<float>(a * *opacity->number_as_f64())));
     }
   }
-  if (kind == "gradient") {
-    for (std::string_view key : {"from", "to", "width"}) {
-      const json::Value* point = v.find(key);
-      if (point == nullptr || !point->is_array()) continue;
-      json::Array rounded;
-      for (const json::Value& c : point->as_array())
-        rounded.push_back(json::Value::f64_or_null(std::round(c.number_as_f64().value_or(0) * 1e4) / 1e4 + 0.0));
-      out.insert(json::Key(key), json::Value(std::move(rounded)));
-    }
-  }
+  if (const json::Value* blend = v.find("blend"); blend && blend->is_string() && blend->as_string() == "passThrough" &&
+                                                  (kind == "solid" || kind == "gradient" || kind == "image"))
+    out.insert("blend", json::Value("normal"));
   if (const json::Value* blur = v.find("blur_type"); blur && blur->is_string() && blur->as_string() == "uniform") {
     out.erase("start");
     out.erase("end");
@@ -223,14 +223,14 @@ json::Value comparable(const json::Value& v) {
 
 // The layer keys the import is to keep. Ids, places, sizes and the tree
 // are compared by ExportThenImportKeepsTheTree.
-// Fills, strokes, corners, layouts, grids, exports, style links, bindings,
-// explicit modes and networks still come back different in ways the loss
-// table below does not explain (fills of groups and slices, four radii of
-// a star, layouts of groups, print settings, …); each joins this list once
-// it comes back or is reported. Their losses that the table names are
-// checked all the same (kLossKeys).
-constexpr std::string_view kKeptKeys[] = {"effects", "stroke", "constraints", "count", "inner_ratio", "overflow", "clip"};
-constexpr std::string_view kLossKeys[] = {"fills", "strokes", "exports"};
+// Layouts, grids, exports, style links, bindings, explicit modes
+// and networks still come back different in ways the loss table below
+// does not explain (layouts of groups, print
+// settings, …); each joins this list once it comes back or is reported.
+// Their losses that the table names are checked all the same (kLossKeys).
+constexpr std::string_view kKeptKeys[] = {"fills", "strokes",     "effects",  "stroke", "corners",
+                                          "constraints", "count", "inner_ratio", "overflow", "clip"};
+constexpr std::string_view kLossKeys[] = {"exports"};
 
 // What the format can't carry, and the export note or import warning that
 // says so: a key that comes back different must be one of these, with its
@@ -254,6 +254,19 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
     for (const auto& list : {std::span<const std::string_view>(kKeptKeys), std::span<const std::string_view>(kLossKeys)})
       for (std::string_view k : list)
         if (const json::Value* v = value->find(k)) keys.insert(json::Key(k), comparable(normalized(*v, tokens)));
+    // Corners shape what they round: the four radii and smoothing of a
+    // box, the first radius of a polygon or star, nothing of other kinds.
+    if (json::Value* corners = keys.find("corners")) {
+      const doc::NodeType t = n.type();
+      if (t == doc::NodeType::Polygon || t == doc::NodeType::Star) {
+        const json::Value* radii = corners->find("radii");
+        *corners = radii && radii->is_array() && !radii->as_array().empty() ? radii->as_array()[0] : json::Value();
+      } else if (!rounds_box(t)) {
+        keys.erase("corners");
+      }
+    }
+    // The REST form holds no fills of a group; a group paints none.
+    if (n.is(doc::NodeType::Group)) keys.erase("fills");
     // A list taken from a linked shared style is the style's, not the
     // layer's own (the generator leaves the two apart).
     if (const json::Value* styles = value->find("styles"); styles && styles->is_object()) {
@@ -278,6 +291,30 @@ std::string key_or_dash(const json::Value& v, std::string_view key) {
   return k ? json::to_string(*k) : "-";
 }
 
+// Equal values, except that gradient handles (in the unit box of the layer)
+// may differ by 1e-3: they pass through a 32-bit transform and its inverse,
+// where nearly parallel handles lose a few digits.
+bool same(const json::Value& a, const json::Value& b, bool handle = false) {
+  if (handle && a.is_number() && b.is_number())
+    return std::abs(*a.number_as_f64() - *b.number_as_f64()) <= 1e-3;
+  if (a.is_array() && b.is_array()) {
+    if (a.as_array().size() != b.as_array().size()) return false;
+    for (std::size_t i = 0; i < a.as_array().size(); ++i)
+      if (!same(a.as_array()[i], b.as_array()[i], handle)) return false;
+    return true;
+  }
+  if (a.is_object() && b.is_object()) {
+    if (a.as_object().size() != b.as_object().size()) return false;
+    for (const json::Member& m : a.as_object()) {
+      const json::Value* other = b.find(m.key);
+      const bool is_handle = m.key == "from" || m.key == "to" || m.key == "width";
+      if (other == nullptr || !same(m.value, *other, is_handle && a.find("kind") != nullptr)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
 struct Difference {
   std::string_view key;
   // The key in the first document, as compact JSON ("-" when absent).
@@ -297,9 +334,12 @@ std::vector<Difference> differences(const Layers& got, const Layers& want) {
     };
     for (std::string_view k : kKeptKeys) {
       if (k == "stroke" && !(paints_strokes(got[i].second) && paints_strokes(want[i].second))) continue;
+      const json::Value* got_key = got[i].second.find(k);
+      const json::Value* want_key = want[i].second.find(k);
+      if ((got_key == nullptr) == (want_key == nullptr) && (got_key == nullptr || same(*got_key, *want_key))) continue;
       const std::string a = key_or_dash(got[i].second, k);
       const std::string b = key_or_dash(want[i].second, k);
-      if (a != b) out.push_back({k, b, want[i].first + ": " + b.substr(0, 400) + "\n  came back as " + a.substr(0, 400)});
+      out.push_back({k, b, want[i].first + ": " + b.substr(0, 400) + "\n  came back as " + a.substr(0, 400)});
     }
   }
   return out;
