@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/node_json.hpp"
@@ -223,14 +224,14 @@ json::Value comparable(const json::Value& v) {
 
 // The layer keys the import is to keep. Ids, places, sizes and the tree
 // are compared by ExportThenImportKeepsTheTree.
-// Layouts, grids, exports, style links, bindings, explicit modes
-// and networks still come back different in ways the loss table below
-// does not explain (layouts of groups, print
+// Layouts, grids, exports, style links, bindings, explicit modes and
+// networks still come back different in ways the loss table below
+// does not explain (layouts of groups, caps of single points, print
 // settings, …); each joins this list once it comes back or is reported.
 // Their losses that the table names are checked all the same (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills", "strokes",     "effects",  "stroke", "corners",
                                           "constraints", "count", "inner_ratio", "overflow", "clip"};
-constexpr std::string_view kLossKeys[] = {"exports"};
+constexpr std::string_view kLossKeys[] = {"exports", "network"};
 
 // What the format can't carry, and the export note or import warning that
 // says so: a key that comes back different must be one of these, with its
@@ -415,6 +416,23 @@ TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
 // Whether a kept key's text (compact JSON) holds the fragment.
 bool has(const std::string& text, std::string_view fragment) { return text.find(fragment) != std::string::npos; }
 
+// Whether a number in the JSON text lies beyond the bound.
+bool any_number_beyond(const std::string& text, double bound) {
+  auto value = json::parse(text);
+  if (!value) return false;
+  std::vector<const json::Value*> todo{&*value};
+  while (!todo.empty()) {
+    const json::Value* v = todo.back();
+    todo.pop_back();
+    if (v->is_number() && std::abs(*v->number_as_f64()) > bound) return true;
+    if (v->is_array())
+      for (const json::Value& item : v->as_array()) todo.push_back(&item);
+    if (v->is_object())
+      for (const json::Member& m : v->as_object()) todo.push_back(&m.value);
+  }
+  return false;
+}
+
 const std::vector<Loss>& losses() {
   static const std::vector<Loss> table = {
       {"stroke", kFigBrushNote, [](const std::string& t) { return has(t, R"("brush")"); }},
@@ -431,6 +449,9 @@ const std::vector<Loss>& losses() {
       {"strokes", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
       {"exports", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
+      // Networks reach as far as 1e7 from their layer's origin.
+      {"network", "invalid or oversized vector networks import as outlines",
+       [](const std::string& t) { return any_number_beyond(t, 1e7); }},
   };
   return table;
 }
