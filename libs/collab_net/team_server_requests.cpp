@@ -7,6 +7,7 @@
 #include "base/json/value.hpp"
 #include "base/overloaded.hpp"
 #include "collab/hub_checks.hpp"
+#include "collab_net/plugin_directory_request.hpp"
 #include "collab_net/team_server_channels.hpp"
 
 namespace sketvane::collab_net {
@@ -106,9 +107,7 @@ ServerReply run_server_request(const ServerRequest& request, const NetLimits& li
                 open_library_channel(r.server, library_publish_request(r.pack), limits, kServerConnectTimeout));
           },
           [&](const ServerRequest::OnlineFile& r) -> ServerReply { return keep_file(r, limits); },
-          [&](const ServerRequest::PluginDirectory&) -> ServerReply {
-            return std::unexpected(std::string("plugin directories on a server can't be used in this build yet"));
-          },
+          [&](const ServerRequest::PluginDirectory& r) -> ServerReply { return plugin_directory_request(r, limits); },
           [&](const ServerRequest::OnlineFileValue&) -> ServerReply {
             return std::unexpected(std::string("managing files kept on a server isn't in this build yet"));
           },

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "collab/wire_codec.hpp"
+#include "collab_net/plugin_directory_test_support.hpp"
 #include "collab_net/websocket_test_server.hpp"
 
 namespace sketvane::collab_net::testing {
@@ -58,6 +59,8 @@ class FakeTeamServer {
     return server_.url() + "?file=" + std::string(file) + "&token=" + std::string(kToken);
   }
   int connections() const { return server_.connections(); }
+  // Its plugin directory; uploads and removals need the key in the hello.
+  FakePluginDirectory& directory() { return directory_; }
   const WebSocketTestServer& sockets() const { return server_; }
 
   // Keeps a library under `file` at `version`.
@@ -117,6 +120,7 @@ class FakeTeamServer {
   struct Connection {
     Role role = Role::None;
     std::string file;  // of a library connection
+    bool publisher = false;  // a plugin-directory connection with the key
   };
 
   static Reply send(const std::vector<collab::ServerMessage>& messages, Reply::Then then = Reply::Then::Read) {
@@ -174,9 +178,10 @@ class FakeTeamServer {
         c.file = m->file;
         return send({SM{SM::Library{collab::LibraryAnswer{collab::LibraryAnswer::Ready{.access = collab::Access::Edit}}}}});
       }
-      if (std::holds_alternative<CM::PluginsHello>(message->value)) {
+      if (const auto* m = std::get_if<CM::PluginsHello>(&message->value)) {
         c.role = Role::Plugins;
-        return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Ready{.publisher = false}}}}});
+        c.publisher = m->key == kKey;
+        return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Ready{.publisher = c.publisher}}}}});
       }
       return refuse("say hello first");
     }
@@ -195,7 +200,9 @@ class FakeTeamServer {
       if (!request) return refuse("this connection takes file requests");
       return send({SM{SM::Admin{admin_answer(c.role, request->request)}}});
     }
-    return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Failed{.reason = "no plugins here"}}}}});
+    const auto* plugins = std::get_if<CM::Plugins>(&message->value);
+    if (!plugins) return refuse("a plugin-directory connection takes directory requests");
+    return send({SM{SM::Plugins{directory_.answer(plugins->request, c.publisher)}}});
   }
 
   collab::LibraryAnswer library_answer(const std::string& file, const collab::LibraryRequest& request) {
@@ -245,6 +252,7 @@ class FakeTeamServer {
   std::map<std::string, std::map<std::string, collab::FileUsage>> usage_;
   std::map<std::string, KeptFile> files_;
   std::vector<std::pair<int, collab::ClientMessage>> messages_;
+  FakePluginDirectory directory_;
   // Last: its threads call into the members above until it is destroyed.
   WebSocketTestServer server_;
 };

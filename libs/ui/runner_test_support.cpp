@@ -51,7 +51,7 @@ engine::CommandResult cmd_queue(engine::Engine& e, const Value& args) {
 
 engine::CommandResult cmd_ask(engine::Engine& e, const Value&) {
   auto answer = engine::start_server_request(
-      e, {engine::ServerRequest::PluginDirectory{.server = "wss://one/", .operation = {}, .data = {}}});
+      e, {engine::ServerRequest::PluginDirectory{.server = "wss://one/", .request = {}}});
   if (!answer) return std::unexpected(answer.error());
   engine::request_ui(e, "panel.prototype", Value(Object{}));
   return Value(std::get<engine::ServerAnswer::Json>(answer->value).body);

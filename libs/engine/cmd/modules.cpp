@@ -85,6 +85,7 @@ namespace {
   register_collab_diff_command(r);
   register_branch_commands(r);
   register_plugin_commands(r);
+  register_plugin_directory_commands(r);
   register_widget_commands(r);
   register_collab_commands(r);
   register_invite_link_command(r);

@@ -79,6 +79,9 @@ class CommandRegistry;
 [[gnu::cold]] void register_invite_link_command(CommandRegistry& r);
 // The plugin commands: import, list, run, panels, remove.
 [[gnu::cold]] void register_plugin_commands(CommandRegistry& r);
+// Browsing, installing from, publishing to and withdrawing from a team
+// server's plugin directory.
+[[gnu::cold]] void register_plugin_directory_commands(CommandRegistry& r);
 // The canvas widget commands: insert, click, list.
 [[gnu::cold]] void register_widget_commands(CommandRegistry& r);
 

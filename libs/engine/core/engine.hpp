@@ -88,6 +88,13 @@ struct PluginLastRun {
 // An open plugin panel (engine/plugins/plugin_host.hpp).
 struct PluginPanel;
 
+// The last plugin directory listed: its address without the query, and its
+// entries in the server's order.
+struct DirectoryListing {
+  std::string server;
+  std::vector<collab::PluginEntry> entries;
+};
+
 class Engine {
  public:
   // An engine without tabs. Its services are fixed for its whole life.
@@ -149,6 +156,8 @@ class Engine {
   // Open plugin panels in opening order, at most one per plugin; each keeps
   // the plugin instance that showed it.
   std::vector<std::shared_ptr<PluginPanel>> plugin_panels;
+  // The plugin directory listed last; none until a listing succeeds.
+  std::optional<DirectoryListing> directory_listing;
   // Registers the invite-link scheme with the desktop; none until the
   // application shell hands one over.
   std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;

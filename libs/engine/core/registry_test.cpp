@@ -88,6 +88,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"sync changes", register_collab_diff_command},
       {"branch", register_branch_commands},
       {"plugins", register_plugin_commands},
+      {"plugin directory", register_plugin_directory_commands},
       {"widgets", register_widget_commands},
       {"live collaboration", register_collab_commands},
       {"invite links", register_invite_link_command},

@@ -42,17 +42,15 @@ struct LibraryUsage {
 };
 using LibraryOperation = std::variant<LibraryFetch, LibraryUsage>;
 
-enum class PluginDirectoryOperation : std::uint8_t { List, Install, Publish, Unpublish };
-
 // The five kinds of request, in this order. Each kind says which of its
 // fields identify it: a stored answer is reused for a new request of the
 // same kind whose identifying fields are equal.
 struct ServerRequest {
-  // Identified by the server and the kind of operation.
+  // One plugin-directory request to `server` (the address text with any
+  // "?key=" query). Identified by the server and the request's kind.
   struct PluginDirectory {
     std::string server;
-    PluginDirectoryOperation operation = PluginDirectoryOperation::List;
-    base::json::Value data;
+    collab::PluginRequest request;
   };
   // Identified by the link and the kind of library operation.
   struct Library {
@@ -93,8 +91,8 @@ struct ServerRequest {
 // Whether a stored answer to `stored` answers `wanted` too.
 bool same_request(const ServerRequest& stored, const ServerRequest& wanted);
 
-// A team server's answer: a library answer, or the JSON body of the other
-// kinds.
+// A team server's answer: a library answer, a plugin-directory answer, or
+// the JSON body of the other kinds.
 struct ServerAnswer {
   struct Json {
     base::json::Value body;
@@ -102,7 +100,10 @@ struct ServerAnswer {
   struct Library {
     collab::LibraryAnswer answer;
   };
-  std::variant<Json, Library> value;
+  struct Plugins {
+    collab::PluginAnswer answer;
+  };
+  std::variant<Json, Library, Plugins> value;
 };
 
 // A finished request: the answer, or why there is none (the server could

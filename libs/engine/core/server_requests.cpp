@@ -43,7 +43,7 @@ bool same_request(const ServerRequest& stored, const ServerRequest& wanted) {
       base::Overloaded{
           [&](const ServerRequest::PluginDirectory& a) {
             const auto& b = std::get<ServerRequest::PluginDirectory>(wanted.value);
-            return a.server == b.server && a.operation == b.operation;
+            return a.server == b.server && a.request.value.index() == b.request.value.index();
           },
           [&](const ServerRequest::Library& a) {
             const auto& b = std::get<ServerRequest::Library>(wanted.value);

@@ -51,7 +51,7 @@ struct FakeNet : NetServices {
 };
 
 ServerRequest directory(std::string server) {
-  return {ServerRequest::PluginDirectory{.server = std::move(server), .operation = PluginDirectoryOperation::List, .data = {}}};
+  return {ServerRequest::PluginDirectory{.server = std::move(server), .request = {}}};
 }
 ServerRequest usage(std::string link) {
   return {ServerRequest::Library{.link = std::move(link), .operation = LibraryUsage{}}};
@@ -310,7 +310,7 @@ TEST(ServerRequestMatching, IdentifyingFieldsDecide) {
       {directory("x"), directory("x"), true},
       {directory("x"), directory("y"), false},
       {directory("x"),
-       {ServerRequest::PluginDirectory{.server = "x", .operation = PluginDirectoryOperation::Install, .data = {}}},
+       {ServerRequest::PluginDirectory{.server = "x", .request = {collab::PluginRequest::Install{}}}},
        false},
       // The known version of a fetch is not compared; the operation kind is.
       {lib("l", LibraryFetch{.known_version = 1, .local_state = std::nullopt}), lib("l", LibraryFetch{.known_version = 2, .local_state = std::nullopt}), true},

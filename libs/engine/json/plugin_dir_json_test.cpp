@@ -1,4 +1,4 @@
-#include "engine/json/plugin_dir_json_p.hpp"
+#include "engine/json/plugin_dir_json.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -168,6 +169,27 @@ std::optional<std::strong_ordering> compare_versions(std::string_view a, std::st
     if (x != y) return x <=> y;
   }
   return std::strong_ordering::equal;
+}
+
+std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle) {
+  auto manifest = check_manifest(bundle.manifest);
+  if (!manifest) return manifest;
+  if (!parse_directory_version(manifest->version))
+    return Failure(fmt::format("a plugin in a directory needs a version of 1–{} numbers like 1.0.0 in its manifest "
+                               "(got `{}`)",
+                               kVersionMaxParts, plugin_checks::shown(manifest->version, false)));
+  if (bundle.assets.size() > kBundleMaxAssets) return Failure(fmt::format("more than {} assets", kBundleMaxAssets));
+  std::vector<std::string> folded;
+  folded.reserve(bundle.assets.size());
+  for (const BundleAsset& asset : bundle.assets) {
+    if (auto named = check_asset_name(asset.name); !named) return Failure(std::move(named.error()));
+    std::string lower(asset.name);
+    for (char& c : lower) c = ascii_lower(c);
+    if (std::ranges::find(folded, lower) != folded.end())
+      return Failure(fmt::format("two assets are called `{}`", plugin_checks::shown(asset.name, false)));
+    folded.push_back(std::move(lower));
+  }
+  return manifest;
 }
 
 }  // namespace sketvane::engine

@@ -111,7 +111,7 @@ TEST_F(PluginRuns, AFreshEngineListsNoPluginsAndManageQueuesThePluginsWindowOnce
 TEST_F(PluginRuns, TheNineCommandsAreRegisteredAndNoneIsAnEdit) {
   std::vector<std::string> ids;
   for (const CommandEntry& e : command_registry().entries())
-    if (e.id.starts_with("plugin.") || e.id.starts_with("plugins.")) {
+    if ((e.id.starts_with("plugin.") && !e.id.starts_with("plugin.directory.")) || e.id.starts_with("plugins.")) {
       ids.emplace_back(e.id);
       EXPECT_FALSE(e.edits_document) << e.id;
     }

@@ -56,7 +56,7 @@ engine::CommandResult scripted(engine::Engine& e, std::string_view id, const Val
   Script& s = script();
   if (s.waits.contains(id)) {
     auto answer = engine::start_server_request(
-        e, {engine::ServerRequest::PluginDirectory{.server = std::string(id), .operation = {}, .data = {}}});
+        e, {engine::ServerRequest::PluginDirectory{.server = std::string(id), .request = {}}});
     if (!answer) {
       if (s.calls.empty() || s.calls.back().first != id) s.calls.emplace_back(std::string(id), args);
       return std::unexpected(answer.error());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "collab/wire_records.hpp"
 #include "engine/json/plugin_manifest.hpp"
 
 namespace sketvane::engine {
@@ -49,5 +50,16 @@ base::json::Value plugin_listing_to_value(const PluginEntry& entry);
 // the plugin version comparison).
 base::json::Value plugin_directory_list_entry_to_value(const PluginEntry& entry,
                                                        std::optional<std::string_view> installed);
+
+// The entry a team server sent, read into the engine's form; none when its
+// access is neither "read" nor "write".
+std::optional<PluginEntry> plugin_entry_from_wire(const collab::PluginEntry& entry);
+
+// A wire entry as the directory commands show it: the 13 keys, or only
+// "id" for an entry the engine's form cannot hold.
+base::json::Value wire_plugin_listing_to_value(const collab::PluginEntry& entry);
+// The same with "installed" and "update" added, as in the listing.
+base::json::Value wire_plugin_directory_list_entry_to_value(const collab::PluginEntry& entry,
+                                                            std::optional<std::string_view> installed);
 
 }  // namespace sketvane::engine
