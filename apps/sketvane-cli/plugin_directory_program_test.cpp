@@ -1,10 +1,12 @@
 // A team server's plugin directory as an agent uses it: the real
 // `sketvane-cli mcp` lists the stand-in team server's directory on
 // 127.0.0.1, is refused an install without a JSON true confirmation,
-// installs with one and runs the installed plugin.
+// installs with one and runs the installed plugin, then publishes a new
+// version from a plugin folder and withdraws the old one.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,14 @@ TEST_F(PluginDirectoryProgram, AnAgentListsInstallsAndRunsAPlugin) {
   server.directory().offer(entry, bytes);
   const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
 
+  // The author's folder of the next version, beside the session.
+  std::filesystem::create_directories(path("author/assets"));
+  std::ofstream(path("author/sketvane-plugin.json")) << manifest.substr(0, manifest.find("1.2.0")) << "2.0.0"
+                                                     << manifest.substr(manifest.find("1.2.0") + 5);
+  std::ofstream(path("author/plugin.wasm")) << "a module the directory never runs";
+  std::ofstream(path("author/assets/icon.svg")) << "<svg/>";
+  const std::string keyed = address + "?key=" + std::string(collab_net::testing::FakeTeamServer::kKey);
+
   const std::string in = path(".stdin");
   std::ofstream(in, std::ios::binary) << session({
       {"plugin.directory.list", Value(Object{{"server", Value(address + "?key=secret")}})},
@@ -93,11 +103,15 @@ TEST_F(PluginDirectoryProgram, AnAgentListsInstallsAndRunsAPlugin) {
       {"plugin.directory.install", Value(Object{{"id", Value("make-rect")}, {"confirm", Value(true)}})},
       {"plugin.run", Value(Object{{"id", Value("make-rect")}})},
       {"plugin.list", Value(Object{})},
+      {"plugin.directory.publish", Value(Object{{"path", Value("author")}, {"server", Value(address)}})},
+      {"plugin.directory.publish", Value(Object{{"path", Value("author")}, {"server", Value(keyed)}})},
+      {"plugin.directory.unpublish",
+       Value(Object{{"id", Value("make-rect")}, {"version", Value("1.2.0")}, {"server", Value(keyed)}})},
   });
   const testing::ProgramRun run = testing::run_program(dir_, {"mcp"}, -1, in);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto got = answers(run.out);
-  ASSERT_EQ(got.size(), 5u) << run.out;
+  ASSERT_EQ(got.size(), 8u) << run.out;
 
   // The listing shows the entry, not installed yet, and no key.
   ASSERT_FALSE(got[0].second) << got[0].first;
@@ -135,6 +149,23 @@ TEST_F(PluginDirectoryProgram, AnAgentListsInstallsAndRunsAPlugin) {
   EXPECT_EQ(plugin.find("source")->as_string(), address);
   EXPECT_EQ(plugin.find("main")->as_string(), "module.wasm");
   EXPECT_EQ(plugin.find("version")->as_string(), "1.2.0");
+
+  // Without the key the server refuses the upload; with it the folder,
+  // named relative to the program's folder, goes up with its asset.
+  EXPECT_TRUE(got[5].second);
+  EXPECT_EQ(got[5].first, "only the server's key may change this directory");
+  ASSERT_FALSE(got[6].second) << got[6].first;
+  auto published = json::parse(got[6].first);
+  ASSERT_TRUE(published.has_value());
+  EXPECT_EQ(published->find("server")->as_string(), address);
+  EXPECT_EQ(json::to_string(*published->find("published")->find("versions")), R"(["2.0.0","1.2.0"])");
+  auto kept = engine::read_bundle(*server.directory().bundle("make-rect", "2.0.0"), engine::kBundleMaxBytes);
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_EQ(kept->assets.size(), 1u);
+  EXPECT_EQ(kept->assets[0].name, "icon.svg");
+  ASSERT_FALSE(got[7].second) << got[7].first;
+  EXPECT_EQ(json::to_string(*json::parse(got[7].first)), R"({"id":"make-rect","removed":["1.2.0"]})");
+  EXPECT_EQ(run.out.find(collab_net::testing::FakeTeamServer::kKey), std::string::npos);
 }
 
 }  // namespace

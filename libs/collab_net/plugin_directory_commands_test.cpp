@@ -174,10 +174,12 @@ TEST_F(PluginDirectoryCommands, ListingMarksInstalledAndUpdatesAndKeepsNoKey) {
 TEST_F(PluginDirectoryCommands, ServerRefusalsAndWrongAnswersLeaveTheListing) {
   engine_.directory_listing = engine::DirectoryListing{.server = "ws://before/", .entries = {}};
   engine_.prefs.plugin_directory = "ws://before/";
-  // Nothing listens there: the exchange's own failure text.
-  auto result = run("plugin.directory.list", args({{"server", Value("ws://127.0.0.1:1/")}}));
+  // Nothing listens there: the exchange's own failure text, which quotes
+  // the address without its key.
+  auto result = run("plugin.directory.list", args({{"server", Value("ws://127.0.0.1:1/?key=hush-hush")}}));
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(std::holds_alternative<engine::CommandError::Failed>(result.error().value)) << result.error().to_string();
+  EXPECT_EQ(result.error().to_string().find("hush-hush"), std::string::npos) << result.error().to_string();
   // A directory answer of another kind.
   result = run("plugin.directory.unpublish", args({{"id", Value("x")}, {"server", Value(address())}}));
   ASSERT_FALSE(result.has_value());

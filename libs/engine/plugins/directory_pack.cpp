@@ -13,6 +13,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/plugins/plugin_directory.hpp"
+#include "engine/plugins/manifest_file_p.hpp"
 #include "engine/plugins/plugin_host.hpp"
 
 namespace sketvane::engine {
@@ -49,23 +50,34 @@ std::vector<AssetFile> asset_files(const fs::path& folder) {
 
 }  // namespace
 
-std::expected<PluginBundle, CommandError> pack_plugin_folder(std::string_view given) {
+namespace plugin_host_detail {
+
+std::expected<ManifestFile, CommandError> read_manifest_file(std::string_view given, std::string_view command) {
   const std::string trimmed(base::utf8::trim_white_space(given));
   std::error_code ec;
   fs::path path = fs::absolute(fs::path(trimmed), ec);
   if (ec) path = fs::path(trimmed);
   if (fs::is_directory(path, ec)) path /= std::string(kPluginManifestFile);
-
   auto bytes = read_text_file(path.string(), kManifestMaxBytes);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!base::utf8::is_valid(text)) return std::unexpected(invalid("the manifest isn't UTF-8 text"));
+  if (!base::utf8::is_valid(text))
+    return std::unexpected(CommandError::invalid_params(command, "the manifest isn't UTF-8 text"));
   auto manifest = check_manifest(text);
-  if (!manifest) return std::unexpected(invalid(std::move(manifest.error())));
+  if (!manifest) return std::unexpected(CommandError::invalid_params_with(command, std::move(manifest.error())));
   auto module = read_plugin_file(path.string(), *manifest);
   if (!module) return std::unexpected(std::move(module.error()));
+  return ManifestFile{
+      .path = std::move(path), .text = std::move(text), .manifest = std::move(*manifest), .module = std::move(*module)};
+}
 
-  PluginBundle bundle{.manifest = std::move(text), .module = std::move(*module), .assets = {}};
+}  // namespace plugin_host_detail
+
+std::expected<PluginBundle, CommandError> pack_plugin_folder(std::string_view given) {
+  auto file = plugin_host_detail::read_manifest_file(given, kDirectoryPublish);
+  if (!file) return std::unexpected(std::move(file.error()));
+  const fs::path& path = file->path;
+  PluginBundle bundle{.manifest = std::move(file->text), .module = std::move(file->module), .assets = {}};
   if (!path.has_parent_path()) return bundle;
   const std::vector<AssetFile> files = asset_files(path.parent_path() / "assets");
   if (files.size() > kBundleMaxAssets)

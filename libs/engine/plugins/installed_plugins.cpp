@@ -16,6 +16,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/args.hpp"
 #include "engine/json/manifest_json.hpp"
+#include "engine/plugins/manifest_file_p.hpp"
 #include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugin_host_p.hpp"
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr std::string_view kImport = "plugin.import";
 constexpr std::string_view kRemove = "plugin.remove";
-constexpr std::string_view kManifestFile = "sketvane-plugin.json";
 
 std::string path_text(const fs::path& p) {
   // Any part that is not UTF-8 shows as U+FFFD.
@@ -124,21 +124,9 @@ struct Imported {
 };
 
 std::expected<Imported, CommandError> import_from_path(std::string_view given) {
-  const std::string trimmed(base::utf8::trim_white_space(given));
-  std::error_code ec;
-  fs::path path = fs::absolute(fs::path(trimmed), ec);
-  if (ec) path = fs::path(trimmed);
-  if (fs::is_directory(path, ec)) path /= kManifestFile;
-  const std::string shown = path_text(path);
-  auto bytes = read_text_file(path.string(), kManifestMaxBytes);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!base::utf8::is_valid(text)) return std::unexpected(invalid(kImport, "the manifest isn't UTF-8 text"));
-  auto manifest = check_manifest(text);
-  if (!manifest) return std::unexpected(invalid(kImport, std::move(manifest.error())));
-  auto module = read_plugin_file(path.string(), *manifest);
-  if (!module) return std::unexpected(std::move(module.error()));
-  return Imported{std::move(*manifest), shown, std::move(*module)};
+  auto file = plugin_host_detail::read_manifest_file(given, kImport);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return Imported{std::move(file->manifest), path_text(file->path), std::move(file->module)};
 }
 
 std::expected<Imported, CommandError> import_from_value(const Value& given, const Value& args) {
