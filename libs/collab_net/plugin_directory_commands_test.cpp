@@ -407,6 +407,22 @@ TEST_F(PluginDirectoryCommands, ADiskErrorNamesThePluginsFolderAndKeepsTheList) 
   EXPECT_TRUE(engine_.prefs.plugins.empty());
 }
 
+// A link standing where the plugin's folder goes is replaced as a link:
+// what it points at is never emptied.
+TEST_F(PluginDirectoryCommands, ALinkInTheFoldersPlaceIsRemovedAsALink) {
+  auto bytes = bundle_of("grid", "1.0.0");
+  server_.directory().offer(FakePluginDirectory::entry_for("grid", "1.0.0", bytes), bytes);
+  const fs::path outside = plugins_.file("outside");
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep.txt") << "mine";
+  fs::create_directories(*engine_.plugins_folder);
+  fs::create_directory_symlink(outside, folder_of("grid"));
+  install("grid");
+  EXPECT_FALSE(fs::is_symlink(folder_of("grid")));
+  EXPECT_TRUE(fs::exists(folder_of("grid") / "module.wasm"));
+  EXPECT_EQ(read_all(outside / "keep.txt"), "mine");
+}
+
 // ---- publishing and withdrawing ---------------------------------------------
 
 class PluginDirectoryPublish : public PluginDirectoryCommands {
@@ -586,6 +602,17 @@ TEST_F(PluginDirectoryCommands, BackgroundRunsSendOnceAndFinishWhenTheAnswerIsIn
   ASSERT_TRUE(done[0].outcome.has_value()) << done[0].outcome.error().to_string();
   EXPECT_EQ(engine_.prefs.plugins.size(), 1u);
   EXPECT_EQ(plugin_requests(), 2u);
+
+  // Publishing packs on both runs and uploads once.
+  const std::string keyed = address() + "?key=" + std::string(FakeTeamServer::kKey);
+  EXPECT_FALSE(engine::start_waiting_command(engine_, "plugin.directory.publish",
+                                             args({{"server", Value(keyed)}, {"plugin", Value("grid")}})));
+  done = finished(engine_);
+  ASSERT_EQ(done.size(), 1u);
+  // The stand-in already holds 1.0.0: its refusal is the outcome.
+  ASSERT_FALSE(done[0].outcome.has_value());
+  EXPECT_EQ(done[0].outcome.error().to_string(), "version 1.0.0 of grid is already published");
+  EXPECT_EQ(plugin_requests(), 3u);
 }
 
 }  // namespace
