@@ -8,6 +8,7 @@
 #include "engine/cmd/structure_test_fixture.hpp"
 #include "engine/components/instance_test_support.hpp"
 #include "engine/core/compare.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 
 namespace sketvane::engine {
@@ -78,6 +79,54 @@ TEST(InstanceEngine, OneEditIsOneUndoStepWithItsSynchronisation) {
   ASSERT_TRUE(execute_command(e, "edit.redo", Value()).has_value());
   EXPECT_EQ(fills_of(doc_of(e), 102), std::vector{kRed});
   EXPECT_TRUE(document_meta_eq(doc_of(e), *edited));
+}
+
+}  // namespace
+}  // namespace sketvane::engine
+
+namespace sketvane::engine {
+namespace {
+
+// A picture component whose cross scales with it, inside a card whose auto
+// layout stretches the picture, inside a wider instance of the card: when a
+// later edit of the picture's main component rebuilds the card's instance,
+// the stretched picture keeps its laid-out width and its cross still spans
+// it, as it did before the edit.
+TEST(InstanceEngine, AStretchedNestedInstanceKeepsItsChildrenFittedWhenRebuilt) {
+  Engine e;
+  add_tab(e, open_document(doc::Document("Cards")));
+  const auto made = [&](std::string_view command, std::string_view args) {
+    auto r = execute_command(e, command, json(args));
+    EXPECT_TRUE(r) << command << ": " << (r ? "" : r.error().to_string());
+    return r && r->find("id") ? value_as_node_id(*r->find("id")).value_or(0) : NodeId{0};
+  };
+  const auto run = [&](std::string_view command, const std::string& args) { (void)made(command, args); };
+  const auto width = [&](NodeId id) { return doc_of(e).node(id)->width; };
+  const auto id_text = [](NodeId id) { return std::to_string(id); };
+
+  const NodeId picture = made("node.create", R"({"type": "component", "name": "Picture", "width": 100, "height": 50})");
+  const NodeId cross = made("node.create", R"({"type": "rectangle", "parent": )" + id_text(picture) +
+                                               R"(, "width": 100, "height": 50, "props": {"constraints": )"
+                                               R"({"horizontal": "scale", "vertical": "scale"}}})");
+  const NodeId card = made("node.create", R"({"type": "component", "name": "Card", "x": 300, "props": )"
+                                          R"({"layout": "vertical", "padding": 10, "sizingH": "fixed", "width": 200}})");
+  const NodeId inner = made("instance.create", R"({"component": )" + id_text(picture) + R"(, "parent": )" + id_text(card) + "}");
+  run("node.set", R"({"ids": [)" + id_text(inner) + R"(], "props": {"sizingH": "fill"}})");
+  ASSERT_EQ(width(inner), 180);
+  const NodeId wide = made("instance.create", R"({"component": )" + id_text(card) + R"(, "y": 300})");
+  run("node.set", R"({"ids": [)" + id_text(wide) + R"(], "props": {"width": 400}})");
+  const NodeId wide_picture = doc_of(e).node(wide)->children.to_vector().at(0);
+  const NodeId wide_cross = doc_of(e).node(wide_picture)->children.to_vector().at(0);
+  ASSERT_EQ(width(wide_picture), 380);
+  ASSERT_EQ(width(wide_cross), 380);
+
+  // A new layer in the picture's main component rebuilds the card's copy.
+  run("node.create", R"({"type": "ellipse", "parent": )" + id_text(picture) + R"(, "width": 10, "height": 10})");
+  ASSERT_EQ(doc_of(e).node(wide_picture)->children.size(), 2u);
+  EXPECT_EQ(width(wide_picture), 380);
+  EXPECT_EQ(width(wide_cross), 380);
+  EXPECT_EQ(doc_of(e).node(wide_cross)->height, 50);
+  EXPECT_EQ(width(cross), 100);
 }
 
 }  // namespace

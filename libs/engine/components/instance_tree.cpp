@@ -148,6 +148,14 @@ class Builder {
   std::vector<NodeId> copied_;
   std::vector<NodeId> nested_;
   std::vector<NodeId> auto_sized_;
+  // Copies that kept the size their parent's auto layout gave them, with
+  // the size of the main layer whose children they copied: those children
+  // still have the main layer's proportions.
+  struct KeptSize {
+    NodeId id;
+    double width, height;
+  };
+  std::vector<KeptSize> kept_sizes_;
   std::unordered_set<NodeId> old_layers_;
   // Main-component layer -> the layer whose list it is copied under.
   std::unordered_map<NodeId, NodeId> walk_parent_;
@@ -239,6 +247,7 @@ void Builder::make_copies() {
             copy.width = e.width;
           if ((cl.sizing_v == doc::Sizing::Fill && placed) || (cl.sizing_v == doc::Sizing::Hug && own_layout))
             copy.height = e.height;
+          if (copy.width != l->width || copy.height != l->height) kept_sizes_.push_back({cid, l->width, l->height});
         }
       }
     }
@@ -362,6 +371,13 @@ void Builder::apply(const doc::Node& root) {
 }
 
 void Builder::fit_sizes() {
+  // A copy that keeps its laid-out size passes it on to its children by
+  // their constraints (a picture's cross stays in its corners), as laying
+  // it out to that size did; the layout pass that follows sees no change
+  // of its size and would leave them at the main layer's.
+  for (const KeptSize& k : kept_sizes_)
+    if (const doc::Node* n = d_.node(k.id); n && resizes_children(*n))
+      (void)pathops::resize_node_tree(d_, k.id, k.width, k.height);
   const doc::Node* inst = d_.node(instance_id_);
   if (inst && (std::abs(inst->width - main_.width) > kSizeChange || std::abs(inst->height - main_.height) > kSizeChange)) {
     (void)pathops::resize_node_tree(d_, instance_id_, main_.width, main_.height);

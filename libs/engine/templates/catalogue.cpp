@@ -8,7 +8,9 @@
 #include "base/utf8.hpp"
 #include "engine/core/args.hpp"
 #include "engine/files/deep_copy.hpp"
+#include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/wireframe.hpp"
 
 namespace sketvane::engine {
 
@@ -46,9 +48,9 @@ const TemplateEntry kCatalogue[] = {
     {"dashboard", kDashboard, "An analytics screen on a grid: figures, charts drawn from vectors and a table",
      "1440 \u00D7 960", not_built<&kDashboard>, TemplateKind::App},
     {"design-system", kDesignSystem, "Colour and text styles, Light and Dark variables, buttons, inputs and cards",
-     "2 pages", not_built<&kDesignSystem>, TemplateKind::Kit},
+     "2 pages", template_design_system, TemplateKind::Kit},
     {"wireframe-kit", kWireframes, "Greyscale components and two example screens to sketch a flow with",
-     "390 and 1280 wide", not_built<&kWireframes>, TemplateKind::Kit},
+     "390 and 1280 wide", template_wireframes, TemplateKind::Kit},
     {"social-posts", kSocialPosts, "One announcement in five common sizes: square, portrait, story, link and banner",
      "5 sizes", not_built<&kSocialPosts>, TemplateKind::Media},
     {"slides", kSlides, "A title, an agenda, a big figure, a chart and a closing slide", "1920 \u00D7 1080",
