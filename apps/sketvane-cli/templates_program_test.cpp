@@ -82,6 +82,20 @@ class TemplatesProgram : public testing::ScratchTest {
     const fs::path script = fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / (std::string(name) + ".jsonl");
     return run({"--no-system-fonts", "run", script.string()});
   }
+
+  struct Page {
+    std::string name, reference;
+  };
+  // The script saves the file, which is sound and draws each page as its
+  // reference.
+  void expect_opens_and_draws(std::string_view script, const std::string& file, std::string_view name,
+                              std::size_t styled, const std::vector<Page>& pages) {
+    const testing::ProgramRun done = run_script(script);
+    ASSERT_EQ(done.status, 0) << done.err;
+    ASSERT_TRUE(fs::exists(path(file))) << done.out;
+    EXPECT_GT(expect_sound_file(file, name), styled);
+    for (const Page& page : pages) expect_page_as_reference(file, page.name, page.reference);
+  }
 };
 
 TEST_F(TemplatesProgram, TheIconSetOpensSavesAndDrawsAsItsReference) {
@@ -95,13 +109,10 @@ TEST_F(TemplatesProgram, TheIconSetOpensSavesAndDrawsAsItsReference) {
 // Both pages as their references; the Dark screen is drawn in the Dark
 // values (its panel #121816 where the Light one is white).
 TEST_F(TemplatesProgram, TheDesignSystemOpensSavesAndDrawsBothPagesAsTheirReferences) {
-  const testing::ProgramRun done = run_script("template_design_system");
-  ASSERT_EQ(done.status, 0) << done.err;
-  ASSERT_TRUE(fs::exists(path("design-system.sketvane"))) << done.out;
   // Only texts name styles here: every colour is a variable.
-  EXPECT_GT(expect_sound_file("design-system.sketvane", "Design system starter"), 80u);
-  expect_page_as_reference("design-system.sketvane", "Foundations", "design-system-foundations.png");
-  expect_page_as_reference("design-system.sketvane", "Components", "design-system-components.png");
+  expect_opens_and_draws("template_design_system", "design-system.sketvane", "Design system starter", 80,
+                         {{"Foundations", "design-system-foundations.png"},
+                          {"Components", "design-system-components.png"}});
 
   // The page is drawn from the Button set's top-left corner, 20 outside
   // its first variant at (0, 0); the screens stand at x 1120 and 1600.
@@ -116,12 +127,8 @@ TEST_F(TemplatesProgram, TheDesignSystemOpensSavesAndDrawsBothPagesAsTheirRefere
 }
 
 TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirReferences) {
-  const testing::ProgramRun done = run_script("template_wireframe_kit");
-  ASSERT_EQ(done.status, 0) << done.err;
-  ASSERT_TRUE(fs::exists(path("wireframe-kit.sketvane"))) << done.out;
-  EXPECT_GT(expect_sound_file("wireframe-kit.sketvane", "Wireframe kit"), 100u);
-  expect_page_as_reference("wireframe-kit.sketvane", "Wireframes", "wireframe-kit-wireframes.png");
-  expect_page_as_reference("wireframe-kit.sketvane", "Components", "wireframe-kit-components.png");
+  expect_opens_and_draws("template_wireframe_kit", "wireframe-kit.sketvane", "Wireframe kit", 100,
+                         {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
 }
 
 }  // namespace

@@ -255,11 +255,7 @@ KitResult design_system_button_set(TemplateKit& kit, NodeId page) {
       labels.push_back(*label);
     }
   }
-  auto set = kit_combine_variants(kit, "Button", variants, empty());
-  if (!set) return set;
-  if (auto done = kit_component_property(kit, *set, "Label", "Button", labels); !done)
-    return std::unexpected(std::move(done.error()));
-  return set;
+  return kit_variant_set(kit, "Button", variants, "Label", "Button", labels);
 }
 
 KitResult design_system_input_set(TemplateKit& kit, NodeId page) {
@@ -294,10 +290,8 @@ KitResult design_system_input_set(TemplateKit& kit, NodeId page) {
     labels.push_back(*label);
     values.push_back(*value);
   }
-  auto set = kit_combine_variants(kit, "Input", variants, empty());
+  auto set = kit_variant_set(kit, "Input", variants, "Label", "Label", labels);
   if (!set) return set;
-  if (auto done = kit_component_property(kit, *set, "Label", "Label", labels); !done)
-    return std::unexpected(std::move(done.error()));
   if (auto done = kit_component_property(kit, *set, "Value", "Value", values); !done)
     return std::unexpected(std::move(done.error()));
   return set;

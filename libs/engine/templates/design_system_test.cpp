@@ -11,7 +11,6 @@
 #include "doc/variables/style.hpp"
 #include "doc/variables/variable.hpp"
 #include "engine/components/variants.hpp"
-#include "engine/core/args.hpp"
 #include "engine/templates/catalogue.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/template_test_support.hpp"
@@ -48,15 +47,6 @@ struct DesignSystem : ::testing::Test {
     if (it == b.end()) return "";
     const doc::Variable* v = doc::variable_by_id(t.doc().variables, it->second);
     return v ? v->name : "?";
-  }
-  NodeId new_instance(NodeId component, NodeId parent) {
-    const Value made = t.run("instance.create", Value(Object{{"component", Value(std::uint64_t{component})},
-                                                             {"parent", Value(std::uint64_t{parent})}}));
-    return value_as_node_id(*made.find("id")).value_or(0);
-  }
-  void set_properties(NodeId instance, Value properties) {
-    t.run("instance.setProperties",
-          Value(Object{{"ids", Value(Array{Value(std::uint64_t{instance})})}, {"properties", std::move(properties)}}));
   }
 };
 
@@ -286,18 +276,18 @@ TEST_F(DesignSystem, TheButtonSetHasNineVariantsOfTypeAndState) {
 // Dark mode reaches into instances.
 TEST_F(DesignSystem, AButtonInstanceKeepsItsLabelAcrossVariantsAndFollowsItsFrameMode) {
   const NodeId dark = on_components("Example \u00B7 Dark");
-  const NodeId button = new_instance(on_components("Button"), dark);
-  set_properties(button, Value(Object{{"Label", "Go"}}));
+  const NodeId button = t.instance_of(on_components("Button"), dark);
+  t.set_properties(button, Value(Object{{"Label", "Go"}}));
   const auto label = [&] { return t.node(t.children(button)[0]).as<doc::NodeKind::Text>()->characters; };
   EXPECT_EQ(label(), "Go");
   EXPECT_EQ(t.fill(button), "#58C2A6");
   EXPECT_EQ(t.fill(t.children(button)[0]), "#0C1A16");
-  set_properties(button, Value(Object{{"Type", "Secondary"}, {"State", "Hover"}}));
+  t.set_properties(button, Value(Object{{"Type", "Secondary"}, {"State", "Hover"}}));
   EXPECT_EQ(label(), "Go");
   EXPECT_EQ(t.get(button).find("mainComponentName")->as_string(), "Type=Secondary, State=Hover");
   EXPECT_EQ(t.fill(button), "#1C2421");
   EXPECT_EQ(t.stroke(button), "#34403B");
-  set_properties(button, Value(Object{{"Type", "Ghost"}, {"State", "Disabled"}}));
+  t.set_properties(button, Value(Object{{"Type", "Ghost"}, {"State", "Disabled"}}));
   EXPECT_EQ(label(), "Go");
   EXPECT_EQ(t.fill(button), "none");
   EXPECT_NEAR(t.node(button).opacity, 0.4, 1e-6);
@@ -355,8 +345,8 @@ TEST_F(DesignSystem, TheCardHoldsAPrimaryButtonThatReadsOpenAndTwoTextProperties
   EXPECT_EQ(t.node(t.children(button)[0]).as<doc::NodeKind::Text>()->characters, "Open");
 
   // An instance of the Card: its Title and Body change its two texts.
-  const NodeId copy = new_instance(card, components());
-  set_properties(copy, Value(Object{{"Title", "Trail notes"}, {"Body", "Two lines."}}));
+  const NodeId copy = t.instance_of(card, components());
+  t.set_properties(copy, Value(Object{{"Title", "Trail notes"}, {"Body", "Two lines."}}));
   const std::vector<NodeId> words = t.children(t.children(copy)[0]);
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(t.node(words[0]).as<doc::NodeKind::Text>()->characters, "Trail notes");
@@ -557,15 +547,9 @@ TEST_F(DesignSystem, TheSyncCheckSeesAStaleInstance) {
 
 // A command refused in the middle ends the build with that command's own
 // error: variants made before stay uncombined and no screen is built.
-CommandRegistry table_without(std::string_view missing) {
-  CommandRegistry r;
-  for (const CommandEntry& e : command_registry().entries())
-    if (e.id != missing) r.add(e);
-  return r;
-}
 
 TEST(DesignSystemBuild, AFailingCommandEndsTheBuildWithItsOwnError) {
-  const CommandRegistry table = table_without("component.combineVariants");
+  const CommandRegistry table = testing::table_without("component.combineVariants");
   TemplateKit kit = make_template_kit("Design system starter");
   kit.engine.commands = &table;
   auto done = template_design_system(kit);

@@ -12,6 +12,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/templates/catalogue.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/template_test_support.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -191,15 +192,9 @@ TEST(IconSetSends, TheUnitsPathHasNoTrailingSpace) {
 
 // A build whose command fails: the command's own error comes back from
 // "file.newFromTemplate" unchanged, and no tab opens.
-CommandRegistry table_without(std::string_view missing) {
-  CommandRegistry r;
-  for (const CommandEntry& e : command_registry().entries())
-    if (e.id != missing) r.add(e);
-  return r;
-}
 
 TEST(IconSetBuild, AFailingCommandEndsTheBuildWithItsOwnError) {
-  const CommandRegistry table = table_without("page.rename");
+  const CommandRegistry table = testing::table_without("page.rename");
   Engine e;
   e.commands = &table;
   add_tab(e, open_document(doc::Document("Mine")));

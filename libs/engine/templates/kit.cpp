@@ -281,6 +281,15 @@ KitDone kit_component_property(TemplateKit& kit, NodeId component, std::string_v
   return {};
 }
 
+KitResult kit_variant_set(TemplateKit& kit, std::string_view name, std::span<const NodeId> variants,
+                          std::string_view property, std::string_view default_text, std::span<const NodeId> layers) {
+  auto set = kit_combine_variants(kit, name, variants, Value(Object{}));
+  if (!set) return set;
+  if (auto done = kit_component_property(kit, *set, property, default_text, layers); !done)
+    return std::unexpected(std::move(done.error()));
+  return set;
+}
+
 KitDone kit_paint_style(TemplateKit& kit, std::span<const KitPaintStyle> styles) {
   for (const KitPaintStyle& s : styles) {
     auto r = kit_run(kit, "style.create",

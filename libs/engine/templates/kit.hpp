@@ -169,6 +169,11 @@ struct KitIconIds {
                                              std::span<const NodeId> components, const base::json::Value& extra);
 [[nodiscard]] KitDone kit_component_property(TemplateKit& kit, NodeId component, std::string_view name,
                                              std::string_view default_text, std::span<const NodeId> layers);
+// `kit_combine_variants` with no extra properties, then a text property on
+// the set bound to one layer of each variant.
+[[nodiscard]] KitResult kit_variant_set(TemplateKit& kit, std::string_view name, std::span<const NodeId> variants,
+                                        std::string_view property, std::string_view default_text,
+                                        std::span<const NodeId> layers);
 
 // ---- styles and variables
 

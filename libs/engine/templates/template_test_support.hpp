@@ -15,7 +15,9 @@
 #include "engine/components/instance_sync.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/tree/normalize.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/registry.hpp"
 #include "base/json/writer.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/templates/kit.hpp"
@@ -62,6 +64,23 @@ struct BuiltTemplate {
     EXPECT_TRUE(r) << command << ": " << (r ? "" : r.error().to_string());
     return r ? *r : base::json::Value();
   }
+  // A new instance of the component or set under the parent.
+  NodeId instance_of(NodeId component, NodeId parent) {
+    const base::json::Value made =
+        run("instance.create", base::json::Value(base::json::Object{{"component", base::json::Value(std::uint64_t{component})},
+                                                                    {"parent", base::json::Value(std::uint64_t{parent})}}));
+    const base::json::Value* id = made.find("id");
+    return id ? value_as_node_id(*id).value_or(0) : 0;
+  }
+  void set_properties(NodeId instance, base::json::Value properties) {
+    run("instance.setProperties",
+        base::json::Value(base::json::Object{{"ids", base::json::Value(base::json::Array{base::json::Value(std::uint64_t{instance})})},
+                                             {"properties", std::move(properties)}}));
+  }
+  std::string characters(NodeId id) const {
+    const auto* text = node(id).as<doc::NodeKind::Text>();
+    return text ? text->characters : "(not a text)";
+  }
   base::json::Value get(NodeId id) {
     return run("node.get", base::json::Value(base::json::Object{{"id", base::json::Value(std::uint64_t{id})}}));
   }
@@ -103,6 +122,23 @@ struct BuiltTemplate {
     return false;
   }
 };
+
+// The shipped command table with the command left out, or with its
+// handler replaced.
+inline CommandRegistry table_without(std::string_view missing) {
+  CommandRegistry r;
+  for (const CommandEntry& e : command_registry().entries())
+    if (e.id != missing) r.add(e);
+  return r;
+}
+inline CommandRegistry table_replacing(std::string_view id, CommandHandler handler) {
+  CommandRegistry r;
+  for (CommandEntry e : command_registry().entries()) {
+    if (e.id == id) e.handler = handler;
+    r.add(e);
+  }
+  return r;
+}
 
 // Whether two records of one layer are equal, or differ only in the last
 // bits of their geometry (a size reached by another chain of resizes): the

@@ -109,11 +109,7 @@ KitResult wire_button_set(TemplateKit& kit, NodeId page) {
     variants.push_back(*variant);
     labels.push_back(*label);
   }
-  auto set = kit_combine_variants(kit, "Button", variants, empty());
-  if (!set) return set;
-  if (auto done = kit_component_property(kit, *set, "Label", "Button", labels); !done)
-    return std::unexpected(std::move(done.error()));
-  return set;
+  return kit_variant_set(kit, "Button", variants, "Label", "Button", labels);
 }
 
 KitResult wire_input(TemplateKit& kit, NodeId page) {

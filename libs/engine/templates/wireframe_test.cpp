@@ -31,7 +31,6 @@ struct Wireframes : ::testing::Test {
   NodeId screens() { return t.page(0); }
   NodeId components() { return t.page(1); }
   NodeId component(std::string_view name) { return t.child(components(), name); }
-  std::string characters(NodeId id) { return t.node(id).as<doc::NodeKind::Text>()->characters; }
   // Every text inside the layer, in tree order.
   std::vector<std::string> texts(NodeId id) {
     std::vector<std::string> out;
@@ -40,17 +39,8 @@ struct Wireframes : ::testing::Test {
       for (std::string& s : texts(c)) out.push_back(std::move(s));
     return out;
   }
-  NodeId new_instance(NodeId main, NodeId parent) {
-    const Value made = t.run("instance.create", Value(Object{{"component", Value(std::uint64_t{main})},
-                                                             {"parent", Value(std::uint64_t{parent})}}));
-    return value_as_node_id(*made.find("id")).value_or(0);
-  }
   void set(NodeId id, Value props) {
     t.run("node.set", Value(Object{{"ids", Value(Array{Value(std::uint64_t{id})})}, {"props", std::move(props)}}));
-  }
-  void set_properties(NodeId id, Value properties) {
-    t.run("instance.setProperties",
-          Value(Object{{"ids", Value(Array{Value(std::uint64_t{id})})}, {"properties", std::move(properties)}}));
   }
   std::string main_name(NodeId instance) { return std::string(t.get(instance).find("mainComponentName")->as_string()); }
   std::vector<double> stroke_sides(NodeId id) {
@@ -137,11 +127,11 @@ TEST_F(Wireframes, TheButtonSetHasTwoKindsAndOneLabel) {
   EXPECT_EQ(t.fill(t.children(variants[0])[0]), "#FFFFFF");
   EXPECT_EQ(t.fill(t.children(variants[1])[0]), "#2B2B2B");
 
-  const NodeId button = new_instance(set, components());
+  const NodeId button = t.instance_of(set, components());
   EXPECT_EQ(main_name(button), "Kind=Primary");
-  set_properties(button, Value(Object{{"Label", "Save"}}));
+  t.set_properties(button, Value(Object{{"Label", "Save"}}));
   EXPECT_EQ(texts(button), std::vector<std::string>{"Save"});
-  set_properties(button, Value(Object{{"Kind", "Secondary"}}));
+  t.set_properties(button, Value(Object{{"Kind", "Secondary"}}));
   EXPECT_EQ(main_name(button), "Kind=Secondary");
   EXPECT_EQ(texts(button), std::vector<std::string>{"Save"});
 }
@@ -150,7 +140,7 @@ TEST_F(Wireframes, TheButtonSetHasTwoKindsAndOneLabel) {
 // Avatar's circle; a paragraph that fills its parent stretches its first
 // two bars only.
 TEST_F(Wireframes, ResizedInstancesKeepTheirDrawings) {
-  const NodeId image = new_instance(component("Image"), components());
+  const NodeId image = t.instance_of(component("Image"), components());
   set(image, Value(Object{{"width", Value(480)}, {"height", Value(90)}}));
   for (NodeId cross : t.children(image)) {
     EXPECT_EQ(t.node(cross).name, "Cross");
@@ -159,7 +149,7 @@ TEST_F(Wireframes, ResizedInstancesKeepTheirDrawings) {
     EXPECT_EQ(t.number(cross, "width"), 480);
     EXPECT_EQ(t.number(cross, "height"), 90);
   }
-  const NodeId avatar = new_instance(component("Avatar"), components());
+  const NodeId avatar = t.instance_of(component("Avatar"), components());
   set(avatar, Value(Object{{"width", Value(64)}, {"height", Value(64)}}));
   const NodeId circle = t.children(avatar).at(0);
   EXPECT_EQ(t.node(circle).name, "Circle");
@@ -191,7 +181,7 @@ TEST_F(Wireframes, TextPropertiesChangeOnlyTheirTexts) {
       {"Card", "Title", {"Card title", "Action"}, {"Find a trail", "Action"}},
   };
   for (const Row& row : rows) {
-    const NodeId instance = new_instance(component(row.component), components());
+    const NodeId instance = t.instance_of(component(row.component), components());
     EXPECT_EQ(texts(instance), row.before) << row.component;
     // Beyond the text itself, layers only move or resize to fit it, and
     // the instance records the value.
@@ -209,13 +199,13 @@ TEST_F(Wireframes, TextPropertiesChangeOnlyTheirTexts) {
       layers.emplace_back(id, shown(id));
       for (NodeId c : t.children(id)) todo.push_back(c);
     }
-    set_properties(instance, Value(Object{{row.property, "Find a trail"}}));
+    t.set_properties(instance, Value(Object{{row.property, "Find a trail"}}));
     EXPECT_EQ(texts(instance), row.after) << row.component << " " << row.property;
     std::vector<NodeId> differ;
     for (const auto& [id, was] : layers)
       if (!(shown(id) == was)) differ.push_back(id);
     ASSERT_EQ(differ.size(), 1u) << row.component << " " << row.property;
-    EXPECT_EQ(characters(differ[0]), "Find a trail");
+    EXPECT_EQ(t.characters(differ[0]), "Find a trail");
   }
 }
 
@@ -238,7 +228,7 @@ TEST_F(Wireframes, TheCompositeComponentsHoldTheirParts) {
   ASSERT_EQ(card.size(), 4u);
   EXPECT_EQ(t.number(card[0], "height"), 132);
   EXPECT_EQ(t.number(card[0], "width"), 280 - 2 * 14 - 2);
-  EXPECT_EQ(characters(card[1]), "Card title");
+  EXPECT_EQ(t.characters(card[1]), "Card title");
   EXPECT_EQ(main_name(card[3]), "Kind=Secondary");
   EXPECT_EQ(texts(card[3]), std::vector<std::string>{"Action"});
 
@@ -307,7 +297,7 @@ TEST_F(Wireframes, TheScreensAreMadeOfInstancesAndClipWithOutsideStrokes) {
 
   const NodeId words = t.at(desktop, {"Content", "Hero", "Words"});
   const NodeId headline = t.children(words).at(0);
-  EXPECT_EQ(characters(headline), "Headline goes here");
+  EXPECT_EQ(t.characters(headline), "Headline goes here");
   EXPECT_EQ(t.get(headline).find("textAutoResize")->as_string(), "height");
   EXPECT_EQ(t.number(headline, "width"), t.number(words, "width"));
   const std::vector<NodeId> actions = t.children(t.child(words, "Actions"));
@@ -365,12 +355,7 @@ CommandResult refuse_the_card(Engine& engine, const Value& args) {
 }
 
 TEST(WireframesBuild, AFailingCardLeavesTheEarlierComponentsAndNoScreens) {
-  CommandRegistry table;
-  for (const CommandEntry& e : command_registry().entries()) {
-    CommandEntry copy = e;
-    if (copy.id == "node.create") copy.handler = refuse_the_card;
-    table.add(copy);
-  }
+  const CommandRegistry table = testing::table_replacing("node.create", refuse_the_card);
   TemplateKit kit = make_template_kit("Wireframe kit");
   kit.engine.commands = &table;
   auto done = template_wireframes(kit);
