@@ -67,8 +67,9 @@ class TemplatesProgram : public testing::ScratchTest {
 
   // `render` draws the page (the first without a name) with the built-in
   // fonts only, as its reference under tests/data/templates.
-  void expect_page_as_reference(const std::string& file, const std::string& page, const std::string& reference) {
-    std::vector<std::string> args{"--no-system-fonts", "render", file, "-o", reference};
+  void expect_page_as_reference(const std::string& file, const std::string& page, const std::string& reference,
+                                const std::string& scale = "1") {
+    std::vector<std::string> args{"--no-system-fonts", "render", file, "-o", reference, "--scale", scale};
     if (!page.empty()) {
       args.push_back("--page");
       args.push_back(page);
@@ -85,6 +86,7 @@ class TemplatesProgram : public testing::ScratchTest {
 
   struct Page {
     std::string name, reference;
+    std::string scale = "1";
   };
   // The script saves the file, which is sound and draws each page as its
   // reference.
@@ -94,7 +96,7 @@ class TemplatesProgram : public testing::ScratchTest {
     ASSERT_EQ(done.status, 0) << done.err;
     ASSERT_TRUE(fs::exists(path(file))) << done.out;
     EXPECT_GT(expect_sound_file(file, name), styled);
-    for (const Page& page : pages) expect_page_as_reference(file, page.name, page.reference);
+    for (const Page& page : pages) expect_page_as_reference(file, page.name, page.reference, page.scale);
   }
 };
 
@@ -129,6 +131,12 @@ TEST_F(TemplatesProgram, TheDesignSystemOpensSavesAndDrawsBothPagesAsTheirRefere
 TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirReferences) {
   expect_opens_and_draws("template_wireframe_kit", "wireframe-kit.sketvane", "Wireframe kit", 100,
                          {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
+}
+
+// Five posts side by side, 5100 wide: drawn at half size.
+TEST_F(TemplatesProgram, TheSocialPostsOpenSaveAndDrawAsTheirReference) {
+  expect_opens_and_draws("template_social_posts", "social-posts.sketvane", "Social post sizes", 20,
+                         {{"Posts", "social-posts.png", "0.5"}});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/files/deep_copy.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/social_posts.hpp"
 #include "engine/templates/wireframe.hpp"
 
 namespace sketvane::engine {
@@ -52,7 +53,7 @@ const TemplateEntry kCatalogue[] = {
     {"wireframe-kit", kWireframes, "Greyscale components and two example screens to sketch a flow with",
      "390 and 1280 wide", template_wireframes, TemplateKind::Kit},
     {"social-posts", kSocialPosts, "One announcement in five common sizes: square, portrait, story, link and banner",
-     "5 sizes", not_built<&kSocialPosts>, TemplateKind::Media},
+     "5 sizes", template_social_posts, TemplateKind::Media},
     {"slides", kSlides, "A title, an agenda, a big figure, a chart and a closing slide", "1920 \u00D7 1080",
      not_built<&kSlides>, TemplateKind::Media},
     {"icon-set", "Icon set starter", "Icon components on a 24 px grid with keylines and a size preview",
