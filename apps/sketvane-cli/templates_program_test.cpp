@@ -133,6 +133,18 @@ TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirRefere
                          {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
 }
 
+// The five slides at a quarter of their size, and the chart slide alone at
+// half size, exported by name, whose bars must stand over their labels.
+TEST_F(TemplatesProgram, TheSlidesOpenSaveAndDrawAsTheirReferences) {
+  expect_opens_and_draws("template_slides", "slides.sketvane", "Presentation slides", 60,
+                         {{"Slides", "slides.png", "0.25"}});
+  const testing::ProgramRun chart = run({"--no-system-fonts", "export", "slides.sketvane", "-o", "slides-chart.png",
+                                         "--format", "png", "--node", "4 Chart", "--scale", "0.5"});
+  ASSERT_EQ(chart.status, 0) << chart.err;
+  testing::expect_matches_reference(path("slides-chart.png"),
+                                    fs::path(SKETVANE_TEST_DATA_DIR) / "templates" / "slides-chart.png");
+}
+
 // Five posts side by side, 5100 wide: drawn at half size.
 TEST_F(TemplatesProgram, TheSocialPostsOpenSaveAndDrawAsTheirReference) {
   expect_opens_and_draws("template_social_posts", "social-posts.sketvane", "Social post sizes", 20,

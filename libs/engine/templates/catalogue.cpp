@@ -10,6 +10,7 @@
 #include "engine/files/deep_copy.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/slides.hpp"
 #include "engine/templates/social_posts.hpp"
 #include "engine/templates/wireframe.hpp"
 
@@ -55,7 +56,7 @@ const TemplateEntry kCatalogue[] = {
     {"social-posts", kSocialPosts, "One announcement in five common sizes: square, portrait, story, link and banner",
      "5 sizes", template_social_posts, TemplateKind::Media},
     {"slides", kSlides, "A title, an agenda, a big figure, a chart and a closing slide", "1920 \u00D7 1080",
-     not_built<&kSlides>, TemplateKind::Media},
+     template_slides, TemplateKind::Media},
     {"icon-set", "Icon set starter", "Icon components on a 24 px grid with keylines and a size preview",
      "24 \u00D7 24", template_icon_set, TemplateKind::Kit},
 };

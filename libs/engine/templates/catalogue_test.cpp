@@ -100,7 +100,7 @@ TEST(NewFromTemplate, RefusesWhatNamesNoTemplate) {
 TEST(NewFromTemplate, TemplatesNotInThisVersionRefuseAndOpenNothing) {
   for (const TemplateEntry& entry : template_catalogue()) {
     if (entry.id == "icon-set" || entry.id == "design-system" || entry.id == "wireframe-kit" ||
-        entry.id == "social-posts")
+        entry.id == "social-posts" || entry.id == "slides")
       continue;
     Engine e = one_tab_engine();
     auto r = execute_command(e, "file.newFromTemplate", Value(Object{{"template", Value(entry.id)}}));
