@@ -33,6 +33,7 @@ BENCHMARK_CAPTURE(BM_BuildTemplate, design_system, std::string("design-system"))
 BENCHMARK_CAPTURE(BM_BuildTemplate, wireframe_kit, std::string("wireframe-kit"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, social_posts, std::string("social-posts"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, slides, std::string("slides"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTemplate, mobile_app, std::string("mobile-app"))->Unit(benchmark::kMillisecond);
 
 void BM_BuildEveryTemplate(benchmark::State& state) {
   std::size_t built_count = 0;

@@ -133,6 +133,11 @@ TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirRefere
                          {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
 }
 
+TEST_F(TemplatesProgram, TheMobileAppOpensSavesAndDrawsItsScreensAsTheirReference) {
+  expect_opens_and_draws("template_mobile_app", "mobile-app.sketvane", "Mobile app", 100,
+                         {{"Screens", "mobile-app.png", "0.5"}});
+}
+
 // The five slides at a quarter of their size, and the chart slide alone at
 // half size, exported by name, whose bars must stand over their labels.
 TEST_F(TemplatesProgram, TheSlidesOpenSaveAndDrawAsTheirReferences) {

@@ -10,6 +10,7 @@
 #include "engine/files/deep_copy.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/mobile.hpp"
 #include "engine/templates/slides.hpp"
 #include "engine/templates/social_posts.hpp"
 #include "engine/templates/wireframe.hpp"
@@ -44,7 +45,7 @@ constexpr std::string_view kSlides = "Presentation slides";
 
 const TemplateEntry kCatalogue[] = {
     {"mobile-app", kMobileApp, "Four screens of a trail app with components and a prototype flow",
-     "390 \u00D7 844", not_built<&kMobileApp>, TemplateKind::App},
+     "390 \u00D7 844", template_mobile_app, TemplateKind::App},
     {"landing-page", kLandingPage, "A responsive product page: hero, features, figures, a quote and a footer",
      "1440 wide", not_built<&kLandingPage>, TemplateKind::Website},
     {"dashboard", kDashboard, "An analytics screen on a grid: figures, charts drawn from vectors and a table",

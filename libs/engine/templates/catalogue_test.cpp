@@ -98,10 +98,8 @@ TEST(NewFromTemplate, RefusesWhatNamesNoTemplate) {
 }
 
 TEST(NewFromTemplate, TemplatesNotInThisVersionRefuseAndOpenNothing) {
-  for (const TemplateEntry& entry : template_catalogue()) {
-    if (entry.id == "icon-set" || entry.id == "design-system" || entry.id == "wireframe-kit" ||
-        entry.id == "social-posts" || entry.id == "slides")
-      continue;
+  for (std::string_view id : {"landing-page", "dashboard"}) {
+    const TemplateEntry& entry = *find_template(id);
     Engine e = one_tab_engine();
     auto r = execute_command(e, "file.newFromTemplate", Value(Object{{"template", Value(entry.id)}}));
     ASSERT_FALSE(r) << entry.id;
