@@ -34,6 +34,7 @@ BENCHMARK_CAPTURE(BM_BuildTemplate, wireframe_kit, std::string("wireframe-kit"))
 BENCHMARK_CAPTURE(BM_BuildTemplate, social_posts, std::string("social-posts"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, slides, std::string("slides"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, mobile_app, std::string("mobile-app"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTemplate, landing_page, std::string("landing-page"))->Unit(benchmark::kMillisecond);
 
 void BM_BuildEveryTemplate(benchmark::State& state) {
   std::size_t built_count = 0;

@@ -133,6 +133,12 @@ TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirRefere
                          {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
 }
 
+// The desktop and the phone build side by side, at half size.
+TEST_F(TemplatesProgram, TheLandingPageOpensSavesAndDrawsBothBuildsAsTheirReference) {
+  expect_opens_and_draws("template_landing_page", "landing-page.sketvane", "Landing page", 100,
+                         {{"Landing page", "landing-page.png", "0.5"}});
+}
+
 TEST_F(TemplatesProgram, TheMobileAppOpensSavesAndDrawsItsScreensAsTheirReference) {
   expect_opens_and_draws("template_mobile_app", "mobile-app.sketvane", "Mobile app", 100,
                          {{"Screens", "mobile-app.png", "0.5"}});

@@ -10,6 +10,7 @@
 #include "engine/files/deep_copy.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/landing.hpp"
 #include "engine/templates/mobile.hpp"
 #include "engine/templates/slides.hpp"
 #include "engine/templates/social_posts.hpp"
@@ -35,28 +36,22 @@ KitDone not_built(TemplateKit&) {
       std::string(kNewFromTemplate), fmt::format("the \"{}\" template isn't in this version yet", *Name)));
 }
 
-constexpr std::string_view kMobileApp = "Mobile app";
-constexpr std::string_view kLandingPage = "Landing page";
 constexpr std::string_view kDashboard = "Dashboard";
-constexpr std::string_view kDesignSystem = "Design system starter";
-constexpr std::string_view kWireframes = "Wireframe kit";
-constexpr std::string_view kSocialPosts = "Social post sizes";
-constexpr std::string_view kSlides = "Presentation slides";
 
 const TemplateEntry kCatalogue[] = {
-    {"mobile-app", kMobileApp, "Four screens of a trail app with components and a prototype flow",
+    {"mobile-app", "Mobile app", "Four screens of a trail app with components and a prototype flow",
      "390 \u00D7 844", template_mobile_app, TemplateKind::App},
-    {"landing-page", kLandingPage, "A responsive product page: hero, features, figures, a quote and a footer",
-     "1440 wide", not_built<&kLandingPage>, TemplateKind::Website},
+    {"landing-page", "Landing page", "A responsive product page: hero, features, figures, a quote and a footer",
+     "1440 wide", template_landing_page, TemplateKind::Website},
     {"dashboard", kDashboard, "An analytics screen on a grid: figures, charts drawn from vectors and a table",
      "1440 \u00D7 960", not_built<&kDashboard>, TemplateKind::App},
-    {"design-system", kDesignSystem, "Colour and text styles, Light and Dark variables, buttons, inputs and cards",
+    {"design-system", "Design system starter", "Colour and text styles, Light and Dark variables, buttons, inputs and cards",
      "2 pages", template_design_system, TemplateKind::Kit},
-    {"wireframe-kit", kWireframes, "Greyscale components and two example screens to sketch a flow with",
+    {"wireframe-kit", "Wireframe kit", "Greyscale components and two example screens to sketch a flow with",
      "390 and 1280 wide", template_wireframes, TemplateKind::Kit},
-    {"social-posts", kSocialPosts, "One announcement in five common sizes: square, portrait, story, link and banner",
+    {"social-posts", "Social post sizes", "One announcement in five common sizes: square, portrait, story, link and banner",
      "5 sizes", template_social_posts, TemplateKind::Media},
-    {"slides", kSlides, "A title, an agenda, a big figure, a chart and a closing slide", "1920 \u00D7 1080",
+    {"slides", "Presentation slides", "A title, an agenda, a big figure, a chart and a closing slide", "1920 \u00D7 1080",
      template_slides, TemplateKind::Media},
     {"icon-set", "Icon set starter", "Icon components on a 24 px grid with keylines and a size preview",
      "24 \u00D7 24", template_icon_set, TemplateKind::Kit},

@@ -98,7 +98,7 @@ TEST(NewFromTemplate, RefusesWhatNamesNoTemplate) {
 }
 
 TEST(NewFromTemplate, TemplatesNotInThisVersionRefuseAndOpenNothing) {
-  for (std::string_view id : {"landing-page", "dashboard"}) {
+  for (std::string_view id : {"dashboard"}) {
     const TemplateEntry& entry = *find_template(id);
     Engine e = one_tab_engine();
     auto r = execute_command(e, "file.newFromTemplate", Value(Object{{"template", Value(entry.id)}}));
