@@ -1,7 +1,6 @@
 // Building the starter templates from scratch, as "file.newFromTemplate"
 // and the home screen's thumbnails do: each built template alone, and all
-// of the catalogue's built templates in a row. A template not in this
-// version refuses at once and is left out of the row.
+// of the catalogue's templates in a row.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -35,6 +34,7 @@ BENCHMARK_CAPTURE(BM_BuildTemplate, social_posts, std::string("social-posts"))->
 BENCHMARK_CAPTURE(BM_BuildTemplate, slides, std::string("slides"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, mobile_app, std::string("mobile-app"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildTemplate, landing_page, std::string("landing-page"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTemplate, dashboard, std::string("dashboard"))->Unit(benchmark::kMillisecond);
 
 void BM_BuildEveryTemplate(benchmark::State& state) {
   std::size_t built_count = 0;

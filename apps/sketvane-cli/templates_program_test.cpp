@@ -133,6 +133,12 @@ TEST_F(TemplatesProgram, TheWireframeKitOpensSavesAndDrawsBothPagesAsTheirRefere
                          {{"Wireframes", "wireframe-kit-wireframes.png"}, {"Components", "wireframe-kit-components.png"}});
 }
 
+// The screen at full size: its grid is where layout regressions show.
+TEST_F(TemplatesProgram, TheDashboardOpensSavesAndDrawsAsItsReference) {
+  expect_opens_and_draws("template_dashboard", "dashboard.sketvane", "Dashboard", 100,
+                         {{"Dashboard", "dashboard.png", "1"}});
+}
+
 // The desktop and the phone build side by side, at half size.
 TEST_F(TemplatesProgram, TheLandingPageOpensSavesAndDrawsBothBuildsAsTheirReference) {
   expect_opens_and_draws("template_landing_page", "landing-page.sketvane", "Landing page", 100,

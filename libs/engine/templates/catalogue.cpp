@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/args.hpp"
 #include "engine/files/deep_copy.hpp"
+#include "engine/templates/dashboard.hpp"
 #include "engine/templates/design_system.hpp"
 #include "engine/templates/icon_set.hpp"
 #include "engine/templates/landing.hpp"
@@ -28,23 +29,13 @@ namespace {
 constexpr std::string_view kNewFromTemplate = "file.newFromTemplate";
 constexpr std::size_t kNameMaxChars = 200;
 
-// The builder of an entry whose content is not in this version: the build
-// refuses with the template's name instead of opening an empty document.
-template <const std::string_view* Name>
-KitDone not_built(TemplateKit&) {
-  return std::unexpected(CommandError::not_available(
-      std::string(kNewFromTemplate), fmt::format("the \"{}\" template isn't in this version yet", *Name)));
-}
-
-constexpr std::string_view kDashboard = "Dashboard";
-
 const TemplateEntry kCatalogue[] = {
     {"mobile-app", "Mobile app", "Four screens of a trail app with components and a prototype flow",
      "390 \u00D7 844", template_mobile_app, TemplateKind::App},
     {"landing-page", "Landing page", "A responsive product page: hero, features, figures, a quote and a footer",
      "1440 wide", template_landing_page, TemplateKind::Website},
-    {"dashboard", kDashboard, "An analytics screen on a grid: figures, charts drawn from vectors and a table",
-     "1440 \u00D7 960", not_built<&kDashboard>, TemplateKind::App},
+    {"dashboard", "Dashboard", "An analytics screen on a grid: figures, charts drawn from vectors and a table",
+     "1440 \u00D7 960", template_dashboard, TemplateKind::App},
     {"design-system", "Design system starter", "Colour and text styles, Light and Dark variables, buttons, inputs and cards",
      "2 pages", template_design_system, TemplateKind::Kit},
     {"wireframe-kit", "Wireframe kit", "Greyscale components and two example screens to sketch a flow with",

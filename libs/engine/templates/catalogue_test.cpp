@@ -97,16 +97,16 @@ TEST(NewFromTemplate, RefusesWhatNamesNoTemplate) {
   }
 }
 
-TEST(NewFromTemplate, TemplatesNotInThisVersionRefuseAndOpenNothing) {
-  for (std::string_view id : {"dashboard"}) {
-    const TemplateEntry& entry = *find_template(id);
+// Every entry of the catalogue builds: each opens one new tab named after
+// the entry.
+TEST(NewFromTemplate, EveryTemplateOpensANewTabNamedAfterIt) {
+  for (const TemplateEntry& entry : template_catalogue()) {
     Engine e = one_tab_engine();
     auto r = execute_command(e, "file.newFromTemplate", Value(Object{{"template", Value(entry.id)}}));
-    ASSERT_FALSE(r) << entry.id;
-    EXPECT_EQ(r.error().to_string(), "command `file.newFromTemplate` is not available right now: the \"" + std::string(entry.name) +
-                                         "\" template isn't in this version yet")
-        << entry.id;
-    EXPECT_EQ(e.tabs.size(), 1u);
+    ASSERT_TRUE(r) << entry.id << ": " << r.error().to_string();
+    ASSERT_EQ(e.tabs.size(), 2u) << entry.id;
+    EXPECT_EQ(e.tabs[1].document->name, entry.name);
+    EXPECT_EQ(e.active, 1u);
   }
 }
 

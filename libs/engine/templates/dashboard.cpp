@@ -28,6 +28,59 @@ struct DonutSegment {
 constexpr DonutSegment kSegments[] = {
     {"Day walks", 0.54, "Brand/Primary"}, {"Weekends", 0.31, "Brand/Accent"}, {"Courses", 0.15, "#6FB09B"}};
 
+struct NavEntry {
+  std::string_view label;
+  KitIcon icon;
+};
+constexpr NavEntry kNavigation[] = {
+    {"Overview", {"Chart", "M4 20 H20 M7 20 V12 M12 20 V6 M17 20 V10"}},
+    {"Bookings", {"Calendar", "M4 6 H20 V20 H4 Z M4 10.5 H20 M8 4 V8 M16 4 V8"}},
+    {"Routes", {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"}},
+    {"Guides",
+     {"User", "M8 8 a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 M4 20 C4 16.5 7.5 14.5 12 14.5 C16.5 14.5 20 16.5 20 20"}},
+    {"Messages", {"Mail", "M3 6 H21 V18 H3 Z M3 7 L12 13.5 L21 7"}},
+    {"Settings",
+     {"Sliders",
+      "M4 7 H10 M14 7 H20 M10 7 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 0 M4 17 H8 M12 17 H20 M8 17 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 "
+      "0"}},
+};
+constexpr KitIcon kMountain = {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"};
+constexpr KitIcon kSearch = {"Search", "M5 11 a6 6 0 1 0 12 0 a6 6 0 1 0 -12 0 M15.5 15.5 L20 20"};
+constexpr KitIcon kBell = {"Bell", "M6 17 V11 C6 7.5 8.5 5 12 5 C15.5 5 18 7.5 18 11 V17 M4 17 H20 M10.5 20 H13.5"};
+
+constexpr ChartValue kWeekdays[] = {{"Mon", 0.42}, {"Tue", 0.36}, {"Wed", 0.48}, {"Thu", 0.55},
+                                    {"Fri", 0.74}, {"Sat", 0.96}, {"Sun", 0.82}};
+
+// Sample texts: an invented business and people, no real ones. The side
+// bar's account holder is also the second booking's guide.
+constexpr std::string_view kLogoText = "Brackwend Analytics";
+constexpr std::string_view kAccountName = "Ines Varrow";
+constexpr std::string_view kAccountInitials = "IV";
+constexpr std::string_view kGuideA = "Odile Brankett";
+constexpr std::string_view kGuideC = "Pim Hallorsen";
+
+struct Booking {
+  std::string_view walk, guide, date, status, amount;
+};
+constexpr Booking kBookings[] = {
+    {"Cedar Hollow Loop", kGuideA, "14 June", "Confirmed", "€420"},
+    {"Lantern Ridge at dawn", kAccountName, "15 June", "Confirmed", "€680"},
+    {"Mill Pond family walk", kGuideC, "15 June", "Waiting", "€150"},
+    {"Northfork weekend", kGuideA, "21 June", "Confirmed", "€1,940"},
+};
+constexpr Booking kTableHeader = {"Walk", "Guide", "Date", "Status", "Amount"};
+
+struct FigureRow {
+  std::string_view label, value, change;
+  bool favourable = true;
+};
+constexpr FigureRow kFigures[] = {
+    {"Revenue", "€48,260", "+12.4%", true},
+    {"Bookings", "1,284", "+8.1%", true},
+    {"Average group", "6.3", "+0.4", true},
+    {"Cancellations", "3.2%", "+0.6%", false},
+};
+
 constexpr double kPlotWidth = 800;
 constexpr double kPlotHeight = 220;
 constexpr double kDonutSize = 132;
@@ -191,6 +244,190 @@ KitDone dashboard_bookings_donut(TemplateKit& kit, NodeId parent) {
       return fail(std::move(t.error()));
   }
   return {};
+}
+
+KitDone dashboard_sidebar(TemplateKit& kit, NodeId parent) {
+  auto bar = kit_stack(kit, "frame", parent, "Sidebar", "vertical", 32,
+                       Value(Array{Value(28), Value(16), Value(20), Value(16)}),
+                       Value(Object{{"fill", "Surface/Card"},
+                                    {"stroke", "Border/Default"},
+                                    {"strokeSides", Value(Array{Value(0), Value(1), Value(0), Value(0)})},
+                                    {"sizingH", "fixed"},
+                                    {"width", Value(248)},
+                                    {"sizingV", "fill"},
+                                    {"mainAlign", "spaceBetween"}}));
+  if (!bar) return fail(std::move(bar.error()));
+  auto top = kit_stack(kit, "frame", *bar, "Top", "vertical", 28, Value(0), Value(Object{{"sizingH", "fill"}}));
+  if (!top) return fail(std::move(top.error()));
+  auto logo = kit_stack(kit, "frame", *top, "Logo", "horizontal", 8, Value(Array{Value(0), Value(12), Value(0), Value(12)}),
+                        Value(Object{{"crossAlign", "center"}}));
+  if (!logo) return fail(std::move(logo.error()));
+  if (auto icon = kit_icon(kit, "frame", *logo, kMountain, 0, 0, 24, "Brand/Primary"); !icon)
+    return fail(std::move(icon.error()));
+  if (auto t = kit_text(kit, *logo, kLogoText, "Heading/S", "Text/Primary", empty()); !t) return fail(std::move(t.error()));
+  auto nav = kit_stack(kit, "frame", *top, "Navigation", "vertical", 4, Value(0), Value(Object{{"sizingH", "fill"}}));
+  if (!nav) return fail(std::move(nav.error()));
+  for (std::size_t i = 0; i < std::size(kNavigation); ++i) {
+    const bool current = i == 0;
+    Value extra(Object{{"sizingH", "fill"}, {"cornerRadius", Value(12)}, {"crossAlign", "center"}});
+    if (current) extra = json_merge(std::move(extra), Value(Object{{"fill", "Brand/Soft"}}));
+    auto entry = kit_stack(kit, "frame", *nav, kNavigation[i].label, "horizontal", 12,
+                           Value(Array{Value(10), Value(12), Value(10), Value(12)}), extra);
+    if (!entry) return fail(std::move(entry.error()));
+    const std::string_view colour = current ? "Brand/Primary" : "Text/Secondary";
+    if (auto icon = kit_icon(kit, "frame", *entry, kNavigation[i].icon, 0, 0, 20, colour); !icon)
+      return fail(std::move(icon.error()));
+    if (auto t = kit_text(kit, *entry, kNavigation[i].label, current ? "Label/M" : "Body/M", colour, empty()); !t)
+      return fail(std::move(t.error()));
+  }
+  auto account = kit_stack(kit, "frame", *bar, "Account", "horizontal", 12, Value(12),
+                           Value(Object{{"fill", "Surface/Page"},
+                                        {"cornerRadius", Value(16)},
+                                        {"sizingH", "fill"},
+                                        {"crossAlign", "center"}}));
+  if (!account) return fail(std::move(account.error()));
+  auto avatar = kit_tile(kit, *account, 36, 18);
+  if (!avatar) return fail(std::move(avatar.error()));
+  if (auto t = kit_text(kit, *avatar, kAccountInitials, "Label/S", "Brand/Primary", empty()); !t)
+    return fail(std::move(t.error()));
+  auto who = kit_stack(kit, "frame", *account, "Who", "vertical", 0, Value(0), Value(Object{{"sizingH", "fill"}}));
+  if (!who) return fail(std::move(who.error()));
+  if (auto t = kit_text(kit, *who, kAccountName, "Label/M", "Text/Primary", empty()); !t)
+    return fail(std::move(t.error()));
+  if (auto t = kit_text(kit, *who, "Operations", "Body/S", "Text/Secondary", empty()); !t)
+    return fail(std::move(t.error()));
+  return {};
+}
+
+KitDone dashboard_top_bar(TemplateKit& kit, NodeId parent) {
+  auto bar = kit_stack(kit, "frame", parent, "Top bar", "horizontal", 16, Value(0),
+                       Value(Object{{"sizingH", "fill"}, {"mainAlign", "spaceBetween"}, {"crossAlign", "center"}}));
+  if (!bar) return fail(std::move(bar.error()));
+  auto title = kit_stack(kit, "frame", *bar, "Title", "vertical", 2, Value(0), empty());
+  if (!title) return fail(std::move(title.error()));
+  if (auto t = kit_text(kit, *title, "Overview", "Heading/L", "Text/Primary", empty()); !t)
+    return fail(std::move(t.error()));
+  if (auto t = kit_text(kit, *title, "Bookings and revenue, 1 March to 31 May", "Body/M", "Text/Secondary", empty()); !t)
+    return fail(std::move(t.error()));
+  auto tools = kit_stack(kit, "frame", *bar, "Tools", "horizontal", 12, Value(0), Value(Object{{"crossAlign", "center"}}));
+  if (!tools) return fail(std::move(tools.error()));
+  auto search = kit_stack(kit, "frame", *tools, "Search", "horizontal", 10,
+                          Value(Array{Value(11), Value(14), Value(11), Value(14)}),
+                          Value(Object{{"fill", "Surface/Card"},
+                                       {"cornerRadius", Value(14)},
+                                       {"stroke", "Border/Default"},
+                                       {"strokeWeight", Value(1)},
+                                       {"sizingH", "fixed"},
+                                       {"width", Value(260)},
+                                       {"crossAlign", "center"}}));
+  if (!search) return fail(std::move(search.error()));
+  if (auto i = kit_icon_frame(kit, *search, kSearch, 20, "Text/Secondary"); !i) return fail(std::move(i.error()));
+  if (auto t = kit_text(kit, *search, "Search bookings", "Body/M", "Text/Secondary", empty()); !t)
+    return fail(std::move(t.error()));
+  auto bell = kit_tile(kit, *tools, 44, 14);
+  if (!bell) return fail(std::move(bell.error()));
+  if (auto done = kit_set(kit, *bell,
+                          Value(Object{{"name", "Notifications"},
+                                       {"fill", "Surface/Card"},
+                                       {"stroke", "Border/Default"},
+                                       {"strokeWeight", Value(1)}}));
+      !done)
+    return done;
+  if (auto i = kit_icon_frame(kit, *bell, kBell, 20, "Text/Primary"); !i) return fail(std::move(i.error()));
+  if (auto chip = kit_chip(kit, *tools, "Export", "Label/M", "Text/On brand", "Brand/Primary", 12, 18, 14); !chip)
+    return fail(std::move(chip.error()));
+  return {};
+}
+
+KitDone dashboard_busiest_days(TemplateKit& kit, NodeId parent) {
+  auto card = dashboard_card(kit, parent, "Busiest days", 1, "Per weekday");
+  if (!card) return fail(std::move(card.error()));
+  return kit_chart(kit, *card, 230, 170, kWeekdays, "Label/S");
+}
+
+KitDone dashboard_bookings_table(TemplateKit& kit, NodeId parent) {
+  auto card = dashboard_card(kit, parent, "Latest bookings", 3, "See all");
+  if (!card) return fail(std::move(card.error()));
+  auto table = kit_stack(kit, "frame", *card, "Table", "vertical", 0, Value(0), Value(Object{{"sizingH", "fill"}}));
+  if (!table) return fail(std::move(table.error()));
+  const auto fixed = [](int width) {
+    return Value(Object{{"sizingH", "fixed"}, {"width", Value(width)}, {"textAutoResize", "height"}});
+  };
+  for (std::size_t r = 0; r <= std::size(kBookings); ++r) {
+    const bool header = r == 0;
+    const Booking& b = header ? kTableHeader : kBookings[r - 1];
+    Value extra(Object{{"sizingH", "fill"}, {"crossAlign", "center"}});
+    if (r < std::size(kBookings))
+      extra = json_merge(std::move(extra), Value(Object{{"stroke", "Border/Default"},
+                                                         {"strokeSides", Value(Array{Value(0), Value(0), Value(1), Value(0)})}}));
+    auto row = kit_stack(kit, "frame", *table, header ? "Header" : "Row", "horizontal", 12,
+                         Value(Array{Value(10), Value(0), Value(10), Value(0)}), extra);
+    if (!row) return fail(std::move(row.error()));
+    const std::string_view fill = header ? "Text/Secondary" : "Text/Primary";
+    const std::string_view body = header ? "Label/S" : "Body/S";
+    if (auto t = kit_text(kit, *row, b.walk, header ? "Label/S" : "Label/M", fill, Value(Object{{"sizingH", "fill"}})); !t)
+      return fail(std::move(t.error()));
+    if (auto t = kit_text(kit, *row, b.guide, body, fill, fixed(140)); !t) return fail(std::move(t.error()));
+    if (auto t = kit_text(kit, *row, b.date, body, fill, fixed(140)); !t) return fail(std::move(t.error()));
+    if (header) {
+      if (auto t = kit_text(kit, *row, b.status, "Label/S", fill, fixed(140)); !t) return fail(std::move(t.error()));
+    } else {
+      auto status = kit_stack(kit, "frame", *row, "Status", "horizontal", 0, Value(0),
+                              Value(Object{{"sizingH", "fixed"}, {"width", Value(140)}}));
+      if (!status) return fail(std::move(status.error()));
+      const bool waiting = b.status == "Waiting";
+      if (auto chip = kit_chip(kit, *status, b.status, "Label/S", waiting ? "#8A5A0B" : "Brand/Primary",
+                               waiting ? "#FCEFD9" : "Brand/Soft", 3, 10, 999);
+          !chip)
+        return fail(std::move(chip.error()));
+    }
+    if (auto t = kit_text(kit, *row, b.amount, body, fill,
+                          json_merge(fixed(80), Value(Object{{"textAlign", "right"}})));
+        !t)
+      return fail(std::move(t.error()));
+  }
+  return {};
+}
+
+KitDone template_dashboard(TemplateKit& kit) {
+  if (auto done = kit_starter_theme(kit); !done) return done;
+  if (auto done = kit_rename_page(kit, "Dashboard"); !done) return done;
+  const OpenDoc* tab = kit.engine.active_tab();
+  if (!tab || !tab->page) return fail(CommandError::no_open_document());
+  const NodeId page = *tab->page;
+  auto screen = kit_stack(kit, "frame", page, "Dashboard", "horizontal", 0, Value(0),
+                          Value(Object{{"fill", "Surface/Page"},
+                                       {"stroke", "Border/Default"},
+                                       {"strokeWeight", Value(1)},
+                                       {"strokeAlign", "outside"},
+                                       {"clip", Value(true)},
+                                       {"sizingH", "fixed"},
+                                       {"sizingV", "fixed"},
+                                       {"width", Value(1440)},
+                                       {"height", Value(960)}}));
+  if (!screen) return fail(std::move(screen.error()));
+  if (auto done = dashboard_sidebar(kit, *screen); !done) return done;
+  auto main = kit_stack(kit, "frame", *screen, "Main", "vertical", 24, Value(32),
+                        Value(Object{{"sizingH", "fill"}, {"sizingV", "fill"}}));
+  if (!main) return fail(std::move(main.error()));
+  if (auto done = dashboard_top_bar(kit, *main); !done) return done;
+  auto grid = kit_stack(kit, "frame", *main, "Grid", "horizontal", 20, Value(0),
+                        Value(Object{{"layout", "grid"},
+                                     {"gridColumns", Value(4)},
+                                     {"gridRows", Value(3)},
+                                     {"columnTracks", Value(Array{Value("1fr"), Value("1fr"), Value("1fr"), Value("1fr")})},
+                                     {"rowTracks", Value(Array{Value("auto"), Value("1fr"), Value("1fr")})},
+                                     {"crossGap", Value(20)},
+                                     {"sizingH", "fill"},
+                                     {"sizingV", "fill"}}));
+  if (!grid) return fail(std::move(grid.error()));
+  for (const FigureRow& f : kFigures) {
+    if (auto done = dashboard_figure_card(kit, *grid, f.label, f.value, f.change, f.favourable); !done) return done;
+  }
+  if (auto done = dashboard_revenue_chart(kit, *grid); !done) return done;
+  if (auto done = dashboard_bookings_donut(kit, *grid); !done) return done;
+  if (auto done = dashboard_busiest_days(kit, *grid); !done) return done;
+  return dashboard_bookings_table(kit, *grid);
 }
 
 }  // namespace sketvane::engine

@@ -36,4 +36,13 @@ inline std::string chart_line_path(std::span<const double> values, std::uint64_t
 [[nodiscard]] KitDone dashboard_stretch_plot(TemplateKit& kit, NodeId plot, std::span<const NodeId> layers);
 [[nodiscard]] KitDone dashboard_axis_labels(TemplateKit& kit, NodeId card);
 
+// The side bar, first in the "Dashboard" frame, and the top bar, first in
+// "Main".
+[[nodiscard]] KitDone dashboard_sidebar(TemplateKit& kit, NodeId parent);
+[[nodiscard]] KitDone dashboard_top_bar(TemplateKit& kit, NodeId parent);
+[[nodiscard]] KitDone dashboard_busiest_days(TemplateKit& kit, NodeId parent);
+[[nodiscard]] KitDone dashboard_bookings_table(TemplateKit& kit, NodeId parent);
+
+[[nodiscard]] KitDone template_dashboard(TemplateKit& kit);
+
 }  // namespace sketvane::engine

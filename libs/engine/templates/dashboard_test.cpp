@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -152,6 +153,87 @@ TEST_F(DashboardPieces, CardsSpanTheirColumns) {
   EXPECT_EQ(t.node(t.child(grid(), "Revenue")).child_layout->grid_column_span, 3u);
   EXPECT_EQ(t.node(t.child(grid(), "Bookings by kind")).child_layout->grid_column_span, 1u);
   EXPECT_EQ(doc::validate_tree(t.doc()), std::vector<std::string>{});
+}
+
+struct Dashboard : ::testing::Test {
+  BuiltTemplate t{template_dashboard, "Dashboard"};
+  NodeId screen() { return t.child(t.page(0), "Dashboard"); }
+  NodeId grid() { return t.at(screen(), {"Main", "Grid"}); }
+  std::vector<double> sides(NodeId id) {
+    std::vector<double> out;
+    const Value layer = t.get(id);
+    if (const Value* s = layer.find("strokeSides"))
+      for (const Value& v : s->as_array()) out.push_back(v.as_f64());
+    return out;
+  }
+};
+
+TEST_F(Dashboard, TheScreenIsExactlyItsSizeWithTheGridFilledRowByRow) {
+  EXPECT_EQ(t.node(t.page(0)).name, "Dashboard");
+  EXPECT_EQ(t.doc().styles.size(), 19u);
+  EXPECT_EQ(t.number(screen(), "width"), 1440);
+  EXPECT_EQ(t.number(screen(), "height"), 960);
+  EXPECT_EQ(t.get(screen()).find("strokeAlign")->as_string(), "outside");
+  EXPECT_EQ(t.child_names(screen()), (std::vector<std::string>{"Sidebar", "Main"}));
+  EXPECT_EQ(t.child_names(t.child(screen(), "Main")), (std::vector<std::string>{"Top bar", "Grid"}));
+  struct Row {
+    std::string_view card;
+    std::uint32_t span;
+  };
+  const Row rows[] = {{"Revenue", 0},          {"Bookings", 0},     {"Average group", 0}, {"Cancellations", 0},
+                      {"Revenue", 3},          {"Bookings by kind", 1}, {"Busiest days", 1}, {"Latest bookings", 3}};
+  const std::vector<NodeId> cards = t.children(grid());
+  ASSERT_EQ(cards.size(), std::size(rows));
+  std::uint32_t cells = 0;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(t.node(cards[i]).name, rows[i].card);
+    EXPECT_EQ(t.node(cards[i]).child_layout->grid_column_span, rows[i].span) << rows[i].card;
+    cells += std::max<std::uint32_t>(rows[i].span, 1);
+  }
+  EXPECT_EQ(cells, 12u);
+  // Rows 2 and 3 line up: their cards start at the same y.
+  EXPECT_EQ(t.number(cards[4], "y"), t.number(cards[5], "y"));
+  EXPECT_EQ(t.number(cards[6], "y"), t.number(cards[7], "y"));
+  EXPECT_GT(t.number(cards[6], "y"), t.number(cards[4], "y"));
+  EXPECT_EQ(t.fill(t.at(grid(), {"Cancellations", "Value", "+0.6%"})), "#FBE9E4");
+  EXPECT_EQ(doc::validate_tree(t.doc()), std::vector<std::string>{});
+}
+
+TEST_F(Dashboard, TheSideBarHoldsItsWidthAndPinsTheAccountToTheBottom) {
+  const NodeId bar = t.child(screen(), "Sidebar");
+  EXPECT_EQ(t.number(bar, "width"), 248);
+  EXPECT_EQ(t.number(bar, "height"), 960);
+  EXPECT_EQ(sides(bar), (std::vector<double>{0, 1, 0, 0}));
+  const NodeId account = t.child(bar, "Account");
+  EXPECT_EQ(t.number(account, "y") + t.number(account, "height"), 960 - 20);
+  std::vector<std::string> filled;
+  for (NodeId entry : t.children(t.at(bar, {"Top", "Navigation"})))
+    if (t.fill(entry) != "none") filled.push_back(t.node(entry).name);
+  EXPECT_EQ(filled, std::vector<std::string>{"Overview"});
+  EXPECT_EQ(t.child_names(t.at(bar, {"Top", "Navigation"})),
+            (std::vector<std::string>{"Overview", "Bookings", "Routes", "Guides", "Messages", "Settings"}));
+  const NodeId bell = t.at(screen(), {"Main", "Top bar", "Tools", "Notifications"});
+  EXPECT_EQ(t.fill(bell), "#FFFFFF");
+}
+
+TEST_F(Dashboard, TheTableAndTheBusiestDays) {
+  const NodeId table = t.at(grid(), {"Latest bookings", "Table"});
+  const std::vector<NodeId> rows = t.children(table);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(t.node(rows[0]).name, "Header");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<double> rule = i + 1 < rows.size() ? std::vector<double>{0, 0, 1, 0} : std::vector<double>{};
+    EXPECT_EQ(sides(rows[i]), rule) << i;
+    EXPECT_EQ(t.number(t.children(rows[i])[0], "width"), t.number(rows[i], "width") - 548) << i;
+  }
+  std::vector<std::string> chips;
+  for (std::size_t i = 1; i < rows.size(); ++i) chips.push_back(t.fill(t.children(t.child(rows[i], "Status"))[0]));
+  EXPECT_EQ(chips, (std::vector<std::string>{"#DDEFE8", "#DDEFE8", "#FCEFD9", "#DDEFE8"}));
+  const std::vector<NodeId> plot = t.children(t.at(grid(), {"Busiest days", "Plot"}));
+  std::vector<std::string> accent;
+  for (NodeId bar : plot)
+    if (t.fill(bar) == "#F2A541") accent.push_back(t.node(bar).name);
+  EXPECT_EQ(accent, std::vector<std::string>{"Sat"});
 }
 
 }  // namespace
