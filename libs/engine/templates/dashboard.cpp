@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -28,25 +30,15 @@ struct DonutSegment {
 constexpr DonutSegment kSegments[] = {
     {"Day walks", 0.54, "Brand/Primary"}, {"Weekends", 0.31, "Brand/Accent"}, {"Courses", 0.15, "#6FB09B"}};
 
+// The navigation: each entry's label and the icon set's icon it shows.
 struct NavEntry {
   std::string_view label;
-  KitIcon icon;
+  std::string_view icon;
 };
 constexpr NavEntry kNavigation[] = {
-    {"Overview", {"Chart", "M4 20 H20 M7 20 V12 M12 20 V6 M17 20 V10"}},
-    {"Bookings", {"Calendar", "M4 6 H20 V20 H4 Z M4 10.5 H20 M8 4 V8 M16 4 V8"}},
-    {"Routes", {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"}},
-    {"Guides",
-     {"User", "M8 8 a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 M4 20 C4 16.5 7.5 14.5 12 14.5 C16.5 14.5 20 16.5 20 20"}},
-    {"Messages", {"Mail", "M3 6 H21 V18 H3 Z M3 7 L12 13.5 L21 7"}},
-    {"Settings",
-     {"Sliders",
-      "M4 7 H10 M14 7 H20 M10 7 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 0 M4 17 H8 M12 17 H20 M8 17 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 "
-      "0"}},
+    {"Overview", "Chart"}, {"Bookings", "Calendar"}, {"Routes", "Mountain"},
+    {"Guides", "User"},    {"Messages", "Mail"},     {"Settings", "Sliders"},
 };
-constexpr KitIcon kMountain = {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"};
-constexpr KitIcon kSearch = {"Search", "M5 11 a6 6 0 1 0 12 0 a6 6 0 1 0 -12 0 M15.5 15.5 L20 20"};
-constexpr KitIcon kBell = {"Bell", "M6 17 V11 C6 7.5 8.5 5 12 5 C15.5 5 18 7.5 18 11 V17 M4 17 H20 M10.5 20 H13.5"};
 
 constexpr ChartValue kWeekdays[] = {{"Mon", 0.42}, {"Tue", 0.36}, {"Wed", 0.48}, {"Thu", 0.55},
                                     {"Fri", 0.74}, {"Sat", 0.96}, {"Sun", 0.82}};
@@ -262,7 +254,7 @@ KitDone dashboard_sidebar(TemplateKit& kit, NodeId parent) {
   auto logo = kit_stack(kit, "frame", *top, "Logo", "horizontal", 8, Value(Array{Value(0), Value(12), Value(0), Value(12)}),
                         Value(Object{{"crossAlign", "center"}}));
   if (!logo) return fail(std::move(logo.error()));
-  if (auto icon = kit_icon(kit, "frame", *logo, kMountain, 0, 0, 24, "Brand/Primary"); !icon)
+  if (auto icon = kit_icon(kit, "frame", *logo, starter_icon("Mountain"), 0, 0, 24, "Brand/Primary"); !icon)
     return fail(std::move(icon.error()));
   if (auto t = kit_text(kit, *logo, kLogoText, "Heading/S", "Text/Primary", empty()); !t) return fail(std::move(t.error()));
   auto nav = kit_stack(kit, "frame", *top, "Navigation", "vertical", 4, Value(0), Value(Object{{"sizingH", "fill"}}));
@@ -275,7 +267,7 @@ KitDone dashboard_sidebar(TemplateKit& kit, NodeId parent) {
                            Value(Array{Value(10), Value(12), Value(10), Value(12)}), extra);
     if (!entry) return fail(std::move(entry.error()));
     const std::string_view colour = current ? "Brand/Primary" : "Text/Secondary";
-    if (auto icon = kit_icon(kit, "frame", *entry, kNavigation[i].icon, 0, 0, 20, colour); !icon)
+    if (auto icon = kit_icon(kit, "frame", *entry, starter_icon(kNavigation[i].icon), 0, 0, 20, colour); !icon)
       return fail(std::move(icon.error()));
     if (auto t = kit_text(kit, *entry, kNavigation[i].label, current ? "Label/M" : "Body/M", colour, empty()); !t)
       return fail(std::move(t.error()));
@@ -321,7 +313,7 @@ KitDone dashboard_top_bar(TemplateKit& kit, NodeId parent) {
                                        {"width", Value(260)},
                                        {"crossAlign", "center"}}));
   if (!search) return fail(std::move(search.error()));
-  if (auto i = kit_icon_frame(kit, *search, kSearch, 20, "Text/Secondary"); !i) return fail(std::move(i.error()));
+  if (auto i = kit_icon_frame(kit, *search, starter_icon("Search"), 20, "Text/Secondary"); !i) return fail(std::move(i.error()));
   if (auto t = kit_text(kit, *search, "Search bookings", "Body/M", "Text/Secondary", empty()); !t)
     return fail(std::move(t.error()));
   auto bell = kit_tile(kit, *tools, 44, 14);
@@ -333,7 +325,7 @@ KitDone dashboard_top_bar(TemplateKit& kit, NodeId parent) {
                                        {"strokeWeight", Value(1)}}));
       !done)
     return done;
-  if (auto i = kit_icon_frame(kit, *bell, kBell, 20, "Text/Primary"); !i) return fail(std::move(i.error()));
+  if (auto i = kit_icon_frame(kit, *bell, starter_icon("Bell"), 20, "Text/Primary"); !i) return fail(std::move(i.error()));
   if (auto chip = kit_chip(kit, *tools, "Export", "Label/M", "Text/On brand", "Brand/Primary", 12, 18, 14); !chip)
     return fail(std::move(chip.error()));
   return {};

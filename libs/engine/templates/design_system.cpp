@@ -311,11 +311,9 @@ KitResult design_system_card(TemplateKit& kit, NodeId page, NodeId button_set) {
   if (!body) return body;
   if (auto button = kit_instance(kit, button_set, *card, Value(Object{{"Label", "Open"}}), empty()); !button)
     return button;
-  const NodeId title_layer[] = {*title};
-  if (auto done = kit_component_property(kit, *card, "Title", "Card title", title_layer); !done)
+  if (auto done = kit_component_property(kit, *card, "Title", "Card title", *title); !done)
     return std::unexpected(std::move(done.error()));
-  const NodeId body_layer[] = {*body};
-  if (auto done = kit_component_property(kit, *card, "Body", kBody, body_layer); !done)
+  if (auto done = kit_component_property(kit, *card, "Body", kBody, *body); !done)
     return std::unexpected(std::move(done.error()));
   return card;
 }

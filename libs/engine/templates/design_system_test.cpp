@@ -91,12 +91,7 @@ TEST_F(DesignSystem, ThemeAndSizesCollectionsWithTheirModesAndValues) {
 // The starter palette and type scale and nothing else; no layer names a
 // paint style, since every colour is a literal bound to a variable.
 TEST_F(DesignSystem, TheStarterThemeIsTheOnlyStylesAndNoLayerUsesAPaintStyle) {
-  std::vector<std::string> names;
-  for (const doc::Style& s : t.doc().styles) names.push_back(s.name);
-  std::vector<std::string> expected;
-  for (const KitPaintStyle& s : starter_palette()) expected.emplace_back(s.name);
-  for (const KitTextStyle& s : starter_type_scale()) expected.emplace_back(s.name);
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(t.style_names(), testing::starter_theme_names());
   for (const auto& [id, record] : t.doc().nodes()) {
     EXPECT_FALSE(record.get().rare().styles.fill) << id;
     EXPECT_FALSE(record.get().rare().styles.stroke) << id;

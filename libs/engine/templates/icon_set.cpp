@@ -52,6 +52,12 @@ Value empty() { return Value(Object{}); }
 
 std::span<const KitIcon> icon_set_icons() { return kIcons; }
 
+KitIcon starter_icon(std::string_view name) {
+  for (const KitIcon& icon : kIcons)
+    if (icon.name == name) return icon;
+  return {name, ""};
+}
+
 KitResult icon_section(TemplateKit& kit, NodeId parent, std::string_view title, std::string_view caption,
                        double width) {
   Value extra(Object{{"fill", "Surface/Card"},

@@ -12,6 +12,9 @@ namespace sketvane::engine {
 
 // The template's 24 icons, in the order the "Set" lays them out.
 std::span<const KitIcon> icon_set_icons();
+// The icon of that name from the set, which the other starters draw their
+// icons from; a name the set lacks gives an icon with no path.
+KitIcon starter_icon(std::string_view name);
 
 [[nodiscard]] KitDone template_icon_set(TemplateKit& kit);
 

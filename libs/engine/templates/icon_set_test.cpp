@@ -209,3 +209,16 @@ TEST(IconSetBuild, AFailingCommandEndsTheBuildWithItsOwnError) {
 
 }  // namespace
 }  // namespace sketvane::engine
+
+namespace sketvane::engine {
+namespace {
+
+// The other starters take their icons from the set by name.
+TEST(StarterIcon, NamesAnIconOfTheSet) {
+  EXPECT_EQ(starter_icon("Mountain").path, "M3 19 L9 7 L13 14 L16 10 L21 19 Z");
+  EXPECT_EQ(starter_icon("Chevron right").path, "M9 6 L15 12 L9 18");
+  EXPECT_EQ(starter_icon("Nothing").path, "");
+}
+
+}  // namespace
+}  // namespace sketvane::engine

@@ -169,6 +169,11 @@ struct KitIconIds {
                                              std::span<const NodeId> components, const base::json::Value& extra);
 [[nodiscard]] KitDone kit_component_property(TemplateKit& kit, NodeId component, std::string_view name,
                                              std::string_view default_text, std::span<const NodeId> layers);
+inline KitDone kit_component_property(TemplateKit& kit, NodeId component, std::string_view name,
+                                      std::string_view default_text, NodeId layer) {
+  const NodeId layers[] = {layer};
+  return kit_component_property(kit, component, name, default_text, layers);
+}
 // `kit_combine_variants` with no extra properties, then a text property on
 // the set bound to one layer of each variant.
 [[nodiscard]] KitResult kit_variant_set(TemplateKit& kit, std::string_view name, std::span<const NodeId> variants,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -26,20 +28,21 @@ constexpr LandingBuild kBuilds[] = {{"Desktop", 0, 1440, false}, {"Phone", 1540,
 
 constexpr std::string_view kLinks[] = {"Product", "Pricing", "Stories", "Help"};
 
+// The cards' icons are the icon set's.
 struct FeatureCard {
   std::string_view title;
-  KitIcon icon;
+  std::string_view icon;
   std::string_view description;
 };
 constexpr FeatureCard kCards[] = {
     {"Routes everyone can edit",
-     {"Layers", "M12 4 L20 8.5 L12 13 L4 8.5 Z M4 12.5 L12 17 L20 12.5 M4 16.5 L12 21 L20 16.5"},
+     "Layers",
      "Draw a route once and let the whole club adjust it. Every change is kept, so nothing is lost."},
     {"Ready without signal",
-     {"Download", "M12 4 V15 M7 10.5 L12 15.5 L17 10.5 M5 20 H19"},
+     "Download",
      "Maps, notes and meeting points are saved to each phone before you leave the car park."},
     {"Plans that fit the day",
-     {"Clock", "M4 12 a8 8 0 1 0 16 0 a8 8 0 1 0 -16 0 M12 7.5 V12 L15 14"},
+     "Clock",
      "Sunrise, daylight and pace are worked out for you, with a turnaround time you can trust."},
 };
 
@@ -61,8 +64,6 @@ constexpr std::string_view kInitials = "TB";
 constexpr std::string_view kRole = "Walk leader, Northfork Ridge Club";
 constexpr std::string_view kSmallPrint = "\u00A9 2026 Brackwend Studio, an invented company";
 
-constexpr KitIcon kMountain = {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"};
-constexpr KitIcon kMenu = {"Menu", "M4 7 H20 M4 12 H20 M4 17 H20"};
 
 Value number(double v) { return Value::f64_or_null(v); }
 Value empty() { return Value(Object{}); }
@@ -82,7 +83,7 @@ KitDone navigation(TemplateKit& kit, NodeId frame, bool phone) {
   if (auto done = kit_set(kit, *container, Value(Object{{"mainAlign", "spaceBetween"}, {"crossAlign", "center"}})); !done)
     return done;
   if (auto logo = landing_logo(kit, *container); !logo) return fail(std::move(logo.error()));
-  if (phone) return done_or(kit_icon(kit, "frame", *container, kMenu, 0, 0, 24, "Text/Primary"));
+  if (phone) return done_or(kit_icon(kit, "frame", *container, starter_icon("Menu"), 0, 0, 24, "Text/Primary"));
   auto links = kit_stack(kit, "frame", *container, "Links", "horizontal", 36, Value(0), empty());
   if (!links) return fail(std::move(links.error()));
   for (std::string_view link : kLinks) {
@@ -154,7 +155,7 @@ KitDone features(TemplateKit& kit, NodeId frame, bool phone) {
     if (!card) return fail(std::move(card.error()));
     auto tile = kit_tile(kit, *card, 48, 14);
     if (!tile) return fail(std::move(tile.error()));
-    if (auto icon = kit_icon(kit, "frame", *tile, c.icon, 0, 0, 24, "Brand/Primary"); !icon)
+    if (auto icon = kit_icon(kit, "frame", *tile, starter_icon(c.icon), 0, 0, 24, "Brand/Primary"); !icon)
       return fail(std::move(icon.error()));
     auto words = kit_stack(kit, "frame", *card, "Words", "vertical", 8, Value(0), fill_width());
     if (!words) return fail(std::move(words.error()));
@@ -188,7 +189,7 @@ KitResult landing_button(TemplateKit& kit, NodeId parent, std::string_view label
 KitResult landing_logo(TemplateKit& kit, NodeId parent) {
   auto logo = kit_stack(kit, "frame", parent, "Logo", "horizontal", 8, Value(0), Value(Object{{"crossAlign", "center"}}));
   if (!logo) return logo;
-  if (auto icon = kit_icon(kit, "frame", *logo, kMountain, 0, 0, 24, "Brand/Primary"); !icon)
+  if (auto icon = kit_icon(kit, "frame", *logo, starter_icon("Mountain"), 0, 0, 24, "Brand/Primary"); !icon)
     return std::unexpected(std::move(icon.error()));
   if (auto t = kit_text(kit, *logo, kStudio, "Heading/S", "Text/Primary", empty()); !t) return t;
   return logo;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -15,17 +17,13 @@ namespace {
 // ---- the template's tables
 
 // The tab bar's items, the same in both of its variants.
+// Icons are named from the icon set.
 struct TabItem {
   std::string_view label;
-  KitIcon icon;
+  std::string_view icon;
 };
 constexpr TabItem kTabItems[] = {
-    {"Explore", {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"}},
-    {"Saved", {"Bookmark", "M7 4 H17 V20 L12 16 L7 20 Z"}},
-    {"Activity", {"Chart", "M4 20 H20 M7 20 V12 M12 20 V6 M17 20 V10"}},
-    {"Profile",
-     {"User", "M8 8 a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 M4 20 C4 16.5 7.5 14.5 12 14.5 C16.5 14.5 20 16.5 20 20"}},
-};
+    {"Explore", "Mountain"}, {"Saved", "Bookmark"}, {"Activity", "Chart"}, {"Profile", "User"}};
 // The variants' current tabs, in order.
 constexpr std::string_view kCurrentTabs[] = {"Explore", "Profile"};
 
@@ -49,24 +47,10 @@ constexpr Figure kProfileFigures[] = {{"128 km", "This year"}, {"23", "Hikes"}, 
 
 struct MenuRow {
   std::string_view label;
-  KitIcon icon;
+  std::string_view icon;
 };
 constexpr MenuRow kMenu[] = {
-    {"Saved trails", {"Bookmark", "M7 4 H17 V20 L12 16 L7 20 Z"}},
-    {"Offline maps", {"Download", "M12 4 V15 M7 10.5 L12 15.5 L17 10.5 M5 20 H19"}},
-    {"Notifications", {"Bell", "M6 17 V11 C6 7.5 8.5 5 12 5 C15.5 5 18 7.5 18 11 V17 M4 17 H20 M10.5 20 H13.5"}},
-    {"Settings",
-     {"Sliders",
-      "M4 7 H10 M14 7 H20 M10 7 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 0 M4 17 H8 M12 17 H20 M8 17 a2 2 0 1 0 4 0 a2 2 0 1 0 -4 "
-      "0"}},
-};
-
-constexpr KitIcon kChevronRight = {"Chevron right", "M9 6 L15 12 L9 18"};
-constexpr KitIcon kSearch = {"Search", "M5 11 a6 6 0 1 0 12 0 a6 6 0 1 0 -12 0 M15.5 15.5 L20 20"};
-constexpr KitIcon kArrowLeft = {"Arrow left", "M19 12 H5 M11 6 L5 12 L11 18"};
-constexpr KitIcon kPin = {"Pin",
-                          "M12 21 C9 18 5 14 5 10 C5 6 8 3 12 3 C16 3 19 6 19 10 C19 14 15 18 12 21 Z M9.5 10 a2.5 "
-                          "2.5 0 1 0 5 0 a2.5 2.5 0 1 0 -5 0"};
+    {"Saved trails", "Bookmark"}, {"Offline maps", "Download"}, {"Notifications", "Bell"}, {"Settings", "Sliders"}};
 
 // Sample texts: an invented brand and person, no real one.
 constexpr std::string_view kBrandLine = "BRACKWEND TRAILS";
@@ -103,8 +87,7 @@ KitResult mobile_button(TemplateKit& kit, NodeId page) {
   if (!button) return button;
   auto label = kit_text(kit, *button, "Button", "Label/M", "Text/On brand", empty());
   if (!label) return label;
-  const NodeId bound[] = {*label};
-  if (auto done = kit_component_property(kit, *button, "Label", "Button", bound); !done)
+  if (auto done = kit_component_property(kit, *button, "Label", "Button", *label); !done)
     return std::unexpected(std::move(done.error()));
   return button;
 }
@@ -127,12 +110,10 @@ KitResult mobile_trail_card(TemplateKit& kit, NodeId page) {
   if (!name) return name;
   auto details = kit_text(kit, *words, "Distance \u00B7 Difficulty", "Body/S", "Text/Secondary", empty());
   if (!details) return details;
-  if (auto icon = kit_icon_frame(kit, *card, kChevronRight, 20, "Text/Secondary"); !icon) return icon;
-  const NodeId name_layer[] = {*name};
-  if (auto done = kit_component_property(kit, *card, "Name", "Trail name", name_layer); !done)
+  if (auto icon = kit_icon_frame(kit, *card, starter_icon("Chevron right"), 20, "Text/Secondary"); !icon) return icon;
+  if (auto done = kit_component_property(kit, *card, "Name", "Trail name", *name); !done)
     return std::unexpected(std::move(done.error()));
-  const NodeId details_layer[] = {*details};
-  if (auto done = kit_component_property(kit, *card, "Details", "Distance \u00B7 Difficulty", details_layer); !done)
+  if (auto done = kit_component_property(kit, *card, "Details", "Distance \u00B7 Difficulty", *details); !done)
     return std::unexpected(std::move(done.error()));
   return card;
 }
@@ -155,7 +136,7 @@ KitResult mobile_tab_bar(TemplateKit& kit, NodeId page) {
       auto tab = kit_stack(kit, "frame", *variant, item.label, "vertical", 4, Value(0),
                            Value(Object{{"sizingH", "fill"}, {"crossAlign", "center"}}));
       if (!tab) return tab;
-      if (auto icon = kit_icon(kit, "frame", *tab, item.icon, 0, 0, 24, colour); !icon)
+      if (auto icon = kit_icon(kit, "frame", *tab, starter_icon(item.icon), 0, 0, 24, colour); !icon)
         return std::unexpected(std::move(icon.error()));
       if (auto label = kit_text(kit, *tab, item.label, "Label/S", colour, empty()); !label) return label;
     }
@@ -243,7 +224,7 @@ MobileResult mobile_explore(TemplateKit& kit, NodeId page, NodeId trail_card, No
                                        {"sizingH", "fill"},
                                        {"crossAlign", "center"}}));
   if (!search) return failed(std::move(search.error()));
-  if (auto i = kit_icon_frame(kit, *search, kSearch, 20, "Text/Secondary"); !i) return failed(std::move(i.error()));
+  if (auto i = kit_icon_frame(kit, *search, starter_icon("Search"), 20, "Text/Secondary"); !i) return failed(std::move(i.error()));
   if (auto t = kit_text(kit, *search, "Search trails and places", "Body/M", "Text/Secondary", empty()); !t)
     return failed(std::move(t.error()));
   auto filters = kit_stack(kit, "frame", *content, "Filters", "horizontal", 8, Value(0), empty());
@@ -290,7 +271,7 @@ MobileResult mobile_trail(TemplateKit& kit, NodeId page, NodeId button) {
                                        {"y", Value(52)}}));
       !done)
     return failed(std::move(done.error()));
-  if (auto i = kit_icon_frame(kit, *back, kArrowLeft, 20, "Text/Primary"); !i) return failed(std::move(i.error()));
+  if (auto i = kit_icon_frame(kit, *back, starter_icon("Arrow left"), 20, "Text/Primary"); !i) return failed(std::move(i.error()));
   auto content = mobile_content(kit, *screen, 20, 24);
   if (!content) return failed(std::move(content.error()));
   if (auto done = kit_set(kit, *content, Value(Object{{"mainAlign", "spaceBetween"}})); !done)
@@ -303,7 +284,7 @@ MobileResult mobile_trail(TemplateKit& kit, NodeId page, NodeId button) {
     return failed(std::move(t.error()));
   auto place = kit_stack(kit, "frame", *heading, "Place", "horizontal", 6, Value(0), Value(Object{{"crossAlign", "center"}}));
   if (!place) return failed(std::move(place.error()));
-  if (auto i = kit_icon_frame(kit, *place, kPin, 16, "Text/Secondary"); !i) return failed(std::move(i.error()));
+  if (auto i = kit_icon_frame(kit, *place, starter_icon("Pin"), 16, "Text/Secondary"); !i) return failed(std::move(i.error()));
   if (auto t = kit_text(kit, *place, "Northfork Valley", "Body/M", "Text/Secondary", empty()); !t)
     return failed(std::move(t.error()));
   auto figures = kit_stack(kit, "frame", *about, "Figures", "horizontal", 10, Value(0), fill_width());
@@ -343,10 +324,10 @@ MobileResult mobile_profile(TemplateKit& kit, NodeId page, NodeId tab_bar) {
     auto line = kit_stack(kit, "frame", *menu, row.label, "horizontal", 12, sides(14, 0, 14, 0),
                           Value(Object{{"sizingH", "fill"}, {"crossAlign", "center"}}));
     if (!line) return failed(std::move(line.error()));
-    if (auto i = kit_icon_frame(kit, *line, row.icon, 20, "Brand/Primary"); !i) return failed(std::move(i.error()));
+    if (auto i = kit_icon_frame(kit, *line, starter_icon(row.icon), 20, "Brand/Primary"); !i) return failed(std::move(i.error()));
     if (auto t = kit_text(kit, *line, row.label, "Body/M", "Text/Primary", fill_width()); !t)
       return failed(std::move(t.error()));
-    if (auto i = kit_icon_frame(kit, *line, kChevronRight, 16, "Text/Secondary"); !i)
+    if (auto i = kit_icon_frame(kit, *line, starter_icon("Chevron right"), 16, "Text/Secondary"); !i)
       return failed(std::move(i.error()));
   }
   auto tabs = kit_instance(kit, tab_bar, *screen, Value(Object{{"Current", "Profile"}}), fill_width());

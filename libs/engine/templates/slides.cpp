@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -32,7 +34,6 @@ constexpr ChartValue kWalksPerWeek[] = {
 constexpr std::string_view kStudioLine = "Brackwend Studio \u00B7 Season review 2026";
 constexpr std::string_view kContactLine = "Questions and routes to routes@brackwend.studio";
 
-constexpr KitIcon kMountain = {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"};
 constexpr std::string_view kDarkSlide = "#174F41";
 constexpr double kColumnStep = 2080;
 constexpr double kRowStep = 1240;
@@ -65,13 +66,12 @@ KitResult slides_footer(TemplateKit& kit, NodeId page) {
   if (!footer) return footer;
   auto logo = kit_stack(kit, "frame", *footer, "Logo", "horizontal", 12, Value(0), Value(Object{{"crossAlign", "center"}}));
   if (!logo) return logo;
-  if (auto icon = kit_icon(kit, "frame", *logo, kMountain, 0, 0, 32, "Brand/Primary"); !icon)
+  if (auto icon = kit_icon(kit, "frame", *logo, starter_icon("Mountain"), 0, 0, 32, "Brand/Primary"); !icon)
     return std::unexpected(std::move(icon.error()));
   if (auto t = kit_text(kit, *logo, kStudioLine, "Slide/Label", "Text/Secondary", empty()); !t) return t;
   auto number_text = kit_text(kit, *footer, "1", "Slide/Label", "Text/Secondary", empty());
   if (!number_text) return number_text;
-  const NodeId bound[] = {*number_text};
-  if (auto done = kit_component_property(kit, *footer, "Page", "1", bound); !done)
+  if (auto done = kit_component_property(kit, *footer, "Page", "1", *number_text); !done)
     return std::unexpected(std::move(done.error()));
   return footer;
 }
@@ -189,7 +189,7 @@ KitDone slides_closing(TemplateKit& kit, NodeId page) {
   auto content = slides_frame(kit, page, "5 Closing", 4, true, std::nullopt);
   if (!content) return fail(std::move(content.error()));
   if (auto done = kit_set(kit, *content, Value(Object{{"gap", Value(24)}})); !done) return done;
-  if (auto icon = kit_icon(kit, "frame", *content, kMountain, 0, 0, 96, "Brand/Accent"); !icon)
+  if (auto icon = kit_icon(kit, "frame", *content, starter_icon("Mountain"), 0, 0, 96, "Brand/Accent"); !icon)
     return fail(std::move(icon.error()));
   if (auto t = kit_text(kit, *content, "Thank you", "Slide/Title", "Text/On brand", empty()); !t)
     return fail(std::move(t.error()));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -29,7 +31,6 @@ constexpr std::string_view kBody = "Guided morning walks on the high paths, from
 constexpr std::string_view kAction = "Save your place";
 constexpr std::string_view kAddress = "brackwend.app/walks";
 
-constexpr KitIcon kMountain = {"Mountain", "M3 19 L9 7 L13 14 L16 10 L21 19 Z"};
 constexpr std::string_view kPostFill = "#174F41";
 constexpr std::string_view kMutedOnBrand = "#CFE6DE";
 
@@ -68,7 +69,7 @@ KitResult social_post(TemplateKit& kit, NodeId page, const SocialPostSize& s) {
   auto logo = kit_stack(kit, "frame", *words, "Logo", "horizontal", u * 0.3, Value(0),
                         Value(Object{{"crossAlign", "center"}}));
   if (!logo) return logo;
-  if (auto icon = kit_icon(kit, "frame", *logo, kMountain, 0, 0, std::round(u * 0.9), "Brand/Accent"); !icon)
+  if (auto icon = kit_icon(kit, "frame", *logo, starter_icon("Mountain"), 0, 0, std::round(u * 0.9), "Brand/Accent"); !icon)
     return std::unexpected(std::move(icon.error()));
   if (auto t = kit_text_with_font(kit, *logo, kBrand, {u * 0.62, u * 0.9}, "Semi Bold", "Text/On brand", empty()); !t)
     return t;

@@ -119,12 +119,7 @@ TEST_F(SocialPosts, TheSquaresSizesAreMultiplesOfItsUnit) {
 
 // The styles exist for the file, but the texts carry literal fonts.
 TEST_F(SocialPosts, TheStarterStylesExistAndTheTextsCarryLiteralFonts) {
-  std::vector<std::string> names;
-  for (const doc::Style& s : t.doc().styles) names.push_back(s.name);
-  std::vector<std::string> expected;
-  for (const KitPaintStyle& s : starter_palette()) expected.emplace_back(s.name);
-  for (const KitTextStyle& s : starter_type_scale()) expected.emplace_back(s.name);
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(t.style_names(), testing::starter_theme_names());
   std::size_t texts = 0;
   for (const NodeId id : t.of_type(doc::NodeType::Text)) {
     ++texts;

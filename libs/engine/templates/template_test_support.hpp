@@ -14,6 +14,7 @@
 #include "base/json/value.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "doc/tree/node.hpp"
+#include "doc/variables/style.hpp"
 #include "doc/tree/normalize.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
@@ -109,6 +110,11 @@ struct BuiltTemplate {
     return out;
   }
 
+  std::vector<std::string> style_names() const {
+    std::vector<std::string> out;
+    for (const doc::Style& s : doc().styles) out.push_back(s.name);
+    return out;
+  }
   std::vector<NodeId> of_type(doc::NodeType type) const {
     std::vector<NodeId> out;
     for (const auto& [id, record] : doc().nodes())
@@ -122,6 +128,14 @@ struct BuiltTemplate {
     return false;
   }
 };
+
+// The starter theme's style names: the palette, then the type scale.
+inline std::vector<std::string> starter_theme_names() {
+  std::vector<std::string> out;
+  for (const KitPaintStyle& s : starter_palette()) out.emplace_back(s.name);
+  for (const KitTextStyle& s : starter_type_scale()) out.emplace_back(s.name);
+  return out;
+}
 
 // The shipped command table with the command left out, or with its
 // handler replaced.

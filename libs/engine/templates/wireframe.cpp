@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/templates/icon_set.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
@@ -46,7 +48,6 @@ constexpr WireButtonKind kButtonKinds[] = {
 // The Image's two diagonals, corner to corner of its 240 × 160 box.
 constexpr std::string_view kCross[] = {"M0 0 L240 160", "M240 0 L0 160"};
 
-constexpr KitIcon kChevronRight = {"Chevron right", "M9 6 L15 12 L9 18"};
 
 constexpr std::string_view kListTitles[] = {"First item", "Second item", "Third item"};
 constexpr std::string_view kCardTitles[] = {"First card", "Second card", "Third card", "Fourth card"};
@@ -127,11 +128,9 @@ KitResult wire_input(TemplateKit& kit, NodeId page) {
   if (!field) return field;
   auto placeholder = kit_text(kit, *field, "Placeholder", "Body/M", "Wire/Mid", empty());
   if (!placeholder) return placeholder;
-  const NodeId label_layer[] = {*label};
-  if (auto done = kit_component_property(kit, *input, "Label", "Label", label_layer); !done)
+  if (auto done = kit_component_property(kit, *input, "Label", "Label", *label); !done)
     return std::unexpected(std::move(done.error()));
-  const NodeId placeholder_layer[] = {*placeholder};
-  if (auto done = kit_component_property(kit, *input, "Placeholder", "Placeholder", placeholder_layer); !done)
+  if (auto done = kit_component_property(kit, *input, "Placeholder", "Placeholder", *placeholder); !done)
     return std::unexpected(std::move(done.error()));
   return input;
 }
@@ -193,9 +192,8 @@ KitResult wire_list_item(TemplateKit& kit, NodeId page, NodeId avatar) {
   auto title = kit_text(kit, *words, "List item", "Label/M", "Wire/Ink", empty());
   if (!title) return title;
   if (auto line = wire_line(kit, *words, Value(Object{{"width", Value(160)}})); !line) return line;
-  if (auto icon = kit_icon_frame(kit, *item, kChevronRight, 20, "Wire/Mid"); !icon) return icon;
-  const NodeId title_layer[] = {*title};
-  if (auto done = kit_component_property(kit, *item, "Title", "List item", title_layer); !done)
+  if (auto icon = kit_icon_frame(kit, *item, starter_icon("Chevron right"), 20, "Wire/Mid"); !icon) return icon;
+  if (auto done = kit_component_property(kit, *item, "Title", "List item", *title); !done)
     return std::unexpected(std::move(done.error()));
   return item;
 }
@@ -216,8 +214,7 @@ KitResult wire_card(TemplateKit& kit, NodeId page, NodeId image, NodeId paragrap
   if (auto p = kit_instance(kit, paragraph, *card, empty(), wire_fill_width_props()); !p) return p;
   if (auto b = kit_instance(kit, button, *card, Value(Object{{"Kind", "Secondary"}, {"Label", "Action"}}), empty()); !b)
     return b;
-  const NodeId title_layer[] = {*title};
-  if (auto done = kit_component_property(kit, *card, "Title", "Card title", title_layer); !done)
+  if (auto done = kit_component_property(kit, *card, "Title", "Card title", *title); !done)
     return std::unexpected(std::move(done.error()));
   return card;
 }
