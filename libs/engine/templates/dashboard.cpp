@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -13,6 +14,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -81,9 +83,6 @@ constexpr std::string_view kUnfavourableFill = "#FBE9E4";
 constexpr std::string_view kUnfavourableText = "#B4472E";
 constexpr std::string_view kLastYearColour = "#6FB09B";
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
 
 // One decimal, the nearest to the double's exact value.
 void append_one_decimal(std::string& out, double v) {

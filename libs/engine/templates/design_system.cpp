@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/templates/kit_values_p.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 // ---- the template's tables, in the order the build uses them
 
@@ -85,11 +88,7 @@ constexpr std::string_view kLine = "#D8DFDC";
 constexpr std::string_view kGreen = "#1F6F5C";
 constexpr std::string_view kRaised = "#F5F7F6";
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
-Value fill_width() { return Value(Object{{"sizingH", "fill"}}); }
 
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
 
 // One binding of one field.
 KitDone bind_one(TemplateKit& kit, NodeId layer, std::string_view field, std::string_view variable) {

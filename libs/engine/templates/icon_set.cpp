@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "engine/templates/kit_values_p.hpp"
+
 namespace sketvane::engine {
 
 namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -46,7 +49,6 @@ constexpr KitIcon kIcons[] = {
 
 constexpr KitPaintStyle kIconStroke[] = {{"Icon/Stroke", "#14201C"}};
 
-Value empty() { return Value(Object{}); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -10,6 +11,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -65,15 +67,6 @@ constexpr std::string_view kRole = "Walk leader, Northfork Ridge Club";
 constexpr std::string_view kSmallPrint = "\u00A9 2026 Brackwend Studio, an invented company";
 
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
-Value fill_width() { return Value(Object{{"sizingH", "fill"}}); }
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
-template <class T>
-KitDone done_or(const std::expected<T, CommandError>& made) {
-  if (!made) return fail(made.error());
-  return {};
-}
 
 KitDone navigation(TemplateKit& kit, NodeId frame, bool phone) {
   auto container = landing_section(kit, frame, "Navigation", phone, "horizontal", {20, 20, 24},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -11,6 +12,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -60,13 +62,9 @@ constexpr std::string_view kAbout =
     "A shaded loop through old cedars that opens onto the ridge at the halfway point. Bring water: the spring near "
     "the trailhead dries up in late summer.";
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
-Value fill_width() { return Value(Object{{"sizingH", "fill"}}); }
 Value sides(double top, double right, double bottom, double left) {
   return Value(Array{number(top), number(right), number(bottom), number(left)});
 }
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
 MobileResult failed(CommandError error) { return std::unexpected(std::move(error)); }
 
 KitDone title_blocks(TemplateKit& kit, NodeId parent, std::span<const Figure> figures) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -12,6 +13,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -38,15 +40,8 @@ constexpr std::string_view kDarkSlide = "#174F41";
 constexpr double kColumnStep = 2080;
 constexpr double kRowStep = 1240;
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
 Value sides(int top, int right, int bottom, int left) {
   return Value(Array{Value(top), Value(right), Value(bottom), Value(left)});
-}
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
-KitDone done_or(const KitResult& made) {
-  if (!made) return fail(made.error());
-  return {};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -12,6 +13,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -34,10 +36,7 @@ constexpr std::string_view kAddress = "brackwend.app/walks";
 constexpr std::string_view kPostFill = "#174F41";
 constexpr std::string_view kMutedOnBrand = "#CFE6DE";
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
 
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
 
 std::string post_name(const SocialPostSize& s) {
   return std::string(s.name) + " \u00B7 " + kit_number_text(s.width) + " \u00D7 " + kit_number_text(s.height);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/templates/icon_set.hpp"
+#include "engine/templates/kit_values_p.hpp"
 
 namespace sketvane::engine {
 
@@ -12,6 +13,7 @@ namespace json = base::json;
 using json::Array;
 using json::Object;
 using json::Value;
+using namespace kit_values;
 
 namespace {
 
@@ -58,14 +60,11 @@ const WirePlace& place(std::string_view component) {
   return kPlaces[0];
 }
 
-Value number(double v) { return Value::f64_or_null(v); }
-Value empty() { return Value(Object{}); }
 Value padding4(double top, double right, double bottom, double left) {
   return Value(Array{number(top), number(right), number(bottom), number(left)});
 }
 Value scale_constraints() { return Value(Object{{"horizontal", "scale"}, {"vertical", "scale"}}); }
 
-KitDone fail(CommandError error) { return std::unexpected(std::move(error)); }
 
 KitResult component_stack(TemplateKit& kit, NodeId page, std::string_view name, std::string_view direction,
                           double gap, const Value& padding, const Value& extra) {
