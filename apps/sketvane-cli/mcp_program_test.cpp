@@ -327,6 +327,41 @@ TEST_F(McpAgentTest, LayerAndPropertyToolsBuildAScreen) {
   EXPECT_NE(saved.find("\"topLevel\": 2"), std::string::npos) << saved;
 }
 
+// An agent opens every starter of the catalogue in turn: each opens as a
+// new document named as the catalogue lists it, and its screenshot is a
+// valid picture of its first page.
+TEST_F(McpAgentTest, EveryTemplateOpensAndItsFirstPageScreenshots) {
+  const std::vector<std::string> ids = {"mobile-app",    "landing-page",  "dashboard", "design-system",
+                                        "wireframe-kit", "social-posts", "slides",    "icon-set"};
+  std::vector<Call> calls = {{"run_command", R"({"command":"template.list","params":{}})"}};
+  for (const std::string& id : ids) {
+    calls.push_back({"run_command", R"({"command":"file.newFromTemplate","params":{"template":")" + id + R"("}})"});
+    calls.push_back({"inspect_document", R"({"depth":0})"});
+    calls.push_back({"screenshot", R"({"maxSize":256})"});
+  }
+  const auto r = tools(calls);
+  ASSERT_FALSE(is_error(r[0])) << text(r[0]);
+  const json::Value listed = value(r[0]);
+  ASSERT_EQ(listed.as_array().size(), ids.size()) << text(r[0]);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    const json::Value& entry = listed.as_array()[i];
+    EXPECT_EQ(entry.find("id")->as_string(), ids[i]);
+    const json::Value& opened = r[1 + 3 * i];
+    ASSERT_FALSE(is_error(opened)) << text(opened);
+    const json::Value document = value(r[2 + 3 * i]);
+    EXPECT_EQ(document.find("name")->as_string(), entry.find("name")->as_string());
+    const json::Value& shot = r[3 + 3 * i];
+    ASSERT_FALSE(is_error(shot)) << text(shot);
+    EXPECT_EQ(value(shot).find("source")->as_string(), "page") << text(shot);
+    auto png = base::base64_decode(shot.find("content")->as_array()[0].find("data")->as_string());
+    ASSERT_TRUE(png.has_value());
+    const std::string file = "template-" + ids[i] + ".png";
+    std::ofstream(path(file), std::ios::binary) << std::string(png->begin(), png->end());
+    EXPECT_EQ(check_with("pngcheck " + file), 0);
+  }
+}
+
 // Exports and screenshots decode to files that outside tools accept.
 TEST_F(McpAgentTest, ExportsAndScreenshotsAreValidFiles) {
   const auto r = tools({
