@@ -11,6 +11,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/default_action.hpp"
+#include "ui/prototype/proto_actions.hpp"
 #include "ui/prototype/proto_animation.hpp"
 #include "ui/prototype/proto_editor.hpp"
 #include "ui/prototype/proto_labels.hpp"
@@ -94,19 +95,13 @@ void flow_start_section(EditorApp& app, const doc::Document& document, std::opti
 
 // ---- the interaction editor window
 
-void interaction_editor_body(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
-                             const doc::Interaction& interaction) {
+void interaction_editor_body(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page,
+                             const InteractionEditorTarget& target, const doc::Interaction& interaction) {
   trigger_editor(app, target.layer, target.interaction, interaction);
   separator();
-  // The action editors are not in this build: the actions show what they
-  // do, read only.
   list_row(tr(actions_heading(interaction)), std::nullopt);
-  const UiTokens tokens = ui_tokens(memory());
-  for (const doc::Action& action : interaction.actions) {
-    const Rect row = take_row(24.0f);
-    text_left_centre(ImGui::GetWindowDrawList(), KitFont{ImGui::GetFont(), 11.0f}, row.min_x + 16.0f,
-                     (row.min_y + row.max_y) / 2, tokens.text, action_summary(document, action));
-  }
+  const ActionScope scope{&document, page, target.layer, target.interaction};
+  action_list(app, scope, interaction.actions, {});
   if (interaction_animates(interaction)) {
     separator();
     animation_section(app, target.layer, target.interaction, interaction);
@@ -115,7 +110,8 @@ void interaction_editor_body(EditorApp& app, const doc::Document& document, cons
 }
 
 // The window's contents; true when its close control was pressed.
-bool interaction_window_contents(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
+bool interaction_window_contents(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page,
+                                 const InteractionEditorTarget& target,
                                  const doc::Interaction& interaction, float bottom_limit, float window_top) {
   const UiTokens tokens = ui_tokens(memory());
   const Rect header = take_row(40.0f);
@@ -140,13 +136,14 @@ bool interaction_window_contents(EditorApp& app, const doc::Document& document, 
   const float content = mem.get<float>(measured).value_or(200.0f);
   const float height = std::min(content, interaction_editor_scroll_height(bottom_limit, window_top));
   ImGui::BeginChild("proto_editor_scroll", {kEditorWidth, height}, false);
-  interaction_editor_body(app, document, target, interaction);
+  interaction_editor_body(app, document, page, target, interaction);
   mem.store(measured, ImGui::GetCursorPosY());
   ImGui::EndChild();
   return response.clicked || (response.hovered && completed_primary_click());
 }
 
-void interaction_editor_area(EditorApp& app, const doc::Document& document, const InteractionEditorTarget& target,
+void interaction_editor_area(EditorApp& app, const doc::Document& document, std::optional<doc::NodeId> page,
+                             const InteractionEditorTarget& target,
                              const doc::Interaction& interaction, std::optional<float> row_top, const Rect& panel_clip) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const float screen_top = viewport->Pos.y, screen_bottom = viewport->Pos.y + viewport->Size.y;
@@ -172,7 +169,7 @@ void interaction_editor_area(EditorApp& app, const doc::Document& document, cons
     const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     shadow->AddRectFilled({at.x, at.y + 4.0f}, {at.x + size.x, at.y + size.y + 4.0f}, tokens.shadow, 8.0f);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    close = interaction_window_contents(app, document, target, interaction, screen_bottom, top);
+    close = interaction_window_contents(app, document, page, target, interaction, screen_bottom, top);
   }
   ImGui::End();
   ImGui::PopStyleColor(2);
@@ -290,7 +287,7 @@ void interactions_section(EditorApp& app, const doc::Document& document, std::op
     if (removed) return;
   }
   if (!target || target->layer != layer) return;
-  interaction_editor_area(app, document, *target, interactions[target->interaction], open_row_top, panel_clip);
+  interaction_editor_area(app, document, page, *target, interactions[target->interaction], open_row_top, panel_clip);
 }
 
 // ---- scroll behaviour
