@@ -1,0 +1,135 @@
+// The interaction editor's action list in the real editor, with real input
+// at the places the accessibility tree gives: on a page with frames A and
+// B and a rectangle R in A whose interaction navigates to B, the action's
+// kind becomes "Open overlay" (to B, centred, closing on an outside click),
+// its position "Manual" and 40 is typed into Y; "Set variable" and "Back"
+// are added from "Add action" and open at once; "Back" is dragged by its
+// grip to the top with its editor still open; one undo takes back exactly
+// the move. A kind the document has nothing for shows its hint and sends
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class PrototypeActionsWindowTest : public RealInputWindowTest {
+ protected:
+  void an_open_interaction(bool with_count = false) {
+    new_file();
+    if (with_count) {
+      exec("variable.createCollection", R"({"name":"State"})");
+      exec("variable.create", R"({"collection":"State","name":"count","type":"number","value":0})");
+    }
+    a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
+    b_ = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
+    r_ = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a_);
+    exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + "}");
+    exec("view.zoomFit");
+    select({r_});
+    editor_->result("ui.set", R"({"rightTab":"prototype"})");
+    editor_->result("ui.set", R"({"protoEditor":[)" + r_ + ",0]}");
+    (void)wait_for("button", "Close");
+    rest_hand();
+  }
+  void rest_hand() { hand().move({640, 700}); }
+
+  json::Value actions() { return member(prop(r_, "interactions").as_array()[0], "actions"); }
+  std::size_t action_count() { return actions().as_array().size(); }
+  std::string action(std::size_t i, std::string_view key) {
+    const json::Value list = actions();
+    if (i >= list.as_array().size()) return "";
+    return json::to_string(member(list.as_array()[i], key));
+  }
+  std::string kind_shown() { return json::to_string(member(wait_steady("comboBox", "Action").node, "value")); }
+
+  void choose(std::string_view combo, std::string_view entry) {
+    rest_hand();
+    hand().click(wait_steady("comboBox", combo).centre());
+    hand().click(wait_steady("menuItem", entry).centre());
+  }
+  void add_action(std::string_view kind) {
+    rest_hand();
+    hand().click(wait_steady("button", "Add action").centre());
+    hand().click(wait_steady("menuItem", kind).centre());
+  }
+
+  std::string a_, b_, r_;
+};
+
+TEST_F(PrototypeActionsWindowTest, KindOverlayOffsetAddingAndDraggingActions) {
+  an_open_interaction(true);
+
+  // One action: always open, its kind a drop-down without chevron or "More".
+  EXPECT_EQ(kind_shown(), R"("Navigate to")");
+  EXPECT_FALSE(find("button", "More").has_value());
+  EXPECT_FALSE(find("button", "Close", 1).has_value()) << "no chevron beside the editor's own Close";
+
+  // "Open overlay" keeps B, centred, closing on an outside click.
+  choose("Action", "Open overlay");
+  ASSERT_TRUE(wait_until([&] { return action(0, "type") == R"("openOverlay")"; }));
+  EXPECT_EQ(action(0, "dest"), b_);
+  EXPECT_EQ(action(0, "position"), R"("center")");
+  EXPECT_EQ(action(0, "close_on_outside"), "true");
+
+  // "Manual" shows the offset fields, "Auto" until one is typed; 40 into Y.
+  choose("Overlay position", "Manual");
+  ASSERT_TRUE(wait_until([&] { return action(0, "position") == R"("manual")"; }));
+  const Widget y = wait_steady("button", "Y");
+  rest_hand();
+  hand().click(y.centre());
+  hand().key("a", {.ctrl = true});
+  hand().type("40");
+  hand().key("Return");
+  ASSERT_TRUE(wait_until([&] { return action(0, "offset") == "[0.0,40.0]"; })) << action(0, "offset");
+  EXPECT_EQ(action(0, "position"), R"("manual")") << "the other fields stay";
+
+  // "Set variable" is added after it, of the document's variable, and open.
+  add_action("Set variable");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
+  EXPECT_EQ(action(1, "type"), R"("setVariable")");
+  ASSERT_TRUE(wait_until([&] { return find("comboBox", "Overlay position") == std::nullopt; }))
+      << "the first action closes as the new one opens";
+
+  // "Back" added third, then dragged by its grip to the top, still open.
+  add_action("Back");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 3 && action(2, "type") == R"("back")"; }));
+  ASSERT_TRUE(wait_until([&] { return kind_shown() == R"("Back")"; }));
+  const std::uint64_t before = undo_depth();
+  const Widget chevron = wait_steady("button", "Close", 1);
+  const Widget first = wait_steady("button", "Open overlay B");
+  rest_hand();
+  hand().drag({chevron.bounds[0] - 8, chevron.centre()[1]}, {chevron.bounds[0] - 8, first.bounds[1] + 2});
+  ASSERT_TRUE(wait_until([&] { return action(0, "type") == R"("back")"; }));
+  EXPECT_EQ(action(1, "type"), R"("openOverlay")");
+  EXPECT_EQ(action(2, "type"), R"("setVariable")");
+  ASSERT_TRUE(wait_until([&] { return kind_shown() == R"("Back")"; })) << "the dragged action stays open";
+  EXPECT_TRUE(find("button", "Open overlay B").has_value());
+  EXPECT_EQ(undo_depth(), before + 1);
+
+  // One undo takes back the move alone.
+  exec("edit.undo");
+  ASSERT_TRUE(wait_until([&] { return action(2, "type") == R"("back")"; }));
+  EXPECT_EQ(action(0, "type"), R"("openOverlay")");
+  EXPECT_EQ(action(0, "offset"), "[0.0,40.0]");
+}
+
+TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothing) {
+  an_open_interaction();
+  exec("variable.createCollection", R"({"name":"Empty"})");
+  const std::uint64_t before = undo_depth();
+  choose("Action", "Change to");
+  expect_notice("Change to needs a layer inside a variant");
+  EXPECT_EQ(action(0, "type"), R"("navigate")");
+  EXPECT_EQ(undo_depth(), before);
+}
+
+}  // namespace
+}  // namespace sketvane::app
