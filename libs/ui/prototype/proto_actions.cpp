@@ -17,6 +17,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/prototype/default_action.hpp"
+#include "ui/prototype/proto_conditions.hpp"
 #include "ui/prototype/proto_labels.hpp"
 #include "ui/prototype/proto_writers.hpp"
 #include "ui/right/field_edit.hpp"
@@ -51,20 +52,9 @@ constexpr std::string_view kKindLabels[] = {"Navigate to",  "Back",      "Scroll
                                             "Swap overlay", "Close overlay", "Open link", "Change to",
                                             "Set variable", "Set variable mode", "Conditional"};
 
-// The key that keeps one action's widgets apart from every other's.
-std::string address_text(const ProtoAddress& address) {
-  return fmt::format("{}/{}/{}", address.layer, address.interaction, fmt::join(address.path, ","));
-}
-
 WidgetId address_id(std::string_view text, const ProtoAddress& address) {
-  return widget_id(text, address_text(address));
+  return widget_id(text, action_address_key(address));
 }
-
-bool completed_primary_click() {
-  return ImGui::IsMouseReleased(ImGuiMouseButton_Left) && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
-}
-
-bool pressed(const ItemResponse& response) { return response.clicked || (response.hovered && completed_primary_click()); }
 
 Rect take_row(float height) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -87,7 +77,7 @@ void layer_picker(EditorApp& app, const doc::Document& document, std::string_vie
                   std::optional<doc::NodeId> current, std::span<const doc::NodeId> candidates,
                   const ProtoAddress& address, const doc::Action& action, DestinationKind kind) {
   const std::string shown = current ? layer_name_or_missing(document, *current) : std::string(tr("None"));
-  dropdown_row(32.0f, fmt::format("proto_target/{}", address_text(address)), tr(english_label), shown,
+  dropdown_row(32.0f, fmt::format("proto_target/{}", action_address_key(address)), tr(english_label), shown,
                [&] { destination_menu(candidates, document, current, address, action, kind, app); });
 }
 
@@ -130,7 +120,7 @@ void mode_dropdown(EditorApp& app, const ProtoAddress& address, const A::SetVari
     if (it != collection->modes.end()) mode = &*it;
   }
   const std::string_view shown = mode ? std::string_view(mode->name) : tr("Choose mode");
-  dropdown_row(32.0f, fmt::format("proto_mode/{}", address_text(address)), tr("Mode"), shown,
+  dropdown_row(32.0f, fmt::format("proto_mode/{}", action_address_key(address)), tr("Mode"), shown,
                [&] { variable_mode_menu(app, address, action, collection); });
 }
 
@@ -142,7 +132,7 @@ void overlay_rows(EditorApp& app, const doc::Document& document, std::span<const
   std::string_view position = "Center";
   for (const auto& [label, value] : kOverlayPositionEntries)
     if (value == overlay.position) position = label;
-  dropdown_row(32.0f, fmt::format("proto_ov_pos/{}", address_text(address)), tr("Overlay position"), tr(position),
+  dropdown_row(32.0f, fmt::format("proto_ov_pos/{}", action_address_key(address)), tr("Overlay position"), tr(position),
                [&] { overlay_position_list(app, address, overlay); });
   if (overlay.position == doc::OverlayPosition::Manual) {
     offset_fields(
@@ -221,7 +211,7 @@ void more_menu(EditorApp& app, const RowInput& in) {
 
 void action_row(EditorApp& app, const ActionScope& scope, const RowInput& in, const doc::Action& action) {
   const UiTokens tokens = ui_tokens(memory());
-  const std::string key = address_text(in.address);
+  const std::string key = action_address_key(in.address);
   right::PropertyRow row(32.0f, 4.0f);
   const float inner = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
   float middle = inner;
@@ -237,7 +227,7 @@ void action_row(EditorApp& app, const ActionScope& scope, const RowInput& in, co
     const float cy = (chevron.min_y + chevron.max_y) / 2;
     paint_icon(ImGui::GetWindowDrawList(), {chevron.min_x, cy - 6.0f, chevron.max_x, cy + 6.0f},
                in.open ? Icon::Chevron : Icon::ChevronRight, tokens.icon, ImGui::GetIO().DisplayFramebufferScale.x);
-    if (pressed(response)) {
+    if (item_pressed(response)) {
       set_open_action(memory(), in.address.layer, in.address.interaction,
                       in.open ? enclosing_path(in.address.path) : in.address.path);
     }
@@ -269,7 +259,7 @@ void action_row(EditorApp& app, const ActionScope& scope, const RowInput& in, co
     const Galley line = elided_label(cut, LabelFont{11.0f, false}, std::max(middle - 12.0f, 1.0f), tokens.text);
     paint_galley(dl, strip.min_x + 6.0f, (strip.min_y + strip.max_y) / 2 - line.height / 2, line);
     if (response.hovered && cut != summary) show_tooltip(summary);
-    if (pressed(response)) set_open_action(memory(), in.address.layer, in.address.interaction, in.address.path);
+    if (item_pressed(response)) set_open_action(memory(), in.address.layer, in.address.interaction, in.address.path);
   }
   if (in.single) return;
   row.next(24.0f);
@@ -279,46 +269,29 @@ void action_row(EditorApp& app, const ActionScope& scope, const RowInput& in, co
   (void)show_popup(popup, [&] { more_menu(app, in); });
 }
 
-void action_body(EditorApp& app, const ActionScope& scope, const ProtoAddress& address, const doc::Action& action);
-
-void conditional_body(EditorApp& app, const ActionScope& scope, const ProtoAddress& address,
-                      const A::Conditional& conditional) {
-  const UiTokens tokens = ui_tokens(memory());
-  for (std::size_t b = 0; b < conditional.blocks.size(); ++b) {
-    const doc::ConditionalBlock& block = conditional.blocks[b];
-    const std::string_view label = !block.condition ? "Else" : b == 0 ? "If" : "Else if";
-    // The condition's editors are not in this build: it shows as its text.
-    const std::string condition_text = block.condition ? doc::display(*block.condition, scope.document->variables) : "";
-    list_row(tr(label), block.condition ? std::optional<std::string_view>(condition_text) : std::nullopt);
-    std::vector<std::size_t> path = address.path;
-    path.push_back(b);
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    ImGui::Indent(12.0f);
-    action_list(app, scope, block.actions, path);
-    ImGui::Unindent(12.0f);
-    const float bottom = ImGui::GetCursorScreenPos().y;
-    ImGui::GetWindowDrawList()->AddLine({start.x + 18.0f, start.y + 2.0f}, {start.x + 18.0f, bottom - 4.0f},
-                                        tokens.border, 1.0f);
-  }
-}
-
 void action_body(EditorApp& app, const ActionScope& scope, const ProtoAddress& address, const doc::Action& action) {
   if (const auto* conditional = std::get_if<A::Conditional>(&action.value)) {
-    conditional_body(app, scope, address, *conditional);
+    conditional_editor(app, scope, address, *conditional);
     return;
   }
   if (const auto* set = std::get_if<A::SetVariable>(&action.value)) {
-    label_row("Variable");
-    const doc::Variable* chosen = doc::variable_by_id(scope.document->variables, set->variable);
-    right::PropertyRow row(32.0f, 4.0f);
-    row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
-    choose_variable_dropdown(chosen, address);
+    set_variable_editor(app, scope, address, *set);
     return;
   }
   action_target(app, scope, address, action);
 }
 
 }  // namespace
+
+std::string action_address_key(const ProtoAddress& address) {
+  return fmt::format("{}/{}/{}", address.layer, address.interaction, fmt::join(address.path, ","));
+}
+
+bool item_pressed(const ItemResponse& response) {
+  const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+                        !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
+  return response.clicked || (response.hovered && released);
+}
 
 bool action_row_open(std::span<const std::size_t> open, std::span<const std::size_t> row) {
   return open.size() >= row.size() && std::equal(row.begin(), row.end(), open.begin());
@@ -448,7 +421,7 @@ void action_target(EditorApp& app, const ActionScope& scope, const ProtoAddress&
     const std::vector<doc::NodeId> candidates = variant_choices(document, scope.layer);
     layer_picker(app, document, "Variant", change->dest, candidates, address, action, DestinationKind::ChangeTo);
   } else if (const auto* mode = std::get_if<A::SetVariableMode>(&action.value)) {
-    const std::vector<doc::Collection>& collections = document.variables.collections;
+    const auto& collections = document.variables.collections;
     const auto it = std::find_if(collections.begin(), collections.end(), [&](const doc::Collection& c) {
       return c.id == mode->collection || c.name == mode->collection;
     });

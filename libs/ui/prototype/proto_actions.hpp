@@ -37,6 +37,11 @@ struct ActionScope {
   std::size_t interaction = 0;
 };
 
+// The text that keeps one action's widgets apart from every other's.
+std::string action_address_key(const ProtoAddress& address);
+// A click on the item this frame (pressed, or released over it undragged).
+bool item_pressed(const ItemResponse& response);
+
 // ---- the open action
 
 // A row is open when the open path begins with the row's path, so the

@@ -44,17 +44,28 @@ std::string address_key(const ProtoAddress& address) {
 
 std::optional<ConditionRow> condition_row(const doc::Expr& condition) {
   const auto* op = std::get_if<doc::Expr::Op>(&condition.value);
-  if (!op || !is_comparison(op->op) || op->args.size() != 2) return std::nullopt;
-  const auto* left = std::get_if<doc::Expr::Value>(&op->args[0].value);
+  if (!op) return std::nullopt;
+  const auto alias_of = [](const doc::Expr& e) -> const doc::VariableValue::Alias* {
+    const auto* value = std::get_if<doc::Expr::Value>(&e.value);
+    return value ? std::get_if<doc::VariableValue::Alias>(&value->value.value) : nullptr;
+  };
+  if (op->op == doc::ExprOp::Not) {
+    if (op->args.size() != 1) return std::nullopt;
+    const auto* variable = alias_of(op->args[0]);
+    if (!variable) return std::nullopt;
+    return ConditionRow{variable->id, doc::ExprOp::Not, std::nullopt};
+  }
+  const bool joins = op->op == doc::ExprOp::And || op->op == doc::ExprOp::Or;
+  if ((!is_comparison(op->op) && !joins) || op->args.size() != 2) return std::nullopt;
   const auto* right = std::get_if<doc::Expr::Value>(&op->args[1].value);
-  if (!left || !right) return std::nullopt;
-  const auto* variable = std::get_if<doc::VariableValue::Alias>(&left->value.value);
-  if (!variable) return std::nullopt;
+  const auto* variable = alias_of(op->args[0]);
+  if (!variable || !right) return std::nullopt;
   return ConditionRow{variable->id, op->op, right->value};
 }
 
 doc::Expr builder_condition_expr(const ConditionRow& row) {
-  return doc::Expr::op(row.op, {doc::Expr::alias(row.variable), doc::Expr{doc::Expr::Value{row.right}}});
+  if (!row.right) return doc::Expr::op(doc::ExprOp::Not, {doc::Expr::alias(row.variable)});
+  return doc::Expr::op(row.op, {doc::Expr::alias(row.variable), doc::Expr{doc::Expr::Value{*row.right}}});
 }
 
 const doc::Action* action_at(const doc::Document& document, const ProtoAddress& address) {
@@ -115,7 +126,8 @@ std::optional<ProtoEdit> prototype_pick_edit(const doc::Document& document, cons
     }
     return ProtoEdit{ProtoConditionEdit{target.block, builder_condition_expr(*row)}};
   }
-  if (!in_range || !row) return std::nullopt;
+  // A "not" row has no right side to bind.
+  if (!in_range || !row || !row->right) return std::nullopt;
   row->right = doc::VariableValue{doc::VariableValue::Alias{picked->id}};
   return ProtoEdit{ProtoConditionEdit{target.block, builder_condition_expr(*row)}};
 }

@@ -32,16 +32,18 @@ class EditorApp;
 using doc::variable_value_or_default;
 
 // A condition as the condition builder edits it: a variable compared with
-// a fixed value or another variable.
+// (or joined by "and"/"or" to) a fixed value or another variable, or a
+// variable after "not".
 struct ConditionRow {
   std::string variable;
   doc::ExprOp op = doc::ExprOp::Equals;
-  // A literal, or an alias of another variable.
-  doc::VariableValue right;
+  // A literal, or an alias of another variable; none after "not".
+  std::optional<doc::VariableValue> right;
   friend bool operator==(const ConditionRow&, const ConditionRow&) = default;
 };
-// The row of a condition that is one comparison of a variable; none for
-// any other condition.
+// The row of a condition of one of those shapes; none for any other
+// condition. A row written back gives the same condition, whatever the
+// row's operator when it has no right side ("not").
 std::optional<ConditionRow> condition_row(const doc::Expr& condition);
 doc::Expr builder_condition_expr(const ConditionRow& row);
 
