@@ -22,10 +22,11 @@ using namespace testing;
 
 class PrototypeActionsWindowTest : public RealInputWindowTest {
  protected:
-  void an_open_interaction(bool with_count = false) {
+  void an_open_interaction(bool with_variables = false) {
     new_file();
-    if (with_count) {
+    if (with_variables) {
       exec("variable.createCollection", R"({"name":"State"})");
+      exec("variable.create", R"({"collection":"State","name":"label","type":"string","value":"x"})");
       exec("variable.create", R"({"collection":"State","name":"count","type":"number","value":0})");
     }
     a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
@@ -59,6 +60,39 @@ class PrototypeActionsWindowTest : public RealInputWindowTest {
     rest_hand();
     hand().click(wait_steady("button", "Add action").centre());
     hand().click(wait_steady("menuItem", kind).centre());
+  }
+
+  void type_into(std::string_view label, std::string_view text, int n = 0) {
+    rest_hand();
+    hand().click(wait_steady("button", label, n).centre());
+    hand().key("a", {.ctrl = true});
+    hand().type(text);
+    hand().key("Return");
+  }
+  void pick_variable(std::string_view combo_value, std::string_view variable) {
+    rest_hand();
+    Widget combo;
+    ASSERT_TRUE(wait_until([&] {
+      for (int n = 0; n < 4; ++n) {
+        const std::optional<Widget> w = find_in(a11y(), "comboBox", "Variable", n);
+        if (w && json::to_string(member(w->node, "value")) == "\"" + std::string(combo_value) + "\"") {
+          combo = *w;
+          return true;
+        }
+      }
+      return false;
+    }));
+    hand().click(combo.centre());
+    hand().click(wait_steady("menuItem", variable).centre());
+  }
+  bool shows_text_starting(std::string_view start) {
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return false;
+    for (const json::Value& n : nodes.as_array()) {
+      const json::Value* label = n.find("label");
+      if (label && label->is_string() && std::string(label->as_string()).starts_with(start)) return true;
+    }
+    return false;
   }
 
   std::string a_, b_, r_;
@@ -119,6 +153,50 @@ TEST_F(PrototypeActionsWindowTest, KindOverlayOffsetAddingAndDraggingActions) {
   ASSERT_TRUE(wait_until([&] { return action(2, "type") == R"("back")"; }));
   EXPECT_EQ(action(0, "type"), R"("openOverlay")");
   EXPECT_EQ(action(0, "offset"), "[0.0,40.0]");
+}
+
+TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWithTheBuilder) {
+  an_open_interaction(true);
+
+  // "Set variable" starts on the first variable; count is picked instead.
+  add_action("Set variable");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
+  pick_variable("label", "count");
+  ASSERT_TRUE(wait_until([&] { return action(1, "value") == R"({"type":"number","value":0.0})"; }))
+      << action(1, "value");
+  const std::string count_id = action(1, "variable");
+
+  // The switch starts the expression from the variable itself.
+  rest_hand();
+  hand().click(wait_steady("button", "Use an expression, e.g. count + 1").centre());
+  ASSERT_TRUE(wait_until([&] { return action(1, "expr") != "null" && action(1, "expr") != ""; }));
+  const std::string just_count = action(1, "expr");
+  type_into("e.g. count + 1", "count + 1");
+  ASSERT_TRUE(wait_until([&] { return action(1, "expr") != just_count; }));
+  const std::string plus_one = action(1, "expr");
+  const std::uint64_t steps = undo_depth();
+  // A comparison is no number: its message shows, nothing is sent.
+  type_into("e.g. count + 1", "count > 1");
+  ASSERT_TRUE(wait_until([&] { return shows_text_starting("This gives "); }));
+  EXPECT_EQ(action(1, "expr"), plus_one);
+  EXPECT_EQ(undo_depth(), steps);
+
+  // A conditional: its builder row set to count >= 3, then an "Else" block.
+  add_action("Conditional");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 3 && action(2, "type") == R"("conditional")"; }));
+  pick_variable("label", "count");
+  ASSERT_TRUE(wait_until([&] { return action(2, "blocks").find(count_id.substr(1, count_id.size() - 2)) != std::string::npos; }))
+      << action(2, "blocks");
+  rest_hand();
+  hand().click(wait_steady("comboBox", "Comparison").centre());
+  hand().click(wait_steady("checkMenuItem", ">=").centre());
+  ASSERT_TRUE(wait_until([&] { return action(2, "blocks").find(R"("op":"greaterOrEqual")") != std::string::npos; }));
+  type_into("Value", "3");
+  ASSERT_TRUE(wait_until([&] { return action(2, "blocks").find(R"({"type":"number","value":3.0})") != std::string::npos; }))
+      << action(2, "blocks");
+  rest_hand();
+  hand().click(wait_steady("button", "Else").centre());
+  ASSERT_TRUE(wait_until([&] { return actions().as_array()[2].find("blocks")->as_array().size() == 2; }));
 }
 
 TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothing) {

@@ -428,8 +428,9 @@ void action_target(EditorApp& app, const ActionScope& scope, const ProtoAddress&
     label_row("Collection");
     {
       right::PropertyRow row(32.0f, 4.0f);
-      row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
-      collection_choice(app, address, *mode, collections);
+      const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
+      row.next(width);
+      collection_choice(app, address, *mode, collections, width);
     }
     label_row("Mode");
     mode_dropdown(app, address, *mode, it != collections.end() ? &*it : nullptr);

@@ -345,7 +345,7 @@ std::optional<doc::Color> typed_colour(std::string_view typed, const doc::Color&
 
 std::optional<doc::VariableValue> value_field(WidgetId id, float width, const doc::VariableValue& value) {
   if (const auto* number = std::get_if<VV::Number>(&value.value)) {
-    const ScrubResult result = scrub_field(id, LeadNone{}, number->value, "", width, 1.0, NotBindable{}, tr("Mixed"));
+    const ScrubResult result = scrub_field(id, LeadHidden{std::string(tr("Value"))}, number->value, "", width, 1.0, NotBindable{}, tr("Mixed"));
     const std::optional<FieldEdit> edit = direct_edit(result.change);
     if (!edit || (edit->scrubbing && !edit->released)) return std::nullopt;
     if (!std::isfinite(edit->value) || edit->value == number->value) return std::nullopt;
@@ -443,8 +443,9 @@ void set_variable_editor(EditorApp& app, const ActionScope& scope, const ProtoAd
   list_row(tr("Variable"), std::nullopt);
   {
     right::PropertyRow row(32.0f, 4.0f);
-    row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
-    choose_variable_dropdown(variable, address);
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
+    row.next(width);
+    choose_variable_dropdown(variable, address, width);
   }
   if (!variable) return;
   const std::string key = action_address_key(address);

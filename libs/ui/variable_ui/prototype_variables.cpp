@@ -175,13 +175,14 @@ std::string_view action_problem(std::string_view label) {
   return "There's no destination for that action";
 }
 
-void choose_variable_dropdown(const doc::Variable* chosen, const ProtoAddress& address) {
-  const float width = ImGui::GetContentRegionAvail().x;
+void choose_variable_dropdown(const doc::Variable* chosen, const ProtoAddress& address, float width) {
+  if (width <= 0) width = ImGui::GetContentRegionAvail().x;
   const std::string_view name = chosen ? std::string_view(chosen->name) : tr("Choose variable");
   const std::string shown = fit_label(name, std::max(1.0f, width - 48.0f));
   ImGui::PushID(address_key(address).c_str());
   const ItemResponse r = dropdown(shown, width, DropdownIcon{Icon::Variable});
   ImGui::PopID();
+  describe_combo(widget_memory(ImGui::GetCurrentContext()), r, tr("Variable"), name, false);
   if (!r.clicked) return;
   open_variable_picker(widget_memory(ImGui::GetCurrentContext()),
                        {.target = {PickerTarget::Prototype{.kind = PrototypeSlot::ActionVariable,
@@ -193,8 +194,8 @@ void choose_variable_dropdown(const doc::Variable* chosen, const ProtoAddress& a
 }
 
 void collection_choice(EditorApp& app, const ProtoAddress& address, const doc::Action::SetVariableMode& action,
-                       std::span<const doc::Collection> collections) {
-  const float width = ImGui::GetContentRegionAvail().x;
+                       std::span<const doc::Collection> collections, float width) {
+  if (width <= 0) width = ImGui::GetContentRegionAvail().x;
   const doc::Collection* named = doc::collection_by_id_or_name(collections, action.collection);
   const std::string_view shown = named ? std::string_view(named->name) : tr("Choose collection");
   ImGui::PushID(address_key(address).c_str());

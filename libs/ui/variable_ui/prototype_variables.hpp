@@ -89,12 +89,13 @@ std::string_view action_problem(std::string_view label);
 
 // The "Set variable" action's drop-down: the chosen variable's name or
 // "Choose variable"; a click opens the picker for the action, any type.
-void choose_variable_dropdown(const doc::Variable* chosen, const ProtoAddress& address);
+// `width` 0 takes the available width.
+void choose_variable_dropdown(const doc::Variable* chosen, const ProtoAddress& address, float width = 0);
 
 // The "Set variable mode" action's collection drop-down and its list; a
 // collection with modes writes the action.
 void collection_choice(EditorApp& app, const ProtoAddress& address, const doc::Action::SetVariableMode& action,
-                       std::span<const doc::Collection> collections);
+                       std::span<const doc::Collection> collections, float width = 0);
 
 // The swatch, hex field and opacity field of an overlay's background.
 void overlay_background_row(EditorApp& app, const ProtoAddress& address, const doc::Action::OpenOverlay& overlay);
