@@ -56,9 +56,11 @@ class PrototypeActionsWindowTest : public RealInputWindowTest {
     hand().click(wait_steady("comboBox", combo).centre());
     hand().click(wait_steady("menuItem", entry).centre());
   }
-  void add_action(std::string_view kind) {
+  // The n-th "Add action" from the top: the interaction's own list comes
+  // after those of an open conditional's blocks.
+  void add_action(std::string_view kind, int n = 0) {
     rest_hand();
-    hand().click(wait_steady("button", "Add action").centre());
+    hand().click(wait_steady("button", "Add action", n).centre());
     hand().click(wait_steady("menuItem", kind).centre());
   }
 
@@ -207,6 +209,48 @@ TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothin
   expect_notice("Change to needs a layer inside a variant");
   EXPECT_EQ(action(0, "type"), R"("navigate")");
   EXPECT_EQ(undo_depth(), before);
+}
+
+// Reference pictures: an overlay placed by hand; a conditional with a
+// builder row and an expression block showing its message; the set-variable
+// editor with its expression, in English and in German.
+TEST_F(PrototypeActionsWindowTest, Screenshots) {
+  an_open_interaction(true);
+  choose("Action", "Open overlay");
+  choose("Overlay position", "Manual");
+  type_into("Y", "40");
+  ASSERT_TRUE(wait_until([&] { return action(0, "offset") == "[0.0,40.0]"; }));
+  rest_hand();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("proto_action_overlay"));
+
+  add_action("Conditional");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
+  pick_variable("label", "count");
+  rest_hand();
+  hand().click(wait_steady("button", "Else if").centre());
+  ASSERT_TRUE(wait_until([&] { return actions().as_array()[1].find("blocks")->as_array().size() == 2; }));
+  rest_hand();
+  hand().click(wait_steady("button", "Edit as an expression", 1).centre());
+  type_into("e.g. count >= 3 and not done", "count + 1");
+  ASSERT_TRUE(wait_until([&] { return shows_text_starting("A condition must be true or false, not a number"); }));
+  rest_hand();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("proto_conditional_editor"));
+
+  add_action("Set variable", 2);
+  ASSERT_TRUE(wait_until([&] { return action_count() == 3; }));
+  pick_variable("label", "count");
+  ASSERT_TRUE(wait_until([&] { return action(2, "value") == R"({"type":"number","value":0.0})"; }));
+  rest_hand();
+  hand().click(wait_steady("button", "Use an expression, e.g. count + 1").centre());
+  type_into("e.g. count + 1", "count + 1");
+  ASSERT_TRUE(wait_until([&] { return action(2, "expr").find("add") != std::string::npos; })) << action(2, "expr");
+  rest_hand();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("proto_set_variable"));
+  exec("pref.language", R"({"language":"de"})");
+  (void)wait_for("comboBox", "Aktion");
+  rest_hand();
+  ASSERT_NO_FATAL_FAILURE(expect_scene("proto_set_variable_de"));
+  exec("pref.language", R"({"language":"en"})");
 }
 
 }  // namespace
