@@ -13,34 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/real_input_test_support.hpp"
+#include "sketvane/interaction_editor_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-class PrototypeActionsWindowTest : public RealInputWindowTest {
+class PrototypeActionsWindowTest : public InteractionEditorWindowTest {
  protected:
-  void an_open_interaction(bool with_variables = false) {
-    new_file();
-    if (with_variables) {
+  // With a collection State holding label (text) and count (a number).
+  void an_open_interaction_with_variables() {
+    an_open_interaction([&] {
       exec("variable.createCollection", R"({"name":"State"})");
       exec("variable.create", R"({"collection":"State","name":"label","type":"string","value":"x"})");
       exec("variable.create", R"({"collection":"State","name":"count","type":"number","value":0})");
-    }
-    a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
-    b_ = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
-    r_ = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a_);
-    exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + "}");
-    exec("view.zoomFit");
-    select({r_});
-    editor_->result("ui.set", R"({"rightTab":"prototype"})");
-    editor_->result("ui.set", R"({"protoEditor":[)" + r_ + ",0]}");
-    (void)wait_for("button", "Close");
-    rest_hand();
+    });
   }
-  void rest_hand() { hand().move({640, 700}); }
 
   json::Value actions() { return member(prop(r_, "interactions").as_array()[0], "actions"); }
   std::size_t action_count() { return actions().as_array().size(); }
@@ -51,11 +40,6 @@ class PrototypeActionsWindowTest : public RealInputWindowTest {
   }
   std::string kind_shown() { return json::to_string(member(wait_steady("comboBox", "Action").node, "value")); }
 
-  void choose(std::string_view combo, std::string_view entry) {
-    rest_hand();
-    hand().click(wait_steady("comboBox", combo).centre());
-    hand().click(wait_steady("menuItem", entry).centre());
-  }
   // The n-th "Add action" from the top: the interaction's own list comes
   // after those of an open conditional's blocks.
   void add_action(std::string_view kind, int n = 0) {
@@ -64,13 +48,6 @@ class PrototypeActionsWindowTest : public RealInputWindowTest {
     hand().click(wait_steady("menuItem", kind).centre());
   }
 
-  void type_into(std::string_view label, std::string_view text, int n = 0) {
-    rest_hand();
-    hand().click(wait_steady("button", label, n).centre());
-    hand().key("a", {.ctrl = true});
-    hand().type(text);
-    hand().key("Return");
-  }
   void pick_variable(std::string_view combo_value, std::string_view variable) {
     rest_hand();
     Widget combo;
@@ -97,11 +74,10 @@ class PrototypeActionsWindowTest : public RealInputWindowTest {
     return false;
   }
 
-  std::string a_, b_, r_;
 };
 
 TEST_F(PrototypeActionsWindowTest, KindOverlayOffsetAddingAndDraggingActions) {
-  an_open_interaction(true);
+  an_open_interaction_with_variables();
 
   // One action: always open, its kind a drop-down without chevron or "More".
   EXPECT_EQ(kind_shown(), R"("Navigate to")");
@@ -158,7 +134,7 @@ TEST_F(PrototypeActionsWindowTest, KindOverlayOffsetAddingAndDraggingActions) {
 }
 
 TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWithTheBuilder) {
-  an_open_interaction(true);
+  an_open_interaction_with_variables();
 
   // "Set variable" starts on the first variable; count is picked instead.
   add_action("Set variable");
@@ -173,12 +149,12 @@ TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWit
   hand().click(wait_steady("button", "Use an expression, e.g. count + 1").centre());
   ASSERT_TRUE(wait_until([&] { return action(1, "expr") != "null" && action(1, "expr") != ""; }));
   const std::string just_count = action(1, "expr");
-  type_into("e.g. count + 1", "count + 1");
+  type_in("e.g. count + 1", "count + 1");
   ASSERT_TRUE(wait_until([&] { return action(1, "expr") != just_count; }));
   const std::string plus_one = action(1, "expr");
   const std::uint64_t steps = undo_depth();
   // A comparison is no number: its message shows, nothing is sent.
-  type_into("e.g. count + 1", "count > 1");
+  type_in("e.g. count + 1", "count > 1");
   ASSERT_TRUE(wait_until([&] { return shows_text_starting("This gives "); }));
   EXPECT_EQ(action(1, "expr"), plus_one);
   EXPECT_EQ(undo_depth(), steps);
@@ -193,7 +169,7 @@ TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWit
   hand().click(wait_steady("comboBox", "Comparison").centre());
   hand().click(wait_steady("checkMenuItem", ">=").centre());
   ASSERT_TRUE(wait_until([&] { return action(2, "blocks").find(R"("op":"greaterOrEqual")") != std::string::npos; }));
-  type_into("Value", "3");
+  type_in("Value", "3");
   ASSERT_TRUE(wait_until([&] { return action(2, "blocks").find(R"({"type":"number","value":3.0})") != std::string::npos; }))
       << action(2, "blocks");
   rest_hand();
@@ -215,10 +191,10 @@ TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothin
 // builder row and an expression block showing its message; the set-variable
 // editor with its expression, in English and in German.
 TEST_F(PrototypeActionsWindowTest, Screenshots) {
-  an_open_interaction(true);
+  an_open_interaction_with_variables();
   choose("Action", "Open overlay");
   choose("Overlay position", "Manual");
-  type_into("Y", "40");
+  type_in("Y", "40");
   ASSERT_TRUE(wait_until([&] { return action(0, "offset") == "[0.0,40.0]"; }));
   rest_hand();
   ASSERT_NO_FATAL_FAILURE(expect_scene("proto_action_overlay"));
@@ -231,7 +207,7 @@ TEST_F(PrototypeActionsWindowTest, Screenshots) {
   ASSERT_TRUE(wait_until([&] { return actions().as_array()[1].find("blocks")->as_array().size() == 2; }));
   rest_hand();
   hand().click(wait_steady("button", "Edit as an expression", 1).centre());
-  type_into("e.g. count >= 3 and not done", "count + 1");
+  type_in("e.g. count >= 3 and not done", "count + 1");
   ASSERT_TRUE(wait_until([&] { return shows_text_starting("A condition must be true or false, not a number"); }));
   rest_hand();
   ASSERT_NO_FATAL_FAILURE(expect_scene("proto_conditional_editor"));
@@ -242,7 +218,7 @@ TEST_F(PrototypeActionsWindowTest, Screenshots) {
   ASSERT_TRUE(wait_until([&] { return action(2, "value") == R"({"type":"number","value":0.0})"; }));
   rest_hand();
   hand().click(wait_steady("button", "Use an expression, e.g. count + 1").centre());
-  type_into("e.g. count + 1", "count + 1");
+  type_in("e.g. count + 1", "count + 1");
   ASSERT_TRUE(wait_until([&] { return action(2, "expr").find("add") != std::string::npos; })) << action(2, "expr");
   rest_hand();
   ASSERT_NO_FATAL_FAILURE(expect_scene("proto_set_variable"));

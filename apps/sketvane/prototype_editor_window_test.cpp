@@ -14,49 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "sketvane/real_input_test_support.hpp"
+#include "sketvane/interaction_editor_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 using namespace testing;
 
-class PrototypeEditorWindowTest : public RealInputWindowTest {
+class PrototypeEditorWindowTest : public InteractionEditorWindowTest {
  protected:
-  // Frames A and B, R in A with a click-to-navigate interaction to B, R
-  // selected on the Prototype tab with the interaction open in the editor.
-  void an_open_interaction() {
-    new_file();
-    a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
-    b_ = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
-    r_ = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a_);
-    exec("proto.interaction.add", R"({"ids":[)" + r_ + R"(],"dest":)" + b_ + "}");
-    exec("view.zoomFit");
-    select({r_});
-    editor_->result("ui.set", R"({"rightTab":"prototype"})");
-    editor_->result("ui.set", R"({"protoEditor":[)" + r_ + ",0]}");
-    (void)wait_for("button", "Close");
-    rest_hand();
-  }
-  void rest_hand() { hand().move({640, 700}); }
-
   json::Value interaction() { return prop(r_, "interactions").as_array()[0]; }
   std::string field(std::string_view key) { return json::to_string(member(interaction(), key)); }
   bool field_is(std::string_view key, const std::string& want) { return field(key) == want; }
 
-  // Opens the drop-down and takes the entry, as a hand does.
-  void choose(std::string_view combo, std::string_view entry) {
-    rest_hand();
-    hand().click(wait_steady("comboBox", combo).centre());
-    hand().click(wait_steady("menuItem", entry).centre());
-  }
-  void type_in(std::string_view label, std::string_view text) {
-    rest_hand();
-    hand().click(wait_steady("button", label).centre());
-    hand().key("a", {.ctrl = true});
-    hand().type(text);
-    hand().key("Return");
-  }
   // The frames the easing preview has asked for so far.
   std::uint64_t preview_repaints() {
     std::uint64_t n = 0;
@@ -68,8 +38,6 @@ class PrototypeEditorWindowTest : public RealInputWindowTest {
     }
     return n;
   }
-
-  std::string a_, b_, r_;
 };
 
 TEST_F(PrototypeEditorWindowTest, TriggerKeysTransitionsEasingsAndTheirUndo) {

@@ -366,20 +366,22 @@ float offset_field_width(float control_width) { return std::max((control_width -
 
 doc::Color default_overlay_background() { return doc::Color{0, 0, 0, 0.25f}; }
 
-doc::Action scroll_with_offset(const A::ScrollTo& scroll, int axis, double value) {
-  A::ScrollTo next = scroll;
-  geom::Point offset = scroll.offset.value_or(geom::Point{0, 0});
+// The action with one axis of its offset set; a missing offset starts at (0, 0).
+template <class Kind>
+doc::Action with_offset_axis(const Kind& kind, int axis, double value) {
+  Kind next = kind;
+  geom::Point offset = kind.offset.value_or(geom::Point{0, 0});
   (axis == 0 ? offset.x : offset.y) = value;
   next.offset = offset;
   return A{next};
 }
 
+doc::Action scroll_with_offset(const A::ScrollTo& scroll, int axis, double value) {
+  return with_offset_axis(scroll, axis, value);
+}
+
 doc::Action overlay_with_offset(const A::OpenOverlay& overlay, int axis, double value) {
-  A::OpenOverlay next = overlay;
-  geom::Point offset = overlay.offset.value_or(geom::Point{0, 0});
-  (axis == 0 ? offset.x : offset.y) = value;
-  next.offset = offset;
-  return A{next};
+  return with_offset_axis(overlay, axis, value);
 }
 
 doc::Action link_action(std::string_view typed) { return A{A::OpenUrl{std::string(base::utf8::trim_white_space(typed))}}; }
