@@ -158,6 +158,11 @@ TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWit
   ASSERT_TRUE(wait_until([&] { return shows_text_starting("This gives "); }));
   EXPECT_EQ(action(1, "expr"), plus_one);
   EXPECT_EQ(undo_depth(), steps);
+  // An undo shows the stored expression again and hides the draft's message.
+  exec("edit.undo");
+  ASSERT_TRUE(wait_until([&] { return action(1, "expr") == just_count; }));
+  ASSERT_TRUE(wait_until([&] { return !shows_text_starting("This gives "); }));
+  EXPECT_EQ(json::to_string(member(wait_steady("button", "e.g. count + 1").node, "value")), R"("count")");
 
   // A conditional: its builder row set to count >= 3, then an "Else" block.
   add_action("Conditional");
