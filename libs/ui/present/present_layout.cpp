@@ -165,13 +165,10 @@ Rect document_to_stage(const StagePlacement& p, const geom::Bounds& b) {
 
 std::optional<WidgetHit> widget_hit(const doc::Document& document, const StagePlacement& placement, float x, float y,
                                     NodeId layer) {
-  const geom::Point point = stage_to_document(placement, x, y);
-  const std::optional<NodeId> widget = engine::find_widget_node(document, layer);
-  if (!widget) return std::nullopt;
-  const std::vector<NodeId> layers = doc::subtree_ids(document, *widget);
-  std::optional<std::string> target = engine::widget_target_at(document, layers, point);
-  if (!target) return std::nullopt;
-  return WidgetHit{*widget, std::move(*target)};
+  std::optional<engine::WidgetTarget> hit =
+      engine::widget_target_under(document, stage_to_document(placement, x, y), layer);
+  if (!hit) return std::nullopt;
+  return WidgetHit{hit->widget, std::move(hit->target)};
 }
 
 double zoom_factor(const Rect& stage, float padding, std::uint8_t mode, const doc::DevicePreset* device,

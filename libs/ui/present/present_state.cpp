@@ -345,7 +345,10 @@ std::vector<NodeId> scrollables_under(const PresentState& state, const doc::Docu
     const double x1 = (b->x1 - placement.origin_x) * placement.zoom + placement.offset_x;
     const double y1 = (b->y1 - placement.origin_y) * placement.zoom + placement.offset_y;
     if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
-    const ScrollPair range = scroll_range(document, id, viewport_of(state, document, id));
+    // Ranges come from the document without the offsets: a scrolled
+    // layer's children moved, its range did not.
+    const doc::Document& unscrolled = state.shown_document ? *state.shown_document : document;
+    const ScrollPair range = scroll_range(unscrolled, id, viewport_of(state, unscrolled, id));
     if (range.x == 0 && range.y == 0) continue;
     out.push_back(id);
   }

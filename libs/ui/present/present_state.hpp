@@ -20,6 +20,7 @@
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/styles/resolution.hpp"
+#include "geom/bounds.hpp"
 #include "pathops/commit.hpp"
 #include "ui/present/player_math.hpp"
 #include "ui/window_model.hpp"
@@ -35,6 +36,8 @@ struct FramePicture {
   std::uint64_t generation = 0;
   double zoom = 0;
   std::uint64_t anim_key = 0;
+  // The rendered region in document coordinates: the frame's visual bounds.
+  geom::Bounds bounds;
 };
 
 // The screen rectangle of the layer whose trigger fired, when a pointer
@@ -118,6 +121,10 @@ struct DragScroll {
 struct Fling {
   ScrollTarget target;
   ScrollPair velocity;
+  double decay = 8.0;
+  double last_step = 0;
+  // Friction may carry it past an end, and a spring brings it back.
+  bool bounce = false;
 };
 struct WheelVelocity {
   ScrollTarget target;
@@ -125,7 +132,22 @@ struct WheelVelocity {
 };
 // A frame change that follows the pointer.
 struct DragFollow {
+  bool active = true;
   float origin_x = 0, origin_y = 0;
+  // The unit vector the drag moves the transition along, and how far it
+  // goes for the whole transition (at least 1 point).
+  float direction_x = 1, direction_y = 0;
+  float distance = 1;
+};
+
+// Where the last drawn frame sat on screen, for what is drawn over it.
+struct ShownLayout {
+  NodeId frame = 0;
+  double origin_x = 0, origin_y = 0;
+  float offset_x = 0, offset_y = 0;
+  double zoom = 1;
+  // The frame's rectangle cut to the clip rectangle.
+  Rect rect;
 };
 
 // The animated frame change in progress.
@@ -179,6 +201,8 @@ struct PresentState {
   std::vector<NodeId> shown_derived;
   std::uint64_t render_generation = 0;
   bool uses_gamepad = false;
+  // The controller buttons held at the last poll, by bit.
+  std::uint32_t gamepad_mask = 0;
 
   // Where the visitor is.
   NodeId start_frame = 0;
@@ -234,6 +258,7 @@ struct PresentState {
   bool hotspot_hints = true;
   bool inspect = false;
   std::optional<NodeId> inspected;
+  std::optional<ShownLayout> shown_layout;
 
   // What the player needs of its owner's engine: the commit steps that lay
   // out a frame resized to a responsive screen, and the index of bindings
