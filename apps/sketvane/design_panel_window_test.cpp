@@ -309,20 +309,24 @@ TEST_F(DesignPanelWindowTest, TheRightPanelIsThePropertiesRegion) {
   ASSERT_TRUE(focused) << "the focused control lies in the right panel: " << json::to_string(focus);
 }
 
-// The tab row switches the body; the play control stays inert while
-// presenting is not in this build, and says so.
+// The tab row switches the body; the play control presents the frame, and
+// Escape brings the editor back.
 TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {
   exec("file.new");
+  exec("node.create", R"({"type":"frame","x":0,"y":0,"width":200,"height":200})");
   click(wait_for("button", "Prototype").centre());
   int waited = 0;
   while (json::to_string(member(editor_->result("ui.inspect"), "rightTab")) != R"("Prototype")") {
     ASSERT_LT(++waited, kFrames);
   }
   const Found play = wait_for("button", "Present");
-  EXPECT_EQ(json::to_string(member(play.node, "disabled")), "true") << json::to_string(play.node);
-  EXPECT_EQ(json::to_string(member(play.node, "description")), R"("Not available yet")");
+  EXPECT_NE(json::to_string(member(play.node, "disabled")), "true") << json::to_string(play.node);
   click(play.centre());
-  EXPECT_EQ(json::to_string(member(editor_->result("ui.inspect"), "presenting")), "false");
+  waited = 0;
+  while (json::to_string(member(editor_->result("ui.inspect"), "presenting")) != "true") ASSERT_LT(++waited, kFrames);
+  editor_->result("ui.input", R"({"events":[{"key":"Escape"}]})");
+  waited = 0;
+  while (json::to_string(member(editor_->result("ui.inspect"), "presenting")) != "false") ASSERT_LT(++waited, kFrames);
   const Found share = wait_for("button", "Share");
   EXPECT_EQ(json::to_string(member(share.node, "disabled")), "true");
   click(wait_for("button", "Design").centre());

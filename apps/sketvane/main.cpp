@@ -142,6 +142,13 @@ int run(int argc, char** argv) {
       .write_recovery = [host](engine::Engine& e) { host->write_recovery(e); },
       .system_reduce_motion = [host] { return host->system_reduce_motion(); },
       .system_languages = [host] { return host->system_languages(); },
+      // Only web addresses reach the desktop's opener; anything else is
+      // refused and logged.
+      .open_url =
+          [host](std::string_view url) {
+            if (auto opened = host->open_url(url); !opened) base::logger("sketvane")->warn("open link: {}", opened.error());
+          },
+      .gamepad_buttons = [host] { return static_cast<std::uint32_t>(host->gamepad_buttons()); },
       .wake = wake_ui,
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));

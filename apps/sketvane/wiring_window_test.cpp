@@ -282,11 +282,11 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                                         "]}}");
        },
        [](EditorProcess& e, const json::Value& r) {
-         expect_unavailable(member(r, "a11y"), {"Share", "Present", "Present or preview", "Status"});
+         expect_unavailable(member(r, "a11y"), {"Share", "Status"});
          // The page settings draw none of their own.
          e.result("engine.execute", R"({"command":"select.none"})");
          for (int i = 0; i < 300 && !a11y_has(e, "Color profile"); ++i) {}
-         expect_unavailable(member(e.result("ui.inspect"), "a11y"), {"Share", "Present", "Present or preview"});
+         expect_unavailable(member(e.result("ui.inspect"), "a11y"), {"Share"});
        }},
       // The component section draws an instance's header: its main
       // component's field that swaps it and the actions on it.

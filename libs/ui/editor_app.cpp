@@ -1,5 +1,8 @@
 #include "ui/dialogs/dialog_host.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/present/present_mode.hpp"
+#include "ui/present/present_pictures.hpp"
+#include "ui/prototype/preview_pane.hpp"
 
 #include "ui/branch_ui/canvas_banners.hpp"
 #include "ui/colorpicker/picker_window.hpp"
@@ -320,6 +323,13 @@ void EditorApp::editor_frame(FrameContext& frame) {
   control::process_control_requests(*this, control_state, frame, control_services);
   process_window_requests(*this);
   follow_present_documents(*this, frame.time);
+  // Present mode takes the whole window; only the toast shows over it.
+  if (present_mode_frame(*this, frame)) {
+    ImGuiViewport* pv = ImGui::GetMainViewport();
+    notice_area(notice, frame.time, pv->Pos.x, pv->Pos.y, pv->Size.x, pv->Size.y, frame.request_repaint);
+    process_window_requests(*this);
+    return;
+  }
   // This window's canvas hovers with this window's right panel tab.
   engine::pointer_state(engine).inspect_mode = ui.right_tab == control::kRightTabInspect;
   auto holds_a_tab = [this] {
@@ -644,6 +654,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
     const Rect canvas_place{region_left + lw, body_top, right - rw, bottom};
     canvas_area(frame, canvas_place, t);
+    preview_pane(*this, canvas_place);
     // Over the canvas and its overlays: a previewed version, else a branch.
     version_preview_banner(*this, canvas_place);
     branch_banner(*this, canvas_place);

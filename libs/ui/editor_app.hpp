@@ -54,6 +54,8 @@
 
 namespace sketvane::ui {
 
+class PresentPictures;
+
 // What the application shell above gives the editor.
 struct HostHooks {
   std::function<void(const engine::Prefs&)> save_prefs;
@@ -68,6 +70,9 @@ struct HostHooks {
   FileDialogs dialogs = {};
   // Opens a web address in the browser; failures are the host's.
   std::function<void(std::string_view url)> open_url = {};
+  // The game-controller buttons held now, one bit each (A = bit 0 … Home =
+  // bit 16); 0 without controllers.
+  std::function<std::uint32_t()> gamepad_buttons = {};
   // Asks the window for a frame soon; safe from any thread (the render
   // worker calls it when a picture is ready).
   std::function<void()> wake = {};
@@ -295,6 +300,8 @@ struct WindowState {
   CanvasA11yRecord canvas_a11y;
   std::optional<RenderWorkerHandle> render_worker;
   std::unique_ptr<CanvasTextures> canvas_textures;
+  // The player's pictures and their worker, made when a player first shows.
+  std::shared_ptr<PresentPictures> present_pictures;
   std::vector<FrameTitleHit> frame_titles;
   // The side-panel widths as this window draws them.
   std::array<float, 2> panel_widths{240.0f, 240.0f};

@@ -90,6 +90,8 @@ InspectSources editor_inspect_sources() {
 void install_editor_services(EditorApp& app) {
   app.control_services = editor_control_services();
   app.inspect_sources = editor_inspect_sources();
+  // The editor frame hands the window to the player while it presents.
+  app.request_hooks.player_window = true;
 }
 
 HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& memory) {

@@ -781,6 +781,20 @@ TEST_F(ControlTest, InputQueuesAtMost256AndNothingOnAFailure) {
   EXPECT_TRUE(state_.synthetic_input.empty());
 }
 
+// While a prototype plays, controller buttons go to its key queue, in
+// order, with the rest of the events queued as usual.
+TEST_F(ControlTest, ControllerButtonsReachThePlayingPrototype) {
+  app_->ui.presenting = present_new(0);
+  EXPECT_EQ(text_of(call("ui.input", R"({"events":[{"gamepad":"a"},{"move":[1,1]},{"gamepad":16}]})")),
+            R"({"queued":3})");
+  EXPECT_EQ(app_->ui.presenting->key_queue, (std::vector<std::string>{"Gamepad A", "Gamepad Home"}));
+  EXPECT_EQ(state_.synthetic_input.size(), 1u);
+  app_->ui.presenting.reset();
+  app_->ui.preview = PreviewPane{};
+  ASSERT_TRUE(call("ui.input", R"({"events":[{"gamepad":"Y"}]})"));
+  EXPECT_EQ(app_->ui.preview->player.key_queue, std::vector<std::string>{"Gamepad Y"}) << "else the preview's";
+}
+
 TEST_F(ControlTest, SyntheticInputTricklesAcrossFrames) {
   ImGuiIO& io = ImGui::GetIO();
   auto parsed = parse_input_events(parse(

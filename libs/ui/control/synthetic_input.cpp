@@ -361,13 +361,17 @@ std::expected<ParsedInput, std::string> parse_input_events(const json::Value& pa
 }
 
 Outcome run_input_method(EditorApp& app, ControlContext& ctx, const json::Value& params) {
-  (void)app;
   auto parsed = parse_input_events(params);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->gamepad_buttons.empty()) {
-    // No prototype player runs in this build, so none can take them.
-    return std::unexpected(
-        std::string("controller buttons go to a prototype that is playing: run proto.present or proto.preview"));
+    // The buttons reach the key queue of the prototype that plays: the
+    // presentation, else the preview pane.
+    PresentState* player = app.ui.presenting ? &*app.ui.presenting : app.ui.preview ? &app.ui.preview->player : nullptr;
+    if (!player) {
+      return std::unexpected(
+          std::string("controller buttons go to a prototype that is playing: run proto.present or proto.preview"));
+    }
+    for (std::string& name : parsed->gamepad_buttons) player->key_queue.push_back(std::move(name));
   }
   auto& queue = ctx.state.synthetic_input;
   queue.insert(queue.end(), parsed->events.begin(), parsed->events.end());

@@ -1,0 +1,133 @@
+// Present mode in the real editor, driven at the places the editor itself
+// reports: frame A holds a button that pushes to B, B a back button and two
+// link buttons. With A selected the top bar's "Present" hands the window to
+// the player; clicks at the hotspots the player reports navigate and go
+// back, a click on empty stage flashes the hints, the Options menu's "Fill
+// window" changes the scale, a controller's A button fires the frame's
+// key trigger, a web link reaches the desktop's opener (a stand-in on PATH)
+// while a file address does not, and Escape ends present mode with its
+// options kept for the next one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+class PresentWindowTest : public RealInputWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    // The desktop's opener: it writes down what it was asked to open.
+    const fs::path bin = scratch_.path / "bin";
+    fs::create_directories(bin);
+    opened_ = scratch_.path / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    start_with_dialog_program("#!/bin/sh\nexit 1\n");
+    if (HasFatalFailure()) return;
+    hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+    ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  }
+
+  std::string opened() {
+    std::ifstream in(opened_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  json::Value presenter() { return member(inspect(), "presenter"); }
+
+  // The screen rectangle of the layer's hotspot, once the player shows it.
+  Box hotspot(const std::string& id) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const json::Value list = member(presenter(), "hotspots");
+      if (!list.is_array()) continue;
+      for (const json::Value& h : list.as_array()) {
+        if (json::to_string(member(h, "id")) != id) continue;
+        const auto& r = member(h, "rect").as_array();
+        return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
+      }
+    }
+    ADD_FAILURE() << "no hotspot for " << id << ": " << json::to_string(presenter());
+    return {};
+  }
+
+  void add_click(const std::string& layer, const std::string& action) {
+    exec("proto.interaction.add", R"({"id":)" + layer + R"(,"action":)" + action + "}");
+  }
+
+  fs::path opened_;
+};
+
+TEST_F(PresentWindowTest, PresentingPlaysTheFramesAndEndsWithEscape) {
+  new_file();
+  const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");
+  const std::string b = make("frame", 320, 0, 240, 320, R"(,"name":"B")");
+  const std::string go = make("rectangle", 20, 20, 120, 40, R"(,"name":"Go","parent":)" + a);
+  const std::string back = make("rectangle", 20, 20, 120, 40, R"(,"name":"Back","parent":)" + b);
+  const std::string web = make("rectangle", 20, 100, 120, 40, R"(,"name":"Web","parent":)" + b);
+  const std::string local = make("rectangle", 20, 180, 120, 40, R"(,"name":"Local","parent":)" + b);
+  add_click(go, R"({"type":"navigate","dest":)" + b + "}");
+  add_click(back, R"({"type":"back"})");
+  add_click(web, R"({"type":"openUrl","url":"https://example.com/page"})");
+  add_click(local, R"({"type":"openUrl","url":"file:///etc/hostname"})");
+  exec("proto.interaction.add", R"({"id":)" + a + R"(,"trigger":{"type":"keyPress","key":"Gamepad A"},"action":{"type":"navigate","dest":)" + b + "}}");
+  select({a});
+
+  const Widget present = wait_steady("button", "Present");
+  EXPECT_NE(json::to_string(member(present.node, "disabled")), "true") << json::to_string(present.node);
+  hand().click(present.centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "true"; }));
+  EXPECT_EQ(json::to_string(member(presenter(), "current")), a);
+
+  hand().click(hotspot(go).centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "current")) == b; }))
+      << json::to_string(presenter());
+  EXPECT_EQ(json::to_string(member(presenter(), "history")), "[" + a + "]");
+  hand().click(hotspot(back).centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "current")) == a; }));
+
+  // Empty stage: below the frame, inside the window.
+  const Box frame_box = hotspot(go);
+  hand().click({frame_box.cx(), 700});
+  EXPECT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "hotspotFlash")) == "true"; }))
+      << "a click on empty stage flashes the hints";
+
+  hand().click(wait_steady("button", "Options").centre());
+  hand().click(wait_steady("checkMenuItem", "Fill window").centre());
+  EXPECT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "scale")) == R"("fill")"; }))
+      << json::to_string(presenter());
+
+  // A controller's A button reaches the playing prototype.
+  input(R"({"gamepad":"A"})");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "current")) == b; }))
+      << "the key trigger \"Gamepad A\" fired";
+
+  hand().click(hotspot(web).centre());
+  EXPECT_TRUE(wait_until([&] { return opened().find("https://example.com/page") != std::string::npos; }))
+      << "the web address reaches the opener: " << json::to_string(presenter()) << editor_->log();
+  hand().click(hotspot(local).centre());
+  frames(20);
+  hand().click(hotspot(web).centre());
+  ASSERT_TRUE(wait_until([&] { return opened() == "https://example.com/page\nhttps://example.com/page\n"; }))
+      << "a file address never reaches it: " << opened();
+
+  hand().key("Escape");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "false"; }));
+  EXPECT_EQ(json::to_string(member(member(inspect(), "presentOptions"), "scale")), R"("fill")")
+      << "the options stay for the next presentation";
+  // The editor is back, with its play control.
+  wait_steady("button", "Present");
+}
+
+}  // namespace
+}  // namespace sketvane::app
