@@ -6,7 +6,8 @@
 // window" changes the scale, a controller's A button fires the frame's
 // key trigger, a web link reaches the desktop's opener (a stand-in on PATH)
 // while a file address does not, and Escape ends present mode with its
-// options kept for the next one.
+// options kept for the next one. The preview pane, opened with Shift+Space,
+// follows a selection into another frame and closes on a tab switch.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "sketvane/real_input_test_support.hpp"
 
@@ -127,6 +129,48 @@ TEST_F(PresentWindowTest, PresentingPlaysTheFramesAndEndsWithEscape) {
       << "the options stay for the next presentation";
   // The editor is back, with its play control.
   wait_steady("button", "Present");
+}
+
+TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch) {
+  new_file();
+  const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");
+  const std::string b = make("frame", 320, 0, 240, 320, R"(,"name":"B")");
+  const std::string card = make("rectangle", 20, 20, 120, 40, R"(,"name":"Card","parent":)" + b);
+  select({a});
+  hand().move(on_screen(200, 500));
+  hand().key("space", Held{.shift = true});
+  ASSERT_TRUE(wait_until([&] { return member(inspect(), "preview").is_object(); })) << "Shift+Space opens the pane";
+  EXPECT_EQ(json::to_string(member(member(inspect(), "preview"), "current")), a);
+  select({card});
+  EXPECT_TRUE(wait_until([&] { return json::to_string(member(member(inspect(), "preview"), "current")) == b; }))
+      << "a selection in B brings the pane to B";
+  // Once its picture is in, a still player asks for no more frames: the
+  // causes noted by the player's code stop growing (the editor's own timers
+  // go on).
+  auto causes = [&] {
+    std::string out;
+    const json::Value list = member(inspect(), "repaintCauses");
+    if (!list.is_array()) return out;
+    for (const json::Value& c : list.as_array()) {
+      const std::string file(member(c, "file").if_string().value_or(""));
+      if (file.find("/present/") != std::string::npos || file.find("preview_pane") != std::string::npos) {
+        out += json::to_string(c);
+      }
+    }
+    return out;
+  };
+  std::string last;
+  EXPECT_TRUE(wait_until([&] {
+    const std::string now = causes();
+    return std::exchange(last, now) == now;
+  }));
+  frames(10);
+  EXPECT_EQ(causes(), last) << "an idle player draws no frames";
+  const Widget close = wait_steady("button", "Close preview");
+  EXPECT_TRUE(find("button", "Present")) << "the pane's bar";
+  (void)close;
+  exec("file.new");
+  EXPECT_TRUE(wait_until([&] { return member(inspect(), "preview").is_null(); })) << "another tab closes it";
 }
 
 }  // namespace
