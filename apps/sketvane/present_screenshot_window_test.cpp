@@ -1,0 +1,118 @@
+// Reference pictures of the player in the real editor: present mode with an
+// iPhone 16 in portrait and in landscape, a Desktop frame, an overlay over
+// its background, the inspect pane, and the preview pane beside the canvas.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class PresentScreenshotWindowTest : public PanelWindowTest {
+ protected:
+  // A 393 × 852 frame with a header, two cards and a button.
+  std::string phone_frame() {
+    exec("file.new");
+    const std::string frame = make("frame", 0, 0, 393, 852, R"(,"name":"Home")");
+    set_props(frame, R"({"fills":["#F4F1EA"]})");
+    const std::string header = make("rectangle", 0, 0, 393, 120, R"(,"name":"Header","parent":)" + frame);
+    set_props(header, R"({"fills":["#1F6FEB"]})");
+    for (int i = 0; i < 2; ++i) {
+      const std::string card = make("rectangle", 24, 160 + 180 * i, 345, 150,
+                                    R"(,"name":"Card )" + std::to_string(i) + R"(","parent":)" + frame);
+      set_props(card, R"({"fills":["#FFFFFF"],"cornerRadius":16})");
+    }
+    button_ = make("rectangle", 24, 740, 345, 56, R"(,"name":"Button","parent":)" + frame);
+    set_props(button_, R"({"fills":["#E5533D"],"cornerRadius":28})");
+    return frame;
+  }
+  void present(const std::string& frame) {
+    exec("proto.present", R"({"start":)" + frame + "}");
+    int waited = 0;
+    while (json::to_string(member(inspect(), "presenting")) != "true") ASSERT_LT(++waited, kPanelFrames);
+    rest_pointer_at({2, 2});
+  }
+  void rest_pointer_at(std::array<float, 2> p) { input(R"({"move":)" + at(p) + "}"); }
+  // The hotspot of a layer in the player, in window points.
+  Box hotspot(const std::string& id) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const json::Value list = member(member(inspect(), "presenter"), "hotspots");
+      if (!list.is_array()) continue;
+      for (const json::Value& h : list.as_array()) {
+        if (json::to_string(member(h, "id")) != id) continue;
+        const auto& r = member(h, "rect").as_array();
+        return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
+      }
+    }
+    ADD_FAILURE() << "no hotspot for " << id;
+    return {};
+  }
+  std::string button_;
+};
+
+TEST_F(PresentScreenshotWindowTest, PhoneInPortraitAndLandscape) {
+  const std::string frame = phone_frame();
+  exec("proto.settings", R"({"device":"iPhone 16","color":"Blue"})");
+  present(frame);
+  expect_reference("present_iphone16_portrait");
+  exec("proto.settings", R"({"rotation":"landscape"})");
+  expect_reference("present_iphone16_landscape");
+}
+
+TEST_F(PresentScreenshotWindowTest, DesktopFrame) {
+  exec("file.new");
+  const std::string frame = make("frame", 0, 0, 1440, 1024, R"(,"name":"Dashboard")");
+  set_props(frame, R"({"fills":["#FFFFFF"]})");
+  const std::string side = make("rectangle", 0, 0, 240, 1024, R"(,"name":"Sidebar","parent":)" + frame);
+  set_props(side, R"({"fills":["#20232A"]})");
+  exec("proto.settings", R"({"device":"Desktop"})");
+  present(frame);
+  expect_reference("present_desktop");
+}
+
+TEST_F(PresentScreenshotWindowTest, OverlayOverItsBackground) {
+  const std::string frame = phone_frame();
+  const std::string sheet = make("frame", 500, 0, 393, 300, R"(,"name":"Sheet")");
+  set_props(sheet, R"({"fills":["#FFFFFF"]})");
+  exec("proto.interaction.add", R"({"id":)" + button_ + R"(,"action":{"type":"openOverlay","dest":)" + sheet +
+                                    R"(,"position":"bottomCenter","background":{"r":0,"g":0,"b":0,"a":0.5}}})");
+  exec("proto.settings", R"({"device":"iPhone 16"})");
+  present(frame);
+  click(hotspot(button_).centre());
+  int waited = 0;
+  while (json::to_string(member(member(inspect(), "presenter"), "overlays")) != "[" + sheet + "]")
+    ASSERT_LT(++waited, kPanelFrames);
+  rest_pointer_at({2, 2});
+  expect_reference("present_overlay");
+}
+
+TEST_F(PresentScreenshotWindowTest, InspectPane) {
+  const std::string frame = phone_frame();
+  exec("proto.interaction.add", R"({"id":)" + button_ + R"(,"action":{"type":"back"}})");
+  exec("proto.presentOptions", R"({"inspect":true})");
+  present(frame);
+  rest_pointer_at(hotspot(button_).centre());
+  int waited = 0;
+  while (json::to_string(member(member(inspect(), "presenter"), "inspected")) != button_)
+    ASSERT_LT(++waited, kPanelFrames);
+  expect_reference("present_inspect");
+}
+
+TEST_F(PresentScreenshotWindowTest, PreviewPaneBesideTheCanvas) {
+  const std::string frame = phone_frame();
+  exec("proto.settings", R"({"device":"iPhone 16"})");
+  select({frame});
+  exec("proto.preview", R"({"start":)" + frame + "}");
+  int waited = 0;
+  while (!member(inspect(), "preview").is_object()) ASSERT_LT(++waited, kPanelFrames);
+  rest_pointer();
+  expect_reference("present_preview_pane");
+}
+
+}  // namespace
+}  // namespace sketvane::app
