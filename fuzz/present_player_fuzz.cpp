@@ -2,7 +2,9 @@
 // interactions, variables, instances and scroll settings a document holds,
 // playing it at each of its top-level frames, firing every interaction of
 // the shown frame and matching a few pointer and key frames, and building
-// smart-animate in-betweens between its frames, must not crash, must never
+// smart-animate in-betweens between its frames, laying out the stage at
+// every zoom mode and feeding it wheel, drag and key input, must not crash,
+// must keep the zoom within 0.01 … 16 and the pan within its range, must never
 // change the document it was given, must keep the generation growing, must
 // derive the same shown document as a derivation from scratch, and must
 // always report its 27 keys.
@@ -18,6 +20,8 @@
 #include "doc/tree/tree.hpp"
 #include "fuzz_check.hpp"
 #include "ui/present/present_actions.hpp"
+#include "ui/present/present_input.hpp"
+#include "ui/present/present_layout.hpp"
 #include "ui/present/present_matching.hpp"
 #include "ui/present/present_report.hpp"
 #include "ui/present/present_state.hpp"
@@ -40,6 +44,40 @@ void check_same_derivation(const ui::PresentState& s) {
     const doc::Node* n = s.shown_document->node(id);
     SKETVANE_FUZZ_CHECK(n && *n == r.get());
   });
+}
+
+// The stage at each zoom mode, in a window and in the pane, with a wheel
+// turn, a drag and a key press through it.
+void stage(ui::PresentState& s, std::uint8_t seed, double& now) {
+  const ui::Rect rect{0, 40, 200.0f + seed * 4.0f, 300.0f + seed * 3.0f};
+  for (std::uint8_t mode = 0; mode < 4; ++mode) {
+    s.zoom_mode = mode;
+    const std::optional<ui::PlayerLayout> l = ui::present_layout(s, rect, 32, seed % 2 == 0);
+    if (!l) continue;
+    SKETVANE_FUZZ_CHECK(s.zoom >= 0.01 && s.zoom <= 16);
+    SKETVANE_FUZZ_CHECK(s.pan_range.x >= 0 && s.pan_range.y >= 0);
+    if (s.pan && !s.drag_scroll && !s.fling) SKETVANE_FUZZ_CHECK(s.pan->x <= s.pan_range.x && s.pan->y <= s.pan_range.y);
+    ui::StageInput in;
+    in.pointer = std::pair{float(seed % 97) + 20, float(seed % 89) + 60};
+    in.stage_contains = true;
+    in.wheel = {0, -float(seed)};
+    in.dt = 1.0 / 60;
+    in.pane = seed % 2 == 0;
+    in.keys = {{ui::KeyPressed{.name = seed % 3 ? "ArrowRight" : "Z"}, seed % 5 == 0}};
+    (void)ui::present_frame_input(s, *l, in, now += 0.02);
+    in.wheel = {0, 0};
+    in.keys.clear();
+    in.pressed = in.button_down = true;
+    (void)ui::present_frame_input(s, *l, in, now += 0.02);
+    in.pressed = false;
+    in.pointer = std::pair{in.pointer->first + 40, in.pointer->second + 300};
+    (void)ui::present_frame_input(s, *l, in, now += 0.02);
+    in.button_down = false;
+    in.released = true;
+    in.pointer_velocity = {0, -3000};
+    (void)ui::present_frame_input(s, *l, in, now += 0.02);
+    for (int i = 0; i < 8 && ui::present_animation_step(s, now += 0.1); ++i) {}
+  }
 }
 
 void play(const std::shared_ptr<const doc::Document>& document, doc::NodeId start, std::uint8_t seed) {
@@ -81,6 +119,7 @@ void play(const std::shared_ptr<const doc::Document>& document, doc::NodeId star
     check_same_derivation(s);
     (void)ui::set_current_scroll(s, seed * 37.0, -1.0);
     (void)ui::render_document(s);
+    stage(s, seed, now);
   }
   SKETVANE_FUZZ_CHECK(ui::present_state_json(s).as_object().size() == 27);
   ui::restart_at(s, start, now + 1);
