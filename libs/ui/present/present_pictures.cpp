@@ -1,7 +1,5 @@
 #include "ui/present/present_pictures.hpp"
 
-#include <SDL_opengl.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include "base/log.hpp"
 #include "doc/tree/geometry.hpp"
 #include "render/image/animation.hpp"
+#include "ui/assets_panel/asset_thumbnails.hpp"
 #include "render/render.hpp"
 #include "render/text_layout_adapter.hpp"
 #include "ui/present/present_layout.hpp"
@@ -19,11 +18,11 @@ namespace sketvane::ui {
 
 namespace {
 
+// One picture's texture: linear filtering, clamped edges, no mipmaps, as
+// the asset tiles make theirs; deleted with its last holder.
 struct GlPicture {
-  GLuint id = 0;
-  ~GlPicture() {
-    if (id != 0) glDeleteTextures(1, &id);
-  }
+  std::unique_ptr<ThumbnailTextures> owner;
+  std::uint64_t id = 0;
 };
 
 }  // namespace
@@ -54,16 +53,8 @@ PlayerTexture upload_gl_picture(const ColorImage& image, NodeId frame) {
     return nullptr;
   }
   auto texture = std::make_shared<GlPicture>();
-  glGenTextures(1, &texture->id);
-  glBindTexture(GL_TEXTURE_2D, texture->id);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-               GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  texture->owner = gl_thumbnail_textures();
+  texture->id = texture->owner->create(image);
   return texture;
 }
 
