@@ -213,9 +213,10 @@ TEST(PresentInput, AKeyInteractionTakesItsKey) {
 
 TEST(PresentInput, AnUnansweredReleaseOnAWidgetQueuesItsClick) {
   Feed p;
-  const NodeId widget = p.rect(p.home, "Counter", 300, 700, 50, 50);
+  const NodeId widget = p.frame("Counter", 300, 700, 50, 50, p.home);
+  const NodeId plus = p.rect(widget, "Plus", 0, 0, 50, 50);
   p.node(widget).rare_mut().plugin_data["sketvane.widget"] = "{}";
-  p.node(widget).rare_mut().plugin_data["sketvane.widget.target"] = "plus";
+  p.node(plus).rare_mut().plugin_data["sketvane.widget.target"] = "plus";
   Player pl(p, p.home);
   pl.pointer(320, 720, true, true, false);
   pl.pointer(320, 720, false, false, true);

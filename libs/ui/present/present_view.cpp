@@ -10,6 +10,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/plugins/plugin_host.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
@@ -655,7 +656,12 @@ void deliver_player_requests(EditorApp& app, PresentState& state) {
     if (app.host.open_url) app.host.open_url(url);
   }
   if (state.widget_clicks.empty()) return;
-  if (std::optional<std::string> failure = send_widget_clicks(state, {})) app.set_notice(std::move(*failure));
+  // Each click runs on a copy of the player's document; only a failure shows.
+  const WidgetClickService click = [&app](const doc::Document& played, NodeId widget,
+                                          const std::optional<std::string>& target) {
+    return engine::widget_click_from_player(app.engine, played, widget, target.value_or(""));
+  };
+  if (std::optional<std::string> failure = send_widget_clicks(state, click)) app.set_notice(std::move(*failure));
 }
 
 std::string_view gamepad_button_name(unsigned bit) {
