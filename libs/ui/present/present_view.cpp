@@ -47,11 +47,15 @@ ImFont* semibold() {
   return font ? font : ImGui::GetFont();
 }
 
+// An empty text has no characters to read: the toolkit would take a null
+// end for a C string and read past it.
 ImVec2 measure(ImFont* font, float size, std::string_view text) {
+  if (text.empty()) return {0, 0};
   return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
 }
 
 void text_left(ImDrawList* dl, ImFont* font, float size, float x, float cy, Rgba colour, std::string_view text) {
+  if (text.empty()) return;
   const ImVec2 s = measure(font, size, text);
   dl->AddText(font, size, v(std::floor(x + 0.5f), std::floor(cy - s.y / 2 + 0.5f)), colour, text.data(),
               text.data() + text.size());
@@ -604,8 +608,8 @@ PresentViewResult present_view(PresentState& state, PresentPictures& pictures, c
     if (options.pane) {
       const std::string_view text = tr("Select a frame to preview it");
       const ImVec2 s = measure(ImGui::GetFont(), 12, text);
-      dl->AddText(ImGui::GetFont(), 12, v((rect.min_x + rect.max_x - s.x) / 2, (rect.min_y + rect.max_y - s.y) / 2),
-                  hex(0xAAAAAA), text.data(), text.data() + text.size());
+      text_left(dl, ImGui::GetFont(), 12, (rect.min_x + rect.max_x - s.x) / 2, (rect.min_y + rect.max_y) / 2,
+                hex(0xAAAAAA), text);
       out.action = bar_result;
     } else {
       out.action = kBarClose;
