@@ -4,11 +4,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <vector>
+
+#include "collab_net/tls_client_p.hpp"
 
 namespace sketvane::collab_net {
 
@@ -26,9 +27,9 @@ struct Transport::Impl {
   std::vector<tcp::endpoint> resolved;
   // The connection without TLS; with TLS the stream owns its own socket.
   tcp::socket socket;
-  std::optional<asio::ssl::context> tls_context;
+  TlsConfiguration tls_context;
   std::optional<beast::ssl_stream<tcp::socket>> tls;
-  std::string tls_host;
+  TlsServerName tls_name;
 };
 
 Transport::Transport(executor_type executor) : impl_(std::make_unique<Impl>(executor)) {}
@@ -38,18 +39,14 @@ Transport& Transport::operator=(Transport&&) noexcept = default;
 
 Transport::executor_type Transport::get_executor() noexcept { return impl_->executor; }
 
-std::optional<std::string> Transport::prepare(const std::string& host, bool secure) {
+std::optional<std::string> Transport::prepare(const std::string& address, bool secure) {
   if (!secure) return std::nullopt;
-  Impl& s = *impl_;
-  error_code ec;
-  s.tls_context.emplace(asio::ssl::context::tls_client);
-  s.tls_context->set_default_verify_paths(ec);
-  if (ec) return "the system's certificates can't be read: " + ec.message();
-  // Versions before 1.2 are deprecated and never offered.
-  SSL_CTX_set_min_proto_version(s.tls_context->native_handle(), TLS1_2_VERSION);
-  s.tls_context->set_verify_mode(asio::ssl::verify_peer, ec);
-  if (ec) return "the server's certificate can't be checked: " + ec.message();
-  s.tls_host = host;
+  auto name = tls_server_name(address);
+  if (!name) return std::move(name.error());
+  const auto& configuration = tls_configuration();
+  if (!configuration) return configuration.error();
+  impl_->tls_context = *configuration;
+  impl_->tls_name = std::move(*name);
   return std::nullopt;
 }
 
@@ -80,11 +77,16 @@ void Transport::async_connect(std::size_t i, Done done) {
   s->socket = tcp::socket(s->executor);
   if (s->tls_context) {
     s->tls.emplace(s->executor, *s->tls_context);
-    // The name goes out for servers that host several names; an address
-    // literal is not a name and is left out.
-    asio::ip::make_address(s->tls_host, ignored);
-    if (ignored) SSL_set_tlsext_host_name(s->tls->native_handle(), s->tls_host.c_str());
-    s->tls->set_verify_callback(asio::ssl::host_name_verification(s->tls_host), ignored);
+    SSL* ssl = s->tls->native_handle();
+    // The library checks the name or address itself, so a mismatch has its
+    // own verification result. The name goes out for servers that host
+    // several names; an address literal is not a name and is left out.
+    if (s->tls_name.ip) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), s->tls_name.name.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl, s->tls_name.name.c_str());
+      SSL_set1_host(ssl, s->tls_name.name.c_str());
+    }
   }
   s->lowest().async_connect(s->resolved.at(i), [s, done = std::move(done)](error_code ec) mutable {
     if (!ec) {
@@ -100,6 +102,11 @@ void Transport::async_tls_handshake(Done done) {
     return asio::post(impl_->executor, [done = std::move(done)]() mutable { std::move(done)(error_code{}); });
   }
   impl_->tls->async_handshake(asio::ssl::stream_base::client, std::move(done));
+}
+
+long Transport::verify_result() const {
+  if (!impl_->tls) return X509_V_OK;
+  return SSL_get_verify_result(impl_->tls->native_handle());
 }
 
 void Transport::close() noexcept {

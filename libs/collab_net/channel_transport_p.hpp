@@ -41,10 +41,11 @@ class Transport {
 
   executor_type get_executor() noexcept;
 
-  // Sets up TLS for a secure connection to `host`: the peer's certificate
-  // is checked against the system's trust store and against the host name.
-  // The reason when that can't be done.
-  [[nodiscard]] std::optional<std::string> prepare(const std::string& host, bool secure);
+  // Sets up TLS for a secure connection to `address` ("host:port"): the
+  // peer's certificate is checked against the process's trust store and
+  // against the host's name or address. The sentence when that can't be
+  // done.
+  [[nodiscard]] std::optional<std::string> prepare(const std::string& address, bool secure);
 
   // Asks the system's resolver for the host's addresses; its error text
   // when it fails.
@@ -60,6 +61,10 @@ class Transport {
   // The TLS client handshake on the connected socket; nothing for a plain
   // connection.
   void async_tls_handshake(Done done);
+
+  // The outcome of the peer's certificate check (X509_V_OK without TLS or
+  // before the check).
+  long verify_result() const;
 
   // Closes the connection; pending operations end with an error.
   void close() noexcept;

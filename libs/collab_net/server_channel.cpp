@@ -1,7 +1,5 @@
 #include "collab_net/server_channel.hpp"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -11,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "collab_net/tls_client_p.hpp"
 #include "collab_net/websocket_channel_p.hpp"
 
 // The connection's steps are asynchronous operations over one stream type,
@@ -37,9 +36,6 @@ std::string describe(const error_code& ec) {
   if (ec == ws::error::message_too_big || ec == ws::error::buffer_overflow)
     return "the message is over the size limit";
   if (ec == asio::error::connection_refused) return "connection refused";
-  if (ec.category() == asio::error::get_ssl_category() &&
-      ERR_GET_REASON(ec.value()) == SSL_R_CERTIFICATE_VERIFY_FAILED)
-    return "the server's certificate isn't trusted (or doesn't name the server)";
   return ec.message();
 }
 
@@ -99,8 +95,12 @@ std::expected<void, std::string> ServerChannel::send(std::span<const std::uint8_
   return {};
 }
 
-std::expected<Incoming, std::string> ServerChannel::read() {
-  const error_code ec = impl_->run(impl_->limits.read_timeout, [&](auto done) {
+std::chrono::milliseconds ServerChannel::read_timeout() const { return impl_->limits.read_timeout; }
+
+std::expected<Incoming, std::string> ServerChannel::read(std::optional<Clock::time_point> deadline) {
+  std::chrono::milliseconds timeout = impl_->limits.read_timeout;
+  if (deadline) timeout = std::min(timeout, left_until(*deadline));
+  const error_code ec = impl_->run(timeout, [&](auto done) {
     impl_->channel.async_read([done = std::move(done)](error_code ec, std::size_t) mutable { done(ec); });
   });
   if (ec == ws::error::closed)
@@ -124,7 +124,7 @@ std::expected<ServerChannel, std::string> connect_server_channel(const ServerAdd
     const std::string port = colon == std::string::npos ? std::string() : server.address.substr(colon + 1);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
-    if (auto failure = transport.prepare(host, server.secure)) return std::unexpected(std::move(*failure));
+    if (auto failure = transport.prepare(server.address, server.secure)) return std::unexpected(std::move(*failure));
     if (auto failure = transport.resolve(host, port))
       return std::unexpected("can't find " + server.address + ": " + *failure);
     std::string pending = "can't find " + server.address;
@@ -143,7 +143,7 @@ std::expected<ServerChannel, std::string> connect_server_channel(const ServerAdd
     const Clock::time_point deadline = Clock::now() + limits.handshake_timeout;
     if (const error_code ec =
             impl->run(left_until(deadline), [&](auto done) { transport.async_tls_handshake(std::move(done)); }))
-      return std::unexpected(describe(ec));
+      return std::unexpected(tls_failure_text(server.address, ec, transport.verify_result()));
     impl->channel.configure(limits.guest_max_message_bytes);
     if (const error_code ec = impl->run(left_until(deadline), [&](auto done) {
           impl->channel.async_handshake(server.address, server.path, std::move(done));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,8 +43,12 @@ class ServerChannel {
   // when that fails.
   [[nodiscard]] std::expected<void, std::string> send(std::span<const std::uint8_t> message);
   // Waits for the next message; "no answer from the server (…)" when the
-  // read fails, times out or the message is over the size limit.
-  [[nodiscard]] std::expected<Incoming, std::string> read();
+  // read fails, times out or the message is over the size limit. The read
+  // time-out bounds the wait, and so does `deadline` when it comes first.
+  [[nodiscard]] std::expected<Incoming, std::string> read(
+      std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+  // The read time-out of the connection.
+  [[nodiscard]] std::chrono::milliseconds read_timeout() const;
 
   struct Impl;
 

@@ -119,7 +119,7 @@ TEST(ServerChannel, BadServersEndInTheirErrorWithinTheTimeOuts) {
       {Behaviour::Respond, answer({.opcode = opcode::kBinary, .payload = {1, 2, 3, 4}, .announced = 1ull << 40}), "ws",
        false, "no answer from the server (the message is over the size limit)"},
       // TLS asked of a server that never answers it.
-      {Behaviour::Silent, {}, "wss", true, "timed out"},
+      {Behaviour::Silent, {}, "wss", true, "no secure connection to {h} (timed out)"},
       // TLS asked of a websocket server without it.
       {Behaviour::Respond, echo, "wss", true, ""},
   };
@@ -143,6 +143,7 @@ TEST(ServerChannel, BadServersEndInTheirErrorWithinTheTimeOuts) {
     if (!cases[i].error.empty()) {
       std::string want = cases[i].error;
       if (const auto at = want.find("{a}"); at != std::string::npos) want.replace(at, 3, address_text(address));
+      if (const auto at = want.find("{h}"); at != std::string::npos) want.replace(at, 3, address.address);
       EXPECT_EQ(error, want) << i;
     }
     // Each step waits 400 ms at most; the slack is for loaded machines.
@@ -154,7 +155,9 @@ TEST(ServerChannel, AnUntrustedCertificateIsRefused) {
   WebSocketTestServer server(Behaviour::UntrustedTls);
   auto channel = connect_server_channel(address_of(server.url("wss")), quick(), kConnect);
   ASSERT_FALSE(channel.has_value());
-  EXPECT_EQ(channel.error(), "the server's certificate isn't trusted (or doesn't name the server)");
+  EXPECT_EQ(channel.error(), "the certificate of 127.0.0.1:" + std::to_string(server.port()) +
+                                 " isn't signed by an authority this app trusts (for a private or self-signed "
+                                 "certificate, set SKETVANE_CA_FILE to its authority's PEM file)");
   EXPECT_EQ(server.connections(), 1);
   EXPECT_FALSE(server.tls_accepted());
 }

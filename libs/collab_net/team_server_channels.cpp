@@ -98,8 +98,11 @@ std::expected<void, std::string> send_client_message(ServerChannel& channel, con
 
 std::expected<ServerMessage, std::string> await_answer(ServerChannel& channel, AnswerKind kind,
                                                        const NetLimits& limits) {
+  // Pings and Pongs don't extend the wait: a server that sends nothing but
+  // them gets one read time-out in all.
+  const auto deadline = std::chrono::steady_clock::now() + channel.read_timeout();
   for (;;) {
-    auto incoming = channel.read();
+    auto incoming = channel.read(deadline);
     if (!incoming) return std::unexpected(std::move(incoming.error()));
     switch (incoming->kind) {
       case Incoming::Kind::Text:

@@ -42,8 +42,8 @@ enum class AnswerKind : std::uint8_t { Admin, Library, Plugins, Hosting, Resolve
 [[nodiscard]] std::expected<void, std::string> send_client_message(ServerChannel& channel,
                                                                    const collab::ClientMessage& message);
 
-// Reads until the awaited kind of message comes: pings, pongs and `Pong`
-// are passed over; a refusal, a close, a text or any other message ends
+// Reads until the awaited kind of message comes, for one read time-out in
+// all: pings, pongs and `Pong` are passed over without extending it; a refusal, a close, a text or any other message ends
 // the wait with its error text. Each message is decoded within the limits'
 // size and memory budget.
 [[nodiscard]] std::expected<collab::ServerMessage, std::string> await_answer(ServerChannel& channel,

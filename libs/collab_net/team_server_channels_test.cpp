@@ -77,6 +77,23 @@ TEST(TeamServerChannels, TheWaitForAnAnswerPassesOverPingsAndPongs) {
   }
 }
 
+// A server that keeps sending Pongs doesn't keep the client waiting: the
+// whole wait is one read time-out, and the answer after forty Pongs, each
+// well within a read's time-out of the one before, comes too late.
+TEST(TeamServerChannels, PongsDoNotExtendTheWait) {
+  std::vector<Frame> trickle(40, frame_of({ServerMessage::Pong{}}));
+  trickle.push_back(frame_of(library(kReady)));
+  WebSocketTestServer server([&](int, const Bytes&) {
+    return Reply{.frames = trickle, .then = Reply::Then::Read, .pace = std::chrono::milliseconds(50)};
+  });
+  NetLimits limits = quick();
+  limits.read_timeout = std::chrono::milliseconds(600);
+  const std::string link = server.url() + "?file=f&token=" + std::string(FakeTeamServer::kToken);
+  auto answer = open_library_channel(link, kFetch, limits, kConnect);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "no answer from the server (timed out)");
+}
+
 // Each hello carries what its kind of channel needs, and the channel opens
 // with its own answer.
 TEST(TeamServerChannels, EachHelloCarriesWhatItsChannelNeeds) {

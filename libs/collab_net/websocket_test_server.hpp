@@ -62,6 +62,8 @@ struct Reply {
   enum class Then { Read, Hold, End };
   std::vector<Frame> frames;
   Then then = Then::Read;
+  // The time between two frames: a server that trickles.
+  std::chrono::milliseconds pace{0};
 };
 
 // Called on the connection's thread with the connection's number (from 0)
@@ -289,8 +291,10 @@ class WebSocketTestServer {
         received_.push_back(message->second);
       }
       const Reply reply = respond_ ? respond_(number, message->second) : Reply{};
-      for (const Frame& f : reply.frames)
-        if (!write_frame(fd, f)) return;
+      for (const Frame& f : reply.frames) {
+        if (stop_ || !write_frame(fd, f)) return;
+        if (reply.pace.count() > 0) std::this_thread::sleep_for(reply.pace);
+      }
       if (reply.then == Reply::Then::Hold) return hold(fd);
       if (reply.then == Reply::Then::End) return;
     }
