@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "collab_net/server_channel_p.hpp"
 #include "collab_net/tls_client_p.hpp"
 #include "collab_net/websocket_channel_p.hpp"
 
@@ -31,14 +32,6 @@ namespace {
 // server that never closes must not hold the answer back.
 constexpr std::chrono::milliseconds kCloseGrace{1000};
 
-std::string describe(const error_code& ec) {
-  if (ec == beast::error::timeout || ec == asio::error::timed_out) return "timed out";
-  if (ec == ws::error::message_too_big || ec == ws::error::buffer_overflow)
-    return "the message is over the size limit";
-  if (ec == asio::error::connection_refused) return "connection refused";
-  return ec.message();
-}
-
 std::chrono::milliseconds left_until(Clock::time_point deadline) {
   return std::max(std::chrono::milliseconds(0),
                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
@@ -46,32 +39,58 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
 
 }  // namespace
 
+std::string describe_error(const error_code& ec) {
+  if (ec == beast::error::timeout || ec == asio::error::timed_out) return "timed out";
+  if (ec == ws::error::message_too_big || ec == ws::error::buffer_overflow)
+    return "the message is over the size limit";
+  if (ec == asio::error::connection_refused) return "connection refused";
+  return ec.message();
+}
+
+std::optional<std::string> connect_channel(asio::io_context& io, asio::steady_timer& timer,
+                                           WebSocketChannel& channel, const ServerAddress& server,
+                                           const NetLimits& limits, std::chrono::milliseconds connect_timeout,
+                                           std::uint64_t max_message_bytes, std::string_view upgrade_failure) {
+  Transport& transport = channel.transport();
+  const std::size_t colon = server.address.rfind(':');
+  std::string host = server.address.substr(0, colon);
+  const std::string port = colon == std::string::npos ? std::string() : server.address.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+
+  if (auto failure = transport.prepare(server.address, server.secure)) return failure;
+  if (auto failure = transport.resolve(host, port)) return "can't find " + server.address + ": " + *failure;
+  std::string pending = "can't find " + server.address;
+  bool connected = false;
+  for (std::size_t i = 0; i < transport.resolved_count() && !connected; ++i) {
+    const error_code ec =
+        run_with_timeout(io, timer, channel, connect_timeout, [&](auto done) { transport.async_connect(i, std::move(done)); });
+    if (ec) {
+      pending = "no answer from " + transport.resolved_text(i) + ": " + describe_error(ec);
+      continue;
+    }
+    connected = true;
+  }
+  if (!connected) return pending;
+
+  // One deadline from the connection to the end of the upgrade.
+  const Clock::time_point deadline = Clock::now() + limits.handshake_timeout;
+  if (const error_code ec = run_with_timeout(io, timer, channel, left_until(deadline),
+                                             [&](auto done) { transport.async_tls_handshake(std::move(done)); }))
+    return tls_failure_text(server.address, ec, transport.verify_result());
+  channel.configure(max_message_bytes);
+  if (const error_code ec = run_with_timeout(io, timer, channel, left_until(deadline), [&](auto done) {
+        channel.async_handshake(server.address, server.path, std::move(done));
+      }))
+    return std::string(upgrade_failure) + describe_error(ec);
+  return std::nullopt;
+}
+
 struct ServerChannel::Impl {
   Impl() : channel(io.get_executor()), timer(io) {}
 
-  // Runs one operation to its end; when `timeout` runs out first the
-  // connection is closed, which ends the operation, and the result is a
-  // time-out.
   template <class Start>
   error_code run(std::chrono::milliseconds timeout, Start start) {
-    bool done = false;
-    bool timed_out = false;
-    error_code result;
-    io.restart();
-    timer.expires_after(timeout);
-    timer.async_wait([&](error_code ec) {
-      if (ec || done) return;
-      timed_out = true;
-      channel.transport().close();
-    });
-    start([&](error_code ec) {
-      done = true;
-      result = ec;
-      timer.cancel();
-    });
-    io.run();
-    if (timed_out) return beast::error::timeout;
-    return result;
+    return run_with_timeout(io, timer, channel, timeout, std::move(start));
   }
 
   asio::io_context io;
@@ -91,7 +110,7 @@ std::expected<void, std::string> ServerChannel::send(std::span<const std::uint8_
   const error_code ec = impl_->run(impl_->limits.write_timeout, [&](auto done) {
     impl_->channel.async_write(message, [done = std::move(done)](error_code ec, std::size_t) mutable { done(ec); });
   });
-  if (ec) return std::unexpected("the connection to the server dropped (" + describe(ec) + ")");
+  if (ec) return std::unexpected("the connection to the server dropped (" + describe_error(ec) + ")");
   return {};
 }
 
@@ -105,7 +124,7 @@ std::expected<Incoming, std::string> ServerChannel::read(std::optional<Clock::ti
   });
   if (ec == ws::error::closed)
     return Incoming{.kind = Incoming::Kind::Close, .bytes = {}, .reason = impl_->channel.close_reason()};
-  if (ec) return std::unexpected("no answer from the server (" + describe(ec) + ")");
+  if (ec) return std::unexpected("no answer from the server (" + describe_error(ec) + ")");
   const auto bytes = impl_->channel.message();
   return Incoming{.kind = impl_->channel.got_binary() ? Incoming::Kind::Binary : Incoming::Kind::Text,
                   .bytes = std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
@@ -118,37 +137,10 @@ std::expected<ServerChannel, std::string> connect_server_channel(const ServerAdd
   try {
     auto impl = std::make_unique<ServerChannel::Impl>();
     impl->limits = limits;
-    Transport& transport = impl->channel.transport();
-    const std::size_t colon = server.address.rfind(':');
-    std::string host = server.address.substr(0, colon);
-    const std::string port = colon == std::string::npos ? std::string() : server.address.substr(colon + 1);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-
-    if (auto failure = transport.prepare(server.address, server.secure)) return std::unexpected(std::move(*failure));
-    if (auto failure = transport.resolve(host, port))
-      return std::unexpected("can't find " + server.address + ": " + *failure);
-    std::string pending = "can't find " + server.address;
-    bool connected = false;
-    for (std::size_t i = 0; i < transport.resolved_count() && !connected; ++i) {
-      const error_code ec = impl->run(connect_timeout, [&](auto done) { transport.async_connect(i, std::move(done)); });
-      if (ec) {
-        pending = "no answer from " + transport.resolved_text(i) + ": " + describe(ec);
-        continue;
-      }
-      connected = true;
-    }
-    if (!connected) return std::unexpected(std::move(pending));
-
-    // One deadline from the connection to the end of the upgrade.
-    const Clock::time_point deadline = Clock::now() + limits.handshake_timeout;
-    if (const error_code ec =
-            impl->run(left_until(deadline), [&](auto done) { transport.async_tls_handshake(std::move(done)); }))
-      return std::unexpected(tls_failure_text(server.address, ec, transport.verify_result()));
-    impl->channel.configure(limits.guest_max_message_bytes);
-    if (const error_code ec = impl->run(left_until(deadline), [&](auto done) {
-          impl->channel.async_handshake(server.address, server.path, std::move(done));
-        }))
-      return std::unexpected(address_text(server) + " doesn't answer as a tallowbay UI server: " + describe(ec));
+    if (auto failure = connect_channel(impl->io, impl->timer, impl->channel, server, limits, connect_timeout,
+                                       limits.guest_max_message_bytes,
+                                       address_text(server) + " doesn't answer as a tallowbay UI server: "))
+      return std::unexpected(std::move(*failure));
     return ServerChannel(std::move(impl));
   } catch (const std::exception& e) {
     return std::unexpected(std::string(e.what()));

@@ -1,9 +1,11 @@
 #include "collab_net/team_server_client.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 #include <variant>
 
+#include "base/quote_input.hpp"
 #include "base/thread.hpp"
 
 namespace sketvane::collab_net {
@@ -12,12 +14,125 @@ namespace {
 constexpr std::string_view kSomethingElse = "the server answered something else";
 }
 
-TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake)
-    : limits_(std::move(limits)), shared_(std::make_shared<Shared>(std::move(wake))) {}
+TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake, HubServices hub_services, ConfigHook hook)
+    : limits_(std::move(limits)),
+      wake_(wake),
+      hook_(std::move(hook)),
+      hub_services_(std::move(hub_services)),
+      shared_(std::make_shared<Shared>(std::move(wake))) {
+  hub_services_.limits = limits_;
+  hub_services_.wake = wake_;
+}
 
 TeamServerClient::~TeamServerClient() {
+  for (const engine::SessionId id : sessions()) stop(id);
   std::lock_guard lock(workers_mutex_);
   workers_.clear();  // joins
+}
+
+std::vector<engine::SessionId> TeamServerClient::sessions() const {
+  std::vector<engine::SessionId> out;
+  for (const auto& [id, session] : sessions_) out.push_back(id);
+  return out;
+}
+
+void TeamServerClient::stop_net_session(NetSession& session) {
+  if (session.hub) stop_hub(*session.hub);
+  if (session.guest) {
+    GuestHandle& guest = *session.guest;
+    guest.commands->push(GuestCommand{GuestCommand::Stop{}});
+    guest.commands->close();
+    // A thread that has ended is joined; one that still runs ends by itself
+    // on the stop, without the caller waiting for it.
+    if (guest.thread.joinable()) {
+      if (guest.done->load()) guest.thread.join();
+      else guest.thread.detach();
+    }
+  }
+}
+
+void TeamServerClient::stop(engine::SessionId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  NetSession session = std::move(it->second);
+  sessions_.erase(it);
+  stop_net_session(session);
+}
+
+void TeamServerClient::keep(engine::SessionId id, NetSession session) {
+  std::optional<NetSession> older;
+  if (auto it = sessions_.find(id); it != sessions_.end()) older = std::move(it->second);
+  sessions_.insert_or_assign(id, std::move(session));
+  if (older) stop_net_session(*older);
+}
+
+std::expected<engine::SessionRecord, std::string> TeamServerClient::host(engine::SessionId id,
+                                                                         engine::HostRequest request) {
+  HostRequest hub_request{.host_name = std::move(request.host_name),
+                          .document = std::move(request.document),
+                          .port = request.port,
+                          .share = request.share,
+                          .bind = {BindChoice::Local{}}};
+  if (std::holds_alternative<engine::BindChoice::Lan>(request.bind.value)) hub_request.bind = {BindChoice::Lan{}};
+  if (const auto* at = std::get_if<engine::BindChoice::Address>(&request.bind.value)) {
+    boost::system::error_code ec;
+    const auto ip = boost::asio::ip::make_address(at->ip, ec);
+    if (ec) return std::unexpected("can't listen on " + base::quote_input(at->ip) + ": it isn't an IP address");
+    hub_request.bind = {BindChoice::Address{ip}};
+  }
+  auto started = start_hub(hub_request, hub_services_);
+  if (!started) return std::unexpected(std::move(started.error()));
+  engine::SessionRecord record = started->record;
+  keep(id, NetSession{.hub = std::move(started->hub), .guest = std::nullopt, .inbox = std::move(started->inbox)});
+  return record;
+}
+
+std::expected<void, std::string> TeamServerClient::join(engine::SessionId id, std::string invite,
+                                                        std::string display_name,
+                                                        std::optional<collab::ResumeRecord> resume) {
+  auto parsed = parse_invite_link(invite);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  GuestConfig config{.resume = resume,
+                     .server = parsed->server,
+                     .file = parsed->file,
+                     .token = parsed->token,
+                     .display_name = std::move(display_name),
+                     .join_code = parsed->code,
+                     .limits = {},
+                     .reconnect = {}};
+  if (hook_) config = hook_(std::move(config));
+  config.limits = limits_;
+
+  Inbox inbox(wake_);
+  auto commands = std::make_shared<GuestQueue>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  GuestHandle guest{.commands = commands, .thread = {}, .done = done};
+  try {
+    guest.thread = base::start_named_thread("live-guest", [config = std::move(config), inbox, commands, done] {
+      run_live_guest(config, inbox, commands);
+      done->store(true);
+    });
+  } catch (const std::system_error& e) {
+    return std::unexpected("can't start the connection: " + e.code().message());
+  }
+  keep(id, NetSession{.hub = nullptr, .guest = std::move(guest), .inbox = std::move(inbox)});
+  return {};
+}
+
+void TeamServerClient::stop_session(engine::SessionId id) { stop(id); }
+
+void TeamServerClient::send_presence(engine::SessionId id, const collab::Presence& presence) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  if (it->second.hub) it->second.hub->send_host_presence(presence);
+  if (it->second.guest) it->second.guest->commands->push(GuestCommand{GuestCommand::Presence{presence}});
+}
+
+void TeamServerClient::send_to_session(engine::SessionId id, collab::ClientMessage message) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  if (it->second.hub) it->second.hub->send_host_message(std::move(message));
+  if (it->second.guest) it->second.guest->commands->push(GuestCommand{GuestCommand::Send{std::move(message)}});
 }
 
 void TeamServerClient::start(std::string name, std::function<void()> work) {
@@ -69,6 +184,11 @@ void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob>
   });
 }
 
-std::vector<engine::NetEvent> TeamServerClient::take_results() { return shared_->inbox.take(); }
+engine::NetResults TeamServerClient::take_results() {
+  engine::NetResults out = engine::shared_results(shared_->inbox.take());
+  for (auto& [id, session] : sessions_)
+    for (engine::NetEvent& event : session.inbox.take()) out.emplace_back(id, std::move(event));
+  return out;
+}
 
 }  // namespace sketvane::collab_net

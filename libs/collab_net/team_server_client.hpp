@@ -1,20 +1,24 @@
 #pragma once
 
-// The engine's network services for team servers: each request runs on a
-// "server-request" thread of its own and each background library fetch on a
-// "library-fetch" thread; their results wait in the shared inbox that the
-// engine drains on its own thread.
+// The engine's network services: the live sessions it hosts, each under the
+// engine's session id with an inbox of its own, and the requests to team
+// servers: each runs on a "server-request" thread of its own and each
+// background library fetch on a "library-fetch" thread; their results wait
+// in the shared inbox. The engine drains every inbox on its own thread.
 
 #include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "collab_net/guest.hpp"
+#include "collab_net/hub.hpp"
 #include "collab_net/inbox.hpp"
 #include "collab_net/net_limits.hpp"
 #include "collab_net/team_server_requests.hpp"
@@ -24,19 +28,53 @@ namespace sketvane::collab_net {
 
 class TeamServerClient final : public engine::NetServices {
  public:
-  explicit TeamServerClient(NetLimits limits = {}, WakeUp wake = {});
-  // Waits for the threads still running; each is bounded by the time-outs.
+  // Applied to every join's configuration before its thread starts; the
+  // limits are set after it, so it can't change them.
+  using ConfigHook = std::function<GuestConfig(GuestConfig)>;
+
+  // `hub_services` are what each hosted hub gets; its limits and wake-up
+  // are this object's own.
+  explicit TeamServerClient(NetLimits limits = {}, WakeUp wake = {}, HubServices hub_services = {},
+                            ConfigHook hook = {});
+  // Stops every session in ascending id, then waits for the request
+  // threads still running; each is bounded by the time-outs.
   ~TeamServerClient() override;
 
+  bool can_host() const override { return true; }
+  std::expected<engine::SessionRecord, std::string> host(engine::SessionId session,
+                                                         engine::HostRequest request) override;
+  std::expected<void, std::string> join(engine::SessionId session, std::string invite, std::string display_name,
+                                        std::optional<collab::ResumeRecord> resume) override;
   engine::ServerReply run_request(engine::ServerRequest request) override;
   bool spawn_request(std::uint64_t job_id, engine::ServerRequest request) override;
   // Ignored while an earlier background fetch still runs.
   void fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) override;
-  // This object runs no live sessions.
-  void stop_session(engine::SessionId) override {}
-  std::vector<engine::NetEvent> take_results() override;
+  void stop_session(engine::SessionId session) override;
+  void send_presence(engine::SessionId session, const collab::Presence& presence) override;
+  void send_to_session(engine::SessionId session, collab::ClientMessage message) override;
+  engine::NetResults take_results() override;
+
+  // The sessions kept, in ascending id.
+  std::vector<engine::SessionId> sessions() const;
 
  private:
+  // A joined session's thread and its command queue.
+  struct GuestHandle {
+    std::shared_ptr<GuestQueue> commands;
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  struct NetSession {
+    std::unique_ptr<HubHandle> hub;
+    std::optional<GuestHandle> guest;
+    Inbox inbox;
+  };
+  // Keeps `session` under `id`, then stops the one it replaces.
+  void keep(engine::SessionId id, NetSession session);
+  static void stop_net_session(NetSession& session);
+  // Takes the session out of the table and stops it.
+  void stop(engine::SessionId session);
+
   struct Shared {
     explicit Shared(WakeUp wake) : inbox(std::move(wake)) {}
     Inbox inbox;
@@ -49,6 +87,10 @@ class TeamServerClient final : public engine::NetServices {
   void start(std::string name, std::function<void()> work);
 
   NetLimits limits_;
+  WakeUp wake_;
+  ConfigHook hook_;
+  HubServices hub_services_;
+  std::map<engine::SessionId, NetSession> sessions_;
   std::shared_ptr<Shared> shared_;
   std::mutex workers_mutex_;
   std::vector<Worker> workers_;

@@ -43,7 +43,7 @@ LibraryAnswer library_answer(const engine::ServerReply& reply) {
 std::vector<engine::NetEvent> wait_for(TeamServerClient& client, std::size_t n) {
   std::vector<engine::NetEvent> all;
   for (int i = 0; i < 1000 && all.size() < n; ++i) {
-    for (auto& r : client.take_results()) all.push_back(std::move(r));
+    for (auto& [session, r] : client.take_results()) all.push_back(std::move(r));
     if (all.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return all;
@@ -145,7 +145,8 @@ TEST(TeamServerClientTest, TheProgramsServicesWakeTheirCallerForEachResult) {
   }
   auto results = services.net->take_results();
   ASSERT_EQ(results.size(), 1u);
-  const auto& done = std::get<engine::NetEvent::Answer>(results[0].value);
+  EXPECT_EQ(results[0].first, 0u);
+  const auto& done = std::get<engine::NetEvent::Answer>(results[0].second.value);
   EXPECT_EQ(done.job_id, 3u);
   EXPECT_EQ(library_answer(done.reply), LibraryAnswer{LibraryAnswer::Empty{}});
   EXPECT_EQ(server.connections(), 2);

@@ -25,4 +25,6 @@ bool WebSocketChannel::got_binary() const { return impl_->socket.got_binary(); }
 std::string WebSocketChannel::close_reason() const { const auto& reason = impl_->socket.reason().reason;
   return std::string(reason.data(), reason.size()); }
 
+std::uint16_t WebSocketChannel::close_code() const { return impl_->socket.reason().code; }
+
 }  // namespace sketvane::collab_net

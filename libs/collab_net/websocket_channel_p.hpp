@@ -38,14 +38,17 @@ class WebSocketChannel {
   // and pongs passed over on the way. A close frame ends the read with
   // websocket::error::closed.
   void async_read(Transport::IoDone done);
-  // Sends a close frame without a status code and reads until the peer's.
-  void async_close(Transport::Done done);
+  // Sends a close frame with `code` (0: without a status code) and reads
+  // until the peer's.
+  void async_close(Transport::Done done, std::uint16_t code = 0);
 
   // The message last read, and whether it was binary.
   [[nodiscard]] std::span<const std::uint8_t> message() const;
   [[nodiscard]] bool got_binary() const;
-  // The reason of the close frame received, empty when it had none.
+  // The reason of the close frame received, empty when it had none, and
+  // its code (0 when it had none).
   [[nodiscard]] std::string close_reason() const;
+  [[nodiscard]] std::uint16_t close_code() const;
 
   struct Impl;
 

@@ -8,8 +8,8 @@ void WebSocketChannel::async_write(std::span<const std::uint8_t> message, Transp
                             impl_->bound(std::move(done)));
 }
 
-void WebSocketChannel::async_close(Transport::Done done) {
-  impl_->socket.async_close(boost::beast::websocket::close_reason(boost::beast::websocket::close_code::none), impl_->bound(std::move(done)));
+void WebSocketChannel::async_close(Transport::Done done, std::uint16_t code) {
+  impl_->socket.async_close(boost::beast::websocket::close_reason(code), impl_->bound(std::move(done)));
 }
 
 }  // namespace sketvane::collab_net

@@ -21,7 +21,7 @@ bool FakeNet::spawn_request(std::uint64_t job, engine::ServerRequest r) {
 }
 void FakeNet::fetch_team_libraries(std::vector<engine::LibraryFetchJob>) {}
 void FakeNet::stop_session(engine::SessionId) {}
-std::vector<engine::NetEvent> FakeNet::take_results() { return std::exchange(queue, {}); }
+engine::NetResults FakeNet::take_results() { return engine::shared_results(std::exchange(queue, {})); }
 
 void FakeNet::answer_last(std::string body, std::optional<std::string> error) {
   const std::uint64_t job = spawned.back().first;

@@ -36,7 +36,7 @@ struct FakeNet : engine::NetServices {
   bool spawn_request(std::uint64_t job, engine::ServerRequest r) override;
   void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override;
   void stop_session(engine::SessionId) override;
-  std::vector<engine::NetEvent> take_results() override;
+  engine::NetResults take_results() override;
 
   // The newest spawned request gets the answer, or fails with `error`.
   void answer_last(std::string body, std::optional<std::string> error = std::nullopt);

@@ -35,7 +35,7 @@ struct ScriptedNet : NetServices {
   }
   void fetch_team_libraries(std::vector<LibraryFetchJob> list) override { background = std::move(list); }
   void stop_session(SessionId) override {}
-  std::vector<NetEvent> take_results() override { return {}; }
+  NetResults take_results() override { return {}; }
 
   // The next scripted answer, or an error when the script ran out.
   ServerReply next() {

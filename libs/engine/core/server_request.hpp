@@ -239,9 +239,58 @@ struct NetEvent {
       value;
 };
 
+// What hosting a live session hands the network services: the user's
+// display name, the shared document of the hosted tab (a copy is taken),
+// the user's port if any, whether the file is shared through the local hub
+// rather than hosted, and where the hub listens.
+struct BindChoice {
+  // 127.0.0.1.
+  struct Local {};
+  // This machine's address on the local network.
+  struct Lan {};
+  // An IPv4 or IPv6 address the user gave.
+  struct Address {
+    std::string ip;
+  };
+  std::variant<Local, Lan, Address> value;
+};
+struct HostRequest {
+  std::string host_name;
+  std::shared_ptr<const doc::Document> document;
+  std::optional<std::uint16_t> port;
+  bool share = false;
+  BindChoice bind{BindChoice::Local{}};
+};
+
+// Every event taken in one frame with the session it belongs to: 0 for
+// the results of requests and library fetches.
+using NetResults = std::vector<std::pair<SessionId, NetEvent>>;
+
+// Events of the shared inbox, as `take_results` gives them.
+inline NetResults shared_results(std::vector<NetEvent> events) {
+  NetResults out;
+  out.reserve(events.size());
+  for (NetEvent& event : events) out.emplace_back(SessionId{0}, std::move(event));
+  return out;
+}
+
+// The one object through which the engine reaches the network. Called on
+// the engine's thread only; nothing here waits on the network except
+// `run_request`.
 class NetServices {
  public:
   virtual ~NetServices() = default;
+  // Whether this program can host live sessions.
+  virtual bool can_host() const { return false; }
+  // Starts a hub for the request's document and keeps it under `session`,
+  // stopping an older session of that id. The host's own record, or why
+  // the hub did not start.
+  virtual std::expected<SessionRecord, std::string> host(SessionId session, HostRequest request);
+  // Joins the session an invite link names and keeps it under `session`,
+  // resuming from `resume` when given; its events follow through
+  // `take_results`.
+  virtual std::expected<void, std::string> join(SessionId session, std::string invite, std::string display_name,
+                                                std::optional<collab::ResumeRecord> resume = std::nullopt);
   // Runs the request on the calling thread.
   virtual ServerReply run_request(ServerRequest request) = 0;
   // Starts the request on a "server-request" thread; false when it did not
@@ -250,11 +299,16 @@ class NetServices {
   // Fetches each library on a "library-fetch" thread; each answer arrives
   // as `NetEvent::LibraryFetched`.
   virtual void fetch_team_libraries(std::vector<LibraryFetchJob> libraries) = 0;
-  // Ends one live session and its threads.
+  // Ends one live session and its threads; an unknown id does nothing.
   virtual void stop_session(SessionId session) = 0;
-  // Everything the network threads posted since the last call, in the
-  // order it was posted.
-  virtual std::vector<NetEvent> take_results() = 0;
+  // The user's presence and messages for a running session; dropped for an
+  // unknown id or a session that has ended.
+  virtual void send_presence(SessionId session, const collab::Presence& presence);
+  virtual void send_to_session(SessionId session, collab::ClientMessage message);
+  // Everything the network threads posted since the last call: the shared
+  // inbox's events (session 0) first, then each session's in ascending id,
+  // each group in the order it was posted.
+  virtual NetResults take_results() = 0;
 };
 
 // ---- Waiting commands -------------------------------------------------------

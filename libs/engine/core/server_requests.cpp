@@ -146,7 +146,7 @@ std::vector<FinishedCommand> apply_background_results(Engine& engine) {
   std::vector<FinishedCommand> finished;
   NetServices* net = engine.services().net.get();
   if (!net) return finished;
-  for (NetEvent& event : net->take_results()) {
+  for (auto& [session, event] : net->take_results()) {
     if (auto* done = std::get_if<NetEvent::Answer>(&event.value)) {
       auto it = std::ranges::find_if(engine.waiting_commands,
                                      [&](const WaitingCommand& w) { return w.job_id == done->job_id; });
@@ -162,5 +162,17 @@ std::vector<FinishedCommand> apply_background_results(Engine& engine) {
   }
   return finished;
 }
+
+std::expected<SessionRecord, std::string> NetServices::host(SessionId, HostRequest) {
+  return std::unexpected(std::string("this program can't host live sessions"));
+}
+
+std::expected<void, std::string> NetServices::join(SessionId, std::string, std::string,
+                                                   std::optional<collab::ResumeRecord>) {
+  return std::unexpected(std::string("this program can't join live sessions"));
+}
+
+void NetServices::send_presence(SessionId, const collab::Presence&) {}
+void NetServices::send_to_session(SessionId, collab::ClientMessage) {}
 
 }  // namespace sketvane::engine

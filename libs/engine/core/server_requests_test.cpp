@@ -44,7 +44,7 @@ struct FakeNet : NetServices {
   }
   void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
   void stop_session(SessionId) override {}
-  std::vector<NetEvent> take_results() override { return std::exchange(queue, {}); }
+  NetResults take_results() override { return shared_results(std::exchange(queue, {})); }
 
   // The i-th spawned request's answer arrives.
   void finish(std::size_t i) { queue.push_back(NetEvent{NetEvent::Answer{answer_for(spawned.at(i).second), spawned.at(i).first}}); }

@@ -59,7 +59,7 @@ struct ScriptedNet : NetServices {
   }
   void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
   void stop_session(SessionId) override {}
-  std::vector<NetEvent> take_results() override { return std::exchange(queue, {}); }
+  NetResults take_results() override { return shared_results(std::exchange(queue, {})); }
   void finish_last() { queue.push_back(NetEvent{NetEvent::Answer{next(), spawned.back().first}}); }
 };
 

@@ -1,0 +1,443 @@
+#include "collab_net/guest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collab_net/hub_test_support.hpp"
+#include "collab_net/net_services.hpp"
+#include "collab_net/websocket_test_server.hpp"
+
+namespace sketvane::collab_net {
+namespace {
+
+using namespace std::chrono_literals;
+using collab::ClientMessage;
+using collab::ServerMessage;
+using engine::NetEvent;
+using testing::eventually;
+using testing::Frame;
+using testing::Reply;
+using testing::threads_named;
+using testing::WebSocketTestServer;
+namespace opcode = testing::opcode;
+using Bytes = std::vector<std::uint8_t>;
+
+Frame frame_of(const ServerMessage& m) {
+  return {.opcode = opcode::kBinary, .payload = collab::frame_server_message(m).value(), .announced = {}};
+}
+Frame close_frame(std::uint16_t code, std::string reason) {
+  Bytes payload = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+  payload.insert(payload.end(), reason.begin(), reason.end());
+  return {.opcode = opcode::kClose, .payload = payload, .announced = {}};
+}
+ServerMessage welcome(std::uint64_t session, std::uint32_t client, std::uint64_t seq) {
+  ServerMessage::Welcome w;
+  w.session = session;
+  w.client_id = client;
+  w.seq = seq;
+  return ServerMessage{w};
+}
+ServerMessage changes(std::uint64_t seq) {
+  ServerMessage::Changes c;
+  c.accepted.seq = seq;
+  return ServerMessage{c};
+}
+std::optional<ClientMessage> decoded(const Bytes& bytes) {
+  auto m = collab::decode_client_message(bytes, 1 << 20);
+  if (!m) return std::nullopt;
+  return *m;
+}
+bool is_hello(const Bytes& bytes) {
+  auto m = decoded(bytes);
+  return m && std::holds_alternative<ClientMessage::Hello>(m->value);
+}
+
+// A guest session on a thread of the test's, with quick limits and
+// back-off, and the events it posts.
+struct TestGuest {
+  explicit TestGuest(const std::string& address, ReconnectPolicy policy = quick_policy(),
+                     NetLimits limits = quick_limits())
+      : commands(std::make_shared<GuestQueue>()) {
+    GuestConfig config;
+    config.server = parse_server_address(address).value();
+    config.file = "f1";
+    config.token = "secret-token-0001";
+    config.display_name = "Gina";
+    config.limits = limits;
+    config.reconnect = policy;
+    thread = std::thread([this, config] {
+      run_guest(config, inbox, commands);
+      ended = true;
+    });
+  }
+  ~TestGuest() {
+    commands->close();
+    thread.join();
+  }
+  static ReconnectPolicy quick_policy() {
+    return {.connect_timeout = 5s, .first_backoff = 1ms, .backoff_cap = 2ms, .max_attempts = 12};
+  }
+  static NetLimits quick_limits() {
+    NetLimits limits;
+    limits.handshake_timeout = 10s;
+    limits.read_timeout = 20s;
+    return limits;
+  }
+  // Takes what was posted until `done` holds for the events so far.
+  template <class F>
+  bool until(F done) {
+    return eventually([&] {
+      for (NetEvent& e : inbox.take()) events.push_back(std::move(e));
+      return done(events);
+    });
+  }
+  bool until_ended() {
+    return until([&](const auto&) { return ended.load(); }) && (drain(), true);
+  }
+  void drain() {
+    for (NetEvent& e : inbox.take()) events.push_back(std::move(e));
+  }
+  // The failure texts and reconnect attempts of the status events, in order.
+  std::vector<std::string> statuses() const {
+    std::vector<std::string> out;
+    for (const NetEvent& e : events) {
+      const auto* s = std::get_if<NetEvent::Status>(&e.value);
+      if (!s) continue;
+      if (const auto* text = std::get_if<std::string>(&s->state)) {
+        out.push_back(*text);
+      } else {
+        const auto& state = std::get<engine::SessionState>(s->state);
+        if (const auto* r = std::get_if<engine::SessionState::Reconnecting>(&state.value))
+          out.push_back("reconnecting " + std::to_string(r->attempt));
+        else if (std::holds_alternative<engine::SessionState::Connecting>(state.value))
+          out.push_back("connecting");
+      }
+    }
+    return out;
+  }
+
+  Inbox inbox;
+  std::shared_ptr<GuestQueue> commands;
+  std::vector<NetEvent> events;
+  std::atomic<bool> ended{false};
+  std::thread thread;
+};
+
+template <class T>
+int count_of(const std::vector<NetEvent>& events) {
+  return static_cast<int>(std::ranges::count_if(events, [](const NetEvent& e) { return std::holds_alternative<T>(e.value); }));
+}
+
+TEST(Guest, BackOffDoublesUpToTheCap) {
+  const ReconnectPolicy policy;
+  std::vector<long> waits;
+  for (std::uint32_t n = 1; n <= 12; ++n) waits.push_back(static_cast<long>(backoff_delay(policy, n).count()));
+  EXPECT_EQ(waits, (std::vector<long>{500, 1000, 2000, 4000, 8000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}));
+  const ReconnectPolicy huge{.connect_timeout = 5s, .first_backoff = std::chrono::milliseconds(1ll << 60),
+                             .backoff_cap = std::chrono::milliseconds::max(), .max_attempts = 12};
+  EXPECT_GT(backoff_delay(huge, 40).count(), 0);
+}
+
+TEST(Guest, ClosesEndTheConnectionAsTheirCodeSays) {
+  struct Case {
+    std::uint16_t code;
+    std::string reason;
+    int kind;  // index of ConnectionEnd's variant
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {1001, "", 2, "The host ended the session"}, {1001, "bye", 2, "bye"},
+      {1008, "not you", 1, "not you"},            {1008, "", 1, ""},
+      {1012, "", 0, "The server is restarting"},  {1012, "upgrade", 0, "upgrade"},
+      {1000, "whatever", 0, "the host closed the connection"},
+      {0, "", 0, "the host closed the connection"},
+  };
+  for (const Case& c : cases) {
+    const ConnectionEnd end = end_from_close(c.code, c.reason);
+    ASSERT_EQ(static_cast<int>(end.value.index()), c.kind) << c.code;
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (requires { v.text; }) {
+            EXPECT_EQ(v.text, c.text) << c.code;
+          }
+        },
+        end.value);
+  }
+}
+
+// A message handed over before the welcome is never written; a presence
+// then is written right after it. Leaving sends a close frame with 1000 and
+// posts nothing more.
+TEST(Guest, OnlyThePresenceWaitsForTheWelcome) {
+  std::promise<void> handed_over;
+  std::shared_future<void> handed = handed_over.get_future().share();
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    handed.wait();
+    return Reply{.frames = {frame_of(welcome(7, 3, 120))}, .then = Reply::Then::Read};
+  });
+  TestGuest guest(server.url());
+  ASSERT_TRUE(eventually([&] { return server.received().size() == 1; }));
+  collab::Presence presence;
+  presence.cursor = collab::Presence::Cursor{.page = 1, .x = 3, .y = 4};
+  guest.commands->push({GuestCommand::Send{ClientMessage{ClientMessage::Ping{}}}});
+  guest.commands->push({GuestCommand::Presence{presence}});
+  handed_over.set_value();
+  ASSERT_TRUE(eventually([&] { return server.received().size() >= 2; }));
+  const auto second = decoded(server.received()[1]);
+  ASSERT_TRUE(second.has_value());
+  ASSERT_TRUE(std::holds_alternative<ClientMessage::PresenceUpdate>(second->value));
+  EXPECT_EQ(std::get<ClientMessage::PresenceUpdate>(second->value).presence, presence);
+
+  guest.commands->push({GuestCommand::Stop{}});
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_EQ(guest.statuses(), (std::vector<std::string>{"connecting"}));
+  ASSERT_EQ(count_of<NetEvent::Joined>(guest.events), 1);
+  const auto& joined = std::get<NetEvent::Joined>(guest.events[1].value);
+  EXPECT_TRUE(joined.record.guest);
+  EXPECT_FALSE(joined.record.remote);
+  EXPECT_EQ(joined.record.client_id, 3u);
+  EXPECT_EQ(joined.record.name, "Gina");
+  EXPECT_EQ(server.closes(), (std::vector<Bytes>{{0x03, 0xE8}}));
+}
+
+// Welcome 7/3/120, then Changes 121, then the link breaks: the next
+// connection's Hello resumes from session 7, client 3, sequence 121.
+TEST(Guest, AResumeCarriesTheLastSequenceSeen) {
+  WebSocketTestServer server([&](int connection, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    if (connection == 0)
+      return Reply{.frames = {frame_of(welcome(7, 3, 120)), frame_of(changes(121))}, .then = Reply::Then::End};
+    return Reply{.frames = {close_frame(1001, "")}, .then = Reply::Then::End};
+  });
+  TestGuest guest(server.url());
+  ASSERT_TRUE(guest.until_ended());
+  std::vector<ClientMessage::Hello> hellos;
+  for (const Bytes& b : server.received())
+    if (auto m = decoded(b); m && std::holds_alternative<ClientMessage::Hello>(m->value))
+      hellos.push_back(std::get<ClientMessage::Hello>(m->value));
+  ASSERT_EQ(hellos.size(), 2u);
+  EXPECT_EQ(hellos[0].resume, std::nullopt);
+  EXPECT_EQ(hellos[0].client, "0.6.3 signals hosting");
+  EXPECT_EQ(hellos[0].color, "");
+  EXPECT_EQ(hellos[1].resume, (collab::ResumeRecord{.session = 7, .client_id = 3, .seq = 121}));
+  EXPECT_EQ(guest.statuses(), (std::vector<std::string>{"connecting", "reconnecting 1"}));
+  ASSERT_FALSE(guest.events.empty());
+  const auto* ended = std::get_if<NetEvent::Ended>(&guest.events.back().value);
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->reason, "The host ended the session");
+}
+
+// How a session ends, by what the host does after the hello.
+TEST(Guest, EveryEndHasItsWords) {
+  struct Case {
+    std::string what;
+    std::vector<Frame> after_hello;
+    std::vector<std::string> statuses;
+  };
+  const std::vector<Case> cases = {
+      {"refused in a close", {close_frame(1008, "wrong session token")},
+       {"connecting", "The host refused: wrong session token"}},
+      {"refused after a welcome", {frame_of(welcome(1, 2, 0)), frame_of({ServerMessage::Refused{"not you"}})},
+       {"connecting", "The host refused: not you"}},
+      {"a text message", {frame_of(welcome(1, 2, 0)), {.opcode = opcode::kText, .payload = {'h', 'i'}, .announced = {}}},
+       {"connecting", "The host refused: the host sent a text message"}},
+      {"an unreadable message", {frame_of(welcome(1, 2, 0)), {.opcode = opcode::kBinary, .payload = {9}, .announced = {}}},
+       {"connecting",
+        "The host refused: the host sent a message this version can't read (can't decode: wire version 9, expected 1)"}},
+      {"policy close after a welcome", {frame_of(welcome(1, 2, 0)), close_frame(1008, "")}, {"connecting", "The host refused: "}},
+  };
+  for (const Case& c : cases) {
+    WebSocketTestServer server([&](int, const Bytes& m) {
+      if (!is_hello(m)) return Reply{};
+      return Reply{.frames = c.after_hello, .then = Reply::Then::Hold};
+    });
+    TestGuest guest(server.url());
+    ASSERT_TRUE(guest.until_ended()) << c.what;
+    EXPECT_EQ(guest.statuses(), c.statuses) << c.what;
+  }
+}
+
+// A first connection that fails is not tried again; nothing listening.
+TEST(Guest, AFirstConnectionThatFailsIsFinal) {
+  const auto port = WebSocketTestServer::closed_port();
+  TestGuest guest("ws://127.0.0.1:" + std::to_string(port) + "/");
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_EQ(guest.statuses(),
+            (std::vector<std::string>{"connecting", "Couldn't join the live session: no answer from 127.0.0.1:" +
+                                                        std::to_string(port) + ": connection refused"}));
+}
+
+// Welcomed once, then lost thirteen times in a row: twelve announced
+// attempts, and the thirteenth loss ends the session.
+TEST(Guest, TheThirteenthLossInARowEndsTheSession) {
+  WebSocketTestServer server([&](int connection, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    if (connection == 0) return Reply{.frames = {frame_of(welcome(1, 2, 0))}, .then = Reply::Then::End};
+    return Reply{.frames = {close_frame(1012, "")}, .then = Reply::Then::End};
+  });
+  TestGuest guest(server.url());
+  ASSERT_TRUE(guest.until_ended());
+  std::vector<std::string> want = {"connecting"};
+  for (int i = 1; i <= 12; ++i) want.push_back("reconnecting " + std::to_string(i));
+  want.push_back("Lost the connection to the host (The server is restarting)");
+  EXPECT_EQ(guest.statuses(), want);
+  EXPECT_EQ(server.connections(), 13);
+}
+
+// Leaving while the guest waits to reconnect ends it at once, silently.
+TEST(Guest, AStopDuringTheWaitEndsWithoutAnotherEvent) {
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    return Reply{.frames = {frame_of(welcome(1, 2, 0))}, .then = Reply::Then::End};
+  });
+  ReconnectPolicy slow = TestGuest::quick_policy();
+  slow.first_backoff = slow.backoff_cap = 600s;
+  TestGuest guest(server.url(), slow);
+  ASSERT_TRUE(guest.until([](const std::vector<NetEvent>& events) {
+    return std::ranges::any_of(events, [](const NetEvent& e) {
+      const auto* s = std::get_if<NetEvent::Status>(&e.value);
+      const auto* state = s ? std::get_if<engine::SessionState>(&s->state) : nullptr;
+      return state && std::holds_alternative<engine::SessionState::Reconnecting>(state->value);
+    });
+  }));
+  const std::size_t before = guest.events.size();
+  guest.commands->push({GuestCommand::Stop{}});
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_EQ(guest.events.size(), before);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+// A quiet welcomed connection is kept warm with Pings.
+TEST(Guest, ASilentConnectionPings) {
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    return Reply{.frames = {frame_of(welcome(1, 2, 0))}, .then = Reply::Then::Read};
+  });
+  NetLimits limits = TestGuest::quick_limits();
+  limits.ping_interval = 100ms;
+  TestGuest guest(server.url(), TestGuest::quick_policy(), limits);
+  ASSERT_TRUE(eventually([&] {
+    int pings = 0;
+    for (const Bytes& b : server.received())
+      if (auto m = decoded(b); m && std::holds_alternative<ClientMessage::Ping>(m->value)) ++pings;
+    return pings >= 2;
+  }));
+}
+
+// Through the network services: a guest joins a hub this process hosts,
+// trades a batch and hears the host end the session; no guest thread is
+// left.
+TEST(Guest, JoinsAHostedSessionThroughTheNetworkServices) {
+  ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+  TeamServerClient net;
+  engine::HostRequest request;
+  request.host_name = "Hana";
+  request.document = std::make_shared<doc::Document>("Shared file");
+  request.port = 0;
+  auto hosted = net.host(1, request);
+  ASSERT_TRUE(hosted.has_value()) << hosted.error();
+  ASSERT_TRUE(net.join(2, hosted->invite_link, "Gina", std::nullopt).has_value());
+  std::vector<std::pair<engine::SessionId, NetEvent>> seen;
+  const auto take_until = [&](auto done) {
+    return eventually([&] {
+      for (auto& r : net.take_results()) seen.push_back(std::move(r));
+      return done();
+    });
+  };
+  const auto has = [&](engine::SessionId id, auto probe) {
+    return std::ranges::any_of(seen, [&](const auto& r) { return r.first == id && probe(r.second); });
+  };
+  ASSERT_TRUE(take_until([&] {
+    return has(2, [](const NetEvent& e) { return std::holds_alternative<NetEvent::Joined>(e.value); }) &&
+           has(1, [](const NetEvent& e) { return std::holds_alternative<NetEvent::PeerJoined>(e.value); });
+  }));
+  net.send_to_session(2, testing::set_name_batch(1, 99, "renamed"));
+  // A batch on a node the file doesn't have: the hub rejects it to its
+  // sender, which shows it was written.
+  ASSERT_TRUE(take_until([&] {
+    return has(2, [](const NetEvent& e) {
+      const auto* m = std::get_if<NetEvent::Message>(&e.value);
+      return m && std::holds_alternative<ServerMessage::Reject>(m->message.value);
+    });
+  }));
+  net.stop_session(1);
+  ASSERT_TRUE(take_until([&] {
+    return has(2, [](const NetEvent& e) {
+      const auto* ended = std::get_if<NetEvent::Ended>(&e.value);
+      return ended && ended->reason == "The host ended the session";
+    });
+  }));
+  net.stop_session(2);
+  EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+}
+
+// A join code is resolved on the server first; what the server answers
+// decides whether the session starts.
+TEST(Guest, AJoinCodeIsResolvedFirst) {
+  struct Case {
+    std::string what;
+    std::optional<ServerMessage> answer;  // none: the server refuses the code as unreadable
+    std::string final_status;             // empty: the session starts
+  };
+  const std::string good_token(16, 't');
+  const std::vector<Case> cases = {
+      {"a file", ServerMessage{ServerMessage::Resolved{"f9", good_token}}, ""},
+      {"a long id", ServerMessage{ServerMessage::Resolved{std::string(65, 'f'), good_token}},
+       "the server answered the join code with something that isn't a file"},
+      {"a short token", ServerMessage{ServerMessage::Resolved{"f9", std::string(15, 't')}},
+       "the server answered the join code with something that isn't a file"},
+      {"a refusal", ServerMessage{ServerMessage::Refused{"no such code"}}, "no such code"},
+      {"an older server", std::nullopt,
+       "{a} doesn't know join codes yet (it runs an older version): ask for the invite link instead"},
+  };
+  for (const Case& c : cases) {
+    WebSocketTestServer server([&](int, const Bytes& m) {
+      auto message = decoded(m);
+      if (message && std::holds_alternative<ClientMessage::ResolveCode>(message->value)) {
+        if (!c.answer) return Reply{.frames = {frame_of({ServerMessage::Refused{"that message couldn't be read"}})}};
+        return Reply{.frames = {frame_of(*c.answer)}, .then = Reply::Then::Read};
+      }
+      if (message && std::holds_alternative<ClientMessage::Hello>(message->value))
+        return Reply{.frames = {close_frame(1001, "done")}, .then = Reply::Then::End};
+      return Reply{};
+    });
+    auto commands = std::make_shared<GuestQueue>();
+    Inbox inbox;
+    GuestConfig config;
+    config.server = parse_server_address(server.url()).value();
+    config.join_code = "ABCD-EFGH";
+    config.display_name = "Gina";
+    config.limits = TestGuest::quick_limits();
+    config.reconnect = TestGuest::quick_policy();
+    run_live_guest(config, inbox, commands);
+    const std::vector<NetEvent> events = inbox.take();
+    ASSERT_FALSE(events.empty()) << c.what;
+    if (c.final_status.empty()) {
+      const auto* ended = std::get_if<NetEvent::Ended>(&events.back().value);
+      ASSERT_NE(ended, nullptr) << c.what;
+      EXPECT_EQ(ended->reason, "done");
+      bool hello_for_file = false;
+      for (const Bytes& b : server.received())
+        if (auto m = decoded(b); m && std::holds_alternative<ClientMessage::Hello>(m->value))
+          hello_for_file = std::get<ClientMessage::Hello>(m->value).file == "f9" &&
+                           std::get<ClientMessage::Hello>(m->value).token == good_token;
+      EXPECT_TRUE(hello_for_file) << c.what;
+      continue;
+    }
+    std::string want = c.final_status;
+    if (auto at = want.find("{a}"); at != std::string::npos) want.replace(at, 3, address_text(config.server));
+    ASSERT_EQ(events.size(), 2u) << c.what;
+    const auto& s = std::get<NetEvent::Status>(events[1].value);
+    EXPECT_EQ(std::get<std::string>(s.state), want) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::collab_net
