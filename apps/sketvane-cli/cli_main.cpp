@@ -10,6 +10,7 @@
 #include "export.hpp"
 #include "info.hpp"
 #include "mcp.hpp"
+#include "plugin_publish.hpp"
 #include "output_writer.hpp"
 #include "run_script.hpp"
 #include "pathops/text_measure.hpp"
@@ -259,8 +260,8 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
       return Done{0};
     }
     CliOutcome operator()(const McpArgs& args) { return run_mcp(args.attach, err); }
-    CliOutcome operator()(const PluginPublishArgs&) {
-      return not_in_this_build("plugin publish");
+    CliOutcome operator()(const PluginPublishArgs& args) {
+      return plugin_publish(args.folder, args.server, out);
     }
     CliOutcome operator()(const PerfArgs&) { return not_in_this_build("perf"); }
     CliOutcome operator()(const HelpArgs&) {

@@ -124,7 +124,6 @@ TEST_F(ProgramTest, CommandLineErrorsShowTheUsageAndExitWithTwo) {
 // usage text and no output.
 TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"plugin", "publish", "dir", "--server", "ws://h:1/"}, "plugin publish"},
       {{"perf", "--layers", "100"}, "perf"},
   };
   for (const auto& [args, subcommand] : cases) {
