@@ -16,6 +16,7 @@
 
 #include "base/test_paths.hpp"
 #include "collab_net/hub_test_support.hpp"
+#include "collab_net/net_services.hpp"
 #include "collab_net/server_channel.hpp"
 #include "collab_net/tls_test_support.hpp"
 #include "collab_net/websocket_test_server.hpp"
@@ -256,6 +257,36 @@ TEST(TlsWithAuthorityFile, EveryCertificateFailureHasItsSentence) {
     EXPECT_EQ(back->bytes, (Bytes{4, 2}));
     close_server_channel(std::move(*channel));
   }
+}
+
+// A guest joins a hub of this process's through a TLS front whose
+// certificate the file's authority signed: the session runs over TLS.
+TEST(TlsWithAuthorityFile, AGuestJoinsASecureSession) {
+  if (!std::getenv("SKETVANE_CA_FILE")) GTEST_SKIP() << "runs only with SKETVANE_CA_FILE set (its own CTest entry)";
+  const auto leaf = make_test_cert({.names = "IP:127.0.0.1"}, &authority());
+  TeamServerClient net;
+  engine::HostRequest request;
+  request.host_name = "Hana";
+  request.document = std::make_shared<doc::Document>("Shared file");
+  request.port = 0;
+  auto hosted = net.host(1, request);
+  ASSERT_TRUE(hosted.has_value()) << hosted.error();
+  Invite invite = parse_invite_link(hosted->invite_link).value();
+  const std::uint16_t hub_port =
+      static_cast<std::uint16_t>(std::stoi(invite.server.address.substr(invite.server.address.rfind(':') + 1)));
+  TlsTestFront front(*leaf, hub_port);
+  invite.server = parse_server_address("wss://127.0.0.1:" + std::to_string(front.port()) + "/").value();
+  ASSERT_TRUE(net.join(2, format_invite_link(invite), "Gina", std::nullopt).has_value());
+  std::optional<engine::SessionRecord> joined;
+  ASSERT_TRUE(testing::eventually([&] {
+    for (auto& [id, event] : net.take_results())
+      if (const auto* j = std::get_if<engine::NetEvent::Joined>(&event.value); j && id == 2) joined = j->record;
+    return joined.has_value();
+  }));
+  EXPECT_EQ(joined->server_text, "wss://127.0.0.1:" + std::to_string(front.port()) + "/");
+  EXPECT_EQ(front.accepted(), 1);
+  net.stop_session(2);
+  net.stop_session(1);
 }
 
 // SKETVANE_CA_FILE names a file that isn't there: every secure connection
