@@ -337,11 +337,7 @@ TEST(Guest, ASilentConnectionPings) {
 TEST(Guest, JoinsAHostedSessionThroughTheNetworkServices) {
   ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
   TeamServerClient net;
-  engine::HostRequest request;
-  request.host_name = "Hana";
-  request.document = std::make_shared<doc::Document>("Shared file");
-  request.port = 0;
-  auto hosted = net.host(1, request);
+  auto hosted = net.host(1, testing::test_host_request("Hana"));
   ASSERT_TRUE(hosted.has_value()) << hosted.error();
   ASSERT_TRUE(net.join(2, hosted->invite_link, "Gina", std::nullopt).has_value());
   std::vector<std::pair<engine::SessionId, NetEvent>> seen;

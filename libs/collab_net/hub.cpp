@@ -17,6 +17,7 @@
 #include "base/base64.hpp"
 #include "base/log.hpp"
 #include "base/overloaded.hpp"
+#include "base/quote_input.hpp"
 #include "base/version.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
@@ -418,7 +419,10 @@ std::expected<HostedHub, std::string> start_hub(const HostRequest& request, cons
     }
     ip = *found;
   } else {
-    ip = std::get<BindChoice::Address>(request.bind.value).ip;
+    const std::string& text = std::get<BindChoice::Address>(request.bind.value).ip;
+    boost::system::error_code ec;
+    ip = boost::asio::ip::make_address(text, ec);
+    if (ec) return std::unexpected("can't listen on " + base::quote_input(text) + ": it isn't an IP address");
     remote = !is_loopback(ip);
   }
   auto ids = make_key_and_token(request.share);

@@ -50,24 +50,11 @@ void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, const collab
 // socket, which sends nothing); none when it has only a loopback address.
 std::optional<boost::asio::ip::address> local_network_address();
 
-struct BindChoice {
-  struct Local {};
-  struct Lan {};
-  struct Address {
-    boost::asio::ip::address ip;
-  };
-  std::variant<Local, Lan, Address> value;
-};
-
-struct HostRequest {
-  std::string host_name;
-  std::shared_ptr<const doc::Document> document;
-  std::optional<std::uint16_t> port;
-  // Shared through the local hub ("local" key and token form).
-  bool share = false;
-  // Where the hub listens; the user's choice, never the network by default.
-  BindChoice bind{BindChoice::Local{}};
-};
+// What the engine asks a hub for (the engine's own record): the hub listens
+// where its bind says, never on the network by default; `share` makes the
+// key and token of the local hub's form.
+using BindChoice = engine::BindChoice;
+using HostRequest = engine::HostRequest;
 
 // What the hub's start takes from its owner; tests shrink the limits and
 // replace the network look-up.

@@ -64,6 +64,21 @@ struct TestHub {
   HostedHub hosted;
 };
 
+// What a test hosts: a fresh document on 127.0.0.1 and a port the system
+// picks.
+inline engine::HostRequest test_host_request(std::string name = "Host") {
+  engine::HostRequest request;
+  request.host_name = std::move(name);
+  request.document = std::make_shared<doc::Document>("Shared file");
+  request.port = 0;
+  return request;
+}
+
+// The port of a "host:port" address.
+inline std::uint16_t port_of(const std::string& address) {
+  return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
 inline collab::ClientMessage hello(const TestHub& hub, std::string name = "Guest", std::string client = "1.0 signals") {
   collab::ClientMessage::Hello h;
   h.protocol = 2;

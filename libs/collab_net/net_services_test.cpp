@@ -19,20 +19,12 @@ using testing::eventually;
 using testing::threads_named;
 using testing::WsClient;
 
-engine::HostRequest host_request(std::string name = "Host") {
-  engine::HostRequest request;
-  request.host_name = std::move(name);
-  request.document = std::make_shared<doc::Document>("Shared file");
-  request.port = 0;
-  return request;
-}
+using testing::test_host_request;
 
 // A guest that joins with the invite of the host's record.
 WsClient join_record(const engine::SessionRecord& record) {
   const Invite invite = parse_invite_link(record.invite_link).value();
-  const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(invite.server.address.substr(
-      invite.server.address.rfind(':') + 1)));
-  WsClient client = WsClient::open(port);
+  WsClient client = WsClient::open(testing::port_of(invite.server.address));
   collab::ClientMessage::Hello hello;
   hello.protocol = 2;
   hello.file = invite.file;
@@ -65,8 +57,8 @@ TEST(NetServices, ResultsComeSharedFirstThenSessionsInAscendingId) {
                              .local_state = std::nullopt}});
   ASSERT_TRUE(eventually([&] { return wakes->load() >= 1; }));
   // Each start leaves the host's own Welcome in its session's inbox.
-  ASSERT_TRUE(net.host(7, host_request()).has_value());
-  ASSERT_TRUE(net.host(3, host_request()).has_value());
+  ASSERT_TRUE(net.host(7, test_host_request()).has_value());
+  ASSERT_TRUE(net.host(3, test_host_request()).has_value());
   const engine::NetResults results = net.take_results();
   ASSERT_GE(results.size(), 3u);
   EXPECT_EQ(results[0].first, 0u);
@@ -94,7 +86,7 @@ TEST(NetServices, ResultsComeSharedFirstThenSessionsInAscendingId) {
 TEST(NetServices, AHostedSessionRunsUntilItsIdIsStopped) {
   ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
   TeamServerClient net;
-  auto first = net.host(5, host_request("Hana"));
+  auto first = net.host(5, test_host_request("Hana"));
   ASSERT_TRUE(first.has_value()) << first.error();
   EXPECT_FALSE(first->guest);
   WsClient guest = join_record(*first);
@@ -121,7 +113,7 @@ TEST(NetServices, AHostedSessionRunsUntilItsIdIsStopped) {
   net.send_to_session(6, collab::ClientMessage{collab::ClientMessage::Ping{}});
   net.stop_session(6);
 
-  auto second = net.host(5, host_request("Hana"));
+  auto second = net.host(5, test_host_request("Hana"));
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(close_code(guest), 1001);
   EXPECT_EQ(net.sessions(), (std::vector<engine::SessionId>{5}));
@@ -140,7 +132,7 @@ TEST(NetServices, DestroyingTheObjectStopsEverySession) {
   {
     TeamServerClient net;
     for (engine::SessionId id : {2u, 1u}) {
-      auto record = net.host(id, host_request());
+      auto record = net.host(id, test_host_request());
       ASSERT_TRUE(record.has_value()) << record.error();
       guests.push_back(join_record(*record));
     }
@@ -151,7 +143,7 @@ TEST(NetServices, DestroyingTheObjectStopsEverySession) {
 
 TEST(NetServices, HostingAndJoiningRefuseWhatTheyCantUse) {
   TeamServerClient net;
-  engine::HostRequest request = host_request();
+  engine::HostRequest request = test_host_request();
   request.bind = {engine::BindChoice::Address{"not-an-ip"}};
   auto hosted = net.host(1, request);
   ASSERT_FALSE(hosted.has_value());

@@ -68,19 +68,7 @@ void TeamServerClient::keep(engine::SessionId id, NetSession session) {
 
 std::expected<engine::SessionRecord, std::string> TeamServerClient::host(engine::SessionId id,
                                                                          engine::HostRequest request) {
-  HostRequest hub_request{.host_name = std::move(request.host_name),
-                          .document = std::move(request.document),
-                          .port = request.port,
-                          .share = request.share,
-                          .bind = {BindChoice::Local{}}};
-  if (std::holds_alternative<engine::BindChoice::Lan>(request.bind.value)) hub_request.bind = {BindChoice::Lan{}};
-  if (const auto* at = std::get_if<engine::BindChoice::Address>(&request.bind.value)) {
-    boost::system::error_code ec;
-    const auto ip = boost::asio::ip::make_address(at->ip, ec);
-    if (ec) return std::unexpected("can't listen on " + base::quote_input(at->ip) + ": it isn't an IP address");
-    hub_request.bind = {BindChoice::Address{ip}};
-  }
-  auto started = start_hub(hub_request, hub_services_);
+  auto started = start_hub(request, hub_services_);
   if (!started) return std::unexpected(std::move(started.error()));
   engine::SessionRecord record = started->record;
   keep(id, NetSession{.hub = std::move(started->hub), .guest = std::nullopt, .inbox = std::move(started->inbox)});

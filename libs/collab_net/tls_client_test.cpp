@@ -265,16 +265,10 @@ TEST(TlsWithAuthorityFile, AGuestJoinsASecureSession) {
   if (!std::getenv("SKETVANE_CA_FILE")) GTEST_SKIP() << "runs only with SKETVANE_CA_FILE set (its own CTest entry)";
   const auto leaf = make_test_cert({.names = "IP:127.0.0.1"}, &authority());
   TeamServerClient net;
-  engine::HostRequest request;
-  request.host_name = "Hana";
-  request.document = std::make_shared<doc::Document>("Shared file");
-  request.port = 0;
-  auto hosted = net.host(1, request);
+  auto hosted = net.host(1, testing::test_host_request("Hana"));
   ASSERT_TRUE(hosted.has_value()) << hosted.error();
   Invite invite = parse_invite_link(hosted->invite_link).value();
-  const std::uint16_t hub_port =
-      static_cast<std::uint16_t>(std::stoi(invite.server.address.substr(invite.server.address.rfind(':') + 1)));
-  TlsTestFront front(*leaf, hub_port);
+  TlsTestFront front(*leaf, testing::port_of(invite.server.address));
   invite.server = parse_server_address("wss://127.0.0.1:" + std::to_string(front.port()) + "/").value();
   ASSERT_TRUE(net.join(2, format_invite_link(invite), "Gina", std::nullopt).has_value());
   std::optional<engine::SessionRecord> joined;

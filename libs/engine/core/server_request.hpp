@@ -242,7 +242,8 @@ struct NetEvent {
 // What hosting a live session hands the network services: the user's
 // display name, the shared document of the hosted tab (a copy is taken),
 // the user's port if any, whether the file is shared through the local hub
-// rather than hosted, and where the hub listens.
+// rather than hosted (the key and token then take the local hub's form),
+// and where the hub listens, never on the network by default.
 struct BindChoice {
   // 127.0.0.1.
   struct Local {};
