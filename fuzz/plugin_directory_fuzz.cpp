@@ -47,7 +47,7 @@ struct AnswerNet final : engine::NetServices {
   bool spawn_request(std::uint64_t, engine::ServerRequest) override { return false; }
   void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override {}
   void stop_session(engine::SessionId) override {}
-  std::vector<engine::NetEvent> take_results() override { return {}; }
+  engine::NetResults take_results() override { return {}; }
 };
 
 }  // namespace

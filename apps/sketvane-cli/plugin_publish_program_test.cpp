@@ -1,12 +1,19 @@
-// `plugin publish` run as a user runs it: its failures are the command's
-// own texts, with exit status 1, and the server's key shows in none of
-// them.
+// `plugin publish` run as a user runs it, against the stand-in team
+// server's plugin directory on 127.0.0.1: the key from the environment
+// opens the directory, the line names the address without its query, and
+// failures are the command's own texts with exit status 1. The key shows in
+// no output.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
 #include "cli_test_program.hpp"
 #include "collab_net/team_server_test_support.hpp"
 
@@ -27,6 +34,41 @@ TEST_F(PluginPublishProgramTest, FailuresAreTheCommandsWithStatusOne) {
     EXPECT_EQ(got.err.find("secret-key"), std::string::npos) << got.err;
   }
   ::unsetenv("SKETVANE_SERVER_KEY");
+}
+
+TEST_F(PluginPublishProgramTest, TheKeyFromTheEnvironmentPublishesAndTheLineSaysWhat) {
+  namespace json = base::json;
+  collab_net::testing::FakeTeamServer server;
+  std::filesystem::create_directories(path("grid"));
+  std::ofstream(path("grid/sketvane-plugin.json"))
+      << json::to_string(json::Value(json::Object{{"id", "grid-maker"},
+                                                  {"name", "Grids"},
+                                                  {"version", "3.1.0"},
+                                                  {"main", "plugin.wasm"},
+                                                  {"permissions", json::Value(json::Object{{"access", "read"}})}}));
+  std::ofstream(path("grid/plugin.wasm")) << "a module the directory never runs";
+  const std::string base = server.sockets().url();
+
+  // Another query part gives way to the key; without the key the server
+  // refuses.
+  ::setenv("SKETVANE_SERVER_KEY", ("  " + std::string(collab_net::testing::FakeTeamServer::kKey) + "\t").c_str(), 1);
+  const auto published = run({"plugin", "publish", "grid", "--server", base + "?x=1"});
+  ::setenv("SKETVANE_SERVER_KEY", "   ", 1);
+  const auto refused = run({"plugin", "publish", "grid", "--server", base});
+  ::unsetenv("SKETVANE_SERVER_KEY");
+
+  ASSERT_EQ(published.status, 0) << published.err;
+  const auto bundle = server.directory().bundle("grid-maker", "3.1.0");
+  ASSERT_TRUE(bundle.has_value());
+  const auto entry = collab_net::testing::FakePluginDirectory::entry_for("grid-maker", "3.1.0", *bundle);
+  EXPECT_EQ(published.out, "Published Grids 3.1.0 (grid-maker) to " + base + ": " + std::to_string(bundle->size()) +
+                               " bytes, SHA-256 " + entry.sha256 + "\n");
+  EXPECT_EQ(published.err, "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "error: only the server's key may change this directory\n");
+  for (const auto& got : {published.out, published.err, refused.err})
+    EXPECT_EQ(got.find(collab_net::testing::FakeTeamServer::kKey), std::string::npos);
 }
 
 }  // namespace
