@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/log.hpp"
 #include "base/quote_input.hpp"
 #include "base/thread.hpp"
 
@@ -123,18 +124,23 @@ void TeamServerClient::send_to_session(engine::SessionId id, collab::ClientMessa
   if (it->second.guest) it->second.guest->commands->push(GuestCommand{GuestCommand::Send{std::move(message)}});
 }
 
-void TeamServerClient::start(std::string name, std::function<void()> work) {
+std::optional<std::string> TeamServerClient::start(std::string name, std::function<void()> work) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(workers_mutex_);
   std::erase_if(workers_, [](const Worker& w) { return w.done->load(); });
-  workers_.push_back(Worker{
-      .thread = base::start_named_thread(std::move(name),
-                                         [work = std::move(work), done] {
-                                           work();
-                                           done->store(true);
-                                         }),
-      .done = done,
-  });
+  try {
+    workers_.push_back(Worker{
+        .thread = base::start_named_thread(std::move(name),
+                                           [work = std::move(work), done] {
+                                             work();
+                                             done->store(true);
+                                           }),
+        .done = done,
+    });
+  } catch (const std::system_error& e) {
+    return e.code().message();
+  }
+  return std::nullopt;
 }
 
 engine::ServerReply TeamServerClient::run_request(engine::ServerRequest request) {
@@ -142,17 +148,21 @@ engine::ServerReply TeamServerClient::run_request(engine::ServerRequest request)
 }
 
 bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest request) {
-  start("server-request", [shared = shared_, limits = limits_, job_id,
-                           request = std::move(request)] {
+  const auto failed = start("server-request", [shared = shared_, limits = limits_, job_id,
+                                               request = std::move(request)] {
     engine::ServerReply reply = run_server_request(request, limits);
     shared->inbox.push(engine::NetEvent{engine::NetEvent::Answer{std::move(reply), job_id}});
   });
+  // The job gets its answer even when its thread can't start.
+  if (failed)
+    shared_->inbox.push(engine::NetEvent{engine::NetEvent::Answer{
+        std::unexpected("can't start a thread for the request: " + *failed), job_id}});
   return true;
 }
 
 void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) {
-  if (shared_->fetching.exchange(true)) return;
-  start("library-fetch", [shared = shared_, limits = limits_,
+  if (libraries.empty() || shared_->fetching.exchange(true)) return;
+  const auto failed = start("library-fetch", [shared = shared_, limits = limits_,
                           libraries = std::move(libraries)] {
     for (const engine::LibraryFetchJob& job : libraries) {
       engine::ServerRequest request{engine::ServerRequest::Library{
@@ -170,6 +180,10 @@ void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob>
     }
     shared->fetching.store(false);
   });
+  if (failed) {
+    base::logger("sketvane_collab_net::link")->warn("team libraries: can't start a thread: {}", *failed);
+    shared_->fetching.store(false);
+  }
 }
 
 engine::NetResults TeamServerClient::take_results() {

@@ -84,7 +84,8 @@ class TeamServerClient final : public engine::NetServices {
     std::jthread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  void start(std::string name, std::function<void()> work);
+  // Starts a named thread for `work`; the system's text when it can't.
+  std::optional<std::string> start(std::string name, std::function<void()> work);
 
   NetLimits limits_;
   WakeUp wake_;
