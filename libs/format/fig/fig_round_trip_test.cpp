@@ -229,9 +229,15 @@ json::Value comparable(const json::Value& v) {
 // does not explain (layouts of groups, caps of single points, print
 // settings, …); each joins this list once it comes back or is reported.
 // Their losses that the table names are checked all the same (kLossKeys).
-constexpr std::string_view kKeptKeys[] = {"fills", "strokes",     "effects",  "stroke", "corners",
-                                          "constraints", "count", "inner_ratio", "overflow", "clip"};
-constexpr std::string_view kLossKeys[] = {"exports", "network"};
+constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
+                                          "constraints", "count",   "inner_ratio", "overflow", "clip",
+                                          "exports"};
+// Parts of kept keys that the format can't carry, split off to be checked
+// against the loss table alone: an export setting's print and SVG options
+// and its WebP format.
+constexpr std::string_view kLossKeys[] = {"network", "export_options"};
+constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
+                                                  "svgIdAttribute", "svgSimplifyStroke"};
 
 // What the format can't carry, and the export note or import warning that
 // says so: a key that comes back different must be one of these, with its
@@ -255,6 +261,29 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
     for (const auto& list : {std::span<const std::string_view>(kKeptKeys), std::span<const std::string_view>(kLossKeys)})
       for (std::string_view k : list)
         if (const json::Value* v = value->find(k)) keys.insert(json::Key(k), comparable(normalized(*v, tokens)));
+    // An export setting's options, and a WebP format written as PNG, go
+    // to the loss-only key.
+    if (json::Value* exports = keys.find("exports")) {
+      json::Array options;
+      json::Array settings;
+      for (const json::Value& e : exports->as_array()) {
+        json::Object setting(e.as_object());
+        json::Object lost;
+        for (std::string_view k : kExportOptionKeys)
+          if (const json::Value* v = setting.find(k)) {
+            lost.insert(json::Key(k), *v);
+            setting.erase(k);
+          }
+        if (const json::Value* f = setting.find("format"); f && f->is_string() && f->as_string() == "webp") {
+          lost.insert("format", *f);
+          setting.insert("format", json::Value("png"));
+        }
+        options.push_back(json::Value(std::move(lost)));
+        settings.push_back(json::Value(std::move(setting)));
+      }
+      *exports = json::Value(std::move(settings));
+      keys.insert("export_options", json::Value(std::move(options)));
+    }
     // Corners shape what they round: the four radii and smoothing of a
     // box, the first radius of a polygon or star, nothing of other kinds.
     if (json::Value* corners = keys.find("corners")) {
@@ -448,7 +477,12 @@ const std::vector<Loss>& losses() {
       {"fills", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"strokes", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
-      {"exports", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
+      {"export_options", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
+      {"export_options", kFigExportOptionsNote, [](const std::string& t) {
+         return std::any_of(std::begin(kExportOptionKeys), std::end(kExportOptionKeys), [&](std::string_view k) {
+           return has(t, "\"" + std::string(k) + "\"");
+         });
+       }},
       // Networks reach as far as 1e7 from their layer's origin.
       {"network", "invalid or oversized vector networks import as outlines",
        [](const std::string& t) { return any_number_beyond(t, 1e7); }},

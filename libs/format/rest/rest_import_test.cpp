@@ -488,9 +488,10 @@ TEST(RestLayerProperties, LayoutSizingExportsAndScrolling) {
             doc::ScrollPosition::Scrolls);
   EXPECT_EQ(frame(R"({"isFixed": true})").rare().scroll_position, doc::ScrollPosition::Fixed);
   const doc::Node exported = frame(R"({"exportSettings": [{"format": "PNG", "suffix": "@2x",
-      "constraint": {"type": "SCALE", "value": 2}}, {"format": "GIF"}, {"format": "PDF"}],
+      "constraint": {"type": "SCALE", "value": 2}}, {"format": "GIF"}, {"format": "PDF"}, {"format": "JPEG"}],
       "overflowDirection": "HORIZONTAL_AND_VERTICAL_SCROLLING"})");
-  ASSERT_EQ(exported.rare().exports.size(), 2u);
+  ASSERT_EQ(exported.rare().exports.size(), 3u);
+  EXPECT_EQ(exported.rare().exports[2].format, doc::ExportFormat::Jpg);
   EXPECT_EQ(exported.rare().exports[0].suffix, "@2x");
   EXPECT_EQ(std::get<doc::ExportByScale>(exported.rare().exports[0].size).value, 2);
   EXPECT_EQ(exported.rare().overflow, doc::Overflow::Both);

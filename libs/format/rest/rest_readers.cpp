@@ -455,7 +455,8 @@ std::vector<doc::ExportSetting> rest_export_settings(std::span<const Value> elem
     const std::string_view format = text_or_empty(element, "format");
     doc::ExportSetting setting;
     if (format == "PNG") setting.format = doc::ExportFormat::Png;
-    else if (format == "JPG") setting.format = doc::ExportFormat::Jpg;
+    // A .fig file names the format "JPEG".
+    else if (format == "JPG" || format == "JPEG") setting.format = doc::ExportFormat::Jpg;
     else if (format == "SVG") setting.format = doc::ExportFormat::Svg;
     else if (format == "PDF") setting.format = doc::ExportFormat::Pdf;
     else continue;

@@ -287,7 +287,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
       kFigGridTrackNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
-      kFigVariableActionNote, kFigWebpNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
+      kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote,
   };

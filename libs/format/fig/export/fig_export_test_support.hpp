@@ -42,6 +42,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "pattern fills were left out",
     "plugin data was left out",
     "preferred values of instance swap properties were left out",
+    "print and SVG options of export settings were left out",
     "prototype actions whose destination isn't written were left out",
     "prototype device settings were left out",
     "reversed triangle stroke ends were written as triangle arrows",

@@ -263,6 +263,10 @@ void fig_export_and_prototype_fields(FigExportState& state, const doc::Node& nod
     FigArray settings;
     for (const doc::ExportSetting& s : rare.exports) {
       if (s.format == doc::ExportFormat::Webp) note_loss(state, kFigWebpNote);
+      // An export setting holds a size, a suffix and a format: whatever
+      // else differs from what a reader assumes is gone.
+      const doc::ExportSetting assumed{.size = s.size, .suffix = s.suffix, .format = s.format};
+      if (!(s == assumed)) note_loss(state, kFigExportOptionsNote);
       settings.push_back(export_setting(s));
     }
     fields.push_back({"exportSettings", FigValue::array(std::move(settings))});

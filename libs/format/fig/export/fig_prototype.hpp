@@ -25,6 +25,7 @@ inline constexpr std::string_view kFigScrollOffsetNote = "scroll-to offsets were
 inline constexpr std::string_view kFigVariableActionNote =
     "variable and conditional prototype actions were left out";
 inline constexpr std::string_view kFigWebpNote = "WebP export settings were written as PNG";
+inline constexpr std::string_view kFigExportOptionsNote = "print and SVG options of export settings were left out";
 
 // The linked fields of an action that leads to `dest`; none, with a note,
 // when the destination has no record.

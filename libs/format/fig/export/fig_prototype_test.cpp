@@ -248,6 +248,44 @@ TEST(FigPrototype, LayerFieldsAfterTheLayout) {
                                                    std::string(kFigVariableActionNote)}));
 }
 
+// A setting keeps its size, suffix and format; any print or SVG option a
+// reader would not assume is reported, once per export.
+TEST(FigPrototype, ExportOptionsTheFormatCantHoldAreNoted) {
+  using S = doc::ExportSetting;
+  struct Case {
+    std::string_view what;
+    void (*set)(S&);
+    bool noted;
+  };
+  const Case cases[] = {
+      {"defaults", [](S& s) { s.suffix = "@2x"; s.format = doc::ExportFormat::Svg; s.size = doc::ExportByWidth{9}; }, false},
+      {"bleed", [](S& s) { s.print.bleed = 3; }, true},
+      {"crop marks", [](S& s) { s.print.crop_marks = true; }, true},
+      {"cmyk", [](S& s) { s.print.cmyk = true; }, true},
+      {"whole layer", [](S& s) { s.contents_only = false; }, true},
+      {"bounding box", [](S& s) { s.include_bounding_box = true; }, true},
+      {"text kept as text", [](S& s) { s.svg_outline_text = false; }, true},
+      {"id attributes", [](S& s) { s.svg_id_attribute = true; }, true},
+      {"strokes kept", [](S& s) { s.svg_simplify_stroke = false; }, true},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    const NodeId a = add_layer(d, 1, NodeType::Frame);
+    S s;
+    c.set(s);
+    mut(d, a).rare_mut().exports = {S{}, s, s};
+    FigExportState state(d);
+    number_fig_records(state);
+    FigObject fields;
+    fig_export_and_prototype_fields(state, *d.node(a), fields);
+    ASSERT_NE(field(fields, "exportSettings"), nullptr) << c.what;
+    EXPECT_EQ(field(fields, "exportSettings")->as_array()->size(), 3u) << c.what;
+    EXPECT_EQ(state.notes, c.noted ? std::vector<std::string>{std::string(kFigExportOptionsNote)}
+                                   : std::vector<std::string>{})
+        << c.what;
+  }
+}
+
 TEST(FigComponentProps, DefinitionsAndReferences) {
   doc::Document d("Doc");
   const NodeId component = add_layer(d, 1, NodeType::Component);
