@@ -19,6 +19,7 @@
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
 #include "format/fig/export/fig_effects.hpp"
+#include "format/fig/export/fig_internal_canvas.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
@@ -231,7 +232,7 @@ json::Value comparable(const json::Value& v) {
 // Their losses that the table names are checked all the same (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
                                           "constraints", "count",   "inner_ratio", "overflow", "clip",
-                                          "exports"};
+                                          "exports",     "var_modes"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format.
@@ -462,6 +463,34 @@ bool any_number_beyond(const std::string& text, double bound) {
   return false;
 }
 
+// Whether an id token in the JSON text (a key or a string) names a
+// collection, mode or variable whose own name is blank.
+bool names_blank(const std::string& text) {
+  auto value = json::parse(text);
+  if (!value) return false;
+  const auto blank = [](std::string_view token) {
+    std::string_view name;
+    if (token.starts_with("collection ")) name = token.substr(11);
+    else if (token.starts_with("mode ") || token.starts_with("variable ")) name = token.substr(token.rfind('/') + 1);
+    else return false;
+    return name.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+  };
+  std::vector<const json::Value*> todo{&*value};
+  while (!todo.empty()) {
+    const json::Value* v = todo.back();
+    todo.pop_back();
+    if (v->is_string() && blank(v->as_string())) return true;
+    if (v->is_array())
+      for (const json::Value& item : v->as_array()) todo.push_back(&item);
+    if (v->is_object())
+      for (const json::Member& m : v->as_object()) {
+        if (blank(m.key.str())) return true;
+        todo.push_back(&m.value);
+      }
+  }
+  return false;
+}
+
 const std::vector<Loss>& losses() {
   static const std::vector<Loss> table = {
       {"stroke", kFigBrushNote, [](const std::string& t) { return has(t, R"("brush")"); }},
@@ -477,6 +506,7 @@ const std::vector<Loss>& losses() {
       {"fills", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"strokes", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
+      {"var_modes", kFigUnnamedVariablesNote, names_blank},
       {"export_options", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
       {"export_options", kFigExportOptionsNote, [](const std::string& t) {
          return std::any_of(std::begin(kExportOptionKeys), std::end(kExportOptionKeys), [&](std::string_view k) {

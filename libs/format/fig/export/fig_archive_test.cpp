@@ -288,7 +288,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
       kFigGridTrackNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
-      kFigOrphanVariableNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
+      kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote,
   };
   std::set<std::string_view> distinct;

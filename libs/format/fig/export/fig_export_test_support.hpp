@@ -60,6 +60,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "the document has more layers than a .fig file is read with; the rest were left out",
     "variable aliases to variables that aren't in the document were left out",
     "variable and conditional prototype actions were left out",
+    "variable collections, modes and variables without a name are named by number when the file is opened",
     "variable modes of collections that aren't in the document were left out",
     "variable scopes the format has no name for were left out",
     "variables bound to properties the format has no field for were written as their values",

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/overloaded.hpp"
+#include "base/utf8.hpp"
 
 #include "doc/tree/node.hpp"
 #include "doc/variables/style.hpp"
@@ -276,6 +277,14 @@ FigArray fig_variable_set_modes(const FigExportState& state, const doc::Collecti
   return out;
 }
 
+namespace {
+
+// A reader names a collection, mode or variable whose name is blank (white
+// space at most) itself, so such a name does not come back.
+bool blank(std::string_view name) { return base::utf8::trim_white_space(name).empty(); }
+
+}  // namespace
+
 void fig_export_internal_canvas(FigExportState& state) {
   if (state.style_ids.empty() && state.collection_ids.empty()) return;
   const doc::Document& d = state.document;
@@ -295,6 +304,9 @@ void fig_export_internal_canvas(FigExportState& state) {
     if (id == state.collection_ids.end() || !written.insert(collection.id).second) continue;
     FigObject fields = header("VARIABLE_SET", id->second, collection.name);
     fields.push_back({"variableSetModes", FigValue::array(fig_variable_set_modes(state, collection))});
+    if (blank(collection.name) ||
+        std::any_of(collection.modes.begin(), collection.modes.end(), [](const doc::Mode& m) { return blank(m.name); }))
+      note_loss(state, kFigUnnamedVariablesNote);
     if (collection.extends) note_loss(state, kFigExtendedCollectionNote);
     state.node_changes.push_back(FigValue::object(std::move(fields)));
   }
@@ -310,6 +322,7 @@ void fig_export_internal_canvas(FigExportState& state) {
     }
     const auto id = state.variable_ids.find(variable.id);
     if (id == state.variable_ids.end() || !written.insert(variable.id).second) continue;
+    if (blank(variable.name)) note_loss(state, kFigUnnamedVariablesNote);
     variable_record(state, header, variable, *collection, set->second, id->second);
   }
 }

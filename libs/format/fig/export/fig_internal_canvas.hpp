@@ -20,6 +20,8 @@ inline constexpr std::string_view kFigOrphanVariableNote =
 inline constexpr std::string_view kFigMissingAliasNote =
     "variable aliases to variables that aren't in the document were left out";
 inline constexpr std::string_view kFigUnknownScopeNote = "variable scopes the format has no name for were left out";
+inline constexpr std::string_view kFigUnnamedVariablesNote =
+    "variable collections, modes and variables without a name are named by number when the file is opened";
 inline constexpr std::string_view kFigPublishingNote =
     "variables' publishing, code syntax and inheritance settings were left out";
 

@@ -169,6 +169,36 @@ TEST(FigInternalCanvas, CollectionsAndVariables) {
                                                std::string(kFigPublishingNote)}));
 }
 
+// A blank name is written as it is, and noted: the reader gives it one.
+TEST(FigInternalCanvas, BlankNamesAreNoted) {
+  struct Case {
+    std::string_view what;
+    std::string collection, mode, variable;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"all named", "Theme", " Light ", "bg", false},
+      {"empty mode", "Theme", "", "bg", true},
+      {"white mode", "Theme", " \t", "bg", true},
+      {"blank collection", "  ", "Light", "bg", true},
+      {"blank variable", "Theme", "Light", "", true},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    d.variables.collections.mut().push_back(doc::Collection{"c1", c.collection, {{"m1", c.mode}}, std::nullopt});
+    doc::Variable v;
+    v.id = "v1";
+    v.name = c.variable;
+    v.collection = "c1";
+    d.variables.variables.push_back(v);
+    const Exported e = export_records(d);
+    ASSERT_EQ(types(e).size(), 5u) << c.what;
+    EXPECT_EQ(*field(field(e.records[3], "variableSetModes")->as_array()->at(0), "name"), FigValue::text(c.mode))
+        << c.what;
+    EXPECT_EQ(std::ranges::count(e.notes, std::string(kFigUnnamedVariablesNote)), c.noted ? 1 : 0) << c.what;
+  }
+}
+
 TEST(FigInternalCanvas, ScopeNames) {
   EXPECT_EQ(fig_variable_scope_name("STROKE_COLOR"), "STROKE");
   EXPECT_EQ(fig_variable_scope_name("PARAGRAPH_INDENT"), "PARAGRAPH_INDENT");
