@@ -14,6 +14,7 @@
 #include "doc/tree/node_json.hpp"
 #include <functional>
 #include <map>
+#include <set>
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "format/fig/export/fig_archive.hpp"
@@ -21,6 +22,7 @@
 #include "format/fig/export/fig_effects.hpp"
 #include "format/fig/export/fig_internal_canvas.hpp"
 #include "format/fig/export/fig_layer.hpp"
+#include "format/fig/export/fig_layout.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/fig_import.hpp"
@@ -156,6 +158,12 @@ std::map<std::string, std::string> id_tokens(const doc::Document& d) {
   return out;
 }
 
+// The kinds that hold auto layout and layout grids.
+bool frame_like(doc::NodeType t) {
+  using T = doc::NodeType;
+  return t == T::Frame || t == T::Component || t == T::ComponentSet || t == T::Instance;
+}
+
 // The kinds whose outline is a rounded box.
 bool rounds_box(doc::NodeType t) {
   using T = doc::NodeType;
@@ -232,11 +240,14 @@ json::Value comparable(const json::Value& v) {
 // Their losses that the table names are checked all the same (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
                                           "constraints", "count",   "inner_ratio", "overflow", "clip",
-                                          "exports",     "var_modes"};
+                                          "exports",     "var_modes", "layout",    "grids",    "styles"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
-// and its WebP format.
-constexpr std::string_view kLossKeys[] = {"network", "export_options"};
+// and its WebP format; the auto layout, grids and grid style link of a
+// layer that is not a frame; a grid's tracks; a layout spaced around or
+// evenly.
+constexpr std::string_view kLossKeys[] = {"network", "export_options", "off_frame_layout", "grid_tracks",
+                                          "spaced_around"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -250,6 +261,11 @@ struct Loss {
   bool (*applies)(const std::string& kept);
 };
 
+
+std::string key_or_dash(const json::Value& v, std::string_view key) {
+  const json::Value* k = v.find(key);
+  return k ? json::to_string(*k) : "-";
+}
 
 using Layers = std::vector<std::pair<std::string, json::Value>>;
 
@@ -285,6 +301,53 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
       *exports = json::Value(std::move(settings));
       keys.insert("export_options", json::Value(std::move(options)));
     }
+    if (!frame_like(n.type())) {
+      json::Object lost;
+      for (std::string_view k : {"layout", "grids"})
+        if (const json::Value* v = keys.find(k)) {
+          lost.insert(json::Key(k), *v);
+          keys.erase(k);
+        }
+      if (json::Value* styles = keys.find("styles"); styles && styles->find("grid") && !styles->find("grid")->is_null()) {
+        lost.insert("grid", *styles->find("grid"));
+        json::Object rest(styles->as_object());
+        rest.insert("grid", json::Value());
+        const bool linked = std::any_of(rest.begin(), rest.end(), [](const json::Member& m) { return !m.value.is_null(); });
+        if (linked) *styles = json::Value(std::move(rest));
+        else keys.erase("styles");
+      }
+      if (!lost.empty()) keys.insert("off_frame_layout", json::Value(std::move(lost)));
+    }
+    if (json::Value* layout = keys.find("layout")) {
+      json::Object l(layout->as_object());
+      const json::Value* mode = l.find("mode");
+      if (mode && mode->is_string() && mode->as_string() == "grid") {
+        // Tracks are written as ids alone, which a reader takes as equal
+        // shares; a grid arranges no wrapped lines.
+        json::Object tracks;
+        for (std::string_view k : {"column_tracks", "row_tracks"}) {
+          const json::Value* list = l.find(k);
+          if (!list || !list->is_array()) continue;
+          const bool equal = std::all_of(list->as_array().begin(), list->as_array().end(), [&](const json::Value& t) {
+            return key_or_dash(t, "sizing") == R"("fill")" &&
+                   key_or_dash(t, "value") == key_or_dash(list->as_array().front(), "value");
+          });
+          if (!equal) tracks.insert(json::Key(k), *list);
+          l.insert(json::Key(k), json::Value(json::Array{}));
+        }
+        if (!tracks.empty()) keys.insert("grid_tracks", json::Value(std::move(tracks)));
+        l.erase("content_align");
+      } else {
+        // A stack keeps no grid settings: they mean nothing to it.
+        for (std::string_view k : {"grid_columns", "grid_rows", "column_tracks", "row_tracks"}) l.erase(k);
+      }
+      if (const json::Value* main = l.find("main_align");
+          main && main->is_string() && (main->as_string() == "spaceAround" || main->as_string() == "spaceEvenly")) {
+        keys.insert("spaced_around", *main);
+        l.insert("main_align", json::Value("spaceBetween"));
+      }
+      keys.insert("layout", json::Value(std::move(l)));
+    }
     // Corners shape what they round: the four radii and smoothing of a
     // box, the first radius of a polygon or star, nothing of other kinds.
     if (json::Value* corners = keys.find("corners")) {
@@ -317,10 +380,6 @@ Layers kept(const doc::Document& d) {
   return out;
 }
 
-std::string key_or_dash(const json::Value& v, std::string_view key) {
-  const json::Value* k = v.find(key);
-  return k ? json::to_string(*k) : "-";
-}
 
 // Equal values, except that gradient handles (in the unit box of the layer)
 // may differ by 1e-3: they pass through a 32-bit transform and its inverse,
@@ -507,6 +566,21 @@ const std::vector<Loss>& losses() {
       {"strokes", kFigPatternNote, [](const std::string& t) { return has(t, R"("type":"pattern")"); }},
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
       {"var_modes", kFigUnnamedVariablesNote, names_blank},
+      {"off_frame_layout", kFigOffFrameLayoutNote, [](const std::string& t) { return t != "-"; }},
+      {"spaced_around", kFigSpacedAroundNote, [](const std::string& t) { return t != "-"; }},
+      {"grid_tracks", kFigGridTrackNote,
+       [](const std::string& t) { return has(t, R"("sizing":"fixed")") || has(t, R"("sizing":"hug")"); }},
+      {"grid_tracks", kFigUnequalTracksNote, [](const std::string& t) {
+         auto value = json::parse(t);
+         if (!value || !value->is_object()) return false;
+         for (const json::Member& list : value->as_object()) {
+           std::set<std::string> shares;
+           for (const json::Value& track : list.value.as_array())
+             if (key_or_dash(track, "sizing") == R"("fill")") shares.insert(key_or_dash(track, "value"));
+           if (shares.size() > 1) return true;
+         }
+         return false;
+       }},
       {"export_options", kFigWebpNote, [](const std::string& t) { return has(t, R"("format":"webp")"); }},
       {"export_options", kFigExportOptionsNote, [](const std::string& t) {
          return std::any_of(std::begin(kExportOptionKeys), std::end(kExportOptionKeys), [&](std::string_view k) {

@@ -286,7 +286,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigPatternNote, kFigGradientLineNote, kFigMissingImageNote, kFigLargeImageNote, kFigImageFiltersNote,
       kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
-      kFigGridTrackNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
+      kFigGridTrackNote, kFigUnequalTracksNote, kFigSpacedAroundNote, kFigOffFrameLayoutNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote,

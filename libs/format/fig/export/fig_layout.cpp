@@ -64,6 +64,9 @@ void own_layout_fields(FigExportState& state, const doc::Node& node, const FigFi
     fields.push_back({"stackPaddingRight", FigValue::number(l.padding[1])});
     fields.push_back({"stackPaddingBottom", FigValue::number(l.padding[2])});
     fields.push_back({"stackPrimaryAlignItems", FigValue::enumeration(main_align_name(l.main_align))});
+    // The field has these names, but a reader takes both as space between.
+    if (l.main_align == doc::MainAlign::SpaceAround || l.main_align == doc::MainAlign::SpaceEvenly)
+      note_loss(state, kFigSpacedAroundNote);
     fields.push_back({"stackCounterAlignItems", FigValue::enumeration(cross_align_name(l.cross_align))});
     fields.push_back({"stackPrimarySizing", FigValue::enumeration(stack_size(vertical ? own.sizing_v : own.sizing_h))});
     fields.push_back({"stackCounterSizing", FigValue::enumeration(stack_size(vertical ? own.sizing_h : own.sizing_v))});
@@ -96,6 +99,17 @@ void own_layout_fields(FigExportState& state, const doc::Node& node, const FigFi
       if (std::any_of(l.column_tracks.begin(), l.column_tracks.end(), sized) ||
           std::any_of(l.row_tracks.begin(), l.row_tracks.end(), sized))
         note_loss(state, kFigGridTrackNote);
+      // Tracks are written as ids alone, so each takes an equal share.
+      const auto unequal = [](const std::vector<doc::GridTrack>& tracks) {
+        std::optional<double> share;
+        for (const doc::GridTrack& t : tracks) {
+          if (t.sizing != doc::Sizing::Fill) continue;
+          if (share && *share != t.value) return true;
+          share = t.value;
+        }
+        return false;
+      };
+      if (unequal(l.column_tracks) || unequal(l.row_tracks)) note_loss(state, kFigUnequalTracksNote);
       state.grid_tracks[end] = std::move(ids);
     }
   }
@@ -189,6 +203,10 @@ doc::NodeId grid_definition_end(const doc::Document& document, doc::NodeId id) {
 void fig_layout_fields(FigExportState& state, const doc::Node& node, const doc::Node* parent,
                        const FigFieldBindings& grid_bindings, FigObject& fields) {
   if (frame_like(node.kind.type())) own_layout_fields(state, node, grid_bindings, fields);
+  // A file keeps auto layout and grids for frames alone; a group's or a
+  // shape's would be written to be ignored.
+  else if (node.layout || !node.rare().grids.empty() || node.rare().styles.grid)
+    note_loss(state, kFigOffFrameLayoutNote);
   if (parent && parent->layout) child_fields(state, node, *parent, fields);
 }
 

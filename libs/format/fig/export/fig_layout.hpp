@@ -21,6 +21,11 @@ inline constexpr std::string_view kFigMissingModeNote =
     "variable modes of collections that aren't in the document were left out";
 inline constexpr std::string_view kFigGridTrackNote =
     "grid tracks of fixed or content size were written as equal tracks";
+inline constexpr std::string_view kFigUnequalTracksNote = "grid tracks of unequal shares were written as equal tracks";
+inline constexpr std::string_view kFigSpacedAroundNote =
+    "auto layouts spaced around or evenly are read back as spaced between";
+inline constexpr std::string_view kFigOffFrameLayoutNote =
+    "auto layout and layout grids of layers other than frames were left out";
 
 // The most tracks a grid axis is written with.
 inline constexpr std::uint32_t kFigMaxGridTracks = 1000;

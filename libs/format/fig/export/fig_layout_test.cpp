@@ -81,8 +81,73 @@ TEST(FigLayout, LayoutGridsOnFrameKindsOnly) {
   FigExportState state(d);
   EXPECT_EQ(layout_names(fields_of(state, frame)), (std::vector<std::string>{"layoutGrids"}));
   EXPECT_EQ(field(fields_of(state, frame), "layoutGrids")->as_array()->size(), 2u);
+  EXPECT_TRUE(state.notes.empty());
   EXPECT_EQ(layout_names(fields_of(state, section)), std::vector<std::string>{});
   EXPECT_EQ(layout_names(fields_of(state, group)), std::vector<std::string>{});
+  EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigOffFrameLayoutNote)});
+}
+
+// Layout a file can't hold, or that a reader takes as something else, is
+// noted; what it holds is not.
+TEST(FigLayout, LayoutTheFormatCantHoldIsNoted) {
+  using T = doc::GridTrack;
+  using S = doc::Sizing;
+  const auto layout = [](doc::MainAlign align, std::vector<T> columns = {}) {
+    doc::AutoLayout l;
+    l.main_align = align;
+    if (!columns.empty()) {
+      l.mode = doc::LayoutMode::Grid;
+      l.grid_columns = static_cast<std::uint32_t>(columns.size());
+      l.column_tracks = std::move(columns);
+    }
+    return l;
+  };
+  struct Case {
+    std::string_view what;
+    NodeType type;
+    std::function<void(doc::Node&)> set;
+    std::vector<std::string_view> notes;
+  };
+  const Case cases[] = {
+      {"group layout", NodeType::Group, [](doc::Node& n) { n.layout = doc::AutoLayout{}; }, {kFigOffFrameLayoutNote}},
+      {"shape grid link", NodeType::Rectangle, [](doc::Node& n) { n.rare_mut().styles.grid = "s1"; },
+       {kFigOffFrameLayoutNote}},
+      {"shape grids", NodeType::Ellipse, [](doc::Node& n) { n.rare_mut().grids = {doc::LayoutGrid{}}; },
+       {kFigOffFrameLayoutNote}},
+      {"plain group", NodeType::Group, [](doc::Node&) {}, {}},
+      {"instance layout and grids", NodeType::Instance,
+       [](doc::Node& n) {
+         n.layout = doc::AutoLayout{};
+         n.rare_mut().grids = {doc::LayoutGrid{}};
+       },
+       {}},
+      {"space between", NodeType::Frame, [&](doc::Node& n) { n.layout = layout(doc::MainAlign::SpaceBetween); }, {}},
+      {"space around", NodeType::Frame, [&](doc::Node& n) { n.layout = layout(doc::MainAlign::SpaceAround); },
+       {kFigSpacedAroundNote}},
+      {"space evenly grid", NodeType::Component,
+       [&](doc::Node& n) { n.layout = layout(doc::MainAlign::SpaceEvenly, {T{S::Fill, 1}}); }, {kFigSpacedAroundNote}},
+      {"equal shares", NodeType::Frame,
+       [&](doc::Node& n) { n.layout = layout(doc::MainAlign::Min, {T{S::Fill, 2}, T{S::Fill, 2}}); }, {}},
+      {"unequal shares", NodeType::Frame,
+       [&](doc::Node& n) { n.layout = layout(doc::MainAlign::Min, {T{S::Fill, 1}, T{S::Fill, 3}}); },
+       {kFigUnequalTracksNote}},
+      {"fixed beside a share", NodeType::Frame,
+       [&](doc::Node& n) { n.layout = layout(doc::MainAlign::Min, {T{S::Fixed, 100}, T{S::Fill, 1}}); },
+       {kFigGridTrackNote}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    const NodeId id = add_layer(d, 1, c.type);
+    c.set(mut(d, id));
+    FigExportState state(d);
+    fields_of(state, id);
+    // Other writers' notes (a style or component not in the document) aside.
+    std::vector<std::string> layout_notes;
+    for (const std::string& note : state.notes)
+      for (std::string_view mine : {kFigOffFrameLayoutNote, kFigSpacedAroundNote, kFigUnequalTracksNote, kFigGridTrackNote})
+        if (note == mine) layout_notes.push_back(note);
+    EXPECT_EQ(layout_notes, std::vector<std::string>(c.notes.begin(), c.notes.end())) << c.what;
+  }
 }
 
 TEST(FigLayout, GridTracksAreSharedByCopiesWithTheSameCounts) {
