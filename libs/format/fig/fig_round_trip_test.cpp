@@ -240,14 +240,15 @@ json::Value comparable(const json::Value& v) {
 // Their losses that the table names are checked all the same (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
                                           "constraints", "count",   "inner_ratio", "overflow", "clip",
-                                          "exports",     "var_modes", "layout",    "grids",    "styles"};
+                                          "exports",     "var_modes", "layout",    "grids",    "styles", "network"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format; the auto layout, grids and grid style link of a
 // layer that is not a frame; a grid's tracks; a layout spaced around or
-// evenly.
-constexpr std::string_view kLossKeys[] = {"network", "export_options", "off_frame_layout", "grid_tracks",
-                                          "spaced_around"};
+// evenly; the caps of single points, and their joins where they differ from
+// the layer's.
+constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",
+                                          "spaced_around",  "point_caps",       "point_joins"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -317,6 +318,25 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
         else keys.erase("styles");
       }
       if (!lost.empty()) keys.insert("off_frame_layout", json::Value(std::move(lost)));
+    }
+    if (json::Value* network = keys.find("network"); network && network->find("vertices")) {
+      const json::Value* stroke = value->find("stroke");
+      const std::string layer_join = stroke ? key_or_dash(*stroke, "join") : R"("miter")";
+      json::Object net(network->as_object());
+      json::Array vertices, caps, joins;
+      for (const json::Value& v : net.find("vertices")->as_array()) {
+        json::Object vertex(v.as_object());
+        if (const json::Value* cap = vertex.find("cap")) caps.push_back(*cap);
+        if (const json::Value* join = vertex.find("join"); join && json::to_string(*join) != layer_join)
+          joins.push_back(*join);
+        vertex.erase("cap");
+        vertex.erase("join");
+        vertices.push_back(json::Value(std::move(vertex)));
+      }
+      net.insert("vertices", json::Value(std::move(vertices)));
+      keys.insert("network", json::Value(std::move(net)));
+      if (!caps.empty()) keys.insert("point_caps", json::Value(std::move(caps)));
+      if (!joins.empty()) keys.insert("point_joins", json::Value(std::move(joins)));
     }
     if (json::Value* layout = keys.find("layout")) {
       json::Object l(layout->as_object());
@@ -567,6 +587,8 @@ const std::vector<Loss>& losses() {
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
       {"var_modes", kFigUnnamedVariablesNote, names_blank},
       {"off_frame_layout", kFigOffFrameLayoutNote, [](const std::string& t) { return t != "-"; }},
+      {"point_caps", kFigPointCapsNote, [](const std::string& t) { return t != "-"; }},
+      {"point_joins", "points with their own stroke join use the layer's", [](const std::string& t) { return t != "-"; }},
       {"spaced_around", kFigSpacedAroundNote, [](const std::string& t) { return t != "-"; }},
       {"grid_tracks", kFigGridTrackNote,
        [](const std::string& t) { return has(t, R"("sizing":"fixed")") || has(t, R"("sizing":"hug")"); }},

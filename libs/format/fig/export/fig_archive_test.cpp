@@ -282,7 +282,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigTooManyLayersNote, kFigOverlaySettingsNote, kFigBlobsTooLargeNote, kFigMissingVariableNote,
       kFigUnboundFieldNote, kFigMissingComponentNote, kFigMixedBooleanNote, kFigSlotNote, kFigOneSidedWidthNote,
       kFigBrushNote, kFigReversedTriangleNote, kFigMixedCapsNote, kFigStyleLinkNote, kFigPartTextStyleNote,
-      kFigGuidesNote, kFigDevModeNote, kFigPluginDataNote, kFigLargeNetworkNote, kFigMixedWindingNote,
+      kFigGuidesNote, kFigDevModeNote, kFigPluginDataNote, kFigLargeNetworkNote, kFigPointCapsNote, kFigMixedWindingNote,
       kFigPatternNote, kFigGradientLineNote, kFigMissingImageNote, kFigLargeImageNote, kFigImageFiltersNote,
       kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,

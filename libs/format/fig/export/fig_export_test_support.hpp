@@ -24,6 +24,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "auto layout and layout grids of layers other than frames were left out",
     "auto layouts spaced around or evenly are read back as spaced between",
     "brush strokes were written as plain strokes",
+    "caps set on single points are read back as the caps of the path's ends",
     "comments were left out",
     "extended variable collections were written as collections of their own",
     "glass effects keep only their frost",

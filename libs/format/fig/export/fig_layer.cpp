@@ -453,9 +453,12 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
       last_end = i;
     }
     const doc::StrokeProps& stroke = node.stroke.get();
-    const bool per_vertex_caps =
-        stroke.cap_start != stroke.cap_end ||
+    const bool point_caps =
         std::any_of(net.vertices.begin(), net.vertices.end(), [](const doc::Vertex& v) { return v.cap.has_value(); });
+    const bool per_vertex_caps = stroke.cap_start != stroke.cap_end || point_caps;
+    // Each point's cap is written, but a reader keeps only the two ends'
+    // ones, as the layer's.
+    if (point_caps) note_loss(state, kFigPointCapsNote);
 
     std::vector<FigObject> table;
     FigVectorNetwork out;

@@ -66,17 +66,24 @@ TEST(FigVectorRecords, DerivedCapsSharedEntriesAndTheTable) {
   radii.vertices[1].radius = std::numeric_limits<double>::infinity();
   doc::VectorNetwork ring = open_path(3);
   ring.segments.push_back({2, 0});
+  doc::VectorNetwork capped = open_path(3);
+  capped.vertices[1].cap = C::Square;
   const Row rows[] = {
       {"different ends", open_path(3), C::Round, C::LineArrow, {1, 0, 2}, 2},
       {"equal ends", open_path(3), C::Round, C::Round, {0, 0, 0}, 0},
       {"shared radius; +inf written as 0", radii, C::None, C::None, {1, 2, 1}, 2},
       {"closed loop has no endpoints", ring, C::Round, C::Square, {0, 0, 0}, 0},
+      {"a point's own cap, ends derived", capped, C::Round, C::Round, {1, 2, 1}, 2},
   };
   for (const Row& row : rows) {
     const Written w = write(row.net, row.start, row.end);
     EXPECT_EQ(w.styles, row.styles) << row.what;
     EXPECT_EQ(w.table, row.table) << row.what;
     EXPECT_EQ(field(w.fields, "fillGeometry"), nullptr) << row.what;
+    // Only a point's own cap is lost to a reader; caps of the ends are not.
+    const bool own = std::any_of(row.net.vertices.begin(), row.net.vertices.end(),
+                                 [](const doc::Vertex& v) { return v.cap.has_value(); });
+    EXPECT_EQ(std::ranges::count(w.notes, std::string(kFigPointCapsNote)), own ? 1 : 0) << row.what;
   }
 }
 
