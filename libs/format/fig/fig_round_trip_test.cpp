@@ -240,15 +240,16 @@ json::Value comparable(const json::Value& v) {
 // Their losses that the table names are checked all the same (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
                                           "constraints", "count",   "inner_ratio", "overflow", "clip",
-                                          "exports",     "var_modes", "layout",    "grids",    "styles", "network"};
+                                          "exports",     "var_modes", "layout",    "grids",    "styles", "network", "child_layout"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format; the auto layout, grids and grid style link of a
 // layer that is not a frame; a grid's tracks; a layout spaced around or
 // evenly; the caps of single points, and their joins where they differ from
-// the layer's.
+// the layer's; the alignment of a layer in its grid cell and a place past
+// its grid's last track.
 constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",
-                                          "spaced_around",  "point_caps",       "point_joins"};
+                                          "spaced_around",  "point_caps",       "point_joins", "cell_align", "outside_grid"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -337,6 +338,44 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
       keys.insert("network", json::Value(std::move(net)));
       if (!caps.empty()) keys.insert("point_caps", json::Value(std::move(caps)));
       if (!joins.empty()) keys.insert("point_joins", json::Value(std::move(joins)));
+    }
+    if (json::Value* child = keys.find("child_layout")) {
+      // How a layer sits in its parent means something in an auto-layout
+      // frame alone, grid places in a grid alone, and hugging only to a
+      // frame with auto layout of its own.
+      const doc::Node* parent = n.parent ? d.node(*n.parent) : nullptr;
+      const bool in_layout = parent && parent->layout && frame_like(parent->type());
+      const bool in_grid = in_layout && parent->layout->mode == doc::LayoutMode::Grid;
+      const bool hugs = n.layout && frame_like(n.type());
+      json::Object c(child->as_object());
+      for (std::string_view axis : {"sizing_h", "sizing_v"}) {
+        const std::string sizing = key_or_dash(c, axis);
+        if ((sizing == R"("fill")" && !in_layout) || (sizing == R"("hug")" && !hugs)) c.insert(json::Key(axis), json::Value("fixed"));
+      }
+      if (!in_layout)
+        for (std::string_view k : {"absolute", "min_w", "max_w", "min_h", "max_h"}) c.erase(k);
+      if (!in_grid)
+        for (std::string_view k : {"grid_column", "grid_row", "grid_column_span", "grid_row_span", "grid_align_h", "grid_align_v"})
+          c.erase(k);
+      if (in_grid) {
+        for (const auto& [k, count] : {std::pair<std::string_view, std::uint32_t>{"grid_column", parent->layout->grid_columns},
+                                       {"grid_row", parent->layout->grid_rows}})
+          if (const json::Value* at = c.find(k); at && at->is_number() && *at->number_as_f64() >= std::min(count, 1000u)) {
+            keys.insert("outside_grid", *at);
+            c.insert(json::Key(k), json::Value());
+          }
+      }
+      for (std::string_view k : {"grid_align_h", "grid_align_v"})
+        if (const json::Value* align = c.find(k)) {
+          keys.insert("cell_align", *align);
+          c.erase(k);
+        }
+      const bool placed = std::any_of(c.begin(), c.end(), [](const json::Member& m) {
+        const std::string v = json::to_string(m.value);
+        return v != R"("fixed")" && v != "false" && v != "null" && v != "0";
+      });
+      if (placed) keys.insert("child_layout", json::Value(std::move(c)));
+      else keys.erase("child_layout");
     }
     if (json::Value* layout = keys.find("layout")) {
       json::Object l(layout->as_object());
@@ -587,6 +626,8 @@ const std::vector<Loss>& losses() {
       {"effects", kFigGlassNote, [](const std::string& t) { return has(t, R"("type":"glass")"); }},
       {"var_modes", kFigUnnamedVariablesNote, names_blank},
       {"off_frame_layout", kFigOffFrameLayoutNote, [](const std::string& t) { return t != "-"; }},
+      {"cell_align", kFigCellAlignNote, [](const std::string& t) { return t != "-"; }},
+      {"outside_grid", kFigOutsideGridNote, [](const std::string& t) { return t != "-"; }},
       {"point_caps", kFigPointCapsNote, [](const std::string& t) { return t != "-"; }},
       {"point_joins", "points with their own stroke join use the layer's", [](const std::string& t) { return t != "-"; }},
       {"spaced_around", kFigSpacedAroundNote, [](const std::string& t) { return t != "-"; }},

@@ -134,6 +134,8 @@ void child_fields(FigExportState& state, const doc::Node& node, const doc::Node&
   if (c.min_w || c.min_h) fields.push_back({"minSize", optional_vector(c.min_w, c.min_h)});
   if (c.max_w || c.max_h) fields.push_back({"maxSize", optional_vector(c.max_w, c.max_h)});
   if (pl.mode != doc::LayoutMode::Grid) return;
+  // A file places a layer in its cells, with no alignment inside them.
+  if (c.grid_align_h || c.grid_align_v) note_loss(state, kFigCellAlignNote);
   const auto tracks = state.grid_tracks.find(grid_definition_end(state.document, parent.id));
   if (tracks == state.grid_tracks.end()) return;
   const auto& [column_ids, row_ids] = tracks->second;
@@ -141,6 +143,9 @@ void child_fields(FigExportState& state, const doc::Node& node, const doc::Node&
     fields.push_back({"gridColumnAnchor", fig_guid({2, column_ids[*c.grid_column]})});
   if (c.grid_row && *c.grid_row < row_ids.size())
     fields.push_back({"gridRowAnchor", fig_guid({2, row_ids[*c.grid_row]})});
+  // An anchor names one of the grid's tracks; past the last there is none.
+  if ((c.grid_column && *c.grid_column >= column_ids.size()) || (c.grid_row && *c.grid_row >= row_ids.size()))
+    note_loss(state, kFigOutsideGridNote);
   constexpr std::uint32_t kMaxSpan = std::numeric_limits<std::int32_t>::max();
   if (c.grid_column_span != 0)
     fields.push_back({"gridColumnSpan", FigValue::integer(std::min(c.grid_column_span, kMaxSpan))});

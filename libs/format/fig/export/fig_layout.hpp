@@ -24,6 +24,9 @@ inline constexpr std::string_view kFigGridTrackNote =
 inline constexpr std::string_view kFigUnequalTracksNote = "grid tracks of unequal shares were written as equal tracks";
 inline constexpr std::string_view kFigSpacedAroundNote =
     "auto layouts spaced around or evenly are read back as spaced between";
+inline constexpr std::string_view kFigCellAlignNote = "alignments of layers within their grid cells were left out";
+inline constexpr std::string_view kFigOutsideGridNote =
+    "places in a grid beyond its last column or row were left out";
 inline constexpr std::string_view kFigOffFrameLayoutNote =
     "auto layout and layout grids of layers other than frames were left out";
 

@@ -198,6 +198,7 @@ TEST(FigLayout, ChildFieldsInAutoLayoutParents) {
     std::function<void(doc::ChildLayout&)> change;
     std::vector<std::string> want;
     std::string detail;  // the debug text of the last field, when given
+    std::vector<std::string> notes = {};
   } rows[] = {
       {"fill width in a row", doc::LayoutMode::Horizontal,
        [](doc::ChildLayout& c) { c.sizing_h = doc::Sizing::Fill; }, {"stackChildPrimaryGrow"}, "Float(1)"},
@@ -227,7 +228,13 @@ TEST(FigLayout, ChildFieldsInAutoLayoutParents) {
          c.grid_column = 7;
          c.grid_row_span = 2;
        },
-       {"gridRowSpan"}, "Int(2)"},
+       {"gridRowSpan"}, "Int(2)", {std::string(kFigOutsideGridNote)}},
+      {"aligned in its cell", doc::LayoutMode::Grid,
+       [](doc::ChildLayout& c) {
+         c.grid_column = 0;
+         c.grid_align_v = doc::GridCellAlign::Center;
+       },
+       {"gridColumnAnchor"}, "", {std::string(kFigCellAlignNote)}},
   };
   for (const Row& r : rows) {
     doc::Document d("Doc");
@@ -246,6 +253,7 @@ TEST(FigLayout, ChildFieldsInAutoLayoutParents) {
     EXPECT_EQ(layout_names(fields), r.want) << r.what;
     if (!r.detail.empty() && !r.want.empty())
       EXPECT_EQ(fig_debug_text(*field(fields, r.want.back())), r.detail) << r.what;
+    EXPECT_EQ(state.notes, r.notes) << r.what;
   }
   // Outside auto layout the sizes are not written.
   doc::Document d("Doc");
