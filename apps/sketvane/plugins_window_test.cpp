@@ -1,8 +1,9 @@
 // Plugins in the real editor: "Run last plugin" runs the plugin that ran
 // last, from its keyboard shortcut typed on a real keyboard and from its
-// menu row, each run one undo step; "Manage plugins…" keeps refusing while
-// the editor draws no plugins window; a widget's click target counts clicks
-// of the real mouse on the canvas.
+// menu row, each run one undo step; a widget's click target counts clicks
+// of the real mouse on the canvas; "Manage plugins…" opens the plugins
+// window, which imports a development plugin through the file dialog and
+// removes it again, and the "Plugins" menu runs its command.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "base/base64.hpp"
 #include "base/tool_run_test_support.hpp"
+#include "ui/file_actions.hpp"
 #include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
@@ -63,11 +65,6 @@ TEST_F(PluginsWindowTest, RunLastPluginRunsTheLastPluginFromItsShortcutAndItsMen
   exec("edit.undo");
   EXPECT_EQ(layer_count(), 2u);
 
-  // The plugins window is not drawn: its row refuses and opens nothing.
-  EXPECT_EQ(editor().error("ui.menu.invoke", R"({"id":"plugins.manage"})"),
-            "This action isn't available in this build yet: plugins.manage");
-  EXPECT_TRUE(editor().result("ui.inspect").is_object());
-
   const auto status = editor().quit();
   ASSERT_TRUE(status) << "the editor did not end after app.quit";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
@@ -95,6 +92,91 @@ TEST_F(PluginsWindowTest, AWidgetsTargetCountsClicksOfTheRealMouse) {
   const auto status = editor().quit();
   ASSERT_TRUE(status) << "the editor did not end after app.quit";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
+}
+
+// Each test starts the editor itself, with a stand-in file dialog that
+// answers with a development plugin's manifest.
+class PluginsWindowImportTest : public PluginsWindowTest {
+ protected:
+  void SetUp() override { ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start"; }
+  // A development plugin folder of the rectangle plugin; its manifest.
+  fs::path plugin_folder() {
+    const fs::path folder = scratch_.path / "rectangles";
+    fs::create_directories(folder);
+    const auto built = base::testing::run_tool("wat2wasm '" + std::string(SKETVANE_TEST_DATA_DIR) +
+                                               "/plugins/make_rect.wat' -o '" + (folder / "plugin.wasm").string() +
+                                               "'");
+    EXPECT_EQ(built.status, 0) << built.output;
+    std::ofstream(folder / "sketvane-plugin.json")
+        << R"({"id":"make-rect","name":"Rectangles","version":"1.0.0","main":"plugin.wasm",)"
+           R"("permissions":{"access":"write"}})";
+    return folder / "sketvane-plugin.json";
+  }
+  void start_answering(const std::string& answer) {
+    start_with_dialog_program("#!/bin/sh\nprintf '%s\\n' '" + answer + "'\n");
+    if (HasFatalFailure()) return;
+    hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+    ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  }
+  std::string plugins_open() {
+    return json::to_string(member(member(editor().result("ui.inspect"), "dialogs"), "plugins"));
+  }
+  std::size_t installed_count() { return member(exec("plugin.list"), "plugins").as_array().size(); }
+  // Opens the main menu's "Plugins" menu by hand.
+  void open_plugins_menu() {
+    (void)editor().result("ui.set", R"({"mainMenu":true})");
+    hand().move(wait_steady("menuItem", "Plugins").centre());
+  }
+};
+
+TEST_F(PluginsWindowImportTest, ManagePluginsImportsRunsAndRemovesADevelopmentPlugin) {
+  const fs::path manifest = plugin_folder();
+  start_answering(manifest.string());
+  ASSERT_FALSE(HasFatalFailure());
+  new_file();
+
+  open_plugins_menu();
+  hand().click(wait_steady("menuItem", "Manage plugins…").centre());
+  EXPECT_TRUE(wait_until([&] { return plugins_open() == "true"; })) << editor().log();
+  (void)wait_steady("status", "No plugins yet. Import a development plugin from its sketvane-plugin.json.");
+
+  hand().click(wait_steady("button", "Import plugin from manifest…").centre());
+  EXPECT_TRUE(wait_until([&] { return installed_count() == 1; })) << editor().log();
+  expect_notice("Imported Rectangles");
+  EXPECT_EQ(json::to_string(member(wait_steady("listItem", "Rectangles").node, "description")),
+            "\"1.0.0 · can edit the document · development: " + manifest.string() + "\"");
+
+  // Its one command is one row of the "Plugins" menu; the run is one step.
+  (void)editor().result("ui.set", R"({"pluginsWindow":false})");
+  EXPECT_TRUE(wait_until([&] { return plugins_open() == "false"; }));
+  open_plugins_menu();
+  hand().click(wait_steady("menuItem", "Rectangles").centre());
+  EXPECT_TRUE(wait_until([&] { return layer_count() == 1; })) << editor().log();
+  exec("edit.undo");
+  EXPECT_EQ(layer_count(), 0u);
+
+  // Removal asks nothing: the row goes with the plugin.
+  EXPECT_EQ(json::to_string(editor().result("ui.menu.invoke", R"({"id":"plugins.manage"})")),
+            R"({"lastError":null,"ok":true})");
+  hand().click(wait_steady("button", "Remove").centre());
+  EXPECT_TRUE(wait_until([&] { return installed_count() == 0; })) << editor().log();
+  (void)wait_steady("status", "No plugins yet. Import a development plugin from its sketvane-plugin.json.");
+}
+
+// A cancelled file dialog imports nothing and says nothing.
+TEST_F(PluginsWindowImportTest, ACancelledManifestDialogImportsNothing) {
+  start_with_dialog_program("#!/bin/sh\nexit 1\n");
+  ASSERT_FALSE(HasFatalFailure());
+  hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+  ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  new_file();
+  EXPECT_EQ(json::to_string(editor().result("ui.menu.invoke", R"({"id":"plugin.import"})")),
+            R"({"lastError":null,"ok":true})");
+  (void)editor().result("ui.set", R"({"pluginsWindow":true})");
+  hand().click(wait_steady("button", "Import plugin from manifest…").centre());
+  for (int i = 0; i < 30; ++i) (void)editor().result("ui.inspect");
+  EXPECT_EQ(installed_count(), 0u);
+  EXPECT_EQ(editor().log().find("Imported"), std::string::npos) << editor().log();
 }
 
 }  // namespace

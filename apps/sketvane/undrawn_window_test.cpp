@@ -23,7 +23,6 @@ using UndrawnWindowTest = EditorTest;
 TEST_F(UndrawnWindowTest, NothingUnseenIsOpenAndDrawnSwitchesStillWork) {
   EditorProcess& c = editor();
   c.result("engine.execute", R"({"command":"file.new"})");
-  (void)c.error("ui.set", R"({"pluginsWindow":true})");
   // An empty group would be gone after the commit: no id for it.
   EXPECT_EQ(c.error("engine.execute", R"({"command":"node.create","params":{"type":"group"}})"),
             "invalid parameters for `node.create`: a group can't be created empty: a group needs layers (select some "
@@ -52,9 +51,8 @@ TEST_F(UndrawnWindowTest, NothingUnseenIsOpenAndDrawnSwitchesStillWork) {
 }
 
 // The version history panel opens from its command, which answers with
-// the versions, and from the two menu items, each with its own form; the
-// plugins window is not drawn, so its item refuses, naming what is missing.
-TEST_F(UndrawnWindowTest, VersionHistoryOpensAndPluginItemsRefuse) {
+// the versions, and from the two menu items, each with its own form.
+TEST_F(UndrawnWindowTest, VersionHistoryOpensFromItsCommandAndItsItems) {
   EditorProcess& c = editor();
   c.result("engine.execute", R"({"command":"file.new"})");
   EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"file.versionHistory"})")), "[]");
@@ -65,8 +63,6 @@ TEST_F(UndrawnWindowTest, VersionHistoryOpensAndPluginItemsRefuse) {
         << id;
     EXPECT_EQ(json::to_string(member(c.result("ui.inspect"), "versionHistory")), "true") << id;
   }
-  EXPECT_EQ(c.error("ui.menu.invoke", R"({"id":"plugins.manage"})"),
-            "This action isn't available in this build yet: plugins.manage");
   EXPECT_EQ(json::to_string(c.result("engine.execute", R"({"command":"version.list"})")), "[]");
 
   const auto status = c.quit();

@@ -351,8 +351,12 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        "ui.set",
        R"({"pluginsWindow":true})",
        {},
-       {},
-       "ui.set `pluginsWindow` isn't available yet: this build has no plugins window"},
+       [](EditorProcess& e, const json::Value&) {
+         EXPECT_EQ(inspected_until(e, {"dialogs", "plugins"}, "true"), "true");
+         for (int i = 0; i < 300 && !a11y_has(e, "Import plugin from manifest…"); ++i) {}
+         EXPECT_TRUE(a11y_has(e, "Import plugin from manifest…")) << "the window's body";
+         (void)e.result("ui.set", R"({"pluginsWindow":false})");
+       }},
       // Last, as a new window holds a new file of its own.
       {"windows",
        "window.new",

@@ -114,6 +114,7 @@ json::Value dialogs_json(const EditorApp& app) {
                                   {"findReplace", json::Value(ui.find_replace.has_value())},
                                   {"renameLayers", json::Value(ui.rename_layers.has_value())},
                                   {"export", json::Value(ui.export_open)},
+                                  {"plugins", json::Value(ui.plugins_open)},
                                   {"unsaved", json::Value(app.unsaved_dialog_open)}});
 }
 

@@ -104,7 +104,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   // The colour profile dialog opened on the document's profile.
   EXPECT_EQ(key(state, "colorProfileDialog"), R"("srgb")");
   EXPECT_EQ(key(state, "dialogs"), R"({"about":false,"aboutTab":0,"export":false,"findReplace":false,)"
-                                   R"("preferences":false,"renameLayers":false,"shortcuts":false,"unsaved":false})");
+                                   R"("plugins":false,"preferences":false,"renameLayers":false,"shortcuts":false,"unsaved":false})");
   EXPECT_EQ(key(state, "annotationFilter"), R"("spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");

@@ -271,6 +271,7 @@ const std::unordered_map<std::string_view, Action>& actions() {
        }},
       {"dialog.about", [](EditorApp& a, const json::Value&) { open_about(a.ui); }},
       {"dialog.preferences", [](EditorApp& a, const json::Value&) { a.ui.preferences_open = true; }},
+      {"dialog.plugins", [](EditorApp& a, const json::Value&) { a.ui.plugins_open = true; }},
       // Opens on the document's own profile; without a document it stays
       // closed.
       {"dialog.colorProfile",

@@ -520,9 +520,7 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::DisplayP3); }},
       {R"({"colorProfileDialog":"srgb"})", "ok",
        [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::Srgb); }},
-      // Dialogs that are not drawn are never reported open.
-      {R"({"pluginsWindow":true})", "ui.set `pluginsWindow` isn't available yet: this build has no plugins window",
-       [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
+      {R"({"pluginsWindow":true})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.plugins_open); }},
       {R"({"pluginsWindow":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
       {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.colour_profile_choice); }},
       // The export preview's flag: booleans set it, anything else leaves it.

@@ -127,9 +127,9 @@ Step main_menu(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
-Step plugins_window(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_bool() || !v.as_bool()) return done();  // closing it: none is open
-  return not_here("pluginsWindow", "plugins window");
+Step plugins_window(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_bool()) app.ui.plugins_open = v.as_bool();
+  return done();
 }
 
 Step plugins_tab(EditorApp&, ControlContext&, const json::Value& v) {

@@ -7,6 +7,7 @@
 #include "ui/dialogs/export_dialog.hpp"
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -153,6 +154,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   if (app.ui.rename_layers) rename_dialog(app, tokens);
   if (app.ui.colour_profile_choice) colour_profile_dialog(app, tokens);
   if (app.ui.export_open) export_dialog(app, tokens);
+  plugins_window(app);
 }
 
 }  // namespace sketvane::ui

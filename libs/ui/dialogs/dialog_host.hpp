@@ -3,8 +3,8 @@
 // The dialog host: once per frame of a window, after Escape had its chance
 // to close one dialog, it draws the window's open dialogs in a fixed order
 // (About, Preferences, the keyboard shortcuts, Find and replace, Rename
-// layers, Colour profile), runs what their bodies report through the
-// command runner and closes them. A dialog is open while its field of the
+// layers, Colour profile, Export, then the plugins window), runs what
+// their bodies report through the command runner and closes them. A dialog is open while its field of the
 // window's UI state says so; the host never opens one.
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include "ui/dialogs/export_dialog.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 
@@ -260,8 +261,10 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.import_file = [&app](bool place_image) { import_file(app, place_image); };
   host.open_find_replace = [&app] { open_find_replace(app.ui); };
   host.open_export_dialog = [&app] { open_export_dialog(app); };
-  // No plugins window is drawn yet: `open_plugins_window` stays unset, so
-  // its items refuse.
+  host.import_plugin = [&app] { import_plugin_form(app); };
+  // The engine answers "plugins.manage" with the request that opens the
+  // window, so scripts and agents open it the same way.
+  host.open_plugins_window = [&app] { (void)app.run_command("plugins.manage", empty_args()); };
   host.open_version_history = [&app](bool branch) { open_version_history(app.ui, branch); };
   return host;
 }

@@ -50,8 +50,7 @@ struct MenuActionHost {
   std::function<void(std::string_view code)> open_join_dialog;
   std::function<void()> open_publish_dialog;
   std::function<void()> import_plugin;
-  // The plugins window. "plugins.manage" only asks for it, so until the
-  // editor draws that window the menu row refuses instead of running it.
+  // The plugins window, opened through "plugins.manage".
   std::function<void()> open_plugins_window;
   std::function<void()> open_find_replace;
   // The CSS of one layer.

@@ -210,8 +210,8 @@ TEST(MenuActions, HooksOtherIdsAndWhatThisBuildLacks) {
   EXPECT_EQ(h.hooks, (std::vector<std::string>{"import", "place"}));
   run_menu_action(h.host(), "collab.join");
   EXPECT_EQ(h.notices.back(), "This action isn't available in this build yet: collab.join");
-  // "plugins.manage" only asks for the plugins window: without one the row
-  // refuses and runs nothing; with one it opens it.
+  // "plugins.manage" asks for the plugins window: without a window to
+  // open the row refuses and runs nothing; with one it opens it.
   run_menu_action(h.host(), "plugins.manage");
   EXPECT_EQ(h.notices.back(), "This action isn't available in this build yet: plugins.manage");
   EXPECT_TRUE(h.engine.ui_requests.empty());

@@ -13,6 +13,7 @@
 #include "ui/menus/main_menu_entries.hpp"
 #include "ui/menus/menu_actions.hpp"
 #include "ui/menus/menu_rows.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -69,6 +70,7 @@ MenuBodyHost menu_body_host(EditorApp& app, std::function<void(std::string_view 
   host.leave_home = [&app] { app.ui.home_forced = false; };
   host.open_palette = [&app] { app.ui.palette = std::string(); };
   host.canvas_rect = app.canvas_rect;
+  host.plugin_rows = [&app] { return plugin_menu_entries(app, ui_tokens(widget_memory(ImGui::GetCurrentContext()))); };
   host.toggle_on = [&app](std::string_view command) {
     return engine::view_toggle_state(app.engine, command).value_or(false);
   };
@@ -160,6 +162,22 @@ bool menu_contents(const MenuBodyHost& host, std::string_view menu) {
   if (!chosen) return false;
   if (host.run_action) host.run_action(*chosen);
   return true;
+}
+
+bool menu_submenu(std::string_view parent, const std::string& path, std::string_view label,
+                  const std::function<bool()>& body) {
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  const UiTokens tokens = ui_tokens(memory);
+  const WidgetId open_id = widget_id("submenu_open", parent);
+  const ItemResponse row = submenu_row(label, tokens.menu_text, tokens.menu_hover);
+  if (row.hovered || row.has_focus) memory.store<std::string>(open_id, path);
+  if (memory.get<std::string>(open_id) != path) return false;
+  bool picked = false;
+  submenu_popup(path, row.rect, kSubmenuGap, [&] {
+    menu_width_setup();
+    picked = body();
+  });
+  return picked;
 }
 
 bool menu_bar_submenu(const MenuBodyHost& host, std::string_view menu) {

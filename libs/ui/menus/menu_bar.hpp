@@ -85,6 +85,12 @@ bool menu_contents(const MenuBodyHost& host, std::string_view menu);
 // The body of one submenu of the menu bar.
 bool menu_bar_submenu(const MenuBodyHost& host, std::string_view menu);
 
+// A submenu row labelled `label` inside the open menu `parent`: hovering
+// it makes `path` the parent's open submenu, and while it is open `body`
+// fills its popup. Hands back what `body` returned, false while closed.
+bool menu_submenu(std::string_view parent, const std::string& path, std::string_view label,
+                  const std::function<bool()>& body);
+
 // The body of "Open recent": one row per path, enabled when the file
 // exists, then "Clear recent". {"index": n} or {"clear": true} for a click,
 // none otherwise.
