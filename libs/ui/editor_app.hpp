@@ -40,6 +40,7 @@
 #include "ui/notices.hpp"
 #include "ui/overlays/annotation_cards.hpp"
 #include "ui/overlays/canvas_painter.hpp"
+#include "ui/plugins_ui/plugin_form_state.hpp"
 #include "ui/render_worker.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/shortcuts/shortcuts_window.hpp"
@@ -208,6 +209,8 @@ struct UiState {
   // The profile chosen in the colour profile dialog; none while it is closed.
   std::optional<doc::ColorProfile> colour_profile_choice;
   bool plugins_open = false;
+  // The open parameters form of a plugin command; none while it is closed.
+  std::optional<PluginFormState> plugin_form;
   bool shortcuts_open = false;
   // The "Local variables" window; absent while it is closed.
   std::optional<VariablesWindowState> variables_window;

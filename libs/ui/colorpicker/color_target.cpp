@@ -10,6 +10,7 @@
 #include "engine/json/arg_writers.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/overlays/canvas_handles.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/right/effect_edits.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -116,13 +117,10 @@ std::optional<Command> command_for(const EditorApp&, const ColorTarget::PluginCo
   return std::nullopt;
 }
 
-// The plugin's control hears of a value: there is no open plugin form in
-// this build, so the value goes to the plugin as an event, whose failure
-// the command runner reports.
+// The plugin's control hears of a value: its open form keeps it, a panel
+// gets it as an event, whose failure the command runner reports.
 void send_plugin_value(EditorApp& app, const ColorTarget::PluginControl& t, const std::string& text) {
-  (void)app.run_command("plugin.event", json::Value(json::Object{{"id", json::Value(t.plugin)},
-                                                                 {"control", json::Value(t.control)},
-                                                                 {"value", json::Value(text)}}));
+  set_plugin_control_value(app, t.plugin, t.control, text);
 }
 
 void apply_plugin(EditorApp& app, const ColorTarget::PluginControl& t, const doc::Paint& paint, bool live) {

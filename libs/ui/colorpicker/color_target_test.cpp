@@ -188,6 +188,14 @@ TEST_F(ColorTargetTest, PluginControlSendsOnceAtTheEnd) {
   // No plugin runs here: the event's own failure is what the user sees.
   EXPECT_NE(notice_text().find("plugin.event"), std::string::npos) << notice_text();
   EXPECT_TRUE(app->recent_colors.empty()) << "plugin colours are not remembered";
+
+  // With the plugin's parameters form open the colour lands in the form
+  // and nothing is sent.
+  app->ui.plugin_form = PluginFormState{"p", "", Value(base::json::Object{{"tint", Value("#000000")}})};
+  const std::size_t before_form = app->engine.command_log.size();
+  apply_color(*app, *app->ui.color_target, solid(rgba(0, 0, 1, 1), 1.0f), false);
+  EXPECT_EQ(app->engine.command_log.size(), before_form);
+  EXPECT_EQ(base::json::to_string(app->ui.plugin_form->values), R"({"tint":"#0000FF"})");
 }
 
 TEST_F(ColorTargetTest, SwatchesGoIntoTheEditedPaint) {

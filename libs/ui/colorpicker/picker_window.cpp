@@ -7,6 +7,7 @@
 #include "doc/tree/document.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/colorpicker/color_area.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/colorpicker/gradient_bar.hpp"
@@ -83,8 +84,8 @@ struct PaintReader {
     if (!paints || t.index >= paints->paints.size()) return std::nullopt;
     return paints->paints[t.index];
   }
-  // No plugin panel or form is open in this build, so only a value being
-  // edited live can be shown.
+  // A value being edited live; the control's own value lives in the
+  // editor's form or the engine's panel (see plugin_control_text).
   std::optional<doc::Paint> operator()(const ColorTarget::PluginControl& t) const {
     if (!t.pending) return std::nullopt;
     const std::optional<doc::Color> c = doc::Color::from_hex(*t.pending);
@@ -187,6 +188,14 @@ void color_picker_window(EditorApp& app) {
   const std::shared_ptr<const doc::Document> document = tab ? tab->document.shared() : nullptr;
   const std::optional<doc::NodeId> page = tab ? tab->page : std::nullopt;
   std::optional<doc::Paint> paint = document ? target_paint(*document, page, target) : std::nullopt;
+  const auto* plugin = std::get_if<ColorTarget::PluginControl>(&target.value);
+  if (plugin && !paint) {
+    // A plugin control starts from its current text; one that is not a
+    // colour shows black, as its swatch does.
+    const std::optional<std::string> text = plugin_control_text(app, plugin->plugin, plugin->control);
+    const std::optional<doc::Color> colour = text ? doc::Color::from_hex(*text) : std::nullopt;
+    paint = single_colour_paint(colour.value_or(doc::Color{0, 0, 0, 1}));
+  }
   if (!paint) {
     app.ui.color_target.reset();
     return;
@@ -194,7 +203,8 @@ void color_picker_window(EditorApp& app) {
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const Rect screen{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
-  const Point at = picker_position(screen, app.panel_widths[1], std::nullopt);
+  const Point at = picker_position(screen, app.panel_widths[1],
+                                   plugin ? plugin_window_rect(app, plugin->plugin) : std::nullopt);
   const PopupLook look{.margin = 0,
                        .radius = 8,
                        .fill = tokens.bg_panel,

@@ -16,6 +16,7 @@
 #include "ui/prototype/proto_panel.hpp"
 #include "ui/style_picker/style_lists.hpp"
 #include "ui/ui_inspect.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/ui_requests.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -142,11 +143,17 @@ Step plugin_confirm(EditorApp&, ControlContext&, const json::Value& v) {
   return not_here("pluginConfirm", "plugin install confirmation");
 }
 
-Step plugin_form(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_object()) return done();  // null closes it: none is open
-  const json::Value* id = v.find("id");
+Step plugin_form(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_null()) {
+    app.ui.plugin_form.reset();
+    return done();
+  }
+  const json::Value* id = v.is_object() ? v.find("id") : nullptr;
   if (!id || !id->is_string()) return std::unexpected(std::string("pluginForm: {id, command?}"));
-  return not_here("pluginForm", "plugin forms");
+  const json::Value* command = v.find("command");
+  run_plugin_from_ui(app, id->as_string(),
+                     command && command->is_string() ? command->as_string() : std::string_view());
+  return done();
 }
 
 Step focus_region(EditorApp& app, ControlContext&, const json::Value& v) {

@@ -1,10 +1,14 @@
 #include "ui/plugins_ui/plugins_window.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 
+#include "base/utf8.hpp"
+#include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugins.hpp"
+#include "ui/plugins_ui/plugin_controls.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/dialogs/themed_window.hpp"
@@ -53,6 +57,24 @@ void describe_last_item(A11yRole role, std::string_view id, std::string label,
   node.label = std::move(label);
   node.description = std::move(description);
   a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
+}
+
+// The toast that a plugin's output becomes holds at most this many
+// characters.
+constexpr std::size_t kOutputToastChars = 200;
+
+const engine::PluginCommand* find_command(const engine::Manifest& manifest, std::string_view command) {
+  for (const engine::PluginCommand& c : manifest.commands) {
+    if (command.empty() || c.id == command) return &c;
+  }
+  return nullptr;
+}
+
+const InstalledView* find_installed(const std::vector<InstalledView>& plugins, std::string_view id) {
+  for (const InstalledView& p : plugins) {
+    if (p.manifest.id == id) return &p;
+  }
+  return nullptr;
 }
 
 json::Value id_args(std::string_view key, std::string_view id) {
@@ -116,10 +138,14 @@ void installed_plugins_body(const std::vector<InstalledView>& plugins, const UiT
   if (button(tr("Import plugin from manifest…"), true).clicked) action.value = PluginsAction::ImportManifest{};
 }
 
-void plugins_window(EditorApp& app) {
-  if (!app.ui.plugins_open) return;
-  const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
-  const std::vector<InstalledView> plugins = installed_views(app.engine.prefs.plugins);
+namespace {
+
+// Opens the colour picker on a plugin's colour control.
+void pick_colour(EditorApp& app, std::string plugin, std::string control) {
+  app.ui.color_target = ColorTarget{ColorTarget::PluginControl{std::move(plugin), std::move(control), std::nullopt}};
+}
+
+void installed_window(EditorApp& app, const UiTokens& tokens, const std::vector<InstalledView>& plugins) {
   PluginsAction action;
   bool open = true;
   centre_next_window();
@@ -136,6 +162,103 @@ void plugins_window(EditorApp& app) {
   } else if (std::holds_alternative<PluginsAction::ImportManifest>(action.value)) {
     import_plugin_form(app);
   }
+}
+
+void parameters_form(EditorApp& app, const UiTokens& tokens, const std::vector<InstalledView>& plugins) {
+  PluginFormState& form = *app.ui.plugin_form;
+  const InstalledView* plugin = find_installed(plugins, form.plugin);
+  const engine::PluginCommand* command = plugin ? find_command(plugin->manifest, form.command) : nullptr;
+  if (!command) {
+    app.ui.plugin_form.reset();
+    return;
+  }
+  bool open = true, run = false, cancel = false;
+  ControlEvent event;
+  centre_next_window();
+  {
+    const ThemedWindow window(plugin_form_title(command->label, plugin->manifest.name), "plugin_form", &open, tokens,
+                              ImGuiWindowFlags_NoMove);
+    if (window.visible()) {
+      ImGui::Dummy(ImVec2(320.0f, 0.0f));
+      event = plugin_controls(form.plugin + "/" + form.command, command->params, form.values, tokens);
+      if (auto* set = std::get_if<ControlEvent::SetValue>(&event.value)) {
+        if (!form.values.is_object()) form.values = json::Value(json::Object{});
+        form.values.mut_object().insert(set->name, std::move(set->value));
+      }
+      space(12.0f);
+      run = button(tr("Run"), true).clicked;
+      ImGui::SameLine();
+      cancel = button(tr("Cancel"), false).clicked;
+    }
+  }
+  const PluginFormState shown = form;
+  if (!open || run || cancel) app.ui.plugin_form.reset();
+  if (const auto* pick = std::get_if<ControlEvent::PickColour>(&event.value)) pick_colour(app, shown.plugin, pick->name);
+  if (!run) return;
+  (void)run_plugin_ui_command(app, "plugin.run",
+                              json::Value(json::Object{{"id", json::Value(shown.plugin)},
+                                                       {"command", json::Value(shown.command)},
+                                                       {"params", shown.values.is_object()
+                                                                      ? shown.values
+                                                                      : json::Value(json::Object{})}}));
+}
+
+void panel_windows(EditorApp& app, const UiTokens& tokens) {
+  struct Outcome {
+    std::string plugin;
+    bool close = false;
+    ControlEvent event;
+  };
+  std::vector<Outcome> outcomes;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const float right = vp->Pos.x + vp->Size.x;
+  // A copy of the list: what the engine holds changes only through the
+  // commands run after every window is drawn.
+  const std::vector<std::shared_ptr<engine::PluginPanel>> panels = app.engine.plugin_panels;
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    if (!panels[i]) continue;
+    const engine::PluginPanel& panel = *panels[i];
+    const std::string& plugin = panel.manifest.id;
+    const auto [x, y] = panel_window_corner(right, i);
+    ImGui::SetNextWindowPos(ImVec2(x, vp->Pos.y + y), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    bool open = true;
+    ControlEvent event;
+    {
+      const ThemedWindow window(panel.title.empty() ? panel.manifest.name : panel.title, "plugin_panel/" + plugin,
+                                &open, tokens);
+      if (window.visible()) {
+        ImGui::Dummy(ImVec2(320.0f, 0.0f));
+        event = plugin_controls(plugin, panel.controls, panel.values, tokens);
+      }
+    }
+    if (!open) {
+      outcomes.push_back({plugin, true, {}});
+    } else if (!std::holds_alternative<std::monostate>(event.value)) {
+      outcomes.push_back({plugin, false, std::move(event)});
+    }
+  }
+  for (Outcome& o : outcomes) {
+    if (o.close) {
+      (void)run_command(app, "plugin.close", id_args("id", o.plugin));
+    } else if (const auto* pick = std::get_if<ControlEvent::PickColour>(&o.event.value)) {
+      pick_colour(app, o.plugin, pick->name);
+    } else if (auto* set = std::get_if<ControlEvent::SetValue>(&o.event.value)) {
+      (void)run_plugin_ui_command(app, "plugin.event",
+                                  json::Value(json::Object{{"id", json::Value(o.plugin)},
+                                                           {"control", json::Value(set->name)},
+                                                           {"value", std::move(set->value)}}));
+    }
+  }
+}
+
+}  // namespace
+
+void plugins_window(EditorApp& app) {
+  const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
+  const std::vector<InstalledView> plugins = installed_views(app.engine.prefs.plugins);
+  if (app.ui.plugins_open) installed_window(app, tokens, plugins);
+  if (app.ui.plugin_form) parameters_form(app, tokens, installed_views(app.engine.prefs.plugins));
+  if (!app.engine.plugin_panels.empty()) panel_windows(app, tokens);
 }
 
 void import_plugin_form(EditorApp& app) {
@@ -213,22 +336,92 @@ bool plugin_menu_entries(EditorApp& app, const UiTokens& tokens) {
 void run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command) {
   for (const InstalledView& p : installed_views(app.engine.prefs.plugins)) {
     if (p.manifest.id != plugin) continue;
-    const engine::PluginCommand* found = nullptr;
-    for (const engine::PluginCommand& c : p.manifest.commands) {
-      if (command.empty() || c.id == command) {
-        found = &c;
-        break;
-      }
-    }
+    const engine::PluginCommand* found = find_command(p.manifest, command);
     if (found && !found->params.empty()) {
-      refuse_unbuilt(app, "pluginForm");
+      json::Object values;
+      for (const engine::Param& param : found->params) values.insert(param.name, engine::param_default_value(param));
+      app.ui.plugin_form = PluginFormState{std::string(plugin), std::string(command), json::Value(std::move(values))};
       return;
     }
     break;
   }
-  (void)run_command(app, "plugin.run",
-                    json::Value(json::Object{{"id", json::Value(std::string(plugin))},
-                                             {"command", json::Value(std::string(command))}}));
+  (void)run_plugin_ui_command(app, "plugin.run",
+                              json::Value(json::Object{{"id", json::Value(std::string(plugin))},
+                                                       {"command", json::Value(std::string(command))}}));
+}
+
+std::optional<json::Value> run_plugin_ui_command(EditorApp& app, std::string_view id, const json::Value& args) {
+  const std::optional<Notice> before = app.notice;
+  std::optional<json::Value> result = run_command(app, id, args);
+  if (!result) return result;
+  const bool untouched = before.has_value() == app.notice.has_value() &&
+                         (!before || (before->text == app.notice->text && before->state == app.notice->state &&
+                                      before->shown_at == app.notice->shown_at));
+  const json::Value* output = result->is_object() ? result->find("output") : nullptr;
+  if (untouched && output && output->is_string() && !base::utf8::trim_white_space(output->as_string()).empty()) {
+    const std::string_view text = output->as_string();
+    const std::size_t end = base::utf8::char_to_byte(text, kOutputToastChars).value_or(text.size());
+    app.set_toast(text.substr(0, end));
+  }
+  return result;
+}
+
+std::string plugin_form_title(std::string_view label, std::string_view plugin_name) {
+  std::string_view rest = label;
+  for (;;) {
+    if (rest.ends_with(".")) {
+      rest.remove_suffix(1);
+    } else if (rest.ends_with(kEllipsis)) {
+      rest.remove_suffix(kEllipsis.size());
+    } else {
+      break;
+    }
+  }
+  const std::string trimmed(base::utf8::trim_white_space(rest));
+  if (trimmed.find(plugin_name) != std::string::npos) return trimmed;
+  return std::string(plugin_name) + ": " + trimmed;
+}
+
+std::array<float, 2> panel_window_corner(float screen_right, std::size_t i) {
+  return {screen_right - 252.0f - 372.0f * static_cast<float>(i % 3), 52.0f + 28.0f * static_cast<float>(i / 3)};
+}
+
+void set_plugin_control_value(EditorApp& app, std::string_view plugin, std::string_view control,
+                              const std::string& text) {
+  if (app.ui.plugin_form && app.ui.plugin_form->plugin == plugin) {
+    json::Value& values = app.ui.plugin_form->values;
+    if (!values.is_object()) values = json::Value(json::Object{});
+    values.mut_object().insert(std::string(control), json::Value(text));
+    return;
+  }
+  (void)run_plugin_ui_command(app, "plugin.event",
+                              json::Value(json::Object{{"id", json::Value(std::string(plugin))},
+                                                       {"control", json::Value(std::string(control))},
+                                                       {"value", json::Value(text)}}));
+}
+
+std::optional<std::string> plugin_control_text(const EditorApp& app, std::string_view plugin,
+                                               std::string_view control) {
+  const json::Value* value = nullptr;
+  if (app.ui.plugin_form && app.ui.plugin_form->plugin == plugin) {
+    value = app.ui.plugin_form->values.is_object() ? app.ui.plugin_form->values.find(control) : nullptr;
+  } else {
+    for (const auto& panel : app.engine.plugin_panels) {
+      if (!panel || panel->manifest.id != plugin) continue;
+      value = panel->values.is_object() ? panel->values.find(control) : nullptr;
+      break;
+    }
+  }
+  if (!value || !value->is_string()) return std::nullopt;
+  return std::string(value->as_string());
+}
+
+std::optional<Rect> plugin_window_rect(const EditorApp& app, std::string_view plugin) {
+  const bool form = app.ui.plugin_form && app.ui.plugin_form->plugin == plugin;
+  const std::string id = form ? std::string("###plugin_form") : "###plugin_panel/" + std::string(plugin);
+  const ImGuiWindow* window = ImGui::FindWindowByName(id.c_str());
+  if (!window || !window->WasActive) return std::nullopt;
+  return Rect{window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y};
 }
 
 }  // namespace sketvane::ui

@@ -6,15 +6,18 @@
 // of the main menu's "Plugins" menu. Nothing here changes plugins itself:
 // every change is an engine command run through the command runner.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/json/value.hpp"
 #include "engine/core/prefs_defaults.hpp"
 #include "engine/json/plugin_manifest.hpp"
 #include "ui/theme.hpp"
+#include "ui/window_model.hpp"
 
 namespace sketvane::ui {
 
@@ -50,8 +53,9 @@ struct PluginsAction {
 void installed_plugins_body(const std::vector<InstalledView>& plugins, const UiTokens& tokens,
                             PluginsAction& action);
 
-// Per frame of a window: the "Plugins" window while it is open, and what
-// its body reported.
+// Per frame of a window: the "Plugins" window while it is open and what
+// its body reported, then the open parameters form and the plugin panels
+// the engine holds open.
 void plugins_window(EditorApp& app);
 
 // Asks for a manifest file and imports the plugin it describes; a
@@ -85,9 +89,38 @@ PluginMenuModel plugin_menu_model(const std::vector<InstalledView>& plugins);
 // choice; true when one was chosen.
 bool plugin_menu_entries(EditorApp& app, const UiTokens& tokens);
 
-// Starts a plugin command from the interface. A command that asks for
-// parameters needs the parameters form, which this build does not draw
-// yet: it refuses instead of running with values nobody chose.
+// Starts a plugin command from the interface: a command that asks for
+// parameters opens its form (replacing any open one, starting from the
+// defaults), any other runs at once; a plugin or command that is not
+// installed is still sent, so the engine's refusal reaches the user.
 void run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command);
+
+// Runs a plugin command through the command runner; on success a
+// non-blank "output" text of the result becomes the toast, cut to 200
+// characters, unless the command set the toast itself.
+std::optional<base::json::Value> run_plugin_ui_command(EditorApp& app, std::string_view id,
+                                                      const base::json::Value& args);
+
+// The form's title: the command label without its trailing "." and "…",
+// trimmed, prefixed with the plugin's name and ": " unless it names it.
+std::string plugin_form_title(std::string_view label, std::string_view plugin_name);
+
+// The top-right corner of the i-th plugin panel window: three columns
+// leftwards from the screen's right edge, each further row 28 points lower.
+std::array<float, 2> panel_window_corner(float screen_right, std::size_t i);
+
+// How the colour picker delivers a colour for a plugin control: into the
+// open form of that plugin, sending nothing; else to the plugin at once
+// as "plugin.event".
+void set_plugin_control_value(EditorApp& app, std::string_view plugin, std::string_view control,
+                              const std::string& text);
+// The control's current text value: from the plugin's open form, else from
+// its first open panel; none when it is not a text.
+std::optional<std::string> plugin_control_text(const EditorApp& app, std::string_view plugin,
+                                               std::string_view control);
+
+// The rectangle of the window that holds the plugin's controls: its open
+// form, else its panel window; none when neither was drawn.
+std::optional<Rect> plugin_window_rect(const EditorApp& app, std::string_view plugin);
 
 }  // namespace sketvane::ui

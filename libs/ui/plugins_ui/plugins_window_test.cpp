@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "engine/plugins/plugins.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/plugins_ui/plugin_controls.hpp"
 #include "ui/runner_test_support.hpp"
 
 namespace sketvane::ui {
@@ -112,6 +115,100 @@ TEST_F(ImportPluginTest, ManagePluginsOpensTheWindowThroughTheEnginesRequest) {
   EXPECT_FALSE(app->ui.plugins_open);
   ASSERT_TRUE(app->run_command("plugins.manage", json::Value(json::Object{})));
   EXPECT_TRUE(app->ui.plugins_open);
+}
+
+TEST(PluginFormTitleTest, DropsTrailingStopsAndNamesThePluginOnce) {
+  struct Case {
+    std::string label, name, expected;
+  };
+  const std::vector<Case> cases = {
+      {"Generate text…", "Lorem", "Lorem: Generate text"},
+      {"Lorem ipsum...", "Lorem", "Lorem ipsum"},
+      // The space stops the removal and is trimmed only afterwards.
+      {"Fill… ", "Lorem", "Lorem: Fill…"},
+      {"Run.", "", "Run"},
+      {"lorem", "Lorem", "Lorem: lorem"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plugin_form_title(c.label, c.name), c.expected) << c.label;
+}
+
+TEST(PanelWindowCornerTest, ThreeColumnsFromTheRightThenLower) {
+  EXPECT_EQ(panel_window_corner(1400, 0), (std::array<float, 2>{1148, 52}));
+  EXPECT_EQ(panel_window_corner(1400, 1), (std::array<float, 2>{776, 52}));
+  EXPECT_EQ(panel_window_corner(1400, 2), (std::array<float, 2>{404, 52}));
+  EXPECT_EQ(panel_window_corner(1400, 3), (std::array<float, 2>{1148, 80}));
+}
+
+engine::Param param(std::string_view json_text) {
+  const auto manifest = engine::check_manifest(
+      R"({"id":"p","name":"P","main":"m.wasm","commands":[{"id":"c","label":"C","params":[)" + std::string(json_text) +
+      "]}]}");
+  EXPECT_TRUE(manifest) << (manifest ? "" : manifest.error());
+  return manifest ? manifest->commands[0].params[0] : engine::Param{};
+}
+
+std::string report(const std::optional<json::Value>& v) { return v ? json::to_string(*v) : "none"; }
+
+TEST(PluginControlValuesTest, NumbersAreClampedAndColoursNormalised) {
+  const engine::Param number = param(R"({"name":"n","type":"number","min":0,"max":10})");
+  EXPECT_EQ(report(number_report(number, 15)), "10.0");
+  EXPECT_EQ(report(number_report(number, -3)), "0.0");
+  EXPECT_EQ(report(number_report(number, 2.5)), "2.5");
+  EXPECT_EQ(report(number_report(number, std::nan(""))), "none");
+  const engine::Param colour = param(R"({"name":"tint","type":"color"})");
+  EXPECT_EQ(report(colour_report(colour, "#ff5a5f")), R"("#FF5A5F")");
+  EXPECT_EQ(report(colour_report(colour, "red")), "none");
+  // A control without a value shows its default; a stored one wins.
+  EXPECT_EQ(json::to_string(control_value(number, json::Value(json::Object{}))), "0.0");
+  EXPECT_EQ(json::to_string(control_value(number, *json::parse(R"({"n":"x"})"))), R"("x")");
+}
+
+TEST(PluginControlRowsTest, ARunOfButtonsIsOneRow) {
+  using engine::ParamType;
+  const auto control = [](std::string name, ParamType type) { return engine::Param{.name = name, .type = type}; };
+  const std::vector<engine::Param> panel = {control("a", ParamType::Button), control("b", ParamType::Button),
+                                            control("t", ParamType::Text), control("c", ParamType::Button),
+                                            control("n", ParamType::Note)};
+  EXPECT_EQ(control_rows(panel), (std::vector<std::vector<std::size_t>>{{0, 1}, {2}, {3}, {4}}));
+}
+
+struct PluginUiCommandTest : testing::AppFixture {
+  void install(std::string_view manifest) { app->engine.prefs.plugins.push_back(installed(manifest)); }
+};
+
+TEST_F(PluginUiCommandTest, ACommandWithParametersOpensItsFormFromDefaultsAndReplacesAnOpenOne) {
+  install(R"({"id":"lorem","name":"Lorem","main":"m.wasm","commands":[)"
+          R"({"id":"gen","label":"Generate…","params":[{"name":"text","type":"text","default":"hi"},)"
+          R"({"name":"count","type":"number"}]},)"
+          R"({"id":"pick","label":"Pick","params":[{"name":"tint","type":"color"}]},{"id":"plain","label":"Plain"}]})");
+  run_plugin_from_ui(*app, "lorem", "gen");
+  ASSERT_TRUE(app->ui.plugin_form);
+  EXPECT_EQ(json::to_string(app->ui.plugin_form->values), R"({"count":0.0,"text":"hi"})");
+  app->ui.plugin_form->values.mut_object().insert("text", json::Value("edited"));
+  run_plugin_from_ui(*app, "lorem", "pick");
+  EXPECT_EQ(app->ui.plugin_form->command, "pick");
+  EXPECT_EQ(json::to_string(app->ui.plugin_form->values), R"({"tint":"#000000"})");
+  // The first command when none is named.
+  run_plugin_from_ui(*app, "lorem", "");
+  EXPECT_EQ(app->ui.plugin_form->command, "");
+  EXPECT_EQ(json::to_string(app->ui.plugin_form->values), R"({"count":0.0,"text":"hi"})");
+
+  // A command without parameters, or a plugin that is not installed, runs
+  // at once: the engine's refusal reaches the user.
+  app->ui.plugin_form.reset();
+  run_plugin_from_ui(*app, "nobody", "x");
+  EXPECT_FALSE(app->ui.plugin_form);
+  ASSERT_TRUE(app->last_error);
+  EXPECT_NE(app->last_error->find("plugin.run"), std::string::npos) << *app->last_error;
+}
+
+TEST_F(PluginUiCommandTest, TheColourPickerReadsTheFormOrTheFirstPanel) {
+  app->ui.plugin_form = PluginFormState{"p", "c", *json::parse(R"({"tint":"#112233","n":1})")};
+  EXPECT_EQ(plugin_control_text(*app, "p", "tint"), "#112233");
+  EXPECT_EQ(plugin_control_text(*app, "p", "n"), std::nullopt);
+  EXPECT_EQ(plugin_control_text(*app, "q", "tint"), std::nullopt);
+  set_plugin_control_value(*app, "p", "tint", "#445566");
+  EXPECT_EQ(plugin_control_text(*app, "p", "tint"), "#445566");
 }
 
 }  // namespace
