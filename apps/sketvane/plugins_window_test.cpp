@@ -94,6 +94,65 @@ TEST_F(PluginsWindowTest, AWidgetsTargetCountsClicksOfTheRealMouse) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
 }
 
+// A command with a text parameter runs from its form, filled by hand; a
+// panel's colour control opens the colour picker, its text field and its
+// button reach the plugin, and its close control closes it.
+TEST_F(PluginsWindowTest, AFormRunsItsCommandAndAPanelHearsItsControls) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"make-rect","name":"Rectangles","main":"plugin.wasm",)"
+                        R"("permissions":{"access":"write"},"commands":[{"id":"make","label":"Make a box…",)"
+                        R"("params":[{"name":"label","label":"Label","type":"text"}]}]},"wasm":")" +
+                            module_text("make_rect") + R"("})");
+  exec("plugin.import", R"({"manifest":{"id":"greeter","name":"Greeter","main":"plugin.wasm",)"
+                        R"("permissions":{"access":"write","commands":["node.create"]},)"
+                        R"("commands":[{"id":"open","label":"Open greeter"}]},"wasm":")" +
+                            module_text("greeter_panel") + R"("})");
+
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "Plugins").centre());
+  hand().click(wait_steady("menuItem", "Rectangles…").centre());
+  const Widget field = wait_steady("button", "Label");
+  hand().click(field.centre());
+  hand().type("Box");
+  hand().key("Return");
+  hand().click(wait_steady("button", "Run").centre());
+  EXPECT_TRUE(wait_until([&] { return layer_count() == 1; })) << editor().log();
+  const json::Value box = exec("node.get", R"({"id":2})");
+  EXPECT_EQ(json::to_string(member(box, "name")), R"("Plugin box")");
+  exec("edit.undo");
+  EXPECT_EQ(layer_count(), 0u) << "the run was one step";
+
+  (void)editor().result("ui.set", R"({"pluginForm":{"id":"greeter"}})");
+  (void)wait_steady("button", "Make");
+  hand().click(wait_steady("button", "Greeting").centre());
+  hand().type("Hello");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] {
+    return json::to_string(exec("plugin.ui")).find(R"("greeting":"Hello")") != std::string::npos;
+  })) << json::to_string(exec("plugin.ui"));
+  hand().click(wait_steady("button", "Tint").centre());
+  EXPECT_TRUE(wait_until([&] {
+    return json::to_string(member(member(editor().result("ui.inspect"), "colorPicker"), "kind")) ==
+           R"("pluginControl")";
+  })) << editor().log();
+  // A colour typed into the picker reaches the plugin at once.
+  hand().click(wait_steady("button", "Hex").centre());
+  hand().key("a", {.ctrl = true});
+  hand().type("FF5A5F");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] {
+    return json::to_string(exec("plugin.ui")).find(R"("tint":"#FF5A5F")") != std::string::npos;
+  })) << json::to_string(exec("plugin.ui"));
+  hand().key("Escape");
+  EXPECT_TRUE(wait_until([&] { return member(editor().result("ui.inspect"), "colorPicker").is_null(); }));
+  hand().click(wait_steady("button", "Make").centre());
+  EXPECT_TRUE(wait_until([&] { return layer_count() == 1; })) << editor().log();
+
+  hand().click(wait_steady("button", "Close").centre());
+  EXPECT_TRUE(wait_until([&] { return json::to_string(exec("plugin.ui")).find("greeter") == std::string::npos; }))
+      << json::to_string(exec("plugin.ui"));
+}
+
 // Each test starts the editor itself, with a stand-in file dialog that
 // answers with a development plugin's manifest.
 class PluginsWindowImportTest : public PluginsWindowTest {

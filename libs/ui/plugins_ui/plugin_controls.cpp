@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "doc/paint/color.hpp"
+#include "ui/a11y/a11y_state.hpp"
+#include "ui/a11y/describe.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/widget_memory.hpp"
@@ -106,6 +108,8 @@ ControlEvent editor_cell(std::string_view key, const Param& p, const json::Value
       ImGui::Dummy(ImVec2(24.0f, 24.0f));
       const Rect r{at.x, at.y, at.x + 24.0f, at.y + 24.0f};
       const ItemResponse swatch = sense_area(r, widget_id("plugin_swatch", salt));
+      a11y_publish(widget_memory(ImGui::GetCurrentContext()),
+                   a11y_node_for(swatch, A11yRole::Button, std::string(shown_label(p))));
       ImDrawList* dl = ImGui::GetWindowDrawList();
       dl->AddRectFilled({r.min_x, r.min_y}, {r.max_x, r.max_y}, swatch_colour(value), 4.0f);
       dl->AddRect({r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.border, 4.0f);

@@ -140,6 +140,22 @@ void installed_plugins_body(const std::vector<InstalledView>& plugins, const UiT
 
 namespace {
 
+// Describes the close control of the window being drawn, which the
+// toolkit draws in its title bar, so that it can be found like any button.
+void describe_close_control(std::string_view window_key) {
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float size = ImGui::GetFontSize();
+  const ImRect bar = window->TitleBarRect();
+  const float x = bar.Max.x - style.FramePadding.x - size;
+  A11yNode node;
+  node.id = widget_id("plugin_window_close", window_key);
+  node.role = A11yRole::Button;
+  node.bounds = Rect{x, bar.Min.y, x + size + style.FramePadding.x * 2, bar.Min.y + size + style.FramePadding.y * 2};
+  node.label = std::string(tr("Close"));
+  a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
+}
+
 // Opens the colour picker on a plugin's colour control.
 void pick_colour(EditorApp& app, std::string plugin, std::string control) {
   app.ui.color_target = ColorTarget{ColorTarget::PluginControl{std::move(plugin), std::move(control), std::nullopt}};
@@ -227,6 +243,7 @@ void panel_windows(EditorApp& app, const UiTokens& tokens) {
       const ThemedWindow window(panel.title.empty() ? panel.manifest.name : panel.title, "plugin_panel/" + plugin,
                                 &open, tokens);
       if (window.visible()) {
+        describe_close_control("plugin_panel/" + plugin);
         ImGui::Dummy(ImVec2(320.0f, 0.0f));
         event = plugin_controls(plugin, panel.controls, panel.values, tokens);
       }
