@@ -148,17 +148,25 @@ TEST_F(InspectTab, AnEmptyValueCopiesTheEmptyText) {
   EXPECT_EQ(notice(), "Copied Name");
 }
 
-TEST_F(InspectTab, ThePluginsSectionListsTheInstalledCommandsOnly) {
+TEST_F(InspectTab, ThePluginsSectionListsTheCommandsOfReadOnlyPlugins) {
   show_tab();
   EXPECT_FALSE(has(A11yRole::Heading, "Plugins")) << "nothing without commands";
-  engine::InstalledPlugin plugin;
-  plugin.manifest = json::parse(R"({"id":"tidy","commands":[{"id":"sort","label":"Sort layers"},{"id":"x"}]})").value();
-  app->engine.prefs.plugins = {plugin};
+  const auto installed = [](std::string_view manifest) {
+    engine::InstalledPlugin plugin;
+    plugin.manifest = json::parse(manifest).value();
+    return plugin;
+  };
+  app->engine.prefs.plugins = {
+      installed(R"({"id":"tidy","name":"Tidy","main":"m.wasm","commands":[{"id":"sort","label":"Sort layers"},)"
+                R"({"id":"x","label":"Count"}]})"),
+      installed(R"({"id":"one","name":"Measure","main":"m.wasm","commands":[{"id":"m","label":"Measure all"}]})"),
+      installed(R"({"id":"edit","name":"Edit","main":"m.wasm","permissions":{"access":"write"}})")};
   EXPECT_EQ(plugin_command_rows(app->engine.prefs.plugins),
-            (std::vector<PluginCommandRow>{{"tidy", "sort", "Sort layers"}, {"tidy", "x", "x"}}));
+            (std::vector<PluginCommandRow>{
+                {"tidy", "sort", "Tidy · Sort layers"}, {"tidy", "x", "Tidy · Count"}, {"one", "m", "Measure"}}));
   show_tab();
   EXPECT_TRUE(has(A11yRole::Heading, "Plugins"));
-  ASSERT_TRUE(click("Sort layers"));
+  ASSERT_TRUE(click("Tidy · Sort layers"));
   // The run is the plugin engine's: refused here when this build has none.
   EXPECT_FALSE(notice().empty());
 }

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "ui/a11y/a11y_state.hpp"
-#include "ui/command_runner.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -17,26 +17,14 @@ namespace sketvane::ui::dev_mode {
 
 namespace json = base::json;
 
-namespace {
-
-std::optional<std::string> text_member(const json::Value& object, std::string_view key) {
-  const json::Value* v = object.is_object() ? object.find(key) : nullptr;
-  if (!v || !v->is_string()) return std::nullopt;
-  return std::string(v->as_string());
-}
-
-}  // namespace
-
 std::vector<PluginCommandRow> plugin_command_rows(const std::vector<engine::InstalledPlugin>& plugins) {
   std::vector<PluginCommandRow> out;
-  for (const engine::InstalledPlugin& p : plugins) {
-    const std::optional<std::string> id = text_member(p.manifest, "id");
-    const json::Value* commands = p.manifest.is_object() ? p.manifest.find("commands") : nullptr;
-    if (!id || !commands || !commands->is_array()) continue;
-    for (const json::Value& c : commands->as_array()) {
-      const std::optional<std::string> command = text_member(c, "id");
-      if (!command) continue;
-      out.push_back({*id, *command, text_member(c, "label").value_or(*command)});
+  for (const InstalledView& p : installed_views(plugins)) {
+    // The Inspect tab only reads: plugins that may edit are left out.
+    if (p.manifest.permissions.access == engine::PluginAccess::Write) continue;
+    const bool several = p.manifest.commands.size() >= 2;
+    for (const engine::PluginCommand& c : p.manifest.commands) {
+      out.push_back({p.manifest.id, c.id, several ? p.manifest.name + " \xC2\xB7 " + c.label : p.manifest.name});
     }
   }
   return out;
@@ -68,11 +56,7 @@ void plugins_section(EditorApp& app) {
                     r.max_x - kSideInset);
     if (response.clicked) chosen = rows[i];
   }
-  if (chosen) {
-    (void)run_command_if_built(
-        app, "plugin.run",
-        json::Value(json::Object{{"id", json::Value(chosen->plugin)}, {"command", json::Value(chosen->command)}}));
-  }
+  if (chosen) run_plugin_from_ui(app, chosen->plugin, chosen->command);
 }
 
 }  // namespace sketvane::ui::dev_mode

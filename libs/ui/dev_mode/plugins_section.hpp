@@ -1,8 +1,8 @@
 #pragma once
 
 // The plugins section at the end of the Inspect tab: one row per command
-// of the installed plugins, each running that command. Nothing at all when
-// no installed plugin offers a command.
+// of the installed plugins that only read the document, each starting that
+// command as the "Plugins" menu does. Nothing at all when there is none.
 
 #include <string>
 #include <vector>
@@ -15,8 +15,10 @@ class EditorApp;
 
 namespace sketvane::ui::dev_mode {
 
-// A command an installed plugin offers: the plugin's id, the command's id
-// and its label, in the order of the plugins and of their manifests.
+// A command a read-only plugin offers: the plugin's id, the command's id
+// and the row's label (the plugin's name, with " · " and the command's
+// label when the plugin has several), in the order of the plugins and of
+// their manifests.
 struct PluginCommandRow {
   std::string plugin;
   std::string command;
