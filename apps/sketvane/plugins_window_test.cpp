@@ -153,6 +153,33 @@ TEST_F(PluginsWindowTest, AFormRunsItsCommandAndAPanelHearsItsControls) {
       << json::to_string(exec("plugin.ui"));
 }
 
+// The "Plugins" menu's submenus: a widget plugin under "Widgets" inserts
+// its widget; a plugin with two commands offers each by its label.
+TEST_F(PluginsWindowTest, TheWidgetsSubmenuInsertsAndASubmenuRunsACommand) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"counter","name":"Counter","main":"plugin.wasm","api":3,)"
+                        R"("widget":true},"wasm":")" +
+                            module_text("counter_widget") + R"("})");
+  exec("plugin.import", R"({"manifest":{"id":"make-rect","name":"Rectangles","main":"plugin.wasm",)"
+                        R"("permissions":{"access":"write"},"commands":[{"id":"one","label":"One box"},)"
+                        R"({"id":"two","label":"Another box"}]},"wasm":")" +
+                            module_text("make_rect") + R"("})");
+  const auto widgets = [&] { return member(exec("widget.list"), "widgets").as_array().size(); };
+
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "Plugins").centre());
+  hand().move(wait_steady("menuItem", "Widgets").centre());
+  hand().click(wait_steady("menuItem", "Counter").centre());
+  EXPECT_TRUE(wait_until([&] { return widgets() == 1; })) << editor().log();
+
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "Plugins").centre());
+  hand().move(wait_steady("menuItem", "Rectangles").centre());
+  hand().click(wait_steady("menuItem", "Another box").centre());
+  EXPECT_TRUE(wait_until([&] { return member(exec("plugin.list"), "last").is_object(); })) << editor().log();
+  EXPECT_EQ(json::to_string(member(member(exec("plugin.list"), "last"), "command")), R"("two")");
+}
+
 // Each test starts the editor itself, with a stand-in file dialog that
 // answers with a development plugin's manifest.
 class PluginsWindowImportTest : public PluginsWindowTest {
