@@ -60,7 +60,9 @@ std::optional<std::pair<Hotspot, std::size_t>> first_hit(const doc::Document& d,
 std::optional<std::pair<NodeId, std::size_t>> key_match(const doc::Document& d, NodeId root, const KeyPressed& key) {
   for (NodeId id : doc::subtree_ids(d, root)) {
     auto i = first_interaction(d, id, [&](const doc::Interaction& x) {
-      return doc::key_trigger_matches(x.trigger, key.ctrl, key.alt, key.shift, key.cmd, key.name);
+      return doc::key_trigger_matches(x.trigger, key.ctrl, key.alt, key.shift, key.cmd, key.name) ||
+             (!key.recorded_name.empty() &&
+              doc::key_trigger_matches(x.trigger, key.ctrl, key.alt, key.shift, key.cmd, key.recorded_name));
     });
     if (i) return std::pair{id, *i};
   }

@@ -44,6 +44,9 @@ bool same_trigger(const doc::Trigger& a, const doc::Trigger& b);
 // step hands it to the matching.
 struct KeyPressed {
   std::string name;
+  // The name a recorded key trigger stores for the same key ("Minus" for
+  // "-"), when it differs: a trigger recorded in the editor fires on it.
+  std::string recorded_name;
   bool ctrl = false, alt = false, shift = false, cmd = false;
 };
 struct FrameInput {

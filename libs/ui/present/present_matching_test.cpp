@@ -234,6 +234,33 @@ TEST(PresentMatching, KeyCombinationsNeedAllFourModifiers) {
   EXPECT_EQ(s.current_frame, p.home);
 }
 
+// The editor records keys under the toolkit's names ("Minus", "Down"), while
+// a pressed key is named by its character ("-") or its canonical name
+// ("ArrowDown"): a recorded trigger fires on the key it was recorded from,
+// and one written as the character still does.
+TEST(PresentMatching, RecordedKeyNamesFireOnTheirKeys) {
+  Screens p;
+  p.on(p.home, {Trigger::KeyPress{"Ctrl+Minus"}}, {navigate(p.second)});
+  p.on(p.second, {Trigger::KeyPress{"Down"}}, {navigate(p.third)});
+  p.on(p.third, {Trigger::KeyPress{"/"}}, {back()});
+  PresentState s = playing(p, p.home);
+  FrameInput plain_minus;
+  plain_minus.keys = {KeyPressed{.name = "-", .recorded_name = "Minus"}};
+  EXPECT_FALSE(match_frame(s, stage_hotspots(s), plain_minus, 1).handled) << "Ctrl is part of the recording";
+  FrameInput minus;
+  minus.keys = {KeyPressed{.name = "-", .recorded_name = "Minus", .ctrl = true}};
+  EXPECT_TRUE(match_frame(s, stage_hotspots(s), minus, 2).handled);
+  EXPECT_EQ(s.current_frame, p.second);
+  FrameInput down;
+  down.keys = {KeyPressed{.name = "ArrowDown", .recorded_name = "Down"}};
+  EXPECT_TRUE(match_frame(s, stage_hotspots(s), down, 3).handled);
+  EXPECT_EQ(s.current_frame, p.third);
+  FrameInput slash;
+  slash.keys = {KeyPressed{.name = "/", .recorded_name = "Slash"}};
+  EXPECT_TRUE(match_frame(s, stage_hotspots(s), slash, 4).handled);
+  EXPECT_EQ(s.current_frame, p.second);
+}
+
 TEST(PresentMatching, AnEnterHandledEndsTheUiFrameBeforeTheClick) {
   Screens p;
   p.on(p.button, {Trigger::MouseEnter{}}, {open_overlay(p.menu)});

@@ -227,8 +227,10 @@ StageInput read_stage_input(bool stage_hovered, bool keys, bool pane) {
     for (const InputEvent& e : collect_input_events(io, false)) {
       if (e.kind != InputEvent::Kind::Key) continue;
       const KeyModifiers& m = e.press.modifiers;
-      in.keys.push_back({KeyPressed{.name = e.press.key, .ctrl = m.ctrl, .alt = m.alt, .shift = m.shift,
-                                    .cmd = m.mac_cmd},
+      std::string recorded = e.press.physical_key ? trigger_key_name_of_us_key(*e.press.physical_key) : "";
+      if (recorded == e.press.key) recorded.clear();
+      in.keys.push_back({KeyPressed{.name = e.press.key, .recorded_name = std::move(recorded), .ctrl = m.ctrl,
+                                    .alt = m.alt, .shift = m.shift, .cmd = m.mac_cmd},
                          e.press.repeat});
     }
   }

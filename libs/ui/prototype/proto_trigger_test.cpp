@@ -120,8 +120,13 @@ TEST(TriggerKeyName, ScanCodesGetTheToolkitsNames) {
   const std::vector<std::string> names = trigger_key_names();
   const std::set<std::string> known(names.begin(), names.end());
   for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-    if (const std::optional<std::string> name = trigger_key_name(scancode))
+    if (const std::optional<std::string> name = trigger_key_name(scancode)) {
       EXPECT_TRUE(known.contains(*name)) << scancode << " gives " << *name;
+      // The player names a pressed key from its United States name; it must
+      // reach the name the recording stored.
+      if (const std::optional<std::string> us = us_key_name(scancode))
+        EXPECT_EQ(trigger_key_name_of_us_key(*us), *name) << scancode;
+    }
   }
   EXPECT_FALSE(trigger_key_name(SDL_SCANCODE_VOLUMEUP));
 }

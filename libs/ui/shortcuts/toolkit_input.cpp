@@ -130,11 +130,15 @@ std::optional<std::string> trigger_key_name(int scancode) {
     if (named.scancode == scancode) return std::string(named.name);
   const std::optional<std::string> us = us_key_name(scancode);
   if (!us) return std::nullopt;
+  return trigger_key_name_of_us_key(*us);
+}
+
+std::string trigger_key_name_of_us_key(std::string_view us) {
   // The United States names of the punctuation keys and the arrows, in
   // the toolkit's words.
   for (const RenamedKey& renamed : kTriggerRenames)
-    if (renamed.us == *us) return std::string(renamed.name);
-  return us;
+    if (renamed.us == us) return std::string(renamed.name);
+  return std::string(us);
 }
 
 bool is_modifier_scancode(int scancode) {

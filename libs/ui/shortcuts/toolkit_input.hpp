@@ -23,6 +23,9 @@ std::optional<std::string> us_key_name(int scancode);
 // toolkit's own naming ("Down", "Minus", "OpenBracket", "F13", "ShiftLeft",
 // "IntlBackslash", …); none for keys without one.
 std::optional<std::string> trigger_key_name(int scancode);
+// The same name for a key known by its United States name ("-" gives
+// "Minus", "ArrowDown" gives "Down", "A" stays "A").
+std::string trigger_key_name_of_us_key(std::string_view us);
 // Whether the scan code is a Shift, Ctrl, Alt or Super key.
 bool is_modifier_scancode(int scancode);
 
