@@ -88,7 +88,11 @@ TEST_F(PickerFrames, TargetsResolveOrCloseThePicker) {
   for (const Case& c : cases) {
     EXPECT_EQ(target_paint(document(), document().current_page, c.target), c.want) << c.name;
     open(c.target);
-    EXPECT_EQ(app->ui.color_target.has_value(), c.want.has_value()) << c.name << ": the window closes itself";
+    // A plugin control without a colour of its own starts from black
+    // rather than closing: its swatch shows black too.
+    const bool plugin = std::holds_alternative<ColorTarget::PluginControl>(c.target.value);
+    EXPECT_EQ(app->ui.color_target.has_value(), c.want.has_value() || plugin)
+        << c.name << ": the window closes itself only when there is nothing to colour";
   }
   // A variable that becomes an alias closes the picker in the next frame.
   open(ColorTarget{ColorTarget::VariableMode{"accent", mode}});
