@@ -3,6 +3,8 @@
 #include "ui/present/present_mode.hpp"
 #include "ui/present/present_pictures.hpp"
 #include "ui/prototype/preview_pane.hpp"
+#include "ui/comments/comment_navigation.hpp"
+#include "ui/comments/comment_pins.hpp"
 
 #include "ui/branch_ui/canvas_banners.hpp"
 #include "ui/colorpicker/picker_window.hpp"
@@ -437,6 +439,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     };
     handle_shortcuts(engine, ui.shortcuts, host, events, keys);
   }
+  comment_arrow_keys(*this, ImGui::GetCurrentContext());
 
   ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);
@@ -781,6 +784,17 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     return ui::canvas_handles(engine, memory, rect, in, canvas_handle_targets(*this, memory)).taken;
   };
+  // The comment pins take the pointer before the tools; a frame in which
+  // they do not see it ends any press on a pin.
+  std::optional<CursorCode> pin_cursor;
+  bool pins_saw_pointer = false;
+  hooks.comment_pins = [this, &pin_cursor, &pins_saw_pointer](float x, float y, bool) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const PinOutcome r = ui::comment_pins(*this, PinPointer{x, y, io.MouseClicked[0], io.MouseDown[0]});
+    pins_saw_pointer = true;
+    pin_cursor = r.cursor;
+    return r.taken;
+  };
   std::optional<GuideCursor> guide_cursor;
   hooks.guides_panel = [this, rect, &frame, &guide_cursor](float x, float y) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -862,12 +876,21 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
                        memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));
     shapes.draw(painter);
+    std::optional<std::array<float, 2>> hover;
+    if (ctx.pointer) hover = std::array<float, 2>{ctx.pointer->x, ctx.pointer->y};
+    comment_pin_overlay(*this, painter, hover);
   };
   std::optional<SelectionQuad> box;
   if (const SelectionBox& b = ui.shortcuts.selection_box; b.active) box = SelectionQuad{b.x0, b.y0, b.x1, b.y1};
   CanvasPanelContext cx{engine, canvas, *render_worker, *canvas_textures, canvas_a11y, hooks, box, {}};
   canvas_panel(cx, rect);
   canvas_cursor = canvas.cursor_code ? std::optional(canvas_cursor_name(*canvas.cursor_code)) : std::nullopt;
+  if (!pins_saw_pointer) ui.comments.drag_phase = CommentsPanel::kDragIdle;
+  if (pin_cursor) {
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    set_canvas_cursor(*pin_cursor, mouse.x, mouse.y);
+    canvas_cursor = canvas_cursor_name(*pin_cursor);
+  }
   if (guide_cursor) {
     constexpr ImGuiMouseCursor kCursors[] = {ImGuiMouseCursor_ResizeNS, ImGuiMouseCursor_ResizeNESW,
                                              ImGuiMouseCursor_ResizeEW, ImGuiMouseCursor_ResizeNWSE};

@@ -28,6 +28,7 @@
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/comments/comments_state.hpp"
 #include "ui/present/present_state.hpp"
 #include "ui/control/control_methods.hpp"
 #include "ui/dev_mode/dev_mode_state.hpp"
@@ -144,26 +145,6 @@ struct BranchReview {
   bool overlay = false;
 };
 
-enum class CommentFilter : std::uint8_t { All, Open, Resolved, Mine, Unread };
-
-struct CommentDraft {
-  double x = 0, y = 0;
-  std::string text;
-};
-
-struct CommentsState {
-  std::optional<std::uint64_t> open_thread;
-  std::optional<CommentDraft> draft;
-  CommentFilter filter = CommentFilter::All;
-  bool sort_by_page = false;
-  std::string search;
-  // Thread id and message index (0 the first message, n its n-th reply).
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> editing;
-  std::vector<std::string> mentions;
-  // The cursor chat box and its text while it is open.
-  std::optional<std::string> cursor_chat;
-};
-
 // A pending keyboard-focus request: a move by `count` regions, or a jump to
 // region `region` (0 toolbar, 1 layers, 2 canvas, 3 properties).
 struct PendingFocus {
@@ -236,7 +217,9 @@ struct UiState {
   bool export_preview = false;
   // The Inspect tab's annotation filter and ready-for-dev list.
   dev_mode::DevModeWindowState dev_mode;
-  CommentsState comments;
+  CommentsPanel comments;
+  // The cursor chat box of a live session and its text while it is open.
+  std::optional<std::string> cursor_chat;
   std::optional<PendingFocus> focus_request;
   ExpandedLayers expanded_layers;
   // The layers panel and the pages list of the left panel.

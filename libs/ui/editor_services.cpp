@@ -7,6 +7,7 @@
 #include "engine/core/menu_table.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/control/ui_settings.hpp"
+#include "ui/comments/comment_navigation.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/menus/menu_actions.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
@@ -72,6 +73,13 @@ control::ControlServices editor_control_services() {
   };
   s.guide_keys = [](EditorApp& app, std::string_view key, bool shift, bool alt, bool cmd) {
     return shortcut_host(app, menus_of(app)).guide_keys(key, shift, alt, cmd);
+  };
+  // Up and Down with the Comment tool step through the comments panel's
+  // list, as the arrow keys do: nothing when a draft, an edit, a mention
+  // list or another control holds them.
+  s.comment_navigation = [](EditorApp& app, int direction) {
+    if (!comment_keys_free(app, ImGui::GetCurrentContext())) return json::Value();
+    return comment_navigation(app, direction).value_or(json::Value());
   };
   return s;
 }

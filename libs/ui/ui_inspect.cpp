@@ -68,19 +68,18 @@ json::Value annotation_filter_json(const dev_mode::CanvasAnnotationFilter& f) {
   return json::Value("all");
 }
 
-json::Value comments_json(const CommentsState& c) {
-  static constexpr std::array<std::string_view, 5> kFilters = {"all", "open", "resolved", "mine", "unread"};
+json::Value comments_json(const CommentsPanel& c) {
   json::Value draft;
-  if (c.draft) draft = json::Value(json::Array{num(c.draft->x), num(c.draft->y)});
+  if (c.new_comment) draft = json::Value(json::Array{num(c.new_comment->x), num(c.new_comment->y)});
   json::Value editing;
-  if (c.editing) editing = json::Value(json::Array{json::Value(c.editing->first), json::Value(c.editing->second)});
+  if (c.edit_draft) editing = json::Value(json::Array{json::Value(c.edit_thread), json::Value(c.edit_index)});
   json::Array mentions;
-  for (const std::string& m : c.mentions) mentions.emplace_back(m);
+  for (const std::string& m : c.mentions.suggestions) mentions.emplace_back(m);
   return json::Value(json::Object{
       {"open", c.open_thread ? json::Value(*c.open_thread) : json::Value()},
       {"draft", std::move(draft)},
-      {"filter", json::Value(kFilters[static_cast<std::size_t>(c.filter)])},
-      {"sort", json::Value(c.sort_by_page ? "page" : "date")},
+      {"filter", json::Value(comment_filter_name(c.filter))},
+      {"sort", json::Value(comment_sort_name(c.sort))},
       {"search", json::Value(c.search)},
       {"editing", std::move(editing)},
       {"mentions", json::Value(std::move(mentions))},

@@ -37,7 +37,7 @@ TEST_F(UiInspectTest, AFreshWindow) {
       {"canvas", R"({"guideDistances":[],"rect":[null,null,null,null],"renderWork":null})"},
       {"colorProfileDialog", "null"},
       {"comments",
-       R"({"draft":null,"editing":null,"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})"},
+       R"({"draft":null,"editing":null,"filter":"open","mentions":[],"open":null,"search":"","sort":"date"})"},
       {"colorPicker", "null"},
       {"cursor", "null"},
       {"devCompare", "null"},
@@ -84,7 +84,9 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   app->ui.style_picker = StylePickerState{.slot = StyleSlot::Effect};
   app->ui.style_picker_grid = true;
   app->ui.color_target = ColorTarget{ColorTarget::VariableMode{.variable = "VariableID:1", .mode = "1:0"}};
-  app->ui.comments.editing = std::pair<std::uint64_t, std::uint64_t>{4, 2};
+  app->ui.comments.edit_thread = 4;
+  app->ui.comments.edit_index = 2;
+  app->ui.comments.edit_draft = "typed";
   app->canvas_rect = Rect{56, 40, 900, 700};
   app->render_ms = 3.5;
   app->render_work = Value(Object{{"kind", Value("partial")}, {"pixels", Value(1200)}});
@@ -110,7 +112,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "stylePickerView"), R"("grid")");
   EXPECT_EQ(key(state, "colorPicker"), R"({"kind":"variableMode","mode":"1:0","variable":"VariableID:1"})");
   EXPECT_EQ(key(state, "comments"),
-            R"({"draft":[3.0,4.0],"editing":[4,2],"filter":"all","mentions":[],"open":null,"search":"","sort":"date"})");
+            R"({"draft":[3.0,4.0],"editing":[4,2],"filter":"open","mentions":[],"open":null,"search":"","sort":"date"})");
   EXPECT_EQ(key(state, "canvas"),
             R"({"guideDistances":[],"rect":[56.0,40.0,900.0,700.0],"renderWork":{"kind":"partial","pixels":1200}})");
   EXPECT_EQ(key(state, "renderMs"), "3.5");
@@ -118,8 +120,8 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "lastError"), R"("unknown command `no.such`")");
 
   // A draft at a position that is not a number.
-  app->ui.comments.draft->x = std::numeric_limits<double>::quiet_NaN();
-  app->ui.comments.draft->y = std::numeric_limits<double>::infinity();
+  app->ui.comments.new_comment->x = std::numeric_limits<double>::quiet_NaN();
+  app->ui.comments.new_comment->y = std::numeric_limits<double>::infinity();
   EXPECT_NE(key(ui_state_json(*app), "comments").find(R"("draft":[null,null])"), std::string::npos);
 }
 

@@ -216,17 +216,13 @@ void collapse_layers(EditorApp& app) {
 }
 
 void new_comment(EditorApp& app, const json::Value& args) {
-  app.ui.comments.open_thread.reset();
-  CommentDraft draft;
-  draft.x = request_number(args, "x").value_or(0);
-  draft.y = request_number(args, "y").value_or(0);
-  app.ui.comments.draft = std::move(draft);
+  start_comment_draft(app.ui.comments, request_number(args, "x").value_or(0), request_number(args, "y").value_or(0));
 }
 
 void open_comment(EditorApp& app, const json::Value& args) {
   const json::Value* id = arg(args, "id");
   if (!id) return;
-  if (auto n = non_negative_integer(*id)) app.ui.comments.open_thread = *n;
+  if (auto n = non_negative_integer(*id)) open_thread(app.ui.comments, *n);
 }
 
 void dev_compare(EditorApp& app, const json::Value& args) {
@@ -239,8 +235,8 @@ void dev_compare(EditorApp& app, const json::Value& args) {
 }
 
 void cursor_chat(EditorApp& app) {
-  if (app.ui.comments.cursor_chat) return;
-  app.ui.comments.cursor_chat =
+  if (app.ui.cursor_chat) return;
+  app.ui.cursor_chat =
       app.request_hooks.cursor_chat_text ? app.request_hooks.cursor_chat_text(app) : std::string();
 }
 

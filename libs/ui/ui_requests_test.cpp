@@ -93,10 +93,10 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
        }},
       {"dialog.cursorChat", {}, [](EditorApp& a) {
          a.request_hooks.cursor_chat_text = [](const EditorApp&) { return std::string("on my way"); };
-       }, [](const EditorApp& a) { EXPECT_EQ(a.ui.comments.cursor_chat, "on my way"); }},
+       }, [](const EditorApp& a) { EXPECT_EQ(a.ui.cursor_chat, "on my way"); }},
       // An open chat box keeps what the user typed.
-      {"dialog.cursorChat", {}, [](EditorApp& a) { a.ui.comments.cursor_chat = "typed"; },
-       [](const EditorApp& a) { EXPECT_EQ(a.ui.comments.cursor_chat, "typed"); }},
+      {"dialog.cursorChat", {}, [](EditorApp& a) { a.ui.cursor_chat = "typed"; },
+       [](const EditorApp& a) { EXPECT_EQ(a.ui.cursor_chat, "typed"); }},
       // Names match exactly; anything else is dropped without a word.
       {"Home", {}, {}, [](const EditorApp& a) {
          EXPECT_FALSE(a.ui.home_forced);
@@ -204,9 +204,9 @@ TEST_F(UiRequestsTest, CommentsAndCompareReadTheirIdsStrictly) {
   app->ui.comments.open_thread = 3;
   ASSERT_TRUE(queue_one("comment.new", obj({{"x", Value(*Value::from_f64(1.5))}, {"y", Value("9")}})));
   EXPECT_FALSE(app->ui.comments.open_thread);
-  ASSERT_TRUE(app->ui.comments.draft);
-  EXPECT_EQ(app->ui.comments.draft->x, 1.5);
-  EXPECT_EQ(app->ui.comments.draft->y, 0);  // a text is absent: 0
+  ASSERT_TRUE(app->ui.comments.new_comment);
+  EXPECT_EQ(app->ui.comments.new_comment->x, 1.5);
+  EXPECT_EQ(app->ui.comments.new_comment->y, 0);  // a text is absent: 0
   ASSERT_TRUE(queue_one("comment.open", obj({{"id", Value("12")}})));
   EXPECT_FALSE(app->ui.comments.open_thread);
   ASSERT_TRUE(queue_one("comment.open", obj({{"id", Value(12)}})));

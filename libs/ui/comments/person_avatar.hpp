@@ -14,8 +14,10 @@ struct ImDrawList;
 
 namespace sketvane::ui {
 
+// The accent of comment and live marks, the same in both themes.
+inline constexpr Rgba kCommentAccent = hex(0x0D99FF);
 // The colour of every person whose colour text cannot be read.
-inline constexpr Rgba kDefaultPersonColor = hex(0x0D99FF);
+inline constexpr Rgba kDefaultPersonColor = kCommentAccent;
 
 // The opaque colour of a "#RRGGBB" text, or #0D99FF when it is not one.
 Rgba person_color(std::string_view text);

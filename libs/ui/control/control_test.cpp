@@ -471,7 +471,7 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        }},
       {R"({"leftTab":"assets","commentSort":"size"})", "commentSort: date|page",
        [](const EditorApp& a) { EXPECT_EQ(a.ui.left_tab, kLeftTabAssets); }},
-      {R"({"commentSort":" PAGE "})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.comments.sort_by_page); }},
+      {R"({"commentSort":" PAGE "})", "ok", [](const EditorApp& a) { EXPECT_EQ(a.ui.comments.sort, CommentSort::Page); }},
       {R"({"layerFilter":"Rect"})", "ok", [](const EditorApp& a) {
          EXPECT_EQ(a.ui.layer_search, "Rect");
          EXPECT_TRUE(a.ui.layer_search_open);
@@ -488,14 +488,25 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        }},
       {R"({"focusRegion":"nowhere"})", "unknown region `nowhere`", {}},
       {R"({"commentDraft":{"x":4,"y":5}})", "ok", [](const EditorApp& a) {
-         ASSERT_TRUE(a.ui.comments.draft);
-         EXPECT_EQ(a.ui.comments.draft->y, 5);
+         ASSERT_TRUE(a.ui.comments.new_comment);
+         EXPECT_EQ(a.ui.comments.new_comment->y, 5);
        }},
-      {R"({"commentOpen":9})", "ok", [](const EditorApp& a) { EXPECT_EQ(a.ui.comments.open_thread, 9u); }},
+      {R"({"commentOpen":9})", "ok", [](const EditorApp& a) {
+         EXPECT_EQ(a.ui.comments.open_thread, 9u);
+         EXPECT_FALSE(a.ui.comments.new_comment) << "opening a thread closes the composer";
+       }},
+      // A reply draft replaces the text and asks the reply box for the
+      // keyboard with the caret after the last character.
+      {R"({"commentReply":"h\u00e9 @"})", "ok", [](const EditorApp& a) {
+         EXPECT_EQ(a.ui.comments.reply_draft, "h\u00e9 @");
+         ASSERT_TRUE(a.ui.comments.caret_request);
+         EXPECT_EQ(a.ui.comments.caret_request->field, comment_field_id("comment_reply", 9));
+         EXPECT_EQ(a.ui.comments.caret_request->caret, 4u);
+       }},
       {R"({"commentEdit":0})", "commentEdit: no such message", {}},
       {R"({"commentOpen":"x","commentEdit":0})", "ok", [](const EditorApp& a) {
          EXPECT_FALSE(a.ui.comments.open_thread);
-         EXPECT_FALSE(a.ui.comments.editing);
+         EXPECT_FALSE(a.ui.comments.edit_draft);
        }},
       {R"({"protoEditor":[1,"a"]})", "protoEditor: [layer id, interaction index]", {}},
       // The interaction editor opens for [layer, index] (index 0 when left

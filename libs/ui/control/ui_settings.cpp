@@ -189,26 +189,23 @@ Step icon_gallery(EditorApp& app, ControlContext&, const json::Value& v) {
 // ---- comments
 
 Step comment_open(EditorApp& app, ControlContext&, const json::Value& v) {
-  CommentsState& c = app.ui.comments;
-  c.editing.reset();
+  CommentsPanel& c = app.ui.comments;
   if (is_index(v)) {
-    c.open_thread = v.as_u64();
+    open_thread(c, v.as_u64());
   } else {
-    c.open_thread.reset();
+    close_thread(c);
   }
   return done();
 }
 
 Step comment_draft(EditorApp& app, ControlContext&, const json::Value& v) {
-  CommentsState& c = app.ui.comments;
+  CommentsPanel& c = app.ui.comments;
   const json::Value* x = v.find("x");
   const json::Value* y = v.find("y");
   if (v.is_object() && x && y && x->is_number() && y->is_number()) {
-    c.open_thread.reset();
-    c.editing.reset();
-    c.draft = CommentDraft{.x = *x->number_as_f64(), .y = *y->number_as_f64(), .text = {}};
+    start_comment_draft(c, *x->number_as_f64(), *y->number_as_f64());
   } else {
-    c.draft.reset();
+    c.new_comment.reset();
   }
   return done();
 }
@@ -238,7 +235,7 @@ Step comment_sort(EditorApp& app, ControlContext&, const json::Value& v) {
   if (!text) return done();
   const std::string key = folded(*text);
   if (!one_of(key, {"date", "page"})) return std::unexpected(std::string("commentSort: date|page"));
-  app.ui.comments.sort_by_page = key == "page";
+  app.ui.comments.sort = key == "page" ? CommentSort::Page : CommentSort::Date;
   return done();
 }
 
@@ -247,27 +244,39 @@ Step comment_search(EditorApp& app, ControlContext&, const json::Value& v) {
   return done();
 }
 
-Step comment_reply(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_string()) return done();
-  return not_here("commentReply", "reply drafts");
+// Replaces the reply draft; the open thread's reply box then takes the
+// keyboard with the caret at the end of the text.
+Step comment_reply(EditorApp& app, ControlContext&, const json::Value& v) {
+  auto text = v.if_string();
+  if (!text) return done();
+  CommentsPanel& c = app.ui.comments;
+  c.reply_draft = std::string(*text);
+  if (c.open_thread) focus_comment_reply(c, *c.open_thread, base::utf8::char_count(c.reply_draft));
+  return done();
 }
 
+// Starts editing message `v` of the open thread in place, with its text.
 Step comment_edit(EditorApp& app, ControlContext&, const json::Value& v) {
-  CommentsState& c = app.ui.comments;
+  CommentsPanel& c = app.ui.comments;
   if (!c.open_thread || !is_index(v)) {
-    c.editing.reset();
+    c.edit_draft.reset();
     return done();
   }
   const std::uint64_t n = v.as_u64();
   const engine::OpenDoc* tab = app.engine.active_tab();
-  bool found = false;
+  const doc::Message* message = nullptr;
   if (tab) {
     for (const doc::Comment& comment : tab->document->comments) {
-      if (comment.id == *c.open_thread) found = n <= comment.replies.size();
+      if (comment.id != *c.open_thread) continue;
+      if (n == 0) message = &comment.message;
+      if (n > 0 && n <= comment.replies.size()) message = &comment.replies[n - 1];
     }
   }
-  if (!found) return std::unexpected(std::string("commentEdit: no such message"));
-  c.editing = std::pair<std::uint64_t, std::uint64_t>{*c.open_thread, n};
+  if (!message) return std::unexpected(std::string("commentEdit: no such message"));
+  c.edit_thread = *c.open_thread;
+  c.edit_index = n;
+  c.edit_draft = message->text;
+  c.mentions = {};
   return done();
 }
 
