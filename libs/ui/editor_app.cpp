@@ -5,6 +5,7 @@
 #include "ui/prototype/preview_pane.hpp"
 #include "ui/comments/comment_navigation.hpp"
 #include "ui/comments/comment_pins.hpp"
+#include "ui/comments/comment_thread.hpp"
 
 #include "ui/branch_ui/canvas_banners.hpp"
 #include "ui/colorpicker/picker_window.hpp"
@@ -788,7 +789,10 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   // they do not see it ends any press on a pin.
   std::optional<CursorCode> pin_cursor;
   bool pins_saw_pointer = false;
-  hooks.comment_pins = [this, &pin_cursor, &pins_saw_pointer](float x, float y, bool) {
+  hooks.comment_pins = [this, &pin_cursor, &pins_saw_pointer](float x, float y, bool canvas_hovered) {
+    // A window over the canvas (the thread's own) keeps its clicks; a
+    // press already on a pin follows the pointer anywhere.
+    if (!canvas_hovered && ui.comments.drag_phase == CommentsPanel::kDragIdle) return false;
     const ImGuiIO& io = ImGui::GetIO();
     const PinOutcome r = ui::comment_pins(*this, PinPointer{x, y, io.MouseClicked[0], io.MouseDown[0]});
     pins_saw_pointer = true;
@@ -886,6 +890,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   canvas_panel(cx, rect);
   canvas_cursor = canvas.cursor_code ? std::optional(canvas_cursor_name(*canvas.cursor_code)) : std::nullopt;
   if (!pins_saw_pointer) ui.comments.drag_phase = CommentsPanel::kDragIdle;
+  // The composer of a new comment, or the open thread beside its pin.
+  comment_composer(*this);
   if (pin_cursor) {
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     set_canvas_cursor(*pin_cursor, mouse.x, mouse.y);

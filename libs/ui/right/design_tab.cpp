@@ -7,6 +7,7 @@
 #include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
+#include "ui/comments/comments_panel.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/export_panel/export_section.hpp"
 #include "ui/layout_panel/layout_section.hpp"
@@ -202,9 +203,9 @@ void right_panel_body(EditorApp& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 0.0f});
   const bool comment_tool = app.engine.tool == engine::Tool::Comment;
   const bool frame_tool = app.engine.tool == engine::Tool::Frame;
-  // The comments panel draws here as it comes; until then its tool leaves
-  // the panel empty. The frame tool's presets stand in for the Design tab's
-  // sections.
+  // The Comment tool shows the comments panel instead of any tab; the frame
+  // tool's presets stand in for the Design tab's sections.
+  if (comment_tool) comments_panel(app);
   if (!comment_tool && app.ui.right_tab == control::kRightTabDesign) {
     if (frame_tool) {
       component_panel::frame_presets_panel(app);
