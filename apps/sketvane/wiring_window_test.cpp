@@ -250,17 +250,21 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          e.result("engine.execute", R"({"command":"guide.select","params":{"index":0}})");
        },
        [](EditorProcess&, const json::Value& r) { EXPECT_EQ(json::to_string(r), R"({"ok":true})"); }},
-      // Not in this build: comment stepping and a prototype player for the
-      // controller buttons.
+      // Comment stepping under the Comment tool; not in this build: a
+      // prototype player for the controller buttons.
       {"comment stepping",
        "ui.key",
        R"({"key":"ArrowDown"})",
        [](EditorProcess& e) {
          e.result("engine.execute", R"({"command":"guide.select"})");
          e.result("engine.execute", R"({"command":"tool.set","params":{"tool":"comment"}})");
+         e.result("engine.execute", R"({"command":"comment.add","params":{"x":5,"y":5,"text":"step"}})");
        },
-       {},
-       "comment navigation isn't available yet"},
+       [](EditorProcess& e, const json::Value& r) {
+         const json::Value reached = member(r, "comment");
+         EXPECT_EQ(reached.kind(), json::Kind::U64) << json::to_string(r);
+         e.result("engine.execute", R"({"command":"comment.delete","params":{"id":)" + id_text(reached) + "}}");
+       }},
       {"controller buttons",
        "ui.input",
        R"({"events":[{"gamepad":"A"}]})",

@@ -11,6 +11,7 @@
 
 #include "base/utf8.hpp"
 #include "ui/a11y/a11y_state.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/comments/comment_glyphs.hpp"
 #include "ui/comments/person_avatar.hpp"
@@ -144,6 +145,7 @@ bool take_enter() { return take_key(ImGuiKey_Enter, true) || take_key(ImGuiKey_K
 // What the text edit's callback reads and writes for one frame.
 struct EditCall {
   std::optional<std::string> replace;  // field text to put in the edit
+  std::optional<std::string> insert;   // typed field text to insert at the caret
   std::optional<std::size_t> caret_to;  // characters
   std::optional<std::size_t> caret;     // characters, read back
 };
@@ -154,6 +156,16 @@ int edit_callback(ImGuiInputTextCallbackData* data) {
     data->DeleteChars(0, data->BufTextLen);
     data->InsertChars(0, call->replace->data(), call->replace->data() + call->replace->size());
     call->replace.reset();
+  }
+  if (call->insert) {
+    if (data->HasSelection()) {
+      const int from = std::min(data->SelectionStart, data->SelectionEnd);
+      data->DeleteChars(from, std::abs(data->SelectionEnd - data->SelectionStart));
+      data->CursorPos = from;
+      data->SelectionStart = data->SelectionEnd = from;
+    }
+    data->InsertChars(data->CursorPos, call->insert->data(), call->insert->data() + call->insert->size());
+    call->insert.reset();
   }
   const std::string_view buf(data->Buf, static_cast<std::size_t>(data->BufTextLen));
   if (call->caret_to) {
@@ -166,25 +178,24 @@ int edit_callback(ImGuiInputTextCallbackData* data) {
 }
 
 // The typed text of this frame goes into the edit as field text, so that
-// characters above U+FFFF arrive whole (the toolkit's own queue holds
-// U+FFFD for them).
-void feed_typed_text() {
+// characters above U+FFFF arrive whole: the toolkit's own queue holds
+// U+FFFD for them, and its text edit refuses the private-use stand-ins, so
+// a text that needs them is inserted by the edit's callback instead.
+void feed_typed_text(EditCall& call) {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (!takes_window_text_events(context)) return;
   std::string typed;
   for (const InputEvent& e : window_text_events(context)) {
     if (e.kind == InputEvent::Kind::Text) typed += e.text;
   }
-  ImGuiIO& io = ImGui::GetIO();
-  io.InputQueueCharacters.resize(0);
   const std::string field = to_field_text(typed);
-  for (std::size_t pos = 0; pos < field.size();) {
-    const utf8::Decoded d = utf8::decode(field, pos);
-    if (d.code_point <= 0xFFFF && d.code_point != '\n' && d.code_point != '\r') {
-      io.InputQueueCharacters.push_back(static_cast<ImWchar>(d.code_point));
-    }
-    pos += std::max<std::size_t>(d.length, 1);
+  if (field == typed) return;
+  ImGui::GetIO().InputQueueCharacters.resize(0);
+  std::string insert;
+  for (const char c : field) {
+    if (c != '\r' && c != '\n') insert += c;
   }
+  call.insert = std::move(insert);
 }
 
 void post_button_art(ImDrawList* dl, ImVec2 c, bool enabled, const UiTokens& t) {
@@ -227,6 +238,17 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
       post = true;
     }
   }
+  // The caller changed the text while the edit holds it (a posted reply
+  // emptied, a control client's draft): the edit takes the new text.
+  WidgetMemory& memory = widget_memory(&g);
+  const WidgetId last_key = widget_id("comment_field_text", field);
+  if (focused && !call.replace) {
+    const std::optional<std::string> last = memory.get<std::string>(last_key);
+    if (last && *last != text) {
+      call.replace = to_field_text(text);
+      call.caret_to = utf8::char_count(text);
+    }
+  }
   // A request from outside the field (a control client, stepping): the
   // caller's text and a caret, once the edit holds the keyboard.
   const bool requested = panel.caret_request && panel.caret_request->field == field;
@@ -252,12 +274,15 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
     dl->AddRectFilled(start, ImVec2(start.x + width, start.y + frame_height), token_colour(tokens, 12), 6.0f);
     ImGui::SetCursorScreenPos(ImVec2(start.x + 8.0f, start.y + 6.0f));
     ImGui::PushOverrideID(field);
-    if (focused) feed_typed_text();
+    if (focused) feed_typed_text(call);
     if (requested && !focused) ImGui::SetKeyboardFocusHere();
     // Focus: a field takes the keyboard as soon as it shows, but never from
-    // another control that holds it.
+    // another control that holds it, nor while a menu or picker is open
+    // (taking the keyboard would bring its window over the popup).
     const ImGuiFocusHost toolkit({}, {});
-    if (!focused && !requested && keyboard_is_free(widget_memory(&g), toolkit.focused()) && g.ActiveId == 0) {
+    const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    if (!focused && !requested && !popup_open && keyboard_is_free(widget_memory(&g), toolkit.focused()) &&
+        g.ActiveId == 0) {
       ImGui::SetKeyboardFocusHere();
     }
     ImGui::PushStyleColor(ImGuiCol_FrameBg, 0);
@@ -269,17 +294,27 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     ImGui::PopID();
+    // Described as the kit describes its text inputs: named by the hint,
+    // valued by the text.
+    ItemResponse described = last_item_response(false);
+    described.has_focus = g.ActiveId == edit_id;
+    A11yNode node = a11y_node_for(described, A11yRole::Button, hint);
+    node.value = from_field_text(shown);
+    a11y_publish(widget_memory(&g), std::move(node));
     if (shown.empty() && g.ActiveId != edit_id) {
       dl->AddText(ImVec2(start.x + 8.0f, start.y + 8.0f), token_colour(tokens, 7), hint.data(), hint.data() + hint.size());
     }
     text = from_field_text(shown);
+    memory.store<std::string>(last_key, text);
     if (requested && g.ActiveId == edit_id && call.caret) panel.caret_request.reset();
 
     // The round "Post" button, centred on the row.
     const ImVec2 button(start.x + width - 8.0f - 24.0f, start.y + 6.0f + edit_height * 0.5f - 12.0f);
     ImGui::SetCursorScreenPos(button);
     ImGui::PushOverrideID(field);
-    if (ImGui::InvisibleButton("##comment_post", ImVec2(24, 24))) post = true;
+    const bool post_clicked = ImGui::InvisibleButton("##comment_post", ImVec2(24, 24));
+    if (post_clicked) post = true;
+    describe_button(widget_memory(&g), last_item_response(post_clicked), tr("Post"));
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(tr("Post")).c_str());
     ImGui::PopID();
     post_button_art(dl, ImVec2(button.x + 12.0f, button.y + 12.0f), !blank(text), tokens);

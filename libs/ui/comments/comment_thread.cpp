@@ -74,7 +74,7 @@ void card_backdrop(const UiTokens& tokens) {
   // Blur 16 as a few widening layers, 4 points down, black at alpha 40.
   for (int i = 4; i >= 1; --i) {
     const float grow = 4.0f * static_cast<float>(i);
-    dl->AddRectFilled(v(a.x - grow, a.y + 4 - grow), v(b.x + grow, b.y + 4 + grow), rgba(0, 0, 0, 10), 12 + grow);
+    dl->AddRectFilled(v(a.x - grow, a.y + 4 - grow), v(b.x + grow, b.y + 4 + grow), rgba(0, 0, 0, 7), 12 + grow);
   }
   dl->AddRectFilled(a, b, tok(tokens, 1), 12.0f);
   dl->AddRect(v(a.x + 0.5f, a.y + 0.5f), v(b.x - 0.5f, b.y - 0.5f), tok(tokens, 3), 12.0f, 0, 1.0f);
@@ -92,7 +92,6 @@ bool begin_card(const char* id, std::array<float, 2> pos) {
                                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
                                      ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   card_backdrop(ui_tokens(memory()));
   return open;
 }
@@ -187,6 +186,8 @@ void message_actions(const doc::Message& m, std::uint64_t index, const ThreadCon
     ImGui::SetNextWindowSizeConstraints(v(kMinPopupWidth, 0), v(FLT_MAX, FLT_MAX));
     if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                        ImGuiWindowFlags_NoSavedSettings)) {
+      // Over the thread's window, which a click inside brings forward.
+      ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
       body();
       ImGui::EndPopup();
     }
@@ -357,6 +358,9 @@ void message_list(EditorApp& app, const ThreadContext& cx, std::optional<std::st
                  pending, t);
     ImGui::EndGroup();
     const ImVec2 b(a.x + kContentWidth, ImGui::GetItemRectMax().y);
+    A11yNode node{.id = hover_key, .role = A11yRole::ListItem, .bounds = Rect{a.x, a.y, b.x, b.y}, .label = m.text};
+    node.description = m.author;
+    a11y_publish(memory(), std::move(node));
     storage->SetBool(hover_key, ImGui::IsMouseHoveringRect(a, b, false) && ImGui::IsWindowHovered(
                                                                                ImGuiHoveredFlags_AllowWhenBlockedByPopup |
                                                                                ImGuiHoveredFlags_ChildWindows));
@@ -482,6 +486,7 @@ void comment_thread(EditorApp& app, std::uint64_t id, float x, float y, const Re
     PopupSettings settings = popup_below(more);
     settings.min_width = std::max(kMinPopupWidth, more.rect.max_x - more.rect.min_x);
     show_popup(settings, [&] {
+      ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
       if (menu_item(tr("Mark as unread"))) {
         pending = ThreadMarkUnread{};
         ImGui::CloseCurrentPopup();
