@@ -409,6 +409,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   ImGuiFocusHost focus_host(nullptr, [&frame] {
     if (frame.request_repaint) frame.request_repaint(0);
   });
+  // Under the Comment tool the arrow keys step through the comments before
+  // the focus keys and the shortcuts see them.
+  comment_arrow_keys(*this, ImGui::GetCurrentContext());
   keyboard_controller(ui.focus, focus_host, focus_app, memory);
   if (ui.select_box) {
     ui.shortcuts.selection_box = {true, ui.select_box->min_x, ui.select_box->min_y, ui.select_box->max_x,
@@ -440,7 +443,6 @@ void EditorApp::editor_frame(FrameContext& frame) {
     };
     handle_shortcuts(engine, ui.shortcuts, host, events, keys);
   }
-  comment_arrow_keys(*this, ImGui::GetCurrentContext());
 
   ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cfloat>
+
 #include "base/utf8.hpp"
 #include "engine/core/dispatch.hpp"
 #include "ui/a11y/a11y_state.hpp"
@@ -44,14 +46,31 @@ bool comment_keys_free(const EditorApp& app, ImGuiContext* context) {
   const ImGuiFocusHost toolkit({}, {});
   const WidgetId focused = toolkit.focused();
   if (keyboard_is_free(widget_memory(context), focused)) return true;
+  // The canvas's region holds the keyboard (a press there makes it so,
+  // whatever control the toolkit last focused) and no text input takes keys.
+  if (app.ui.focus.focus_region == FocusRegion::Canvas && !ImGui::GetIO().WantTextInput) return true;
   return panel.open_thread && panel.reply_draft.empty() &&
          focused == comment_text_widget(comment_field_id("comment_reply", *panel.open_thread));
 }
 
+namespace {
+
+// A press of the key this frame, taken so that nothing after this sees it.
+bool take_arrow(ImGuiKey_ key) {
+  ImGuiIO& io = ImGui::GetIO();
+  const int index = io.KeyMap[key];
+  if (index < 0 || index >= IM_ARRAYSIZE(io.KeysDown) || io.KeysDownDuration[index] != 0.0f) return false;
+  if (io.KeyShift || io.KeyCtrl || io.KeyAlt || io.KeySuper) return false;
+  io.KeysDownDuration[index] = FLT_MIN;
+  return true;
+}
+
+}  // namespace
+
 void comment_arrow_keys(EditorApp& app, ImGuiContext* context) {
-  if (!comment_keys_free(app, context)) return;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow), false)) (void)comment_navigation(app, 1);
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow), false)) (void)comment_navigation(app, -1);
+  if (!context || !comment_keys_free(app, context)) return;
+  if (take_arrow(ImGuiKey_DownArrow)) (void)comment_navigation(app, 1);
+  if (take_arrow(ImGuiKey_UpArrow)) (void)comment_navigation(app, -1);
 }
 
 }  // namespace sketvane::ui
