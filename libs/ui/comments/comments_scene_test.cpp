@@ -1,0 +1,117 @@
+// The comments panel, an open thread with a mention and reactions, pins
+// with a cluster badge and the composer of a new comment, drawn in a real
+// window with the editor's fonts and compared with their reference
+// pictures, light, dark and in German. The clock is fixed, so times read
+// the same on every run.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "ui/comments/comment_pins.hpp"
+#include "ui/comments/comment_thread.hpp"
+#include "ui/comments/comments_panel.hpp"
+#include "ui/i18n/relative_time.hpp"
+#include "ui/runner_test_support.hpp"
+#include "ui/scene_test_support.hpp"
+#include "ui/translate.hpp"
+#include "ui/widgets/menu_item_test_support.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using testing::AppFixture;
+using testing::Object;
+using testing::Value;
+
+struct CommentsScene : AppFixture {
+  std::uint64_t add(double x, double y, const char* text, const char* author) {
+    auto r = app->run_command("comment.add", Value(Object{{"x", Value::f64_or_null(x)},
+                                                          {"y", Value::f64_or_null(y)},
+                                                          {"text", Value(text)},
+                                                          {"author", Value(author)}}));
+    EXPECT_TRUE(r) << app->last_error.value_or("");
+    return r ? r->find("id")->as_u64() : 0;
+  }
+  void run(const char* id, Object args) { EXPECT_TRUE(app->run_command(id, Value(std::move(args)))) << id; }
+
+  // Three threads: one unread with a reply, one resolved, one of the user's
+  // with a mention and two reactions; two more close together for a cluster.
+  std::uint64_t mine = 0;
+  void fill() {
+    const std::uint64_t unread = add(40, 60, "Can we make the header a little taller?", "Ada Byron");
+    run("comment.reply", Object{{"id", Value(unread)}, {"text", Value("Yes, 8 more points")}, {"author", Value("Grace Hopper")}});
+    run("comment.markRead", Object{{"id", Value(unread)}, {"read", Value(false)}});
+    const std::uint64_t resolved = add(300, 60, "Fixed the spacing", "Grace Hopper");
+    run("comment.resolve", Object{{"id", Value(resolved)}, {"resolved", Value(true)}});
+    mine = add(150, 220, "@Ada Byron the new icons are in \U0001F44D", "You");
+    run("comment.react", Object{{"id", Value(mine)}, {"emoji", Value("\u2764")}});
+    run("comment.react", Object{{"id", Value(mine)}, {"emoji", Value("\u2705")}, {"author", Value("Ada Byron")}});
+    add(500, 300, "One", "Ada Byron");
+    add(510, 305, "Two", "Grace Hopper");
+    std::int64_t newest = 0;
+    for (const doc::Comment& c : app->engine.active_tab()->document->comments) {
+      newest = std::max<std::int64_t>(newest, static_cast<std::int64_t>(c.message.created));
+    }
+    set_relative_time_clock(newest + 300);
+  }
+  void TearDown() override {
+    set_relative_time_clock(std::nullopt);
+    parse_language_pref("en", std::nullopt);
+    AppFixture::TearDown();
+  }
+};
+
+TEST_F(CommentsScene, PanelThreadPinsAndComposer) {
+  fill();
+  const struct {
+    bool dark;
+    const char* language;
+    const char* name;
+  } looks[] = {{false, "en", "comments_light"}, {true, "en", "comments_dark"}, {false, "de", "comments_german"}};
+  for (const auto& look : looks) {
+    parse_language_pref(look.language, std::nullopt);
+    auto window = testing::SceneWindow::open(900, 520, look.dark);
+    ASSERT_TRUE(window) << window.error();
+    CommentsPanel& c = app->ui.comments;
+    c.filter = CommentFilter::All;
+    app->engine.tool = engine::Tool::Comment;
+    app->canvas.canvas_rect = Rect{0, 0, 640, 520};
+    engine::ViewState& view = app->engine.active_tab()->view;
+    view.view_width = 640;
+    view.view_height = 520;
+    view.center_x = 320;
+    view.center_y = 260;
+    view.zoom = 1;
+    const auto picture = (*window)->draw(
+        [&](int frame) {
+          // The canvas's pins and the open thread beside its pin.
+          if (frame == 0) open_thread(c, mine);
+          comment_pin_overlay(*app, ImGui::GetBackgroundDrawList(), std::nullopt);
+          comment_composer(*app);
+          // The panel at the right.
+          ImGui::SetNextWindowPos({640, 0});
+          ImGui::SetNextWindowSize({260, 520});
+          ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+          comments_panel(*app);
+          ImGui::End();
+        },
+        4);
+    EXPECT_FALSE(testing::compare_with_reference(picture, look.name).has_value()) << look.name;
+    // The composer of a new comment near the right edge opens to its left.
+    start_comment_draft(c, 560, 120);
+    const auto composer = (*window)->draw(
+        [&](int) {
+          comment_pin_overlay(*app, ImGui::GetBackgroundDrawList(), std::nullopt);
+          comment_composer(*app);
+        },
+        3);
+    EXPECT_FALSE(testing::compare_with_reference(composer, std::string(look.name) + "_composer").has_value())
+        << look.name;
+    close_thread(c);
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::ui
