@@ -69,6 +69,10 @@ std::string drawable_text(std::string_view text) {
     const std::optional<char32_t> stand_in = d.valid ? glyph_stand_in(d.code_point) : std::nullopt;
     if (stand_in) {
       utf8::append(out, *stand_in);
+    } else if (d.valid && needs_stand_in(d.code_point)) {
+      // The block is used up: shown as the replacement character rather
+      // than as a stand-in of something else.
+      utf8::append(out, 0xFFFD);
     } else {
       out.append(text.substr(pos, len));
     }

@@ -23,8 +23,8 @@ inline constexpr std::array<char32_t, 8> kPickerEmoji = {0x1F44D, 0x2764, 0x1F60
 inline constexpr char32_t kStandInFirst = 0xE000;
 inline constexpr char32_t kStandInLast = 0xE7FF;
 
-// The stand-in of `cp`, or none when the toolkit holds it as it is (or the
-// block is used up, when it shows as U+FFFD like any other).
+// The stand-in of `cp`, or none when the toolkit holds it as it is or the
+// block is used up (`drawable_text` then shows U+FFFD for it).
 std::optional<char32_t> glyph_stand_in(char32_t cp);
 // The character a stand-in stands for; none for any other character.
 std::optional<char32_t> glyph_original(char32_t stand_in);
