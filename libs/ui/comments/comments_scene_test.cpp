@@ -113,5 +113,45 @@ TEST_F(CommentsScene, PanelThreadPinsAndComposer) {
   }
 }
 
+// The pins of a presented frame: a click on one opens its thread, whose
+// window then stands beside it; a click on it again closes it; a thread
+// outside the visible rectangle is not shown and closes when opened.
+TEST_F(CommentsScene, PresentedFramePinsOpenTheirThreads) {
+  auto made = app->run_command("node.create", Value(Object{{"type", Value("frame")},
+                                                           {"x", Value(100)}, {"y", Value(100)},
+                                                           {"width", Value(400)}, {"height", Value(300)}}));
+  ASSERT_TRUE(made);
+  const doc::NodeId frame = made->find("id")->as_u64();
+  const std::uint64_t inside = add(150, 200, "In the frame", "Ada Byron");
+  const std::uint64_t far = add(450, 380, "Far corner", "Ada Byron");
+  auto window = testing::SceneWindow::open(600, 500, false);
+  ASSERT_TRUE(window) << window.error();
+  CommentsPanel& c = app->ui.comments;
+  // The frame at (20, 20) on screen at scale 1; only its top half shows.
+  const PresentPinView view{.origin = {20, 20}, .scale = 1, .visible = Rect{0, 0, 600, 200}};
+  // The pin of "inside" stands at (20 + 50, 20 + 100): its square above.
+  const auto click_at = [&](float x, float y) {
+    return [x, y](ImGuiIO& io, int frame) {
+      io.MousePos = {x, y};
+      io.MouseDown[0] = frame == 1;
+    };
+  };
+  const auto present = [&](int) {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({600, 500});
+    ImGui::Begin("player", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoBackground);
+    present_comment_pins(*app, frame, view);
+    ImGui::End();
+  };
+  (void)(*window)->draw(present, 4, click_at(84, 106));
+  EXPECT_EQ(c.open_thread, inside);
+  (void)(*window)->draw(present, 4, click_at(84, 106));
+  EXPECT_FALSE(c.open_thread) << "a second click closes it";
+  open_thread(c, far);
+  (void)(*window)->draw(present, 2);
+  EXPECT_FALSE(c.open_thread) << "its pin is outside the visible rectangle";
+}
+
 }  // namespace
 }  // namespace sketvane::ui
