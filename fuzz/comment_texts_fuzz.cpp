@@ -51,14 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string field = ui::to_field_text(text);
   SKETVANE_FUZZ_CHECK(utf8::char_count(field) == utf8::char_count(text));
   // Exact while every character that needs a stand-in has one (the block
-  // holds 2048 for the life of the process).
-  bool all_stood_in = true;
+  // holds 2048 for the life of the process; past that they show as U+FFFD).
+  const auto replacements = [](std::string_view t) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < t.size();) {
+      const utf8::Decoded d = utf8::decode(t, pos);
+      SKETVANE_FUZZ_CHECK(t.data() != nullptr);
+      n += d.code_point == 0xFFFD;
+      pos += d.length;
+    }
+    return n;
+  };
   for (std::size_t pos = 0; pos < field.size();) {
     const utf8::Decoded d = utf8::decode(field, pos);
     SKETVANE_FUZZ_CHECK(d.code_point <= 0xFFFF);
-    if (d.code_point == 0xFFFD && text.find("\xEF\xBF\xBD") == std::string::npos) all_stood_in = false;
     pos += d.length;
   }
-  if (all_stood_in) SKETVANE_FUZZ_CHECK(ui::from_field_text(field) == text);
+  if (replacements(field) == replacements(text)) SKETVANE_FUZZ_CHECK(ui::from_field_text(field) == text);
   return 0;
 }
