@@ -45,6 +45,7 @@ class CommentsWindowTest : public PanelWindowTest {
     ADD_FAILURE() << "no message " << text;
     return {};
   }
+  void exec_ui_set(const std::string& params) { editor_->result("ui.set", params); }
   std::string wait_open(const std::string& want) {
     return wait_text([&] { return open_thread(); }, want);
   }
@@ -152,6 +153,23 @@ TEST_F(CommentsWindowTest, FilterNoticeAndArrowKeys) {
   wait_text([&] { return open_thread(); }, json::to_string(member(thread(0), "id")));
   input(R"({"key":"ArrowDown"})");
   wait_text([&] { return open_thread(); }, json::to_string(member(thread(1), "id")));
+}
+
+// With comments shown in present mode, a pin over the presented frame opens
+// its thread window, whose reply box then shows.
+TEST_F(CommentsWindowTest, PresentedPinOpensItsThread) {
+  exec("file.new");
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  exec("comment.add", R"({"x":200,"y":200,"text":"In presentation"})");
+  select({frame});
+  click(wait_for("button", "Present").centre());
+  wait_text([&] { return json::to_string(member(inspect(), "presenting")); }, "true");
+  exec_ui_set(R"({"presentComments":true})");
+  click(wait_for("button", "You").centre());
+  wait_open(json::to_string(member(thread(0), "id")));
+  wait_for("button", "Reply");
+  input(R"({"key":"Escape"})");
+  wait_open("null");
 }
 
 }  // namespace

@@ -601,11 +601,12 @@ void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinVie
       if (t.id == *c.open_thread && engine::comment_frame(*document, t) == frame) threads.push_back(&t);
     }
   }
+  const std::array<double, 2> corner = view.page_origin.value_or(std::array<double, 2>{bounds->x0, bounds->y0});
   std::vector<PinEntry> pins;
   for (const doc::Comment* t : threads) {
     const doc::CommentPoint p = doc::comment_position(*t, *document);
-    const float x = view.origin[0] + static_cast<float>((p.x - bounds->x0) * view.scale);
-    const float y = view.origin[1] + static_cast<float>((p.y - bounds->y0) * view.scale);
+    const float x = view.origin[0] + static_cast<float>((p.x - corner[0]) * view.scale);
+    const float y = view.origin[1] + static_cast<float>((p.y - corner[1]) * view.scale);
     if (x < view.visible.min_x || x > view.visible.max_x || y < view.visible.min_y || y > view.visible.max_y) continue;
     pins.push_back(comment_pin_entry(*t, me, x, y));
   }
@@ -614,9 +615,16 @@ void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinVie
   for (const PinEntry& pin : pins) {
     ImGui::SetCursorScreenPos(v(pin.x, pin.y - kPinSize));
     ImGui::PushOverrideID(comment_field_id("present_comment_pin", pin.id));
-    const bool pressed = ImGui::InvisibleButton("##pin", v(kPinSize, kPinSize));
-    ItemResponse r = last_item_response(pressed);
+    const bool pressed_button = ImGui::InvisibleButton("##pin", v(kPinSize, kPinSize));
+    ItemResponse r = last_item_response(pressed_button);
     ImGui::PopID();
+    // The stage under the pins was submitted first and claims the hover, so
+    // the pin tests the pointer itself: it lies over the stage.
+    const bool over = ImGui::IsMouseHoveringRect(v(pin.x, pin.y - kPinSize), v(pin.x + kPinSize, pin.y)) &&
+                      ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    r.hovered = r.hovered || over;
+    const bool pressed = pressed_button || (over && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+                                            ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left) == false);
     describe_button(memory(), r, pin.author);
     paint_comment_pin(dl, Rect{pin.x, pin.y - kPinSize, pin.x + kPinSize, pin.y}, pin, pin.id == c.open_thread || r.hovered);
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

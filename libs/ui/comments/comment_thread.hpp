@@ -75,12 +75,14 @@ void comment_thread(EditorApp& app, std::uint64_t thread, float x, float y, cons
 void comment_composer(EditorApp& app);
 
 // The pins of a presented frame and the open thread's window beside its
-// pin. `origin` is the frame's top-left corner on screen, `scale` the
-// player's points per page unit; `visible` the player's rectangle.
+// pin. A page point p shows at (p - page_origin) × scale + origin: with no
+// page origin, the frame's top-left corner; `visible` is the player's
+// rectangle.
 struct PresentPinView {
   std::array<float, 2> origin{0, 0};
   float scale = 1;
   Rect visible;
+  std::optional<std::array<double, 2>> page_origin;
 };
 void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinView& view);
 

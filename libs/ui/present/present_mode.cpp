@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/devmode/inspect_layer.hpp"
+#include "ui/comments/comment_thread.hpp"
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
 #include "ui/editor_app.hpp"
@@ -117,6 +118,16 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
   // Shift+C belongs to present mode before the player sees it.
   const PresentViewResult shown = present_view(state, *app.present_pictures, player, now, options, tokens, repaint);
   if (shown.action != kBarNone) action = shown.action;
+  // The comment pins of the frame on screen, and the open thread beside
+  // its pin, where the stage last drew it.
+  if (state.show_comments && state.shown_layout) {
+    const ShownLayout& at = *state.shown_layout;
+    present_comment_pins(app, at.frame,
+                         PresentPinView{.origin = {at.offset_x, at.offset_y},
+                                        .scale = static_cast<float>(at.zoom),
+                                        .visible = at.rect,
+                                        .page_origin = std::array<double, 2>{at.origin_x, at.origin_y}});
+  }
   ImGui::End();
 
   std::vector<std::string_view> taken(shown.consumed_keys.begin(), shown.consumed_keys.end());
@@ -129,8 +140,6 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
   }
   if (action == kBarComments) state.show_comments = !state.show_comments;
   if (action == kBarInspect) state.inspect = !state.inspect;
-  // Comment pins over the stage are drawn by the comments panel's own
-  // routine from `state.shown_layout` while `show_comments` is on.
 
   deliver_player_requests(app, state);
   PresentOptions& o = app.ui.present_options;
