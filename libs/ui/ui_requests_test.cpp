@@ -52,9 +52,7 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          EXPECT_EQ(a.ui.about_tab, AboutTab::About);
        }},
       {"dialog.preferences", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.preferences_open); }},
-      // Panels that are not drawn open nothing that could hide the
-      // keyboard's way or show in ui.inspect.
-      {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
+      {"dialog.plugins", {}, {}, [](const EditorApp& a) { EXPECT_TRUE(a.ui.plugins_open); }},
       {"panel.libraries", {}, [](EditorApp& a) { a.ui.left_collapsed = true; }, [](const EditorApp& a) {
          EXPECT_FALSE(a.ui.left_collapsed);
          EXPECT_EQ(a.ui.left_tab, 1);
