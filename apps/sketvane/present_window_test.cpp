@@ -45,6 +45,13 @@ class PresentWindowTest : public RealInputWindowTest {
     std::ifstream in(opened_);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // The opener is a process of its own that writes when the system gets to
+  // it: each look waits for one editor frame, so the wait is as long as the
+  // other waits of the test, not a few hundred reads in a row.
+  std::string opened_after_a_frame() {
+    frames(1);
+    return opened();
+  }
 
   json::Value presenter() { return member(inspect(), "presenter"); }
 
@@ -115,12 +122,12 @@ TEST_F(PresentWindowTest, PresentingPlaysTheFramesAndEndsWithEscape) {
       << "the key trigger \"Gamepad A\" fired";
 
   hand().click(hotspot(web).centre());
-  EXPECT_TRUE(wait_until([&] { return opened().find("https://example.com/page") != std::string::npos; }))
+  EXPECT_TRUE(wait_until([&] { return opened_after_a_frame().find("https://example.com/page") != std::string::npos; }))
       << "the web address reaches the opener: " << json::to_string(presenter()) << editor_->log();
   hand().click(hotspot(local).centre());
   frames(20);
   hand().click(hotspot(web).centre());
-  ASSERT_TRUE(wait_until([&] { return opened() == "https://example.com/page\nhttps://example.com/page\n"; }))
+  ASSERT_TRUE(wait_until([&] { return opened_after_a_frame() == "https://example.com/page\nhttps://example.com/page\n"; }))
       << "a file address never reaches it: " << opened();
 
   hand().key("Escape");
