@@ -133,4 +133,22 @@ std::optional<double> spring_settle_time(const Easing& easing) {
   return std::nullopt;
 }
 
+std::optional<Easing> plain_easing(std::size_t index) {
+  using E = Easing;
+  switch (index) {
+    case 0: return E{E::Linear{}};
+    case 1: return E{E::EaseIn{}};
+    case 2: return E{E::EaseOut{}};
+    case 3: return E{E::EaseInOut{}};
+    case 4: return E{E::EaseInBack{}};
+    case 5: return E{E::EaseOutBack{}};
+    case 6: return E{E::EaseInOutBack{}};
+    case 7: return E{E::Gentle{}};
+    case 8: return E{E::Quick{}};
+    case 9: return E{E::Bouncy{}};
+    case 10: return E{E::Slow{}};
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace sketvane::doc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <variant>
 
 namespace sketvane::doc {
@@ -45,5 +47,9 @@ struct Easing {
 
   friend bool operator==(const Easing&, const Easing&) = default;
 };
+
+// The easing of a kind without parameters by its place in the list of
+// kinds (Linear 0 … Slow 10); none for the two custom kinds and past them.
+std::optional<Easing> plain_easing(std::size_t index);
 
 }  // namespace sketvane::doc

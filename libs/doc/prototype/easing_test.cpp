@@ -55,6 +55,17 @@ TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOne) {
   }
 }
 
+TEST(Easing, PlainKindsByTheirPlace) {
+  for (std::size_t i = 0; i <= 10; ++i) {
+    const std::optional<Easing> e = plain_easing(i);
+    ASSERT_TRUE(e) << i;
+    EXPECT_EQ(e->value.index(), i);
+  }
+  EXPECT_FALSE(plain_easing(11)) << "the custom kinds have parameters";
+  EXPECT_FALSE(plain_easing(12));
+  EXPECT_FALSE(plain_easing(99));
+}
+
 TEST(Easing, ValuesOnTheWay) {
   struct Case {
     std::string name;

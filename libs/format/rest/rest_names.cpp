@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/prototype/easing.hpp"
 #include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
@@ -16,19 +17,7 @@ doc::Easing rest_easing(std::optional<std::string_view> name, const base::json::
       {"LINEAR", 0}, {"EASE_IN", 1}, {"EASE_IN_AND_OUT", 3}, {"EASE_IN_BACK", 4}, {"EASE_OUT_BACK", 5},
       {"EASE_IN_AND_OUT_BACK", 6}, {"GENTLE", 7}, {"GENTLE_SPRING", 7}, {"QUICK", 8}, {"BOUNCY", 9}, {"SLOW", 10}};
   for (const auto& [text, index] : kPlain) {
-    if (text != n) continue;
-    switch (index) {
-      case 0: return {E::Linear{}};
-      case 1: return {E::EaseIn{}};
-      case 3: return {E::EaseInOut{}};
-      case 4: return {E::EaseInBack{}};
-      case 5: return {E::EaseOutBack{}};
-      case 6: return {E::EaseInOutBack{}};
-      case 7: return {E::Gentle{}};
-      case 8: return {E::Quick{}};
-      case 9: return {E::Bouncy{}};
-      default: return {E::Slow{}};
-    }
+    if (text == n) return doc::plain_easing(static_cast<std::size_t>(index)).value_or(doc::Easing{E::Slow{}});
   }
   static const base::json::Value kNone;
   const base::json::Value& params = holder ? *holder : kNone;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/overloaded.hpp"
+#include "doc/prototype/easing.hpp"
 #include "doc/prototype/spring_settle.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
@@ -115,21 +116,9 @@ doc::Transition transition_with_direction(const doc::Transition& transition, doc
 
 doc::Easing easing_for_entry(std::size_t position, const doc::Easing& current) {
   if (position == current.value.index()) return current;
-  switch (position) {
-    case 0: return {E::Linear{}};
-    case 1: return {E::EaseIn{}};
-    case 2: return {E::EaseOut{}};
-    case 3: return {E::EaseInOut{}};
-    case 4: return {E::EaseInBack{}};
-    case 5: return {E::EaseOutBack{}};
-    case 6: return {E::EaseInOutBack{}};
-    case 7: return {E::Gentle{}};
-    case 8: return {E::Quick{}};
-    case 9: return {E::Bouncy{}};
-    case 10: return {E::Slow{}};
-    case 11: return {E::CustomBezier{0.42, 0, 0.58, 1}};
-    default: return {E::CustomSpring{1, 100, 15}};
-  }
+  if (std::optional<doc::Easing> plain = doc::plain_easing(position)) return *plain;
+  if (position == 11) return {E::CustomBezier{0.42, 0, 0.58, 1}};
+  return {E::CustomSpring{1, 100, 15}};
 }
 
 bool is_spring_easing(const doc::Easing& easing) { return doc::spring_settle_time(easing).has_value(); }
