@@ -284,6 +284,10 @@ TEST_F(PluginDirectoryCommands, InstallWritesTheFolderAndReinstallReplacesIt) {
   EXPECT_EQ(result.find("path")->as_string(), manifest_path);
   EXPECT_EQ(tree_of(folder).count("assets/logo.png"), 0u);
   EXPECT_EQ(engine_.prefs.plugins.size(), 1u);
+  // The earlier installation was moved aside until the new one was in
+  // place; nothing of either step is left beside the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder).parent_path()))
+    EXPECT_EQ(entry.path().extension().string().find(".replaced"), std::string::npos) << entry.path();
 }
 
 TEST_F(PluginDirectoryCommands, AcceptedVariantsOfVersionAndShownDigest) {

@@ -103,10 +103,12 @@ std::expected<std::optional<std::string>, std::string> write_downloaded_plugin(c
   if (!name) return std::unexpected(failed(name.error()));
   const fs::path final_folder = root / *name;
   const fs::path partial = root / (*name + ".partial");
+  const fs::path replaced = root / (*name + ".replaced");
 
-  // A leftover of an install that died half-way goes first.
+  // Leftovers of an install that died half-way go first.
   std::error_code ec;
   fs::remove_all(partial, ec);
+  fs::remove_all(replaced, ec);
 
   const auto abandon = [&](std::string_view reason) {
     std::error_code ignored;
@@ -114,14 +116,22 @@ std::expected<std::optional<std::string>, std::string> write_downloaded_plugin(c
     return std::unexpected(failed(reason));
   };
   if (auto filled = fill_partial(partial, manifest, bundle); !filled) return abandon(filled.error().reason);
-  // A link in the final folder's place is removed as a link.
+  // The earlier installation is moved aside whole (a link in its place is
+  // moved as a link) and deleted only once the new one is in place, so a
+  // failure at any step leaves it as it was.
   const fs::file_status existing = fs::symlink_status(final_folder, ec);
-  if (!ec && fs::exists(existing)) {
-    fs::remove_all(final_folder, ec);
+  const bool had_earlier = !ec && fs::exists(existing);
+  if (had_earlier) {
+    fs::rename(final_folder, replaced, ec);
     if (ec) return abandon(ec.message());
   }
   fs::rename(partial, final_folder, ec);
-  if (ec) return abandon(ec.message());
+  if (ec) {
+    std::error_code ignored;
+    if (had_earlier) fs::rename(replaced, final_folder, ignored);
+    return abandon(ec.message());
+  }
+  if (had_earlier) fs::remove_all(replaced, ec);
   const fs::path written = final_folder / std::string(kPluginManifestFile);
   return std::optional<std::string>(std::string(base::utf8::lossy(written.string(), scratch)));
 }

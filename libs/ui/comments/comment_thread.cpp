@@ -573,14 +573,20 @@ void comment_composer(EditorApp& app) {
     return;
   }
   const NewCommentDraft draft = *c.new_comment;
-  c.new_comment.reset();
   const auto result = run_command(
       app, "comment.add",
       json::Value(json::Object{{"x", json::Value::f64_or_null(draft.x)},
                                {"y", json::Value::f64_or_null(draft.y)},
                                {"text", json::Value(std::string(utf8::trim_white_space(text)))},
                                {"anchor", json::Value(true)}}));
-  const json::Value* new_id = result ? result->find("id") : nullptr;
+  // A refused comment (a version preview, a read-only session) keeps the
+  // composer with what was typed, as a failed reply keeps its text.
+  if (!result) {
+    if (c.new_comment) c.new_comment->text = std::move(text);
+    return;
+  }
+  c.new_comment.reset();
+  const json::Value* new_id = result->find("id");
   if (new_id && new_id->kind() == json::Kind::U64) open_thread(c, new_id->as_u64());
 }
 

@@ -523,6 +523,9 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
          EXPECT_FALSE(interaction_editor_target(widget_memory(ImGui::GetCurrentContext())));
        }},
       {R"({"pluginForm":{"command":"x"}})", "pluginForm: {id, command?}", {}},
+      // A plugin that isn't installed: the engine's refusal is the answer.
+      {R"({"pluginForm":{"id":"nobody","command":"x"}})",
+       "pluginForm: invalid parameters for `plugin.run`: no plugin `nobody` is installed", {}},
       {R"({"presentScroll":[0,5000]})", "nothing is presented", {}},
       // The colour profile dialog opens with the profile given, in any case.
       {R"({"colorProfileDialog":"DISPLAYP3"})", "ok",

@@ -151,8 +151,9 @@ Step plugin_form(EditorApp& app, ControlContext&, const json::Value& v) {
   const json::Value* id = v.is_object() ? v.find("id") : nullptr;
   if (!id || !id->is_string()) return std::unexpected(std::string("pluginForm: {id, command?}"));
   const json::Value* command = v.find("command");
-  run_plugin_from_ui(app, id->as_string(),
-                     command && command->is_string() ? command->as_string() : std::string_view());
+  // The run's refusal is the answer, not only a notice on the screen.
+  if (!run_plugin_from_ui(app, id->as_string(), command && command->is_string() ? command->as_string() : std::string_view()))
+    return std::unexpected("pluginForm: " + app.last_error.value_or("the plugin did not run"));
   return done();
 }
 

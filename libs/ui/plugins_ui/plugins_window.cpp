@@ -208,15 +208,18 @@ void parameters_form(EditorApp& app, const UiTokens& tokens, const std::vector<I
     }
   }
   const PluginFormState shown = form;
-  if (!open || run || cancel) app.ui.plugin_form.reset();
+  if (!open || cancel) app.ui.plugin_form.reset();
   if (const auto* pick = std::get_if<ControlEvent::PickColour>(&event.value)) pick_colour(app, shown.plugin, pick->name);
-  if (!run) return;
-  (void)run_plugin_ui_command(app, "plugin.run",
-                              json::Value(json::Object{{"id", json::Value(shown.plugin)},
-                                                       {"command", json::Value(shown.command)},
-                                                       {"params", shown.values.is_object()
-                                                                      ? shown.values
-                                                                      : json::Value(json::Object{})}}));
+  if (!run || !open || cancel) return;
+  // The form closes once its run succeeds; a failed run keeps it with the
+  // values the user entered, beside the error.
+  const std::optional<json::Value> ran =
+      run_plugin_ui_command(app, "plugin.run",
+                            json::Value(json::Object{{"id", json::Value(shown.plugin)},
+                                                     {"command", json::Value(shown.command)},
+                                                     {"params", shown.values.is_object() ? shown.values
+                                                                                         : json::Value(json::Object{})}}));
+  if (ran) app.ui.plugin_form.reset();
 }
 
 void panel_windows(EditorApp& app, const UiTokens& tokens) {
@@ -350,7 +353,7 @@ bool plugin_menu_entries(EditorApp& app, const UiTokens& tokens) {
   return false;
 }
 
-void run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command) {
+bool run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command) {
   for (const InstalledView& p : installed_views(app.engine.prefs.plugins)) {
     if (p.manifest.id != plugin) continue;
     const engine::PluginCommand* found = find_command(p.manifest, command);
@@ -358,13 +361,14 @@ void run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_vie
       json::Object values;
       for (const engine::Param& param : found->params) values.insert(param.name, engine::param_default_value(param));
       app.ui.plugin_form = PluginFormState{std::string(plugin), std::string(command), json::Value(std::move(values))};
-      return;
+      return true;
     }
     break;
   }
-  (void)run_plugin_ui_command(app, "plugin.run",
-                              json::Value(json::Object{{"id", json::Value(std::string(plugin))},
-                                                       {"command", json::Value(std::string(command))}}));
+  return run_plugin_ui_command(app, "plugin.run",
+                               json::Value(json::Object{{"id", json::Value(std::string(plugin))},
+                                                        {"command", json::Value(std::string(command))}}))
+      .has_value();
 }
 
 std::optional<json::Value> run_plugin_ui_command(EditorApp& app, std::string_view id, const json::Value& args) {

@@ -93,7 +93,8 @@ bool plugin_menu_entries(EditorApp& app, const UiTokens& tokens);
 // parameters opens its form (replacing any open one, starting from the
 // defaults), any other runs at once; a plugin or command that is not
 // installed is still sent, so the engine's refusal reaches the user.
-void run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command);
+// False when the run failed.
+bool run_plugin_from_ui(EditorApp& app, std::string_view plugin, std::string_view command);
 
 // Runs a plugin command through the command runner; on success a
 // non-blank "output" text of the result becomes the toast, cut to 200

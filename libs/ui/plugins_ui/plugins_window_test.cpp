@@ -196,7 +196,9 @@ TEST_F(PluginUiCommandTest, ACommandWithParametersOpensItsFormFromDefaultsAndRep
   // A command without parameters, or a plugin that is not installed, runs
   // at once: the engine's refusal reaches the user.
   app->ui.plugin_form.reset();
-  run_plugin_from_ui(*app, "nobody", "x");
+  EXPECT_TRUE(run_plugin_from_ui(*app, "lorem", "gen")) << "a form opened is what was asked";
+  app->ui.plugin_form.reset();
+  EXPECT_FALSE(run_plugin_from_ui(*app, "nobody", "x")) << "the refused run is reported";
   EXPECT_FALSE(app->ui.plugin_form);
   ASSERT_TRUE(app->last_error);
   EXPECT_NE(app->last_error->find("plugin.run"), std::string::npos) << *app->last_error;
