@@ -114,6 +114,7 @@ TEST(FrameGuideInPage, FollowsTheFrameWhileItStaysSquareToThePage) {
   const geom::Transform moved{1, 0, 0, 1, 100, 50};
   const geom::Transform turned{0, 1, -1, 0, 100, 50};  // a quarter turn
   const geom::Transform askew = geom::rotate_about(geom::Transform{}, 0, 0, 30);
+  const geom::Transform diagonal = geom::rotate_about(geom::Transform{1, 0, 0, 1, 100, 50}, 0, 0, 45);
   struct Case {
     doc::Guide guide;
     geom::Transform transform;
@@ -125,6 +126,8 @@ TEST(FrameGuideInPage, FollowsTheFrameWhileItStaysSquareToThePage) {
       {{true, 10}, turned, {{false, 60}}},
       {{false, 10}, turned, {{true, 90}}},
       {{true, 10}, askew, std::nullopt},
+      {{true, 10}, diagonal, std::nullopt},
+      {{false, 10}, diagonal, std::nullopt},
       {{true, 1e308}, geom::Transform{10, 0, 0, 1, 0, 0}, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -82,6 +82,7 @@ namespace {
   register_inspect_commands(r);
   register_annotation_commands(r);
   register_dev_resource_commands(r);
+  register_measure_commands(r);
   register_collab_diff_command(r);
   register_branch_commands(r);
   register_plugin_commands(r);

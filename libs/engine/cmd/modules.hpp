@@ -70,6 +70,8 @@ class CommandRegistry;
 [[gnu::cold]] void register_annotation_commands(CommandRegistry& r);
 // The dev resource commands: a layer's links for developers.
 [[gnu::cold]] void register_dev_resource_commands(CommandRegistry& r);
+// "measure.distances" and "measure.padding", after the dev resources.
+[[gnu::cold]] void register_measure_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
 // "collab.diff", an entry of the registry's own that follows the

@@ -85,6 +85,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"inspection", register_inspect_commands},
       {"annotation", register_annotation_commands},
       {"dev resources", register_dev_resource_commands},
+      {"measurements", register_measure_commands},
       {"sync changes", register_collab_diff_command},
       {"branch", register_branch_commands},
       {"plugins", register_plugin_commands},
