@@ -12,6 +12,7 @@
 #include "mcp.hpp"
 #include "plugin_publish.hpp"
 #include "output_writer.hpp"
+#include "perf.hpp"
 #include "run_script.hpp"
 #include "pathops/text_measure.hpp"
 #include "text/font_database.hpp"
@@ -184,13 +185,6 @@ void write(std::FILE* stream, std::string_view text) {
   (void)std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// The subsystems behind these subcommands are not part of this build yet;
-// saying so is better than pretending to succeed.
-CliOutcome not_in_this_build(std::string_view subcommand) {
-  return Failed{
-      fmt::format("`{}` is not available in this build yet", base::quote_input(subcommand))};
-}
-
 }  // namespace
 
 bool wants_system_fonts(std::span<const std::string> arguments) {
@@ -240,6 +234,7 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
   struct Runner {
     std::FILE* out;
     std::FILE* err;
+    bool system_fonts;
     CliOutcome operator()(const InfoArgs& args) {
       return files::info(args.file, args.json, out, err);
     }
@@ -263,7 +258,11 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
     CliOutcome operator()(const PluginPublishArgs& args) {
       return plugin_publish(args.folder, args.server, out);
     }
-    CliOutcome operator()(const PerfArgs&) { return not_in_this_build("perf"); }
+    CliOutcome operator()(const PerfArgs& args) {
+      auto done = perf::run(args.layers, args.instances, system_fonts, out, err);
+      if (!done) return Failed{std::move(done.error())};
+      return Done{0};
+    }
     CliOutcome operator()(const HelpArgs&) {
       write(out, USAGE);
       write(out, "\n");
@@ -274,7 +273,7 @@ CliOutcome run_subcommand(const CommandLine& command_line, std::FILE* out,
       return Done{0};
     }
   };
-  return std::visit(Runner{out, err}, command_line.subcommand);
+  return std::visit(Runner{out, err, command_line.system_fonts}, command_line.subcommand);
 }
 
 std::uint32_t report_outcome(const CliOutcome& outcome, std::FILE* err) {

@@ -121,16 +121,51 @@ TEST_F(ProgramTest, CommandLineErrorsShowTheUsageAndExitWithTwo) {
 }
 
 // Well-formed subcommands whose subsystems are missing fail plainly, with no
-// usage text and no output.
+// usage text and no output, before anything is measured.
 TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"perf", "--layers", "100"}, "perf"},
+      {{"perf", "--layers", "100"},
+       "the component benchmark is not available in this build yet (pass `--instances 0` for the document "
+       "table)"},
+      {{"perf", "--layers", "100", "--instances", "20"},
+       "the component benchmark is not available in this build yet (pass `--instances 0` for the document "
+       "table)"},
   };
-  for (const auto& [args, subcommand] : cases) {
+  for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    check(run(args), Case{args, 1, "",
-                          "error: `" + subcommand +
-                              "` is not available in this build yet\n"});
+    check(run(args), Case{args, 1, "", "error: " + message + "\n"});
+  }
+}
+
+// The document table through the real program: the banner, the heading
+// with one column per count, then every row in its order, each with a
+// value per column; progress goes to standard error.
+TEST_F(ProgramTest, PerfPrintsTheDocumentTable) {
+  auto got = run({"perf", "--layers", "100,25", "--instances", "0", "--no-system-fonts"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "measuring 100 layers…\nmeasuring 25 layers…\n");
+  const auto lines = lines_of(got.out);
+  const std::vector<std::string> rows = {
+      "build + normalize (like open)", "save .sketvane", "load .sketvane", "render 1440×900 @100%",
+      "render 1440×900 zoomed to fit", "render 1440×900 zoomed to fit, exact (no LOD)",
+      "render 1440×900 zoomed out (2× fit)", "pan 40 px @100% (retained)", "pan 40 px zoomed out (retained)",
+      "move one layer, re-render @100% (retained)", "move one layer, re-render zoomed out (retained)",
+      "hit test (µs each)", "boolean of 24: drag frame, top operand", "boolean of 24: drag frame, bottom operand",
+      "hover pointer move (µs each)", "node.set fill on one layer", "transform.move one layer",
+      "edit text in an auto layout frame", "edit main component (all instances follow)", "undo", "redo",
+      "drag preview frame (one layer)", "normalize after a one-node edit", "document.inspect (depth 8)",
+      "select all + move every screen"};
+  ASSERT_EQ(lines.size(), 3 + rows.size()) << got.out;
+  EXPECT_TRUE(lines[0].starts_with("sketvane perf (linux ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("; ms unless noted; mean of several runs)")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("| operation ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" | 100 layers |  25 layers |")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("|-----------:|-----------:|")) << lines[2];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& line = lines[3 + i];
+    EXPECT_TRUE(line.starts_with("| " + rows[i] + " ")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '|'), 4) << line;
+    EXPECT_EQ(line.find(" - |"), std::string::npos) << "every step measured: " << line;
   }
 }
 

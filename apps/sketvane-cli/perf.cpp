@@ -1,0 +1,429 @@
+#include "perf.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/canvas/view_math.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/core/default_document.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/pointer_event.hpp"
+#include "engine/core/undo.hpp"
+#include "engine/devmode/inspect_document.hpp"
+#include "format/container.hpp"
+#include "pathops/commit.hpp"
+#include "pathops/fill_path.hpp"
+#include "render/page_render.hpp"
+#include "render/retained_scene.hpp"
+#include "render/text_layout_adapter.hpp"
+#include "synthetic_ds.hpp"
+#include "text/font_database.hpp"
+
+namespace sketvane::cli::perf {
+
+namespace {
+
+namespace json = base::json;
+using doc::NodeId;
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point start, Clock::time_point end) {
+  if (end < start) return 0;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Times `k` runs of `step(i)` as one block: milliseconds per run.
+template <class F>
+double mean_ms(std::uint32_t k, F&& step) {
+  const Clock::time_point start = Clock::now();
+  for (std::uint32_t i = 0; i < k; ++i) step(i);
+  return ms_between(start, Clock::now()) / k;
+}
+
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void pad_right(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  for (std::size_t n = characters(text); n < width; ++n) out += ' ';
+}
+void pad_left(std::string& out, std::string_view text, std::size_t width) {
+  for (std::size_t n = characters(text); n < width; ++n) out += ' ';
+  out += text;
+}
+
+json::Value ids(NodeId id) { return json::Value(json::Array{json::Value(static_cast<std::uint64_t>(id))}); }
+json::Value object(json::Object o) { return json::Value(std::move(o)); }
+std::string_view colour(std::uint32_t i) { return i % 2 ? "#00FF00" : "#FF0000"; }
+
+const render::TextServices& text_services() {
+  static const render::TextServices text = render::text_layout_services();
+  return text;
+}
+
+constexpr double kViewWidth = 1440;
+constexpr double kViewHeight = 900;
+
+render::CanvasViewport viewport_of(double cx, double cy, double zoom) {
+  const double z = std::max(zoom, 1e-9);
+  return {.x = cx - 720 / z, .y = cy - 450 / z, .zoom = zoom, .width = 1440, .height = 900};
+}
+
+// The k-th of the 2000 sample points spread over the bounds.
+geom::Point sample(const geom::Bounds& b, std::uint32_t k) {
+  return {b.x0 + (b.x1 - b.x0) * static_cast<double>((7919u * k) % 1000) / 1000,
+          b.y0 + (b.y1 - b.y0) * static_cast<double>((104729u * k) % 1000) / 1000};
+}
+
+// The rectangle named "Rectangle" after the first `skip` of them, the first
+// layer named "Title", and the first component, in document order.
+std::optional<NodeId> find_rectangle(const doc::Document& d, NodeId page, std::uint64_t skip) {
+  for (NodeId id : doc::subtree_ids(d, page)) {
+    const doc::Node* n = d.node(id);
+    if (!n || !n->is(doc::NodeType::Rectangle) || n->name != "Rectangle") continue;
+    if (skip == 0) return id;
+    --skip;
+  }
+  return std::nullopt;
+}
+std::optional<NodeId> find_first(const doc::Document& d, NodeId page, auto&& wanted) {
+  for (NodeId id : doc::subtree_ids(d, page))
+    if (const doc::Node* n = d.node(id); n && wanted(*n)) return id;
+  return std::nullopt;
+}
+
+// Two copies of the document, the layer as it is and moved 6 units right;
+// in both the layer is recorded as changed.
+std::vector<std::shared_ptr<const doc::Document>> moved_copies(const doc::Document& d, NodeId layer) {
+  std::vector<std::shared_ptr<const doc::Document>> out;
+  for (int i = 0; i < 2; ++i) {
+    doc::Document copy = d;
+    if (doc::Node* n = copy.get_node_mut(layer)) n->transform.e += 6.0 * i;
+    out.push_back(std::make_shared<const doc::Document>(std::move(copy)));
+  }
+  return out;
+}
+
+// One drag-preview frame of the open gesture: the gesture's layers moved dx
+// from where it began, committed, shown, no undo step.
+std::expected<void, engine::CommandError> preview_move_step(engine::Engine& engine, double dx) {
+  engine::OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(engine::CommandError::no_open_document());
+  if (!tab->gesture) return std::unexpected(engine::CommandError::failed("no gesture in progress"));
+  const engine::Gesture& g = *tab->gesture;
+  doc::Document clone = *g.document;
+  for (NodeId id : g.selection)
+    if (doc::Node* n = clone.get_node_mut(id)) n->transform.e += dx;
+  (void)pathops::commit_document(clone, *g.document, engine.services().commit);
+  tab->document = engine::DocHandle(std::move(clone));
+  tab->selection = g.selection;
+  engine::prune_selection(*tab);
+  ++tab->change_counter;
+  return {};
+}
+
+// The page child whose bounds' centre lies nearest the point, the earlier
+// on a tie.
+std::optional<NodeId> nearest_screen(const doc::Document& d, NodeId page, double cx, double cy) {
+  const doc::Node* p = d.node(page);
+  if (!p) return std::nullopt;
+  std::optional<NodeId> best;
+  double best_distance = 0;
+  for (NodeId child : p->children) {
+    const auto b = doc::world_bounds(d, child);
+    if (!b) continue;
+    const double dx = (b->x0 + b->x1) / 2 - cx, dy = (b->y0 + b->y1) / 2 - cy;
+    const double distance = dx * dx + dy * dy;
+    if (!best || distance < best_distance) best = child, best_distance = distance;
+  }
+  return best;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> save_bytes(const doc::Document& d) {
+  auto bytes = format::write_document_file(d, std::nullopt, {}, {});
+  if (!bytes) return std::unexpected(bytes.error().text());
+  return std::move(*bytes);
+}
+
+}  // namespace
+
+void record(Report& report, std::size_t column, std::string_view label, double value) {
+  auto row = std::find_if(report.begin(), report.end(), [&](const ReportRow& r) { return r.label == label; });
+  if (row == report.end()) row = report.insert(report.end(), ReportRow{std::string(label), {}});
+  while (row->values.size() <= column) row->values.push_back(std::numeric_limits<double>::quiet_NaN());
+  row->values[column] = value;
+}
+
+std::string table_text(const Report& report, std::span<const std::string> column_names) {
+  std::size_t width = report.empty() ? 10 : 0;
+  for (const ReportRow& row : report) width = std::max(width, characters(row.label));
+  std::string out = "| ";
+  pad_right(out, "operation", width);
+  out += " |";
+  for (const std::string& name : column_names) {
+    out += ' ';
+    pad_left(out, name, 10);
+    out += " |";
+  }
+  out += "\n|" + std::string(width + 2, '-') + "|";
+  for (std::size_t i = 0; i < column_names.size(); ++i) out += "-----------:|";
+  out += '\n';
+  for (const ReportRow& row : report) {
+    out += "| ";
+    pad_right(out, row.label, width);
+    out += " |";
+    for (double v : row.values) {
+      out += ' ';
+      pad_left(out, std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("-"), 10);
+      out += " |";
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void run_measured(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args) {
+  auto result = engine::execute_command(engine, id, args);
+  if (result) return;
+  const std::string line = fmt::format("{}: {}\n", id, result.error().to_string());
+  (void)std::fwrite(line.data(), 1, line.size(), m.err);
+  m.failed = true;
+}
+
+double time_command(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args,
+                    bool undo_afterwards) {
+  const Clock::time_point start = Clock::now();
+  run_measured(m, engine, id, args);
+  const double ms = ms_between(start, Clock::now());
+  if (undo_afterwards) (void)engine::undo(engine);
+  return ms;
+}
+
+void bench_booleans(Report& report, std::size_t column) {
+  doc::Document d = engine::default_document("booleans");
+  if (d.pages.empty()) return;
+  auto boolean = doc::insert_new_node(d, d.pages.front(), doc::NodeKind{doc::NodeKind::BooleanOp{}}, "Union", 0, 0,
+                                      0, 0);
+  if (!boolean) return;
+  std::vector<NodeId> operands;
+  for (int i = 0; i < 24; ++i) {
+    const double angle = i * 2 * std::numbers::pi / 24;
+    if (auto circle = doc::insert_new_node(d, *boolean, doc::NodeKind{doc::NodeKind::Ellipse{}}, "Circle",
+                                           200 + 120 * std::cos(angle), 200 + 120 * std::sin(angle), 90, 90))
+      operands.push_back(*circle);
+  }
+  (void)doc::fit_to_children(d, *boolean);
+  const auto frame = [&](std::size_t index, std::uint32_t step) {
+    doc::Document copy = d;
+    if (index < operands.size())
+      if (doc::Node* n = copy.get_node_mut(operands[index])) {
+        n->transform.e += 1000.0 * static_cast<double>(column) + 0.37 * (step + 1);
+        n->transform.f += 0.11 * step;
+      }
+    if (const doc::Node* b = copy.node(*boolean)) (void)pathops::node_fill_path(copy, *b);
+  };
+  record(report, column, "boolean of 24: drag frame, top operand", mean_ms(20, [&](std::uint32_t i) { frame(23, i); }));
+  record(report, column, "boolean of 24: drag frame, bottom operand",
+         mean_ms(5, [&](std::uint32_t i) { frame(0, 100 + i); }));
+}
+
+std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
+                                                std::uint64_t layers) {
+  const auto put = [&](std::string_view label, double value) { record(report, column, label, value); };
+  const render::TextServices* text = &text_services();
+
+  // Build, save, load.
+  Clock::time_point start = Clock::now();
+  auto made = synthetic_ds::synthetic_document(layers);
+  if (!made) return std::unexpected(made.error());
+  put("build + normalize (like open)", ms_between(start, Clock::now()));
+  doc::Document d = std::move(made->first);
+  const NodeId page = made->second;
+  std::vector<std::uint8_t> bytes;
+  {
+    std::optional<std::string> error;
+    put("save .sketvane", mean_ms(1, [&](std::uint32_t) {
+          auto saved = save_bytes(d);
+          if (saved) bytes = std::move(*saved);
+          else error = saved.error();
+        }));
+    if (error) return std::unexpected(*error);
+    put("load .sketvane", mean_ms(1, [&](std::uint32_t) {
+          auto loaded = format::read_document_file(bytes);
+          if (!loaded) error = loaded.error().text();
+        }));
+    if (error) return std::unexpected(*error);
+  }
+
+  // Full renders at three zooms.
+  const std::optional<geom::Bounds> bounds = doc::children_bounds(d, page);
+  if (!bounds) return std::unexpected("empty page");
+  const geom::Bounds b = *bounds;
+  engine::ViewState fit;
+  fit.center_x = 720;
+  fit.center_y = 450;
+  fit.view_width = kViewWidth;
+  fit.view_height = kViewHeight;
+  engine::view_fit(fit, b.x0, b.y0, b.x1, b.y1, 1);
+  const double cx = (b.x0 + b.x1) * 0.5, cy = (b.y0 + b.y1) * 0.5;
+  const render::CanvasViewport at100 = viewport_of(720, 450, 1);
+  const render::CanvasViewport fitted = viewport_of(cx, cy, fit.zoom);
+  const render::CanvasViewport out = viewport_of(cx, cy, 2 * fit.zoom);
+  const auto renders = [&](const doc::Document& doc, const render::CanvasViewport& v, std::uint32_t k, bool exact) {
+    return mean_ms(k, [&](std::uint32_t) {
+      render::RenderOptions options;
+      options.allow_approximate = !exact;
+      (void)render::render_parallel(doc, page, v, options, text);
+    });
+  };
+  put("render 1440×900 @100%", renders(d, at100, 5, false));
+  put("render 1440×900 zoomed to fit", renders(d, fitted, 5, false));
+  put("render 1440×900 zoomed to fit, exact (no LOD)", renders(d, fitted, 3, true));
+  auto shared = std::make_shared<const doc::Document>(std::move(d));
+  put("render 1440×900 zoomed out (2× fit)", renders(*shared, out, 5, false));
+
+  // The retained renderer: pans, then one layer moved.
+  const auto frames = [&](const render::CanvasViewport& v, auto&& frame_of) {
+    render::RetainedSlot slot;
+    (void)render::render_canvas_frame(slot, shared, page, v, render::RenderOptions{}, text);
+    return mean_ms(10, [&](std::uint32_t f) {
+      const auto [document, viewport] = frame_of(f);
+      (void)render::render_canvas_frame(slot, document, page, viewport, render::RenderOptions{}, text);
+    });
+  };
+  for (const auto& [label, v] : {std::pair{"pan 40 px @100% (retained)", at100},
+                                 std::pair{"pan 40 px zoomed out (retained)", out}}) {
+    put(label, frames(v, [&](std::uint32_t f) {
+          render::CanvasViewport moved = v;
+          if (f % 2 == 0) moved.x += 40 / v.zoom;
+          return std::pair{shared, moved};
+        }));
+  }
+  for (const auto& [label, v] : {std::pair{"move one layer, re-render @100% (retained)", at100},
+                                 std::pair{"move one layer, re-render zoomed out (retained)", out}}) {
+    const double zoom = std::max(v.zoom, 1e-9);
+    const std::optional<NodeId> screen = nearest_screen(*shared, page, v.x + 720 / zoom, v.y + 450 / zoom);
+    const doc::Node* s = screen ? shared->node(*screen) : nullptr;
+    if (!s || s->children.empty()) return std::unexpected("no screen to edit");
+    const auto copies = moved_copies(*shared, s->children.back());
+    put(label, frames(v, [&](std::uint32_t f) { return std::pair{copies[f % 2], v}; }));
+  }
+  d = shared.use_count() == 1 ? std::move(*std::const_pointer_cast<doc::Document>(shared)) : doc::Document(*shared);
+  shared.reset();
+
+  put("hit test (µs each)", mean_ms(2000, [&](std::uint32_t k) { (void)doc::hit_pick(d, page, sample(b, k), 0); }) *
+                                1000);
+  bench_booleans(report, column);
+
+  // Editing through the engine.
+  engine::Engine engine = engine::Engine::from_document(std::move(d));
+  if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
+  const doc::Document snapshot = *engine.active_tab()->document;
+  const std::optional<NodeId> rect = find_rectangle(snapshot, page, layers / 100);
+  if (!rect) return std::unexpected("no rect");
+  const std::optional<NodeId> title = find_first(snapshot, page, [](const doc::Node& n) { return n.name == "Title"; });
+  if (!title) return std::unexpected("no title");
+  const std::optional<NodeId> component =
+      find_first(snapshot, page, [](const doc::Node& n) { return n.is(doc::NodeType::Component); });
+  if (!component) return std::unexpected("no component");
+  const doc::Node* main = snapshot.node(*component);
+  if (!main || main->children.empty()) return std::unexpected("no button layers");
+  const NodeId button_layer = main->children[0];
+
+  put("hover pointer move (µs each)", mean_ms(2000, [&](std::uint32_t k) {
+        const geom::Point p = sample(b, k);
+        engine::PointerEvent hover;
+        hover.x = p.x;
+        hover.y = p.y;
+        hover.kind = engine::PointerKind::Hover;
+        (void)engine::handle_pointer(engine, hover);
+      }) * 1000);
+  put("node.set fill on one layer", mean_ms(20, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set", object({{"ids", ids(*rect)}, {"fill", json::Value(colour(i))}}));
+      }));
+  run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
+  put("transform.move one layer", mean_ms(20, [&](std::uint32_t i) {
+        run_measured(m, engine, "transform.move",
+                     object({{"dx", json::Value(i % 2 ? -1 : 1)}, {"dy", json::Value(0)}}));
+      }));
+  put("edit text in an auto layout frame", mean_ms(20, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set",
+                     object({{"ids", ids(*title)}, {"characters", json::Value(fmt::format("Title {}", i))}}));
+      }));
+  put("edit main component (all instances follow)", mean_ms(5, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set", object({{"ids", ids(button_layer)}, {"fill", json::Value(colour(i))}}));
+      }));
+  put("undo", mean_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
+  put("redo", mean_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+  run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
+  (void)engine::begin_gesture(engine, "Move");
+  put("drag preview frame (one layer)",
+      mean_ms(20, [&](std::uint32_t i) { (void)preview_move_step(engine, static_cast<double>(i)); }));
+  (void)engine::finish_gesture(engine);
+
+  if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
+  const doc::Document before = *engine.active_tab()->document;
+  put("normalize after a one-node edit", mean_ms(50, [&](std::uint32_t i) {
+        doc::Document clone = before;
+        if (doc::Node* n = clone.get_node_mut(*rect)) n->opacity = i % 2 ? 1.0f : 0.5f;
+        (void)pathops::commit_document(clone, before, engine.services().commit);
+      }));
+  put("document.inspect (depth 8)",
+      mean_ms(3, [&](std::uint32_t) { (void)engine::inspect_document(engine, 8, false); }));
+  run_measured(m, engine, "select.none", object({}));
+  put("select all + move every screen", mean_ms(1, [&](std::uint32_t) {
+        run_measured(m, engine, "select.all", object({}));
+        run_measured(m, engine, "transform.move", object({{"dx", json::Value(10)}, {"dy", json::Value(0)}}));
+      }));
+  return {};
+}
+
+std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
+                                                     std::span<const std::string> layer_columns) {
+  if (m.failed) return std::unexpected("a measured command failed");
+#ifdef NDEBUG
+  constexpr std::string_view kBuild = "release build";
+#else
+  constexpr std::string_view kBuild = "debug build";
+#endif
+  return fmt::format("sketvane perf (linux {}; ms unless noted; mean of several runs)\n", kBuild) +
+         table_text(documents, layer_columns);
+}
+
+std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std::span<const std::uint64_t> instances,
+                                     bool system_fonts, std::FILE* out, std::FILE* err) {
+  if (!instances.empty())
+    return std::unexpected(
+        "the component benchmark is not available in this build yet (pass `--instances 0` for the document table)");
+  if (system_fonts) text::FontDatabase::load();
+  Measuring m{.err = err};
+  Report documents;
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < layers.size(); ++k) {
+    const std::string progress = fmt::format("measuring {} layers…\n", layers[k]);
+    (void)std::fwrite(progress.data(), 1, progress.size(), err);
+    (void)std::fflush(err);
+    if (auto done = bench_document(m, documents, k, layers[k]); !done) return done;
+    names.push_back(fmt::format("{} layers", layers[k]));
+  }
+  auto text = finished_text(m, documents, names);
+  if (!text) return std::unexpected(std::move(text.error()));
+  (void)std::fwrite(text->data(), 1, text->size(), out);
+  return {};
+}
+
+}  // namespace sketvane::cli::perf

@@ -1,0 +1,77 @@
+#pragma once
+
+// `perf`: times the engine on documents it generates itself and prints the
+// figures as Markdown tables, one column per count asked for and one row
+// per measured step. A report is never an assertion: a step that fails
+// says so on standard error and fails the run at its end, and a missing
+// value prints "-".
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/value.hpp"
+
+namespace sketvane::engine {
+class Engine;
+}
+
+namespace sketvane::cli::perf {
+
+// One measured step: its label and one value per column, NaN where nothing
+// was recorded.
+struct ReportRow {
+  std::string label;
+  std::vector<double> values;
+};
+// Rows in the order their labels were first recorded, each label once.
+using Report = std::vector<ReportRow>;
+
+// Stores the value in the label's row (appended when new) at the column,
+// padding the columns before it with NaN; a value already there is replaced.
+void record(Report& report, std::size_t column, std::string_view label, double value);
+
+// The report as a Markdown table: the labels padded to the widest (in
+// characters, 10 at least when there are no rows), each value right-aligned
+// in 10 characters with two decimals, "-" for one that is NaN or infinite.
+std::string table_text(const Report& report, std::span<const std::string> column_names);
+
+// What every measurement of a run shares: where failures are reported and
+// whether one happened.
+struct Measuring {
+  std::FILE* err = stderr;
+  bool failed = false;
+};
+
+// Runs a command on the engine's active document as any caller runs it; a
+// failure is reported as "<id>: <error>" and marks the run failed, and the
+// caller goes on.
+void run_measured(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args);
+// One command, timed alone, then undone untimed when asked; milliseconds.
+double time_command(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args,
+                    bool undo_afterwards);
+
+// The document table's rows for one layer count, in column `column`; an
+// error text ends the run.
+std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
+                                                std::uint64_t layers);
+// Two rows: one drag frame of the top and of the bottom operand of a union
+// of 24 circles, the result outline recomputed each frame.
+void bench_booleans(Report& report, std::size_t column);
+
+// What the run prints once everything is measured: the banner and the
+// document table; "a measured command failed" instead when one did.
+std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
+                                                     std::span<const std::string> layer_columns);
+
+// The whole run: progress on `err`, then the banner and the tables on
+// `out`. The component measurements are not part of this build: a run that
+// asks for instances is refused before anything is measured.
+std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std::span<const std::uint64_t> instances,
+                                     bool system_fonts, std::FILE* out, std::FILE* err);
+
+}  // namespace sketvane::cli::perf
