@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/text/text_edit.hpp"
 #include "engine/components/instance_sync.hpp"
+#include "engine/components/variants.hpp"
 #include "engine/core/default_document.hpp"
 #include "engine/core/engine.hpp"
 #include "pathops/commit.hpp"
@@ -548,6 +551,200 @@ std::expected<std::pair<doc::Document, SyntheticDesignSystem>, std::string> desi
   if (!ds) return std::unexpected(ds.error().fmt());
   commit_generated(document);
   return std::pair{std::move(document), std::move(*ds)};
+}
+
+doc::Color hue_color(std::uint64_t seed) {
+  const float h = static_cast<float>((37 * seed) % 360) / 360.0f;
+  return doc::Color::clamped(h, 0.4f, 1.0f - h, 1.0f);
+}
+
+namespace {
+
+using Assignments = std::vector<std::pair<std::string_view, base::json::Value>>;
+
+void set_instance_props(doc::Document& document, std::optional<NodeId> target, const Assignments& assignments,
+                        bool mark_override) {
+  if (!target) return;
+  edit(document, *target, [&](doc::Node& n) {
+    if (auto* instance = n.as<NodeKind::Instance>())
+      for (const auto& [name, value] : assignments) instance->props.insert_or_assign(std::string(name), value);
+    if (mark_override) n.rare_mut().overrides.insert("props");
+  });
+}
+
+// From the layer, the first child of each name in turn.
+std::optional<NodeId> child_path(const doc::Document& document, NodeId from, std::initializer_list<std::string_view> names) {
+  NodeId at = from;
+  for (std::string_view name : names) {
+    const doc::Node* n = document.node(at);
+    if (!n) return std::nullopt;
+    const auto child = std::find_if(n->children.begin(), n->children.end(), [&](NodeId c) {
+      const doc::Node* cn = document.node(c);
+      return cn && cn->name == name;
+    });
+    if (child == n->children.end()) return std::nullopt;
+    at = *child;
+  }
+  return at;
+}
+
+void recolor_layer(doc::Document& document, std::optional<NodeId> layer, std::uint64_t seed) {
+  if (!layer) return;
+  edit(document, *layer, [&](doc::Node& n) {
+    if (n.rare().bound.contains("fill")) n.rare_mut().bound.erase("fill");
+    n.fills = {doc::solid_paint(hue_color(seed))};
+    n.rare_mut().overrides.insert("fills");
+  });
+}
+
+void set_characters(doc::Document& document, std::optional<NodeId> layer, std::string_view characters) {
+  if (!layer) return;
+  edit(document, *layer, [&](doc::Node& n) {
+    if (auto* text = n.as<NodeKind::Text>())
+      doc::replace_text_range(*text, 0, std::numeric_limits<std::uint64_t>::max(), characters);
+    n.rare_mut().overrides.insert("characters");
+  });
+}
+
+void swap_component(doc::Document& document, std::optional<NodeId> layer, NodeId component) {
+  if (!layer) return;
+  edit(document, *layer, [&](doc::Node& n) {
+    if (auto* instance = n.as<NodeKind::Instance>()) instance->component = component;
+    n.rare_mut().overrides.insert("component");
+  });
+}
+
+// The variant of the set with the values, else its first child, else the
+// set itself.
+NodeId variant_of(const doc::Document& document, NodeId set, engine::VariantValues wanted) {
+  if (auto found = engine::find_variant(document, set, wanted)) return *found;
+  const NodeId first = first_child(document, set);
+  return first ? first : set;
+}
+
+constexpr std::array<std::string_view, 3> kSizes{"Small", "Medium", "Large"};
+constexpr std::array<std::string_view, 3> kButtonTypes{"Primary", "Secondary", "Ghost"};
+constexpr std::array<std::string_view, 4> kInputStates{"Default", "Focus", "Error", "Disabled"};
+constexpr std::array<std::string_view, 2> kCardTypes{"Elevated", "Outlined"};
+constexpr std::array<std::string_view, 2> kNavTypes{"Top", "Side"};
+constexpr std::array<std::string_view, 4> kBadgeTypes{"Info", "Success", "Warning", "Danger"};
+
+}  // namespace
+
+std::expected<std::vector<NodeId>, doc::DocError> screens(doc::Document& document, const SyntheticDesignSystem& ds,
+                                                          std::uint64_t count) {
+  using base::json::Value;
+  std::vector<NodeId> out;
+  out.reserve(static_cast<std::size_t>(count));
+  const std::uint64_t icon_total = ds.icons.empty() ? 1 : ds.icons.size();
+  const auto icon = [&](std::uint64_t i) { return ds.icons.empty() ? NodeId{0} : ds.icons[i % icon_total]; };
+  const auto pick = [](auto& list, std::uint64_t k) { return std::string(list[k % list.size()]); };
+  NodeId page = 0, screen = 0;
+  for (std::uint64_t k = 0; k < count; ++k) {
+    if (k % 500 == 0) {
+      auto added = doc::add_page(document, fmt::format("Screens {}", k / 500 + 1));
+      if (!added) return std::unexpected(added.error());
+      page = *added;
+    }
+    if (k % 25 == 0) {
+      const std::uint64_t on_page = k % 500;
+      auto made = add_layer(document, page, NodeKind{NodeKind::Frame{}}, fmt::format("Screen {}", k / 25 + 1),
+                            static_cast<double>(on_page / 25 % 5) * 1400, static_cast<double>(on_page / 125) * 1000,
+                            1320, 920);
+      if (!made) return std::unexpected(made.error());
+      screen = *made;
+      if ((k / 25) % 2 == 1)
+        edit(document, screen, [&](doc::Node& n) { n.rare_mut().var_modes.insert_or_assign(ds.collection, ds.dark_mode); });
+    }
+    const std::uint64_t c = k % 25;
+    const double x = static_cast<double>(c % 5) * 260 + 20, y = static_cast<double>(c / 5) * 180 + 20;
+    const std::uint64_t recipe = k % 10;
+    NodeId component = 0;
+    if (recipe <= 2) component = variant_of(document, ds.button, {{"Size", pick(kSizes, k)}, {"Type", pick(kButtonTypes, k)}});
+    else if (recipe <= 4) component = variant_of(document, ds.input, {{"Size", pick(kSizes, k)}, {"State", pick(kInputStates, k)}});
+    else if (recipe <= 6) component = variant_of(document, ds.card, {{"Size", pick(kSizes, k)}, {"Type", pick(kCardTypes, k)}});
+    else if (recipe == 7) component = variant_of(document, ds.nav, {{"Type", pick(kNavTypes, k)}});
+    else if (recipe == 8) component = variant_of(document, ds.badge, {{"Type", pick(kBadgeTypes, k)}});
+    else component = icon(k);
+    auto made = engine::create_instance(document, component, screen, x, y);
+    if (!made) return std::unexpected(made.error());
+    const NodeId inst = *made;
+    const auto refresh = [&] { engine::refresh_instance(document, inst); };
+    switch (recipe) {
+      case 0:
+      case 1:
+      case 2:
+        set_instance_props(document, inst, {{"Label", Value(fmt::format("Action {}", k))}, {"Show icon", Value(k % 5 != 0)}},
+                           false);
+        if (k % 2 == 0) {
+          set_instance_props(document, inst, {{"Icon", Value(static_cast<std::uint64_t>(icon(k)))}}, false);
+          refresh();
+        } else {
+          refresh();
+          swap_component(document, child_path(document, inst, {"Icon"}), icon(k + 3));
+          refresh();
+        }
+        recolor_layer(document, child_path(document, inst, {"Icon", "Glyph"}), k);
+        if (k % 7 == 0)
+          edit(document, inst, [&](doc::Node& n) {
+            n.name = fmt::format("Button {}", k);
+            n.rare_mut().overrides.insert("name");
+          });
+        break;
+      case 3:
+      case 4:
+        set_instance_props(document, inst, {{"Label", Value(fmt::format("Field {}", k))}}, false);
+        refresh();
+        swap_component(document, child_path(document, inst, {"Field", "Leading icon"}), icon(k));
+        refresh();
+        set_characters(document, child_path(document, inst, {"Field", "Value"}), fmt::format("Value {}", k));
+        break;
+      case 5:
+      case 6:
+        set_instance_props(document, inst, {{"Title", Value(fmt::format("Card {}", k))}}, false);
+        refresh();
+        set_instance_props(document, child_path(document, inst, {"Footer button"}),
+                           {{"Label", Value(fmt::format("Open {}", k))}}, true);
+        swap_component(document, child_path(document, inst, {"Footer button", "Icon"}), icon(k + 1));
+        refresh();
+        recolor_layer(document, child_path(document, inst, {"Footer button", "Icon", "Glyph"}), k + 1);
+        recolor_layer(document, inst, k);
+        break;
+      case 7:
+        set_instance_props(document, child_path(document, inst, {"Item 2"}), {{"Label", Value("Settings")}}, true);
+        refresh();
+        set_characters(document, child_path(document, inst, {"Profile", "Title"}), fmt::format("Profile {}", k));
+        set_characters(document, child_path(document, inst, {"Profile", "Footer button", "Label"}), "View");
+        recolor_layer(document, child_path(document, inst, {"Profile", "Footer button", "Icon", "Glyph"}), k);
+        break;
+      case 8:
+        set_instance_props(document, inst, {{"Text", Value(fmt::format("{}", k % 100))}}, false);
+        refresh();
+        recolor_layer(document, inst, k);
+        break;
+      default:
+        recolor_layer(document, child_path(document, inst, {"Glyph"}), k);
+        break;
+    }
+    out.push_back(inst);
+  }
+  return out;
+}
+
+std::expected<DesignSystemInUse, std::string> design_system_in_use_document(const SyntheticOptions& options,
+                                                                            std::uint64_t count) {
+  doc::Document document = engine::default_document("Design system in use");
+  if (document.pages.empty()) return std::unexpected("new document has no page");
+  const NodeId page = document.pages.front();
+  edit(document, page, [](doc::Node& n) { n.name = "Components"; });
+  auto ds = design_system(document, page, options);
+  if (!ds) return std::unexpected(ds.error().fmt());
+  commit_generated(document);
+  auto placed = screens(document, *ds, count);
+  if (!placed) return std::unexpected(placed.error().fmt());
+  commit_generated(document);
+  document.current_page = document.pages.empty() ? std::nullopt : std::optional(document.pages.front());
+  return DesignSystemInUse{std::move(document), std::move(*ds), std::move(*placed)};
 }
 
 std::expected<std::pair<doc::Document, NodeId>, std::string> synthetic_document(std::uint64_t layers) {

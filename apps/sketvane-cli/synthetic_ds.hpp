@@ -96,6 +96,31 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
 std::expected<std::pair<doc::Document, SyntheticDesignSystem>, std::string> design_system_document(
     const SyntheticOptions& options);
 
+// ---- screens of instances
+
+// Pages "Screens 1", "Screens 2", … of 20 screens of 25 instances each
+// (every other screen in the dark mode), `count` instances in all, made by
+// a cycle of ten recipes over the sets and icons: variants picked, property
+// values set, icons swapped, nested texts rewritten and layers recoloured,
+// each choice following from the instance's index. The instances' ids in
+// creation order; the first failed insertion ends the run and is its result.
+std::expected<std::vector<NodeId>, doc::DocError> screens(doc::Document& document, const SyntheticDesignSystem& ds,
+                                                          std::uint64_t count);
+
+// The colour of seed s: hue h = (37 s mod 360) / 360 as red h, green 0.4,
+// blue 1 - h.
+doc::Color hue_color(std::uint64_t seed);
+
+struct DesignSystemInUse {
+  doc::Document document;
+  SyntheticDesignSystem ds;
+  std::vector<NodeId> instances;
+};
+// "Design system in use": the design system document with `count`
+// instances on screens, committed again, its first page current.
+std::expected<DesignSystemInUse, std::string> design_system_in_use_document(const SyntheticOptions& options,
+                                                                            std::uint64_t count);
+
 // ---- the benchmark document
 
 // A committed document "Synthetic" of exactly `layers` layers (clamped to

@@ -9,6 +9,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "engine/core/default_document.hpp"
+#include "base/json/writer.hpp"
 #include "format/container.hpp"
 
 namespace sketvane::cli::synthetic_ds {
@@ -180,6 +181,96 @@ TEST(SyntheticDesignSystem, APageThatHoldsNothingStopsAtTheFirstIcon) {
   EXPECT_EQ(d.nodes().size(), before);
   EXPECT_EQ(d.variables.variables.size(), 10u);
   EXPECT_EQ(d.styles.size(), 10u);
+}
+
+std::string props_of(const doc::Document& d, NodeId id) {
+  std::string out;
+  if (const auto* i = at(d, id).as<NodeKind::Instance>())
+    for (const auto& [name, value] : i->props) out += fmt::format("{}={} ", name, base::json::to_string(value));
+  return out;
+}
+
+NodeId main_of(const doc::Document& d, NodeId instance) {
+  const auto* i = at(d, instance).as<NodeKind::Instance>();
+  return i ? i->component : 0;
+}
+
+TEST(SyntheticScreens, PagesScreensAndTheRecipes) {
+  auto made = design_system_document({.icons = 12, .sizes = 3, .states = 4, .types = 3, .themes = 2});
+  ASSERT_TRUE(made.has_value());
+  doc::Document d = made->first;
+  const SyntheticDesignSystem& ds = made->second;
+  const std::size_t pages = d.pages.size(), layers = d.nodes().size();
+  auto none = screens(d, ds, 0);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(d.pages.size(), pages);
+  EXPECT_EQ(d.nodes().size(), layers);
+
+  auto placed = screens(d, ds, 501);
+  ASSERT_TRUE(placed.has_value());
+  ASSERT_EQ(placed->size(), 501u);
+  ASSERT_EQ(d.pages.size(), pages + 2);
+  const doc::Node& first_page = at(d, d.pages[pages]);
+  EXPECT_EQ(first_page.name, "Screens 1");
+  ASSERT_EQ(first_page.children.size(), 20u);
+  const doc::Node& screen1 = at(d, first_page.children[0]);
+  const doc::Node& screen2 = at(d, first_page.children[1]);
+  const doc::Node& screen20 = at(d, first_page.children[19]);
+  EXPECT_EQ(screen1.name, "Screen 1");
+  EXPECT_EQ(screen2.name, "Screen 2");
+  EXPECT_EQ(where(screen2), "1400,0");
+  EXPECT_EQ(where(screen20), "5600,3000");
+  EXPECT_TRUE(screen1.rare().var_modes.empty());
+  EXPECT_EQ(screen2.rare().var_modes.at("ds:theme"), "ds:dark");
+  const doc::Node& second_page = at(d, d.pages[pages + 1]);
+  EXPECT_EQ(second_page.name, "Screens 2");
+  ASSERT_EQ(second_page.children.size(), 1u);
+  EXPECT_EQ(at(d, second_page.children[0]).name, "Screen 21");
+  EXPECT_EQ(where(at(d, second_page.children[0])), "0,0");
+  EXPECT_TRUE(at(d, second_page.children[0]).rare().var_modes.empty());
+
+  const auto& k = *placed;
+  // k = 0: a Button at the first cell, named, its icon the first, its glyph recoloured.
+  const doc::Node& b0 = at(d, k[0]);
+  EXPECT_EQ(where(b0), "20,20");
+  EXPECT_EQ(b0.name, "Button 0");
+  EXPECT_TRUE(b0.rare().overrides.contains("name"));
+  EXPECT_EQ(props_of(d, k[0]), fmt::format("Icon={} Label=\"Action 0\" Show icon=false ", ds.icons[0]));
+  EXPECT_EQ(at(d, at(d, main_of(d, k[0])).parent.value_or(0)).id, ds.button);
+  const NodeId glyph0 = at(d, at(d, k[0]).children[0]).children[0];
+  ASSERT_EQ(at(d, glyph0).fills.size(), 1u);
+  const doc::Color c0 = std::get<doc::SolidPaint>(at(d, glyph0).fills[0].kind).color;
+  EXPECT_EQ(c0, (doc::Color{0, 0.4f, 1, 1}));
+  EXPECT_FALSE(at(d, glyph0).rare().bound.contains("fill"));
+  // k = 3, 7, 8, 9: an Input Small Disabled, a Nav Side, a Badge Info "8", the tenth icon.
+  EXPECT_EQ(at(d, main_of(d, k[3])).name, "Size=Small, State=Disabled, Type=Text, Theme=Light");
+  EXPECT_EQ(at(d, main_of(d, k[7])).name, "Type=Side, Theme=Light");
+  EXPECT_EQ(at(d, main_of(d, k[8])).name, "Type=Info, Theme=Light");
+  EXPECT_EQ(props_of(d, k[8]), "Text=\"8\" ");
+  EXPECT_EQ(main_of(d, k[9]), ds.icons[9]);
+  EXPECT_EQ(main_of(d, k[19]), ds.icons[19 % 12]);
+  // k = 25 opens Screen 2 with a card; its footer glyph and the card itself are recoloured by k + 1 and k.
+  EXPECT_EQ(at(d, k[25]).parent, first_page.children[1]);
+  EXPECT_EQ(where(at(d, k[25])), "20,20");
+  EXPECT_EQ(at(d, at(d, main_of(d, k[25])).parent.value_or(0)).id, ds.card);
+  EXPECT_EQ(hue_color(5).r, 185.0f / 360.0f);
+  EXPECT_EQ(hue_color(6).r, 222.0f / 360.0f);
+  // Only the Buttons with k mod 7 = 0 are renamed.
+  for (std::size_t i : {21u, 42u, 70u, 91u}) EXPECT_EQ(at(d, k[i]).name, fmt::format("Button {}", i));
+  EXPECT_NE(at(d, k[1]).name, "Button 1");
+  EXPECT_NE(at(d, k[7]).name.substr(0, 6), "Button");
+}
+
+TEST(SyntheticScreens, TheDocumentInUseIsTheSameEveryTime) {
+  auto one = design_system_in_use_document({.icons = 4}, 30);
+  ASSERT_TRUE(one.has_value()) << one.error();
+  EXPECT_EQ(one->document.name, "Design system in use");
+  EXPECT_EQ(one->instances.size(), 30u);
+  EXPECT_EQ(one->document.current_page, one->document.pages.front());
+  auto two = design_system_in_use_document({.icons = 4}, 30);
+  ASSERT_TRUE(two.has_value());
+  EXPECT_EQ(file_bytes(one->document), file_bytes(two->document));
 }
 
 std::size_t layers_below_pages(const doc::Document& d) { return d.nodes().size() - d.pages.size(); }
