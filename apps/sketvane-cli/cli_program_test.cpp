@@ -120,20 +120,30 @@ TEST_F(ProgramTest, CommandLineErrorsShowTheUsageAndExitWithTwo) {
   }
 }
 
-// Well-formed subcommands whose subsystems are missing fail plainly, with no
-// usage text and no output, before anything is measured.
-TEST_F(ProgramTest, SubcommandsNotYetBuiltFailWithOne) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"perf", "--layers", "100"},
-       "the component benchmark is not available in this build yet (pass `--instances 0` for the document "
-       "table)"},
-      {{"perf", "--layers", "100", "--instances", "20"},
-       "the component benchmark is not available in this build yet (pass `--instances 0` for the document "
-       "table)"},
-  };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    check(run(args), Case{args, 1, "", "error: " + message + "\n"});
+// Both tables through the real program: the components table after an
+// empty line, its rows in their order, one column per instance count.
+TEST_F(ProgramTest, PerfPrintsTheComponentsTableAfterTheDocumentTable) {
+  auto got = run({"perf", "--layers", "100", "--instances", "20", "--no-system-fonts"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "measuring 100 layers…\nmeasuring components with 20 instances…\n");
+  const auto lines = lines_of(got.out);
+  const auto blank = std::find(lines.begin(), lines.end(), "");
+  ASSERT_NE(blank, lines.end()) << got.out;
+  const std::vector<std::string> tail(blank + 1, lines.end());
+  const std::vector<std::string> rows = {
+      "build design system + instances (like open)", "layers in the file",
+      "instances of the edited icon main (nested included)", "layers following the edited glyph (all depths)",
+      "edit deep main: icon colour (all copies follow)", "edit deep main: icon glyph size",
+      "edit deep main: add a layer to the icon", "layers following the 72 button labels (all depths)",
+      "edit 72 button mains: label size (all copies follow)", "switch a card's variant (nested overrides kept)",
+      "reset all changes on a nav", "detach a nav", "push a button's changes to its main",
+      "Alt-drop swap onto an instance", "copy + paste a nav", "undo (deep main edit)", "redo",
+      "publish the library", "check library updates", "accept library updates (overrides kept)"};
+  ASSERT_EQ(tail.size(), 2 + rows.size()) << got.out;
+  EXPECT_TRUE(tail[0].ends_with(" |   20 inst. |")) << tail[0];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(tail[2 + i].starts_with("| " + rows[i] + " ")) << tail[2 + i];
+    EXPECT_EQ(tail[2 + i].find(" - |"), std::string::npos) << tail[2 + i];
   }
 }
 

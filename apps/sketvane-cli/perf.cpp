@@ -1,6 +1,9 @@
 #include "perf.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,6 +17,10 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/view_math.hpp"
+#include "engine/cmd/library/library_import.hpp"
+#include "engine/components/instance_swap.hpp"
+#include "engine/core/library_cache.hpp"
+#include "engine/library/library_files.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/default_document.hpp"
 #include "engine/core/dispatch.hpp"
@@ -392,8 +399,284 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   return {};
 }
 
+namespace {
+
+// The first placed instance of a variant of `set` from which the path of
+// names leads to a layer: the instance and that layer.
+std::optional<std::pair<NodeId, NodeId>> find_placed_instance(const doc::Document& d, std::span<const NodeId> placed,
+                                                              NodeId set, std::initializer_list<std::string_view> path) {
+  for (NodeId id : placed) {
+    const doc::Node* n = d.node(id);
+    const auto* instance = n ? n->as<doc::NodeKind::Instance>() : nullptr;
+    const doc::Node* main = instance ? d.node(instance->component) : nullptr;
+    const doc::Node* parent = main && main->parent ? d.node(*main->parent) : nullptr;
+    if (!parent || !parent->is(doc::NodeType::ComponentSet) || parent->id != set) continue;
+    NodeId at = id;
+    bool found = true;
+    for (std::string_view name : path) {
+      const doc::Node* here = d.node(at);
+      const auto child = std::find_if(here->children.begin(), here->children.end(), [&](NodeId c) {
+        const doc::Node* cn = d.node(c);
+        return cn && cn->name == name;
+      });
+      if (child == here->children.end()) {
+        found = false;
+        break;
+      }
+      at = *child;
+    }
+    if (found) return std::pair{id, at};
+  }
+  return std::nullopt;
+}
+
+std::optional<NodeId> child_named(const doc::Document& d, NodeId id, std::string_view name) {
+  const doc::Node* n = d.node(id);
+  if (!n) return std::nullopt;
+  for (NodeId c : n->children)
+    if (const doc::Node* cn = d.node(c); cn && cn->name == name) return c;
+  return std::nullopt;
+}
+
+std::vector<NodeId> button_labels(const doc::Document& d, NodeId set) {
+  std::vector<NodeId> out;
+  const doc::Node* s = d.node(set);
+  if (!s) return out;
+  for (NodeId variant : s->children)
+    if (auto label = child_named(d, variant, "Label")) out.push_back(*label);
+  return out;
+}
+
+std::uint64_t count_instances_of(const doc::Document& d, NodeId main) {
+  std::uint64_t n = 0;
+  for (const auto& [id, record] : d.nodes()) {
+    const auto* instance = record.get().as<doc::NodeKind::Instance>();
+    n += instance && instance->component == main;
+  }
+  return n;
+}
+
+std::uint64_t count_following_all(const doc::Document& d, std::span<const NodeId> layers) {
+  std::uint64_t n = 0;
+  for (NodeId layer : layers)
+    for (const auto& [id, record] : d.nodes()) {
+      std::optional<NodeId> link = record.get().cold().source;
+      for (int steps = 0; link && steps < 32; ++steps) {
+        if (*link == layer) {
+          ++n;
+          break;
+        }
+        const doc::Node* next = d.node(*link);
+        if (!next) break;
+        link = next->cold().source;
+      }
+    }
+  return n;
+}
+
+// The bounds of the first glyph, or of a placed Button's icon glyph, with
+// an instance under its centre.
+std::optional<geom::Bounds> find_drop_target(const doc::Document& d, NodeId page, NodeId first_glyph,
+                                             std::span<const NodeId> placed, NodeId button_set) {
+  std::vector<NodeId> candidates{first_glyph};
+  for (NodeId id : placed)
+    if (auto found = find_placed_instance(d, std::span(&id, 1), button_set, {"Icon", "Glyph"}))
+      candidates.push_back(found->second);
+  for (NodeId candidate : candidates) {
+    const auto b = doc::world_bounds(d, candidate);
+    if (!b) continue;
+    if (engine::instance_at_point(d, page, (b->x0 + b->x1) / 2, (b->y0 + b->y1) / 2, std::nullopt, std::nullopt)) return b;
+  }
+  return std::nullopt;
+}
+
+// Removes the scratch folder when the benchmark leaves, if it got that far
+// and succeeded.
+struct ScratchFolder {
+  std::filesystem::path path;
+  bool keep = true;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!keep) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+json::Value id_list(std::span<const NodeId> list) {
+  json::Array out;
+  for (NodeId id : list) out.push_back(json::Value(static_cast<std::uint64_t>(id)));
+  return json::Value(std::move(out));
+}
+
+}  // namespace
+
+std::expected<void, std::string> bench_components(Measuring& m, Report& report, std::size_t column,
+                                                  std::uint64_t instances) {
+  const auto put = [&](std::string_view label, double value) { record(report, column, label, value); };
+  using synthetic_ds::kBenchmarkOptions;
+
+  // Phase 1: instances in one large file.
+  Clock::time_point start = Clock::now();
+  auto made = synthetic_ds::design_system_in_use_document(kBenchmarkOptions, instances);
+  if (!made) return std::unexpected(made.error());
+  put("build design system + instances (like open)", ms_between(start, Clock::now()));
+  const synthetic_ds::SyntheticDesignSystem ds = made->ds;
+  const std::vector<NodeId> placed = made->instances;
+  put("layers in the file", static_cast<double>(made->document.nodes().size()));
+  if (ds.icons.empty()) return std::unexpected("no icons");
+  const NodeId icon0 = ds.icons[0];
+  const doc::Node* icon = made->document.node(icon0);
+  if (!icon || icon->children.empty()) return std::unexpected("no glyph");
+  const NodeId glyph = icon->children[0];
+  const NodeId swap_icon = ds.icons.size() > 5 ? ds.icons[5] : icon0;
+  put("instances of the edited icon main (nested included)",
+      static_cast<double>(count_instances_of(made->document, icon0)));
+  put("layers following the edited glyph (all depths)",
+      static_cast<double>(count_following_all(made->document, std::span(&glyph, 1))));
+
+  engine::Engine engine = engine::Engine::from_document(std::move(made->document));
+  if (placed.empty()) return std::unexpected("no instances");
+  engine::OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(engine::CommandError::no_open_document().to_string());
+  const std::optional<NodeId> page = doc::page_of(*tab->document, placed.front());
+  if (!page) return std::unexpected("no page");
+  tab->page = *page;
+  run_measured(m, engine, "variable.bind",
+               object({{"ids", ids(glyph)}, {"field", json::Value("fill")}, {"variable", json::Value()}}));
+  put("edit deep main: icon colour (all copies follow)", mean_ms(5, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set",
+                     object({{"ids", ids(glyph)}, {"props", object({{"fill", json::Value(colour(i))}})}}));
+      }));
+  put("edit deep main: icon glyph size", mean_ms(5, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set",
+                     object({{"ids", ids(glyph)}, {"props", object({{"width", json::Value(i % 2 ? 16 : 14)}})}}));
+      }));
+  put("edit deep main: add a layer to the icon", mean_ms(3, [&](std::uint32_t) {
+        run_measured(m, engine, "shape.rectangle",
+                     object({{"x", json::Value(1)},
+                             {"y", json::Value(1)},
+                             {"width", json::Value(2)},
+                             {"height", json::Value(2)},
+                             {"parent", json::Value(static_cast<std::uint64_t>(icon0))}}));
+        (void)engine::undo(engine);
+      }));
+  const auto snapshot = [&]() -> std::expected<doc::Document, std::string> {
+    if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
+    return doc::Document(*engine.active_tab()->document);
+  };
+  auto s1 = snapshot();
+  if (!s1) return std::unexpected(s1.error());
+  const std::vector<NodeId> labels = button_labels(*s1, ds.button);
+  put("layers following the 72 button labels (all depths)", static_cast<double>(count_following_all(*s1, labels)));
+  put("edit 72 button mains: label size (all copies follow)", mean_ms(3, [&](std::uint32_t i) {
+        run_measured(m, engine, "node.set",
+                     object({{"ids", id_list(labels)}, {"props", object({{"fontSize", json::Value(i == 1 ? 15 : 13)}})}}));
+      }));
+  auto s2 = snapshot();
+  if (!s2) return std::unexpected(s2.error());
+  const auto card = find_placed_instance(*s2, placed, ds.card, {"Footer button", "Icon", "Glyph"});
+  if (!card) return std::unexpected("no card");
+  put("switch a card's variant (nested overrides kept)", mean_ms(5, [&](std::uint32_t i) {
+        run_measured(m, engine, "instance.setProperties",
+                     object({{"ids", ids(card->first)},
+                             {"properties", object({{"Size", json::Value(i % 2 ? "Small" : "Large")}})}}));
+      }));
+  const auto nav = find_placed_instance(*s2, placed, ds.nav, {"Profile"});
+  if (!nav) return std::unexpected("no nav");
+  put("reset all changes on a nav",
+      time_command(m, engine, "component.resetInstance", object({{"ids", ids(nav->first)}}), true));
+  put("detach a nav", time_command(m, engine, "component.detach", object({{"ids", ids(nav->first)}}), true));
+  const auto button = find_placed_instance(*s2, placed, ds.button, {"Icon", "Glyph"});
+  if (!button) return std::unexpected("no button");
+  put("push a button's changes to its main",
+      time_command(m, engine, "component.pushChanges",
+                   object({{"id", json::Value(static_cast<std::uint64_t>(button->first))}}), true));
+  auto s3 = snapshot();
+  if (!s3) return std::unexpected(s3.error());
+  const auto target =
+      find_drop_target(*s3, engine.active_tab()->page.value_or(0), button->second, placed, ds.button);
+  if (!target) return std::unexpected("no button glyph to drop on");
+  put("Alt-drop swap onto an instance",
+      time_command(m, engine, "instance.swapAt",
+                   object({{"component", json::Value(static_cast<std::uint64_t>(swap_icon))},
+                           {"x", json::Value::f64_or_null((target->x0 + target->x1) * 0.5)},
+                           {"y", json::Value::f64_or_null((target->y0 + target->y1) * 0.5)}}),
+                   true));
+  run_measured(m, engine, "edit.copy", object({{"ids", ids(nav->first)}}));
+  put("copy + paste a nav", time_command(m, engine, "edit.paste", object({}), true));
+  put("undo (deep main edit)", mean_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
+  put("redo", mean_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+
+  // Phase 2: a published library and a file that uses it.
+  ScratchFolder scratch{std::filesystem::temp_directory_path() / fmt::format("sketvane-perf-{}", ::getpid())};
+  if (std::error_code e; !std::filesystem::create_directories(scratch.path, e) && e)
+    return std::unexpected(e.message());
+  const std::string library_path = (scratch.path / "design-system.sketvane").string();
+  auto library_made = synthetic_ds::design_system_document(kBenchmarkOptions);
+  if (!library_made) return std::unexpected(library_made.error());
+  const synthetic_ds::SyntheticDesignSystem library_ds = library_made->second;
+  engine::Engine library = engine::Engine::from_document(std::move(library_made->first));
+  put("publish the library", time_command(m, library, "library.publish", object({}), false));
+  run_measured(m, library, "file.saveAs", object({{"path", json::Value(library_path)}}));
+  engine::LibraryCache cache;
+  auto loaded = engine::load_library(cache, engine::library_file_readers(), library_path, engine::kLibrarySizeLimit);
+  if (!loaded) return std::unexpected(loaded.error());
+  doc::Document consumer = engine::default_document("Consumer");
+  consumer.libraries.make_mut().enabled.push_back(doc::LibraryLink{.id = (*loaded)->manifest.id,
+                                                                   .name = (*loaded)->manifest.name,
+                                                                   .path = library_path,
+                                                                   .version = (*loaded)->manifest.version});
+  std::vector<NodeId> wanted = library_ds.icons;
+  for (NodeId set : {library_ds.button, library_ds.input, library_ds.card, library_ds.nav, library_ds.badge})
+    wanted.push_back(set);
+  auto copied = engine::import_components(consumer, **loaded, wanted, false);
+  if (!copied) return std::unexpected(copied.error().to_string());
+  synthetic_ds::SyntheticDesignSystem consumer_ds = library_ds;
+  const auto mapped = [&](NodeId id) {
+    const auto it = copied->find(id);
+    return it == copied->end() ? id : it->second;
+  };
+  for (NodeId& id : consumer_ds.icons) id = mapped(id);
+  for (NodeId* id : {&consumer_ds.button, &consumer_ds.input, &consumer_ds.card, &consumer_ds.nav, &consumer_ds.badge})
+    *id = mapped(*id);
+  consumer_ds.collection.clear();
+  for (const doc::ImportedRecord& r : consumer.libraries->collections)
+    if (r.key == library_ds.collection) {
+      consumer_ds.collection = r.local;
+      break;
+    }
+  synthetic_ds::commit_generated(consumer);
+  if (auto placed_there = synthetic_ds::screens(consumer, consumer_ds, instances); !placed_there)
+    return std::unexpected(placed_there.error().fmt());
+  synthetic_ds::commit_generated(consumer);
+  engine::Engine consumer_engine = engine::Engine::from_document(std::move(consumer));
+
+  const engine::OpenDoc* library_tab = library.active_tab();
+  const doc::Node* library_icon = library_tab ? library_tab->document->node(icon0) : nullptr;
+  if (!library_icon || library_icon->children.empty()) return std::unexpected("no glyph");
+  const NodeId library_glyph = library_icon->children[0];
+  const doc::Node* library_button = library_tab->document->node(library_ds.button);
+  const std::optional<NodeId> library_label =
+      library_button && !library_button->children.empty()
+          ? child_named(*library_tab->document, library_button->children[0], "Label")
+          : std::nullopt;
+  if (!library_label) return std::unexpected("no label");
+  run_measured(m, library, "node.set",
+               object({{"ids", ids(library_glyph)}, {"props", object({{"cornerRadius", json::Value(4)}})}}));
+  run_measured(m, library, "node.set",
+               object({{"ids", ids(*library_label)}, {"props", object({{"fontSize", json::Value(16)}})}}));
+  run_measured(m, library, "library.publish", object({}));
+  run_measured(m, library, "file.save", object({}));
+  put("check library updates", time_command(m, consumer_engine, "library.updates", object({}), false));
+  put("accept library updates (overrides kept)",
+      time_command(m, consumer_engine, "library.acceptUpdates", object({}), false));
+  scratch.keep = false;
+  return {};
+}
+
 std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
-                                                     std::span<const std::string> layer_columns) {
+                                                     std::span<const std::string> layer_columns,
+                                                     const Report& components,
+                                                     std::span<const std::string> instance_columns) {
   if (m.failed) return std::unexpected("a measured command failed");
 #ifdef NDEBUG
   constexpr std::string_view kBuild = "release build";
@@ -401,14 +684,12 @@ std::expected<std::string, std::string> finished_text(const Measuring& m, const 
   constexpr std::string_view kBuild = "debug build";
 #endif
   return fmt::format("sketvane perf (linux {}; ms unless noted; mean of several runs)\n", kBuild) +
-         table_text(documents, layer_columns);
+         table_text(documents, layer_columns) +
+         (instance_columns.empty() ? std::string() : "\n" + table_text(components, instance_columns));
 }
 
 std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std::span<const std::uint64_t> instances,
                                      bool system_fonts, std::FILE* out, std::FILE* err) {
-  if (!instances.empty())
-    return std::unexpected(
-        "the component benchmark is not available in this build yet (pass `--instances 0` for the document table)");
   if (system_fonts) text::FontDatabase::load();
   Measuring m{.err = err};
   Report documents;
@@ -420,7 +701,16 @@ std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std:
     if (auto done = bench_document(m, documents, k, layers[k]); !done) return done;
     names.push_back(fmt::format("{} layers", layers[k]));
   }
-  auto text = finished_text(m, documents, names);
+  Report components;
+  std::vector<std::string> instance_names;
+  for (std::size_t k = 0; k < instances.size(); ++k) {
+    const std::string progress = fmt::format("measuring components with {} instances…\n", instances[k]);
+    (void)std::fwrite(progress.data(), 1, progress.size(), err);
+    (void)std::fflush(err);
+    if (auto done = bench_components(m, components, k, instances[k]); !done) return done;
+    instance_names.push_back(fmt::format("{} inst.", instances[k]));
+  }
+  auto text = finished_text(m, documents, names, components, instance_names);
   if (!text) return std::unexpected(std::move(text.error()));
   (void)std::fwrite(text->data(), 1, text->size(), out);
   return {};

@@ -59,18 +59,25 @@ double time_command(Measuring& m, engine::Engine& engine, std::string_view id, c
 // error text ends the run.
 std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
                                                 std::uint64_t layers);
+// The components table's rows for one instance count: edits that reach
+// every copy of a main component in a large file, then a published library
+// and the updates of a file that uses it.
+std::expected<void, std::string> bench_components(Measuring& m, Report& report, std::size_t column,
+                                                  std::uint64_t instances);
 // Two rows: one drag frame of the top and of the bottom operand of a union
 // of 24 circles, the result outline recomputed each frame.
 void bench_booleans(Report& report, std::size_t column);
 
-// What the run prints once everything is measured: the banner and the
-// document table; "a measured command failed" instead when one did.
+// What the run prints once everything is measured: the banner, the
+// document table and, when there are instance columns, an empty line and
+// the components table; "a measured command failed" instead when one did.
 std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
-                                                     std::span<const std::string> layer_columns);
+                                                     std::span<const std::string> layer_columns,
+                                                     const Report& components,
+                                                     std::span<const std::string> instance_columns);
 
 // The whole run: progress on `err`, then the banner and the tables on
-// `out`. The component measurements are not part of this build: a run that
-// asks for instances is refused before anything is measured.
+// `out`, printed only once everything is measured.
 std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std::span<const std::uint64_t> instances,
                                      bool system_fonts, std::FILE* out, std::FILE* err);
 

@@ -88,23 +88,57 @@ TEST(PerfRun, AFailedCommandIsReportedAndFailsTheRunAtItsEnd) {
   engine::Engine engine = engine::Engine::from_document(engine::default_document("D"));
   run_measured(m, engine, "select.none", base::json::Value(base::json::Object{}));
   EXPECT_FALSE(m.failed);
-  ASSERT_TRUE(finished_text(m, {}, {}).has_value());
+  ASSERT_TRUE(finished_text(m, {}, {}, {}, {}).has_value());
   run_measured(m, engine, "node.set", base::json::Value(base::json::Object{{"ids", base::json::Value(
                                                                                         base::json::Array{base::json::Value(999)})}}));
   EXPECT_TRUE(m.failed);
   EXPECT_TRUE(err.text().starts_with("node.set: ")) << err.text();
-  EXPECT_EQ(finished_text(m, {}, {}), std::unexpected(std::string("a measured command failed")));
+  EXPECT_EQ(finished_text(m, {}, {}, {}, {}), std::unexpected(std::string("a measured command failed")));
 }
 
-TEST(PerfRun, AskingForInstancesIsRefusedBeforeAnythingIsMeasured) {
-  Captured out, err;
-  const std::uint64_t layers[] = {10};
-  const std::uint64_t instances[] = {20};
-  auto done = run(layers, instances, false, out.file, err.file);
-  ASSERT_FALSE(done.has_value());
-  EXPECT_TRUE(done.error().starts_with("the component benchmark is not available in this build yet"));
-  EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(err.text(), "");
+// Without instance counts the output ends after the document table; with
+// them an empty line and the components table follow.
+TEST(PerfRun, TheComponentsTableOnlyWithInstances) {
+  Report documents, components;
+  record(documents, 0, "undo", 1);
+  record(components, 0, "redo", 2);
+  const std::vector<std::string> layers{"10 layers"}, instances{"20 inst."};
+  const Measuring m;
+  auto one = finished_text(m, documents, layers, components, {});
+  ASSERT_TRUE(one.has_value());
+  EXPECT_TRUE(one->starts_with("sketvane perf (linux ")) << *one;
+  EXPECT_TRUE(one->ends_with("| operation |  10 layers |\n|------|-----------:|\n| undo |       1.00 |\n")) << *one;
+  auto two = finished_text(m, documents, layers, components, instances);
+  ASSERT_TRUE(two.has_value());
+  EXPECT_EQ(*two, *one + "\n| operation |   20 inst. |\n|------|-----------:|\n| redo |       2.00 |\n");
+}
+
+// Too few instances for a card (up to 5) or a nav (6 and 7): the benchmark
+// ends with that after the rows before the step that needs it.
+TEST(PerfComponents, FewInstancesEndAtTheFirstMissingKind) {
+  const std::vector<std::string> before_card = {
+      "build design system + instances (like open)", "layers in the file",
+      "instances of the edited icon main (nested included)", "layers following the edited glyph (all depths)",
+      "edit deep main: icon colour (all copies follow)", "edit deep main: icon glyph size",
+      "edit deep main: add a layer to the icon", "layers following the 72 button labels (all depths)",
+      "edit 72 button mains: label size (all copies follow)"};
+  std::vector<std::string> before_nav = before_card;
+  before_nav.push_back("switch a card's variant (nested overrides kept)");
+  const struct {
+    std::uint64_t instances;
+    std::string error;
+    std::vector<std::string> rows;
+  } cases[] = {{1, "no card", before_card}, {5, "no card", before_card}, {7, "no nav", before_nav}};
+  for (const auto& c : cases) {
+    Captured err;
+    Measuring m{.err = err.file};
+    Report r;
+    auto done = bench_components(m, r, 0, c.instances);
+    ASSERT_FALSE(done.has_value()) << c.instances;
+    EXPECT_EQ(done.error(), c.error) << c.instances;
+    EXPECT_EQ(labels(r), c.rows) << c.instances;
+    EXPECT_FALSE(m.failed) << err.text();
+  }
 }
 
 // Files of 10 to 24 layers hold no rectangle to edit: the benchmark ends
