@@ -1,6 +1,7 @@
-// The view, tool, panel and window commands, driven by scripts from agents
-// and the control channel: a JSON array of [command, arguments] steps run
-// through the dispatcher on a document with frames on two pages. After
+// The view, tool, panel and window commands and the measurements, driven by
+// scripts from agents and the control channel: a JSON array of [command,
+// arguments] steps run through the dispatcher on a document with frames on
+// two pages. After
 // every step the view must stay one the canvas can draw (finite centre,
 // zoom within 0.02..256, viewport within 10..20000), the current page must
 // be one of the document's, the selection must lie on it, the document
@@ -46,7 +47,7 @@ doc::Document script_document() {
 // "tool.place" draws a layer as a pointer gesture would, so it is not one.
 bool is_view_command(std::string_view id) {
   if (id == "tool.place") return false;
-  return id.starts_with("view.") || id.starts_with("tool.") || id.starts_with("window.") ||
+  return id.starts_with("view.") || id.starts_with("measure.") || id.starts_with("tool.") || id.starts_with("window.") ||
          id.starts_with("app.") || id.starts_with("help.") || id == "libraries.open" || id == "edit.pickColor";
 }
 
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t queued = e.ui_requests.size();
     auto r = engine::execute_command(e, id, args);
     if (!r) SKETVANE_FUZZ_CHECK(e.ui_requests.size() == queued);
+    if (r && id.starts_with("measure.")) SKETVANE_FUZZ_CHECK(r->find("lines") && r->find("lines")->is_array());
     check_tab(e, initial);
   });
   return 0;
