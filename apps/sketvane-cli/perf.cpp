@@ -329,7 +329,9 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
     const auto copies = moved_copies(*shared, s->children.back());
     put(label, frames(v, [&](std::uint32_t f) { return std::pair{copies[f % 2], v}; }));
   }
-  d = shared.use_count() == 1 ? std::move(*std::const_pointer_cast<doc::Document>(shared)) : doc::Document(*shared);
+  // A copy shares the layer records, so taking the document back costs no
+  // more than a move would.
+  d = *shared;
   shared.reset();
 
   put("hit test (µs each)", mean_ms(2000, [&](std::uint32_t k) { (void)doc::hit_pick(d, page, sample(b, k), 0); }) *
