@@ -1,6 +1,8 @@
 #include "engine/canvas/measure_lines.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 
@@ -269,18 +271,35 @@ std::vector<MeasureLine> padding_lines(const doc::Document& document, NodeId fra
   measure_line(local, f->width - right, cy, f->width, cy);
   measure_line(local, cx, 0, cx, top);
   measure_line(local, cx, f->height - bottom, cx, f->height);
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
+  // Each box's neighbour to the right (below) is the first, in order of
+  // left (top) edge and then of the children, whose edge lies past the
+  // box's and which overlaps it across: the boxes sorted once by each edge
+  // let every search start where that edge passes the box's, instead of
+  // looking at every other box.
+  std::array<std::uint16_t, kMaxMeasuredChildren> by_x{}, by_y{};
+  const std::size_t n = boxes.size();
+  for (std::size_t i = 0; i < n; ++i) by_x[i] = by_y[i] = static_cast<std::uint16_t>(i);
+  const auto order = [&](double geom::Bounds::*edge) {
+    return [&, edge](std::uint16_t a, std::uint16_t b) {
+      return boxes[a].*edge < boxes[b].*edge || (boxes[a].*edge == boxes[b].*edge && a < b);
+    };
+  };
+  std::sort(by_x.begin(), by_x.begin() + n, order(&geom::Bounds::x0));
+  std::sort(by_y.begin(), by_y.begin() + n, order(&geom::Bounds::y0));
+  const auto nearest = [&](const std::array<std::uint16_t, kMaxMeasuredChildren>& sorted, double geom::Bounds::*edge,
+                           double from, std::size_t self, auto&& overlaps) -> std::optional<std::size_t> {
+    const auto first = std::partition_point(sorted.begin(), sorted.begin() + n,
+                                            [&](std::uint16_t k) { return boxes[k].*edge < from; });
+    for (auto it = first; it != sorted.begin() + n; ++it)
+      if (*it != self && overlaps(boxes[*it])) return *it;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
     const geom::Bounds& r = boxes[i];
-    std::optional<std::size_t> right_of, below;
-    for (std::size_t j = 0; j < boxes.size(); ++j) {
-      if (j == i) continue;
-      const geom::Bounds& o = boxes[j];
-      if (o.x0 >= r.x1 - kEps && overlap_centre(r.y0, r.y1, o.y0, o.y1) &&
-          (!right_of || o.x0 < boxes[*right_of].x0))
-        right_of = j;
-      if (o.y0 >= r.y1 - kEps && overlap_centre(r.x0, r.x1, o.x0, o.x1) && (!below || o.y0 < boxes[*below].y0))
-        below = j;
-    }
+    const auto across_y = [&](const geom::Bounds& o) { return overlap_centre(r.y0, r.y1, o.y0, o.y1).has_value(); };
+    const auto across_x = [&](const geom::Bounds& o) { return overlap_centre(r.x0, r.x1, o.x0, o.x1).has_value(); };
+    const std::optional<std::size_t> right_of = nearest(by_x, &geom::Bounds::x0, r.x1 - kEps, i, across_y);
+    const std::optional<std::size_t> below = nearest(by_y, &geom::Bounds::y0, r.y1 - kEps, i, across_x);
     if (right_of) {
       const geom::Bounds& o = boxes[*right_of];
       const double m = *overlap_centre(r.y0, r.y1, o.y0, o.y1);

@@ -110,6 +110,55 @@ TEST(GuideDistanceLines, RotatedChildrenCountByTheirWorldBounds) {
             (std::vector<std::string>{near, "200,200 300,200 100"}));
 }
 
+// The gaps of a frame of many children, with edges shared by several of
+// them and boxes that overlap, against the plain search over every other
+// box: for each child, the box with the least left (top) edge past its own
+// that overlaps it across, the earlier child on a tie.
+TEST(PaddingLines, GapsMatchThePlainSearchOverEveryBox) {
+  doc::testing::TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 2000, 2000);
+  t.edit(frame).layout = doc::AutoLayout{};
+  std::vector<geom::Bounds> boxes;
+  std::uint32_t seed = 7;
+  const auto next = [&](std::uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 16) % range);
+  };
+  for (int i = 0; i < 300; ++i) {
+    const double x = 20 * next(40), y = 20 * next(40), w = 10 + 10 * next(4), h = 10 + 10 * next(4);
+    t.add(NodeType::Rectangle, frame, x, y, w, h);
+    boxes.push_back({x, y, x + w, y + h});
+  }
+  std::vector<MeasureLine> want;
+  const auto centre = [](double a0, double a1, double b0, double b1) -> std::optional<double> {
+    const double lo = std::max(a0, b0), hi = std::min(a1, b1);
+    return lo > hi ? std::nullopt : std::optional((lo + hi) / 2);
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const geom::Bounds& r = boxes[i];
+    std::optional<std::size_t> right, below;
+    for (std::size_t j = 0; j < boxes.size(); ++j) {
+      const geom::Bounds& o = boxes[j];
+      if (j == i) continue;
+      if (o.x0 >= r.x1 - 1e-6 && centre(r.y0, r.y1, o.y0, o.y1) && (!right || o.x0 < boxes[*right].x0)) right = j;
+      if (o.y0 >= r.y1 - 1e-6 && centre(r.x0, r.x1, o.x0, o.x1) && (!below || o.y0 < boxes[*below].y0)) below = j;
+    }
+    if (right) {
+      const double m = *centre(r.y0, r.y1, boxes[*right].y0, boxes[*right].y1);
+      measure_line(want, r.x1, m, boxes[*right].x0, m);
+    }
+    if (below) {
+      const double m = *centre(r.x0, r.x1, boxes[*below].x0, boxes[*below].x1);
+      measure_line(want, m, r.y1, m, boxes[*below].y0);
+    }
+  }
+  std::vector<MeasureLine> got = padding_lines(t.doc, frame);
+  ASSERT_GE(got.size(), 4u);
+  got.erase(got.begin(), got.begin() + 4);  // the four paddings
+  EXPECT_GT(want.size(), 300u);
+  EXPECT_EQ(shown(got), shown(want));
+}
+
 TEST(FrameGuideInPage, FollowsTheFrameWhileItStaysSquareToThePage) {
   const geom::Transform moved{1, 0, 0, 1, 100, 50};
   const geom::Transform turned{0, 1, -1, 0, 100, 50};  // a quarter turn
