@@ -120,6 +120,23 @@ TEST_F(ProgramTest, CommandLineErrorsShowTheUsageAndExitWithTwo) {
   }
 }
 
+// A benchmark that cannot go on ends the run with its reason, after the
+// progress lines written so far and without any table.
+TEST_F(ProgramTest, PerfStopsAtTheFirstBenchmarkThatCannotGoOn) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"perf", "--layers", "10", "--instances", "0", "--no-system-fonts"}, "measuring 10 layers…\nerror: no rect\n"},
+      {{"perf", "--layers", "30", "--instances", "3", "--no-system-fonts"},
+       "measuring 30 layers…\nmeasuring components with 3 instances…\nerror: no card\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    check(run(c.args), Case{c.args, 1, "", c.err});
+  }
+}
+
 // Both tables through the real program: the components table after an
 // empty line, its rows in their order, one column per instance count.
 TEST_F(ProgramTest, PerfPrintsTheComponentsTableAfterTheDocumentTable) {
