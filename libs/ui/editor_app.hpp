@@ -28,6 +28,7 @@
 #include "ui/canvas/canvas_state.hpp"
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/branch_ui/branch_review_state.hpp"
 #include "ui/comments/comments_state.hpp"
 #include "ui/present/present_state.hpp"
 #include "ui/control/control_methods.hpp"
@@ -139,12 +140,6 @@ struct DevCompare {
   bool overlay = false;
 };
 
-struct BranchReview {
-  std::string id;
-  base::json::Value pick;  // the reviewer's choices, as the review writes them
-  bool overlay = false;
-};
-
 // A pending keyboard-focus request: a move by `count` regions, or a jump to
 // region `region` (0 toolbar, 1 layers, 2 canvas, 3 properties).
 struct PendingFocus {
@@ -206,7 +201,6 @@ struct UiState {
   std::optional<PresentState> presenting;
   std::optional<PreviewPane> preview;
   std::optional<DevCompare> dev_compare;
-  std::optional<BranchReview> branch_review;
   // The open style picker; at most one per window.
   std::optional<StylePickerState> style_picker;
   bool style_picker_grid = false;
@@ -398,6 +392,9 @@ class EditorApp : public WindowState {
   bool window_ready = false;
   // The language preference the interface language was last chosen from.
   std::optional<std::string> applied_language;
+  // The "Review and merge" window, one for every window; absent while it
+  // is closed.
+  std::optional<BranchReviewState> branch_review;
   // The solid colours the colour picker applied last, most recent first.
   std::vector<doc::Color> recent_colors;
   // The fallback fonts installed for the windows' shared font atlas.

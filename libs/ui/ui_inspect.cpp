@@ -183,10 +183,10 @@ json::Value ui_state_json(const EditorApp& app) {
   auto focus = visible_dev_focus(app);
   out.insert("devFocus", focus ? json::Value(*focus) : json::Value());
   json::Value review;
-  if (ui.branch_review) {
-    review = json::Value(json::Object{{"id", json::Value(ui.branch_review->id)},
-                                      {"pick", ui.branch_review->pick},
-                                      {"mode", json::Value(ui.branch_review->overlay ? "overlay" : "sideBySide")}});
+  if (app.branch_review) {
+    review = json::Value(json::Object{{"id", json::Value(app.branch_review->branch_id)},
+                                      {"picks", resolutions_json(app.branch_review->picks)},
+                                      {"mode", json::Value(app.branch_review->overlay ? "overlay" : "sideBySide")}});
   }
   out.insert("branchReview", std::move(review));
   out.insert("annotationFilter", annotation_filter_json(ui.dev_mode.canvas_annotation_filter));

@@ -23,6 +23,7 @@
 #include "collab/field_value.hpp"
 #include "doc/tree/node_id.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/cmd/branch_review.hpp"
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/core/args.hpp"
@@ -470,12 +471,10 @@ BranchConflict conflict_record(const ChangeConflict& c, const BranchChanges& cha
   return out;
 }
 
-CommandResult branch_review(Engine& engine, const Value& args) {
-  auto at = find_branch(engine, "branch.review", args);
-  if (!at) return std::unexpected(std::move(at.error()));
-  const BranchRecord& branch = engine.tabs[at->tab].file.branches[at->branch];
-  const BranchSides sides = branch_sides(engine, *at);
-  auto changes = analyse(engine, *at, sides);
+CommandResult review_at(Engine& engine, BranchAt at) {
+  const BranchRecord& branch = engine.tabs[at.tab].file.branches[at.branch];
+  const BranchSides sides = branch_sides(engine, at);
+  auto changes = analyse(engine, at, sides);
   if (!changes) return std::unexpected(std::move(changes.error()));
   const doc::Document& base = changes->base.document;
   Array conflicts;
@@ -489,6 +488,12 @@ CommandResult branch_review(Engine& engine, const Value& args) {
       {"main", review_side_to_value(side_report(base, *sides.main, changes->main_ops, sides))},
       {"conflicts", Value(std::move(conflicts))},
   });
+}
+
+CommandResult branch_review(Engine& engine, const Value& args) {
+  auto at = find_branch(engine, "branch.review", args);
+  if (!at) return std::unexpected(std::move(at.error()));
+  return review_at(engine, *at);
 }
 
 // ---- update and merge
@@ -662,6 +667,19 @@ const std::array<CommandEntry, 7>& branch_table() {
 }
 
 }  // namespace
+
+std::optional<BranchReviewDocuments> branch_review_documents(const Engine& engine, std::size_t tab,
+                                                             std::size_t branch) {
+  if (tab >= engine.tabs.size() || branch >= engine.tabs[tab].file.branches.size()) return std::nullopt;
+  BranchSides sides = branch_sides(engine, BranchAt{tab, branch});
+  return BranchReviewDocuments{std::move(sides.base), std::move(sides.branch), std::move(sides.main)};
+}
+
+std::expected<Value, CommandError> review_branch(Engine& engine, std::size_t tab, std::size_t branch) {
+  if (tab >= engine.tabs.size() || branch >= engine.tabs[tab].file.branches.size())
+    return std::unexpected(CommandError::no_open_document());
+  return review_at(engine, BranchAt{tab, branch});
+}
 
 void sync_branch_tabs(Engine& engine) {
   for (OpenDoc& tab : engine.tabs) {

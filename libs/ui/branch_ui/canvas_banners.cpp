@@ -58,7 +58,7 @@ void version_preview_banner(EditorApp& app, const Rect& canvas) {
 std::optional<BranchBannerModel> branch_banner_model(const EditorApp& app) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   if (!tab || !tab->file.branch_link) return std::nullopt;
-  if (tab->edit.dev_focus || tab->preview.version_preview) return std::nullopt;
+  if (tab->edit.dev_focus || tab->preview.version_preview || app.branch_review) return std::nullopt;
   const engine::OpenDoc* main = app.engine.tab_by_id(tab->file.branch_link->main_tab);
   if (!main) return std::nullopt;
   for (const engine::BranchRecord& b : main->file.branches) {
@@ -83,9 +83,7 @@ void branch_banner(EditorApp& app, const Rect& canvas) {
     ImGui::SameLine(0, 8.0f + 4.0f);
     return button(tr("Review and merge"), true, model->active).clicked;
   });
-  // The review and merge window is not drawn by this build: the button
-  // says so instead of opening a review nobody sees.
-  if (review) refuse_unbuilt(app, "branch.review");
+  if (review) app.branch_review = fresh_branch_review(model->branch_id, app.engine.active_tab()->file.branch_link->main_tab);
 }
 
 }  // namespace sketvane::ui

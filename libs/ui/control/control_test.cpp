@@ -582,10 +582,11 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
 
 TEST_F(ControlTest, ReviewPicksNeedAnOpenReviewAndKnownSides) {
   EXPECT_TRUE(call("ui.set", R"({"branchReviewPicks":{"a":"oops"}})")) << "no review is open: passed over";
-  app_->ui.branch_review = BranchReview{.id = "b1", .pick = json::Value(json::Object{}), .overlay = false};
+  app_->branch_review = fresh_branch_review("b1", 0);
   Outcome o = call("ui.set", R"({"branchReviewPicks":{"a":"main","b":"both","c":"branch"}})");
   EXPECT_EQ(text_of(o), "error: branchReviewPicks: \"branch\" or \"main\"");
-  EXPECT_EQ(json::to_string(app_->ui.branch_review->pick), R"({"a":"main"})") << "members before it keep their pick";
+  EXPECT_EQ(json::to_string(resolutions_json(app_->branch_review->picks)), R"({"a":"main"})")
+      << "members before it keep their pick";
 }
 
 TEST_F(ControlTest, PresentScrollGoesThroughTheShownFramesRange) {

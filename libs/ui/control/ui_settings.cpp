@@ -455,27 +455,24 @@ Step dev_compare_split(EditorApp& app, ControlContext&, const json::Value& v) {
 Step branch_review(EditorApp& app, ControlContext&, const json::Value& v) {
   auto text = v.if_string();
   if (!text) {
-    app.ui.branch_review.reset();
+    app.branch_review.reset();
     return done();
   }
-  // A branch that cannot be reviewed is the runner's notice, as when the
-  // review is opened from the panel.
-  (void)run_command(app, "branch.review", json::Value(json::Object{{"id", json::Value(*text)}}));
+  open_branch_review(app, *text);
   return done();
 }
 
 Step branch_review_picks(EditorApp& app, ControlContext&, const json::Value& v) {
-  if (!app.ui.branch_review) return done();
+  if (!app.branch_review) return done();
   auto members = v.if_object();
   if (!members) return done();
-  BranchReview& review = *app.ui.branch_review;
-  if (!review.pick.is_object()) review.pick = json::Value(json::Object{});
   for (const json::Member& m : *members) {
     auto side = m.value.if_string();
     if (!side || (*side != "branch" && *side != "main")) {
       return std::unexpected(std::string("branchReviewPicks: \"branch\" or \"main\""));
     }
-    review.pick.mut_object().insert(m.key, m.value);
+    app.branch_review->picks.insert_or_assign(std::string(m.key),
+                                              *side == "branch" ? ConflictSide::Branch : ConflictSide::Main);
   }
   return done();
 }

@@ -5,6 +5,7 @@
 #include "ui/dialogs/about_page.hpp"
 #include "ui/dialogs/dialog_bodies.hpp"
 #include "ui/dialogs/export_dialog.hpp"
+#include "ui/branch_ui/review_window.hpp"
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
@@ -155,6 +156,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   if (app.ui.colour_profile_choice) colour_profile_dialog(app, tokens);
   if (app.ui.export_open) export_dialog(app, tokens);
   plugins_window(app);
+  branch_review_window(app);
 }
 
 }  // namespace sketvane::ui

@@ -116,9 +116,7 @@ struct Carrier {
     }
   }
   void operator()(const act::OpenBranch& a) { (void)run("branch.open", {{"id", text(a.id)}}); }
-  // The review and merge window is not drawn by this build: the action says
-  // so instead of opening a review nobody sees.
-  void operator()(const act::ReviewBranch&) { refuse_unbuilt(app, "branch.review"); }
+  void operator()(const act::ReviewBranch& a) { open_branch_review(app, a.id); }
   void operator()(const act::ArchiveBranch& a) {
     if (run("branch.archive", {{"id", text(a.id)}})) app.set_toast(tr("Branch archived"));
   }

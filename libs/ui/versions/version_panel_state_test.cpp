@@ -238,9 +238,11 @@ TEST_F(VersionActions, BranchesAreCreatedListedFromTheMainFileAndArchived) {
   // A second archive fails and shows no toast.
   carry(act::ArchiveBranch{copies.branches[0].id});
   EXPECT_NE(notice_text(), "Branch archived");
-  // The review window is not in this build: the action says so.
+  // "Review and merge" opens the review of that branch, of the main tab.
   carry(act::ReviewBranch{copies.branches[0].id});
-  EXPECT_EQ(notice_text(), "This action isn't available in this build yet: branch.review");
+  ASSERT_TRUE(app->branch_review);
+  EXPECT_EQ(app->branch_review->branch_id, copies.branches[0].id);
+  EXPECT_EQ(app->branch_review->main_tab, app->engine.tabs[0].id);
 }
 
 }  // namespace
