@@ -2,7 +2,9 @@
 // the keyboard on a saved file: opened from the File menu, a version saved
 // from the header's form, previewed from its row with the banner over the
 // canvas, restored, and a branch made from the Branches section, which
-// opens in a tab of its own with the branch banner.
+// opens in a tab of its own with the branch banner; the same layer then
+// renamed on both sides, reviewed from the banner, the conflict given to the
+// branch and the branch merged into main in one undo step.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,30 @@ TEST_F(VersionHistoryWindowTest, SaveAVersionPreviewAndRestoreItThenBranchTheFil
   frames(3);
   (void)wait_for("button", "Review and merge");
   EXPECT_EQ(exec("branch.list").as_array().size(), 1u) << json::to_string(exec("branch.list"));
+
+  // The same layer renamed on the branch's tab and on the main file's.
+  set_props(card, R"({"name":"On the branch"})");
+  exec("doc.switch", R"({"index":0})");
+  set_props(card, R"({"name":"On main"})");
+  const std::size_t main_steps = undo_steps();
+  exec("doc.switch", R"({"index":1})");
+  click(wait_for("button", "Review and merge").centre());
+  (void)wait_for("button", "Merge into main");
+  EXPECT_FALSE(find("button", "Review and merge")) << "the banner hides while the review is open";
+  // The one conflict: the branch's side picked, as the inspection shows.
+  click(wait_for("button", "Branch: Changed").centre());
+  frames(3);
+  const json::Value picks = member(member(inspect(), "branchReview"), "picks");
+  ASSERT_TRUE(picks.is_object()) << json::to_string(member(inspect(), "branchReview"));
+  ASSERT_EQ(picks.as_object().size(), 1u) << json::to_string(picks);
+  EXPECT_EQ(json::to_string(picks.as_object().begin()->value), R"("branch")");
+  click(wait_for("button", "Merge into main").centre());
+  frames(3);
+  EXPECT_EQ(json::to_string(member(inspect(), "branchReview")), "null") << "merged: the window closed";
+  EXPECT_EQ(prop_text(card, "name"), R"("On the branch")") << "the main file shows the branch's value";
+  EXPECT_EQ(undo_steps(), main_steps + 1) << "in one undo step";
+  exec("edit.undo");
+  EXPECT_EQ(prop_text(card, "name"), R"("On main")");
 }
 
 }  // namespace
