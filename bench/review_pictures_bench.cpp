@@ -30,11 +30,12 @@ const Sides& sides() {
   static const Sides s = [] {
     doc::Document d("Review");
     Sides out;
-    out.frame = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Screen", 0, 0, 1440, 900);
+    out.frame =
+        *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Screen", 0, 0, 1440, 900);
     std::vector<NodeId> layers;
     for (int i = 0; i < kLayers; ++i)
-      layers.push_back(*doc::insert_new_node(d, out.frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Cell",
-                                             (i % 40) * 36.0, (i / 40) * 36.0, 30, 30));
+      layers.push_back(*doc::insert_new_node(d, out.frame, doc::NodeKind::of_type(doc::NodeType::Rectangle),
+                                             "Cell", (i % 40) * 36.0, (i / 40) * 36.0, 30, 30));
     d.take_changed();
     doc::Document branch = d;
     for (int i = 0; i < kChanged; ++i) {

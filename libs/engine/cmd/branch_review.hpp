@@ -32,7 +32,8 @@ std::optional<BranchReviewDocuments> branch_review_documents(const Engine& engin
 // The answer "branch.review" gives for that branch: {id, name, state,
 // branch, main, conflicts}; "no open document" when the indexes name
 // nothing, and the comparison's own failure otherwise.
-[[nodiscard]] std::expected<base::json::Value, doc::CommandError> review_branch(Engine& engine, std::size_t tab,
+[[nodiscard]] std::expected<base::json::Value, doc::CommandError> review_branch(Engine& engine,
+                                                                                std::size_t tab,
                                                                                 std::size_t branch);
 
 }  // namespace sketvane::engine

@@ -58,7 +58,8 @@ std::expected<SideChanges, std::string> read_side(const json::Value* side) {
   }
   if (const json::Value* document = side->find("document"); document && document->is_array()) {
     for (const json::Value& d : document->as_array()) {
-      out.document.push_back({text_of(d, "what"), kind_of(text_of(d, "change")).value_or(ChangeKind::Changed)});
+      out.document.push_back(
+          {text_of(d, "what"), kind_of(text_of(d, "change")).value_or(ChangeKind::Changed)});
     }
   }
   const json::Value* truncated = side->find("truncated");
@@ -127,25 +128,29 @@ void open_branch_review(EditorApp& app, std::string_view id) {
   const std::optional<std::size_t> file = engine::file_tab_index(app.engine);
   if (!file || *file >= app.engine.tabs.size()) return;
   const engine::OpenDoc& tab = app.engine.tabs[*file];
-  const bool known = std::ranges::any_of(tab.file.branches, [&](const engine::BranchRecord& b) { return b.id == id; });
+  const bool known =
+      std::ranges::any_of(tab.file.branches, [&](const engine::BranchRecord& b) { return b.id == id; });
   if (!known) return;
   app.branch_review = fresh_branch_review(std::string(id), tab.id);
 }
 
 json::Value resolutions_json(const std::map<std::string, ConflictSide, std::less<>>& picks) {
   json::Object out;
-  for (const auto& [key, side] : picks) out.insert(key, json::Value(side == ConflictSide::Branch ? "branch" : "main"));
+  for (const auto& [key, side] : picks)
+    out.insert(key, json::Value(side == ConflictSide::Branch ? "branch" : "main"));
   return json::Value(std::move(out));
 }
 
-std::size_t open_conflicts(const BranchReview& review, const std::map<std::string, ConflictSide, std::less<>>& picks) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(review.conflicts, [&](const BranchConflict& c) { return !picks.contains(c.key); }));
+std::size_t open_conflicts(const BranchReview& review,
+                           const std::map<std::string, ConflictSide, std::less<>>& picks) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      review.conflicts, [&](const BranchConflict& c) { return !picks.contains(c.key); }));
 }
 
 void keep_picks_of(const BranchReview& review, std::map<std::string, ConflictSide, std::less<>>& picks) {
   std::erase_if(picks, [&](const auto& pick) {
-    return std::ranges::none_of(review.conflicts, [&](const BranchConflict& c) { return c.key == pick.first; });
+    return std::ranges::none_of(review.conflicts,
+                                [&](const BranchConflict& c) { return c.key == pick.first; });
   });
 }
 

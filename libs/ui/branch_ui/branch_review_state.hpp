@@ -122,14 +122,19 @@ struct ReviewCache {
 // ---- the record and the actions
 
 namespace review_action {
-struct SelectLayer { doc::NodeId id = 0; };
-struct Choose { std::string key; ConflictSide side = ConflictSide::Branch; };
+struct SelectLayer {
+  doc::NodeId id = 0;
+};
+struct Choose {
+  std::string key;
+  ConflictSide side = ConflictSide::Branch;
+};
 struct UpdateFromMain {};
 struct Merge {};
 struct Close {};
 }  // namespace review_action
-using ReviewAction = std::variant<review_action::SelectLayer, review_action::Choose, review_action::UpdateFromMain,
-                                  review_action::Merge, review_action::Close>;
+using ReviewAction = std::variant<review_action::SelectLayer, review_action::Choose,
+                                  review_action::UpdateFromMain, review_action::Merge, review_action::Close>;
 
 struct BranchReviewState {
   std::optional<doc::NodeId> selected;
@@ -158,7 +163,8 @@ void open_branch_review(EditorApp& app, std::string_view id);
 base::json::Value resolutions_json(const std::map<std::string, ConflictSide, std::less<>>& picks);
 
 // The conflicts whose key has no pick.
-std::size_t open_conflicts(const BranchReview& review, const std::map<std::string, ConflictSide, std::less<>>& picks);
+std::size_t open_conflicts(const BranchReview& review,
+                           const std::map<std::string, ConflictSide, std::less<>>& picks);
 
 // Drops the picks whose key is no conflict of the review.
 void keep_picks_of(const BranchReview& review, std::map<std::string, ConflictSide, std::less<>>& picks);

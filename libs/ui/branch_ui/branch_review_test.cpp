@@ -27,8 +27,8 @@ TEST(ReviewWindowSize, ScreenLessItsMarginsBetweenTheBounds) {
   struct Case {
     Point screen, size;
   };
-  for (const Case& c : {Case{{1920, 1080}, {1120, 700}}, Case{{800, 600}, {736, 504}}, Case{{500, 300}, {560, 320}},
-                        Case{{1184, 796}, {1120, 700}}}) {
+  for (const Case& c : {Case{{1920, 1080}, {1120, 700}}, Case{{800, 600}, {736, 504}},
+                        Case{{500, 300}, {560, 320}}, Case{{1184, 796}, {1120, 700}}}) {
     EXPECT_EQ(review_window_size(c.screen), c.size) << c.screen.x << " × " << c.screen.y;
   }
 }
@@ -54,7 +54,9 @@ TEST(ReviewStatus, OpenConflictsDecideTextColourAndButtons) {
        {{"k0", ConflictSide::Main}, {"k1", ConflictSide::Branch}, {"k2", ConflictSide::Branch}},
        {"Every conflict has a choice.", false, true, true}},
       // Update only when main changed since the base.
-      {review_with(1, false), {{"k0", ConflictSide::Branch}}, {"Every conflict has a choice.", false, true, false}},
+      {review_with(1, false),
+       {{"k0", ConflictSide::Branch}},
+       {"Every conflict has a choice.", false, true, false}},
       {review_with(0, false), {}, {"No conflicts.", false, true, false}},
       // A pick of a key no conflict has does not count.
       {review_with(1, true), {{"gone", ConflictSide::Main}}, {"1 conflict to resolve", true, false, false}},
@@ -66,14 +68,14 @@ TEST(ReviewStatus, OpenConflictsDecideTextColourAndButtons) {
 }
 
 TEST(ReviewWords, EveryEngineWordHasOneLabel) {
-  for (const auto& [word, label] : std::vector<std::pair<std::string_view, std::string_view>>{
-           {"changed", "Changed"},
-           {"unchanged", "Unchanged"},
-           {"edited", "Edited"},
-           {"deleted", "Deleted"},
-           {"Added", "Added"},
-           {"Removed", "Removed"},
-           {"something new", "something new"}}) {
+  for (const auto& [word, label] :
+       std::vector<std::pair<std::string_view, std::string_view>>{{"changed", "Changed"},
+                                                                  {"unchanged", "Unchanged"},
+                                                                  {"edited", "Edited"},
+                                                                  {"deleted", "Deleted"},
+                                                                  {"Added", "Added"},
+                                                                  {"Removed", "Removed"},
+                                                                  {"something new", "something new"}}) {
     EXPECT_EQ(review_word_label(word), label) << word;
   }
 }
@@ -81,7 +83,8 @@ TEST(ReviewWords, EveryEngineWordHasOneLabel) {
 TEST(ReviewPicks, ResolutionsInKeyOrderAndPicksOfVanishedConflictsDropped) {
   EXPECT_EQ(base::json::to_string(resolutions_json({})), "{}");
   Picks picks{{"b/name", ConflictSide::Main}, {"a/x", ConflictSide::Branch}, {"gone", ConflictSide::Branch}};
-  EXPECT_EQ(base::json::to_string(resolutions_json(picks)), R"({"a/x":"branch","b/name":"main","gone":"branch"})");
+  EXPECT_EQ(base::json::to_string(resolutions_json(picks)),
+            R"({"a/x":"branch","b/name":"main","gone":"branch"})");
   BranchReview review;
   review.conflicts = {{.key = "a/x"}, {.key = "b/name"}};
   keep_picks_of(review, picks);
@@ -146,7 +149,8 @@ struct ReviewScene : AppFixture {
     return r ? r->find("id")->as_u64() : 0;
   }
   void rename(std::uint64_t id, std::string name) {
-    ASSERT_TRUE(app->run_command("node.set", Value(Object{{"id", Value(id)}, {"name", Value(std::move(name))}})))
+    ASSERT_TRUE(
+        app->run_command("node.set", Value(Object{{"id", Value(id)}, {"name", Value(std::move(name))}})))
         << app->last_error.value_or("");
   }
   void open() {

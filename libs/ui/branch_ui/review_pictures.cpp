@@ -61,7 +61,8 @@ struct ReviewPictures::Channels {
 
 ReviewPictures::ReviewPictures(std::function<void()> wake, std::unique_ptr<ThumbnailTextures> textures)
     : channels_(std::make_shared<Channels>()), textures_(std::move(textures)) {
-  thread_ = base::start_named_thread(kReviewPicturesThreadName, [channels = channels_, wake = std::move(wake)] {
+  thread_ = base::start_named_thread(kReviewPicturesThreadName, [channels = channels_,
+                                                                 wake = std::move(wake)] {
     while (std::optional<ReviewPicturesJob> job = channels->jobs.receive()) {
       // Only the newest waiting request is worth rendering.
       while (std::optional<ReviewPicturesJob> newer = channels->jobs.try_receive()) job = std::move(newer);
@@ -103,10 +104,10 @@ std::optional<ReviewFrame> ReviewPictures::take() {
     if (texture == 0) return std::nullopt;
     live_.insert(texture);
     return ReviewPicture{.texture = texture,
-                        .width = side->image.width,
-                        .height = side->image.height,
-                        .bounds = side->bounds,
-                        .markers = std::move(side->markers)};
+                         .width = side->image.width,
+                         .height = side->image.height,
+                         .bounds = side->bounds,
+                         .markers = std::move(side->markers)};
   };
   ReviewFrame frame{.id = newest->frame, .main = upload(newest->main), .branch = upload(newest->branch)};
   return frame;

@@ -44,8 +44,8 @@ ImVec2 text_extent(std::string_view text, float size, ImFont* font, float wrap =
   return face->CalcTextSizeA(size, FLT_MAX, wrap, text.data(), text.data() + text.size());
 }
 
-void paint_text(ImDrawList* dl, ImVec2 at, Rgba colour, std::string_view text, float size, ImFont* font = nullptr,
-                float wrap = 0.0f) {
+void paint_text(ImDrawList* dl, ImVec2 at, Rgba colour, std::string_view text, float size,
+                ImFont* font = nullptr, float wrap = 0.0f) {
   ImFont* face = face_for_size(font ? font : ImGui::GetFont(), size);
   dl->AddText(face, size, ImVec2(IM_FLOOR(at.x + 0.5f), IM_FLOOR(at.y + 0.5f)), colour, text.data(),
               text.data() + text.size(), wrap);
@@ -58,7 +58,8 @@ void framed_label(std::string_view text, Rgba colour) {
   const float wrap = std::max(width - 32.0f, 40.0f);
   const ImVec2 size = text_extent(text, 11.0f, nullptr, wrap);
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + 16.0f, at.y + 6.0f), colour, text, 11.0f, nullptr, wrap);
+  paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + 16.0f, at.y + 6.0f), colour, text, 11.0f, nullptr,
+             wrap);
   ImGui::Dummy(ImVec2(width, size.y + 12.0f));
 }
 
@@ -68,8 +69,8 @@ void review_section_header(Rgba colour, std::string_view title, std::size_t n) {
   const std::string text = fmt::format("{} · {}", title, n);
   const KitFont font = semibold_font(11.0f);
   const ImVec2 size = text_extent(text, 11.0f, font);
-  paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + 16.0f, at.y + 16.0f - size.y * 0.5f), colour, text, 11.0f,
-             font);
+  paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + 16.0f, at.y + 16.0f - size.y * 0.5f), colour, text,
+             11.0f, font);
   ImGui::Dummy(ImVec2(width, 32.0f));
 }
 
@@ -82,36 +83,42 @@ void conflict_choice_row(std::string_view label, std::string_view value, bool pi
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const Rect row{at.x + 28.0f, at.y, at.x + width - 8.0f, at.y + 24.0f};
   ImGui::Dummy(ImVec2(width, 24.0f));
-  const ItemResponse r = sense_area(row, widget_id("conflict_choice", conflict.key + (side == ConflictSide::Branch ? "/b" : "/m")));
+  const ItemResponse r = sense_area(
+      row, widget_id("conflict_choice", conflict.key + (side == ConflictSide::Branch ? "/b" : "/m")));
   describe_toggle(widget_memory(ImGui::GetCurrentContext()), r, text, picked);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (r.hovered) dl->AddRectFilled(ImVec2(row.min_x, row.min_y), ImVec2(row.max_x, row.max_y), token_colour(tokens, 10), 5.0f);
+  if (r.hovered)
+    dl->AddRectFilled(ImVec2(row.min_x, row.min_y), ImVec2(row.max_x, row.max_y), token_colour(tokens, 10),
+                      5.0f);
   const float cy = (row.min_y + row.max_y) * 0.5f;
   if (picked) {
-    paint_icon(dl, {row.min_x + 4.0f, cy - 6.0f, row.min_x + 16.0f, cy + 6.0f}, Icon::Check, token_colour(tokens, 5),
-               ImGui::GetIO().DisplayFramebufferScale.x);
+    paint_icon(dl, {row.min_x + 4.0f, cy - 6.0f, row.min_x + 16.0f, cy + 6.0f}, Icon::Check,
+               token_colour(tokens, 5), ImGui::GetIO().DisplayFramebufferScale.x);
   }
   const ImVec2 size = text_extent(text, 11.0f, nullptr);
-  paint_text(dl, ImVec2(row.min_x + 20.0f, cy - size.y * 0.5f), token_colour(tokens, picked ? 5 : 6), text, 11.0f);
+  paint_text(dl, ImVec2(row.min_x + 20.0f, cy - size.y * 0.5f), token_colour(tokens, picked ? 5 : 6), text,
+             11.0f);
   if (r.clicked) action = act::Choose{conflict.key, side};
 }
 
 std::string conflict_title(const BranchConflict& c) {
-  if (c.deleted_by == ConflictSide::Branch) return tr_fill("{name} · deleted on the branch", {{"name", c.name}});
+  if (c.deleted_by == ConflictSide::Branch)
+    return tr_fill("{name} · deleted on the branch", {{"name", c.name}});
   if (c.deleted_by == ConflictSide::Main) return tr_fill("{name} · deleted on main", {{"name", c.name}});
   return c.name + " · " + c.property;
 }
 
 void detail_lines(const ReviewLayerChange& change) {
   const UiTokens tokens = current_tokens();
-  const float indent = 16.0f + 10.0f * static_cast<float>(std::min<std::uint64_t>(change.depth > 0 ? change.depth - 1 : 0, 6));
+  const float indent =
+      16.0f + 10.0f * static_cast<float>(std::min<std::uint64_t>(change.depth > 0 ? change.depth - 1 : 0, 6));
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const float wrap = std::max(40.0f, width - indent - 28.0f);
   for (const std::string& line : change.details) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 size = text_extent(line, 10.0f, nullptr, wrap);
-    paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + indent + 12.0f, at.y + 2.0f), token_colour(tokens, 6), line,
-               10.0f, nullptr, wrap);
+    paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x + indent + 12.0f, at.y + 2.0f),
+               token_colour(tokens, 6), line, 10.0f, nullptr, wrap);
     ImGui::Dummy(ImVec2(width, size.y + 4.0f));
   }
   if (!change.details.empty()) ImGui::Dummy(ImVec2(width, 4.0f));
@@ -151,8 +158,8 @@ void merge_conflicts(const BranchReview& review, const Picks& picks, std::option
     int i = 0;
     for (const BranchConflict& c : review.conflicts) {
       ImGui::PushID(i++);
-      const ItemResponse r = change_row(ChangeKind::Changed, conflict_title(c), 0, 1, c.id && selected == c.id,
-                                        tr("Changed on both sides: keep one"));
+      const ItemResponse r = change_row(ChangeKind::Changed, conflict_title(c), 0, 1,
+                                        c.id && selected == c.id, tr("Changed on both sides: keep one"));
       if (r.hovered) hovered = c.id;
       if (r.clicked && c.id) action = act::SelectLayer{*c.id};
       const auto pick = picks.find(c.key);
@@ -160,8 +167,8 @@ void merge_conflicts(const BranchReview& review, const Picks& picks, std::option
           pick == picks.end() ? std::nullopt : std::optional<ConflictSide>(pick->second);
       conflict_choice_row(tr("Branch"), tr(review_word_label(c.branch)), picked == ConflictSide::Branch,
                           ConflictSide::Branch, c, action);
-      conflict_choice_row(tr("Main"), tr(review_word_label(c.main)), picked == ConflictSide::Main, ConflictSide::Main,
-                          c, action);
+      conflict_choice_row(tr("Main"), tr(review_word_label(c.main)), picked == ConflictSide::Main,
+                          ConflictSide::Main, c, action);
       ImGui::Dummy(ImVec2(1.0f, 6.0f));
       ImGui::PopID();
     }
@@ -184,7 +191,8 @@ void paint_markers(ImDrawList* dl, const ReviewPicture& picture, const CompareFi
     const Rgba colour = change_kind_colour(tokens, m.kind);
     const bool emphasised = hovered == m.node;
     if (emphasised) {
-      const Rgba soft = (colour & 0x00FFFFFFu) | (static_cast<Rgba>(std::round(((colour >> 24) & 0xFF) * 0.18f)) << 24);
+      const Rgba soft =
+          (colour & 0x00FFFFFFu) | (static_cast<Rgba>(std::round(((colour >> 24) & 0xFF) * 0.18f)) << 24);
       dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), soft);
     }
     dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), colour, 0.0f, 0, emphasised ? 2.0f : 1.0f);
@@ -222,8 +230,8 @@ void picture_area(BranchReviewState& state, const Rect& rect) {
   };
   const CompareSide main = side(*frame.main, tr("Main"));
   const CompareSide branch = side(*frame.branch, tr("Branch"));
-  compare_view(CompareStyle{.background = token_colour(tokens, 2), .caption = token_colour(tokens, 6)}, rect, main,
-               branch, state.overlay, state.split);
+  compare_view(CompareStyle{.background = token_colour(tokens, 2), .caption = token_colour(tokens, 6)}, rect,
+               main, branch, state.overlay, state.split);
   const CompareLayout layout =
       compare_layout(rect, compare_side_size(main), compare_side_size(branch), state.overlay, state.split);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -246,12 +254,13 @@ void status_strip(const BranchReview& review, const Picks& picks, const Rect& st
                   std::optional<ReviewAction>& action) {
   const UiTokens tokens = current_tokens();
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  dl->AddLine(ImVec2(strip.min_x, strip.min_y + 0.5f), ImVec2(strip.max_x, strip.min_y + 0.5f), token_colour(tokens, 3));
+  dl->AddLine(ImVec2(strip.min_x, strip.min_y + 0.5f), ImVec2(strip.max_x, strip.min_y + 0.5f),
+              token_colour(tokens, 3));
   const ReviewStatus status = review_status(review, picks);
   const ImVec2 size = text_extent(status.text, 11.0f, nullptr);
   const float cy = (strip.min_y + 1.0f + strip.max_y) * 0.5f;
-  paint_text(dl, ImVec2(strip.min_x + 16.0f, cy - size.y * 0.5f), token_colour(tokens, status.danger ? 21 : 6),
-             status.text, 11.0f);
+  paint_text(dl, ImVec2(strip.min_x + 16.0f, cy - size.y * 0.5f),
+             token_colour(tokens, status.danger ? 21 : 6), status.text, 11.0f);
   struct Entry {
     std::string_view label;
     bool primary, enabled;
@@ -261,8 +270,8 @@ void status_strip(const BranchReview& review, const Picks& picks, const Rect& st
   const Entry entries[] = {
       {tr("Merge into main"), true, status.merge_enabled,
        tr("Merge the branch into the main file (one undo step) and archive it"), act::Merge{}},
-      {tr("Update from main"), false, status.update_enabled, tr("Bring the main file's changes into the branch"),
-       act::UpdateFromMain{}},
+      {tr("Update from main"), false, status.update_enabled,
+       tr("Bring the main file's changes into the branch"), act::UpdateFromMain{}},
       {tr("Close"), false, true, {}, act::Close{}},
   };
   float right = strip.max_x - 16.0f;
@@ -289,7 +298,8 @@ std::optional<std::size_t> branch_index(const engine::OpenDoc& tab, std::string_
 }
 
 void refresh_cache(EditorApp& app, BranchReviewState& state, std::size_t tab, std::size_t branch) {
-  const std::optional<engine::BranchReviewDocuments> docs = engine::branch_review_documents(app.engine, tab, branch);
+  const std::optional<engine::BranchReviewDocuments> docs =
+      engine::branch_review_documents(app.engine, tab, branch);
   if (!docs) return;
   bool recomputed = false;
   // Archiving or merging changes no design but the branch's state, which
@@ -324,7 +334,8 @@ void refresh_cache(EditorApp& app, BranchReviewState& state, std::size_t tab, st
       if (!frame) frame = top_level_frame(*cache.branch, *candidate);
     }
   }
-  if (!state.pictures) state.pictures = std::make_shared<ReviewPictures>(app.host.wake, gl_thumbnail_textures());
+  if (!state.pictures)
+    state.pictures = std::make_shared<ReviewPictures>(app.host.wake, gl_thumbnail_textures());
   if (!frame) {
     cache.wanted_frame.reset();
     if (cache.frame) state.pictures->release(*cache.frame);
@@ -347,14 +358,16 @@ void refresh_cache(EditorApp& app, BranchReviewState& state, std::size_t tab, st
 
 bool update_review_cache(EditorApp& app, BranchReviewState& state) {
   const std::optional<std::size_t> tab = tab_index(app.engine, state.main_tab);
-  const std::optional<std::size_t> branch = tab ? branch_index(app.engine.tabs[*tab], state.branch_id) : std::nullopt;
+  const std::optional<std::size_t> branch =
+      tab ? branch_index(app.engine.tabs[*tab], state.branch_id) : std::nullopt;
   if (!branch) return false;
   refresh_cache(app, state, *tab, *branch);
   return state.cache.has_value();
 }
 
 Point review_window_size(Point screen) {
-  return {std::max(std::min(screen.x - 64.0f, 1120.0f), 560.0f), std::max(std::min(screen.y - 96.0f, 700.0f), 320.0f)};
+  return {std::max(std::min(screen.x - 64.0f, 1120.0f), 560.0f),
+          std::max(std::min(screen.y - 96.0f, 700.0f), 320.0f)};
 }
 
 ReviewStatus review_status(const BranchReview& review, const Picks& picks) {
@@ -364,7 +377,8 @@ ReviewStatus review_status(const BranchReview& review, const Picks& picks) {
   if (!review.active) {
     out.text = std::string(tr("This branch was merged or archived."));
   } else if (open > 0) {
-    out.text = tr_plural("{n} conflicts to resolve", "{n} conflict to resolve", static_cast<std::int64_t>(open));
+    out.text =
+        tr_plural("{n} conflicts to resolve", "{n} conflict to resolve", static_cast<std::int64_t>(open));
   } else if (!review.conflicts.empty()) {
     out.text = std::string(tr("Every conflict has a choice."));
   } else {
@@ -386,7 +400,8 @@ void review_list_panel(const std::expected<BranchReview, std::string>& review, c
   std::optional<doc::NodeId> found;
   std::optional<ReviewAction> asked;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-  if (ImGui::BeginChild("branch_review_list", ImVec2(0.0f, 0.0f), false)) merge_conflicts(*review, picks, selected, found, asked);
+  if (ImGui::BeginChild("branch_review_list", ImVec2(0.0f, 0.0f), false))
+    merge_conflicts(*review, picks, selected, found, asked);
   ImGui::EndChild();
   ImGui::PopStyleVar();
   hovered = found;
@@ -405,8 +420,8 @@ bool carry_out_review_action(EditorApp& app, BranchReviewState& state, const Rev
             return true;
           },
           [&](const act::UpdateFromMain&) {
-            const json::Value args(
-                json::Object{{"id", json::Value(state.branch_id)}, {"resolutions", resolutions_json(state.picks)}});
+            const json::Value args(json::Object{{"id", json::Value(state.branch_id)},
+                                                {"resolutions", resolutions_json(state.picks)}});
             if (app.run_command("branch.updateFromMain", args)) {
               app.set_toast(tr("Branch updated from main"));
               state.picks.clear();
@@ -414,8 +429,8 @@ bool carry_out_review_action(EditorApp& app, BranchReviewState& state, const Rev
             return true;
           },
           [&](const act::Merge&) {
-            const json::Value args(
-                json::Object{{"id", json::Value(state.branch_id)}, {"resolutions", resolutions_json(state.picks)}});
+            const json::Value args(json::Object{{"id", json::Value(state.branch_id)},
+                                                {"resolutions", resolutions_json(state.picks)}});
             if (!app.run_command("branch.merge", args)) return true;
             app.set_toast(tr("Branch merged"));
             return false;
@@ -442,16 +457,18 @@ void branch_review_window(EditorApp& app) {
   ImGui::PushStyleColor(ImGuiCol_Border, token_colour(tokens, 3));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                 ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
+                                 ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                                 ImGuiWindowFlags_NoScrollWithMouse;
   bool open = true;
   std::optional<ReviewAction> action;
   if (ImGui::Begin("##branch_review_window", nullptr, flags)) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ReviewCache& cache = *state.cache;
-    compare_mode_bar(tr("Review and merge"), cache.review ? std::string_view(cache.review->name) : std::string_view(),
-                     state.overlay, open);
+    compare_mode_bar(tr("Review and merge"),
+                     cache.review ? std::string_view(cache.review->name) : std::string_view(), state.overlay,
+                     open);
     const float band_top = origin.y + kCompareBarHeight;
     const float band_height = size.y - 98.0f;
     const Rect pictures{origin.x, band_top, origin.x + size.x - 331.0f, band_top + band_height};
@@ -466,7 +483,8 @@ void branch_review_window(EditorApp& app) {
     }
     ImGui::EndChild();
     if (cache.review) {
-      const Rect strip{origin.x, band_top + band_height, origin.x + size.x, band_top + band_height + kStripHeight};
+      const Rect strip{origin.x, band_top + band_height, origin.x + size.x,
+                       band_top + band_height + kStripHeight};
       status_strip(*cache.review, state.picks, strip, action);
     }
   }

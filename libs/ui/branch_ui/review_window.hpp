@@ -43,7 +43,8 @@ struct ReviewStatus {
   bool update_enabled = false;
   friend bool operator==(const ReviewStatus&, const ReviewStatus&) = default;
 };
-ReviewStatus review_status(const BranchReview& review, const std::map<std::string, ConflictSide, std::less<>>& picks);
+ReviewStatus review_status(const BranchReview& review,
+                           const std::map<std::string, ConflictSide, std::less<>>& picks);
 
 // The right-hand column, 330 points wide: the conflicts with their two
 // outcomes, then the branch's and main's changes; or the error when the

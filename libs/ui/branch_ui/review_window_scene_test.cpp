@@ -53,7 +53,8 @@ struct ReviewWindowScene : AppFixture {
     const auto frame = [&](int) { branch_review_window(*app); };
     for (int round = 0; round < 100; ++round) {
       (void)window.draw(frame, 1);
-      if (!app->branch_review || !app->branch_review->pictures || !app->branch_review->pictures->waiting()) break;
+      if (!app->branch_review || !app->branch_review->pictures || !app->branch_review->pictures->waiting())
+        break;
       std::unique_lock lock(mutex);
       arrived.wait_for(lock, std::chrono::seconds(1), [&] { return woke; });
       woke = false;
@@ -65,8 +66,10 @@ struct ReviewWindowScene : AppFixture {
 TEST_F(ReviewWindowScene, SideBySideAndOverlaidWithTheConflictList) {
   const std::uint64_t card = add(R"({"type":"frame","name":"Card","x":0,"y":0,"width":320,"height":200})");
   const std::string in_card = R"(,"parent":)" + std::to_string(card);
-  const std::uint64_t title = add(R"({"type":"rectangle","name":"Title","x":20,"y":20,"width":180,"height":32)" + in_card + "}");
-  const std::uint64_t badge = add(R"({"type":"ellipse","name":"Badge","x":240,"y":20,"width":48,"height":48)" + in_card + "}");
+  const std::uint64_t title =
+      add(R"({"type":"rectangle","name":"Title","x":20,"y":20,"width":180,"height":32)" + in_card + "}");
+  const std::uint64_t badge =
+      add(R"({"type":"ellipse","name":"Badge","x":240,"y":20,"width":48,"height":48)" + in_card + "}");
   ASSERT_TRUE(app->run_command("branch.create", Value(Object{{"name", Value("Header ideas")}})));
   set(title, R"({"name":"Title on the branch"})");
   set(badge, R"({"x":240,"y":120})");
@@ -74,7 +77,8 @@ TEST_F(ReviewWindowScene, SideBySideAndOverlaidWithTheConflictList) {
   set(title, R"({"name":"Title on main"})");
   const std::string branch = app->engine.tabs[0].file.branches.at(0).id;
 
-  for (const auto& [language, name] : {std::pair{"en", "review_window_light"}, std::pair{"de", "review_window_german"}}) {
+  for (const auto& [language, name] :
+       {std::pair{"en", "review_window_light"}, std::pair{"de", "review_window_german"}}) {
     parse_language_pref(language, std::nullopt);
     auto window = testing::SceneWindow::open(1000, 640, false);
     ASSERT_TRUE(window) << window.error();
@@ -100,7 +104,8 @@ TEST_F(ReviewWindowScene, SideBySideAndOverlaidWithTheConflictList) {
     EXPECT_FALSE(testing::compare_with_reference(side_by_side, name).has_value()) << name;
     app->branch_review->overlay = true;
     const testing::ScenePicture overlaid = draw_settled(**window);
-    EXPECT_FALSE(testing::compare_with_reference(overlaid, std::string(name) + "_overlay").has_value()) << name;
+    EXPECT_FALSE(testing::compare_with_reference(overlaid, std::string(name) + "_overlay").has_value())
+        << name;
     app->branch_review.reset();
   }
 }

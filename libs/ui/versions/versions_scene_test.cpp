@@ -40,7 +40,8 @@ struct VersionsScene : AppFixture {
   // Oldest first: a named version, three autosaves, a named one, an
   // autosave between it and the newest named one; hours apart.
   void fill() {
-    for (const char* name : {"First draft", "a1", "a2", "a3", "Header ideas", "a4", "Before review"}) save(name);
+    for (const char* name : {"First draft", "a1", "a2", "a3", "Header ideas", "a4", "Before review"})
+      save(name);
     auto& versions = app->engine.active_tab()->file.versions;
     for (std::size_t i = 0; i < versions.size(); ++i) {
       versions[i].time = kNow - 3600 * (versions.size() - i);
@@ -71,20 +72,24 @@ TEST_F(VersionsScene, PanelWithFoldedAutosavesAndARenameThenThePreviewAndBranchB
     panel.open = true;
     panel.form = rename_form("Header ideas", "Taller header", header_ideas);
     const Rect area{0, 0, 260, 600};
-    const auto picture = (*window)->draw([&](int) { in_window("left", area, [&] { version_history_panel(*app, area); }); }, 4);
-    EXPECT_FALSE(testing::compare_with_reference(picture, std::string("version_panel_") + name).has_value()) << name;
+    const auto picture =
+        (*window)->draw([&](int) { in_window("left", area, [&] { version_history_panel(*app, area); }); }, 4);
+    EXPECT_FALSE(testing::compare_with_reference(picture, std::string("version_panel_") + name).has_value())
+        << name;
     panel.form.reset();
 
     // The banners over a canvas: a previewed version, then a branch's tab.
     const Rect canvas{0, 0, 720, 140};
     ASSERT_TRUE(app->run_command("version.preview", Value(Object{{"id", Value(header_ideas)}})));
     const auto preview = (*window)->draw([&](int) { version_preview_banner(*app, canvas); }, 4);
-    EXPECT_FALSE(testing::compare_with_reference(preview, std::string("version_preview_banner_") + name).has_value())
+    EXPECT_FALSE(
+        testing::compare_with_reference(preview, std::string("version_preview_banner_") + name).has_value())
         << name;
     ASSERT_TRUE(app->run_command("version.exitPreview", Value(Object{})));
     ASSERT_TRUE(app->run_command("branch.create", Value(Object{{"name", Value("Header ideas")}})));
     const auto branch = (*window)->draw([&](int) { branch_banner(*app, canvas); }, 4);
-    EXPECT_FALSE(testing::compare_with_reference(branch, std::string("branch_banner_") + name).has_value()) << name;
+    EXPECT_FALSE(testing::compare_with_reference(branch, std::string("branch_banner_") + name).has_value())
+        << name;
     // Back on the main file, without its branch, for the next language.
     ASSERT_TRUE(app->run_command("branch.archive", Value(Object{})));
     app->engine.tabs[0].file.branches.clear();
