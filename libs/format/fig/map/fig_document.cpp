@@ -95,7 +95,7 @@ json::Array map_fig_style_definitions(FigContext& context) {
   });
   json::Array out;
   for (const Record& r : records) {
-    auto layer = map_fig_layers(context, r.guid, kFigIdentity, std::nullopt, 0);
+    auto layer = map_fig_layers(context, r.guid, nullptr, kFigIdentity, std::nullopt, 0);
     if (!layer) break;
     json::Object def;
     def.insert("id", json::Value(r.guid));
@@ -170,7 +170,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name) {
                            json::Value(json::Object{{"name", json::Value(flow_name)}, {"nodeId", json::Value(child)}})});
         }
       }
-      if (auto layer = map_fig_layers(context, child, kFigIdentity, std::nullopt, 0))
+      if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
         children.push_back(std::move(*layer));
     }
     if (!flows.empty()) {

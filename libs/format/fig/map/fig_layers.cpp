@@ -105,7 +105,8 @@ std::optional<std::string_view> consumed_key(std::string_view field) {
   return std::nullopt;
 }
 
-void map_consumed_properties(const FigContext& context, json::Object& layer, FigStack stack) {
+void map_consumed_properties(const FigContext& context, json::Object& layer, FigStack stack,
+                             const FigInstanceScope* scope) {
   const FigValue* map = stack_entry(stack, "parameterConsumptionMap");
   const FigValue* entries = first_entry(map, "entries");
   const FigArray* items = entries ? entries->as_array() : nullptr;
@@ -122,6 +123,18 @@ void map_consumed_properties(const FigContext& context, json::Object& layer, Fig
     auto found = context.component_properties.find(*id);
     if (found != context.component_properties.end())
       references.insert(json::Key(*key), json::Value(found->second.rest_name));
+    if (scope == nullptr) continue;
+    auto assigned = scope->assignments->find(*id);
+    if (assigned == scope->assignments->end()) continue;
+    if (*key == "visible") {
+      const FigValue* b = first_entry(assigned->second, "boolValue");
+      if (const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr) layer.insert("visible", json::Value(*flag));
+    } else if (*key == "characters") {
+      const FigValue* t = first_entry(assigned->second, "textValue");
+      if (t != nullptr && t->as_object() != nullptr)
+        if (auto characters = fig_text(first_entry(*t, "characters")))
+          layer.insert("characters", json::Value(*characters));
+    }
   }
   if (!references.empty()) layer.insert("componentPropertyReferences", json::Value(std::move(references)));
 }
@@ -131,7 +144,7 @@ bool has_unmapped_data(FigStack stack) {
   const FigValue* interactions = stack_entry(stack, "prototypeInteractions");
   const FigArray* items = interactions ? interactions->as_array() : nullptr;
   if (items && !items->empty()) return true;
-  for (std::string_view name : {"textData", "symbolData"})
+  for (std::string_view name : {"textData"})
     if (const FigValue* v = stack_entry(stack, name); v && v->as_object()) return true;
   return false;
 }
@@ -147,8 +160,9 @@ void map_arc_data(json::Object& layer, FigStack stack) {
 
 }  // namespace
 
-std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view key, const FigTransform& offset,
-                                          std::optional<FigStack> parent, std::uint64_t depth) {
+std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view key, const FigInstanceScope* scope,
+                                          const FigTransform& offset, std::optional<FigStack> parent,
+                                          std::uint64_t depth) {
   if (depth > kFigLayerDepthLimit) {
     add_warning(context, fmt::format("layers nested deeper than {} levels were skipped", kFigLayerDepthLimit));
     return std::nullopt;
@@ -159,8 +173,23 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   }
   auto node = context.nodes.find(key);
   if (node == context.nodes.end()) return std::nullopt;
-  const std::array<const FigValue*, 1> own{node->second};
-  const FigStack stack(own);
+
+  // The node change, then the overrides listed for the layer's path inside
+  // the instance, the last listed looked up first.
+  std::vector<const FigValue*> fields{node->second};
+  std::string layer_id(key);
+  if (scope != nullptr) {
+    FigGuidPath path = scope->path;
+    path.emplace_back(key);
+    if (auto listed = scope->path_overrides->find(path); listed != scope->path_overrides->end())
+      fields.insert(fields.end(), listed->second.begin(), listed->second.end());
+    layer_id = "I" + scope->id;
+    for (const std::string& part : path) {
+      layer_id += ';';
+      layer_id += part;
+    }
+  }
+  const FigStack stack(fields);
 
   const std::string_view fig_type = fig_text(stack_entry(stack, "type")).value_or(std::string_view());
   const Substitution sub = substitute(fig_type, stack);
@@ -169,7 +198,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   ++context.layer_count;
 
   json::Object layer;
-  layer.insert("id", json::Value(key));
+  layer.insert("id", json::Value(layer_id));
   layer.insert("type", json::Value(sub.rest_type));
   copy_text_field(layer, stack, "name", "name");
   map_fig_node(context, layer, stack, sub.rest_type, offset, parent);
@@ -180,7 +209,9 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     if (auto op = find_message_field(stack, "booleanOperation"))
       layer.insert("booleanOperation", json::Value(*op == "XOR" ? std::string_view("EXCLUDE") : *op));
   }
-  map_consumed_properties(context, layer, stack);
+  if (sub.rest_type == "COMPONENT" || sub.rest_type == "COMPONENT_SET")
+    map_fig_component_properties(context, layer, stack, layer_id);
+  map_consumed_properties(context, layer, stack, scope);
   if (has_unmapped_data(stack)) add_warning(context, kFigNotMappedYet);
 
   FigTransform child_offset = kFigIdentity;
@@ -191,12 +222,20 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     child_offset = fig_multiply(offset, own_transform);
   }
 
-  // An instance's content is its main component's tree, which a later
-  // mapping step places; its own child list is not its content.
+  // An instance's content is its main component's tree under the scope the
+  // instance sets up; its own child list is not its content.
   json::Array children;
-  if (sub.rest_type != "INSTANCE") {
-    for (const std::string& child : child_keys_of(context, key))
-      if (auto mapped = map_fig_layers(context, child, child_offset, stack, depth + 1))
+  std::optional<FigInstanceScope> inner;
+  const FigInstanceScope* child_scope = scope;
+  std::string_view children_of = key;
+  if (sub.rest_type == "INSTANCE") {
+    inner = map_fig_instance(context, layer, stack, key, scope, layer_id);
+    child_scope = inner ? &*inner : nullptr;
+    children_of = inner ? std::string_view(inner->main_component) : std::string_view();
+  }
+  if (sub.rest_type != "INSTANCE" || inner) {
+    for (const std::string& child : child_keys_of(context, children_of))
+      if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
         children.push_back(std::move(*mapped));
   }
   if (!children.empty()) layer.insert("children", json::Value(std::move(children)));

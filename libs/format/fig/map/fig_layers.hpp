@@ -14,6 +14,7 @@
 
 #include "base/json/value.hpp"
 #include "format/fig/map/fig_context.hpp"
+#include "format/fig/map/fig_instances.hpp"
 #include "format/fig/map/fig_readers.hpp"
 
 namespace sketvane::format {
@@ -47,9 +48,10 @@ void map_fig_node(FigContext& context, base::json::Object& layer, FigStack stack
 std::vector<std::string> child_keys_of(const FigContext& context, std::string_view key);
 
 // The layer of that guid text with its subtree, or none (not a node, not
-// mapped, or past a limit).
+// mapped, or past a limit). Inside an instance the scope supplies the
+// layer's overrides, its id and the property values assigned to it.
 std::optional<base::json::Value> map_fig_layers(FigContext& context, std::string_view key,
-                                                const FigTransform& offset, std::optional<FigStack> parent,
-                                                std::uint64_t depth);
+                                                const FigInstanceScope* scope, const FigTransform& offset,
+                                                std::optional<FigStack> parent, std::uint64_t depth);
 
 }  // namespace sketvane::format

@@ -1,0 +1,225 @@
+#include "format/fig/map/fig_instances.hpp"
+
+#include <string>
+#include <utility>
+
+namespace sketvane::format {
+
+namespace json = base::json;
+
+namespace {
+
+std::optional<std::string> guid_entry(const FigValue* value, std::string_view name) {
+  const FigValue* v = first_entry(value, name);
+  return v ? guid_from_fields(*v) : std::nullopt;
+}
+
+const FigArray* array_of(const FigValue* value) { return value ? value->as_array() : nullptr; }
+
+// The property that swaps this instance's main component, when one of its
+// consumption entries binds the main component to a property.
+std::optional<std::string> swapped_main(FigStack stack, const FigInstanceScope& enclosing) {
+  const FigArray* entries = array_of(first_entry(stack_entry(stack, "parameterConsumptionMap"), "entries"));
+  if (entries == nullptr) return std::nullopt;
+  for (const FigValue& entry : *entries) {
+    if (entry.as_object() == nullptr) continue;
+    auto field = fig_text(first_entry(entry, "variableField"));
+    if (!field || *field != "OVERRIDDEN_SYMBOL_ID") continue;
+    const FigValue* ref = first_entry(first_entry(first_entry(entry, "variableData"), "value"), "propRefValue");
+    if (ref == nullptr || ref->as_object() == nullptr) continue;
+    auto def = guid_entry(ref, "defID");
+    if (!def) continue;
+    // Only the first entry that names a property counts, found or not.
+    auto assigned = enclosing.assignments->find(*def);
+    if (assigned == enclosing.assignments->end()) return std::nullopt;
+    return guid_entry(assigned->second, "guidValue");
+  }
+  return std::nullopt;
+}
+
+std::optional<json::Value> property_value(std::string_view type, const FigValue& value) {
+  if (type == "BOOL") {
+    const FigValue* b = first_entry(value, "boolValue");
+    if (const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr)
+      return json::Value(json::Object{{"type", json::Value("BOOLEAN")}, {"value", json::Value(*flag)}});
+    return std::nullopt;
+  }
+  if (type == "TEXT") {
+    const FigValue* t = first_entry(value, "textValue");
+    if (t == nullptr || t->as_object() == nullptr) return std::nullopt;
+    if (auto characters = fig_text(first_entry(*t, "characters")))
+      return json::Value(json::Object{{"type", json::Value("TEXT")}, {"value", json::Value(*characters)}});
+    return std::nullopt;
+  }
+  if (type == "INSTANCE_SWAP") {
+    if (auto id = guid_entry(&value, "guidValue"))
+      return json::Value(json::Object{{"type", json::Value("INSTANCE_SWAP")}, {"value", json::Value(*id)}});
+  }
+  return std::nullopt;
+}
+
+void add_overrides(FigPathOverrides& overrides, const FigArray* source, const FigGuidPath& prefix,
+                   std::string_view main, bool in_front) {
+  if (source == nullptr) return;
+  for (const FigValue& element : *source) {
+    if (element.as_object() == nullptr) continue;
+    FigGuidPath guids;
+    if (const FigArray* list = array_of(first_entry(first_entry(element, "guidPath"), "guids")))
+      for (const FigValue& g : *list)
+        if (auto text = guid_from_fields(g)) guids.push_back(std::move(*text));
+    if (guids.empty() || (guids.size() == 1 && guids[0] == main)) continue;
+    FigGuidPath key = prefix;
+    key.insert(key.end(), std::make_move_iterator(guids.begin()), std::make_move_iterator(guids.end()));
+    auto& list = overrides[std::move(key)];
+    if (in_front)
+      list.insert(list.begin(), &element);
+    else
+      list.push_back(&element);
+  }
+}
+
+}  // namespace
+
+std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Object& layer, FigStack stack,
+                                                 std::string_view key, const FigInstanceScope* enclosing,
+                                                 std::string_view layer_id) {
+  std::optional<std::string> main;
+  if (const FigValue* swapped = stack_entry(stack, "overriddenSymbolID")) main = guid_from_fields(*swapped);
+  // The instance's own overrides come with its symbol data, whichever
+  // component it ends up showing.
+  const FigValue* symbol_data = stack_entry(stack, "symbolData");
+  if (symbol_data != nullptr && symbol_data->as_object() == nullptr) symbol_data = nullptr;
+  if (!main && symbol_data != nullptr) main = guid_entry(symbol_data, "symbolID");
+  if (enclosing != nullptr)
+    if (auto assigned = swapped_main(stack, *enclosing)) main = std::move(assigned);
+  if (!main) {
+    add_warning(context, kFigInstanceWithoutMain);
+    return std::nullopt;
+  }
+  layer.insert("componentId", json::Value(*main));
+
+  const FigArray* assignment_list = array_of(stack_entry(stack, "componentPropAssignments"));
+  json::Object properties;
+  if (assignment_list != nullptr) {
+    for (const FigValue& element : *assignment_list) {
+      if (element.as_object() == nullptr) continue;
+      auto def = guid_entry(&element, "defID");
+      auto known = def ? context.component_properties.find(*def) : context.component_properties.end();
+      if (known == context.component_properties.end()) continue;
+      const FigValue* value = first_entry(element, "value");
+      if (value == nullptr || value->as_object() == nullptr) continue;
+      if (auto entry = property_value(known->second.type, *value))
+        properties.insert(json::Key(known->second.rest_name), std::move(*entry));
+    }
+  }
+  if (!properties.empty()) layer.insert("componentProperties", json::Value(std::move(properties)));
+
+  if (!context.nodes.contains(*main)) {
+    add_warning(context, kFigInstanceOfMissingMain);
+    return std::nullopt;
+  }
+  if (enclosing != nullptr)
+    for (const std::string& seen : enclosing->chain)
+      if (seen == *main) return std::nullopt;
+
+  FigInstanceScope scope;
+  scope.id = enclosing ? enclosing->id : std::string(layer_id);
+  if (enclosing != nullptr) {
+    scope.path = enclosing->path;
+    scope.path.emplace_back(key);
+    scope.chain = enclosing->chain;
+  }
+  scope.chain.push_back(*main);
+  scope.main_component = *main;
+
+  auto overrides = enclosing ? std::make_shared<FigPathOverrides>(*enclosing->path_overrides)
+                             : std::make_shared<FigPathOverrides>();
+  add_overrides(*overrides, array_of(first_entry(symbol_data, "symbolOverrides")), scope.path, *main,
+                enclosing != nullptr);
+  add_overrides(*overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false);
+  scope.path_overrides = std::move(overrides);
+
+  auto assignments =
+      enclosing ? std::make_shared<FigAssignments>(*enclosing->assignments) : std::make_shared<FigAssignments>();
+  if (assignment_list != nullptr) {
+    for (const FigValue& element : *assignment_list) {
+      if (element.as_object() == nullptr) continue;
+      auto def = guid_entry(&element, "defID");
+      const FigValue* value = first_entry(element, "value");
+      if (def && value != nullptr) assignments->try_emplace(std::move(*def), value);
+    }
+  }
+  scope.assignments = std::move(assignments);
+  return scope;
+}
+
+namespace {
+
+std::optional<json::Value> property_definition(std::string_view type, const FigValue* initial) {
+  if (type == "BOOL") {
+    const FigValue* b = first_entry(initial, "boolValue");
+    const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr;
+    return json::Value(json::Object{{"type", json::Value("BOOLEAN")}, {"defaultValue", json::Value(flag ? *flag : true)}});
+  }
+  if (type == "TEXT") {
+    const FigValue* t = first_entry(initial, "textValue");
+    auto characters = fig_text(first_entry(t, "characters"));
+    return json::Value(
+        json::Object{{"type", json::Value("TEXT")}, {"defaultValue", json::Value(characters.value_or(std::string_view()))}});
+  }
+  if (type == "VARIANT") return json::Value(json::Object{{"type", json::Value("VARIANT")}});
+  if (type == "INSTANCE_SWAP") {
+    auto id = guid_entry(initial, "guidValue");
+    if (!id) return std::nullopt;
+    return json::Value(json::Object{{"type", json::Value("INSTANCE_SWAP")}, {"defaultValue", json::Value(*id)}});
+  }
+  return std::nullopt;
+}
+
+std::string lowered_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+void map_fig_component_properties(FigContext& context, json::Object& layer, FigStack stack,
+                                  std::string_view layer_id) {
+  json::Object definitions;
+  if (const FigArray* defs = array_of(stack_entry(stack, "componentPropDefs"))) {
+    for (const FigValue& def : *defs) {
+      const FigObject* fields = def.as_object();
+      if (fields == nullptr || fields->empty()) continue;
+      if (fig_is_true(first_entry(def, "isDeleted"))) continue;
+      auto id = guid_entry(&def, "id");
+      if (!id) continue;
+      auto known = context.component_properties.find(*id);
+      if (known == context.component_properties.end()) continue;
+      const std::string& type = known->second.type;
+      if (type != "BOOL" && type != "TEXT" && type != "VARIANT" && type != "INSTANCE_SWAP") {
+        add_warning(context, lowered_ascii(type) + " component properties are not supported and were skipped");
+        continue;
+      }
+      if (auto written = property_definition(type, first_entry(def, "initialValue")))
+        definitions.insert(json::Key(known->second.rest_name), std::move(*written));
+    }
+  }
+  if (!definitions.empty()) layer.insert("componentPropertyDefinitions", json::Value(std::move(definitions)));
+
+  if (stack.empty()) return;
+  std::optional<std::string_view> description;
+  const FigValue* own = stack_entry(stack, "symbolDescription");
+  if (own != nullptr) description = fig_text(own);
+  if (!description) {
+    if (const FigValue* plain = stack_entry(stack, "description")) description = fig_text(plain);
+  }
+  if (!description || description->empty()) return;
+  const json::Value* type = layer.find("type");
+  const bool is_set = type != nullptr && type->is_string() && type->as_string() == "COMPONENT_SET";
+  json::Object& table = is_set ? context.component_sets : context.components;
+  table.insert(json::Key(layer_id), json::Value(json::Object{{"description", json::Value(*description)}}));
+}
+
+}  // namespace sketvane::format

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/map/fig_document.hpp"
+#include "format/fig/map/fig_instances.hpp"
+#include "format/fig/map/fig_map_test_support.hpp"
+
+namespace sketvane::format {
+namespace {
+
+namespace json = base::json;
+using namespace testing;
+using testing::guid;
+
+// Node changes under one page 0:1; each layer's parent is a local id of
+// session 1, or 1 for the page.
+struct Nodes {
+  FigArray all;
+  Nodes() {
+    FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+    FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+    child_of(page, guid(0, 0), "a");
+    all = {doc, page};
+  }
+  FigValue& add(std::uint64_t local, std::string_view type, std::uint64_t parent, std::string position = "a") {
+    FigValue n = node_change(guid(1, local), type, "L" + std::to_string(local));
+    child_of(n, parent == 1 ? guid(0, 1) : guid(1, parent), std::move(position));
+    all.push_back(std::move(n));
+    return all.back();
+  }
+  FigMapped map() const { return map_fig_document(message_of(all), "Doc"); }
+};
+
+FigValue path_of(std::initializer_list<std::uint64_t> locals) {
+  FigArray guids;
+  for (std::uint64_t l : locals) guids.push_back(guid(1, l));
+  return obj().add("guids", arr(std::move(guids)));
+}
+FigValue override_of(std::initializer_list<std::uint64_t> path, std::string_view field, FigValue value) {
+  return obj().add("guidPath", path_of(path)).add(field, std::move(value));
+}
+FigValue symbol_data(std::uint64_t main, FigArray overrides = {}) {
+  return obj().add("symbolID", guid(1, main)).add("symbolOverrides", arr(std::move(overrides)));
+}
+// A consumption entry binding the layer property to definition 9:def.
+FigValue consumes(std::string_view field, std::uint64_t def) {
+  return obj().add("variableField", en(field)).add(
+      "variableData", obj().add("value", obj().add("propRefValue", obj().add("defID", id_of(9, def)))));
+}
+FigValue consumption(FigArray entries) { return obj().add("entries", arr(std::move(entries))); }
+FigValue assign(std::uint64_t def, FigValue value) { return obj().add("defID", id_of(9, def)).add("value", std::move(value)); }
+FigValue prop_def(std::uint64_t def, std::string name, std::string_view type, FigValue initial = FigValue()) {
+  FigValue d = obj().add("id", id_of(9, def)).add("name", str(std::move(name))).add("type", en(type));
+  if (initial.as_object()) d.add("initialValue", std::move(initial));
+  return d;
+}
+
+const json::Value& top(const FigMapped& m, std::size_t i) {
+  return m.tree.find("document")->find("children")->as_array()[0].find("children")->as_array()[i];
+}
+std::optional<json::ArrayView> kids(const json::Value& layer) {
+  const json::Value* c = layer.find("children");
+  if (c == nullptr) return std::nullopt;
+  return c->as_array();
+}
+
+TEST(FigInstances, OverridesStackOnTheComponentsLayersInTheirOrder) {
+  Nodes n;
+  n.add(2, "SYMBOL", 1, "a");  // component A
+  n.add(3, "RECTANGLE", 2, "a").add("visible", yes(false));
+  n.add(4, "ELLIPSE", 2, "b");
+  // Two overrides for 1:3, the later wins; one for the main component
+  // alone is ignored.
+  n.add(5, "INSTANCE", 1, "b")
+      .add("symbolData", symbol_data(2, {override_of({3}, "visible", yes(false)), override_of({3}, "visible", yes(true)),
+                                         override_of({2}, "name", str("ignored")), override_of({}, "name", str("no path"))}))
+      .add("derivedSymbolData", arr({override_of({4}, "name", str("derived"))}));
+  FigMapped m = n.map();
+  const json::Value& instance = top(m, 1);
+  EXPECT_EQ(key_text(instance.as_object(), "componentId"), R"("1:2")");
+  EXPECT_EQ(key_text(instance.as_object(), "name"), R"("L5")");
+  auto inside = kids(instance);
+  ASSERT_TRUE(inside.has_value());
+  ASSERT_EQ(inside->size(), 2u);
+  EXPECT_EQ(key_text((*inside)[0].as_object(), "id"), R"("I1:5;1:3")");
+  EXPECT_EQ(key_text((*inside)[0].as_object(), "visible"), "true");
+  EXPECT_EQ(key_text((*inside)[1].as_object(), "name"), R"("derived")");
+  // The component itself keeps its own values.
+  EXPECT_EQ(key_text((*kids(top(m, 0)))[0].as_object(), "visible"), "false");
+  EXPECT_TRUE(m.warnings.empty());
+}
+
+TEST(FigInstances, AnEnclosingInstancesOverrideBeatsTheInnerOnesOwn) {
+  struct Case {
+    const char* what;
+    bool inner_derived;
+    std::string_view visible;
+  };
+  const Case cases[] = {{"the enclosing override wins over the inner symbolOverrides", false, "true"},
+                        {"the inner derivedSymbolData wins over both", true, "false"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Nodes n;
+    n.add(2, "SYMBOL", 1, "a");
+    n.add(3, "RECTANGLE", 2, "a");
+    n.add(20, "SYMBOL", 1, "b");  // component B holds an instance of A
+    FigValue& inner = n.add(21, "INSTANCE", 20, "a");
+    inner.add("symbolData", symbol_data(2, {override_of({3}, "visible", yes(false))}));
+    if (c.inner_derived) inner.add("derivedSymbolData", arr({override_of({3}, "visible", yes(false))}));
+    n.add(30, "INSTANCE", 1, "c").add("symbolData", symbol_data(20, {override_of({21, 3}, "visible", yes(true))}));
+    FigMapped m = n.map();
+    const json::Value& nested = (*kids(top(m, 2)))[0];
+    EXPECT_EQ(key_text(nested.as_object(), "id"), R"("I1:30;1:21")");
+    const json::Value& deepest = (*kids(nested))[0];
+    EXPECT_EQ(key_text(deepest.as_object(), "id"), R"("I1:30;1:21;1:3")");
+    EXPECT_EQ(key_text(deepest.as_object(), "visible"), c.visible);
+  }
+}
+
+TEST(FigInstances, WhichComponentAnInstanceShows) {
+  // Components A (1:2), B (1:6) and C (1:8), each with one child; B holds
+  // a nested instance 1:11 of A that consumes the swap property 9:1.
+  struct Case {
+    const char* what;
+    FigValue outer_overrides;
+    bool outer_assigns;
+    bool inner_assigns;
+    std::string_view shown;
+  };
+  const FigValue swap_to_b = override_of({11}, "overriddenSymbolID", guid(1, 6));
+  const FigValue unreadable = override_of({11}, "overriddenSymbolID", str("6"));
+  const Case cases[] = {
+      {"overriddenSymbolID from the enclosing instance wins over symbolData", arr({swap_to_b}), false, false, "1:6"},
+      {"an unreadable overriddenSymbolID falls back to symbolData", arr({unreadable}), false, false, "1:2"},
+      {"a property the enclosing instance assigns swaps", arr(), true, false, "1:8"},
+      {"the same property assigned on the nested instance alone doesn't", arr(), false, true, "1:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Nodes n;
+    n.add(2, "SYMBOL", 1, "a");
+    n.add(3, "RECTANGLE", 2);
+    n.add(6, "SYMBOL", 1, "b");
+    n.add(7, "ELLIPSE", 6);
+    n.add(8, "SYMBOL", 1, "c");
+    n.add(9, "STAR", 8);
+    FigValue& b = n.add(10, "SYMBOL", 1, "d");
+    b.add("componentPropDefs", arr({prop_def(1, "Icon", "INSTANCE_SWAP", obj().add("guidValue", guid(1, 2)))}));
+    FigValue& nested = n.add(11, "INSTANCE", 10);
+    nested.add("symbolData", symbol_data(2)).add("parameterConsumptionMap",
+                                                consumption({consumes("VISIBLE", 5), consumes("OVERRIDDEN_SYMBOL_ID", 1)}));
+    if (c.inner_assigns) nested.add("componentPropAssignments", arr({assign(1, obj().add("guidValue", guid(1, 8)))}));
+    FigValue& outer = n.add(12, "INSTANCE", 1, "e");
+    outer.add("symbolData", obj().add("symbolID", guid(1, 10)).add("symbolOverrides", c.outer_overrides));
+    if (c.outer_assigns) outer.add("componentPropAssignments", arr({assign(1, obj().add("guidValue", guid(1, 8)))}));
+    FigMapped m = n.map();
+    const json::Value& shown = (*kids(top(m, 4)))[0];
+    EXPECT_EQ(key_text(shown.as_object(), "componentId"), "\"" + std::string(c.shown) + "\"");
+    ASSERT_TRUE(kids(shown).has_value());
+    EXPECT_EQ(kids(shown)->size(), 1u);
+    EXPECT_TRUE(m.warnings.empty()) << m.warnings[0];
+  }
+}
+
+TEST(FigInstances, AComponentThatContainsItselfShowsItsLayersOnce) {
+  Nodes n;
+  n.add(2, "SYMBOL", 1, "a");
+  n.add(3, "RECTANGLE", 2, "a");
+  n.add(4, "INSTANCE", 2, "b").add("symbolData", symbol_data(2));
+  n.add(5, "INSTANCE", 1, "b").add("symbolData", symbol_data(2));
+  FigMapped m = n.map();
+  auto inside = kids(top(m, 1));
+  ASSERT_TRUE(inside.has_value());
+  ASSERT_EQ(inside->size(), 2u);
+  EXPECT_EQ(key_text((*inside)[1].as_object(), "componentId"), R"("1:2")");
+  EXPECT_FALSE(kids((*inside)[1]).has_value());
+  EXPECT_TRUE(m.warnings.empty());
+}
+
+TEST(FigInstances, InstancesWithoutTheirComponentAreEmpty) {
+  Nodes n;
+  n.add(2, "INSTANCE", 1, "a");
+  n.add(3, "INSTANCE", 1, "b").add("symbolData", obj().add("symbolID", str("x")));
+  n.add(4, "INSTANCE", 1, "c").add("symbolData", symbol_data(99));
+  FigMapped m = n.map();
+  EXPECT_FALSE(top(m, 0).as_object().contains("componentId"));
+  EXPECT_EQ(key_text(top(m, 2).as_object(), "componentId"), R"("1:99")");
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(kids(top(m, i)).has_value());
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{std::string(kFigInstanceWithoutMain),
+                                                  std::string(kFigInstanceOfMissingMain)}));
+}
+
+TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
+  Nodes n;
+  FigValue& main = n.add(2, "SYMBOL", 1, "a");
+  main.add("componentPropDefs", arr({prop_def(1, "Shown", "BOOL"), prop_def(2, "Label", "TEXT"),
+                                     prop_def(3, "Icon", "INSTANCE_SWAP"), prop_def(4, "Size", "VARIANT"),
+                                     prop_def(5, "Flag", "BOOL")}));
+  n.add(3, "RECTANGLE", 2).add("parameterConsumptionMap", consumption({consumes("VISIBLE", 1)}));
+  n.add(4, "INSTANCE", 1, "b")
+      .add("symbolData", symbol_data(2))
+      .add("componentPropAssignments",
+           arr({assign(1, obj().add("boolValue", yes(false))),
+                assign(2, obj().add("textValue", obj().add("characters", str("Hello")))),
+                assign(3, obj().add("guidValue", guid(1, 2))), assign(4, obj().add("textValue", str("Big"))),
+                assign(5, obj().add("boolValue", FigValue::integer(1))), assign(77, obj().add("boolValue", yes())),
+                assign(2, FigValue::integer(3))}));
+  FigMapped m = n.map();
+  const json::Value& instance = top(m, 1);
+  EXPECT_EQ(key_text(instance.as_object(), "componentProperties"),
+            R"({"Icon#9:3":{"type":"INSTANCE_SWAP","value":"1:2"},"Label#9:2":{"type":"TEXT","value":"Hello"},)"
+            R"("Shown#9:1":{"type":"BOOLEAN","value":false}})");
+  const json::Value& consumer = (*kids(instance))[0];
+  EXPECT_EQ(key_text(consumer.as_object(), "visible"), "false");
+  EXPECT_EQ(key_text(consumer.as_object(), "componentPropertyReferences"), R"({"visible":"Shown#9:1"})");
+  // Outside the instance the component's layer keeps its own visibility.
+  EXPECT_EQ(key_text((*kids(top(m, 0)))[0].as_object(), "visible"), "-");
+
+  // A BOOL without a boolean value, alone, writes no key.
+  Nodes lone;
+  lone.add(2, "SYMBOL", 1, "a").add("componentPropDefs", arr({prop_def(1, "Shown", "BOOL")}));
+  lone.add(4, "INSTANCE", 1, "b")
+      .add("symbolData", symbol_data(2))
+      .add("componentPropAssignments", arr({assign(1, obj())}));
+  EXPECT_FALSE(top(lone.map(), 1).as_object().contains("componentProperties"));
+}
+
+TEST(FigComponents, DefinitionsAndDescriptions) {
+  Nodes n;
+  FigValue& main = n.add(2, "SYMBOL", 1, "a");
+  main.add("componentPropDefs",
+           arr({prop_def(1, "On", "BOOL"), prop_def(2, "Off", "BOOL", obj().add("boolValue", yes(false))),
+                prop_def(3, "Label", "TEXT", obj().add("textValue", obj())), prop_def(4, "Size", "VARIANT"),
+                prop_def(5, "Icon", "INSTANCE_SWAP"), prop_def(6, "Slot", "SLOT"),
+                prop_def(7, "Gone", "BOOL").add("isDeleted", yes()), prop_def(8, "Kept", "BOOL").add("isDeleted", FigValue::integer(1)),
+                FigValue::integer(4)}))
+      .add("symbolDescription", str("A button"));
+  FigValue& set = n.add(3, "FRAME", 1, "b");
+  set.add("isStateGroup", yes()).add("symbolDescription", num(3)).add("description", str("Sizes"));
+  n.add(4, "SYMBOL", 1, "c").add("symbolDescription", str("")).add("description", str("hidden"));
+  n.add(5, "SYMBOL", 1, "d");
+  FigMapped m = n.map();
+  EXPECT_EQ(key_text(top(m, 0).as_object(), "componentPropertyDefinitions"),
+            R"({"Kept#9:8":{"defaultValue":true,"type":"BOOLEAN"},"Label#9:3":{"defaultValue":"","type":"TEXT"},)"
+            R"("Off#9:2":{"defaultValue":false,"type":"BOOLEAN"},"On#9:1":{"defaultValue":true,"type":"BOOLEAN"},)"
+            R"("Size#9:4":{"type":"VARIANT"}})");
+  EXPECT_FALSE(top(m, 3).as_object().contains("componentPropertyDefinitions"));
+  EXPECT_EQ(key_text(m.tree.as_object(), "components"), R"({"1:2":{"description":"A button"}})");
+  EXPECT_EQ(key_text(m.tree.as_object(), "componentSets"), R"({"1:3":{"description":"Sizes"}})");
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{"slot component properties are not supported and were skipped"}));
+}
+
+}  // namespace
+}  // namespace sketvane::format
