@@ -201,6 +201,9 @@ TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
                                      prop_def(3, "Icon", "INSTANCE_SWAP"), prop_def(4, "Size", "VARIANT"),
                                      prop_def(5, "Flag", "BOOL")}));
   n.add(3, "RECTANGLE", 2).add("parameterConsumptionMap", consumption({consumes("VISIBLE", 1)}));
+  n.add(5, "TEXT", 2, "b")
+      .add("textData", obj().add("characters", str("Label")))
+      .add("parameterConsumptionMap", consumption({consumes("TEXT_DATA", 2)}));
   n.add(4, "INSTANCE", 1, "b")
       .add("symbolData", symbol_data(2))
       .add("componentPropAssignments",
@@ -217,6 +220,10 @@ TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
   const json::Value& consumer = (*kids(instance))[0];
   EXPECT_EQ(key_text(consumer.as_object(), "visible"), "false");
   EXPECT_EQ(key_text(consumer.as_object(), "componentPropertyReferences"), R"({"visible":"Shown#9:1"})");
+  const json::Value& label = (*kids(instance))[1];
+  EXPECT_EQ(key_text(label.as_object(), "characters"), R"("Hello")");
+  EXPECT_EQ(key_text(label.as_object(), "componentPropertyReferences"), R"({"characters":"Label#9:2"})");
+  EXPECT_EQ(key_text((*kids(top(m, 0)))[1].as_object(), "characters"), R"("Label")");
   // Outside the instance the component's layer keeps its own visibility.
   EXPECT_EQ(key_text((*kids(top(m, 0)))[0].as_object(), "visible"), "-");
 

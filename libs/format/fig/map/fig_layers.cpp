@@ -9,6 +9,7 @@
 #include "format/fig/map/fig_layout.hpp"
 #include "format/fig/map/fig_node_end.hpp"
 #include "format/fig/map/fig_stroke.hpp"
+#include "format/fig/map/fig_text_layers.hpp"
 #include "format/fig/map/fig_vectors.hpp"
 
 namespace sketvane::format {
@@ -139,16 +140,6 @@ void map_consumed_properties(const FigContext& context, json::Object& layer, Fig
   if (!references.empty()) layer.insert("componentPropertyReferences", json::Value(std::move(references)));
 }
 
-// Whether the layer holds any of the data kFigNotMappedYet names.
-bool has_unmapped_data(FigStack stack) {
-  const FigValue* interactions = stack_entry(stack, "prototypeInteractions");
-  const FigArray* items = interactions ? interactions->as_array() : nullptr;
-  if (items && !items->empty()) return true;
-  for (std::string_view name : {"textData"})
-    if (const FigValue* v = stack_entry(stack, name); v && v->as_object()) return true;
-  return false;
-}
-
 void map_arc_data(json::Object& layer, FigStack stack) {
   const FigValue* arc = stack_entry(stack, "arcData");
   if (arc == nullptr) return;
@@ -202,6 +193,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   layer.insert("type", json::Value(sub.rest_type));
   copy_text_field(layer, stack, "name", "name");
   map_fig_node(context, layer, stack, sub.rest_type, offset, parent);
+  if (sub.rest_type == "TEXT") map_fig_text(context, layer, stack);
   if (sub.rest_type == "ELLIPSE") map_arc_data(layer, stack);
   if (sub.rest_type == "VECTOR" || sub.rest_type == "STAR" || sub.rest_type == "REGULAR_POLYGON")
     map_vector_geometry(context, layer, stack);
@@ -212,7 +204,6 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   if (sub.rest_type == "COMPONENT" || sub.rest_type == "COMPONENT_SET")
     map_fig_component_properties(context, layer, stack, layer_id);
   map_consumed_properties(context, layer, stack, scope);
-  if (has_unmapped_data(stack)) add_warning(context, kFigNotMappedYet);
 
   FigTransform child_offset = kFigIdentity;
   if (sub.rest_type == "GROUP" || sub.rest_type == "BOOLEAN_OPERATION") {
@@ -238,6 +229,9 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
         children.push_back(std::move(*mapped));
   }
+  if (sub.ending == kFramesWithText)
+    if (auto text = frame_text_child(context, layer, stack, layer_id, fig_type == "STICKY"))
+      children.push_back(std::move(*text));
   if (!children.empty()) layer.insert("children", json::Value(std::move(children)));
   return json::Value(std::move(layer));
 }

@@ -24,12 +24,6 @@ inline constexpr std::uint64_t kFigLayerDepthLimit = 256;
 // Layer objects one import creates at most.
 inline constexpr std::uint64_t kFigLayerLimit = 200'000;
 
-// Said once when a layer carries data that this reader does not map yet
-// (text, instance contents, prototype interactions), so that what is left
-// out is never left out silently.
-inline constexpr std::string_view kFigNotMappedYet =
-    "text, instance contents and prototype interactions are not read from .fig files yet and were left out";
-
 // {"x", "y"} when the value is an object whose first "x" and "y" are finite
 // numbers.
 std::optional<base::json::Value> vector_from_fields(const FigValue& value);

@@ -196,16 +196,23 @@ TEST(FigLayers, KindsAreSubstitutedWithTheirWarnings) {
                                                   "shape with text layers import as frames with their text"}));
 }
 
-TEST(FigLayers, DataNotMappedYetIsNamedOnce) {
-  FigValue plain = layer(2, "RECTANGLE", 1, "a");
-  plain.add("fillPaints", FigValue::array());
-  FigValue filled = layer(3, "RECTANGLE", 1, "b");
+TEST(FigLayers, TextInstancesAndInteractionsAreReadWithoutANote) {
+  FigValue main = layer(2, "SYMBOL", 1, "a");
+  FigValue filled = layer(3, "RECTANGLE", 2, "a");
   filled.add("fillPaints", FigValue::array({obj().add("type", FigValue::enumeration("SOLID"))}));
   FigValue text = layer(4, "TEXT", 1, "c");
   text.add("textData", obj().add("characters", FigValue::text("Hi")));
-  EXPECT_TRUE(map_fig_document(page_message({plain, filled}), "Doc").warnings.empty());
-  EXPECT_EQ(map_fig_document(page_message({plain, filled, text}), "Doc").warnings,
-            (std::vector<std::string>{std::string(kFigNotMappedYet)}));
+  FigValue instance = layer(5, "INSTANCE", 1, "d");
+  instance.add("symbolData", obj().add("symbolID", guid(1, 2)))
+      .add("prototypeInteractions",
+           FigValue::array({obj().add("actions", FigValue::array({obj().add("transitionNodeID", guid(1, 4))}))}));
+  FigMapped m = map_fig_document(page_message({main, filled, text, instance}), "Doc");
+  EXPECT_TRUE(m.warnings.empty());
+  const auto& kids = page_children(m).as_array();
+  EXPECT_EQ(kids[1].find("characters")->as_string(), "Hi");
+  EXPECT_EQ(kids[2].find("children")->as_array()[0].find("id")->as_string(), "I1:5;1:3");
+  EXPECT_EQ(text_of(*kids[2].find("interactions")),
+            R"([{"actions":[{"destinationId":"1:4","navigation":"NAVIGATE","type":"NODE"}],"trigger":{"type":"ON_CLICK"}}])");
 }
 
 // A chain of frames, each inside the one before, under the page.

@@ -1,5 +1,6 @@
 #include "format/fig/map/fig_node_end.hpp"
 
+#include "format/fig/map/fig_interactions.hpp"
 #include "format/fig/map/fig_variables.hpp"
 
 namespace sketvane::format {
@@ -32,6 +33,7 @@ void map_fig_node_end(FigContext& context, json::Object& layer, FigStack stack) 
   }
   if (const FigValue* hidden = stack_entry(stack, "sectionContentsHidden"))
     if (const bool* b = std::get_if<bool>(&hidden->kind)) layer.insert("sectionContentsHidden", json::Value(*b));
+  map_fig_interactions(context, layer, stack);
   if (auto direction = fig_text(stack_entry(stack, "scrollDirection"))) {
     if (*direction == "HORIZONTAL") layer.insert("overflowDirection", json::Value("HORIZONTAL_SCROLLING"));
     if (*direction == "VERTICAL") layer.insert("overflowDirection", json::Value("VERTICAL_SCROLLING"));
