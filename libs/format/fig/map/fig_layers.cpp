@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "format/fig/map/fig_appearance.hpp"
+#include "format/fig/map/fig_diagram.hpp"
 #include "format/fig/map/fig_layout.hpp"
 #include "format/fig/map/fig_node_end.hpp"
 #include "format/fig/map/fig_stroke.hpp"
@@ -201,6 +202,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     if (auto op = find_message_field(stack, "booleanOperation"))
       layer.insert("booleanOperation", json::Value(*op == "XOR" ? std::string_view("EXCLUDE") : *op));
   }
+  if (fig_type == "CONNECTOR") map_connector(context, layer, stack, offset);
   if (sub.rest_type == "COMPONENT" || sub.rest_type == "COMPONENT_SET")
     map_fig_component_properties(context, layer, stack, layer_id);
   map_consumed_properties(context, layer, stack, scope);
@@ -229,9 +231,12 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
         children.push_back(std::move(*mapped));
   }
-  if (sub.ending == kFramesWithText)
+  if (sub.ending == kFramesWithText) {
+    if (auto outline = shape_with_text_outline(context, layer, stack, fig_type, layer_id))
+      children.insert(children.begin(), std::move(*outline));
     if (auto text = frame_text_child(context, layer, stack, layer_id, fig_type == "STICKY"))
       children.push_back(std::move(*text));
+  }
   if (!children.empty()) layer.insert("children", json::Value(std::move(children)));
   return json::Value(std::move(layer));
 }
