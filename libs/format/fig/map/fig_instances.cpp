@@ -1,5 +1,6 @@
 #include "format/fig/map/fig_instances.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,62 @@ std::optional<std::string> guid_entry(const FigValue* value, std::string_view na
 
 const FigArray* array_of(const FigValue* value) { return value ? value->as_array() : nullptr; }
 
+// Fig field names and the REST field names that name the same change.
+constexpr std::pair<std::string_view, std::string_view> kOverriddenFields[] = {
+    {"name", "name"},
+    {"size", "size"},
+    {"fillPaints", "fills"},
+    {"styleIdForFill", "fillStyleId"},
+    {"strokePaints", "strokes"},
+    {"strokeWeight", "strokeWeight"},
+    {"strokeAlign", "strokeAlign"},
+    {"strokeJoin", "strokeJoin"},
+    {"strokeCap", "strokeCap"},
+    {"dashPattern", "strokeDashes"},
+    {"styleIdForStrokeFill", "strokeStyleId"},
+    {"borderStrokeWeightsIndependent", "individualStrokeWeights"},
+    {"borderTopWeight", "strokeTopWeight"},
+    {"borderRightWeight", "strokeRightWeight"},
+    {"borderBottomWeight", "strokeBottomWeight"},
+    {"borderLeftWeight", "strokeLeftWeight"},
+    {"effects", "effects"},
+    {"styleIdForEffect", "effectStyleId"},
+    {"opacity", "opacity"},
+    {"visible", "visible"},
+    {"cornerRadius", "cornerRadius"},
+    {"cornerSmoothing", "cornerSmoothing"},
+    {"rectangleCornerRadiiIndependent", "rectangleCornerRadii"},
+    {"rectangleTopLeftCornerRadius", "topLeftRadius"},
+    {"rectangleTopRightCornerRadius", "topRightRadius"},
+    {"rectangleBottomLeftCornerRadius", "bottomLeftRadius"},
+    {"rectangleBottomRightCornerRadius", "bottomRightRadius"},
+    {"stackHorizontalPadding", "paddingLeft"},
+    {"stackVerticalPadding", "paddingTop"},
+    {"stackPaddingRight", "paddingRight"},
+    {"stackPaddingBottom", "paddingBottom"},
+    {"stackSpacing", "itemSpacing"},
+    {"stackCounterSpacing", "counterAxisSpacing"},
+    {"stackPrimaryAlignItems", "primaryAxisAlignItems"},
+    {"stackCounterAlignItems", "counterAxisAlignItems"},
+    {"layoutGrids", "layoutGrids"},
+    {"styleIdForGrid", "gridStyleId"},
+    {"exportSettings", "exportSettings"},
+    {"prototypeInteractions", "interactions"},
+    {"textData", "characters"},
+    {"fontName", "fontName"},
+    {"fontSize", "fontSize"},
+    {"textCase", "textCase"},
+    {"textDecoration", "textDecoration"},
+    {"lineHeight", "lineHeight"},
+    {"letterSpacing", "letterSpacing"},
+    {"paragraphIndent", "paragraphIndent"},
+    {"paragraphSpacing", "paragraphSpacing"},
+    {"textAutoResize", "textAutoResize"},
+    {"textAlignHorizontal", "textAlignHorizontal"},
+    {"textAlignVertical", "textAlignVertical"},
+    {"styleIdForText", "textStyleId"},
+};
+
 // The property that swaps this instance's main component, when one of its
 // consumption entries binds the main component to a property.
 std::optional<std::string> swapped_main(FigStack stack, const FigInstanceScope& enclosing) {
@@ -27,7 +84,7 @@ std::optional<std::string> swapped_main(FigStack stack, const FigInstanceScope& 
     if (!field || *field != "OVERRIDDEN_SYMBOL_ID") continue;
     const FigValue* ref = first_entry(first_entry(first_entry(entry, "variableData"), "value"), "propRefValue");
     if (ref == nullptr || ref->as_object() == nullptr) continue;
-    auto def = guid_entry(ref, "defID");
+    auto def = prop_ref_definition(ref);
     if (!def) continue;
     // Only the first entry that names a property counts, found or not.
     auto assigned = enclosing.assignments->find(*def);
@@ -59,7 +116,7 @@ std::optional<json::Value> property_value(std::string_view type, const FigValue&
 }
 
 void add_overrides(FigPathOverrides& overrides, const FigArray* source, const FigGuidPath& prefix,
-                   std::string_view main, bool in_front) {
+                   std::string_view main, bool in_front, bool derived) {
   if (source == nullptr) return;
   for (const FigValue& element : *source) {
     if (element.as_object() == nullptr) continue;
@@ -71,10 +128,11 @@ void add_overrides(FigPathOverrides& overrides, const FigArray* source, const Fi
     FigGuidPath key = prefix;
     key.insert(key.end(), std::make_move_iterator(guids.begin()), std::make_move_iterator(guids.end()));
     auto& list = overrides[std::move(key)];
+    const FigOverrideRecord record{&element, derived};
     if (in_front)
-      list.insert(list.begin(), &element);
+      list.insert(list.begin(), record);
     else
-      list.push_back(&element);
+      list.push_back(record);
   }
 }
 
@@ -135,8 +193,8 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
   auto overrides = enclosing ? std::make_shared<FigPathOverrides>(*enclosing->path_overrides)
                              : std::make_shared<FigPathOverrides>();
   add_overrides(*overrides, array_of(first_entry(symbol_data, "symbolOverrides")), scope.path, *main,
-                enclosing != nullptr);
-  add_overrides(*overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false);
+                enclosing != nullptr, false);
+  add_overrides(*overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false, true);
   scope.path_overrides = std::move(overrides);
 
   auto assignments =
@@ -150,7 +208,29 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
     }
   }
   scope.assignments = std::move(assignments);
+  scope.changed = enclosing ? enclosing->changed : std::make_shared<json::Array>();
   return scope;
+}
+
+std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideRecord> records) {
+  std::vector<std::string_view> out;
+  for (const FigOverrideRecord& r : records) {
+    if (r.derived) continue;
+    const FigObject* fields = r.record->as_object();
+    if (fields == nullptr) continue;
+    for (const FigEntry& entry : *fields)
+      for (const auto& [fig, rest] : kOverriddenFields)
+        if (entry.name == fig && std::find(out.begin(), out.end(), rest) == out.end()) out.push_back(rest);
+  }
+  return out;
+}
+
+std::optional<std::string> prop_ref_definition(const FigValue* prop_ref) {
+  // The program's own writer spells the field "defId"; both name the
+  // definition.
+  const FigValue* def = first_entry(prop_ref, "defID");
+  if (def == nullptr) def = first_entry(prop_ref, "defId");
+  return def ? guid_from_fields(*def) : std::nullopt;
 }
 
 namespace {

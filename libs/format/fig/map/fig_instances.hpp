@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,15 @@ inline constexpr std::string_view kFigInstanceOfMissingMain =
 // Guid texts from the outermost instance down; compared element by element,
 // byte-wise, a prefix first.
 using FigGuidPath = std::vector<std::string>;
+// One override record, borrowed from the message; derived records hold
+// values that follow from the instance's geometry, not a user's change.
+struct FigOverrideRecord {
+  const FigValue* record = nullptr;
+  bool derived = false;
+};
 // Override records per layer path, in the order the walk stacks them (the
-// last one is looked up first). The records are borrowed from the message.
-using FigPathOverrides = std::map<FigGuidPath, std::vector<const FigValue*>>;
+// last one is looked up first).
+using FigPathOverrides = std::map<FigGuidPath, std::vector<FigOverrideRecord>>;
 // Property definition id to the "value" object assigned to it.
 using FigAssignments = std::map<std::string, const FigValue*, std::less<>>;
 
@@ -46,7 +53,19 @@ struct FigInstanceScope {
   std::shared_ptr<const FigPathOverrides> path_overrides;
   std::shared_ptr<const FigAssignments> assignments;
   std::string main_component;
+  // What the layers inside the outermost instance change, as the REST
+  // form's "overrides" list ({"id", "overriddenFields"}), which the
+  // outermost instance carries so that bringing it in line with its main
+  // component keeps those changes; shared by every nested scope.
+  std::shared_ptr<base::json::Array> changed;
 };
+
+// The REST "overriddenFields" names of the fields a user's override
+// record sets, each once, in record order.
+std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideRecord> records);
+
+// The property definition id of a consumption entry's "propRefValue".
+std::optional<std::string> prop_ref_definition(const FigValue* prop_ref);
 
 // Writes "componentId" and "componentProperties" into the instance's layer
 // and gives the scope its children are mapped under, or none when it shows

@@ -6,7 +6,9 @@
 
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/map/fig_document.hpp"
+#include "format/fig/map/fig_instance_fixture_test_support.hpp"
 #include "format/fig/map/fig_instances.hpp"
+#include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_map_test_support.hpp"
 
 namespace sketvane::format {
@@ -46,10 +48,11 @@ FigValue override_of(std::initializer_list<std::uint64_t> path, std::string_view
 FigValue symbol_data(std::uint64_t main, FigArray overrides = {}) {
   return obj().add("symbolID", guid(1, main)).add("symbolOverrides", arr(std::move(overrides)));
 }
-// A consumption entry binding the layer property to definition 9:def.
-FigValue consumes(std::string_view field, std::uint64_t def) {
+// A consumption entry binding the layer property to definition 9:def (the
+// program's writer spells the id field "defId").
+FigValue consumes(std::string_view field, std::uint64_t def, std::string_view id_field = "defID") {
   return obj().add("variableField", en(field)).add(
-      "variableData", obj().add("value", obj().add("propRefValue", obj().add("defID", id_of(9, def)))));
+      "variableData", obj().add("value", obj().add("propRefValue", obj().add(id_field, id_of(9, def)))));
 }
 FigValue consumption(FigArray entries) { return obj().add("entries", arr(std::move(entries))); }
 FigValue assign(std::uint64_t def, FigValue value) { return obj().add("defID", id_of(9, def)).add("value", std::move(value)); }
@@ -83,6 +86,9 @@ TEST(FigInstances, OverridesStackOnTheComponentsLayersInTheirOrder) {
   const json::Value& instance = top(m, 1);
   EXPECT_EQ(key_text(instance.as_object(), "componentId"), R"("1:2")");
   EXPECT_EQ(key_text(instance.as_object(), "name"), R"("L5")");
+  // What the user changed is listed for the import to keep; derived values
+  // are not.
+  EXPECT_EQ(key_text(instance.as_object(), "overrides"), R"([{"id":"I1:5;1:3","overriddenFields":["visible"]}])");
   auto inside = kids(instance);
   ASSERT_TRUE(inside.has_value());
   ASSERT_EQ(inside->size(), 2u);
@@ -118,6 +124,8 @@ TEST(FigInstances, AnEnclosingInstancesOverrideBeatsTheInnerOnesOwn) {
     const json::Value& deepest = (*kids(nested))[0];
     EXPECT_EQ(key_text(deepest.as_object(), "id"), R"("I1:30;1:21;1:3")");
     EXPECT_EQ(key_text(deepest.as_object(), "visible"), c.visible);
+    // The outermost instance lists the changes at every level.
+    EXPECT_EQ(key_text(top(m, 2).as_object(), "overrides"), R"([{"id":"I1:30;1:21;1:3","overriddenFields":["visible"]}])");
   }
 }
 
@@ -200,12 +208,16 @@ TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
   main.add("componentPropDefs", arr({prop_def(1, "Shown", "BOOL"), prop_def(2, "Label", "TEXT"),
                                      prop_def(3, "Icon", "INSTANCE_SWAP"), prop_def(4, "Size", "VARIANT"),
                                      prop_def(5, "Flag", "BOOL")}));
-  n.add(3, "RECTANGLE", 2).add("parameterConsumptionMap", consumption({consumes("VISIBLE", 1)}));
+  n.add(3, "RECTANGLE", 2).add("parameterConsumptionMap", consumption({consumes("VISIBLE", 1, "defId")}));
   n.add(5, "TEXT", 2, "b")
       .add("textData", obj().add("characters", str("Label")))
       .add("parameterConsumptionMap", consumption({consumes("TEXT_DATA", 2)}));
+  // The label's override sets the property's text and a fill; only the
+  // fill is the layer's own change.
   n.add(4, "INSTANCE", 1, "b")
-      .add("symbolData", symbol_data(2))
+      .add("symbolData", symbol_data(2, {override_of({5}, "textData", obj().add("characters", str("Hello")))
+                                             .add("fillPaints", arr())
+                                             .add("parameterConsumptionMap", consumption({}))}))
       .add("componentPropAssignments",
            arr({assign(1, obj().add("boolValue", yes(false))),
                 assign(2, obj().add("textValue", obj().add("characters", str("Hello")))),
@@ -222,8 +234,10 @@ TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
   EXPECT_EQ(key_text(consumer.as_object(), "componentPropertyReferences"), R"({"visible":"Shown#9:1"})");
   const json::Value& label = (*kids(instance))[1];
   EXPECT_EQ(key_text(label.as_object(), "characters"), R"("Hello")");
-  EXPECT_EQ(key_text(label.as_object(), "componentPropertyReferences"), R"({"characters":"Label#9:2"})");
+  // The override's empty consumption list is the innermost and decides.
+  EXPECT_EQ(key_text(label.as_object(), "componentPropertyReferences"), "-");
   EXPECT_EQ(key_text((*kids(top(m, 0)))[1].as_object(), "characters"), R"("Label")");
+  EXPECT_EQ(key_text(instance.as_object(), "overrides"), R"([{"id":"I1:4;1:5","overriddenFields":["fills"]}])");
   // Outside the instance the component's layer keeps its own visibility.
   EXPECT_EQ(key_text((*kids(top(m, 0)))[0].as_object(), "visible"), "-");
 
@@ -259,6 +273,46 @@ TEST(FigComponents, DefinitionsAndDescriptions) {
   EXPECT_EQ(key_text(m.tree.as_object(), "components"), R"({"1:2":{"description":"A button"}})");
   EXPECT_EQ(key_text(m.tree.as_object(), "componentSets"), R"({"1:3":{"description":"Sizes"}})");
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"slot component properties are not supported and were skipped"}));
+}
+
+}  // namespace
+}  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+std::uint64_t layers_in(const base::json::Value& layer) {
+  std::uint64_t count = 1;
+  if (const base::json::Value* c = layer.find("children"))
+    for (const base::json::Value& child : c->as_array()) count += layers_in(child);
+  return count;
+}
+
+TEST(FigInstances, TheLayerLimitBoundsNestedInstances) {
+  // Each component holds two instances of the next one, 20 levels deep.
+  FigMapped m = map_fig_document(testing::doubling_instances_message(20), "Doc");
+  std::uint64_t mapped = 0;
+  for (const base::json::Value& page : m.tree.find("document")->find("children")->as_array())
+    mapped += layers_in(page) - 1;
+  EXPECT_EQ(mapped, kFigLayerLimit);
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{"the file has more than 200000 layers; the rest were skipped"}));
+}
+
+TEST(FigInstances, ManyOverriddenInstancesEachShowTheirOwnOverrides) {
+  FigMapped m = map_fig_document(testing::many_instances_message(20, 30), "Doc");
+  const auto& page = m.tree.find("document")->find("children")->as_array()[0].find("children")->as_array();
+  ASSERT_EQ(page.size(), 21u);
+  for (std::size_t n = 0; n < 20; ++n) {
+    const auto& parts = page[n + 1].find("children")->as_array();
+    ASSERT_EQ(parts.size(), 30u);
+    for (std::size_t i = 0; i < 30; ++i) {
+      const bool overridden = i % 10 == n % 10;
+      EXPECT_EQ(parts[i].find("name")->as_string(),
+                overridden ? "Override " + std::to_string(n) : "Part " + std::to_string(i));
+      EXPECT_EQ(parts[i].find("visible") != nullptr, overridden);
+    }
+  }
+  EXPECT_TRUE(m.warnings.empty());
 }
 
 }  // namespace

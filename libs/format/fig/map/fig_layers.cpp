@@ -1,5 +1,6 @@
 #include "format/fig/map/fig_layers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -107,20 +108,22 @@ std::optional<std::string_view> consumed_key(std::string_view field) {
   return std::nullopt;
 }
 
-void map_consumed_properties(const FigContext& context, json::Object& layer, FigStack stack,
-                             const FigInstanceScope* scope) {
+// Returns the layer fields that the enclosing instances' property values
+// set.
+std::vector<std::string_view> map_consumed_properties(const FigContext& context, json::Object& layer, FigStack stack,
+                                                      const FigInstanceScope* scope) {
+  std::vector<std::string_view> driven;
   const FigValue* map = stack_entry(stack, "parameterConsumptionMap");
   const FigValue* entries = first_entry(map, "entries");
   const FigArray* items = entries ? entries->as_array() : nullptr;
-  if (items == nullptr) return;
+  if (items == nullptr) return driven;
   json::Object references;
   for (const FigValue& item : *items) {
     auto key = consumed_key(fig_text(first_entry(item, "variableField")).value_or(std::string_view()));
     if (!key) continue;
     const FigValue* ref = first_entry(first_entry(first_entry(item, "variableData"), "value"), "propRefValue");
     if (ref == nullptr || ref->as_object() == nullptr) continue;
-    const FigValue* def = first_entry(*ref, "defID");
-    auto id = def ? guid_from_fields(*def) : std::nullopt;
+    auto id = prop_ref_definition(ref);
     if (!id) continue;
     auto found = context.component_properties.find(*id);
     if (found != context.component_properties.end())
@@ -130,15 +133,21 @@ void map_consumed_properties(const FigContext& context, json::Object& layer, Fig
     if (assigned == scope->assignments->end()) continue;
     if (*key == "visible") {
       const FigValue* b = first_entry(assigned->second, "boolValue");
-      if (const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr) layer.insert("visible", json::Value(*flag));
+      if (const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr) {
+        layer.insert("visible", json::Value(*flag));
+        driven.push_back("visible");
+      }
     } else if (*key == "characters") {
       const FigValue* t = first_entry(assigned->second, "textValue");
       if (t != nullptr && t->as_object() != nullptr)
-        if (auto characters = fig_text(first_entry(*t, "characters")))
+        if (auto characters = fig_text(first_entry(*t, "characters"))) {
           layer.insert("characters", json::Value(*characters));
+          driven.push_back("characters");
+        }
     }
   }
   if (!references.empty()) layer.insert("componentPropertyReferences", json::Value(std::move(references)));
+  return driven;
 }
 
 void map_arc_data(json::Object& layer, FigStack stack) {
@@ -170,15 +179,18 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   // the instance, the last listed looked up first.
   std::vector<const FigValue*> fields{node->second};
   std::string layer_id(key);
+  std::vector<std::string_view> changed_fields;
   if (scope != nullptr) {
     FigGuidPath path = scope->path;
     path.emplace_back(key);
-    if (auto listed = scope->path_overrides->find(path); listed != scope->path_overrides->end())
-      fields.insert(fields.end(), listed->second.begin(), listed->second.end());
     layer_id = "I" + scope->id;
     for (const std::string& part : path) {
       layer_id += ';';
       layer_id += part;
+    }
+    if (auto listed = scope->path_overrides->find(path); listed != scope->path_overrides->end()) {
+      for (const FigOverrideRecord& r : listed->second) fields.push_back(r.record);
+      changed_fields = fig_overridden_fields(listed->second);
     }
   }
   const FigStack stack(fields);
@@ -206,6 +218,21 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   if (sub.rest_type == "COMPONENT" || sub.rest_type == "COMPONENT_SET")
     map_fig_component_properties(context, layer, stack, layer_id);
   map_consumed_properties(context, layer, stack, scope);
+  // A field that a property value sets follows the property, not an
+  // override of the layer's own: the component's layer says which it
+  // consumes (an override record may well clear the list for the copy).
+  std::vector<std::string_view> driven;
+  if (scope != nullptr && !changed_fields.empty()) {
+    json::Object scratch;
+    const std::array<const FigValue*, 1> own{node->second};
+    driven = map_consumed_properties(context, scratch, own, scope);
+  }
+  json::Array changed;
+  for (std::string_view name : changed_fields)
+    if (std::find(driven.begin(), driven.end(), name) == driven.end()) changed.push_back(json::Value(name));
+  if (!changed.empty())
+    scope->changed->push_back(
+        json::Value(json::Object{{"id", json::Value(layer_id)}, {"overriddenFields", json::Value(std::move(changed))}}));
 
   FigTransform child_offset = kFigIdentity;
   if (sub.rest_type == "GROUP" || sub.rest_type == "BOOLEAN_OPERATION") {
@@ -231,6 +258,8 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
         children.push_back(std::move(*mapped));
   }
+  if (inner && scope == nullptr && !inner->changed->empty())
+    layer.insert("overrides", json::Value(std::move(*inner->changed)));
   if (sub.ending == kFramesWithText) {
     if (auto outline = shape_with_text_outline(context, layer, stack, fig_type, layer_id))
       children.insert(children.begin(), std::move(*outline));
