@@ -1,7 +1,10 @@
-// Opening a generated 200,000-layer .fig file from memory: decoding the
-// container, schema and message, mapping it to the REST form and building
-// the document. Reports the time of one open and the peak resident set
-// while it runs, above what the process held before (the file's bytes).
+// Opening .fig files from memory: decoding the container, schema and
+// message, mapping it to the REST form and building the document. Reports
+// the time of one open and the peak resident set while it runs, above what
+// the process held before (the file's bytes). The files: a generated
+// 200,000-layer document; 1,000 overridden instances of a 100-layer
+// component; components that each hold two instances of the next one, 20
+// levels deep, which the layer limit stops at 200,000 layers.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,8 @@
 #include "doc/tree/document_generator.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/fig_import.hpp"
+#include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/map/fig_instance_fixture_test_support.hpp"
 
 namespace {
 
@@ -31,10 +36,9 @@ const std::vector<std::uint8_t>& large_file() {
   return bytes;
 }
 
-void BM_FigImport200kLayers(benchmark::State& state) {
-  const std::vector<std::uint8_t>& file = large_file();
+void open_repeatedly(benchmark::State& state, const std::vector<std::uint8_t>& file) {
   if (file.empty()) {
-    state.SkipWithError("the generated document did not export");
+    state.SkipWithError("the fixture did not encode");
     return;
   }
   double peak_above = 0;
@@ -57,6 +61,20 @@ void BM_FigImport200kLayers(benchmark::State& state) {
   state.counters["warnings"] = static_cast<double>(warnings);
   state.counters["peak_above_start_MiB"] = peak_above / (1024.0 * 1024.0);
 }
+
+void BM_FigImport200kLayers(benchmark::State& state) { open_repeatedly(state, large_file()); }
 BENCHMARK(BM_FigImport200kLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FigImport1000OverriddenInstances(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = format::testing::canvas_of(format::testing::many_instances_message(1000, 100));
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImport1000OverriddenInstances)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FigImportDoublingInstances20Levels(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = format::testing::canvas_of(format::testing::doubling_instances_message(20));
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImportDoublingInstances20Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
 #include "cli_test_program.hpp"
-#include "format/fig/map/fig_layers.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 
 namespace sketvane::cli {
@@ -213,10 +212,9 @@ TEST_F(MessagesProgram, FigFilesOpenInInfoAndConvert) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].find("name")->as_string(), "Design");
   EXPECT_EQ(pages[1].find("name")->as_string(), "Notes");
-  const auto notes = info->find("notes")->as_array();
-  // Only the text is left out now; the stars keep their point counts.
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].as_string(), sketvane::format::kFigNotMappedYet);
+  // Nothing is left out: the text keeps its characters and the stars
+  // their point counts.
+  EXPECT_EQ(sketvane::base::json::to_string(*info->find("notes")), "[]");
 
   auto converted = run({"convert", "design.fig", "again.sketvane"});
   EXPECT_EQ(converted.status, 0) << converted.err;
