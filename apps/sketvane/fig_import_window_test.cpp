@@ -1,16 +1,19 @@
 // A .fig file opened in the editor as people open files: File ▸ Open
 // through the (stand-in) file dialog. The layers panel then lists the
-// imported pages, the notice says what was left out, and the file's
-// variables and shared styles are the editor's to use.
+// imported pages with their text, and the file's variables, shared styles,
+// instances with their property values and overrides, and interactions are
+// the editor's to use.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "format/fig/export/fig_archive.hpp"
-#include "format/fig/map/fig_layers.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 #include "format/rest/rest_import.hpp"
 #include "sketvane/panel_window_test_support.hpp"
@@ -29,7 +32,7 @@ class FigImportWindowTest : public PanelWindowTest {
   }
 };
 
-TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndWhatWasLeftOut) {
+TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndTheirText) {
   // The REST fixture's document written as a .fig file by the program's
   // own writer.
   const std::string text = format::testing::rest_fixture_file();
@@ -47,7 +50,21 @@ TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndWhatWasLeftOut) {
   EXPECT_TRUE(find("listItem", "Notes")) << json::to_string(a11y());
   EXPECT_FALSE(find("listItem", "Page 1")) << "the starting page is gone";
   EXPECT_EQ(json::to_string(member(status(), "document")), R"("Fixture")");
-  expect_notice(std::string("design: ") + std::string(format::kFigNotMappedYet));
+  // The title in the frame Screen keeps its text.
+  (void)wait_for("treeItem", "Screen");
+  bool found = false;
+  for (const json::Value& p : exec("page.list").as_array()) {
+    if (!member(p, "current").as_bool()) continue;
+    const json::Value page = exec("node.get", R"({"id":)" + std::to_string(member(p, "id").as_u64()) + R"(,"depth":1})");
+    for (const json::Value& frame : member(page, "children").as_array()) {
+      const json::Value inside = exec("node.get", R"({"id":)" + std::to_string(member(frame, "id").as_u64()) + R"(,"depth":1})");
+      if (const json::Value* kids = inside.find("children"))
+        for (const json::Value& layer : kids->as_array())
+          if (member(layer, "name").if_string() == std::optional<std::string_view>("Title"))
+            found = member(layer, "characters").if_string() == std::optional<std::string_view>("Hello world\nSecond line");
+    }
+  }
+  EXPECT_TRUE(found) << "the title's characters";
 }
 
 TEST_F(FigImportWindowTest, TheReopenedFilesVariablesAndPaintStyleAreShown) {
@@ -88,6 +105,83 @@ TEST_F(FigImportWindowTest, TheReopenedFilesVariablesAndPaintStyleAreShown) {
   const Widget light = wait_for("button", "Light");
   const Widget dark = wait_for("button", "Dark");
   EXPECT_LT(light.bounds[0], dark.bounds[0]);
+}
+
+// A small design system made by command, exported as .fig by the program
+// itself and opened again: the reopened instance shows its property values
+// in the Design tab's component section, its label shows its own fill as
+// an override, and the frames keep their interactions.
+TEST_F(FigImportWindowTest, TheReopenedInstanceShowsItsValuesOverridesAndInteractions) {
+  exec("file.new");
+  const auto id_of = [&](const json::Value& made) { return std::to_string(member(made, "id").as_u64()); };
+  const std::string screen = id_of(exec("node.create", R"({"type":"frame","name":"Screen","x":0,"y":0,"width":360,"height":200})"));
+  const std::string button = id_of(exec("node.create", R"({"type":"frame","name":"Button","x":400,"y":0,"width":120,"height":40})"));
+  const std::string label =
+      id_of(exec("node.create", R"({"type":"text","name":"Label","text":"Go","x":10,"y":10,"parent":)" + button + "}"));
+  const std::string badge = id_of(
+      exec("node.create", R"({"type":"ellipse","name":"Badge","x":96,"y":12,"width":16,"height":16,"parent":)" + button + "}"));
+  exec("component.create", R"({"ids":[)" + button + "]}");
+  exec("component.addProperty", R"({"id":)" + button + R"(,"name":"Label","type":"text","default":"Go"})");
+  exec("component.bindProperty", R"({"layer":)" + label + R"(,"property":"Label"})");
+  exec("component.addProperty", R"({"id":)" + button + R"(,"name":"Icon","type":"boolean","default":true})");
+  exec("component.bindProperty", R"({"layer":)" + badge + R"(,"property":"Icon"})");
+  const std::string instance =
+      id_of(exec("instance.create", R"({"component":)" + button + R"(,"parent":)" + screen + R"(,"x":20,"y":20})"));
+  exec("instance.setProperties", R"({"ids":[)" + instance + R"(],"properties":{"Label":"Buy","Icon":false}})");
+  const json::Value copies = member(exec("node.get", R"({"id":)" + instance + R"(,"depth":1})"), "children");
+  exec("fill.set", R"({"ids":[)" + std::to_string(member(copies.as_array()[0], "id").as_u64()) + R"(],"color":"#FFFFFF"})");
+  const std::string next = id_of(exec("node.create", R"({"type":"frame","name":"Next","x":0,"y":300,"width":360,"height":200})"));
+  exec("proto.interaction.add", R"({"id":)" + instance + R"(,"dest":)" + next + R"(,"transition":{"type":"slideIn","direction":"left"}})");
+  const fs::path file = scratch_.path / "system.fig";
+  const json::Value exported = exec("file.export", R"({"path":")" + file.string() + R"("})");
+  ASSERT_TRUE(fs::exists(file)) << json::to_string(exported);
+  const json::Value opened = exec("file.open", R"({"path":")" + file.string() + R"("})");
+  EXPECT_EQ(json::to_string(member(opened, "warnings")), "[]") << json::to_string(opened);
+
+  // The reopened layers, found by name under the current page.
+  std::map<std::string, json::Value> by_name;
+  for (const json::Value& p : exec("page.list").as_array()) {
+    if (!member(p, "current").as_bool()) continue;
+    std::vector<std::uint64_t> todo{member(p, "id").as_u64()};
+    while (!todo.empty()) {
+      const json::Value n = exec("node.get", R"({"id":)" + std::to_string(todo.back()) + R"(,"depth":1})");
+      todo.pop_back();
+      if (const json::Value* kids = n.find("children"))
+        for (const json::Value& k : kids->as_array()) {
+          const std::string key = std::string(member(k, "type").as_string()) + " " + std::string(member(k, "name").as_string());
+          by_name.emplace(key, k);
+          todo.push_back(member(k, "id").as_u64());
+        }
+    }
+  }
+  ASSERT_TRUE(by_name.contains("INSTANCE Button")) << "the reopened instance";
+  const std::string reopened = std::to_string(member(by_name["INSTANCE Button"], "id").as_u64());
+  EXPECT_EQ(json::to_string(member(by_name["INSTANCE Button"], "interactions")).find("slideIn") != std::string::npos, true)
+      << json::to_string(by_name["INSTANCE Button"]);
+
+  // The Design tab's component section shows the instance's values.
+  select({reopened});
+  const Widget icon = wait_for("button", "Icon");
+  EXPECT_EQ(json::to_string(member(icon.node, "toggled")), "false") << json::to_string(icon.node);
+  bool shows_buy = false;
+  for (int i = 0; i < kPanelFrames && !shows_buy; ++i) {
+    const json::Value nodes = a11y();
+    for (const json::Value& n : nodes.as_array())
+      if (n.find("label") && member(n, "label").if_string() == std::optional<std::string_view>("Label") &&
+          n.find("value") && member(n, "value").if_string() == std::optional<std::string_view>("Buy"))
+        shows_buy = true;
+  }
+  EXPECT_TRUE(shows_buy) << "the Label property's value";
+
+  // The label inside the instance lists its fill, and nothing else, as an
+  // override.
+  const json::Value inside = exec("node.get", R"({"id":)" + reopened + R"(,"depth":1})");
+  const std::string copy = std::to_string(member(member(inside, "children").as_array()[0], "id").as_u64());
+  EXPECT_EQ(member(member(inside, "children").as_array()[0], "characters").if_string(), std::optional<std::string_view>("Buy"));
+  select({copy});
+  (void)wait_for("heading", "Overrides");
+  EXPECT_EQ(json::to_string(member(exec("node.get", R"({"id":)" + copy + "}"), "overrides")), R"(["fills"])");
+  EXPECT_EQ(find_all("button", "Reset this override").size(), 1u);
 }
 
 }  // namespace
