@@ -25,7 +25,10 @@
 #include "format/fig/export/fig_layout.hpp"
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
+#include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/fig_import.hpp"
+#include "render/golden_support.hpp"
+#include "render/node_render.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -655,6 +658,109 @@ const std::vector<Loss>& losses() {
        [](const std::string& t) { return any_number_beyond(t, 1e7); }},
   };
   return table;
+}
+
+}  // namespace
+}  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+// Whether a layer or one below it is of the kind, or placed beyond what
+// the reader takes (see is_far_out).
+bool subtree_has(const doc::Document& d, doc::NodeId id, const std::function<bool(const doc::Node&)>& test) {
+  const doc::Node* n = d.node(id);
+  if (n == nullptr) return false;
+  if (test(*n)) return true;
+  for (doc::NodeId c : n->children)
+    if (subtree_has(d, c, test)) return true;
+  return false;
+}
+
+// The page's top-level layer at the index with its subtree is drawn alone
+// (generated pages spread their layers too far apart to share one picture,
+// and a sibling placed past what the reader takes would mask it
+// differently), into at most 256 pixels a side over the original's box (a
+// group's box is fitted to its children when it is read); none for an
+// empty or huge box.
+std::optional<render::CanvasViewport> viewport_of(const doc::Document& d, std::size_t index) {
+  const doc::Node& page = *d.node(d.pages.front());
+  if (index >= page.children.size()) return std::nullopt;
+  const auto box = doc::world_bounds(d, page.children[index]);
+  if (!box) return std::nullopt;
+  const double w = box->x1 - box->x0, h = box->y1 - box->y0;
+  const double longest = std::max(w, h);
+  if (!(longest > 1) || !(longest < 1e6)) return std::nullopt;
+  const double zoom = 256 / longest;
+  return render::CanvasViewport{.x = box->x0,
+                                .y = box->y0,
+                                .zoom = zoom,
+                                .width = static_cast<std::uint32_t>(std::max(1.0, std::ceil(w * zoom))),
+                                .height = static_cast<std::uint32_t>(std::max(1.0, std::ceil(h * zoom)))};
+}
+
+std::optional<render::PixelBuffer> picture_of(const doc::Document& d, std::size_t index,
+                                              const render::CanvasViewport& viewport) {
+  auto drawn = render::rasterize_node(d, d.node(d.pages.front())->children[index], viewport, false);
+  if (!drawn) return std::nullopt;
+  return render::testing::over_white(*drawn);
+}
+
+// The user's check: the first page drawn before the export and after the
+// file is opened again, within the reference pictures' tolerance (at most
+// 1% of the pixels off by more than 8 levels in a channel), for documents
+// of what the format carries: frames, groups, shapes, components with
+// their instances and property values, and prototype links. Left out of
+// the comparison: layers placed beyond what the reader takes, and layers
+// holding an instance that the format can't carry as it is (generated
+// instances may hold layers their main component doesn't have, or their
+// main component itself), which the export notes.
+TEST(FigRoundTrip, TheFirstPageLooksTheSameAfterATrip) {
+  std::size_t compared = 0, with_instances = 0;
+  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+    doc::GeneratorOptions o = mapped_options(seed);
+    o.layers = 40;
+    o.components = o.prototyping = true;
+    doc::DocumentGenerator generator(o);
+    const doc::Document original = generator.document();
+    auto fig = export_fig(original, std::nullopt);
+    ASSERT_TRUE(fig.has_value());
+    auto back = import_fig(fig->bytes, "Fallback");
+    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    // An instance whose layers all come from its main component, itself
+    // outside the instance.
+    const std::function<bool(const doc::Node&)> traced = [&](const doc::Node& n) {
+      const auto* data = n.as<doc::kinds::Instance>();
+      if (data == nullptr) return true;
+      const auto ancestors = doc::ancestor_ids(original, data->component);
+      if (original.node(data->component) == nullptr || data->component == n.id ||
+          std::find(ancestors.begin(), ancestors.end(), n.id) != ancestors.end())
+        return false;
+      for (doc::NodeId c : n.children)
+        if (subtree_has(original, c, [](const doc::Node& inner) { return !inner.cold().source; })) return false;
+      return true;
+    };
+    const doc::Node& page = *original.node(original.pages.front());
+    ASSERT_EQ(back->document.node(back->document.pages.front())->children.size(), page.children.size());
+    for (std::size_t i = 0; i < page.children.size(); ++i) {
+      const doc::NodeId id = page.children[i];
+      if (subtree_has(original, id, [](const doc::Node& n) { return is_far_out(n.transform); })) continue;
+      const bool instances = subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Instance); });
+      if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(n); })) continue;
+      const auto viewport = viewport_of(original, i);
+      if (!viewport) continue;
+      const auto before = picture_of(original, i, *viewport);
+      const auto after = picture_of(back->document, i, *viewport);
+      ASSERT_TRUE(before.has_value()) << "seed " << seed << " layer " << i;
+      ASSERT_TRUE(after.has_value()) << "seed " << seed << " layer " << i;
+      ++compared;
+      with_instances += instances ? 1 : 0;
+      EXPECT_LE(render::testing::mismatch(*after, *before, 8), 0.01) << "seed " << seed << " layer " << i;
+    }
+  }
+  // The seeds give 37 layers to compare, two of them holding instances.
+  EXPECT_GE(compared, 30u);
+  EXPECT_GE(with_instances, 2u);
 }
 
 }  // namespace
