@@ -225,6 +225,18 @@ std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideR
   return out;
 }
 
+std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main) {
+  std::vector<std::string_view> out;
+  for (const auto& [fig, rest] : kOverriddenFields) {
+    const FigValue* own = stack_entry(stack, fig);
+    if (own == nullptr) continue;
+    const FigValue* copied = first_entry(main, fig);
+    if ((copied == nullptr || !(*own == *copied)) && std::find(out.begin(), out.end(), rest) == out.end())
+      out.push_back(rest);
+  }
+  return out;
+}
+
 std::optional<std::string> prop_ref_definition(const FigValue* prop_ref) {
   // The program's own writer spells the field "defId"; both name the
   // definition.

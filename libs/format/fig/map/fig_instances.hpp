@@ -64,6 +64,10 @@ struct FigInstanceScope {
 // record sets, each once, in record order.
 std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideRecord> records);
 
+// The REST "overriddenFields" names of the fields in which an instance's
+// own record differs from its main component's.
+std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main);
+
 // The property definition id of a consumption entry's "propRefValue".
 std::optional<std::string> prop_ref_definition(const FigValue* prop_ref);
 

@@ -86,9 +86,10 @@ TEST(FigInstances, OverridesStackOnTheComponentsLayersInTheirOrder) {
   const json::Value& instance = top(m, 1);
   EXPECT_EQ(key_text(instance.as_object(), "componentId"), R"("1:2")");
   EXPECT_EQ(key_text(instance.as_object(), "name"), R"("L5")");
-  // What the user changed is listed for the import to keep; derived values
-  // are not.
-  EXPECT_EQ(key_text(instance.as_object(), "overrides"), R"([{"id":"I1:5;1:3","overriddenFields":["visible"]}])");
+  // What the user changed is listed for the import to keep, the instance's
+  // own name (not its main component's) among it; derived values are not.
+  EXPECT_EQ(key_text(instance.as_object(), "overrides"),
+            R"([{"id":"1:5","overriddenFields":["name"]},{"id":"I1:5;1:3","overriddenFields":["visible"]}])");
   auto inside = kids(instance);
   ASSERT_TRUE(inside.has_value());
   ASSERT_EQ(inside->size(), 2u);
@@ -125,7 +126,9 @@ TEST(FigInstances, AnEnclosingInstancesOverrideBeatsTheInnerOnesOwn) {
     EXPECT_EQ(key_text(deepest.as_object(), "id"), R"("I1:30;1:21;1:3")");
     EXPECT_EQ(key_text(deepest.as_object(), "visible"), c.visible);
     // The outermost instance lists the changes at every level.
-    EXPECT_EQ(key_text(top(m, 2).as_object(), "overrides"), R"([{"id":"I1:30;1:21;1:3","overriddenFields":["visible"]}])");
+    EXPECT_EQ(key_text(top(m, 2).as_object(), "overrides"),
+              R"([{"id":"1:30","overriddenFields":["name"]},{"id":"I1:30;1:21","overriddenFields":["name"]},)"
+              R"({"id":"I1:30;1:21;1:3","overriddenFields":["visible"]}])");
   }
 }
 
@@ -237,7 +240,8 @@ TEST(FigInstances, PropertyValuesAssignedAndConsumed) {
   // The override's empty consumption list is the innermost and decides.
   EXPECT_EQ(key_text(label.as_object(), "componentPropertyReferences"), "-");
   EXPECT_EQ(key_text((*kids(top(m, 0)))[1].as_object(), "characters"), R"("Label")");
-  EXPECT_EQ(key_text(instance.as_object(), "overrides"), R"([{"id":"I1:4;1:5","overriddenFields":["fills"]}])");
+  EXPECT_EQ(key_text(instance.as_object(), "overrides"),
+            R"([{"id":"1:4","overriddenFields":["name"]},{"id":"I1:4;1:5","overriddenFields":["fills"]}])");
   // Outside the instance the component's layer keeps its own visibility.
   EXPECT_EQ(key_text((*kids(top(m, 0)))[0].as_object(), "visible"), "-");
 

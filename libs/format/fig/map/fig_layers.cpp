@@ -251,6 +251,16 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   if (sub.rest_type == "INSTANCE") {
     inner = map_fig_instance(context, layer, stack, key, scope, layer_id);
     child_scope = inner ? &*inner : nullptr;
+    // What the instance itself changes from its main component is kept
+    // like the changes of the layers inside it.
+    if (inner) {
+      json::Array own;
+      for (std::string_view name : fig_instance_own_changes(stack, *context.nodes.find(inner->main_component)->second))
+        own.push_back(json::Value(name));
+      if (!own.empty())
+        inner->changed->push_back(
+            json::Value(json::Object{{"id", json::Value(layer_id)}, {"overriddenFields", json::Value(std::move(own))}}));
+    }
     children_of = inner ? std::string_view(inner->main_component) : std::string_view();
   }
   if (sub.rest_type != "INSTANCE" || inner) {
