@@ -490,8 +490,10 @@ TEST(RestLayerProperties, LayoutSizingExportsAndScrolling) {
   const doc::Node exported = frame(R"({"exportSettings": [{"format": "PNG", "suffix": "@2x",
       "constraint": {"type": "SCALE", "value": 2}}, {"format": "GIF"}, {"format": "PDF"}, {"format": "JPEG"}],
       "overflowDirection": "HORIZONTAL_AND_VERTICAL_SCROLLING"})");
-  ASSERT_EQ(exported.rare().exports.size(), 3u);
-  EXPECT_EQ(exported.rare().exports[2].format, doc::ExportFormat::Jpg);
+  // A format the document has no word for is exported as PNG.
+  ASSERT_EQ(exported.rare().exports.size(), 4u);
+  EXPECT_EQ(exported.rare().exports[1].format, doc::ExportFormat::Png);
+  EXPECT_EQ(exported.rare().exports[3].format, doc::ExportFormat::Jpg);
   EXPECT_EQ(exported.rare().exports[0].suffix, "@2x");
   EXPECT_EQ(std::get<doc::ExportByScale>(exported.rare().exports[0].size).value, 2);
   EXPECT_EQ(exported.rare().overflow, doc::Overflow::Both);

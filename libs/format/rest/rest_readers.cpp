@@ -452,22 +452,28 @@ std::vector<doc::LayoutGrid> read_rest_layout_grid_list(std::span<const Value> e
 std::vector<doc::ExportSetting> rest_export_settings(std::span<const Value> elements) {
   std::vector<doc::ExportSetting> out;
   for (const Value& element : elements.first(std::min(elements.size(), kRestListLimit))) {
-    const std::string_view format = text_or_empty(element, "format");
+    // Nothing is dropped: a setting the document can't hold is brought
+    // into range, and what can't be read takes the defaults.
     doc::ExportSetting setting;
-    if (format == "PNG") setting.format = doc::ExportFormat::Png;
-    // A .fig file names the format "JPEG".
-    else if (format == "JPG" || format == "JPEG") setting.format = doc::ExportFormat::Jpg;
-    else if (format == "SVG") setting.format = doc::ExportFormat::Svg;
-    else if (format == "PDF") setting.format = doc::ExportFormat::Pdf;
-    else continue;
+    std::string format(text_or_empty(element, "format"));
+    for (char& c : format)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view name = format;
+    while (name.starts_with('.')) name.remove_prefix(1);
+    if (name == "jpg" || name == "jpeg") setting.format = doc::ExportFormat::Jpg;
+    else if (name == "svg") setting.format = doc::ExportFormat::Svg;
+    else if (name == "pdf") setting.format = doc::ExportFormat::Pdf;
+    else if (name == "webp") setting.format = doc::ExportFormat::Webp;
+    else setting.format = doc::ExportFormat::Png;
     setting.suffix = std::string(first_200_chars(text_or_empty(element, "suffix")));
     const Value& constraint = member(element, "constraint");
     const std::string_view type = text_or_empty(constraint, "type");
     const auto value = rest_number(constraint, "value");
-    // Scales as the export panel allows them; sizes of up to 100,000 pixels.
-    if (type == "WIDTH" && value && *value > 0) setting.size = doc::ExportByWidth{clamp(*value, 1, 100000)};
-    else if (type == "HEIGHT" && value && *value > 0) setting.size = doc::ExportByHeight{clamp(*value, 1, 100000)};
-    else if (value && *value > 0) setting.size = doc::ExportByScale{clamp(*value, 0.01, 100)};
+    double size = 1;
+    if (value && std::isfinite(*value) && *value > 0) size = std::min(*value, 1e6);
+    if (type == "WIDTH") setting.size = doc::ExportByWidth{size};
+    else if (type == "HEIGHT") setting.size = doc::ExportByHeight{size};
+    else setting.size = doc::ExportByScale{std::min(size, 64.0)};
     out.push_back(std::move(setting));
   }
   return out;

@@ -429,3 +429,56 @@ TEST(ImportWarnings, DistinctTextsAreCappedAndRepeatsCounted) {
 
 }  // namespace
 }  // namespace sketvane::format
+
+namespace sketvane::format {
+namespace {
+
+// An export setting as "format size suffix" text.
+std::string setting_text(const doc::ExportSetting& s) {
+  const char* formats[] = {"png", "jpg", "svg", "pdf", "webp"};
+  std::string size;
+  if (const auto* scale = std::get_if<doc::ExportByScale>(&s.size)) size = fmt::format("scale {}", scale->value);
+  if (const auto* w = std::get_if<doc::ExportByWidth>(&s.size)) size = fmt::format("width {}", w->value);
+  if (const auto* h = std::get_if<doc::ExportByHeight>(&s.size)) size = fmt::format("height {}", h->value);
+  return fmt::format("{} {} \"{}\"", formats[static_cast<int>(s.format)], size, s.suffix);
+}
+
+TEST(RestExportSettings, EverySettingIsKeptWithinWhatTheDocumentHolds) {
+  struct Case {
+    std::string_view json;
+    std::string_view setting;
+  };
+  const Case cases[] = {
+      {R"({"format": "JPEG", "suffix": "@2x", "constraint": {"type": "SCALE", "value": 2}})", R"(jpg scale 2 "@2x")"},
+      {R"({"format": "PNG", "constraint": {"type": "WIDTH", "value": 2400}})", R"(png width 2400 "")"},
+      {R"({"constraint": {"type": "SCALE", "value": 100}})", R"(png scale 64 "")"},
+      {R"({"constraint": {"type": "SCALE", "value": 0}})", R"(png scale 1 "")"},
+      {R"({"constraint": {"value": -3}})", R"(png scale 1 "")"},
+      {R"({"constraint": {"type": "WIDTH", "value": 5000000}})", R"(png width 1000000 "")"},
+      {R"({"constraint": {"type": "WIDTH", "value": 0}})", R"(png width 1 "")"},
+      {R"({"constraint": {"type": "HEIGHT"}})", R"(png height 1 "")"},
+      {R"({"constraint": {"type": "width", "value": 30}})", R"(png scale 30 "")"},
+      {R"({"format": ".PNG"})", R"(png scale 1 "")"},
+      {R"({"format": "tiff"})", R"(png scale 1 "")"},
+      {R"({"format": "..Svg"})", R"(svg scale 1 "")"},
+      {R"({"format": "pdf"})", R"(pdf scale 1 "")"},
+      {R"({"format": "WEBP"})", R"(webp scale 1 "")"},
+      {R"({"format": 3, "suffix": 4})", R"(png scale 1 "")"},
+      {"5", R"(png scale 1 "")"},
+  };
+  for (const Case& c : cases) {
+    const Value element = parse(c.json);
+    const auto settings = rest_export_settings(std::span<const Value>(&element, 1));
+    ASSERT_EQ(settings.size(), 1u) << c.json;
+    EXPECT_EQ(setting_text(settings[0]), c.setting) << c.json;
+    EXPECT_EQ(settings[0].print, doc::PrintSettings{}) << c.json;
+    EXPECT_TRUE(settings[0].contents_only && settings[0].svg_outline_text && settings[0].svg_simplify_stroke);
+    EXPECT_FALSE(settings[0].include_bounding_box || settings[0].svg_id_attribute);
+  }
+  const Value long_suffix = parse(fmt::format(R"({{"suffix": "{}"}})", std::string(250, 'x')));
+  EXPECT_EQ(rest_export_settings(std::span<const Value>(&long_suffix, 1))[0].suffix, std::string(200, 'x'));
+  EXPECT_TRUE(rest_export_settings({}).empty());
+}
+
+}  // namespace
+}  // namespace sketvane::format
