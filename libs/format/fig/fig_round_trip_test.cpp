@@ -497,6 +497,29 @@ std::vector<Difference> differences(const Layers& got, const Layers& want) {
   return out;
 }
 
+// A generated document, its .fig export and the file opened again; none
+// (with the failure reported) when either step fails.
+struct GeneratedTrip {
+  doc::Document original;
+  FigArchive exported;
+  ImportedDocument back;
+};
+std::optional<GeneratedTrip> generated_trip(const doc::GeneratorOptions& options) {
+  doc::DocumentGenerator generator(options);
+  doc::Document original = generator.document();
+  auto fig = export_fig(original, std::nullopt);
+  if (!fig) {
+    ADD_FAILURE() << "seed " << options.seed << " did not export";
+    return std::nullopt;
+  }
+  auto back = import_fig(fig->bytes, "Fallback");
+  if (!back) {
+    ADD_FAILURE() << "seed " << options.seed << ": " << back.error().detail();
+    return std::nullopt;
+  }
+  return GeneratedTrip{std::move(original), std::move(*fig), std::move(*back)};
+}
+
 const std::vector<Loss>& losses();
 
 TEST(FigRoundTrip, AStrokeWiderOnOneSideComesBackExactly) {
@@ -530,12 +553,11 @@ TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
   for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     doc::GeneratorOptions o = mapped_options(seed);
     o.paints = o.effects = o.strokes = o.layout = o.vectors = o.exports = o.styles = o.variables = true;
-    doc::DocumentGenerator generator(o);
-    const doc::Document original = generator.document();
-    auto fig = export_fig(original, std::nullopt);
-    ASSERT_TRUE(fig.has_value());
-    auto back = import_fig(fig->bytes, "Fallback");
-    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    auto trip = generated_trip(o);
+    ASSERT_TRUE(trip.has_value());
+    const doc::Document& original = trip->original;
+    const auto* fig = &trip->exported;
+    auto* back = &trip->back;
     std::vector<std::string> said = fig->notes;
     said.insert(said.end(), back->warnings.begin(), back->warnings.end());
     const auto reported = [&](std::string_view text) {
@@ -721,12 +743,10 @@ TEST(FigRoundTrip, TheFirstPageLooksTheSameAfterATrip) {
     doc::GeneratorOptions o = mapped_options(seed);
     o.layers = 40;
     o.components = o.prototyping = true;
-    doc::DocumentGenerator generator(o);
-    const doc::Document original = generator.document();
-    auto fig = export_fig(original, std::nullopt);
-    ASSERT_TRUE(fig.has_value());
-    auto back = import_fig(fig->bytes, "Fallback");
-    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    auto trip = generated_trip(o);
+    ASSERT_TRUE(trip.has_value());
+    const doc::Document& original = trip->original;
+    const ImportedDocument* back = &trip->back;
     // An instance whose layers all come from its main component, itself
     // outside the instance.
     const std::function<bool(const doc::Node&)> traced = [&](const doc::Node& n) {
