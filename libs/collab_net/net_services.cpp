@@ -4,6 +4,7 @@
 
 #include "collab/wire_codec.hpp"
 #include "engine/library/library_files.hpp"
+#include "engine/live/live.hpp"
 
 namespace sketvane::collab_net {
 
@@ -16,6 +17,7 @@ engine::EngineServices program_engine_services(WakeUp wake) {
   services.net = new_net_services(std::move(wake));
   services.library = engine::library_file_readers();
   services.encode_record_op = collab::encode_record_op;
+  services.live = engine::live_hooks();
   return services;
 }
 

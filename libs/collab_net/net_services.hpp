@@ -16,8 +16,8 @@ namespace sketvane::collab_net {
 std::shared_ptr<engine::NetServices> new_net_services(WakeUp wake = {});
 
 // The engine services of a shipped program: `new_net_services(wake)`,
-// `library_file_readers()` and the wire encoder of one record operation;
-// every other step keeps the engine's own.
+// `library_file_readers()`, the wire encoder of one record operation and
+// the live-session hooks; every other step keeps the engine's own.
 engine::EngineServices program_engine_services(WakeUp wake = {});
 
 }  // namespace sketvane::collab_net

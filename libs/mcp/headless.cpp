@@ -22,6 +22,7 @@
 #include "engine/devmode/node_json.hpp"
 #include "engine/export/export_nodes.hpp"
 #include "engine/json/editor_state_json.hpp"
+#include "engine/live/live.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/page_render.hpp"
@@ -141,8 +142,13 @@ Value ui_inspect(const engine::Engine& engine) {
 }  // namespace
 
 CallResult run_engine_command(engine::Engine& engine, std::string_view id, const Value& params) {
+  // The frame's order: finished results, then the live step (received
+  // changes, local edits, presence), then the command, whose edit goes out
+  // at once.
   (void)engine::apply_background_results(engine);
+  engine::live_tick(engine);
   engine::CommandResult result = engine::execute_command(engine, id, params);
+  engine::live_tick(engine);
   engine.ui_requests.clear();
   if (!result) return fail(result.error().to_string());
   return std::move(*result);

@@ -25,6 +25,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/pointer_state.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/live/live.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
@@ -294,6 +295,8 @@ void EditorApp::update(FrameContext& frame) {
     return;
   }
   apply_background_results(frame);
+  // Received changes, then this user's edit, then the presence.
+  engine::live_tick(engine);
   // Dialogs that answered since the last frame: their answers act now, on
   // this thread.
   if (const std::shared_ptr<DialogRunner> runner = host.dialogs.runner; runner && runner->deliver(*this)) {

@@ -1,56 +1,234 @@
-// The live-collaboration commands whose handlers exist: "collab.peers".
-//
-// Only the answer for a file in no live session can be given here: the
-// session layer that knows a session's status, peers and links is not part
-// of this program yet, so while any session record exists the command says
-// so instead of describing it wrongly.
+// The live-session commands: hosting the open file, joining a session by
+// its code or invite link, stopping or leaving the open file's session, and
+// the live status of the open file.
+
+#include <arpa/inet.h>
+
+#include <cmath>
+#include <utility>
 
 #include "base/json/value.hpp"
+#include "base/utf8.hpp"
 #include "engine/cmd/modules.hpp"
+#include "engine/collab/join_codes.hpp"
+#include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/live/live.hpp"
 
 namespace sketvane::engine {
 
 namespace {
 
+using json::Object;
 using json::Value;
 
+constexpr std::string_view kHost = "collab.host";
+constexpr std::string_view kStop = "collab.stop";
+constexpr std::string_view kJoin = "collab.join";
+constexpr std::string_view kLeave = "collab.leave";
 constexpr std::string_view kPeers = "collab.peers";
 
-// The status object of `empty_session`: every key present, null where
-// nothing applies. No program built here can host yet, so "canHost" is
-// false even with team-server services.
-Value no_session_status(const Engine& engine) {
-  const bool available = engine.services().net != nullptr;
-  json::Object out;
-  for (std::string_view key : {"access", "address", "attempt", "code", "color", "document", "editing", "fileName",
-                               "follow", "hosting", "link", "me", "name", "network", "pages", "published", "reason",
-                               "role", "session", "share", "spotlight", "url"})
-    out.insert(key, Value());
-  out.insert("available", Value(available));
-  out.insert("canHost", Value(false));
-  out.insert("chat", Value(""));
-  out.insert("peers", Value(json::Array{}));
-  out.insert("readOnly", Value(false));
-  out.insert("sessions", Value(json::Array{}));
-  out.insert("signals", Value(false));
-  out.insert("spotlighting", Value(false));
-  out.insert("status", Value("off"));
-  out.insert("syncing", Value(false));
-  return Value(std::move(out));
+constexpr std::size_t kNameChars = 64;
+
+std::expected<std::optional<std::uint16_t>, CommandError> read_port(const Value& args) {
+  const Value* v = arg_value(args, "port");
+  if (!v) return std::nullopt;
+  if (v->is_number()) {
+    const std::optional<double> d = v->number_as_f64();
+    if (d && std::isfinite(*d) && *d >= 0 && *d <= 65535 && std::floor(*d) == *d)
+      return static_cast<std::uint16_t>(*d);
+  }
+  return std::unexpected(CommandError::invalid_params(kHost, "`port` must be a whole number from 0 to 65535"));
 }
 
-CommandResult collab_peers(Engine& engine, const Value&) {
-  if (!engine.live.sessions.empty())
-    return std::unexpected(
-        CommandError::not_available(std::string(kPeers), "live session status can't be described in this program yet"));
-  return no_session_status(engine);
+std::expected<BindChoice, CommandError> read_bind(std::string_view command, const Value& args, BindChoice fallback) {
+  const std::optional<std::string> given = arg_str(args, "bind");
+  if (!given) return fallback;
+  const std::string text(base::utf8::trim_white_space(*given));
+  if (text == "lan") return BindChoice{BindChoice::Lan{}};
+  if (text == "local") return BindChoice{BindChoice::Local{}};
+  unsigned char buffer[16];
+  if (::inet_pton(AF_INET, text.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, text.c_str(), buffer) == 1)
+    return BindChoice{BindChoice::Address{text}};
+  return std::unexpected(
+      CommandError::invalid_params(command, "`bind` must be \"local\", \"lan\" or an IP address"));
 }
+
+// The next session id: one above the last, the largest id when that wraps.
+SessionId next_session_id(const Engine& engine) {
+  const SessionId next = engine.live.last_session_id + 1;
+  return next == 0 ? ~SessionId{0} : next;
+}
+
+std::expected<SessionId, CommandError> start_live_session(Engine& engine, std::string_view command,
+                                                           const Value& args, BindChoice fallback, bool share) {
+  auto port = read_port(args);
+  if (!port) return std::unexpected(std::move(port.error()));
+  auto bind = read_bind(command, args, std::move(fallback));
+  if (!bind) return std::unexpected(std::move(bind.error()));
+  OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  NetServices* net = engine.services().net.get();
+  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
+  const SessionId id = next_session_id(engine);
+  HostRequest request{.host_name = announced_name(engine),
+                      .document = tab->document.shared(),
+                      .port = *port,
+                      .share = share,
+                      .bind = std::move(*bind)};
+  auto record = net->host(id, std::move(request));
+  if (!record) return std::unexpected(CommandError::failed("couldn't start the live session: " + record.error()));
+  engine.live.last_session_id = id;
+  LiveSession session;
+  session.id = id;
+  session.kind = LiveKind::Hosting;
+  session.home_tab = tab->id;
+  session.edit_tab = tab->id;
+  session.status = SessionStatus{.kind = SessionStatus::Kind::Live, .attempt = 0, .reason = {}};
+  session.connection = std::move(*record);
+  add_live_session(engine, std::move(session));
+  return id;
+}
+
+std::expected<SessionId, CommandError> start_join(Engine& engine, std::string_view command, std::string link) {
+  const std::string name = announced_name(engine);
+  const OpenDoc* tab = engine.active_tab();
+  const std::optional<TabId> origin = tab ? std::optional<TabId>(tab->id) : std::nullopt;
+  NetServices* net = engine.services().net.get();
+  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
+  const SessionId id = next_session_id(engine);
+  if (auto joined = net->join(id, link, name, std::nullopt); !joined)
+    return std::unexpected(CommandError::invalid_params_with(command, std::move(joined.error())));
+  engine.live.last_session_id = id;
+  LiveSession session;
+  session.id = id;
+  session.kind = LiveKind::Guest;
+  session.home_tab = origin;
+  session.status = SessionStatus{.kind = SessionStatus::Kind::Connecting, .attempt = 0, .reason = {}};
+  // A file joined through a team server's link counts as that server's
+  // file: its library questions go to the server.
+  if (link.starts_with("sketvane://join?") && link.find("server=") != std::string::npos) session.link = link;
+  add_live_session(engine, std::move(session));
+  return id;
+}
+
+std::expected<std::string, std::string> invite_link_from_input(const Engine& engine, std::string_view input) {
+  const std::string text(base::utf8::trim_white_space(input));
+  if (text.find("://") != std::string::npos || text.find('?') != std::string::npos) return text;
+  auto code = parse_join_code(text);
+  if (!code) return std::unexpected(std::move(code.error()));
+  if (const auto* local = std::get_if<LocalInvite>(&*code)) return invite_link_for_host(*local);
+  const std::string& server_code = std::get<ServerJoinCode>(*code).code;
+  const std::string server(base::utf8::trim_white_space(engine.prefs.publish_server));
+  if (server.empty())
+    return std::unexpected(std::string(
+        "that is an online join code, and online sharing is off: choose a server in Preferences (or share on the "
+        "local network)"));
+  return "sketvane://join?server=" + server + "&code=" + server_code;
+}
+
+CommandResult collab_host(Engine& engine, const Value& args) {
+  auto id = start_live_session(engine, kHost, args, BindChoice{BindChoice::Local{}}, false);
+  if (!id) return std::unexpected(std::move(id.error()));
+  return live_status(engine);
+}
+
+CommandResult collab_join(Engine& engine, const Value& args) {
+  std::optional<std::string> text = arg_str(args, "code");
+  if (!text) text = arg_str(args, "link");
+  if (!text) return std::unexpected(CommandError::invalid_params(kJoin, "give the join `code` you were told, or the invite `link`"));
+  auto link = invite_link_from_input(engine, *text);
+  if (!link) return std::unexpected(CommandError::invalid_params_with(kJoin, std::move(link.error())));
+  auto id = start_join(engine, kJoin, std::move(*link));
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto it = engine.live.sessions.find(*id);
+  return it == engine.live.sessions.end() ? Value() : live_status_json(engine, it->second);
+}
+
+CommandResult collab_leave(Engine& engine, const Value&) {
+  const LiveSession* found = find_live_session(engine);
+  if (!found) return Value(Object{{"ended", Value(false)}});
+  const SessionId id = found->id;
+  if (NetServices* net = engine.services().net.get()) net->stop_session(id);
+  auto node = engine.live.sessions.extract(id);
+  const LiveSession& removed = node.mapped();
+  if (removed.history && removed.connection && removed.connection->guest)
+    engine.notice = "You left the session; your copy stays open here";
+  return Value(Object{{"ended", Value(removed.status.active())}});
+}
+
+// Only a file on a team server can stop being shared while the session
+// goes on; sessions of this app (hosted, or shared from its own hub) end as
+// when leaving them.
+CommandResult collab_stop(Engine& engine, const Value& args) {
+  const LiveSession* found = find_live_session(engine);
+  if (found && found->share && !found->share->local && found->share->links && found->published &&
+      found->status.kind == SessionStatus::Kind::Live)
+    return std::unexpected(CommandError::not_available(
+        std::string(kStop), "stopping the sharing of a file on a team server isn't in this build yet"));
+  return collab_leave(engine, args);
+}
+
+CommandResult collab_peers(Engine& engine, const Value&) { return live_status(engine); }
 
 }  // namespace
 
+std::string announced_name(const Engine& engine) {
+  const std::string_view trimmed = base::utf8::trim_white_space(engine.prefs.user_name);
+  if (trimmed == "You") return {};
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < trimmed.size() && chars < kNameChars;) {
+    const base::utf8::Decoded d = base::utf8::decode(trimmed, i);
+    if (d.length == 0) break;
+    const char32_t cp = d.code_point;
+    if (!(cp < 32 || (cp >= 127 && cp <= 159))) {
+      out.append(trimmed.substr(i, d.length));
+      ++chars;
+    }
+    i += d.length;
+  }
+  return out;
+}
+
 void register_collab_commands(CommandRegistry& r) {
+  r.add({.id = kHost,
+         .label = "Start live session",
+         .params_help = "{port? (default 47900, else any free port), bind?: \"local\" (this machine, default) | "
+                        "\"lan\" (the local network) | an IP address} → the open file's session: {session, link, "
+                        "url (invites: they carry the secret token), address, …}; sessions are per file, so other "
+                        "files' sessions go on (a session this file was in ends)",
+         .handler = collab_host,
+         .reaches_outside = true});
+  r.add({.id = kStop,
+         .label = "Stop live session",
+         .params_help =
+             "{} → {ended}: the open file's session ends (a session this app hosts stops for everyone; a joined one "
+             "is left). A file shared online with `collab.share` is different: its sharing stops → {ended: false, "
+             "shared: false}: the links and codes others got are revoked on the server, whoever joined with them is "
+             "disconnected at once (they keep their copy), and you stay in the file, which stays on the server, "
+             "open only to you (`collab.share` shares it again with new codes; `collab.leave` leaves it there; "
+             "`collab.manageFile {action: \"remove\"}` with its owner token takes it off the server)",
+         .handler = collab_stop,
+         .reaches_outside = true});
+  r.add({.id = kJoin,
+         .label = "Join live session",
+         .params_help =
+             "{code: a join code (K7M-2QX-9TD from a server, asked at the server in Preferences; a longer one for "
+             "the local network; spaces, dashes and case don't matter, O reads as 0 and I or L as 1) | link: "
+             "sketvane://join?host=…&file=…&token=…, sketvane://join?server=ws(s)://…&file=…&token=… or "
+             "ws(s)://host:port/?file=…&token=… (a session an app hosts, or a server's share link; a code here "
+             "works too)} → the new session: {session, status: \"connecting\", …}; its file opens in a tab of its "
+             "own (other files' sessions go on) and `collab.peers` tells when it's live (`sessions` lists it until "
+             "then, and if it fails)",
+         .handler = collab_join,
+         .reaches_outside = true});
+  r.add({.id = kLeave,
+         .label = "Leave live session",
+         .params_help = "{} (the open file's session; the synced file stays open as a local copy) → {ended}",
+         .handler = collab_leave,
+         .reaches_outside = true});
   r.add({.id = kPeers,
          .label = "People in this file",
          .params_help =

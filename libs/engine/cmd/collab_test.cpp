@@ -30,12 +30,18 @@ TEST(CollabPeers, NoSessionAnswer) {
   }
 }
 
-TEST(CollabPeers, SessionThatCannotBeDescribedIsSaid) {
+// A session record is described, not refused: a join on its way has no
+// document yet and lists itself among the app's sessions.
+TEST(CollabPeers, ASessionOnItsWayIsDescribed) {
   Engine e = Engine::from_document(doc::Document("F"));
-  e.live.sessions[4] = LiveSession{.id = 4};
+  e.live.sessions[4] = LiveSession{.id = 4, .home_tab = e.tabs[0].id, .status = {.kind = SessionStatus::Kind::Connecting}};
   auto r = execute_command(e, "collab.peers", Value());
-  ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().to_string().find("can't be described"), std::string::npos);
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
+  EXPECT_EQ(*r->find("session"), Value(4));
+  EXPECT_EQ(*r->find("status"), Value("connecting"));
+  EXPECT_EQ(*r->find("document"), Value());
+  EXPECT_EQ(*r->find("sessions"), json::parse(R"([{"document": null, "fileName": null, "link": null, "peers": 0,
+      "reason": null, "role": null, "session": 4, "status": "connecting"}])").value());
 }
 
 }  // namespace

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
-#include "engine/core/pointer_event.hpp"
 #include "engine/core/core_types.hpp"
-#include "engine/core/tab_state.hpp"
+#include "engine/core/pointer_event.hpp"
 #include "engine/core/pointer_state.hpp"
+#include "engine/core/tab_state.hpp"
+#include "engine/core/tool_reset.hpp"
 #include "geom/point.hpp"
 #include "geom/transform.hpp"
 
@@ -49,10 +50,6 @@ void pointer_away(Engine& engine);
 // finally selects the parents of the selected layers.
 [[nodiscard]] std::expected<void, CommandError> select_none_key(Engine& engine);
 
-// Makes `tool` current and brings the tool state back to rest: no drag, an
-// empty overlay with the tool's cursor, no vector edit mode for tools that
-// don't work in it, no text editing for tools other than Move and Text.
-void reset_tool_state(Engine& engine, Tool tool);
 
 // "tool.place": a press and release of the current shape tool that draws
 // its default-size layer centred on the point (the view centre by default).

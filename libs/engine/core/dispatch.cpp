@@ -286,7 +286,7 @@ std::vector<TabSnapshot> snapshot_tabs(const std::vector<OpenDoc>& tabs) {
 std::vector<SessionId> hold_live_sends(Engine& engine, const std::vector<TabId>& tabs) {
   std::vector<SessionId> held;
   for (TabId id : tabs) {
-    if (LiveSession* s = first_editing_session(engine.live, id); s && s->kind != LiveKind::Hosting) {
+    if (LiveSession* s = first_editing_session(engine.live, id); s && session_syncs(*s)) {
       if (s->batch_depth < std::numeric_limits<std::uint32_t>::max()) ++s->batch_depth;
       held.push_back(s->id);
     }

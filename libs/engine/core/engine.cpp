@@ -67,6 +67,7 @@ bool OpenDoc::unsaved() const {
 
 std::optional<std::string_view> live_edit_block_reason(const LiveSession& session) {
   if (session.view_only) return "View only: the link you joined with lets you see this file, not change it";
+  if (session.history) return std::nullopt;
   if (session.kind == LiveKind::Hosting && session.publishing)
     return "The file is being published: you can edit it again once it is on the server";
   return std::nullopt;
@@ -319,7 +320,7 @@ LiveSession* first_editing_session(LiveState& live, TabId tab) {
 
 bool tab_is_live(const Engine& engine, TabId tab) {
   const LiveSession* s = first_editing_session(engine.live, tab);
-  return s && s->kind != LiveKind::Hosting;
+  return s && session_syncs(*s);
 }
 
 OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions) {

@@ -2,12 +2,20 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "collab/wire_records.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/core/prefs_defaults.hpp"
+#include "engine/core/server_request.hpp"
+
+namespace sketvane::collab {
+struct History;
+}
 
 namespace sketvane::engine {
 
@@ -24,6 +32,27 @@ struct FollowedView {
   double center_y = 0;
   double zoom = 1;
   friend bool operator==(const FollowedView&, const FollowedView&) = default;
+};
+
+// Where a session's connection stands; a status is active while it is
+// connecting, live or reconnecting.
+struct SessionStatus {
+  enum class Kind : std::uint8_t { Off, Connecting, Live, Reconnecting, Failed };
+  Kind kind = Kind::Off;
+  // The attempt while reconnecting; the message once failed.
+  std::uint32_t attempt = 0;
+  std::string reason;
+  bool active() const { return kind == Kind::Connecting || kind == Kind::Live || kind == Kind::Reconnecting; }
+  friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
+};
+
+// How a file is shared with others: through this app's own hub (local) or
+// a team server, with the links once they exist.
+struct ShareState {
+  std::string server;
+  std::optional<Shared> links;
+  bool local = false;
+  collab::Access access = collab::Access::Edit;
 };
 
 struct LiveSession {
@@ -45,13 +74,53 @@ struct LiveSession {
   // recorded from them; none when the user follows nobody.
   std::optional<std::uint32_t> following;
   std::optional<FollowedView> followed_view;
+
+  SessionStatus status;
+  // The shared change history once the hub's first welcome arrived; the
+  // undo titles, redo count and view-only flag above mirror it.
+  std::shared_ptr<collab::History> history;
+  // Hub messages waiting for the frame to apply them, in arrival order.
+  std::vector<collab::ServerMessage> inbox;
+  // The document as last sent or received: a tab document that is another
+  // object is a local change still to go out.
+  std::optional<DocHandle> synced_doc;
+  // What the hub or server told this app about the session and the user.
+  std::optional<SessionRecord> connection;
+  std::optional<ShareState> share;
+  std::optional<PublishReply> published;
+  std::optional<collab::HostInfo> hosting;
+  // The team server's or host's address text; empty when hosting.
+  std::string server_address;
+  std::map<std::uint32_t, collab::Peer> peers;
+  std::map<std::uint32_t, collab::Presence> presence;
+  std::map<std::uint32_t, std::string> peer_chats;
+  std::optional<std::uint32_t> spotlight;
+  bool spotlighting = false;
+  // The host relays cursor chat and spotlight.
+  bool signals = false;
+  std::string chat;
+  // The user's pointer in page coordinates, as last given.
+  std::optional<std::pair<double, double>> cursor;
+  // The presence last sent; none until one goes out and after a reconnect
+  // or welcome, so the next one goes out whole.
+  std::optional<collab::Presence> sent_presence;
 };
 
 struct LiveState {
   // Stands for "no live session": hosting, bound to no tab.
   LiveSession local;
   std::map<SessionId, LiveSession> sessions;
+  // The last session id handed out; only a session the network services
+  // took moves it on.
+  SessionId last_session_id = 0;
 };
+
+// Whether edits of the session's document go through its shared history
+// rather than the tab's own undo stack: once it has one, or for a joined
+// session.
+inline bool session_syncs(const LiveSession& session) {
+  return session.history != nullptr || session.kind != LiveKind::Hosting;
+}
 
 // Why edits of a session's document are refused, if they are.
 std::optional<std::string_view> live_edit_block_reason(const LiveSession& session);

@@ -142,27 +142,6 @@ std::optional<CommandResult> resume_waiting_command(Engine& engine, std::uint64_
   return run_waiting_command(engine, std::move(job));
 }
 
-std::vector<FinishedCommand> apply_background_results(Engine& engine) {
-  std::vector<FinishedCommand> finished;
-  NetServices* net = engine.services().net.get();
-  if (!net) return finished;
-  for (auto& [session, event] : net->take_results()) {
-    if (auto* done = std::get_if<NetEvent::Answer>(&event.value)) {
-      auto it = std::ranges::find_if(engine.waiting_commands,
-                                     [&](const WaitingCommand& w) { return w.job_id == done->job_id; });
-      if (it == engine.waiting_commands.end()) continue;
-      std::string command = it->command;
-      if (auto outcome = resume_waiting_command(engine, done->job_id, std::move(done->reply)))
-        finished.push_back({std::move(command), std::move(*outcome)});
-      continue;
-    }
-    // The session events have no reader in the engine yet.
-    if (auto* fetched = std::get_if<NetEvent::LibraryFetched>(&event.value))
-      (void)store_library_answer(engine, fetched->link, std::move(fetched->reply));
-  }
-  return finished;
-}
-
 std::expected<SessionRecord, std::string> NetServices::host(SessionId, HostRequest) {
   return std::unexpected(std::string("this program can't host live sessions"));
 }

@@ -40,7 +40,7 @@ std::vector<std::string> undo_titles(const Engine& engine, std::size_t limit) {
   };
   if (tab_is_live(engine, tab->id)) {
     const LiveSession& s = live_session_or_local(engine.live, tab->id);
-    if (s.kind == LiveKind::Hosting) return {};
+    if (!session_syncs(s)) return {};
     take(s.undo_titles, [](const std::string& t) { return t; });
     return out;
   }

@@ -48,7 +48,7 @@ bool is_page_of(const doc::Document& d, std::optional<NodeId> id) {
 
 void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> title, DocHandle previous,
                       std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page) {
-  if (const LiveSession* s = first_editing_session(engine.live, tab_id); s && s->kind != LiveKind::Hosting) {
+  if (const LiveSession* s = first_editing_session(engine.live, tab_id); s && session_syncs(*s)) {
     if (const auto& sync = engine.services().live.sync_edit) {
       sync(engine, tab_id, std::move(title));
       return;
@@ -93,7 +93,7 @@ std::pair<std::size_t, std::size_t> undo_redo_depth(const Engine& engine) {
   if (!tab) return {0, 0};
   if (tab_is_live(engine, tab->id)) {
     const LiveSession& s = live_session_or_local(engine.live, tab->id);
-    if (s.kind == LiveKind::Hosting) return {0, 0};
+    if (!session_syncs(s)) return {0, 0};
     return {s.undo_titles.size(), s.redo_count};
   }
   return {tab->undo.size(), tab->redo.size()};

@@ -1,0 +1,106 @@
+#pragma once
+
+// The engine's side of live sessions: the records it keeps of each session,
+// sending local edits through the session's shared history and taking back
+// only the user's own changes, applying what the network threads reported
+// once per frame, and the live status that agents read. Everything here runs
+// on the thread that owns the engine; the network is reached only through
+// the engine's network services.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "collab/history.hpp"
+#include "engine/core/engine.hpp"
+
+namespace sketvane::engine {
+
+// ---- records ----------------------------------------------------------------
+
+LiveSession* find_session(Engine& engine, SessionId id);
+// The record the active tab shows (without a tab: the one started from no
+// tab), or the engine's empty record.
+const LiveSession& live_session(const Engine& engine);
+const LiveSession* find_live_session(const Engine& engine);
+// Whether the active document is synced through a session's history.
+bool live_role(const Engine& engine);
+// Why edits of the document are refused now, if they are.
+std::optional<std::string_view> edit_block_reason_for(const Engine& engine, TabId document);
+
+// Stores a new record. Older records of the same tab that have ended, and
+// one that keeps a document when the new one does too, are stopped and
+// dropped first; a join still connecting leaves the tab's session alone.
+void add_live_session(Engine& engine, LiveSession session);
+// Ends a session with the message: logged, stopped, the record reset to a
+// failed status that keeps its id and tab, and the message as the notice.
+void fail_live_session(Engine& engine, SessionId id, std::string message);
+void emit_event(Engine& engine, SessionId id, collab::ClientMessage message);
+void emit_each(Engine& engine, SessionId id, std::vector<collab::ClientMessage> messages);
+// Brings the undo titles, redo count and view-only flag of the record in
+// line with its history.
+void mirror_history(LiveSession& session);
+
+// ---- edit sync and live undo --------------------------------------------------
+
+// Sends the document's local change, if any, to its session as one batch;
+// nothing while the session holds its sends, during a gesture or a preview,
+// and nothing at all (one pointer comparison) when the tab still shows the
+// document last sent or received.
+void live_sync_edit(Engine& engine, TabId document, std::optional<std::string> label);
+// Takes back (or restores) the user's own last change in the active
+// document's session; whether the document changed.
+bool live_undo(Engine& engine, bool undo);
+// Puts a document the history produced into the tab of that document id.
+void set_tab_document(Engine& engine, TabId document, DocHandle value);
+// The engine's commit over what another participant's batch, an undo or a
+// redo changed.
+collab::CommitHook commit_hook(const Engine& engine);
+// The hooks through which the engine core reaches the functions above.
+LiveHooks live_hooks();
+
+// ---- the per-frame step -------------------------------------------------------
+
+void close_orphaned_sessions(Engine& engine);
+void live_check_in_step(Engine& engine, SessionId id);
+void live_pump_events(Engine& engine, SessionId id);
+void apply_followed_view(Engine& engine, SessionId id);
+// Received changes, then the local edit, then the presence, for every
+// session.
+void live_tick(Engine& engine);
+
+// ---- events of the network threads -------------------------------------------
+
+// " " and the session's file name when the user looks at another file; else
+// empty.
+std::string file_suffix(const Engine& engine, const LiveSession& session);
+// Applies one event to the record it names, which exists.
+void apply_session_event(Engine& engine, SessionId id, NetEvent event);
+
+// ---- live status --------------------------------------------------------------
+
+base::json::Value live_status(const Engine& engine);
+base::json::Value live_status_json(const Engine& engine, const LiveSession& session);
+base::json::Value host_info_json(const collab::HostInfo& info);
+// A join code as people read it: groups of three for a 9-character code,
+// of five otherwise, joined with "-".
+std::string join_code_display(std::string_view code);
+
+// ---- hosting and joining ------------------------------------------------------
+
+// The name a session announces for the user: the user-name preference
+// trimmed, empty for the default "You", without control characters, at most
+// 64 characters.
+std::string announced_name(const Engine& engine);
+
+inline constexpr std::string_view kNoLiveHere =
+    "live sessions aren't available here (the desktop app and the MCP server host and join them; the web build "
+    "joins)";
+inline constexpr std::string_view kViewOnlyReason =
+    "View only: the link you joined with lets you see this file, not change it";
+inline constexpr std::string_view kFileClosedNotice = "The live session's file was closed, so you left the session";
+
+}  // namespace sketvane::engine

@@ -1,0 +1,543 @@
+// The engine's live sessions through the real dispatcher, over network
+// services that run the hub's own rules in memory: hosting and joining, the
+// live status, edit sync, live undo and the per-frame step.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/server_requests.hpp"
+#include "engine/core/undo.hpp"
+#include "engine/live/live.hpp"
+#include "engine/live/memory_hub_test_support.hpp"
+
+namespace sketvane::engine {
+namespace {
+
+using json::Object;
+using json::Value;
+using testing::MemoryNet;
+using testing::MemoryRoom;
+
+Value args(const char* text) { return json::parse(text).value(); }
+
+// One participant: an engine with its own network services in the room.
+struct Member {
+  std::shared_ptr<MemoryNet> net;
+  Engine engine;
+
+  Member(std::shared_ptr<MemoryRoom> room, bool with_file)
+      : net(std::make_shared<MemoryNet>(std::move(room))), engine(services(net)) {
+    if (with_file) add_tab(engine, open_document(doc::Document("Shared")));
+  }
+  static EngineServices services(const std::shared_ptr<MemoryNet>& net) {
+    EngineServices s;
+    s.net = net;
+    s.live = live_hooks();
+    return s;
+  }
+  CommandResult run(std::string_view id, const char* params = "{}") {
+    return execute_command(engine, id, args(params));
+  }
+  Value ok(std::string_view id, const char* params = "{}") {
+    auto r = run(id, params);
+    EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().to_string());
+    return r ? *r : Value();
+  }
+  // What the editor does each frame before drawing.
+  void frame() {
+    (void)apply_background_results(engine);
+    live_tick(engine);
+  }
+  const OpenDoc& tab() const { return *engine.active_tab(); }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& [id, node] : tab().document->nodes())
+      if (node->type() != doc::NodeType::Page) out.insert(node->name);
+    return out;
+  }
+};
+
+std::string error_of(const CommandResult& r) { return r ? std::string("<ok>") : r.error().to_string(); }
+
+TEST(LiveHost, ArgumentsAreCheckedPortFirstThenTheDocument) {
+  const std::string port = "invalid parameters for `collab.host`: `port` must be a whole number from 0 to 65535";
+  const std::string bind = "invalid parameters for `collab.host`: `bind` must be \"local\", \"lan\" or an IP address";
+  struct Case {
+    const char* params;
+    bool with_file;
+    std::string error;  // empty: hosts
+  };
+  const Case cases[] = {
+      {R"({"port": 47900.5})", true, port},
+      {R"({"port": -1})", true, port},
+      {R"({"port": 65536})", true, port},
+      {R"({"port": "47900"})", true, port},
+      {R"({"port": true})", true, port},
+      {R"({"port": -1, "bind": "LAN"})", true, port},
+      {R"({"bind": "LAN"})", true, bind},
+      {R"({"bind": "10.0.0"})", true, bind},
+      {R"({"bind": "LAN"})", false, bind},
+      {R"({"port": 0})", false, "no open document"},
+      {R"({"port": 0})", true, ""},
+      {R"({"port": null})", true, ""},
+      {R"({"bind": " lan "})", true, ""},
+      {R"({"bind": "::1"})", true, ""},
+      {R"({"bind": "127.0.0.1"})", true, ""},
+  };
+  for (const Case& c : cases) {
+    Member host(std::make_shared<MemoryRoom>(), c.with_file);
+    auto r = host.run("collab.host", c.params);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.has_value()) << c.params << ": " << error_of(r);
+    } else {
+      EXPECT_EQ(error_of(r), c.error) << c.params;
+      EXPECT_TRUE(host.engine.live.sessions.empty());
+    }
+  }
+  Member lan(std::make_shared<MemoryRoom>(), true);
+  lan.ok("collab.host", R"({"bind": " lan ", "port": 0})");
+  ASSERT_EQ(lan.net->hosted.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<BindChoice::Lan>(lan.net->hosted[0].bind.value));
+  EXPECT_EQ(lan.net->hosted[0].port, std::optional<std::uint16_t>(0));
+  Member ip(std::make_shared<MemoryRoom>(), true);
+  ip.ok("collab.host", R"({"bind": "::1"})");
+  EXPECT_EQ(std::get<BindChoice::Address>(ip.net->hosted.at(0).bind.value).ip, "::1");
+  Member local(std::make_shared<MemoryRoom>(), true);
+  local.ok("collab.host");
+  EXPECT_TRUE(std::holds_alternative<BindChoice::Local>(local.net->hosted.at(0).bind.value));
+}
+
+TEST(LiveHost, WithoutNetworkServicesOrWhenRefusedNoIdIsUsedUp) {
+  Engine offline = Engine::from_document(doc::Document("F"));
+  EXPECT_EQ(error_of(execute_command(offline, "collab.host", Value(Object{}))),
+            "command `collab.host` is not available right now: " + std::string(kNoLiveHere));
+  EXPECT_EQ(error_of(execute_command(offline, "collab.join", args(R"({"link": "ws://h:1/?file=a&token=b"})"))),
+            "command `collab.join` is not available right now: " + std::string(kNoLiveHere));
+
+  Member host(std::make_shared<MemoryRoom>(), true);
+  host.net->refuse = "this machine has no local network address (connect to a network, or share on this machine only)";
+  EXPECT_EQ(error_of(host.run("collab.host", R"({"bind": "lan"})")),
+            "couldn't start the live session: this machine has no local network address (connect to a network, or "
+            "share on this machine only)");
+  host.net->refuse = "that's not a live session invite: no file";
+  EXPECT_EQ(error_of(host.run("collab.join", R"({"link": "x?y"})")),
+            "invalid parameters for `collab.join`: that's not a live session invite: no file");
+  EXPECT_TRUE(host.engine.live.sessions.empty());
+  EXPECT_EQ(host.engine.live.last_session_id, 0u);
+  const Value status = host.ok("collab.host");
+  EXPECT_EQ(*status.find("session"), Value(1));
+  EXPECT_EQ(*status.find("status"), Value("live"));
+  EXPECT_EQ(*status.find("role"), Value("host"));
+}
+
+TEST(LiveHost, AnnouncedName) {
+  const std::string seventy(70, 'n');
+  struct Case {
+    std::string pref;
+    std::string announced;
+  };
+  const Case cases[] = {{"You", ""},
+                        {"  You \t", ""},
+                        {"you", "you"},
+                        {" Ada ", "Ada"},
+                        {"A\x01" "d\x7f" "a\xc2\x85!", "Ada!"},
+                        {seventy, std::string(64, 'n')},
+                        {std::string(63, 'e') + "\xc3\xa9\xc3\xa9", std::string(63, 'e') + "\xc3\xa9"}};
+  for (const Case& c : cases) {
+    Member m(std::make_shared<MemoryRoom>(), true);
+    m.engine.prefs.user_name = c.pref;
+    m.ok("collab.host");
+    ASSERT_EQ(m.net->hosted.size(), 1u);
+    EXPECT_EQ(m.net->hosted[0].host_name, c.announced) << c.pref;
+  }
+}
+
+TEST(LiveJoin, CodesAndLinks) {
+  struct Case {
+    const char* params;
+    std::string publish_server;
+    std::string error;   // empty: joins
+    std::string invite;  // what the network services were given
+  };
+  const Case cases[] = {
+      {"{}", "wss://s", "invalid parameters for `collab.join`: give the join `code` you were told, or the invite `link`", ""},
+      {R"({"code": null, "link": null})", "wss://s", "invalid parameters for `collab.join`: give the join `code` you were told, or the invite `link`", ""},
+      {R"({"code": ""})", "wss://s", "invalid parameters for `collab.join`: type the join code you were given", ""},
+      {R"({"code": "K7M-2QX-9TD"})", "",
+       "invalid parameters for `collab.join`: that is an online join code, and online sharing is off: choose a "
+       "server in Preferences (or share on the local network)",
+       ""},
+      {R"({"code": "k7m 2qx 9td"})", " wss://team.example ", "", "sketvane://join?server=wss://team.example&code=K7M2QX9TD"},
+      {R"({"link": "  a?b  "})", "", "", "a?b"},
+      {R"({"link": "ws://h:1/?file=f&token=t"})", "", "", "ws://h:1/?file=f&token=t"},
+  };
+  for (const Case& c : cases) {
+    Member m(std::make_shared<MemoryRoom>(), false);
+    m.engine.prefs.publish_server = c.publish_server;
+    auto r = m.run("collab.join", c.params);
+    if (!c.error.empty()) {
+      EXPECT_EQ(error_of(r), c.error) << c.params;
+      EXPECT_TRUE(m.net->invites.empty());
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << c.params << ": " << error_of(r);
+    ASSERT_EQ(m.net->invites.size(), 1u);
+    EXPECT_EQ(m.net->invites[0], c.invite);
+    // Joined with no file open: the join belongs to no tab while it connects.
+    EXPECT_EQ(*r->find("status"), Value("connecting"));
+    EXPECT_EQ(*r->find("document"), Value());
+    EXPECT_EQ(*r->find("session"), Value(1));
+    EXPECT_FALSE(m.engine.live.sessions.at(1).home_tab.has_value());
+  }
+}
+
+TEST(LiveRecords, WhichRecordATabShows) {
+  Engine e = Engine::from_document(doc::Document("F"));
+  const TabId tab = e.tabs[0].id;
+  e.live.sessions[7] = LiveSession{.id = 7, .home_tab = tab};
+  LiveSession live{.id = 5, .home_tab = tab, .edit_tab = tab};
+  e.live.sessions[5] = live;
+  EXPECT_EQ(live_session(e).id, 5u);
+  e.live.sessions[7].edit_tab = tab;
+  EXPECT_EQ(live_session(e).id, 7u);
+  // No tab active: the record started from no tab, else the empty one.
+  Engine none;
+  EXPECT_EQ(live_session(none).id, 0u);
+  none.live.sessions[3] = LiveSession{.id = 3};
+  EXPECT_EQ(live_session(none).id, 3u);
+}
+
+TEST(LiveRecords, AddingAndFailingRecords) {
+  Member m(std::make_shared<MemoryRoom>(), true);
+  const TabId tab = m.tab().id;
+  m.ok("collab.host");
+  // A join still connecting keeps the tab's hosted session ...
+  add_live_session(m.engine, LiveSession{.id = 2, .home_tab = tab, .status = {.kind = SessionStatus::Kind::Connecting}});
+  EXPECT_EQ(m.engine.live.sessions.size(), 2u);
+  // ... and a new hosted session ends the old one.
+  add_live_session(m.engine, LiveSession{.id = 3, .home_tab = tab, .edit_tab = tab, .status = {.kind = SessionStatus::Kind::Live}});
+  EXPECT_EQ(m.engine.live.sessions.count(1), 0u);
+  EXPECT_EQ(m.net->stopped, std::vector<SessionId>{1});
+  fail_live_session(m.engine, 3, "it broke");
+  const LiveSession& failed = m.engine.live.sessions.at(3);
+  EXPECT_EQ(failed.home_tab, tab);
+  EXPECT_FALSE(failed.edit_tab.has_value());
+  EXPECT_EQ(failed.status.reason, "it broke");
+  EXPECT_EQ(m.engine.notice, "it broke");
+  // Finished records of the tab are cleared by any new one.
+  add_live_session(m.engine, LiveSession{.id = 4, .home_tab = tab, .status = {.kind = SessionStatus::Kind::Connecting}});
+  EXPECT_EQ(m.engine.live.sessions.count(3), 0u);
+}
+
+TEST(LiveStatus, EveryKeyInByteOrder) {
+  Member m(std::make_shared<MemoryRoom>(), true);
+  const Value status = m.ok("collab.host");
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : status.as_object()) keys.emplace_back(k);
+  const std::vector<std::string> expected = {
+      "access", "address", "attempt", "available", "canHost", "chat",   "code",     "color",   "document",
+      "editing", "fileName", "follow", "hosting", "link",    "me",     "name",     "network", "pages",
+      "peers",  "published", "readOnly", "reason", "role",   "session", "sessions", "share",   "signals",
+      "spotlight", "spotlighting", "status", "syncing", "url"};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(*status.find("canHost"), Value(true));
+  EXPECT_EQ(*status.find("document"), Value(0));
+  EXPECT_EQ(*status.find("fileName"), Value("Shared"));
+  EXPECT_EQ(*status.find("syncing"), Value(false));
+  // The hub's welcome gives the host its history.
+  m.frame();
+  const Value synced = m.ok("collab.peers");
+  EXPECT_EQ(*synced.find("syncing"), Value(true));
+  EXPECT_EQ(*synced.find("access"), Value("edit"));
+  const Value sessions = *synced.find("sessions");
+  ASSERT_EQ(sessions.as_array().size(), 1u);
+  EXPECT_EQ(sessions.as_array()[0], args(R"({"document": 0, "fileName": "Shared", "link":
+      "sketvane://join?host=127.0.0.1:47900&file=local&token=local-00000000001", "peers": 0, "reason": null,
+      "role": "host", "session": 1, "status": "live"})"));
+}
+
+TEST(LiveStatus, ReadOnlyFollowsTheLowerSessionAndStatusesShowTheirData) {
+  Engine e = Engine::from_document(doc::Document("F"));
+  const TabId tab = e.tabs[0].id;
+  SessionRecord guest;
+  guest.guest = true;
+  e.live.sessions[2] = LiveSession{.id = 2, .home_tab = tab, .edit_tab = tab,
+                                   .status = {.kind = SessionStatus::Kind::Connecting}, .connection = guest};
+  e.live.sessions[9] = LiveSession{.id = 9, .home_tab = tab, .edit_tab = tab,
+                                   .status = {.kind = SessionStatus::Kind::Reconnecting, .attempt = 3}};
+  Value status = live_status(e);
+  EXPECT_EQ(*status.find("session"), Value(9));
+  EXPECT_EQ(*status.find("readOnly"), Value(true));
+  EXPECT_EQ(*status.find("status"), Value("reconnecting"));
+  EXPECT_EQ(*status.find("attempt"), Value(3));
+  EXPECT_EQ(*status.find("reason"), Value());
+  e.live.sessions[2].connection->guest = false;
+  EXPECT_EQ(*live_status(e).find("readOnly"), Value(false));
+  e.live.sessions[9].status = SessionStatus{.kind = SessionStatus::Kind::Failed, .reason = "gone"};
+  status = live_status(e);
+  EXPECT_EQ(*status.find("reason"), Value("gone"));
+  EXPECT_EQ(*status.find("attempt"), Value());
+}
+
+TEST(LiveStatus, CodesHostingAndShares) {
+  struct Code {
+    std::string stored;
+    std::string shown;
+  };
+  for (const Code& c : {Code{"K7M2QX9TD", "K7M-2QX-9TD"}, Code{"ABCDEFGHJKMNPQRSTVWX", "ABCDE-FGHJK-MNPQR-STVWX"},
+                        Code{"ABCDEFG", "ABCDE-FG"}})
+    EXPECT_EQ(join_code_display(c.stored), c.shown);
+  for (auto [secs, days] : {std::pair<std::uint64_t, Value>{0, Value()}, {129600, Value::f64_or_null(1.5)},
+                            {100000, Value::f64_or_null(1.16)}}) {
+    collab::HostInfo info;
+    info.idle_secs = secs;
+    EXPECT_EQ(*host_info_json(info).find("idleDays"), days) << secs;
+  }
+  Engine e = Engine::from_document(doc::Document("F"));
+  const TabId tab = e.tabs[0].id;
+  LiveSession s{.id = 1, .home_tab = tab, .edit_tab = tab, .status = {.kind = SessionStatus::Kind::Live}};
+  s.share = ShareState{.server = "wss://s", .links = std::nullopt, .local = false, .access = collab::Access::View};
+  e.live.sessions[1] = s;
+  EXPECT_EQ(*live_status(e).find("share"), args(R"({"access": "view", "editCode": null, "editLink": null,
+      "shared": false, "via": "online", "viewCode": null, "viewLink": null})"));
+  e.live.sessions[1].share->links = Shared{.edit = {.id = "e", .link = "L", .code = "K7M2QX9TD"}, .view = std::nullopt};
+  Value status = live_status(e);
+  EXPECT_EQ(*status.find("code"), Value());
+  EXPECT_EQ(*status.find("share")->find("editCode"), Value("K7M-2QX-9TD"));
+  e.live.sessions[1].share->access = collab::Access::Edit;
+  EXPECT_EQ(*live_status(e).find("code"), Value("K7M-2QX-9TD"));
+}
+
+TEST(LiveEvents, NoticesNameTheFileWhenTheUserLooksElsewhere) {
+  Member m(std::make_shared<MemoryRoom>(), true);
+  m.ok("collab.host");
+  m.frame();
+  const SessionId id = 1;
+  auto event = [&](NetEvent e) { apply_session_event(m.engine, id, std::move(e)); };
+  event(NetEvent{NetEvent::PeerJoined{collab::Peer{5, "Ada", "#fff"}}});
+  EXPECT_EQ(m.engine.notice, "Ada joined");
+  // Of two notices in one step the later one is shown.
+  event(NetEvent{NetEvent::PeerJoined{collab::Peer{6, "Bo", "#fff"}}});
+  EXPECT_EQ(m.engine.notice, "Bo joined");
+  add_tab(m.engine, open_document(doc::Document("Other")));
+  event(NetEvent{NetEvent::PeerLeft{5}});
+  EXPECT_EQ(m.engine.notice, "Ada left Shared");
+  m.engine.notice.reset();
+  event(NetEvent{NetEvent::PeerLeft{5}});
+  EXPECT_FALSE(m.engine.notice.has_value());
+  event(NetEvent{NetEvent::Ended{"The host ended the session"}});
+  EXPECT_EQ(m.engine.notice, "Shared: The host ended the session");
+  EXPECT_TRUE(m.engine.live.sessions.empty());
+  // Results for a session without a record change nothing.
+  m.engine.notice.reset();
+  event(NetEvent{NetEvent::PeerJoined{collab::Peer{7, "Cy", "#fff"}}});
+  EXPECT_FALSE(m.engine.notice.has_value());
+}
+
+// A host and a guest in one room: the joined file opens in a new tab, the
+// host keeps its document, and edits and undo go both ways.
+struct LiveRoom : ::testing::Test {
+  std::shared_ptr<MemoryRoom> room = std::make_shared<MemoryRoom>();
+  Member host{room, true};
+  Member guest{room, false};
+
+  void SetUp() override {
+    host.ok("node.create", R"({"type": "rectangle", "name": "Base", "width": 10, "height": 10})");
+    host.engine.tabs[0].saved = host.engine.tabs[0].document;
+    ASSERT_FALSE(host.tab().unsaved());
+    host.ok("collab.host", R"({"port": 0, "bind": "local"})");
+    host.frame();
+    guest.ok("collab.join", R"({"link": "sketvane://join?host=127.0.0.1:47900&file=local&token=local-00000000001"})");
+    guest.frame();
+    host.frame();
+  }
+  void frames() {
+    for (int i = 0; i < 2; ++i) {
+      host.frame();
+      guest.frame();
+    }
+  }
+};
+
+TEST_F(LiveRoom, FirstWelcomeOpensTheJoinedFileAndKeepsTheHostsOwn) {
+  ASSERT_EQ(guest.engine.tabs.size(), 1u);
+  EXPECT_EQ(guest.engine.active, 0u);
+  EXPECT_EQ(guest.engine.notice, "Joined Shared");
+  EXPECT_EQ(guest.names(), std::set<std::string>{"Base"});
+  const LiveSession& g = guest.engine.live.sessions.at(1);
+  EXPECT_EQ(g.edit_tab, guest.tab().id);
+  EXPECT_EQ(g.home_tab, guest.tab().id);
+  ASSERT_TRUE(g.history);
+  const LiveSession& h = host.engine.live.sessions.at(1);
+  ASSERT_TRUE(h.history);
+  EXPECT_TRUE(host.tab().undo.empty());
+  EXPECT_FALSE(host.tab().unsaved());
+  EXPECT_EQ(host.tab().document->id_client, h.history->client);
+  const Value status = guest.ok("collab.peers");
+  EXPECT_EQ(*status.find("role"), Value("guest"));
+  EXPECT_EQ(*status.find("status"), Value("live"));
+  EXPECT_EQ(*status.find("fileName"), Value("Shared"));
+  EXPECT_EQ(status.find("peers")->as_array().size(), 1u);
+}
+
+TEST_F(LiveRoom, EditsReachEveryoneAndUndoTakesBackOnlyOnesOwn) {
+  guest.ok("node.create", R"({"type": "rectangle", "name": "FromGuest", "width": 5, "height": 5})");
+  frames();
+  EXPECT_EQ(host.names(), (std::set<std::string>{"Base", "FromGuest"}));
+  host.ok("node.create", R"({"type": "ellipse", "name": "FromHost", "width": 5, "height": 5})");
+  frames();
+  EXPECT_EQ(guest.names(), (std::set<std::string>{"Base", "FromGuest", "FromHost"}));
+  // The host's edits go through the shared history, not the tab's stack.
+  EXPECT_TRUE(host.tab().undo.empty());
+  EXPECT_EQ(*host.ok("edit.undo").find("undone"), Value(true));
+  frames();
+  EXPECT_EQ(guest.names(), (std::set<std::string>{"Base", "FromGuest"}));
+  EXPECT_EQ(host.names(), guest.names());
+  EXPECT_EQ(*host.ok("edit.undo").find("undone"), Value(false));
+  EXPECT_EQ(*host.ok("edit.redo").find("redone"), Value(true));
+  frames();
+  EXPECT_EQ(guest.names(), (std::set<std::string>{"Base", "FromGuest", "FromHost"}));
+}
+
+TEST_F(LiveRoom, UndoAfterOthersChangedTheSameLayerPrunesTheSelection) {
+  const Value made = guest.ok("node.create", R"({"type": "text", "name": "Note", "characters": "hi"})");
+  const NodeId note = made.find("id")->as_u64();
+  frames();
+  host.ok("node.set", (R"({"ids": [)" + std::to_string(note) + R"(], "props": {"name": "Renamed"}})").c_str());
+  frames();
+  EXPECT_TRUE(guest.names().contains("Renamed"));
+  set_selection(guest.engine, {note});
+  guest.engine.tabs[0].edit.text_edit = TextEditSession{.node = note};
+  EXPECT_EQ(*guest.ok("edit.undo").find("undone"), Value(true));
+  EXPECT_FALSE(guest.names().contains("Renamed"));
+  EXPECT_TRUE(guest.tab().selection.empty());
+  EXPECT_FALSE(guest.tab().edit.text_edit.has_value());
+  frames();
+  EXPECT_EQ(host.names(), guest.names());
+}
+
+TEST_F(LiveRoom, ADragAndACommandBatchEachGoOutAsOneBatch) {
+  const std::size_t before = guest.net->batches().size();
+  ASSERT_TRUE(begin_gesture(guest.engine, "Drag").has_value());
+  for (int x = 1; x <= 3; ++x) {
+    guest.ok("node.create", R"({"type": "rectangle", "name": "Dragged", "width": 1, "height": 1})");
+    frames();
+  }
+  EXPECT_EQ(guest.net->batches().size(), before);
+  ASSERT_TRUE(finish_gesture(guest.engine).has_value());
+  EXPECT_EQ(guest.net->batches().size(), before + 1);
+
+  std::string steps;
+  for (int i = 0; i < 10; ++i)
+    steps += std::string(i ? "," : "") + R"({"command": "node.create", "params": {"type": "rectangle", "name": "B)" +
+             std::to_string(i) + R"(", "width": 1, "height": 1}})";
+  guest.ok("command.batch", (R"({"label": "Ten", "commands": [)" + steps + "]}").c_str());
+  frames();
+  EXPECT_EQ(guest.net->batches().size(), before + 2);
+  EXPECT_EQ(guest.net->batches().back().ops.size() >= 10, true);
+  // Base, Dragged and B0 to B9.
+  EXPECT_EQ(host.names().size(), 12u);
+}
+
+TEST_F(LiveRoom, ChangesReceivedDuringADragWaitAndThePendingChangeIsRebased) {
+  ASSERT_TRUE(begin_gesture(guest.engine, "Drag").has_value());
+  guest.ok("node.create", R"({"type": "rectangle", "name": "Dragged", "width": 1, "height": 1})");
+  host.ok("node.create", R"({"type": "rectangle", "name": "Meanwhile", "width": 1, "height": 1})");
+  frames();
+  EXPECT_FALSE(guest.names().contains("Meanwhile"));
+  EXPECT_FALSE(guest.engine.live.sessions.at(1).inbox.empty());
+  ASSERT_TRUE(finish_gesture(guest.engine).has_value());
+  frames();
+  EXPECT_EQ(guest.names(), (std::set<std::string>{"Base", "Dragged", "Meanwhile"}));
+  EXPECT_EQ(host.names(), guest.names());
+}
+
+TEST_F(LiveRoom, AnInconsistentMessageFailsTheSessionAndKeepsTheTab) {
+  room->hold = true;
+  host.ok("node.create", R"({"type": "rectangle", "name": "One", "width": 1, "height": 1})");
+  host.ok("node.create", R"({"type": "rectangle", "name": "Three", "width": 1, "height": 1})");
+  guest.frame();
+  ASSERT_EQ(room->held.size(), 2u);
+  room->release();
+  const DocHandle before = guest.tab().document;
+  // The first change, then one the history can't take, then the third.
+  NetResults results = guest.net->take_results();
+  std::vector<collab::ServerMessage> changes;
+  for (auto& [id, e] : results)
+    if (auto* m = std::get_if<NetEvent::Message>(&e.value)) changes.push_back(m->message);
+  ASSERT_EQ(changes.size(), 2u);
+  LiveSession& s = guest.engine.live.sessions.at(1);
+  s.inbox = {changes[0], collab::ServerMessage{collab::ServerMessage::Refused{"no such batch"}}, changes[1]};
+  live_check_in_step(guest.engine, 1);
+  EXPECT_EQ(guest.engine.notice, "The live session got out of step (protocol error: no such batch); join again");
+  EXPECT_TRUE(guest.tab().document.same_record(before));
+  const LiveSession& failed = guest.engine.live.sessions.at(1);
+  EXPECT_EQ(failed.status.kind, SessionStatus::Kind::Failed);
+  EXPECT_FALSE(failed.history);
+  EXPECT_EQ(guest.net->stopped, std::vector<SessionId>{1});
+  // The document stays open; reverting is allowed again.
+  EXPECT_TRUE(guest.run("file.revert").has_value() || error_of(guest.run("file.revert")).find("live") == std::string::npos);
+}
+
+TEST_F(LiveRoom, NothingChangedIsOnePointerComparison) {
+  const LiveSession& s = guest.engine.live.sessions.at(1);
+  ASSERT_TRUE(s.synced_doc && s.synced_doc->same_record(guest.tab().document));
+  const std::size_t sent = guest.net->sent.size();
+  live_sync_edit(guest.engine, guest.tab().id, std::nullopt);
+  EXPECT_EQ(guest.net->sent.size(), sent);
+}
+
+TEST_F(LiveRoom, LeavingClosingAndStopping) {
+  EXPECT_EQ(error_of(guest.run("file.revert")),
+            "command `file.revert` is not available right now: leave the live session before reverting to the saved "
+            "file");
+  EXPECT_EQ(guest.ok("collab.leave"), args(R"({"ended": true})"));
+  EXPECT_EQ(guest.engine.notice, "You left the session; your copy stays open here");
+  EXPECT_EQ(guest.names(), std::set<std::string>{"Base"});
+  EXPECT_EQ(guest.ok("collab.leave"), args(R"({"ended": false})"));
+  // Closing a live hosted tab ends its session with a notice.
+  host.engine.tabs.clear();
+  host.frame();
+  EXPECT_TRUE(host.engine.live.sessions.empty());
+  EXPECT_EQ(host.engine.notice, std::string(kFileClosedNotice));
+}
+
+TEST(LiveJoinStep, AJoinStillConnectingMovesToTheTabInFront) {
+  Member m(std::make_shared<MemoryRoom>(), true);
+  add_tab(m.engine, open_document(doc::Document("Second")));
+  m.engine.active = 0;
+  m.ok("collab.join", R"({"link": "ws://h:1/?file=f&token=t"})");
+  const TabId first = m.engine.tabs[0].id;
+  EXPECT_EQ(m.engine.live.sessions.at(1).home_tab, first);
+  m.engine.tabs.erase(m.engine.tabs.begin());
+  m.engine.active = 0;
+  close_orphaned_sessions(m.engine);
+  EXPECT_EQ(m.engine.live.sessions.at(1).home_tab, m.engine.tabs[0].id);
+  m.engine.tabs.clear();
+  close_orphaned_sessions(m.engine);
+  EXPECT_FALSE(m.engine.live.sessions.at(1).home_tab.has_value());
+  EXPECT_FALSE(m.engine.notice.has_value());
+}
+
+TEST(LiveJoinStep, MessagesBeforeTheWelcomeAreDropped) {
+  auto room = std::make_shared<MemoryRoom>();
+  Member host(room, true);
+  host.ok("collab.host");
+  host.frame();
+  Member guest(room, false);
+  guest.ok("collab.join", R"({"link": "ws://h:1/?file=f&token=t"})");
+  guest.engine.live.sessions.at(1).inbox.push_back(collab::ServerMessage{collab::ServerMessage::Refused{"stale"}});
+  guest.frame();
+  ASSERT_TRUE(guest.engine.live.sessions.at(1).history);
+  EXPECT_TRUE(guest.engine.live.sessions.at(1).inbox.empty());
+  EXPECT_EQ(guest.engine.live.sessions.at(1).status.kind, SessionStatus::Kind::Live);
+}
+
+}  // namespace
+}  // namespace sketvane::engine
