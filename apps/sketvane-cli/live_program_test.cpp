@@ -1,0 +1,314 @@
+// Live sessions between real programs: `sketvane-cli mcp` processes, one
+// hosting on 127.0.0.1 and others joining, driven over standard input and
+// output. Every request has a deadline, every wait a bounded number of
+// polls, and each process is killed and reaped however the test ends.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json/reader.hpp"
+#include "base/json/writer.hpp"
+#include "cli_test_program.hpp"
+
+extern char** environ;
+
+namespace sketvane::cli {
+namespace {
+
+namespace json = base::json;
+using json::Value;
+
+using Clock = std::chrono::steady_clock;
+
+// Generous for a machine under load; a healthy run takes well under a
+// second per wait.
+constexpr auto kRequestDeadline = std::chrono::seconds(60);
+constexpr int kPolls = 600;
+constexpr auto kPollGap = std::chrono::milliseconds(50);
+
+// One `sketvane-cli mcp` process.
+class McpPeer {
+ public:
+  McpPeer(std::string name, const std::string& dir) : name_(std::move(name)) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string err = dir + "/" + name_ + ".err";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    std::string program = SKETVANE_CLI_PATH;
+    std::string mcp = "mcp";
+    char* argv[] = {program.data(), mcp.data(), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  McpPeer(const McpPeer&) = delete;
+  McpPeer& operator=(const McpPeer&) = delete;
+  ~McpPeer() {
+    if (to_ >= 0) ::close(to_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    if (from_ >= 0) ::close(from_);
+  }
+
+  bool started() const { return pid_ > 0 && to_ >= 0 && from_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // One tool call; its result object, or null when the process gave no
+  // answer before the deadline.
+  Value call(const std::string& tool, const std::string& arguments) {
+    const std::string line = R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) +
+                             R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + arguments +
+                             "}}\n";
+    if (!write_all(line)) return Value();
+    const auto deadline = Clock::now() + kRequestDeadline;
+    while (true) {
+      std::optional<std::string> answer = read_line(deadline);
+      if (!answer) {
+        ADD_FAILURE() << name_ << ": no answer to " << line;
+        return Value();
+      }
+      auto parsed = json::parse(*answer);
+      if (!parsed) continue;
+      const Value* id = parsed->find("id");
+      if (!id || !id->is_number() || id->as_u64() != id_) continue;
+      const Value* result = parsed->find("result");
+      return result ? *result : Value();
+    }
+  }
+
+  // A command's answer as JSON; failures are the error text as a string
+  // under "error".
+  Value command(const std::string& id, const std::string& params = "{}") {
+    const Value result = call("run_command", R"({"command":")" + id + R"(","params":)" + params + "}");
+    const std::string text = text_of(result);
+    const Value* error = result.find("isError");
+    if (!error || error->as_bool()) return Value(json::Object{{"error", Value(text)}});
+    auto parsed = json::parse(text);
+    return parsed ? *parsed : Value(text);
+  }
+
+  Value status() { return command("collab.peers"); }
+
+  // The layer names of the active document, in tree order.
+  std::vector<std::string> layers() {
+    (void)status();
+    const Value doc = json::parse(text_of(call("inspect_document", R"({"depth": 8})"))).value_or(Value());
+    std::vector<std::string> names;
+    std::function<void(const Value&)> walk = [&](const Value& v) {
+      if (v.is_object()) {
+        const Value* type = v.find("type");
+        const Value* name = v.find("name");
+        if (type && name && name->is_string() && type->is_string() && type->as_string() != "PAGE")
+          names.emplace_back(name->as_string());
+        for (const auto& [k, child] : v.as_object()) walk(child);
+      } else if (v.is_array()) {
+        for (const Value& child : v.as_array()) walk(child);
+      }
+    };
+    walk(doc);
+    return names;
+  }
+
+  std::string notice() {
+    const Value ui = json::parse(text_of(call("inspect_ui", "{}"))).value_or(Value());
+    const Value* message = ui.find("message");
+    return message && message->is_string() ? std::string(message->as_string()) : std::string();
+  }
+
+  static std::string text_of(const Value& result) {
+    const Value* content = result.find("content");
+    if (!content || !content->is_array() || content->as_array().empty()) return {};
+    const Value* text = content->as_array().back().find("text");
+    return text && text->is_string() ? std::string(text->as_string()) : std::string();
+  }
+
+ private:
+  bool write_all(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::optional<std::string> read_line(Clock::time_point deadline) {
+    while (true) {
+      if (auto end = buffer_.find('\n'); end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{.fd = from_, .events = POLLIN, .revents = 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(left));
+      if (ready <= 0) continue;
+      char chunk[65536];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  std::string name_;
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::uint64_t id_ = 0;
+  std::string buffer_;
+};
+
+std::string text_field(const Value& v, std::string_view key) {
+  const Value* f = v.find(key);
+  return f && f->is_string() ? std::string(f->as_string()) : std::string();
+}
+
+// Polls until `done` holds, a bounded number of times; false when it never
+// did.
+bool wait_for(const std::function<bool()>& done) {
+  for (int i = 0; i < kPolls; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(kPollGap);
+  }
+  return done();
+}
+
+bool is_live(McpPeer& p) {
+  const Value s = p.status();
+  const Value* syncing = s.find("syncing");
+  return text_field(s, "status") == "live" && syncing && syncing->as_bool();
+}
+
+class LiveProgramTest : public testing::ScratchTest {
+ protected:
+  std::unique_ptr<McpPeer> peer(const std::string& name) {
+    auto p = std::make_unique<McpPeer>(name, dir_);
+    EXPECT_TRUE(p->started()) << name;
+    return p;
+  }
+};
+
+// A host and three guests, joined by the invite link and by its direct
+// ws:// form: every edit reaches everyone in the hub's order; leaving keeps
+// the copy; a wrong token and an invite of an earlier session are refused
+// while the others go on; the host's stop ends everyone's session.
+TEST_F(LiveProgramTest, AHostAndThreeGuestsEditOneFile) {
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  ASSERT_EQ(text_field(host->command("node.create", R"({"type":"rectangle","name":"Base","width":10,"height":10})"),
+                       "error"),
+            "");
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string link = text_field(hosted, "link");
+  const std::string url = text_field(hosted, "url");
+  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+  ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << url;
+  EXPECT_EQ(text_field(hosted, "status"), "live");
+  EXPECT_EQ(text_field(hosted, "role"), "host");
+
+  std::vector<std::unique_ptr<McpPeer>> guests;
+  for (int i = 1; i <= 3; ++i) {
+    guests.push_back(peer("guest" + std::to_string(i)));
+    const std::string invite = i == 2 ? url : link;
+    const Value joined =
+        guests.back()->command("collab.join", R"({"link":)" + json::to_string(Value(invite)) + "}");
+    EXPECT_EQ(text_field(joined, "status"), "connecting") << json::to_string(joined);
+  }
+  for (auto& g : guests) ASSERT_TRUE(wait_for([&] { return is_live(*g); })) << g->name() << " never got live";
+  for (auto& g : guests) EXPECT_EQ(g->layers(), std::vector<std::string>{"Base"}) << g->name();
+  EXPECT_TRUE(wait_for([&] { return host->status().find("peers")->as_array().size() == 3; }));
+
+  host->command("node.create", R"({"type":"rectangle","name":"H","width":1,"height":1})");
+  for (std::size_t i = 0; i < guests.size(); ++i)
+    guests[i]->command("node.create",
+                       R"({"type":"ellipse","name":"G)" + std::to_string(i + 1) + R"(","width":1,"height":1})");
+  std::vector<McpPeer*> everyone{host.get()};
+  for (auto& g : guests) everyone.push_back(g.get());
+  const std::set<std::string> all{"Base", "H", "G1", "G2", "G3"};
+  for (McpPeer* p : everyone) {
+    EXPECT_TRUE(wait_for([&] {
+      const auto names = p->layers();
+      return std::set<std::string>(names.begin(), names.end()) == all;
+    })) << p->name() << ": " << ::testing::PrintToString(p->layers()) << " " << p->notice();
+  }
+  // One order for all: the hub's.
+  const std::vector<std::string> order = host->layers();
+  for (McpPeer* p : everyone) EXPECT_TRUE(wait_for([&] { return p->layers() == order; })) << p->name();
+
+  // Leaving keeps the copy.
+  EXPECT_EQ(guests[2]->command("collab.leave"), json::parse(R"({"ended": true})").value());
+  EXPECT_EQ(guests[2]->notice(), "You left the session; your copy stays open here");
+  EXPECT_EQ(guests[2]->layers(), order);
+
+  // A wrong token is refused with the hub's text; the others go on.
+  auto intruder = peer("intruder");
+  std::string wrong = url;
+  wrong.back() = wrong.back() == 'A' ? 'B' : 'A';
+  const Value tried = intruder->command("collab.join", R"({"link":)" + json::to_string(Value(wrong)) + "}");
+  EXPECT_EQ(text_field(tried, "status"), "connecting") << json::to_string(tried);
+  std::string reason;
+  EXPECT_TRUE(wait_for([&] {
+    const Value s = intruder->status();
+    reason = text_field(s, "reason");
+    return text_field(s, "status") == "failed";
+  })) << json::to_string(intruder->status()) << " " << intruder->notice();
+  EXPECT_EQ(reason, "The host refused: wrong session token");
+  host->command("node.create", R"({"type":"rectangle","name":"After","width":1,"height":1})");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(wait_for([&] {
+      const auto names = guests[i]->layers();
+      return std::find(names.begin(), names.end(), "After") != names.end();
+    }));
+
+  // The host's stop ends everyone's session with the hub's text.
+  EXPECT_EQ(host->command("collab.stop"), json::parse(R"({"ended": true})").value());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(wait_for([&] { return text_field(guests[i]->status(), "status") == "off"; })) << guests[i]->name();
+    EXPECT_NE(guests[i]->notice().find("The host ended the session"), std::string::npos) << guests[i]->notice();
+  }
+
+  // A new session of the host; the earlier invite names a session that is gone.
+  const Value again = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  EXPECT_EQ(text_field(again, "status"), "live");
+  const std::string new_url = text_field(again, "url");
+  const std::string earlier = new_url.substr(0, new_url.find('?')) + url.substr(url.find('?'));
+  auto late = peer("late");
+  late->command("collab.join", R"({"link":)" + json::to_string(Value(earlier)) + "}");
+  std::string late_reason;
+  EXPECT_TRUE(wait_for([&] {
+    const Value s = late->status();
+    late_reason = text_field(s, "reason");
+    return text_field(s, "status") == "failed";
+  })) << json::to_string(late->status());
+  EXPECT_EQ(late_reason, "The host refused: this invite is for another file or an earlier session");
+}
+
+}  // namespace
+}  // namespace sketvane::cli
