@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/json/reader.hpp"
+#include "collab/document_diff.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/core/undo.hpp"
@@ -537,6 +540,92 @@ TEST(LiveJoinStep, MessagesBeforeTheWelcomeAreDropped) {
   ASSERT_TRUE(guest.engine.live.sessions.at(1).history);
   EXPECT_TRUE(guest.engine.live.sessions.at(1).inbox.empty());
   EXPECT_EQ(guest.engine.live.sessions.at(1).status.kind, SessionStatus::Kind::Live);
+}
+
+// Eight guests and the host make random edits (create, set, delete,
+// reparent, type, undo, redo) while the hub's deliveries are held back and
+// let go at random; afterwards every document is the same and no session
+// fell out of step. The seed is fixed unless SKETVANE_LIVE_SOAK_SEED gives
+// one ("random" draws one); it is printed either way.
+TEST(LiveSoak, RandomEditsOfNineParticipantsConverge) {
+  std::uint64_t seed = 20270101;
+  if (const char* given = std::getenv("SKETVANE_LIVE_SOAK_SEED")) {
+    seed = std::string_view(given) == "random" ? std::random_device{}() : std::strtoull(given, nullptr, 10);
+  }
+  std::printf("live soak seed %llu\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 random(seed);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+
+  auto room = std::make_shared<MemoryRoom>();
+  std::vector<std::unique_ptr<Member>> members;
+  members.push_back(std::make_unique<Member>(room, true));
+  members[0]->ok("collab.host");
+  members[0]->frame();
+  for (int i = 0; i < 8; ++i) {
+    members.push_back(std::make_unique<Member>(room, false));
+    members.back()->ok("collab.join", R"({"link": "ws://h:1/?file=f&token=t"})");
+    members.back()->frame();
+  }
+  auto all_frames = [&] {
+    for (auto& m : members) m->frame();
+  };
+  all_frames();
+  for (auto& m : members) ASSERT_TRUE(m->engine.live.sessions.at(1).history) << "every member joined";
+
+  auto layer_ids = [](const Member& m) {
+    std::vector<NodeId> ids;
+    for (const auto& [id, node] : m.tab().document->nodes())
+      if (node->type() != doc::NodeType::Page) ids.push_back(id);
+    return ids;
+  };
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t who = 0; who < members.size(); ++who) {
+      Member& m = *members[who];
+      const std::vector<NodeId> ids = layer_ids(m);
+      const std::string tag = std::to_string(who) + "-" + std::to_string(round);
+      auto some = [&] { return std::to_string(ids[below(ids.size())]); };
+      switch (ids.empty() ? 0 : below(8)) {
+        case 0:
+          (void)m.run("node.create", (R"({"type": "frame", "name": "F)" + tag + R"(", "width": 20, "height": 20})").c_str());
+          break;
+        case 1:
+          (void)m.run("node.create", (R"({"type": "text", "name": "T)" + tag + R"(", "characters": "a"})").c_str());
+          break;
+        case 2:
+          (void)m.run("node.set", (R"({"ids": [)" + some() + R"(], "props": {"x": )" + std::to_string(below(500)) +
+                                   R"(, "name": "S)" + tag + R"("}})").c_str());
+          break;
+        case 3: (void)m.run("edit.delete", (R"({"ids": [)" + some() + "]}").c_str()); break;
+        case 4: (void)m.run("node.reparent", (R"({"ids": [)" + some() + R"(], "parent": )" + some() + "}").c_str()); break;
+        case 5: (void)m.run("text.set", (R"({"id": )" + some() + R"(, "characters": "typed )" + tag + R"("})").c_str()); break;
+        case 6: (void)m.run("edit.undo"); break;
+        default: (void)m.run("edit.redo"); break;
+      }
+      if (below(4) == 0) m.frame();
+    }
+    if (below(3) == 0) room->hold = true;
+    else room->release();
+    if (below(2) == 0) all_frames();
+  }
+  room->release();
+  for (int i = 0; i < 6; ++i) all_frames();
+
+  const collab::KeyedDocument reference = collab::keyed_document(doc::Document(*members[0]->tab().document));
+  // The run did edit: layers were made and batches confirmed on the way.
+  EXPECT_GT(layer_ids(*members[0]).size(), 20u);
+  std::size_t batches = 0;
+  for (auto& m : members) batches += m->net->batches().size();
+  EXPECT_GT(batches, 100u);
+  for (std::size_t who = 0; who < members.size(); ++who) {
+    const LiveSession& s = members[who]->engine.live.sessions.at(1);
+    EXPECT_EQ(s.status.kind, SessionStatus::Kind::Live) << who << ": " << s.status.reason;
+    ASSERT_TRUE(s.history) << who;
+    EXPECT_TRUE(s.history->pending.empty()) << who;
+    auto diff = collab::diff_documents(reference, *members[who]->tab().document);
+    ASSERT_TRUE(diff.has_value()) << who;
+    EXPECT_TRUE(diff->ops.empty()) << "member " << who << " differs from the host in " << diff->ops.size()
+                                   << " operations (seed " << seed << ")";
+  }
 }
 
 }  // namespace
