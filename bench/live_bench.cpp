@@ -3,7 +3,8 @@
 // of a real hub (median and 99th percentile with 1, 8 and 32 guests; with 1
 // the host sees the guest's edit), the time to join a file of 10^4 and 10^5
 // layers with the size of the hub's welcome, and the engine's live step
-// with nothing changed and with 100 received batches waiting.
+// with nothing changed and with 100 received batches waiting, and a
+// guest resuming after it missed 1,000 batches.
 
 #include <benchmark/benchmark.h>
 
@@ -217,5 +218,47 @@ void BM_LiveStepWith100Batches(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiveStepWith100Batches)->Unit(benchmark::kMillisecond);
+
+// A guest that lost its connection comes back with its last sequence and
+// catches up on the 1,000 batches it missed: the hub's catch-up welcome
+// applied to its history and tab.
+void BM_ResumeAfter1000MissedBatches(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    MemoryPair pair;
+    engine::testing::MemoryNet& net = *pair.guest_net;
+    const std::uint32_t me = net.client;
+    const std::uint64_t seq = pair.guest.live.sessions.at(1).history->seq;
+    engine::apply_session_event(pair.guest, 1,
+                                engine::NetEvent{engine::NetEvent::Status{engine::SessionState{
+                                    engine::SessionState::Reconnecting{1}}}});
+    pair.room->members.erase(me);
+    pair.room->deliver(collab::hub_leave(pair.room->hub, me, 2));
+    for (int i = 0; i < 1000; ++i)
+      (void)engine::execute_command(pair.host, "node.set",
+                                    args("{\"ids\": [" + std::to_string(pair.rects[static_cast<std::size_t>(i)]) +
+                                         "], \"props\": {\"x\": " + std::to_string(i + 1) + "}}"));
+    frame(pair.host);
+    state.ResumeTiming();
+    collab::ClientMessage::Hello hello;
+    hello.protocol = collab::kHubProtocol;
+    hello.name = "Guest";
+    hello.resume = collab::ResumeRecord{.session = pair.room->hub.session, .client_id = me, .seq = seq};
+    auto joined = collab::hub_join(pair.room->hub, hello, false, 3);
+    if (!joined) {
+      state.SkipWithError(joined.error().c_str());
+      return;
+    }
+    pair.room->members[me] = &net;
+    pair.room->deliver(joined->events);
+    (void)engine::apply_background_results(pair.guest);
+    engine::live_tick(pair.guest);
+    state.PauseTiming();
+    const doc::Node* last = pair.guest.active_tab()->document->node(pair.rects[999]);
+    if (!last || last->transform.e != 1000) state.SkipWithError("the guest did not catch up");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ResumeAfter1000MissedBatches)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

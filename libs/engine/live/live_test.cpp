@@ -484,8 +484,9 @@ TEST_F(LiveRoom, AnInconsistentMessageFailsTheSessionAndKeepsTheTab) {
   EXPECT_EQ(failed.status.kind, SessionStatus::Kind::Failed);
   EXPECT_FALSE(failed.history);
   EXPECT_EQ(guest.net->stopped, std::vector<SessionId>{1});
-  // The document stays open; reverting is allowed again.
-  EXPECT_TRUE(guest.run("file.revert").has_value() || error_of(guest.run("file.revert")).find("live") == std::string::npos);
+  // The document stays open, and reverting is no longer refused for the
+  // session.
+  EXPECT_EQ(error_of(guest.run("file.revert")).find("leave the live session"), std::string::npos);
 }
 
 TEST_F(LiveRoom, NothingChangedIsOnePointerComparison) {
