@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <functional>
 #include <memory>
 #include <set>
@@ -76,6 +78,20 @@ class McpPeer {
   }
 
   bool started() const { return pid_ > 0 && to_ >= 0 && from_ >= 0; }
+
+  // Writes a tool call without waiting for its answer.
+  void send_only(const std::string& tool, const std::string& arguments) {
+    (void)write_all(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) + R"(,"method":"tools/call","params":{"name":")" +
+                    tool + R"(","arguments":)" + arguments + "}}\n");
+  }
+  // Ends the process at once, as a crash would.
+  void kill_now() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
   const std::string& name() const { return name_; }
 
   // One tool call; its result object, or null when the process gave no
@@ -188,6 +204,14 @@ class McpPeer {
 std::string text_field(const Value& v, std::string_view key) {
   const Value* f = v.find(key);
   return f && f->is_string() ? std::string(f->as_string()) : std::string();
+}
+
+// Where two texts part, with some of each from there.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at > 60 ? at - 60 : 0;
+  return "byte " + std::to_string(at) + ":\n" + a.substr(from, 160) + "\n---\n" + b.substr(from, 160);
 }
 
 // Polls until `done` holds, a bounded number of times; false when it never
@@ -308,6 +332,106 @@ TEST_F(LiveProgramTest, AHostAndThreeGuestsEditOneFile) {
     return text_field(s, "status") == "failed";
   })) << json::to_string(late->status());
   EXPECT_EQ(late_reason, "The host refused: this invite is for another file or an earlier session");
+}
+
+// Eight guests and the host make random edits (create, set, delete,
+// reparent, type, undo, redo) for a fixed number of rounds; one guest is
+// killed while a 1,000-operation batch is on its way, which then is in
+// everyone's document whole or not at all, and a new process joins and
+// catches up; at the end every participant saves, and the document JSON
+// that `sketvane-cli convert` writes of each file is the same byte for
+// byte but for the next id, which each participant takes from its own
+// range. The seed is fixed unless SKETVANE_LIVE_SOAK_SEED gives one
+// ("random" draws one); it is printed either way.
+TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
+  std::uint64_t seed = 176;
+  if (const char* given = std::getenv("SKETVANE_LIVE_SOAK_SEED"))
+    seed = std::string_view(given) == "random" ? std::random_device{}() : std::strtoull(given, nullptr, 10);
+  std::printf("live process soak seed %llu\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 random(seed);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string link = text_field(hosted, "link");
+  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+  std::vector<std::unique_ptr<McpPeer>> members;
+  members.push_back(std::move(host));
+  for (int i = 1; i <= 8; ++i) {
+    members.push_back(peer("guest" + std::to_string(i)));
+    members.back()->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+  }
+  for (auto& m : members) ASSERT_TRUE(wait_for([&] { return is_live(*m); })) << m->name();
+
+  std::vector<std::uint64_t> ids;
+  auto some = [&] { return ids.empty() ? std::string("1") : std::to_string(ids[below(ids.size())]); };
+  for (int round = 0; round < 8; ++round) {
+    for (std::size_t who = 0; who < members.size(); ++who) {
+      McpPeer& m = *members[who];
+      const std::string tag = std::to_string(who) + "-" + std::to_string(round);
+      Value answer;
+      switch (ids.empty() ? 0 : below(8)) {
+        case 0: answer = m.command("node.create", R"({"type":"frame","name":"F)" + tag + R"(","width":20,"height":20})"); break;
+        case 1: answer = m.command("node.create", R"({"type":"text","name":"T)" + tag + R"(","characters":"a"})"); break;
+        case 2:
+          answer = m.command("node.set", R"({"ids":[)" + some() + R"(],"props":{"x":)" + std::to_string(below(500)) + "}}");
+          break;
+        case 3: answer = m.command("edit.delete", R"({"ids":[)" + some() + "]}"); break;
+        case 4: answer = m.command("node.reparent", R"({"ids":[)" + some() + R"(],"parent":)" + some() + "}"); break;
+        case 5: answer = m.command("text.set", R"({"id":)" + some() + R"(,"characters":"typed )" + tag + R"("})"); break;
+        case 6: answer = m.command("edit.undo"); break;
+        default: answer = m.command("edit.redo"); break;
+      }
+      if (const Value* id = answer.find("id"); id && id->is_number()) ids.push_back(id->as_u64());
+    }
+  }
+
+  // A guest killed while its 1,000-operation batch is on its way.
+  std::string steps;
+  for (int i = 0; i < 1000; ++i)
+    steps += std::string(i ? "," : "") + R"({"command":"node.create","params":{"type":"rectangle","name":"K","width":1,"height":1}})";
+  members.back()->send_only("run_command", R"({"command":"command.batch","params":{"label":"Many","commands":[)" + steps + "]}}");
+  std::this_thread::sleep_for(std::chrono::milliseconds(below(400)));
+  members.back()->kill_now();
+  members.pop_back();
+  members.push_back(peer("rejoined"));
+  members.back()->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+  ASSERT_TRUE(wait_for([&] { return is_live(*members.back()); }));
+
+  // Everyone ends with the host's document.
+  std::vector<std::string> reference;
+  for (int settle = 0; settle < 3; ++settle) {
+    reference = members[0]->layers();
+    bool same = true;
+    for (auto& m : members) same = wait_for([&] { return m->layers() == reference; }) && same;
+    if (same && members[0]->layers() == reference) break;
+  }
+  const auto killed = std::count(reference.begin(), reference.end(), "K");
+  EXPECT_TRUE(killed == 0 || killed == 1000) << killed << " layers of the killed guest's batch arrived";
+  std::printf("%zu layers in the end, the killed guest's batch %s\n", reference.size(),
+              killed ? "arrived whole" : "never arrived");
+  std::vector<std::string> converted;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(members[i]->layers(), reference) << members[i]->name();
+    const std::string file = path("p" + std::to_string(i) + ".sketvane");
+    const Value saved = members[i]->call("save_file", R"({"path":)" + json::to_string(Value(file)) + "}");
+    EXPECT_FALSE(McpPeer::text_of(saved).empty());
+    const std::string out = "p" + std::to_string(i) + ".json";
+    const testing::ProgramRun run = testing::run_program(dir_, {"convert", file, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Each participant allocates new ids in its own client range, so the
+    // next id differs by design; everything else is the same.
+    std::string text;
+    for (const std::string& line : testing::lines_of(testing::read_file(path(out))))
+      if (line.find("\"next_id\":") == std::string::npos && line.find("\"id_client\":") == std::string::npos)
+        text += line + "\n";
+    converted.push_back(std::move(text));
+  }
+  for (std::size_t i = 1; i < converted.size(); ++i)
+    EXPECT_TRUE(converted[i] == converted[0])
+        << members[i]->name() << "'s file differs from the host's (seed " << seed << ") from "
+        << first_difference(converted[0], converted[i]);
 }
 
 }  // namespace
