@@ -529,6 +529,32 @@ TEST(LiveJoinStep, AJoinStillConnectingMovesToTheTabInFront) {
   EXPECT_FALSE(m.engine.notice.has_value());
 }
 
+// A view-only link: the Pen tool gives way to Move in the joined file,
+// edits are refused with the view-only reason, and a change that bypassed
+// the dispatcher is thrown away at the next step.
+TEST(LiveJoinStep, AViewOnlyJoin) {
+  auto room = std::make_shared<MemoryRoom>();
+  Member host(room, true);
+  host.ok("collab.host");
+  host.frame();
+  Member guest(room, false);
+  guest.engine.tool = Tool::Pen;
+  guest.ok("collab.join", R"({"link": "ws://h:1/?file=f&token=t&view"})");
+  guest.frame();
+  EXPECT_EQ(guest.engine.tool, Tool::Move);
+  EXPECT_EQ(*guest.ok("collab.peers").find("readOnly"), Value(true));
+  EXPECT_EQ(*guest.ok("collab.peers").find("access"), Value("view"));
+  EXPECT_EQ(error_of(guest.run("node.create", R"({"type": "rectangle"})")),
+            "command `node.create` is not available right now: " + std::string(kViewOnlyReason));
+  const DocHandle synced = guest.tab().document;
+  doc::Document changed = *synced;
+  changed.name = "Changed behind the dispatcher";
+  guest.engine.tabs[0].document = DocHandle(std::move(changed));
+  live_tick(guest.engine);
+  EXPECT_TRUE(guest.tab().document.same_record(synced));
+  EXPECT_TRUE(guest.net->batches().empty());
+}
+
 TEST(LiveJoinStep, MessagesBeforeTheWelcomeAreDropped) {
   auto room = std::make_shared<MemoryRoom>();
   Member host(room, true);
