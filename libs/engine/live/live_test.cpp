@@ -343,6 +343,81 @@ TEST(LiveEvents, NoticesNameTheFileWhenTheUserLooksElsewhere) {
   EXPECT_FALSE(m.engine.notice.has_value());
 }
 
+TEST(LiveEvents, ReconnectsWelcomesAndSignals) {
+  Member m(std::make_shared<MemoryRoom>(), true);
+  m.ok("collab.host");
+  m.frame();
+  const std::uint32_t me = m.engine.live.sessions.at(1).connection->client_id;
+  auto event = [&](NetEvent e) { apply_session_event(m.engine, 1, std::move(e)); };
+  auto signal = [&](std::uint32_t from, std::string kind, std::string text) {
+    event(NetEvent{NetEvent::Signal{from, collab::Signal{std::move(kind), std::move(text)}}});
+  };
+  const LiveSession& s = m.engine.live.sessions.at(1);
+  event(NetEvent{NetEvent::PeerJoined{collab::Peer{5, "Ada", "#fff"}}});
+  event(NetEvent{NetEvent::PeerJoined{collab::Peer{6, "Bo", "#fff"}}});
+
+  // Spotlight: only "on" exactly starts it, and only its owner ends it.
+  m.engine.notice.reset();
+  for (const char* text : {"ON", "on "}) signal(5, "spotlight", text);
+  EXPECT_FALSE(s.spotlight.has_value());
+  signal(5, "spotlight", "on");
+  EXPECT_EQ(s.spotlight, 5u);
+  EXPECT_EQ(s.following, 5u);
+  EXPECT_EQ(m.engine.notice, "Ada is spotlighting: you follow their view (move it to stop)");
+  m.engine.notice.reset();
+  signal(6, "spotlight", "");
+  EXPECT_EQ(s.spotlight, 5u);
+  EXPECT_FALSE(m.engine.notice.has_value());
+
+  // Cursor chat: from peers only; an empty text removes it.
+  signal(6, "chat", "hello");
+  signal(9, "chat", "stranger");
+  EXPECT_EQ(s.peer_chats, (std::map<std::uint32_t, std::string>{{6, "hello"}}));
+  signal(6, "chat", "");
+  EXPECT_TRUE(s.peer_chats.empty());
+
+  // "ready": another client's changes nothing; this app's own, while it
+  // spotlights, sends "spotlight" "on" once.
+  m.engine.live.sessions.at(1).signals = false;
+  signal(6, "ready", "");
+  EXPECT_FALSE(s.signals);
+  m.engine.live.sessions.at(1).spotlighting = true;
+  const std::size_t sent = m.net->sent.size();
+  signal(me, "ready", "");
+  EXPECT_TRUE(s.signals);
+  ASSERT_EQ(m.net->sent.size(), sent + 1);
+  const auto* out = std::get_if<collab::ClientMessage::SignalMessage>(&m.net->sent.back().value);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->signal, (collab::Signal{"spotlight", "on"}));
+
+  // The spotlighting, followed participant leaves: both end.
+  add_tab(m.engine, open_document(doc::Document("Other")));
+  event(NetEvent{NetEvent::PeerLeft{5}});
+  EXPECT_FALSE(s.spotlight.has_value());
+  EXPECT_FALSE(s.following.has_value());
+  EXPECT_EQ(m.engine.notice, "Ada left Shared");
+
+  // A reconnect keeps following but not the peers; the next welcome ends
+  // following when the followed client is gone, and keeps the file name
+  // when it names none.
+  m.engine.live.sessions.at(1).following = 6;
+  event(NetEvent{NetEvent::Status{SessionState{SessionState::Reconnecting{3}}}});
+  EXPECT_EQ(s.status.kind, SessionStatus::Kind::Reconnecting);
+  EXPECT_EQ(s.status.attempt, 3u);
+  EXPECT_TRUE(s.peers.empty());
+  EXPECT_EQ(s.following, 6u);
+  EXPECT_FALSE(s.history->joined);
+  SessionRecord record = *s.connection;
+  const std::string name = record.document_name;
+  record.document_name.clear();
+  record.pages.clear();
+  event(NetEvent{NetEvent::Joined{record, {collab::Peer{7, "Cy", "#fff"}}}});
+  EXPECT_EQ(s.status.kind, SessionStatus::Kind::Live);
+  EXPECT_FALSE(s.following.has_value());
+  EXPECT_EQ(s.connection->document_name, name);
+  EXPECT_FALSE(s.connection->pages.empty());
+}
+
 // A host and a guest in one room: the joined file opens in a new tab, the
 // host keeps its document, and edits and undo go both ways.
 struct LiveRoom : ::testing::Test {
