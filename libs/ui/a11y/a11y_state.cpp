@@ -107,6 +107,7 @@ std::string_view a11y_role_name(A11yRole role) {
     case A11yRole::TreeItem: return "treeItem";
     case A11yRole::ToggleButton: return "toggleButton";
     case A11yRole::Status: return "status";
+    case A11yRole::Pane: return "pane";
   }
   return "button";
 }

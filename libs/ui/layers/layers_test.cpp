@@ -420,5 +420,24 @@ TEST_F(LayersPanelFrames, EmptyPageAndEmptySearchTexts) {
   EXPECT_TRUE(tree_items().empty());
 }
 
+
+TEST_F(LayersPanelFrames, ThePaneIsNamedAfterTheViewThatFillsIt) {
+  const auto pane = [this]() -> std::string {
+    for (const A11yNode& n : a11y_nodes(widget_memory(ImGui::GetCurrentContext()))) {
+      if (n.role == A11yRole::Pane) return n.label + (n.bounds == area ? "" : " (elsewhere)");
+    }
+    return "none";
+  };
+  toolkit.frame(draw());
+  EXPECT_EQ(pane(), "Layers");
+  app->ui.left_tab = 1;
+  toolkit.frame(draw());
+  EXPECT_EQ(pane(), "Assets");
+  app->ui.version_history.open = true;
+  toolkit.frame(draw());
+  EXPECT_EQ(pane(), "Version history") << "the history takes the whole panel, whichever tab was chosen";
+  EXPECT_EQ(a11y_role_name(A11yRole::Pane), "pane");
+}
+
 }  // namespace
 }  // namespace sketvane::ui

@@ -249,6 +249,14 @@ void left_panel_header(EditorApp& app, const Rect& area, const LayersPanelFrame&
   const ImGuiID seed = ImGui::GetCurrentWindow()->IDStack.back();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   app.ui.focus.regions.layers = area;
+  // Assistive tools are told which of the panel's three views fills it.
+  const std::string_view pane = app.ui.version_history.open ? "Version history"
+                                : app.ui.left_tab == 1       ? "Assets"
+                                                             : "Layers";
+  a11y_publish(memory, A11yNode{.id = widget_id("left_panel_pane"),
+                                .role = A11yRole::Pane,
+                                .bounds = area,
+                                .label = std::string(tr(pane))});
   // A press anywhere else gives the arrow keys back to the canvas.
   const ImGuiIO& io = ImGui::GetIO();
   const bool pressed = std::any_of(std::begin(io.MouseClicked), std::end(io.MouseClicked), [](bool b) { return b; });
