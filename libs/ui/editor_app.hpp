@@ -185,6 +185,14 @@ struct UiState {
   // The profile chosen in the colour profile dialog; none while it is closed.
   std::optional<doc::ColorProfile> colour_profile_choice;
   bool plugins_open = false;
+  // The plugins window's view: "Browse" (a team server's directory) when
+  // true, the installed plugins otherwise; kept while the window is closed.
+  bool plugins_browse_tab = false;
+  // The directory address as last committed in its field, and the search.
+  std::optional<std::string> directory_server_draft;
+  std::string directory_query;
+  // The directory plugin whose install confirmation is open.
+  std::optional<std::string> pending_install_id;
   // The open parameters form of a plugin command; none while it is closed.
   std::optional<PluginFormState> plugin_form;
   bool shortcuts_open = false;

@@ -536,6 +536,10 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
        [](const EditorApp& a) { EXPECT_EQ(a.ui.colour_profile_choice, doc::ColorProfile::Srgb); }},
       {R"({"pluginsWindow":true})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.plugins_open); }},
       {R"({"pluginsWindow":false})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_open); }},
+      {R"({"pluginsTab":"browse"})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.plugins_browse_tab); }},
+      {R"({"pluginsTab":"Browse"})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.plugins_browse_tab); }},
+      {R"({"pluginConfirm":"lorem"})", "ok", [](const EditorApp& a) { EXPECT_EQ(a.ui.pending_install_id, "lorem"); }},
+      {R"({"pluginConfirm":null})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.pending_install_id); }},
       {R"({"colorProfileDialog":1})", "ok", [](const EditorApp& a) { EXPECT_FALSE(a.ui.colour_profile_choice); }},
       // The export preview's flag: booleans set it, anything else leaves it.
       {R"({"exportPreview":true})", "ok", [](const EditorApp& a) { EXPECT_TRUE(a.ui.export_preview); }},

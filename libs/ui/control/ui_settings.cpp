@@ -129,18 +129,28 @@ Step main_menu(EditorApp& app, ControlContext&, const json::Value& v) {
 }
 
 Step plugins_window(EditorApp& app, ControlContext&, const json::Value& v) {
-  if (v.is_bool()) app.ui.plugins_open = v.as_bool();
+  if (!v.is_bool()) return done();
+  // Closing abandons the directory requests as the window's close control does.
+  if (v.as_bool()) {
+    app.ui.plugins_open = true;
+  } else if (app.ui.plugins_open) {
+    close_plugins_window(app);
+  }
   return done();
 }
 
-Step plugins_tab(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_string()) return done();
-  return not_here("pluginsTab", "plugin directory tab");
+Step plugins_tab(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (auto text = v.if_string()) app.ui.plugins_browse_tab = *text == "browse";
+  return done();
 }
 
-Step plugin_confirm(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_string()) return done();  // null hides it: none is shown
-  return not_here("pluginConfirm", "plugin install confirmation");
+Step plugin_confirm(EditorApp& app, ControlContext&, const json::Value& v) {
+  if (v.is_null()) {
+    app.ui.pending_install_id.reset();
+  } else if (auto text = v.if_string()) {
+    app.ui.pending_install_id = std::string(*text);
+  }
+  return done();
 }
 
 Step plugin_form(EditorApp& app, ControlContext&, const json::Value& v) {

@@ -9,6 +9,8 @@
 #include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "ui/plugins_ui/plugin_controls.hpp"
+#include "ui/plugins_ui/plugin_directory_view.hpp"
+#include "ui/plugins_ui/window_text_p.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/dialogs/themed_window.hpp"
@@ -33,31 +35,9 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 const std::array<std::string, 1> kManifestExtensions = {"json"};
 
-// Text wrapped within `width` points, or the available width when 0.
-void label(std::string_view text, Rgba colour, float size, ImFont* font = nullptr, float width = 0.0f) {
-  const ScopedTextSize scoped(size, font);
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + (width > 0.0f ? width : ImGui::GetContentRegionAvail().x));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
-
-// Tells the accessibility tree about the last item: a text or a row that
-// is not a control of its own.
-void describe_last_item(A11yRole role, std::string_view id, std::string label,
-                        std::optional<std::string> description = std::nullopt) {
-  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-  A11yNode node;
-  node.id = widget_id("plugins_window", id);
-  node.role = role;
-  node.bounds = Rect{min.x, min.y, max.x, max.y};
-  node.label = std::move(label);
-  node.description = std::move(description);
-  a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
-}
+using plugin_text::describe_last_item;
+using plugin_text::label;
+using plugin_text::space;
 
 // The toast that a plugin's output becomes holds at most this many
 // characters.
@@ -161,22 +141,22 @@ void pick_colour(EditorApp& app, std::string plugin, std::string control) {
   app.ui.color_target = ColorTarget{ColorTarget::PluginControl{std::move(plugin), std::move(control), std::nullopt}};
 }
 
-void installed_window(EditorApp& app, const UiTokens& tokens, const std::vector<InstalledView>& plugins) {
+constexpr std::string_view kDirectoryList = "plugin.directory.list";
+constexpr std::string_view kDirectoryInstall = "plugin.directory.install";
+
+void plugins_main_window(EditorApp& app, const UiTokens& tokens, const std::vector<InstalledView>& plugins) {
   PluginsAction action;
   bool open = true;
   centre_next_window();
   {
     const ThemedWindow window(tr("Plugins"), "Plugins", &open, tokens, ImGuiWindowFlags_NoMove);
-    if (window.visible()) {
-      ImGui::Dummy(ImVec2(400.0f, 0.0f));
-      installed_plugins_body(plugins, tokens, action);
-    }
+    if (window.visible()) plugin_directory_browser(tokens, app.ui.plugins_browse_tab, app, plugins, action);
   }
-  app.ui.plugins_open = open;
-  if (const auto* remove = std::get_if<PluginsAction::Remove>(&action.value)) {
-    (void)run_command(app, "plugin.remove", id_args("id", remove->id));
-  } else if (std::holds_alternative<PluginsAction::ImportManifest>(action.value)) {
-    import_plugin_form(app);
+  carry_out_plugins_action(app, action);
+  if (!open) {
+    close_plugins_window(app);
+  } else if (app.ui.pending_install_id) {
+    install_confirmation(app, tokens, installed_views(app.engine.prefs.plugins));
   }
 }
 
@@ -276,9 +256,34 @@ void panel_windows(EditorApp& app, const UiTokens& tokens) {
 void plugins_window(EditorApp& app) {
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   const std::vector<InstalledView> plugins = installed_views(app.engine.prefs.plugins);
-  if (app.ui.plugins_open) installed_window(app, tokens, plugins);
+  if (app.ui.plugins_open) plugins_main_window(app, tokens, plugins);
   if (app.ui.plugin_form) parameters_form(app, tokens, installed_views(app.engine.prefs.plugins));
   if (!app.engine.plugin_panels.empty()) panel_windows(app, tokens);
+}
+
+void carry_out_plugins_action(EditorApp& app, const PluginsAction& action) {
+  if (const auto* remove = std::get_if<PluginsAction::Remove>(&action.value)) {
+    (void)run_command(app, "plugin.remove", id_args("id", remove->id));
+  } else if (std::holds_alternative<PluginsAction::ImportManifest>(action.value)) {
+    import_plugin_form(app);
+  } else if (const auto* browse = std::get_if<PluginsAction::Browse>(&action.value)) {
+    app.ui.pending_install_id.reset();
+    cancel_background_command(app, kDirectoryInstall);
+    // The listing itself reaches the engine's state; the result adds nothing.
+    run_command_then(app, ImGui::GetCurrentContext(), kDirectoryList, id_args("server", browse->server),
+                     [](EditorApp&, ImGuiContext*, const json::Value&) {});
+  } else if (const auto* ask = std::get_if<PluginsAction::AskInstall>(&action.value)) {
+    app.ui.pending_install_id = ask->id;
+  } else if (std::holds_alternative<PluginsAction::CancelFetch>(action.value)) {
+    cancel_background_command(app, kDirectoryList);
+  }
+}
+
+void close_plugins_window(EditorApp& app) {
+  app.ui.plugins_open = false;
+  cancel_background_command(app, kDirectoryList);
+  cancel_background_command(app, kDirectoryInstall);
+  app.ui.pending_install_id.reset();
 }
 
 void import_plugin_form(EditorApp& app) {

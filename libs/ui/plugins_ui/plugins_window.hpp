@@ -45,13 +45,30 @@ struct PluginsAction {
     std::string id;
   };
   struct ImportManifest {};
-  std::variant<std::monostate, Remove, ImportManifest> value;
+  // Lists a team server's directory; the address is trimmed and never empty.
+  struct Browse {
+    std::string server;
+  };
+  // Opens the install confirmation of a directory plugin.
+  struct AskInstall {
+    std::string id;
+  };
+  struct CancelFetch {};
+  std::variant<std::monostate, Remove, ImportManifest, Browse, AskInstall, CancelFetch> value;
 };
 
 // The "Installed" view: one row per plugin with "Remove", then the import
 // button; fills `action`.
 void installed_plugins_body(const std::vector<InstalledView>& plugins, const UiTokens& tokens,
                             PluginsAction& action);
+
+// Carries out what the window's body reported. Listing a directory first
+// abandons a running install and closes its confirmation.
+void carry_out_plugins_action(EditorApp& app, const PluginsAction& action);
+
+// Closes the "Plugins" window: the directory requests still running are
+// abandoned with their continuations and the install confirmation closes.
+void close_plugins_window(EditorApp& app);
 
 // Per frame of a window: the "Plugins" window while it is open and what
 // its body reported, then the open parameters form and the plugin panels
