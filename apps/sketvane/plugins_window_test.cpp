@@ -3,7 +3,9 @@
 // menu row, each run one undo step; a widget's click target counts clicks
 // of the real mouse on the canvas; "Manage plugins…" opens the plugins
 // window, which imports a development plugin through the file dialog and
-// removes it again, and the "Plugins" menu runs its command.
+// removes it again, and the "Plugins" menu runs its command; its Browse
+// view lists the stand-in team server's directory, installs a plugin
+// through the confirmation and removes it.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <string>
 
 #include "base/base64.hpp"
+#include "base/hash.hpp"
 #include "base/tool_run_test_support.hpp"
+#include "collab_net/team_server_test_support.hpp"
+#include "engine/plugins/plugins.hpp"
 #include "ui/file_actions.hpp"
 #include "sketvane/real_input_test_support.hpp"
 
@@ -263,6 +268,91 @@ TEST_F(PluginsWindowImportTest, ACancelledManifestDialogImportsNothing) {
   for (int i = 0; i < 30; ++i) (void)editor().result("ui.inspect");
   EXPECT_EQ(installed_count(), 0u);
   EXPECT_EQ(editor().log().find("Imported"), std::string::npos) << editor().log();
+}
+
+// The Browse view against the stand-in team server on 127.0.0.1: the
+// address typed and entered lists nothing while the answer is held and
+// "Cancel" abandons it; "Browse" lists the directory; "Install" opens the
+// confirmation, whose own button installs the plugin into the Plugins
+// folder; the row then offers "Remove", which removes it.
+TEST_F(PluginsWindowTest, TheDirectoryInstallsThroughTheConfirmationAndRemoves) {
+  collab_net::testing::FakeTeamServer server;
+  const std::string module = module_text("make_rect");
+  const auto module_bytes = base::base64_decode(module);
+  ASSERT_TRUE(module_bytes);
+  const std::string manifest = R"({"id":"make-rect","name":"Rectangles","version":"1.2.0","main":"plugin.wasm",)"
+                               R"("permissions":{"access":"write","commands":["node.create"]}})";
+  const auto bundle = engine::write_bundle({.manifest = manifest, .module = *module_bytes, .assets = {}});
+  auto entry = collab_net::testing::FakePluginDirectory::entry_for("make-rect", "1.2.0", bundle);
+  entry.name = "Rectangles";
+  entry.author = "Ada";
+  entry.description = "Adds a rectangle";
+  entry.access = "write";
+  entry.commands = {"node.create"};
+  server.directory().offer(entry, bundle);
+  const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+  const auto installed = [&] { return member(exec("plugin.list"), "plugins").as_array(); };
+  new_file();
+
+  (void)editor().result("ui.set", R"({"pluginsWindow":true})");
+  hand().click(wait_steady("listItem", "Browse").centre());
+  (void)wait_steady("status", "Enter the address of a sketvane-server and press Browse to see the plugins it offers.");
+
+  // Entered with spaces around it while the server holds its answers.
+  server.hold_answers();
+  hand().click(wait_steady("button", "Server address (ws://host:47900/)").centre());
+  hand().type("  " + address + "  ");
+  hand().key("Return");
+  (void)wait_steady("status", "Fetching from the server…");
+  // One editor frame per look: the server's thread runs meanwhile.
+  EXPECT_TRUE(wait_until([&] {
+    frames(1);
+    return server.waiting() == 1;
+  }));
+  hand().click(wait_steady("button", "Cancel").centre());
+  (void)wait_steady("status", "Enter the address of a sketvane-server and press Browse to see the plugins it offers.");
+  server.release_answers();
+  EXPECT_TRUE(wait_until([&] {
+    frames(1);
+    return server.waiting() == 0;
+  }));
+  frames(5);
+  EXPECT_FALSE(find("status", "Fetching from the server…")) << "the abandoned listing shows nothing";
+  EXPECT_FALSE(find("listItem", "Rectangles")) << "the abandoned listing shows nothing";
+
+  hand().click(wait_steady("button", "Browse").centre());
+  const Widget row = wait_steady("listItem", "Rectangles");
+  const std::string subtitle(member(row.node, "description").as_string());
+  EXPECT_TRUE(subtitle.starts_with("1.2.0 · by Ada · ") && subtitle.ends_with(" B · can edit the document"))
+      << subtitle;
+
+  // The row's "Install" only asks; the confirmation's installs.
+  hand().click(wait_steady("button", "Install").centre());
+  (void)wait_steady("heading", "Rectangles 1.2.0");
+  (void)wait_steady("listItem", "read and edit the document");
+  (void)wait_steady("listItem", "call only: node.create");
+  (void)wait_steady("status", "SHA-256: " + entry.sha256.substr(0, 16) + "…");
+  EXPECT_TRUE(installed().empty());
+  hand().click(wait_steady("button", "Install", 1).centre());
+  EXPECT_TRUE(wait_until([&] { return installed().size() == 1; })) << editor().log();
+  expect_notice("Installed Rectangles");
+  EXPECT_TRUE(wait_until([&] { return !find("heading", "Rectangles 1.2.0"); })) << "the confirmation closes";
+
+  // Its folder under the Plugins folder holds the module that was listed.
+  const json::Value& plugin = installed()[0];
+  ASSERT_TRUE(member(plugin, "path").is_string()) << json::to_string(plugin);
+  const fs::path folder = fs::path(std::string(member(plugin, "path").as_string())).parent_path();
+  std::ifstream in(folder / "module.wasm", std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored.size(), module_bytes->size()) << folder;
+  EXPECT_TRUE(stored == std::string(module_bytes->begin(), module_bytes->end())) << folder;
+  EXPECT_EQ(json::to_string(member(plugin, "source")), "\"" + address + "\"");
+
+  // The row offers "Remove" now, which asks nothing.
+  hand().click(wait_steady("button", "Remove").centre());
+  EXPECT_TRUE(wait_until([&] { return installed().empty(); })) << editor().log();
+  (void)wait_steady("button", "Install");
+  EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
 }  // namespace
