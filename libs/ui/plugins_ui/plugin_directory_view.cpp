@@ -97,7 +97,7 @@ void directory_rows(const UiTokens& tokens, const std::vector<collab::PluginEntr
       }
     }
   }
-  storage->SetFloat(height_key, ImGui::GetCursorPosY() + ImGui::GetScrollY() - ImGui::GetStyle().ItemSpacing.y);
+  storage->SetFloat(height_key, ImGui::GetCursorPosY() + ImGui::GetScrollY());
   ImGui::EndChild();
 }
 
