@@ -333,7 +333,13 @@ TEST_F(PluginsWindowTest, TheDirectoryInstallsThroughTheConfirmationAndRemoves) 
   (void)wait_steady("listItem", "call only: node.create");
   (void)wait_steady("status", "SHA-256: " + entry.sha256.substr(0, 16) + "…");
   EXPECT_TRUE(installed().empty());
+  // While the server holds the download the confirmation says so and the
+  // row's button is disabled.
+  server.hold_answers();
   hand().click(wait_steady("button", "Install", 1).centre());
+  (void)wait_steady("status", "Installing…");
+  EXPECT_EQ(json::to_string(member(wait_steady("button", "Install").node, "disabled")), "true");
+  server.release_answers();
   EXPECT_TRUE(wait_until([&] { return installed().size() == 1; })) << editor().log();
   expect_notice("Installed Rectangles");
   EXPECT_TRUE(wait_until([&] { return !find("heading", "Rectangles 1.2.0"); })) << "the confirmation closes";
