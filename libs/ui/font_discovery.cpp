@@ -1,5 +1,7 @@
 #include "ui/font_discovery.hpp"
 
+#include "ui/emoji_atlas.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "base/log.hpp"
 #include "doc/tree/document.hpp"
 #include "text/font_face.hpp"
+#include "ui/emoji_atlas.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -290,7 +293,7 @@ bool apply_requested_fonts() {
   if (!installed && atlas.Fonts.Size > 0) installed = installed_of(build_font_set(false, 0, "en"), 0);
   if (installed && *installed == wanted) return false;
   install_ui_fonts(set, request->scripts);
-  if (!atlas.Build()) {
+  if (!build_ui_atlas(atlas)) {
     base::logger("sketvane_ui::fonts")->warn("fallback fonts could not be added; the interface font is used alone");
     UiFontSet alone;
     if (const UiFontEntry* inter = set.font("inter")) {
@@ -298,7 +301,7 @@ bool apply_requested_fonts() {
       alone.proportional = {"inter"};
     }
     install_ui_fonts(alone, 0);
-    atlas.Build();
+    (void)build_ui_atlas(atlas);
     wanted = installed_of(alone, 0);
   }
   memory.store(widget_id(kInstalledKey), std::move(wanted));

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "text/font_face.hpp"
+#include "ui/emoji_atlas.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/text_faces.hpp"
 
@@ -139,9 +140,13 @@ void install_ui_fonts(const UiFontSet& set, ScriptMask scripts) {
                face, ranges);
     if (atlas.Fonts.Size == 0) return;
   }
+  reserve_emoji_glyphs(atlas);
 }
 
-void install_ui_fonts() { install_ui_fonts(build_font_set(false, 0, "en"), 0); }
+void install_ui_fonts() {
+  install_ui_fonts(build_font_set(false, 0, "en"), 0);
+  (void)build_ui_atlas(*ImGui::GetIO().Fonts);
+}
 
 ImFont* face_for_size(ImFont* face, float size) {
   if (!ImGui::GetCurrentContext()) return face;

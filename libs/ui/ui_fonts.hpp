@@ -48,11 +48,12 @@ struct UiFontSet {
 // lacks. Besides Latin, general punctuation and arrows every font is asked
 // for Hebrew and Arabic (with the presentation forms the bidi layer draws)
 // and for the East Asian scripts in `scripts`: the atlas holds only what
-// it is asked for. Must run between frames; the renderer's font texture is
-// made again afterwards.
+// it is asked for. The picker's emoji get glyphs of their own, which
+// `build_ui_atlas` (emoji_atlas.hpp) paints. Must run between frames; the
+// renderer's font texture is made again afterwards.
 void install_ui_fonts(const UiFontSet& set, ScriptMask scripts);
 // The first-frame set: Inter, its semibold face and the built-in fallbacks,
-// for an English interface.
+// for an English interface, built with the picker's colour emoji.
 void install_ui_fonts();
 
 // A face and a size in points; the current face when `font` is null. It
