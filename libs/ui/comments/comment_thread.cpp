@@ -13,7 +13,6 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/command_runner.hpp"
-#include "ui/comments/comment_glyphs.hpp"
 #include "ui/comments/comment_pins.hpp"
 #include "ui/comments/comment_text_field.hpp"
 #include "ui/comments/comments_draw_p.hpp"
@@ -151,8 +150,7 @@ void reaction_picker(const doc::Message& m, std::uint64_t index, const ThreadCon
       dl->AddRectFilled(at, v(at.x + 28, at.y + 28), tok(t, 10), 6.0f);
     }
     const KitFont font = ui_font(16.0f);
-    const std::string shown = drawable_text(emoji);
-    text_at(dl, at.x + 14 - text_width(shown, font) * 0.5f, at.y + 14, shown, font, tok(t, 5));
+    text_at(dl, at.x + 14 - text_width(emoji, font) * 0.5f, at.y + 14, emoji, font, tok(t, 5));
     ImGui::SameLine(0, 0);
     if (clicked) {
       json::Value args = message_args(cx.thread->id, index);
@@ -213,9 +211,7 @@ void reaction_chips(const doc::Message& m, std::uint64_t index, const ThreadCont
     const bool mine = own(reaction.users, cx.me);
     const KitFont ef = ui_font(14.0f), nf = ui_font(11.5f);
     const std::string count = std::to_string(reaction.users.size());
-    // Drawn through its stand-in: the picker's emoji in colour.
-    const std::string shown = drawable_text(reaction.emoji);
-    const float w = text_width(shown, ef) + 4 + text_width(count, nf) + 14;
+    const float w = text_width(reaction.emoji, ef) + 4 + text_width(count, nf) + 14;
     const float h = 14 + 6 + 2;
     if (x + w > right && x > left + kIndent) {
       x = left + kIndent;
@@ -230,8 +226,8 @@ void reaction_chips(const doc::Message& m, std::uint64_t index, const ThreadCont
     const float radius = std::min(255.0f, std::floor(h * 0.5f));
     dl->AddRectFilled(v(x, y), v(x + w, y + h), mine ? tok(t, 17) : r.hovered ? tok(t, 10) : tok(t, 12), radius);
     if (mine) dl->AddRect(v(x + 0.5f, y + 0.5f), v(x + w - 0.5f, y + h - 0.5f), kCommentAccent, radius, 0, 1.0f);
-    text_at(dl, x + 7, y + h * 0.5f, shown, ef, tok(t, 5));
-    text_at(dl, x + 7 + text_width(shown, ef) + 4, y + h * 0.5f, count, nf, tok(t, 5));
+    text_at(dl, x + 7, y + h * 0.5f, reaction.emoji, ef, tok(t, 5));
+    text_at(dl, x + 7 + text_width(reaction.emoji, ef) + 4, y + h * 0.5f, count, nf, tok(t, 5));
     if (r.hovered) {
       std::string names;
       for (const std::string& u : reaction.users) names += (names.empty() ? "" : ", ") + u;
@@ -288,7 +284,7 @@ void message_body(const doc::Message& m, const ThreadContext& cx, const UiTokens
       std::size_t j = i;
       while (j < p.text.size() && p.text[j] != ' ' && p.text[j] != '\n') ++j;
       while (j < p.text.size() && p.text[j] == ' ') ++j;
-      const std::string word = drawable_text(std::string_view(p.text).substr(i, j - i));
+      const std::string_view word = std::string_view(p.text).substr(i, j - i);
       const float w = text_width(word, font);
       if (x + w > right && x > x0) {
         x = x0;

@@ -4,15 +4,20 @@
 // pictures, light, dark and in German. The clock is fixed, so times read
 // the same on every run.
 
+#include <backends/imgui_impl_opengl3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <string>
 
+#include "text/font_database.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/comments/comment_pins.hpp"
 #include "ui/comments/comment_thread.hpp"
 #include "ui/comments/comments_panel.hpp"
 #include "ui/i18n/relative_time.hpp"
+#include "ui/emoji_atlas.hpp"
+#include "ui/font_discovery.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/scene_test_support.hpp"
 #include "ui/translate.hpp"
@@ -151,6 +156,62 @@ TEST_F(CommentsScene, PresentedFramePinsOpenTheirThreads) {
   open_thread(c, far);
   (void)(*window)->draw(present, 2);
   EXPECT_FALSE(c.open_thread) << "its pin is outside the visible rectangle";
+}
+
+// The reaction picker open over the user's message, its emoji in colour
+// from the system's colour emoji font, and a highlighted pin under the
+// pointer.
+TEST_F(CommentsScene, OpenEmojiPickerAndAHighlightedPin) {
+  text::FontDatabase::load();
+  if (!picker_emoji_pictures()) GTEST_SKIP() << "no colour emoji font is installed (fc-list: Noto Color Emoji)";
+  fill();
+  auto window = testing::SceneWindow::open(760, 520, false);
+  ASSERT_TRUE(window) << window.error();
+  CommentsPanel& c = app->ui.comments;
+  c.filter = CommentFilter::All;
+  app->engine.tool = engine::Tool::Comment;
+  app->canvas.canvas_rect = Rect{0, 0, 640, 520};
+  engine::ViewState& view = app->engine.active_tab()->view;
+  view.view_width = 640;
+  view.view_height = 520;
+  view.center_x = 320;
+  view.center_y = 260;
+  view.zoom = 1;
+  open_thread(c, mine);
+  // The "Add reaction" button of the last frame, found by its name.
+  std::optional<Rect> react, message;
+  // The unread thread's pin stands at (40, 60) on the page, its square
+  // above and right of it.
+  const std::array<float, 2> over_pin{40 + 14, 60 - 14};
+  const auto draw = [&](int) {
+    comment_pin_overlay(*app, ImGui::GetBackgroundDrawList(), over_pin);
+    comment_composer(*app);
+    for (const A11yNode& node : a11y_nodes(widget_memory(ImGui::GetCurrentContext()))) {
+      if (node.label == "Add reaction" && !react) react = node.bounds;
+      if (node.label.find("the new icons") != std::string::npos) message = node.bounds;
+    }
+  };
+  const auto hover_message = [&](ImGuiIO& io, int frame) {
+    if (frame == 0) {
+      // Between frames, as the window shell does after a font change.
+      install_ui_fonts(build_font_set(false, 0, "en"), 0);
+      ASSERT_TRUE(build_ui_atlas(*io.Fonts));
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    // Over the thread's first message, which shows its buttons.
+    if (message) io.MousePos = {(message->min_x + message->max_x) / 2, (message->min_y + message->max_y) / 2};
+  };
+  (void)(*window)->draw(draw, 6, hover_message);
+  ASSERT_TRUE(react) << "the message shows its reaction button under the pointer";
+  const Rect at = *react;
+  const auto picture = (*window)->draw(draw, 6, [&](ImGuiIO& io, int frame) {
+    io.MousePos = {(at.min_x + at.max_x) / 2, (at.min_y + at.max_y) / 2};
+    io.MouseDown[0] = frame == 1;
+    // The pointer then rests over the pin, away from the picker.
+    if (frame >= 3) io.MousePos = {over_pin[0], over_pin[1]};
+  });
+  EXPECT_FALSE(testing::compare_with_reference(picture, "comments_emoji_picker").has_value());
 }
 
 }  // namespace
