@@ -106,8 +106,9 @@ TEST_F(PrototypeConnectionsWindowTest, DragOpenRemoveMixedAndOverflow) {
   rest_hand();
   hand().click(wait_steady("comboBox", "Overflow").centre());
   hand().click(wait_steady("menuItem", "Vertical").centre());
-  // "node.get" leaves the overflow out: it is read back from the saved file.
-  ASSERT_TRUE(wait_until([&] { return saved_overflow(a_) == doc::Overflow::Vertical; }));
+  ASSERT_TRUE(wait_until([&] { return json::to_string(prop(a_, "overflow")) == R"("vertical")"; }));
+  // And it is kept in the saved file.
+  EXPECT_EQ(saved_overflow(a_), doc::Overflow::Vertical);
 }
 
 

@@ -19,6 +19,7 @@
 #include "doc/prototype/prototype_json.hpp"
 #include "doc/text/text_json.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/scroll_json.hpp"
 #include "doc/values/export_json.hpp"
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/values/value_text.hpp"
@@ -198,6 +199,11 @@ class Writer {
     if (p != nullptr && doc::is_frame_like(p->type()) && (!p->layout || cl.absolute))
       add("constraints", written(node_.constraints));
     if (doc::is_frame_like(node_.type())) add("clip", Value(node_.clip));
+    // How the layer scrolls in a prototype, when it is not the default.
+    const doc::NodeRare& rare = node_.rare();
+    if (doc::is_frame_like(node_.type()) && rare.overflow != doc::Overflow::None)
+      add("overflow", written(rare.overflow));
+    if (rare.scroll_position != doc::ScrollPosition::Scrolls) add("scrollPosition", written(rare.scroll_position));
   }
 
   void grid_cell(const Node& p, const doc::ChildLayout& cl) {

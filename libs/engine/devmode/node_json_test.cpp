@@ -51,6 +51,22 @@ TEST(NodeJson, GuidesOfPagesAndFrames) {
   EXPECT_EQ(key_of(d, 2, "guides"), R"([{"offset":40.0,"vertical":false}])");
 }
 
+// A frame's overflow and a layer's scroll position show once they differ
+// from the defaults; a rectangle has no overflow of its own to show.
+TEST(NodeJson, OverflowAndScrollPositionWhenSet) {
+  doc::Document d = testing::structure_document();
+  for (const char* key : {"overflow", "scrollPosition"}) {
+    EXPECT_EQ(key_of(d, 2, key), "absent") << key;
+    EXPECT_EQ(key_of(d, 3, key), "absent") << key;
+  }
+  mut(d, 2).rare_mut().overflow = doc::Overflow::Vertical;
+  mut(d, 3).rare_mut().overflow = doc::Overflow::Both;
+  mut(d, 3).rare_mut().scroll_position = doc::ScrollPosition::Sticky;
+  EXPECT_EQ(key_of(d, 2, "overflow"), R"("vertical")");
+  EXPECT_EQ(key_of(d, 3, "overflow"), "absent");
+  EXPECT_EQ(key_of(d, 3, "scrollPosition"), R"("sticky")");
+}
+
 TEST(NodeJson, ChildrenToTheRequestedDepth) {
   doc::Document d = testing::structure_document();
   // Depth 0: only the count.
