@@ -66,6 +66,10 @@ TEST_F(PrototypeConnectionsWindowTest, DragOpenRemoveMixedAndOverflow) {
   const std::array<float, 2> edge = on_screen(100, 100);
   const std::array<float, 2> handle{edge[0] + 11, edge[1]};
   const std::size_t steps = undo_steps();
+  // Resting on the handle shows the crosshair.
+  const auto cursor = [&] { return json::to_string(member(inspect(), "cursor")); };
+  hand().move(handle);
+  EXPECT_TRUE(wait_until([&] { return cursor() == R"("crosshair")"; })) << cursor();
   hand().drag(handle, on_screen(100, 400));
   ASSERT_TRUE(wait_until([&] { return interaction_count(r_) == 1; })) << "the drop onto B adds one interaction";
   EXPECT_EQ(undo_steps(), steps + 1);

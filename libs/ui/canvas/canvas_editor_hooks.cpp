@@ -37,7 +37,10 @@ CanvasHooks editor_canvas_hooks(EditorApp& app, ImGuiContext* context) {
                          .primary_pressed = io.MouseClicked[0],
                          .primary_released = io.MouseReleased[0]};
     if (ImGui::IsMousePosValid(&io.MousePos)) in.pointer = Vec2{io.MousePos.x, io.MousePos.y};
-    return proto_canvas_connections(app, widget_memory(context), in);
+    const ConnectionOutcome r = proto_canvas_connections(app, widget_memory(context), in);
+    return CanvasHooks::OverlayPointer{.taken = r.taken,
+                                       .cursor = r.crosshair ? std::optional<CursorCode>(StandardCursor::Crosshair)
+                                                             : std::nullopt};
   };
   // Called when the pointer is off the canvas and no press holds it: the
   // vector-edit hover and every other hover of the tools end with it, so

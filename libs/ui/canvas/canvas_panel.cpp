@@ -325,7 +325,11 @@ std::optional<ScreenRect> zoom_marquee(const CanvasState& state,
 CanvasStepOutcome canvas_input_step(engine::Engine& engine, CanvasState& state, const CanvasInput& input,
                                     const CanvasHooks& hooks) {
   CanvasStepOutcome outcome;
-  if (hooks.proto_canvas_connections && hooks.proto_canvas_connections(input.hovered)) return outcome;
+  if (hooks.proto_canvas_connections) {
+    const CanvasHooks::OverlayPointer connections = hooks.proto_canvas_connections(input.hovered);
+    outcome.overlay_cursor = connections.cursor;
+    if (connections.taken) return outcome;
+  }
   state.space_pan = input.space_held && !text_editing(engine) && !input.other_widget_focused;
   import_dropped_files(engine, state, input, hooks);
   if (!input.pointer || !inside(state.canvas_rect, (*input.pointer)[0], (*input.pointer)[1])) {
@@ -402,6 +406,11 @@ void canvas_panel(CanvasPanelContext& cx, const Rect& rect) {
 
   reset_canvas_cursor();
   state.cursor_code.reset();
+  if (outcome.overlay_cursor && input.pointer) {
+    set_canvas_cursor(*outcome.overlay_cursor, (*input.pointer)[0], (*input.pointer)[1]);
+    state.cursor_code = *outcome.overlay_cursor;
+    return;
+  }
   if (outcome.overlay_took_pointer || !hovered || !input.pointer) return;
   const bool any_down =
       std::any_of(input.buttons_down.begin(), input.buttons_down.end(), [](bool d) { return d; });

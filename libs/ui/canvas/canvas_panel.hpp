@@ -79,8 +79,13 @@ struct CanvasHooks {
   std::function<void()> handle_ui_requests;
   std::function<void(std::string text)> set_notice;
   // The overlays that may take the pointer first; true when they used it.
-  // The prototype connections are told whether the canvas is hovered.
-  std::function<bool(bool canvas_hovered)> proto_canvas_connections;
+  // The prototype connections are told whether the canvas is hovered and
+  // may choose the cursor, whether or not they used the pointer.
+  struct OverlayPointer {
+    bool taken = false;
+    std::optional<CursorCode> cursor;
+  };
+  std::function<OverlayPointer(bool canvas_hovered)> proto_canvas_connections;
   std::function<bool(float x, float y, bool canvas_hovered)> comment_pins;
   std::function<bool(float x, float y)> guides_panel;
   std::function<bool(float x, float y)> canvas_handles;
@@ -113,6 +118,8 @@ struct CanvasStepOutcome {
   bool overlay_took_pointer = false;
   // A press on the canvas: the widget with keyboard focus loses it.
   bool drop_keyboard_focus = false;
+  // The cursor an overlay chose over the tools' own.
+  std::optional<CursorCode> overlay_cursor;
 };
 
 // Keeps the tab's view size in step with the canvas. A view of exactly

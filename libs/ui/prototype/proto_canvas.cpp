@@ -331,54 +331,55 @@ void proto_canvas_overlay(EditorApp& app, ShapeList& out) {
   paint_proto_overlay(in, out);
 }
 
-bool proto_canvas_connections(EditorApp& app, WidgetMemory& memory, const ConnectionPointer& input) {
+ConnectionOutcome proto_canvas_connections(EditorApp& app, WidgetMemory& memory, const ConnectionPointer& input) {
+  constexpr ConnectionOutcome kTaken{.taken = true}, kFree{};
   const std::optional<ActiveScene> scene = active_scene(app);
   if (!scene) {
     // Leaving the tab (or presenting) mid-drag drops it without a command.
     memory.remove<ConnectionDrag>(kDragId);
-    return false;
+    return kFree;
   }
   const engine::OpenDoc& tab = *scene->tab;
   if (std::optional<ConnectionDrag> drag = connection_drag(memory)) {
     if (input.pointer) drag->current = *input.pointer;
     if (input.primary_down && !input.primary_released) {
       memory.store(kDragId, *drag);
-      return true;
+      return {.taken = true, .crosshair = true};
     }
     memory.remove<ConnectionDrag>(kDragId);
     const doc::Document& document = tab.document.get();
     const std::optional<doc::NodeId> target =
         connection_target_at(document, scene->page, scene->mapping, drag->current);
-    if (!target || target == doc::top_level_frame(document, drag->source)) return true;
+    if (!target || target == doc::top_level_frame(document, drag->source)) return kTaken;
     const std::optional<json::Value> result = app.run_command(
         "proto.interaction.add",
         json::Value(json::Object{{"ids", json::Value(json::Array{json::Value(drag->source)})},
                                  {"dest", json::Value(*target)}}));
-    if (!result) return true;
+    if (!result) return kTaken;
     const json::Value* given = result->find("index");
     const std::size_t index = given && given->kind() == json::Kind::U64 ? static_cast<std::size_t>(given->as_u64()) : 0;
     set_interaction_editor(memory, InteractionEditorTarget{drag->source, index});
-    return true;
+    return kTaken;
   }
-  if (!input.pointer || !input.over_canvas || tab.edit.text_edit) return false;
+  if (!input.pointer || !input.over_canvas || tab.edit.text_edit) return kFree;
   const Rect& canvas = app.canvas_rect;
   const Vec2 p = *input.pointer;
-  if (p.x < canvas.min_x || p.x > canvas.max_x || p.y < canvas.min_y || p.y > canvas.max_y) return false;
+  if (p.x < canvas.min_x || p.x > canvas.max_x || p.y < canvas.min_y || p.y > canvas.max_y) return kFree;
   const doc::Document& document = tab.document.get();
   const std::vector<ConnectionHandle> handles = connection_handles(document, tab.selection, scene->mapping);
   if (const std::optional<ConnectionHandle> handle = handle_at(handles, p)) {
-    if (!input.primary_pressed) return false;
+    if (!input.primary_pressed) return {.taken = false, .crosshair = true};
     memory.store(kDragId, ConnectionDrag{handle->layer, handle->centre, p});
-    return true;
+    return {.taken = true, .crosshair = true};
   }
-  if (!input.primary_pressed) return false;
+  if (!input.primary_pressed) return kFree;
   const std::vector<ConnectionCurve> curves =
       connection_curves(memory, tab.document.shared(), scene->page, scene->mapping);
   const std::optional<ConnectionCurve> picked = nearest_connection(curves, p);
-  if (!picked) return false;
+  if (!picked) return kFree;
   engine::set_selection(app.engine, {picked->source});
   set_interaction_editor(memory, InteractionEditorTarget{picked->source, picked->interaction});
-  return true;
+  return kTaken;
 }
 
 }  // namespace sketvane::ui

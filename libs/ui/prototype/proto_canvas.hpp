@@ -116,8 +116,9 @@ void paint_proto_overlay(const ProtoOverlayInput& in, ShapeList& out);
 void proto_canvas_overlay(EditorApp& app, ShapeList& out);
 
 // One frame's pointer for the connections, before the canvas tools: starts,
-// follows and drops a drag, or picks a curve. True when it used the
-// pointer (the tools then see none of it this frame).
+// follows and drops a drag, or picks a curve. `taken` when it used the
+// pointer (the tools then see none of it this frame); `crosshair` while the
+// pointer rests on a connection handle or drags a connection.
 struct ConnectionPointer {
   std::optional<Vec2> pointer;
   bool over_canvas = false;
@@ -125,6 +126,10 @@ struct ConnectionPointer {
   bool primary_pressed = false;
   bool primary_released = false;
 };
-bool proto_canvas_connections(EditorApp& app, WidgetMemory& memory, const ConnectionPointer& input);
+struct ConnectionOutcome {
+  bool taken = false;
+  bool crosshair = false;
+};
+ConnectionOutcome proto_canvas_connections(EditorApp& app, WidgetMemory& memory, const ConnectionPointer& input);
 
 }  // namespace sketvane::ui

@@ -280,7 +280,8 @@ struct Editor {
     ImGui::DestroyContext(context);
   }
   WidgetMemory& memory() { return widget_memory(context); }
-  bool step(Vec2 at, bool down, bool pressed, bool released) {
+  bool step(Vec2 at, bool down, bool pressed, bool released) { return outcome(at, down, pressed, released).taken; }
+  ConnectionOutcome outcome(Vec2 at, bool down, bool pressed, bool released) {
     return proto_canvas_connections(*app, memory(), {at, true, down, pressed, released});
   }
   const std::vector<doc::Interaction>& interactions(doc::NodeId id) {
@@ -333,6 +334,31 @@ TEST(ProtoCanvasConnections, PicksLeavingTheTabAndTextEditing) {
   // While a text is edited the handles take no press.
   e.app->engine.active_tab()->edit.text_edit = engine::TextEditSession{};
   EXPECT_FALSE(e.step({41, 50}, true, true, false));
+}
+
+// The crosshair shows over a handle and through a drag, never over the
+// rest of the canvas or a curve.
+TEST(ProtoCanvasConnections, TheCrosshairOverAHandleAndThroughADrag) {
+  Editor e;
+  e.drag_to({350, 50});
+  struct Case {
+    Vec2 at;
+    bool down, pressed, released;
+    bool taken, crosshair;
+    const char* what;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{41, 50}, false, false, false, false, true, "resting on R's handle"},
+           {{600, 600}, false, false, false, false, false, "resting on the canvas"},
+           {{165, 51}, false, false, false, false, false, "resting on the curve"},
+           {{41, 50}, true, true, false, true, true, "pressing the handle"},
+           {{600, 600}, true, false, false, true, true, "dragging off it"},
+           {{800, 300}, false, false, true, true, false, "dropping the drag"},
+       }) {
+    const ConnectionOutcome got = e.outcome(c.at, c.down, c.pressed, c.released);
+    EXPECT_EQ(got.taken, c.taken) << c.what;
+    EXPECT_EQ(got.crosshair, c.crosshair) << c.what;
+  }
 }
 
 }  // namespace
