@@ -34,9 +34,9 @@ struct Row {
     s.open();
     s.tab().selection = {row};
   }
-  ShapeList paint(const std::optional<HandleDrag>& drag = std::nullopt) {
+  ShapeList paint(const std::optional<HandleDrag>& drag = std::nullopt, const HandleTargets& targets = {}) {
     ShapeList out;
-    paint_edit_handles(s.ctx, out, HandleTargets{}, drag);
+    paint_edit_handles(s.ctx, out, targets, drag);
     return out;
   }
 };
@@ -93,6 +93,59 @@ TEST(SpacingOverlay, MoveToolWithAHoverTargetAndOtherTools) {
   r.s.engine->tool = engine::Tool::Rectangle;
   EXPECT_TRUE(r.paint().shapes().empty()) << "another tool without a drag";
   EXPECT_FALSE(labels(r.paint(HandleDrag{HandleDrag::Padding{r.row, 3, {}, 8.5}})).empty());
+}
+
+// One line per shape: its kind, with a rectangle's fill and a text's text.
+std::vector<std::string> signature(const ShapeList& list) {
+  std::vector<std::string> out;
+  for (const Shape& shape : list.shapes()) {
+    std::string line = std::to_string(shape.index());
+    if (const auto* r = std::get_if<RectShape>(&shape)) line += " fill " + std::to_string(r->fill);
+    if (const auto* t = std::get_if<TextShape>(&shape)) line += " text " + t->text;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// With a progressive blur open in the design panel and an image crop
+// picked in the colour picker on the same frame, only the blur's handles
+// draw: neither the crop's nor the spacing bands under the pointer.
+TEST(EditHandlesTargets, OnlyTheFirstTargetThatExistsDraws) {
+  Row r;
+  doc::Effect blur;
+  doc::LayerBlur layer_blur;
+  layer_blur.blur_type = doc::BlurType::Progressive;
+  layer_blur.radius = 8;
+  blur.kind = layer_blur;
+  r.s.document().node_mut(r.row).value()->cold_mut().effects = {blur};
+  r.s.document().images["img"] = doc::ImageValue{200, 100, nullptr};
+  doc::ImagePaint image;
+  image.image = "img";
+  image.scale_mode = doc::ScaleMode::Crop;
+  image.crop = geom::Transform{1, 0, 0, 1, 0, 0};
+  doc::Paint paint;
+  paint.kind = image;
+  r.s.document().node_mut(r.row).value()->fills.mut().assign({paint});
+  r.s.ctx.pointer = Vec2{44, 120};  // in the left padding
+
+  HandleTargets blur_open;
+  blur_open.effect_row_open = [](NodeId, std::size_t) { return true; };
+  HandleTargets crop_picked;
+  crop_picked.picker_paint = PaintEditRef{r.row, true, 0};
+  crop_picked.effect_row_open = [](NodeId, std::size_t) { return false; };
+  HandleTargets both = crop_picked;
+  both.effect_row_open = blur_open.effect_row_open;
+
+  const std::vector<std::string> spacing = signature(r.paint());
+  const std::vector<std::string> blur_alone = signature(r.paint(std::nullopt, blur_open));
+  const std::vector<std::string> crop_alone = signature(r.paint(std::nullopt, crop_picked));
+  ASSERT_FALSE(blur_alone.empty());
+  ASSERT_FALSE(crop_alone.empty());
+  EXPECT_NE(blur_alone, crop_alone);
+  EXPECT_EQ(labels(r.paint()), std::vector<std::string>{"8.5"}) << "without a target the band shows";
+  EXPECT_TRUE(labels(r.paint(std::nullopt, blur_open)).empty()) << "no band after the blur";
+  EXPECT_EQ(signature(r.paint(std::nullopt, both)), blur_alone);
+  EXPECT_NE(signature(r.paint(std::nullopt, both)), spacing);
 }
 
 }  // namespace
