@@ -145,6 +145,12 @@ TEST_F(PrototypeConnectionsWindowTest, Screenshots) {
   ASSERT_NO_FATAL_FAILURE(expect_scene("prototype_connections_drag"));
   hand().finish_drag();
   ASSERT_TRUE(wait_until([&] { return interaction_count(r_) == 3; })) << "the drop onto B adds a third";
+
+  // The pointer over the curves from R to B, midway, with the editor shut.
+  hand().key("Escape");
+  ASSERT_TRUE(wait_until([&] { return !editor_open(); }));
+  hand().move(on_screen(50, 250));
+  ASSERT_NO_FATAL_FAILURE(expect_scene("prototype_connections_hover"));
 }
 
 }  // namespace
