@@ -1,7 +1,8 @@
 // The engine's tool overlay in the real editor: choosing a tool resets the
 // overlay to the tool's cursor, and "ui.inspect" reports it under "tool";
 // with the Move tool a selected rectangle shows its corner-radius handles,
-// which the canvas draws and the report lists where the engine puts them.
+// which the canvas draws and the report lists where the engine puts them;
+// dragging an auto-layout frame's padding shows the spacing overlay.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,35 @@ TEST_F(ToolOverlayWindowTest, CornerHandlesOfTheSelectedRectangle) {
   exec("tool.set", R"({"tool":"move"})");
   exec("view.set", R"({"zoom":0.1,"cx":400,"cy":270})");
   EXPECT_EQ(json::to_string(member(tool_report(), "shapeHandles")), "[]");
+}
+
+// Dragging the left padding band of a selected auto-layout frame shows the
+// spacing overlay in the real editor: the band, its value and the guides.
+TEST_F(ToolOverlayWindowTest, SpacingOverlayWhileThePaddingIsDragged) {
+  exec("file.new");
+  const json::Value made =
+      exec("node.create", R"({"type":"frame","x":200,"y":150,"width":400,"height":240,"select":false})");
+  const std::string frame = std::to_string(member(made, "id").as_u64());
+  for (int i = 0; i < 2; ++i) {
+    (void)exec("node.create", R"({"type":"rectangle","width":80,"height":80,"select":false,"parent":)" + frame + "}");
+  }
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  set_props(frame, R"({"padding":24})");
+  select({frame});
+  rest_pointer();
+  frames(3);
+  // The frame hugs its two children (80 wide, 80 high, side by side): the
+  // middle of its left band, dragged 12 points right.
+  const json::Value size = prop(frame, "height");
+  const std::array<float, 2> band = on_screen(200 + 12, 150 + size.as_f64() / 2);
+  press_and_move(band, {band[0] + 12, band[1]}, 4, 2);
+  ASSERT_NO_FATAL_FAILURE(expect_scene("spacing_overlay_drag"));
+  input(R"({"up":[)" + std::to_string(band[0] + 12) + "," + std::to_string(band[1]) + "]}");
+  frames(3);
+  const json::Value padding = member(prop(frame, "layout"), "padding");
+  ASSERT_TRUE(padding.is_array() && padding.as_array().size() == 4) << json::to_string(padding);
+  EXPECT_GT(padding.as_array()[3].as_f64(), 24.0) << json::to_string(padding);
+  EXPECT_EQ(padding.as_array()[1].as_f64(), 24.0) << json::to_string(padding);
 }
 
 }  // namespace
