@@ -61,6 +61,21 @@ struct CommentsScene : AppFixture {
     }
     set_relative_time_clock(newest + 300);
   }
+  // Every thread listed, the Comment tool, and the page at zoom 1 on a
+  // canvas of 640 × 520 from the window's corner.
+  CommentsPanel& every_thread_on_a_640_canvas() {
+    CommentsPanel& c = app->ui.comments;
+    c.filter = CommentFilter::All;
+    app->engine.tool = engine::Tool::Comment;
+    app->canvas.canvas_rect = Rect{0, 0, 640, 520};
+    engine::ViewState& view = app->engine.active_tab()->view;
+    view.view_width = 640;
+    view.view_height = 520;
+    view.center_x = 320;
+    view.center_y = 260;
+    view.zoom = 1;
+    return c;
+  }
   void TearDown() override {
     set_relative_time_clock(std::nullopt);
     parse_language_pref("en", std::nullopt);
@@ -79,16 +94,7 @@ TEST_F(CommentsScene, PanelThreadPinsAndComposer) {
     parse_language_pref(look.language, std::nullopt);
     auto window = testing::SceneWindow::open(900, 520, look.dark);
     ASSERT_TRUE(window) << window.error();
-    CommentsPanel& c = app->ui.comments;
-    c.filter = CommentFilter::All;
-    app->engine.tool = engine::Tool::Comment;
-    app->canvas.canvas_rect = Rect{0, 0, 640, 520};
-    engine::ViewState& view = app->engine.active_tab()->view;
-    view.view_width = 640;
-    view.view_height = 520;
-    view.center_x = 320;
-    view.center_y = 260;
-    view.zoom = 1;
+    CommentsPanel& c = every_thread_on_a_640_canvas();
     const auto picture = (*window)->draw(
         [&](int frame) {
           // The canvas's pins and the open thread beside its pin.
@@ -167,16 +173,7 @@ TEST_F(CommentsScene, OpenEmojiPickerAndAHighlightedPin) {
   fill();
   auto window = testing::SceneWindow::open(760, 520, false);
   ASSERT_TRUE(window) << window.error();
-  CommentsPanel& c = app->ui.comments;
-  c.filter = CommentFilter::All;
-  app->engine.tool = engine::Tool::Comment;
-  app->canvas.canvas_rect = Rect{0, 0, 640, 520};
-  engine::ViewState& view = app->engine.active_tab()->view;
-  view.view_width = 640;
-  view.view_height = 520;
-  view.center_x = 320;
-  view.center_y = 260;
-  view.zoom = 1;
+  CommentsPanel& c = every_thread_on_a_640_canvas();
   open_thread(c, mine);
   // The "Add reaction" button of the last frame, found by its name.
   std::optional<Rect> react, message;
