@@ -286,7 +286,7 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                                         "]}}");
        },
        [](EditorProcess& e, const json::Value& r) {
-         expect_unavailable(member(r, "a11y"), {"Share", "Status"});
+         expect_unavailable(member(r, "a11y"), {"Share"});
          // The page settings draw none of their own.
          e.result("engine.execute", R"({"command":"select.none"})");
          for (int i = 0; i < 300 && !a11y_has(e, "Color profile"); ++i) {}

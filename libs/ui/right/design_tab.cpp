@@ -15,6 +15,7 @@
 #include "ui/right/effects_section.hpp"
 #include "ui/right/layout_grid_section.hpp"
 #include "ui/right/page_settings.hpp"
+#include "ui/section_panel/section_status_rows.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/right/variable_modes.hpp"
 #include "ui/scale_panel/scale_section.hpp"
@@ -59,8 +60,8 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
     if (!node || !is_container(*node)) out.all_containers = false;
     if (!node) continue;
     out.any_text = out.any_text || node->is(doc::NodeType::Text);
-    out.any_section = out.any_section || node->is(doc::NodeType::Section);
   }
+  out.status_rows = section_panel::all_carry_dev_status(document, ids);
   out.arc = arc_fields(document, ids);
   if (!out.arc) out.points = point_fields(document, ids);
   out.layout = layout_facts(document, ids);
@@ -103,7 +104,7 @@ std::vector<std::string_view> design_tab_plan(const SelectionSummary& summary, c
     add(kSeparator);
   }
   if (!input.vector_edit) {
-    if (summary.any_section) add("Status");
+    if (summary.status_rows) add("Status");
     add("Position");
   }
   add(kSeparator);
@@ -193,6 +194,8 @@ void design_tab(EditorApp& app) {
       fill_stroke_section(app, *document, ids, false, summary->strokes, &summary->stroke_weight);
     } else if (entry == "Export") {
       export_panel::export_settings_panel(app, *document, ids, summary->exports, summary->export_files);
+    } else if (entry == "Status") {
+      section_panel::section_status_row(app, ids);
     } else {
       right::unavailable_section(entry);
     }

@@ -39,7 +39,7 @@ struct SelectionSummary {
   std::optional<std::vector<doc::ExportSetting>> exports;  // common_exports
   std::vector<engine::PlannedExportFile> export_files;     // engine::plan_export_files
   bool any_text = false;        // at least one text layer
-  bool any_section = false;     // at least one section
+  bool status_rows = false;     // sections and top-level frames: the handoff status block
   bool all_containers = false;  // every id a frame, component, component set or instance
   std::optional<ArcFields> arc;
   std::optional<PointFields> points;

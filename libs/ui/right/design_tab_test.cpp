@@ -194,12 +194,12 @@ TEST(DesignTab, SectionsInOrder) {
   using T = doc::NodeType;
   const Case cases[] = {
       {"rectangle", {T::Rectangle}, {}, "Selection | Position | Layout | Appearance | Fill | Stroke | Effects | Export"},
-      {"frame", {T::Frame}, {}, "Selection | Position | Layout | Appearance | Variable modes Fill | Stroke | Effects | Layout grid | Export"},
+      {"frame", {T::Frame}, {}, "Selection | Status Position | Layout | Appearance | Variable modes Fill | Stroke | Effects | Layout grid | Export"},
       {"frame and rectangle", {T::Frame, T::Rectangle}, {}, "Selection | Position | Layout | Appearance | Fill | Stroke | Effects | Export"},
       {"component and frame",
        {T::Component, T::Frame},
        {},
-       "Selection | Position | Layout | Appearance | Variable modes Fill | Stroke | Effects | Layout grid | Export"},
+       "Selection | Status Position | Layout | Appearance | Variable modes Fill | Stroke | Effects | Layout grid | Export"},
       {"rectangle with the scale tool",
        {T::Rectangle},
        {.scale_tool = true},
