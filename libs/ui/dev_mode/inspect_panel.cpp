@@ -17,6 +17,7 @@
 #include "ui/dev_mode/dev_resources_section.hpp"
 #include "ui/dev_mode/plugins_section.hpp"
 #include "ui/dev_mode/ready_list.hpp"
+#include "ui/dev_mode/status_rows.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/right/choice_lists.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -74,6 +75,7 @@ void inspect_panel(EditorApp& app) {
   const doc::NodeId id = selection.front();
   const doc::Node* layer = document->node(id);
   (void)section_header(layer ? layer->name : std::string(), false, {});
+  inspect_status_rows(app, *document, selection);
   annotations_section(app, *document, id);
   dev_resources_section(app, *document, id);
   color_format_row(tokens);
