@@ -8,6 +8,7 @@
 #include "ui/comments/comment_thread.hpp"
 
 #include "ui/branch_ui/canvas_banners.hpp"
+#include "ui/dev_mode/focus_bar.hpp"
 #include "ui/colorpicker/picker_window.hpp"
 
 #include <imgui.h>
@@ -664,9 +665,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const Rect canvas_place{region_left + lw, body_top, right - rw, bottom};
     canvas_area(frame, canvas_place, t);
     preview_pane(*this, canvas_place);
-    // Over the canvas and its overlays: a previewed version, else a branch.
+    // Over the canvas and its overlays: a previewed version, else a branch,
+    // else the focus view's bar.
     version_preview_banner(*this, canvas_place);
     branch_banner(*this, canvas_place);
+    dev_mode::dev_focus_bar(*this, canvas_place);
     // The canvas and the toolbar tell the keyboard's focus regions where
     // they are, as the side panels do: a press there makes the region
     // current, so that the next Escape is the canvas's and not a step back

@@ -46,11 +46,23 @@ struct ReadyForDevCache {
   std::uint64_t builds = 0;
 };
 
+// The ready-for-dev layers the focus bar steps through, in the engine's
+// order, and the tab and change counter they were listed at.
+struct ReadyListCache {
+  bool valid = false;
+  std::uint64_t tab_id = 0;
+  std::uint64_t change_counter = 0;
+  std::vector<doc::NodeId> ids;
+  // How often the list was walked for; for tests.
+  std::uint64_t builds = 0;
+};
+
 struct DevModeWindowState {
   CanvasAnnotationFilter canvas_annotation_filter;
   // Index into the status filters: 0 ready for dev, 1 completed, 2 any.
   std::uint8_t ready_for_dev_filter = 0;
   ReadyForDevCache ready_for_dev;
+  ReadyListCache focus_ready;
 };
 
 // The code of one layer in one language, for the tab and change counter it
