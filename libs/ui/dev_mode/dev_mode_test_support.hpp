@@ -71,6 +71,35 @@ struct InspectFixture : component_panel::testing::SectionFixture {
     const A11yNode* n = find(all, role, label);
     return n ? n->value : std::nullopt;
   }
+  const A11yNode* node_with(A11yRole role, std::string_view label, int n = 0) {
+    static std::vector<A11yNode> all;
+    all = nodes();
+    return find(all, role, label, n);
+  }
+  bool click_node(A11yRole role, std::string_view label, int n = 0) {
+    const A11yNode* node = node_with(role, label, n);
+    if (!node) {
+      ADD_FAILURE() << "no " << label;
+      return false;
+    }
+    const A11yNode copy = *node;
+    kit->click((copy.bounds.min_x + copy.bounds.max_x) / 2, (copy.bounds.min_y + copy.bounds.max_y) / 2, draw());
+    kit->frames(2, draw());
+    return true;
+  }
+  // Clicks a text area, replaces its text and clicks away so that it
+  // gives up the keyboard.
+  void type_in_area(std::string_view label, std::string_view text, int n = 0) {
+    if (!click_node(A11yRole::Button, label, n)) return;
+    kit->io().KeyCtrl = true;
+    kit->press_key(ImGuiKey_A, draw());
+    kit->io().KeyCtrl = false;
+    for (int k = 0; k < 40; ++k) kit->press_key(ImGuiKey_Delete, draw());
+    for (int k = 0; k < 40; ++k) kit->press_key(ImGuiKey_Backspace, draw());
+    if (!text.empty()) kit->type(text, draw());
+    kit->click(790, 590, draw());
+    kit->frames(2, draw());
+  }
   // Clicks a combo box by its label and then the menu entry.
   void choose(std::string_view combo, std::string_view entry) {
     ASSERT_TRUE(click(combo)) << combo;

@@ -11,6 +11,7 @@
 #include "ui/dev_mode/annotations_section.hpp"
 #include "ui/dev_mode/assets_section.hpp"
 #include "ui/dev_mode/categories_editor.hpp"
+#include "ui/dev_mode/code_connect_form.hpp"
 #include "ui/dev_mode/code_section.hpp"
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
@@ -86,6 +87,7 @@ void inspect_panel(EditorApp& app) {
   assets_section(app, *document, selection);
   const std::uint8_t language = code_language(memory());
   code_section(app, id, language, std::nullopt);
+  code_connect_form(app, *document, id, language);
   plugins_section(app);
 }
 
