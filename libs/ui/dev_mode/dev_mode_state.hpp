@@ -7,17 +7,62 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/json/value.hpp"
 #include "doc/tree/node_id.hpp"
 #include "engine/devmode/dev_status.hpp"
 
+namespace sketvane::ui {
+class ThumbnailTextures;
+}
+
 namespace sketvane::ui::dev_mode {
+
+// A picture uploaded for the dev mode's views, released with its last
+// holder through the textures that made it.
+struct DevTexture {
+  std::shared_ptr<ThumbnailTextures> owner;
+  std::uint64_t id = 0;
+  std::uint32_t width = 0, height = 0;
+  DevTexture() = default;
+  DevTexture(const DevTexture&) = delete;
+  DevTexture& operator=(const DevTexture&) = delete;
+  ~DevTexture();
+};
+using DevTexturePtr = std::shared_ptr<const DevTexture>;
+
+// The component playground's last computation: the instance tried with the
+// values, its property answer and its code, for the key it was made at.
+struct PlaygroundEntry {
+  DevTexturePtr preview;
+  std::vector<base::json::Value> properties;
+  std::string code;
+};
+struct PlaygroundCache {
+  std::string values_text;
+  std::uint64_t tab_id = 0;
+  std::uint64_t change_counter = 0;
+  doc::NodeId layer = 0;
+  std::uint8_t language = 0;
+  std::optional<PlaygroundEntry> entry;
+  // How often a preview was made; for tests.
+  std::uint64_t builds = 0;
+};
+// The values tried for one component, by property name in byte order.
+struct PlaygroundState {
+  std::optional<doc::NodeId> layer;
+  std::map<std::string, base::json::Value, std::less<>> values;
+  PlaygroundCache cache;
+};
 
 // Which annotations the canvas shows: every one, those without a category,
 // or those of one category by its id. One value per window: the categories
@@ -63,6 +108,10 @@ struct DevModeWindowState {
   std::uint8_t ready_for_dev_filter = 0;
   ReadyForDevCache ready_for_dev;
   ReadyListCache focus_ready;
+  PlaygroundState playground;
+  // What makes the window's dev mode textures; the window's OpenGL one
+  // when none was installed.
+  std::shared_ptr<ThumbnailTextures> textures;
 };
 
 // The code of one layer in one language, for the tab and change counter it

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/component_panel/section_test_support.hpp"
+#include "ui/editor_app.hpp"
 #include "ui/menus/clipboard.hpp"
 
 namespace sketvane::ui::dev_mode::testing {
@@ -29,6 +31,21 @@ struct NotingClipboard : SystemClipboard {
   bool set_image(const ClipboardImage&) override { return false; }
 };
 
+// Textures that only count what they hold: the kit's frames have no
+// OpenGL context.
+struct CountingTextures : ThumbnailTextures {
+  std::shared_ptr<std::vector<std::uint64_t>> live = std::make_shared<std::vector<std::uint64_t>>();
+  std::shared_ptr<std::vector<std::pair<std::uint32_t, std::uint32_t>>> sizes =
+      std::make_shared<std::vector<std::pair<std::uint32_t, std::uint32_t>>>();
+  std::uint64_t next = 1;
+  std::uint64_t create(const ColorImage& image) override {
+    live->push_back(next);
+    sizes->emplace_back(image.width, image.height);
+    return next++;
+  }
+  void destroy(std::uint64_t texture) override { std::erase(*live, texture); }
+};
+
 struct InspectFixture : component_panel::testing::SectionFixture {
   std::shared_ptr<std::vector<std::string>> copies;
   std::shared_ptr<std::vector<std::string>> opened = std::make_shared<std::vector<std::string>>();
@@ -42,7 +59,11 @@ struct InspectFixture : component_panel::testing::SectionFixture {
     // The code is there in the frame that asks for it, however busy the
     // machine; the test of the thread sets its own budget.
     app->code_text_cache.frame_budget = std::chrono::hours(1);
+    auto made = std::make_shared<CountingTextures>();
+    textures = made.get();
+    app->ui.dev_mode.textures = std::move(made);
   }
+  CountingTextures* textures = nullptr;
 
   NodeId make(std::string_view type, double x, double y, double w, double h, std::string_view name,
               std::string_view extra = "") {

@@ -16,6 +16,7 @@
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
 #include "ui/dev_mode/dev_resources_section.hpp"
+#include "ui/dev_mode/playground.hpp"
 #include "ui/dev_mode/plugins_section.hpp"
 #include "ui/dev_mode/ready_list.hpp"
 #include "ui/dev_mode/status_rows.hpp"
@@ -86,7 +87,8 @@ void inspect_panel(EditorApp& app) {
   }
   assets_section(app, *document, selection);
   const std::uint8_t language = code_language(memory());
-  code_section(app, id, language, std::nullopt);
+  const std::optional<std::string> tried = playground_section(app, document, id, language);
+  code_section(app, id, language, tried);
   code_connect_form(app, *document, id, language);
   plugins_section(app);
 }
