@@ -8,6 +8,7 @@
 #include "ui/comments/comment_thread.hpp"
 
 #include "ui/branch_ui/canvas_banners.hpp"
+#include "ui/dev_mode/compare_window.hpp"
 #include "ui/dev_mode/focus_bar.hpp"
 #include "ui/colorpicker/picker_window.hpp"
 
@@ -359,6 +360,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   if (close_dialog_on_escape(ui, unsaved_dialog_open, [] { return take_escape_press(); }) && frame.request_repaint) {
     frame.request_repaint(0);
   }
+  // The compare window takes Escape before the canvas: it closes the window
+  // and leaves the selection and the focus view alone.
+  if (dev_mode::close_compare_on_escape(*this) && frame.request_repaint) frame.request_repaint(0);
   // Keyboard: focus regions first, then the shortcuts of whatever is left.
   FocusApp focus_app;
   focus_app.palette_open = ui.palette.has_value();

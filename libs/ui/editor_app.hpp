@@ -134,12 +134,6 @@ struct PreviewPane {
   std::uint64_t tab = 0;
 };
 
-struct DevCompare {
-  doc::NodeId id = 0;
-  float split = 0.5f;
-  bool overlay = false;
-};
-
 // A pending keyboard-focus request: a move by `count` regions, or a jump to
 // region `region` (0 toolbar, 1 layers, 2 canvas, 3 properties).
 struct PendingFocus {
@@ -208,7 +202,8 @@ struct UiState {
   PresentOptions present_options;
   std::optional<PresentState> presenting;
   std::optional<PreviewPane> preview;
-  std::optional<DevCompare> dev_compare;
+  // The compare changes window; none while it is closed.
+  std::optional<dev_mode::CompareState> dev_compare;
   // The open style picker; at most one per window.
   std::optional<StylePickerState> style_picker;
   bool style_picker_grid = false;

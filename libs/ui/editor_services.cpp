@@ -100,6 +100,8 @@ void install_editor_services(EditorApp& app) {
   app.inspect_sources = editor_inspect_sources();
   // The editor frame hands the window to the player while it presents.
   app.request_hooks.player_window = true;
+  // The dialog host draws the compare changes window.
+  app.request_hooks.dev_compare_window = true;
 }
 
 HandleTargets canvas_handle_targets(const EditorApp& app, const WidgetMemory& memory) {

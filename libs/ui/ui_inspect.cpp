@@ -175,8 +175,8 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("textPreview", json::Value(engine::preview_active(app.engine)));
   json::Value compare;
   if (ui.dev_compare) {
-    compare = json::Value(json::Object{{"id", json::Value(ui.dev_compare->id)},
-                                       {"mode", json::Value(ui.dev_compare->overlay ? "overlay" : "sideBySide")},
+    compare = json::Value(json::Object{{"id", json::Value(ui.dev_compare->layer)},
+                                       {"mode", json::Value(ui.dev_compare->mode == 1 ? "overlay" : "sideBySide")},
                                        {"split", num(ui.dev_compare->split)}});
   }
   out.insert("devCompare", std::move(compare));

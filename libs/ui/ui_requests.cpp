@@ -231,7 +231,7 @@ void dev_compare(EditorApp& app, const json::Value& args) {
     return;
   }
   app.ui.dev_compare.reset();
-  if (auto id = request_node_id(args, "id")) app.ui.dev_compare = DevCompare{.id = *id};
+  if (auto id = request_node_id(args, "id")) app.ui.dev_compare = dev_mode::CompareState{.layer = *id};
 }
 
 void cursor_chat(EditorApp& app) {

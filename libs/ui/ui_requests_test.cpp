@@ -210,14 +210,14 @@ TEST_F(UiRequestsTest, CommentsAndCompareReadTheirIdsStrictly) {
   ASSERT_TRUE(queue_one("comment.open", obj({{"id", Value(12)}})));
   EXPECT_EQ(app->ui.comments.open_thread, 12u);
 
-  app->ui.dev_compare = DevCompare{.id = 4, .split = 0.2f, .overlay = true};
+  app->ui.dev_compare = dev_mode::CompareState{.layer = 4, .mode = 1, .split = 0.2f};
   ASSERT_TRUE(queue_one("view.devCompare", obj({{"id", Value("node:9")}})));
   ASSERT_TRUE(app->ui.dev_compare);
-  EXPECT_EQ(app->ui.dev_compare->id, 9u);
+  EXPECT_EQ(app->ui.dev_compare->layer, 9u);
   EXPECT_EQ(app->ui.dev_compare->split, 0.5f);
-  EXPECT_FALSE(app->ui.dev_compare->overlay);
+  EXPECT_EQ(app->ui.dev_compare->mode, 0);
   for (Value bad : {obj({{"id", Value("abc")}}), obj({{"id", Value(-3)}}), Value(Object{})}) {
-    app->ui.dev_compare = DevCompare{.id = 4, .split = 0.5f, .overlay = false};
+    app->ui.dev_compare = dev_mode::CompareState{.layer = 4};
     ASSERT_TRUE(queue_one("view.devCompare", bad));
     EXPECT_FALSE(app->ui.dev_compare) << base::json::to_string(bad);
   }

@@ -456,8 +456,8 @@ TEST_F(ControlTest, SettingsApplyInTheirOrderAndStopAtAFailure) {
       {R"({"devCompare":"3:12","devCompareMode":"overlay","devCompareSplit":7})", "ok",
        [](const EditorApp& a) {
          ASSERT_TRUE(a.ui.dev_compare);
-         EXPECT_EQ(a.ui.dev_compare->id, 12u);
-         EXPECT_TRUE(a.ui.dev_compare->overlay);
+         EXPECT_EQ(a.ui.dev_compare->layer, 12u);
+         EXPECT_EQ(a.ui.dev_compare->mode, 1);
          EXPECT_EQ(a.ui.dev_compare->split, 1.0f);
        }},
       {R"({"devCompareMode":"stacked"})", "devCompareMode: sideBySide|overlay", {}},

@@ -437,7 +437,7 @@ Step export_preview(EditorApp& app, ControlContext&, const json::Value& v) {
 
 Step dev_compare(EditorApp& app, ControlContext&, const json::Value& v) {
   if (auto id = engine::value_as_node_id(v)) {
-    app.ui.dev_compare = DevCompare{.id = *id, .split = 0.5f, .overlay = false};
+    app.ui.dev_compare = dev_mode::CompareState{.layer = *id};
   } else {
     app.ui.dev_compare.reset();
   }
@@ -450,7 +450,7 @@ Step dev_compare_mode(EditorApp& app, ControlContext&, const json::Value& v) {
   if (*text != "sideBySide" && *text != "overlay") {
     return std::unexpected(std::string("devCompareMode: sideBySide|overlay"));
   }
-  app.ui.dev_compare->overlay = *text == "overlay";
+  app.ui.dev_compare->mode = *text == "overlay" ? 1 : 0;
   return done();
 }
 

@@ -19,7 +19,9 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/node_id.hpp"
+#include "engine/core/core_types.hpp"
 #include "engine/devmode/dev_status.hpp"
+#include "engine/json/layer_changes.hpp"
 
 namespace sketvane::ui {
 class ThumbnailTextures;
@@ -88,6 +90,38 @@ struct ReadyForDevCache {
   std::uint8_t filter = 0;
   std::vector<engine::DevStatusItem> entries;
   // How often the list was walked for; for tests.
+  std::uint64_t builds = 0;
+};
+
+// One picture of the compare window: the layer rendered in one version,
+// its render bounds there, and the changed layers outlined over it.
+struct CompareMarker {
+  doc::NodeId id = 0;
+  engine::ChangeKind kind = engine::ChangeKind::Changed;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+struct CompareImage {
+  DevTexturePtr texture;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::vector<CompareMarker> markers;
+};
+// What the compare window shows for one version of the document: the
+// document it was built from (its identity is the key), the comparison and
+// the two pictures.
+struct CompareCache {
+  engine::DocHandle document;
+  engine::LayerChangeList compare;
+  std::optional<CompareImage> before, now;
+};
+// The open compare window: the compared layer, side by side (0) or
+// overlaid (1), the overlay's divider, the change list's hovered layer.
+struct CompareState {
+  doc::NodeId layer = 0;
+  std::uint8_t mode = 0;
+  float split = 0.5f;
+  std::optional<doc::NodeId> hovered;
+  std::shared_ptr<const CompareCache> cache;
+  // How often the cache was built; for tests.
   std::uint64_t builds = 0;
 };
 

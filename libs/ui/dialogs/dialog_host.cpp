@@ -7,6 +7,7 @@
 #include "ui/dialogs/export_dialog.hpp"
 #include "ui/branch_ui/review_window.hpp"
 #include "ui/dialogs/themed_window.hpp"
+#include "ui/dev_mode/compare_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
@@ -157,6 +158,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   if (app.ui.export_open) export_dialog(app, tokens);
   plugins_window(app);
   branch_review_window(app);
+  dev_mode::compare_changes_window(app);
 }
 
 }  // namespace sketvane::ui
