@@ -88,6 +88,10 @@ class InspectTabWindowTest : public PanelWindowTest {
     return v.is_string() ? std::string(v.as_string()) : std::string();
   }
   std::string json_of(const json::Value& v) { return json::to_string(v); }
+  // The id a command answers with.
+  std::string run_id(const std::string& command, const std::string& params) {
+    return std::to_string(member(exec(command, params), "id").as_u64());
+  }
   // Waits, a frame per question, until `read` gives a text holding all of
   // `parts`; that text.
   template <class Read>
@@ -172,6 +176,122 @@ TEST_F(InspectTabWindowTest, ADeveloperCopiesValuesAndCodeAnnotatesFiltersAndLin
   exec("select.set", R"({"ids":[]})");
   click(shown("listItem", "Card").centre());
   EXPECT_EQ(wait_text([&] { return selection(); }, "[" + frame + "]"), "[" + frame + "]");
+}
+
+// The handoff as a designer and a developer share it: the section's
+// status rows in the design tab, a frame marked ready for dev from the
+// Inspect tab and changed, the compare window side by side and overlaid,
+// the change resolved, and the focus view stepped through and left with
+// Escape.
+TEST_F(InspectTabWindowTest, ADesignerMarksReadyAndADeveloperComparesAndFocuses) {
+  exec("file.new");
+  const std::string section = make("section", 40, 40, 300, 200, R"(,"name":"Checkout")");
+  select({section});
+  click(shown("button", "Blue").centre());
+  (void)wait_holding([&] { return json_of(prop(section, "fills")); }, {"#DCEBFF"});
+  rest_pointer();
+  expect_reference("dev_section_rows");
+
+  // Marked ready from the Inspect tab, then changed by a collaborator.
+  const std::string card = make("frame", 400, 40, 200, 120, R"(,"name":"Card")");
+  const std::string price =
+      make("rectangle", 20, 20, 60, 30, R"(,"name":"Price","parent":)" + card);
+  select({card});
+  ASSERT_EQ(json_of(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")), R"("Inspect")");
+  choose("Status", "menuItem", "Ready for dev");
+  (void)wait_holding([&] { return json_of(prop(card, "devStatus")); }, {"readyForDev"});
+  exec("node.set", R"({"ids":[)" + price + R"(],"props":{"width":90,"fills":["#FF6633"]}})");
+  select({card});
+  EXPECT_EQ(wait_text([&] { return value("comboBox", "Status"); }, "Changed"), "Changed");
+
+  // The compare window, side by side and then overlaid with its divider moved.
+  click(shown("button", "Compare changes").centre());
+  const auto compare = [&] { return member(inspect(), "devCompare"); };
+  EXPECT_EQ(wait_text([&] { return json_of(member(compare(), "id")); }, card), card);
+  (void)wait_for("listItem", "Changed Price");
+  rest_pointer();
+  expect_reference("dev_compare_side_by_side");
+  click(wait_for("button", "Overlay").centre());
+  EXPECT_EQ(wait_text([&] { return json_of(member(compare(), "mode")); }, R"("overlay")"), R"("overlay")");
+  const Widget pictures = wait_for("canvas", "Before and now");
+  const float y = (pictures.bounds[1] + pictures.bounds[3]) / 2;
+  const float x = pictures.bounds[0] + (pictures.bounds[2] - pictures.bounds[0]) / 4;
+  drag({(pictures.bounds[0] + pictures.bounds[2]) / 2, y}, {x, y}, 6);
+  // The divider follows the pointer to about a quarter of the picture.
+  double split = 0.5;
+  for (int i = 0; i < kPanelFrames && split > 0.3; ++i) split = member(compare(), "split").number_as_f64().value_or(0.5);
+  EXPECT_NEAR(split, 0.25, 0.02);
+  rest_pointer();
+  expect_reference("dev_compare_overlay");
+  click(wait_for("button", "Close", 1).centre());
+  EXPECT_EQ(wait_text([&] { return json_of(compare()); }, "null"), "null");
+
+  // The focus view: its bar steps to the section and Escape leaves it.
+  set_props(section, R"({"devStatus":"readyForDev"})");
+  select({card});
+  click(shown("button", "Focus view").centre());
+  const auto focus = [&] { return json_of(member(inspect(), "devFocus")); };
+  EXPECT_EQ(wait_text(focus, card), card);
+  (void)wait_for("status", "2 of 2");
+  (void)wait_for("status", "Changed");
+  rest_pointer();
+  expect_reference("dev_focus_bar");
+  click(wait_for("button", "Next ready for dev").centre());
+  EXPECT_EQ(wait_text(focus, section), section);
+  // A click on the canvas makes Escape the canvas's; the selection then
+  // holds at most the focused layer, so the first Escape ends the view.
+  click({320.0f, 820.0f});
+  input(R"({"key":"Escape"})");
+  EXPECT_EQ(wait_text(focus, "null"), "null");
+
+  // The change resolved from the compare window, which closes.
+  select({card});
+  click(shown("button", "Compare changes").centre());
+  EXPECT_EQ(wait_text([&] { return json_of(member(compare(), "id")); }, card), card);
+  click(wait_for("button", "Resolve change").centre());
+  EXPECT_EQ(wait_text([&] { return json_of(compare()); }, "null"), "null");
+  expect_notice("Change resolved");
+  EXPECT_EQ(json_of(prop(card, "devChanged")), "null") << "resolved";
+}
+
+// A component connected to code and a variant tried in the playground, in
+// a file of their own.
+TEST_F(InspectTabWindowTest, ADeveloperConnectsAComponentAndTriesAVariant) {
+  exec("file.new");
+  ASSERT_EQ(json_of(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")), R"("Inspect")");
+  // A component connected for React.
+  const std::string button_frame = make("frame", 40, 400, 120, 40, R"(,"name":"Button")");
+  const std::string component = run_id("component.create", R"({"ids":[)" + button_frame + "]}");
+  select({component});
+  choose("Code language", "menuItem", "React");
+  // The header's action is drawn only once the header is in view.
+  (void)shown("heading", "Connect to code");
+  click(shown("button", "Connect to code").centre());
+  (void)wait_for("status", "Connected");
+  EXPECT_NE(json_of(prop(component, "codeLinks")).find(R"("language":"react")"), std::string::npos)
+      << json_of(prop(component, "codeLinks"));
+  rest_pointer();
+  expect_reference("dev_code_connect");
+
+  // The playground: a variant tried, the code follows, the file does not.
+  const std::string small = make("frame", 400, 400, 40, 20, R"(,"name":"Size=Small")");
+  const std::string large = make("frame", 500, 400, 120, 20, R"(,"name":"Size=Large")");
+  const std::string a = run_id("component.create", R"({"ids":[)" + small + "]}");
+  const std::string b = run_id("component.create", R"({"ids":[)" + large + "]}");
+  const std::string set =
+      run_id("component.combineVariants", R"({"ids":[)" + a + "," + b + "]}");
+  select({set});
+  const std::vector<std::string> titles = undo_titles();
+  const std::string dirty = json_of(member(editor_->result("document.inspect"), "dirty"));
+  const std::string code_before = value("status", "Code");
+  choose("Size", "menuItem", "Large");
+  (void)wait_for("button", "Reset");
+  const std::string code_after = wait_holding([&] { return value("status", "Code"); }, {"Size"});
+  EXPECT_NE(code_after, code_before);
+  EXPECT_EQ(undo_titles(), titles);
+  EXPECT_EQ(json_of(member(editor_->result("document.inspect"), "dirty")), dirty);
+  rest_pointer();
+  expect_reference("dev_playground");
 }
 
 }  // namespace

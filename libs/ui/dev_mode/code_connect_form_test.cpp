@@ -7,6 +7,7 @@
 
 #include "engine/codegen/codegen.hpp"
 #include "ui/dev_mode/code_connect_form.hpp"
+#include "ui/dev_mode/code_section.hpp"
 #include "ui/dev_mode/dev_mode_test_support.hpp"
 
 namespace sketvane::ui::dev_mode {
@@ -134,6 +135,25 @@ TEST_F(CodeConnect, LinksOfTwoLanguagesStayApart) {
   EXPECT_EQ(value_of(A11yRole::Status, "Connected"), std::nullopt);
   const std::vector<A11yNode> all = nodes();
   EXPECT_EQ(find(all, A11yRole::Status, "Connected")->description, "Connected to code: WebButton");
+}
+
+}  // namespace
+}  // namespace sketvane::ui::dev_mode
+
+namespace sketvane::ui::dev_mode {
+namespace {
+
+// While a template is typed the Code section previews every unfinished
+// state of it: an open brace, a quote, a placeholder cut short.
+TEST_F(CodeConnect, EveryUnfinishedTemplatePreviews) {
+  exec("codeConnect.set", "{\"id\":" + std::to_string(component) + R"(,"language":"react","name":"Button"})");
+  const std::string typed = "<Button tone={tone ? \"a\" : \"b\"} label={label} />";
+  for (std::size_t n = 0; n <= typed.size(); ++n) {
+    kit->memory().store<std::string>(code_connect_template_id(component, "react"), typed.substr(0, n));
+    std::string code;
+    show([&] { code = inspect_code_text(*app, component, 2); });
+    SUCCEED() << code;
+  }
 }
 
 }  // namespace

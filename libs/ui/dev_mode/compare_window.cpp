@@ -131,6 +131,16 @@ void body(CompareState& state, const CompareCache& cache, const Rect& area, Comp
         compare_layout(left, compare_side_size(before), compare_side_size(now), overlaid, state.split);
     paint_markers(*cache.before, layout.first, state.hovered, tokens);
     paint_markers(*cache.now, layout.second, state.hovered, tokens);
+    // The pictures as one node, so that a test or an assistive tool finds
+    // the overlay's divider where the pointer drags it.
+    A11yNode node;
+    node.id = widget_id("compare_pictures");
+    node.role = A11yRole::Canvas;
+    const CompareFit& fit = layout.first;
+    node.bounds = overlaid ? Rect{fit.origin.x, fit.origin.y, fit.origin.x + fit.size.x, fit.origin.y + fit.size.y}
+                           : left;
+    node.label = std::string(tr("Before and now"));
+    a11y_publish(memory(), std::move(node));
   }
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddLine({left.max_x + 0.5f, area.min_y}, {left.max_x + 0.5f, area.max_y}, token_colour(tokens, 3));
