@@ -197,7 +197,7 @@ TEST_F(ExportWindowTest, TheDesignTabAddsASettingPreviewsAndExportsIt) {
   const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");
   select({frame});
 
-  click(wait_for("button", "Add export setting").centre());
+  click(scrolled_to("Add export setting").centre());
   EXPECT_EQ(wait_text([&] { return std::to_string(exports(frame).size()); }, "1"), "1");
   type_into(wait_for("button", "Export size"), "2x");
   click(combo_showing("PNG"));
