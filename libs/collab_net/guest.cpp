@@ -42,14 +42,17 @@ constexpr std::chrono::milliseconds kLeaveGrace{1000};
 // The notice is called under the lock, so that once it is cleared no thread
 // is still inside it: it only posts to the session's io_context.
 void GuestQueue::push(GuestCommand command) {
+  const bool stop = std::holds_alternative<GuestCommand::Stop>(command.value);
   std::lock_guard lock(mutex_);
   commands_.push_back(std::move(command));
+  if (stop) stop_->request();
   if (notify_) notify_();
 }
 
 void GuestQueue::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
+  stop_->request();
   if (notify_) notify_();
 }
 
@@ -144,6 +147,8 @@ class GuestRun {
     // Notices come from other threads; the io_context outlives them, as the
     // notice is cleared before it ends.
     commands_->set_notify([this] { asio::post(io_, [this] { drain(); }); });
+    // What was queued before the notice was set, a stop among it.
+    asio::post(io_, [this] { drain(); });
     inbox_.push(status({engine::SessionState::Connecting{}}));
     for (;;) {
       const ConnectionEnd end = connect_once();
@@ -216,7 +221,9 @@ class GuestRun {
     if (stop_requested_) return;
     stop_requested_ = true;
     wait_timer_.cancel();
-    if (!conn_ || conn_->end || !connected_) return;
+    if (!conn_ || conn_->end) return;
+    // Still connecting: closing the transport ends the step that waits.
+    if (!connected_) return conn_->channel.transport().close();
     // A close frame with 1000, briefly; then the connection ends.
     conn_->leaving = true;
     conn_->channel.async_close([this](error_code) { finish(ConnectionEnd{ConnectionEnd::Stopped{}}); }, 1000);
@@ -238,18 +245,24 @@ class GuestRun {
     return end;
   }
 
+  // A stop taken from the queue, or one pushed and not yet taken.
+  bool stopping() const { return stop_requested_ || commands_->stop_request()->requested(); }
+
   ConnectionEnd attempt(Connection& conn) {
-    if (stop_requested_) return {ConnectionEnd::Stopped{}};
+    if (stopping()) return {ConnectionEnd::Stopped{}};
     if (config_.limits.read_timeout.count() <= 0) return {ConnectionEnd::Lost{"cannot set a 0 duration timeout"}};
     if (auto failure = connect_channel(
             io_, conn.timer, conn.channel, config_.server, config_.limits, config_.reconnect.connect_timeout,
             std::min(config_.limits.guest_max_message_bytes, config_.limits.max_message_bytes),
-            address_text(config_.server) + " doesn't answer as a tallowbay UI session: ")) {
+            address_text(config_.server) + " doesn't answer as a tallowbay UI session: ",
+            [this] { return stopping(); })) {
       conn.channel.transport().close();
+      // A stop while connecting is the user leaving, not a lost link.
+      if (stopping()) return {ConnectionEnd::Stopped{}};
       return {ConnectionEnd::Lost{std::move(*failure)}};
     }
     // Commands that came while connecting were taken as they came.
-    if (stop_requested_) {
+    if (stopping()) {
       conn.channel.transport().close();
       return {ConnectionEnd::Stopped{}};
     }
@@ -475,7 +488,10 @@ bool is_file_answer(std::string_view file, std::string_view token) {
 void run_live_guest(GuestConfig config, Inbox inbox, std::shared_ptr<GuestQueue> commands) {
   if (!config.join_code) return run_guest(std::move(config), std::move(inbox), std::move(commands));
   inbox.push(status({engine::SessionState::Connecting{}}));
-  auto resolved = resolve_join_code(config.server, *config.join_code, config.limits, config.reconnect.connect_timeout);
+  auto resolved = resolve_join_code(config.server, *config.join_code, config.limits, config.reconnect.connect_timeout,
+                                    commands->stop_request());
+  // The user left while the code was being resolved.
+  if (commands->stop_request()->requested()) return;
   std::optional<std::string> failed;
   if (!resolved) {
     constexpr std::string_view kRefused = "the server refused: ";

@@ -22,6 +22,7 @@
 #include "collab/wire_records.hpp"
 #include "collab_net/inbox.hpp"
 #include "collab_net/net_limits.hpp"
+#include "collab_net/server_channel.hpp"
 
 namespace sketvane::collab_net {
 
@@ -62,7 +63,9 @@ struct ConnectionEnd {
 };
 
 // The session's command queue: any thread pushes, the session thread takes.
-// Closing it (its sender is gone) counts as a stop.
+// Closing it (its sender is gone) counts as a stop. A stop or the close
+// also raises the queue's stop request, which ends a team-server exchange
+// the session thread is waiting in.
 class GuestQueue {
  public:
   void push(GuestCommand command);
@@ -73,8 +76,10 @@ class GuestQueue {
   // not block. The session thread sets it while it can take notices and
   // clears it before it ends.
   void set_notify(std::function<void()> notify);
+  const std::shared_ptr<StopRequest>& stop_request() const { return stop_; }
 
  private:
+  std::shared_ptr<StopRequest> stop_ = std::make_shared<StopRequest>();
   std::mutex mutex_;
   std::deque<GuestCommand> commands_;
   bool closed_ = false;

@@ -314,6 +314,51 @@ TEST(Guest, AStopDuringTheWaitEndsWithoutAnotherEvent) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+// A stop while the guest is still connecting (the server accepts and never
+// upgrades, so without the stop the wait would last the ten minutes of the
+// handshake time-out) ends the run at once with no event after
+// "connecting", whether it waits for the session or for the join code's
+// answer; destroying the network services then leaves no guest thread.
+TEST(Guest, AStopWhileConnectingEndsTheConnectAtOnce) {
+  NetLimits patient = TestGuest::quick_limits();
+  patient.handshake_timeout = 600s;
+  for (const bool with_code : {false, true}) {
+    SCOPED_TRACE(with_code ? "a join code" : "an invite");
+    WebSocketTestServer server(testing::Behaviour::Silent);
+    Invite invite{.server = parse_server_address(server.url()).value(),
+                  .file = with_code ? "" : "f1",
+                  .token = with_code ? "" : "secret-token-0001",
+                  .code = std::nullopt};
+    const std::string link = with_code ? server.url() + "?code=abcdefgh1" : format_invite_link(invite);
+    if (with_code) invite.code = "ABCDEFGH1";
+    GuestConfig config;
+    config.server = invite.server;
+    config.file = invite.file;
+    config.token = invite.token;
+    config.join_code = invite.code;
+    config.display_name = "Gina";
+    config.limits = patient;
+    config.reconnect = TestGuest::quick_policy();
+    auto commands = std::make_shared<GuestQueue>();
+    Inbox inbox;
+    std::thread run([&] { run_live_guest(config, inbox, commands); });
+    ASSERT_TRUE(eventually([&] { return server.connections() == 1; }));
+    commands->push({GuestCommand::Stop{}});
+    run.join();
+    const std::vector<NetEvent> events = inbox.take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<engine::SessionState>(std::get<NetEvent::Status>(events[0].value).state));
+
+    ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+    {
+      TeamServerClient net(patient);
+      ASSERT_TRUE(net.join(4, link, "Gina", std::nullopt).has_value());
+      ASSERT_TRUE(eventually([&] { return server.connections() == 2; }));
+    }
+    EXPECT_EQ(threads_named("live-"), 0);
+  }
+}
+
 // A quiet welcomed connection is kept warm with Pings.
 TEST(Guest, ASilentConnectionPings) {
   WebSocketTestServer server([&](int, const Bytes& m) {

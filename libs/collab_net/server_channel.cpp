@@ -1,6 +1,7 @@
 #include "collab_net/server_channel.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/error.hpp>
@@ -47,10 +48,36 @@ std::string describe_error(const error_code& ec) {
   return ec.message();
 }
 
+void StopRequest::request() {
+  std::lock_guard lock(mutex_);
+  if (requested_) return;
+  requested_ = true;
+  if (close_) close_();
+}
+
+bool StopRequest::requested() const {
+  std::lock_guard lock(mutex_);
+  return requested_;
+}
+
+void StopRequest::attach(std::function<void()> close) {
+  std::lock_guard lock(mutex_);
+  close_ = std::move(close);
+  if (requested_ && close_) close_();
+}
+
+void StopRequest::detach() {
+  std::lock_guard lock(mutex_);
+  close_ = nullptr;
+}
+
 std::optional<std::string> connect_channel(asio::io_context& io, asio::steady_timer& timer,
                                            WebSocketChannel& channel, const ServerAddress& server,
                                            const NetLimits& limits, std::chrono::milliseconds connect_timeout,
-                                           std::uint64_t max_message_bytes, std::string_view upgrade_failure) {
+                                           std::uint64_t max_message_bytes, std::string_view upgrade_failure,
+                                           const std::function<bool()>& stopped) {
+  const auto stop = [&] { return stopped && stopped(); };
+  if (stop()) return std::string(kStoppedText);
   Transport& transport = channel.transport();
   const std::size_t colon = server.address.rfind(':');
   std::string host = server.address.substr(0, colon);
@@ -62,8 +89,10 @@ std::optional<std::string> connect_channel(asio::io_context& io, asio::steady_ti
   std::string pending = "can't find " + server.address;
   bool connected = false;
   for (std::size_t i = 0; i < transport.resolved_count() && !connected; ++i) {
+    if (stop()) return std::string(kStoppedText);
     const error_code ec =
         run_with_timeout(io, timer, channel, connect_timeout, [&](auto done) { transport.async_connect(i, std::move(done)); });
+    if (stop()) return std::string(kStoppedText);
     if (ec) {
       pending = "no answer from " + transport.resolved_text(i) + ": " + describe_error(ec);
       continue;
@@ -74,19 +103,25 @@ std::optional<std::string> connect_channel(asio::io_context& io, asio::steady_ti
 
   // One deadline from the connection to the end of the upgrade.
   const Clock::time_point deadline = Clock::now() + limits.handshake_timeout;
-  if (const error_code ec = run_with_timeout(io, timer, channel, left_until(deadline),
-                                             [&](auto done) { transport.async_tls_handshake(std::move(done)); }))
-    return tls_failure_text(server.address, ec, transport.verify_result());
+  const error_code tls = run_with_timeout(io, timer, channel, left_until(deadline),
+                                          [&](auto done) { transport.async_tls_handshake(std::move(done)); });
+  if (stop()) return std::string(kStoppedText);
+  if (tls) return tls_failure_text(server.address, tls, transport.verify_result());
   channel.configure(max_message_bytes);
-  if (const error_code ec = run_with_timeout(io, timer, channel, left_until(deadline), [&](auto done) {
-        channel.async_handshake(server.address, server.path, std::move(done));
-      }))
-    return std::string(upgrade_failure) + describe_error(ec);
+  const error_code upgrade = run_with_timeout(io, timer, channel, left_until(deadline), [&](auto done) {
+    channel.async_handshake(server.address, server.path, std::move(done));
+  });
+  if (stop()) return std::string(kStoppedText);
+  if (upgrade) return std::string(upgrade_failure) + describe_error(upgrade);
   return std::nullopt;
 }
 
 struct ServerChannel::Impl {
   Impl() : channel(io.get_executor()), timer(io) {}
+  // No request can post to the io_context once it is gone.
+  ~Impl() {
+    if (stop) stop->detach();
+  }
 
   template <class Start>
   error_code run(std::chrono::milliseconds timeout, Start start) {
@@ -97,6 +132,7 @@ struct ServerChannel::Impl {
   WebSocketChannel channel;
   asio::steady_timer timer;
   NetLimits limits;
+  std::shared_ptr<StopRequest> stop;
 };
 
 ServerChannel::ServerChannel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -133,13 +169,23 @@ std::expected<Incoming, std::string> ServerChannel::read(std::optional<Clock::ti
 
 std::expected<ServerChannel, std::string> connect_server_channel(const ServerAddress& server,
                                                                  const NetLimits& limits,
-                                                                 std::chrono::milliseconds connect_timeout) {
+                                                                 std::chrono::milliseconds connect_timeout,
+                                                                 std::shared_ptr<StopRequest> stop) {
   try {
     auto impl = std::make_unique<ServerChannel::Impl>();
     impl->limits = limits;
+    impl->stop = std::move(stop);
+    std::function<bool()> stopped;
+    if (impl->stop) {
+      // The close runs on this thread, inside the step that waits.
+      impl->stop->attach([io = &impl->io, channel = &impl->channel] {
+        asio::post(*io, [channel] { channel->transport().close(); });
+      });
+      stopped = [stop = impl->stop.get()] { return stop->requested(); };
+    }
     if (auto failure = connect_channel(impl->io, impl->timer, impl->channel, server, limits, connect_timeout,
                                        limits.guest_max_message_bytes,
-                                       address_text(server) + " doesn't answer as a tallowbay UI server: "))
+                                       address_text(server) + " doesn't answer as a tallowbay UI server: ", stopped))
       return std::unexpected(std::move(*failure));
     return ServerChannel(std::move(impl));
   } catch (const std::exception& e) {

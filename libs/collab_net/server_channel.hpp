@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +33,26 @@ struct Incoming {
   std::vector<std::uint8_t> bytes;
   // A close frame's reason; empty when it carried none.
   std::string reason;
+};
+
+// Lets another thread end an exchange that is still connecting or waiting
+// for an answer: a request closes the connection the exchange uses, on the
+// exchange's own thread, and its steps then fail. A request made before the
+// exchange starts keeps it from connecting.
+class StopRequest {
+ public:
+  // From any thread; once is enough.
+  void request();
+  bool requested() const;
+
+  // While attached, a request runs `close`, which must only post work.
+  void attach(std::function<void()> close);
+  void detach();
+
+ private:
+  mutable std::mutex mutex_;
+  bool requested_ = false;
+  std::function<void()> close_;
 };
 
 class ServerChannel {
@@ -55,15 +77,21 @@ class ServerChannel {
  private:
   explicit ServerChannel(std::unique_ptr<Impl> impl);
   friend std::expected<ServerChannel, std::string> connect_server_channel(const ServerAddress&, const NetLimits&,
-                                                                          std::chrono::milliseconds);
+                                                                          std::chrono::milliseconds,
+                                                                          std::shared_ptr<StopRequest>);
   friend void close_server_channel(ServerChannel channel);
   std::unique_ptr<Impl> impl_;
 };
 
 // Resolves the server, tries each of its addresses in turn, runs TLS for a
-// secure address and the websocket upgrade of its URL form.
+// secure address and the websocket upgrade of its URL form. A `stop`
+// request ends the connecting, and any wait of the channel after it.
 [[nodiscard]] std::expected<ServerChannel, std::string> connect_server_channel(
-    const ServerAddress& server, const NetLimits& limits, std::chrono::milliseconds connect_timeout);
+    const ServerAddress& server, const NetLimits& limits, std::chrono::milliseconds connect_timeout,
+    std::shared_ptr<StopRequest> stop = nullptr);
+
+// What a step gives when a stop request ended it.
+inline constexpr std::string_view kStoppedText = "the connection was stopped";
 
 // The closing handshake, briefly, then the connection is released. Never
 // fails.

@@ -10,6 +10,7 @@
 #include <boost/system/error_code.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,13 +56,16 @@ std::string describe_error(const boost::system::error_code& ec);
 // `connect_timeout`, runs TLS for a secure address and the websocket
 // upgrade within the handshake time-out, refusing messages over
 // `max_message_bytes`. An upgrade that fails is `upgrade_failure` followed
-// by the websocket layer's words.
+// by the websocket layer's words. `stopped` is asked between the steps: a
+// connection the caller stops (by closing its transport) ends with
+// `kStoppedText`, and so does one stopped before it starts.
 [[nodiscard]] std::optional<std::string> connect_channel(boost::asio::io_context& io,
                                                          boost::asio::steady_timer& timer,
                                                          WebSocketChannel& channel, const ServerAddress& server,
                                                          const NetLimits& limits,
                                                          std::chrono::milliseconds connect_timeout,
                                                          std::uint64_t max_message_bytes,
-                                                         std::string_view upgrade_failure);
+                                                         std::string_view upgrade_failure,
+                                                         const std::function<bool()>& stopped = {});
 
 }  // namespace sketvane::collab_net

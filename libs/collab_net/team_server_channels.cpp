@@ -227,8 +227,9 @@ std::expected<collab::PluginAnswer, std::string> plugin_directory_exchange(const
 
 std::expected<ResolvedCode, std::string> resolve_join_code(const ServerAddress& server, const std::string& code,
                                                            const NetLimits& limits,
-                                                           std::chrono::milliseconds connect_timeout) {
-  auto channel = connect_server_channel(server, limits, connect_timeout);
+                                                           std::chrono::milliseconds connect_timeout,
+                                                           std::shared_ptr<StopRequest> stop) {
+  auto channel = connect_server_channel(server, limits, connect_timeout, std::move(stop));
   if (!channel) return std::unexpected(std::move(channel.error()));
   const ClientMessage hello{
       ClientMessage::ResolveCode{.protocol = kProtocolNumber, .client = std::string(kClientText), .code = code}};

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,9 +88,9 @@ struct ResolvedCode {
   std::string token;
 };
 
-[[nodiscard]] std::expected<ResolvedCode, std::string> resolve_join_code(const ServerAddress& server,
-                                                                         const std::string& code,
-                                                                         const NetLimits& limits,
-                                                                         std::chrono::milliseconds connect_timeout);
+// A `stop` request ends the exchange wherever it waits.
+[[nodiscard]] std::expected<ResolvedCode, std::string> resolve_join_code(
+    const ServerAddress& server, const std::string& code, const NetLimits& limits,
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop = nullptr);
 
 }  // namespace sketvane::collab_net

@@ -27,6 +27,7 @@ TeamServerClient::TeamServerClient(NetLimits limits, WakeUp wake, HubServices hu
 
 TeamServerClient::~TeamServerClient() {
   for (const engine::SessionId id : sessions()) stop(id);
+  leaving_.clear();  // joins
   std::lock_guard lock(workers_mutex_);
   workers_.clear();  // joins
 }
@@ -39,16 +40,14 @@ std::vector<engine::SessionId> TeamServerClient::sessions() const {
 
 void TeamServerClient::stop_net_session(NetSession& session) {
   if (session.hub) stop_hub(*session.hub);
+  std::erase_if(leaving_, [](const GuestHandle& g) { return g.done->load(); });
   if (session.guest) {
     GuestHandle& guest = *session.guest;
     guest.commands->push(GuestCommand{GuestCommand::Stop{}});
     guest.commands->close();
     // A thread that has ended is joined; one that still runs ends by itself
     // on the stop, without the caller waiting for it.
-    if (guest.thread.joinable()) {
-      if (guest.done->load()) guest.thread.join();
-      else guest.thread.detach();
-    }
+    if (!guest.done->load()) leaving_.push_back(std::move(guest));
   }
 }
 

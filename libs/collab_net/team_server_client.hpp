@@ -36,8 +36,10 @@ class TeamServerClient final : public engine::NetServices {
   // are this object's own.
   explicit TeamServerClient(NetLimits limits = {}, WakeUp wake = {}, HubServices hub_services = {},
                             ConfigHook hook = {});
-  // Stops every session in ascending id, then waits for the request
-  // threads still running; each is bounded by the time-outs.
+  // Stops every session in ascending id without waiting for any, then waits
+  // for the threads still running: a stop ends a guest's connecting or
+  // waiting at once and its leaving within a second; request threads are
+  // bounded by their time-outs. No thread outlives the object.
   ~TeamServerClient() override;
 
   bool can_host() const override { return true; }
@@ -71,7 +73,9 @@ class TeamServerClient final : public engine::NetServices {
   };
   // Keeps `session` under `id`, then stops the one it replaces.
   void keep(engine::SessionId id, NetSession session);
-  static void stop_net_session(NetSession& session);
+  // Sends the stop; a guest thread that still runs is kept among the
+  // leaving ones until it ends.
+  void stop_net_session(NetSession& session);
   // Takes the session out of the table and stops it.
   void stop(engine::SessionId session);
 
@@ -92,6 +96,8 @@ class TeamServerClient final : public engine::NetServices {
   ConfigHook hook_;
   HubServices hub_services_;
   std::map<engine::SessionId, NetSession> sessions_;
+  // Stopped guests whose threads had not ended yet.
+  std::vector<GuestHandle> leaving_;
   std::shared_ptr<Shared> shared_;
   std::mutex workers_mutex_;
   std::vector<Worker> workers_;
