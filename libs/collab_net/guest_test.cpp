@@ -11,6 +11,7 @@
 
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/net_services.hpp"
+#include "collab_net/team_server_test_support.hpp"
 #include "collab_net/websocket_test_server.hpp"
 
 namespace sketvane::collab_net {
@@ -417,6 +418,60 @@ TEST(Guest, JoinsAHostedSessionThroughTheNetworkServices) {
   }));
   net.stop_session(2);
   EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+}
+
+// A file kept on the stand-in team server is a session there: two guests
+// join through the network services by its edit and view links, an edit
+// of the first reaches both as one confirmed change, the view-only one's
+// edit is rejected to it alone, and the other hears when one leaves.
+TEST(Guest, JoinsAKeptFilesSessionOnTheStandInServer) {
+  testing::FakeTeamServer server;
+  const doc::Document document("Kept file");
+  const doc::NodeId page = document.pages.at(0);
+  const std::string file = server.keep_document(document);
+  ASSERT_FALSE(file.empty());
+  TeamServerClient net;
+  ASSERT_TRUE(net.join(1, server.session_link(file), "Ed", std::nullopt).has_value());
+  ASSERT_TRUE(net.join(2, server.session_link(file, true), "Vi", std::nullopt).has_value());
+  std::vector<std::pair<engine::SessionId, NetEvent>> seen;
+  const auto take_until = [&](auto done) {
+    return eventually([&] {
+      for (auto& r : net.take_results()) seen.push_back(std::move(r));
+      return done();
+    });
+  };
+  const auto find = [&]<class T>(engine::SessionId id, auto probe) -> const T* {
+    for (const auto& [at, event] : seen)
+      if (const T* e = std::get_if<T>(&event.value); e && at == id && probe(*e)) return e;
+    return nullptr;
+  };
+  const auto any = [](const auto&) { return true; };
+  const auto message_is = [&]<class M>(engine::SessionId id) {
+    return find.template operator()<NetEvent::Message>(
+        id, [](const NetEvent::Message& m) { return std::holds_alternative<M>(m.message.value); });
+  };
+  ASSERT_TRUE(take_until([&] {
+    return find.template operator()<NetEvent::Joined>(1, any) && find.template operator()<NetEvent::Joined>(2, any) &&
+           server.session_state(file).second.size() == 2;
+  }));
+  const auto* joined = find.template operator()<NetEvent::Joined>(2, any);
+  EXPECT_EQ(joined->record.access, collab::Access::View);
+  EXPECT_EQ(joined->record.server_text, address_text(parse_server_address(server.sockets().url()).value()));
+
+  net.send_to_session(1, testing::set_name_batch(1, page, "Renamed"));
+  ASSERT_TRUE(take_until([&] {
+    return message_is.template operator()<ServerMessage::Changes>(1) &&
+           message_is.template operator()<ServerMessage::Changes>(2);
+  }));
+  EXPECT_EQ(server.session_state(file).first, 1u);
+  net.send_to_session(2, testing::set_name_batch(1, page, "Not mine", 1));
+  ASSERT_TRUE(take_until([&] { return message_is.template operator()<ServerMessage::Reject>(2); }));
+  EXPECT_EQ(message_is.template operator()<ServerMessage::Reject>(1), nullptr);
+  EXPECT_EQ(server.session_state(file).first, 1u);
+
+  net.stop_session(2);
+  ASSERT_TRUE(take_until([&] { return find.template operator()<NetEvent::PeerLeft>(1, any) != nullptr; }));
+  EXPECT_EQ(server.session_state(file).second.size(), 1u);
 }
 
 // A join code is resolved on the server first; what the server answers

@@ -45,7 +45,7 @@ TEST(TeamLibraryPublish, TheFileIsKeptFirstAndItsEditLinkGetsTheLibrary) {
   const std::string edit = "sketvane://join?host=127.0.0.1:" + std::to_string(server.port()) + "&file=" + file +
                            "&token=" + std::string(FakeTeamServer::kToken);
   EXPECT_EQ(result->find("edit")->as_string(), edit);
-  EXPECT_EQ(result->find("view")->as_string(), edit);
+  EXPECT_EQ(result->find("view")->as_string(), edit.substr(0, edit.rfind('=') + 1) + std::string(FakeTeamServer::kViewToken));
   EXPECT_EQ(result->find("version")->as_u64(), 1u);
 
   // The document went as the operations that build it, under its name;

@@ -202,7 +202,7 @@ TEST(TeamServerClientTest, KeepingAFileWithoutAKeyAsksForIt) {
   const std::string link = "sketvane://join?host=127.0.0.1:" + std::to_string(server.port()) + "&file=" +
                            std::string(body.find("file")->as_string()) + "&token=" + std::string(FakeTeamServer::kToken);
   EXPECT_EQ(body.find("edit")->as_string(), link);
-  EXPECT_EQ(body.find("view")->as_string(), link);
+  EXPECT_EQ(body.find("view")->as_string(), link.substr(0, link.rfind('=') + 1) + std::string(FakeTeamServer::kViewToken));
   ASSERT_EQ(server.kept_files().size(), 1u);
   EXPECT_EQ(server.kept_files()[0].first, "Kit");
   EXPECT_GT(server.kept_files()[0].second, 0u);

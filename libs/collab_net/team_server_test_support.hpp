@@ -5,8 +5,11 @@
 // answers, as a team server gives them. It keeps team libraries under file
 // links (published to it or put there by the test), usage reports sent
 // with fetches, and files kept with its key, whose edit and view links open
-// their libraries too. A test may hold the answers to requests back until
-// it releases them, or script the answer to any message.
+// their libraries too. Each kept file is also a live session: a guest's
+// Hello with one of the file's links joins it, and its batches are
+// confirmed by the shared history's hub side and sent to every member, as
+// a server hosting the file would. A test may hold the answers to requests
+// back until it releases them, or script the answer to any message.
 
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "collab/history.hpp"
+#include "collab/hub_checks.hpp"
+#include "collab/hub_messages.hpp"
+#include "collab/hub_start.hpp"
+#include "collab/record.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/plugin_directory_test_support.hpp"
 #include "collab_net/websocket_test_server.hpp"
@@ -29,8 +37,11 @@ class FakeTeamServer {
  public:
   // The key that opens a file-management connection.
   static constexpr std::string_view kKey = "stand-in-key";
-  // The token of every library link `library_link` writes.
+  // The token of every library link `library_link` writes, and of the edit
+  // link of every kept file.
   static constexpr std::string_view kToken = "stand-in-token-0001";
+  // The token of a kept file's view link.
+  static constexpr std::string_view kViewToken = "stand-in-view-0001";
 
   // Messages to send instead of the stand-in's own answer; none to let it
   // answer.
@@ -39,7 +50,9 @@ class FakeTeamServer {
 
   explicit FakeTeamServer(Script script = {})
       : script_(std::move(script)),
-        server_([this](int connection, const std::vector<std::uint8_t>& bytes) { return respond(connection, bytes); }) {}
+        server_([this](int connection, const std::vector<std::uint8_t>& bytes) { return respond(connection, bytes); }) {
+    server_.on_end([this](int connection) { leave(connection); });
+  }
   ~FakeTeamServer() {
     {
       std::lock_guard lock(mutex_);
@@ -106,21 +119,62 @@ class FakeTeamServer {
     for (const auto& [id, file] : files_) out.emplace_back(file.name, file.ops);
     return out;
   }
+  // The ids of the kept files, in the order they were kept.
+  std::vector<std::string> kept_file_ids() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [order, id] : file_order_) out.push_back(id);
+    return out;
+  }
+  // Keeps `document` as a file without a publish request: its id. Its edit
+  // link is `session_link(id)`.
+  std::string keep_document(const doc::Document& document, std::string name = "Kept") {
+    auto ops = collab::snapshot_operations(collab::keyed_document(document));
+    std::lock_guard lock(mutex_);
+    return keep(std::move(name), ops ? *ops : std::vector<collab::RecordOp>{}).value_or("");
+  }
+  // The invite link that joins the kept file's session, with edit access or
+  // view only.
+  std::string session_link(std::string_view file, bool view_only = false) const {
+    return server_.url() + "?file=" + std::string(file) + "&token=" +
+           std::string(view_only ? kViewToken : kToken);
+  }
+  // The kept file's confirmed sequence number and its members' client ids.
+  std::pair<std::uint64_t, std::vector<std::uint32_t>> session_state(std::string_view file) const {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(std::string(file));
+    if (it == files_.end()) return {};
+    std::vector<std::uint32_t> members;
+    for (const auto& [client, peer] : it->second.hub.peers) members.push_back(client);
+    return {it->second.hub.seq, members};
+  }
+  // The kept file as its session has it now.
+  std::optional<collab::KeyedDocument> session_document(std::string_view file) const {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(std::string(file));
+    if (it == files_.end()) return std::nullopt;
+    return it->second.hub.document;
+  }
 
  private:
   struct Library {
     std::uint64_t version = 0;
     std::vector<std::uint8_t> archive;
   };
+  // A kept file and its live session.
   struct KeptFile {
     std::string name;
     std::size_t ops = 0;
+    collab::HubDocument hub;
+    // The connection of each member.
+    std::map<std::uint32_t, int> members;
   };
-  enum class Role { None, Manage, Publish, Library, Plugins };
+  enum class Role { None, Manage, Publish, Library, Plugins, Session };
   struct Connection {
     Role role = Role::None;
-    std::string file;  // of a library connection
+    std::string file;  // of a library or session connection
     bool publisher = false;  // a plugin-directory connection with the key
+    std::uint32_t client = 0;  // of a session connection
   };
 
   static Reply send(const std::vector<collab::ServerMessage>& messages, Reply::Then then = Reply::Then::Read) {
@@ -173,7 +227,7 @@ class FakeTeamServer {
             .open = true, .operator_name = "stand-in", .terms = "", .idle_secs = 86400, .max_file_mb = 64, .expires = {}}}}});
       }
       if (const auto* m = std::get_if<CM::LibraryHello>(&message->value)) {
-        if (m->token != kToken) return refuse("no such library link");
+        if (m->token != kToken && m->token != kViewToken) return refuse("no such library link");
         c.role = Role::Library;
         c.file = m->file;
         return send({SM{SM::Library{collab::LibraryAnswer{collab::LibraryAnswer::Ready{.access = collab::Access::Edit}}}}});
@@ -183,7 +237,13 @@ class FakeTeamServer {
         c.publisher = m->key == kKey;
         return send({SM{SM::Plugins{collab::PluginAnswer{collab::PluginAnswer::Ready{.publisher = c.publisher}}}}});
       }
+      if (const auto* m = std::get_if<CM::Hello>(&message->value)) return join(number, c, *m);
       return refuse("say hello first");
+    }
+    // Session traffic is never held back.
+    if (c.role == Role::Session) {
+      KeptFile& file = files_.at(c.file);
+      return route(number, file, collab::hub_handle_message(file.hub, c.client, *message));
     }
     // A request: its answer may have to wait for the test.
     ++waiting_;
@@ -225,17 +285,91 @@ class FakeTeamServer {
     return LA{std::move(usage)};
   }
 
+  // Keeps a file whose session starts from `ops`; its id, or why the
+  // operations don't make a document.
+  std::expected<std::string, std::string> keep(std::string name, const std::vector<collab::RecordOp>& ops) {
+    KeptFile file{.name = std::move(name), .ops = ops.size(), .hub = {}, .members = {}};
+    auto document = collab::document_from_snapshot(ops);
+    if (!document) return std::unexpected(document.error().to_string());
+    file.hub.document = std::move(*document);
+    const std::uint32_t highest = collab::highest_client_number(file.hub.document.document);
+    file.hub.next_client = highest == UINT32_MAX ? highest : highest + 1;
+    file.hub.session = 1000 + counter_;
+    const std::string id = "file" + std::to_string(++counter_);
+    files_.emplace(id, std::move(file));
+    file_order_.emplace(counter_, id);
+    return id;
+  }
+
+  // A Hello with one of a kept file's links joins its session.
+  Reply join(int number, Connection& c, collab::ClientMessage::Hello hello) {
+    auto it = files_.find(hello.file);
+    if (it == files_.end()) return refuse("this invite is for another file or an earlier session");
+    if (hello.token != kToken && hello.token != kViewToken) return refuse("wrong session token");
+    const bool view_only = hello.token == kViewToken;
+    KeptFile& file = it->second;
+    hello.token.clear();
+    hello.color = "#" + std::string(6, static_cast<char>('1' + file.members.size() % 9));
+    if (hello.name.empty()) hello.name = "Guest";
+    auto joined = collab::hub_join(file.hub, hello, view_only, static_cast<collab::ConnectionId>(number));
+    if (!joined) return refuse(joined.error());
+    c.role = Role::Session;
+    c.file = hello.file;
+    c.client = joined->client;
+    file.members[joined->client] = number;
+    std::vector<collab::HubEvent> events = std::move(joined->events);
+    if (auto peer = file.hub.peers.find(joined->client); peer != file.hub.peers.end())
+      events.push_back({collab::HubTarget::ToClient, joined->client,
+                        collab::ServerMessage{collab::ServerMessage::PeerJoined{peer->second}}});
+    return route(number, file, std::move(events));
+  }
+
+  // The events for this connection as its reply; the others' queued to
+  // their connections.
+  Reply route(int number, KeptFile& file, const std::vector<collab::HubEvent>& events) {
+    Reply reply{.frames = {}, .then = Reply::Then::Read};
+    for (const collab::HubEvent& event : events) {
+      auto frame = collab::frame_server_message(event.message);
+      if (!frame) continue;
+      const Frame f{.opcode = opcode::kBinary, .payload = std::move(*frame), .announced = {}};
+      for (const auto& [client, connection] : file.members) {
+        const bool to = event.target == collab::HubTarget::ToAll ||
+                        (event.target == collab::HubTarget::ToClient) == (client == event.client);
+        if (!to) continue;
+        if (connection == number) reply.frames.push_back(f);
+        else server_.send_to(connection, {f});
+      }
+    }
+    return reply;
+  }
+
+  // A session connection's end takes its member out.
+  void leave(int number) {
+    std::lock_guard lock(mutex_);
+    auto c = connections_.find(number);
+    if (c == connections_.end() || c->second.role != Role::Session) return;
+    auto file = files_.find(c->second.file);
+    if (file == files_.end()) return;
+    const std::uint32_t client = c->second.client;
+    auto events = collab::hub_leave(file->second.hub, client, static_cast<collab::ConnectionId>(number));
+    if (auto member = file->second.members.find(client); member != file->second.members.end() && member->second == number)
+      file->second.members.erase(member);
+    route(number, file->second, events);
+  }
+
   collab::ServerAnswer admin_answer(Role role, const collab::AdminRequest& request) {
     using SA = collab::ServerAnswer;
     const auto* publish = std::get_if<collab::AdminRequest::Publish>(&request.value);
     if (!publish) return SA{SA::Failed{.reason = "the stand-in keeps files only"}};
-    const std::string id = "file" + std::to_string(++counter_);
-    files_[id] = {.name = publish->name, .ops = publish->ops.size()};
+    auto kept = keep(publish->name, publish->ops);
+    if (!kept) return SA{SA::Failed{.reason = "the stand-in can't read the file: " + kept.error()}};
+    const std::string& id = *kept;
     collab::FileInfo info;
     info.id = id;
     info.name = publish->name;
     collab::NewLink edit = new_link(id, collab::Access::Edit, "edit");
     collab::NewLink view = new_link(id, collab::Access::View, "view");
+    view.token = std::string(kViewToken);
     if (role == Role::Manage) return SA{SA::Published{.file = info, .edit = edit, .view = view}};
     return SA{SA::Hosted{.file = info, .edit = edit, .view = view, .owner = "owner-token", .expires = {}}};
   }
@@ -251,6 +385,7 @@ class FakeTeamServer {
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::map<std::string, collab::FileUsage>> usage_;
   std::map<std::string, KeptFile> files_;
+  std::map<std::uint64_t, std::string> file_order_;
   std::vector<std::pair<int, collab::ClientMessage>> messages_;
   FakePluginDirectory directory_;
   // Last: its threads call into the members above until it is destroyed.

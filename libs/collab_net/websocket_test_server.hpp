@@ -22,9 +22,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <deque>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,6 +121,19 @@ class WebSocketTestServer {
     return closes_;
   }
 
+  // Queues frames for another connection than the one being answered: its
+  // thread sends them while it waits for the client's next bytes. Frames
+  // for a connection that has ended are dropped.
+  void send_to(int connection, std::vector<Frame> frames) {
+    std::lock_guard lock(mutex_);
+    if (ended_.contains(connection)) return;
+    auto& queue = outbox_[connection];
+    for (Frame& f : frames) queue.push_back(std::move(f));
+  }
+  // Called on a connection's thread when that connection has ended, after
+  // its last message was answered. Set before the first client connects.
+  void on_end(std::function<void(int connection)> ended) { on_end_ = std::move(ended); }
+
   // A port on 127.0.0.1 that nothing listens on (bound, then released).
   static std::uint16_t closed_port() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -132,9 +148,11 @@ class WebSocketTestServer {
   }
 
  private:
-  // Waits for the socket to be readable, giving up when the server stops.
+  // Waits for the socket to be readable, giving up when the server stops;
+  // meanwhile sends what other connections queued for this one.
   bool readable(int fd) {
     while (!stop_) {
+      if (!flush_outbox(fd)) return false;
       pollfd p{fd, POLLIN, 0};
       const int r = ::poll(&p, 1, 20);
       if (r > 0) return true;
@@ -169,13 +187,40 @@ class WebSocketTestServer {
       if (::recv(fd, sink, sizeof sink, 0) <= 0) return;
   }
 
+  bool flush_outbox(int fd) {
+    std::vector<Frame> frames;
+    {
+      std::lock_guard lock(mutex_);
+      auto number = numbers_.find(fd);
+      if (number == numbers_.end()) return true;
+      auto queue = outbox_.find(number->second);
+      if (queue == outbox_.end() || queue->second.empty()) return true;
+      frames.assign(std::make_move_iterator(queue->second.begin()), std::make_move_iterator(queue->second.end()));
+      queue->second.clear();
+    }
+    for (const Frame& f : frames)
+      if (!write_frame(fd, f)) return false;
+    return true;
+  }
+
   void serve() {
     while (readable(listener_)) {
       const int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) continue;
       const int number = connections_++;
       connections_threads_.emplace_back([this, fd, number] {
+        {
+          std::lock_guard lock(mutex_);
+          numbers_[fd] = number;
+        }
         handle(fd, number);
+        {
+          std::lock_guard lock(mutex_);
+          numbers_.erase(fd);
+          outbox_.erase(number);
+          ended_.insert(number);
+        }
+        if (on_end_) on_end_(number);
         ::close(fd);
       });
     }
@@ -338,6 +383,12 @@ class WebSocketTestServer {
   std::vector<std::vector<std::uint8_t>> received_;
   std::vector<std::vector<std::uint8_t>> closes_;
   std::vector<std::string> requests_;
+  // The connection number of each open socket, and what others queued for
+  // each connection.
+  std::map<int, int> numbers_;
+  std::map<int, std::deque<Frame>> outbox_;
+  std::set<int> ended_;
+  std::function<void(int)> on_end_;
   // Only the accepting thread adds to it; joined once it has ended.
   std::list<std::thread> connections_threads_;
   std::thread thread_;
