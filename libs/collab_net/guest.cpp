@@ -519,4 +519,37 @@ void run_live_guest(GuestConfig config, Inbox inbox, std::shared_ptr<GuestQueue>
   run_guest(std::move(config), std::move(inbox), std::move(commands));
 }
 
+std::expected<PublishedFile, std::string> publish_file(LivePublish& request) {
+  if (!request.document) return std::unexpected(std::string("there is no document to keep on the server"));
+  auto published = publish_document(request.config.server, request.key, request.name, *request.document,
+                                    request.config.limits, request.config.reconnect.connect_timeout);
+  if (!published) return published;
+  request.config.server = published->invite.server;
+  request.config.file = published->invite.file;
+  request.config.token = published->invite.token;
+  return published;
+}
+
+void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQueue> commands) {
+  inbox.push(status({engine::SessionState::Connecting{}}));
+  auto published = publish_file(request);
+  if (!published) return inbox.push(failure("Couldn't publish to the server: " + published.error()));
+  std::optional<std::expected<std::vector<std::string>, std::string>> links;
+  if (request.make_links) {
+    auto made = make_links(request.config.server, request.key, published->reply.file,
+                           published->reply.owner_token.value_or(std::string()), {}, true, request.config.limits,
+                           request.config.reconnect.connect_timeout);
+    if (!made) links = std::unexpected(std::move(made.error()));
+    else if (!*made) links = std::unexpected(std::string(kNoLinks));
+    else links = std::vector<std::string>{(*made)->edit.link, (*made)->view.link};
+  }
+  if (published->host) inbox.push(NetEvent{NetEvent::Hosting{std::move(*published->host)}});
+  inbox.push(NetEvent{NetEvent::Published{std::move(published->reply)}});
+  if (links) inbox.push(NetEvent{NetEvent::Links{std::move(*links)}});
+  // A stop queued while publishing ends the thread after the reports,
+  // without connecting; whatever else waits is taken by the session.
+  if (commands->stop_request()->requested()) return;
+  run_guest(std::move(request.config), std::move(inbox), std::move(commands));
+}
+
 }  // namespace sketvane::collab_net

@@ -23,6 +23,7 @@
 #include "collab_net/inbox.hpp"
 #include "collab_net/net_limits.hpp"
 #include "collab_net/server_channel.hpp"
+#include "collab_net/team_server_requests.hpp"
 
 namespace sketvane::collab_net {
 
@@ -124,6 +125,28 @@ void run_guest(GuestConfig config, Inbox inbox, std::shared_ptr<GuestQueue> comm
 // The body of a join's "live-guest" thread: with a join code, first asks
 // the server which file and token it stands for, then runs the session.
 void run_live_guest(GuestConfig config, Inbox inbox, std::shared_ptr<GuestQueue> commands);
+
+// What a publish hands its "live-publish" thread: the session to join
+// once the file is kept (its server and display name; publishing fills in
+// the file and its token), the server key if any, the file's name, the
+// document and whether share links are made too.
+struct LivePublish {
+  GuestConfig config;
+  std::optional<std::string> key;
+  std::string name;
+  std::shared_ptr<const doc::Document> document;
+  bool make_links = false;
+};
+
+// Keeps the request's document on its server; on success the request's
+// configuration names the new file and its edit link's token.
+[[nodiscard]] std::expected<PublishedFile, std::string> publish_file(LivePublish& request);
+
+// The body of a publish's "live-publish" thread: keeps the file, makes its
+// links when asked, reports Hosting, Published and Links in that order,
+// then stays in the new file's session as a guest, unless the user left
+// meanwhile.
+void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQueue> commands);
 
 // Whether a join code's answer names a file: an id of 1 to 64 and a token
 // of 16 to 128 letters, digits, '-' and '_'.

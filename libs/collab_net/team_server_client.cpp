@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/quote_input.hpp"
 #include "base/thread.hpp"
+#include "base/utf8.hpp"
 
 namespace sketvane::collab_net {
 
@@ -88,18 +89,51 @@ std::expected<void, std::string> TeamServerClient::join(engine::SessionId id, st
                      .join_code = parsed->code,
                      .limits = {},
                      .reconnect = {}};
+  return start_session(id, "live-guest", config, [](const GuestConfig& c, Inbox inbox, std::shared_ptr<GuestQueue> q) {
+    run_live_guest(c, std::move(inbox), std::move(q));
+  });
+}
+
+std::expected<void, std::string> TeamServerClient::publish(engine::SessionId id, engine::PublishRequest request) {
+  auto server = parse_server_address(request.server);
+  if (!server) return std::unexpected(std::move(server.error()));
+  std::optional<std::string> key = request.key;
+  if (!key) key = query_value(*server, "key");
+  if (key) key = std::string(base::utf8::trim_white_space(*key));
+  if (key && key->empty()) key.reset();
+  GuestConfig config{.resume = std::nullopt,
+                     .server = *server,
+                     .file = {},
+                     .token = {},
+                     .display_name = std::move(request.display_name),
+                     .join_code = std::nullopt,
+                     .limits = {},
+                     .reconnect = {}};
+  auto document = std::move(request.document);
+  return start_session(id, "live-publish", config,
+                       [key = std::move(key), name = std::move(request.name), document = std::move(document),
+                        links = request.make_links](const GuestConfig& c, Inbox inbox, std::shared_ptr<GuestQueue> q) {
+                         run_live_publish(LivePublish{.config = c, .key = key, .name = name, .document = document,
+                                                      .make_links = links},
+                                          std::move(inbox), std::move(q));
+                       });
+}
+
+std::expected<void, std::string> TeamServerClient::start_session(
+    engine::SessionId id, std::string name, GuestConfig& config,
+    std::function<void(const GuestConfig&, Inbox, std::shared_ptr<GuestQueue>)> body) {
   if (hook_) config = hook_(std::move(config));
   config.limits = limits_;
-
   Inbox inbox(wake_);
   auto commands = std::make_shared<GuestQueue>();
   auto done = std::make_shared<std::atomic<bool>>(false);
   GuestHandle guest{.commands = commands, .thread = {}, .done = done};
   try {
-    guest.thread = base::start_named_thread("live-guest", [config = std::move(config), inbox, commands, done] {
-      run_live_guest(config, inbox, commands);
-      done->store(true);
-    });
+    guest.thread = base::start_named_thread(
+        std::move(name), [config = std::move(config), body = std::move(body), inbox, commands, done] {
+          body(config, inbox, commands);
+          done->store(true);
+        });
   } catch (const std::system_error& e) {
     return std::unexpected("can't start the connection: " + e.code().message());
   }

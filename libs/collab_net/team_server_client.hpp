@@ -47,6 +47,9 @@ class TeamServerClient final : public engine::NetServices {
                                                          engine::HostRequest request) override;
   std::expected<void, std::string> join(engine::SessionId session, std::string invite, std::string display_name,
                                         std::optional<collab::ResumeRecord> resume) override;
+  // The key is the request's or the address's, trimmed; a blank one counts
+  // as none, and the file is then kept as an open server allows.
+  std::expected<void, std::string> publish(engine::SessionId session, engine::PublishRequest request) override;
   engine::ServerReply run_request(engine::ServerRequest request) override;
   bool spawn_request(std::uint64_t job_id, engine::ServerRequest request) override;
   // Ignored while an earlier background fetch still runs.
@@ -71,6 +74,12 @@ class TeamServerClient final : public engine::NetServices {
     std::optional<GuestHandle> guest;
     Inbox inbox;
   };
+  // Starts a guest session's thread `name` running `body` and keeps it
+  // under `id`; the configuration hook and this object's limits are
+  // applied to `config` first.
+  std::expected<void, std::string> start_session(
+      engine::SessionId id, std::string name, GuestConfig& config,
+      std::function<void(const GuestConfig&, Inbox, std::shared_ptr<GuestQueue>)> body);
   // Keeps `session` under `id`, then stops the one it replaces.
   void keep(engine::SessionId id, NetSession session);
   // Sends the stop; a guest thread that still runs is kept among the

@@ -182,11 +182,10 @@ TEST(TeamServerClientTest, AFetchCarriesItsVersionAndUseReport) {
 TEST(TeamServerClientTest, KeepingAFileWithoutAKeyAsksForIt) {
   FakeTeamServer server;
   const auto keep = [&](std::string address, std::optional<std::string> key) {
-    return run_server_request({engine::ServerRequest::OnlineFile{
+    return run_server_request({engine::ServerRequest::Publish{
                                   .server = std::move(address),
-                                  .file = "Kit",
-                                  .flag = false,
-                                  .data = {},
+                                  .name = "Kit",
+                                  .note = {},
                                   .key = std::move(key),
                                   .document = std::make_shared<const doc::Document>(doc::Document("Kit"))}},
                               quick());
@@ -198,11 +197,14 @@ TEST(TeamServerClientTest, KeepingAFileWithoutAKeyAsksForIt) {
 
   auto kept = keep(bare, std::string(FakeTeamServer::kKey));
   ASSERT_TRUE(kept.has_value()) << kept.error();
-  const base::json::Value& body = std::get<engine::ServerAnswer::Json>(kept->value).body;
+  const engine::PublishReply& reply = std::get<engine::ServerAnswer::Published>(kept->value).reply;
   const std::string link = "sketvane://join?host=127.0.0.1:" + std::to_string(server.port()) + "&file=" +
-                           std::string(body.find("file")->as_string()) + "&token=" + std::string(FakeTeamServer::kToken);
-  EXPECT_EQ(body.find("edit")->as_string(), link);
-  EXPECT_EQ(body.find("view")->as_string(), link.substr(0, link.rfind('=') + 1) + std::string(FakeTeamServer::kViewToken));
+                           reply.file + "&token=" + std::string(FakeTeamServer::kToken);
+  EXPECT_EQ(reply.edit_link, link);
+  EXPECT_EQ(reply.view_link, link.substr(0, link.rfind('=') + 1) + std::string(FakeTeamServer::kViewToken));
+  EXPECT_EQ(reply.name, "Kit");
+  EXPECT_EQ(reply.server, "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(reply.owner_token, std::nullopt);
   ASSERT_EQ(server.kept_files().size(), 1u);
   EXPECT_EQ(server.kept_files()[0].first, "Kit");
   EXPECT_GT(server.kept_files()[0].second, 0u);

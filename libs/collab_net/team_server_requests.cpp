@@ -4,9 +4,10 @@
 #include <utility>
 #include <variant>
 
-#include "base/json/value.hpp"
+#include "base/log.hpp"
 #include "base/overloaded.hpp"
 #include "collab/hub_checks.hpp"
+#include "collab/record.hpp"
 #include "collab_net/plugin_directory_request.hpp"
 #include "collab_net/team_server_channels.hpp"
 
@@ -14,12 +15,10 @@ namespace sketvane::collab_net {
 
 namespace {
 
-namespace json = base::json;
 using engine::ServerAnswer;
 using engine::ServerReply;
 using engine::ServerRequest;
-
-constexpr std::string_view kNowhere = "the server didn't say where the file is";
+using SA = collab::ServerAnswer;
 
 std::optional<std::uint64_t> decimal(std::string_view text) {
   std::uint64_t v = 0;
@@ -28,89 +27,209 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
   return v;
 }
 
+// The address as links name it: without its query, so no key goes into a
+// link.
+ServerAddress bare(const ServerAddress& server) {
+  ServerAddress out = server;
+  out.query.clear();
+  return out;
+}
+
+std::string invite_link(const ServerAddress& server, const std::string& file, const std::string& token) {
+  return format_invite_link(Invite{.server = bare(server), .file = file, .token = token, .code = std::nullopt});
+}
+
+// The key of the address's query when it is there and not empty.
+std::optional<std::string> address_key(const ServerAddress& server) {
+  auto key = query_value(server, "key");
+  if (!key || key->empty()) return std::nullopt;
+  return key;
+}
+
 ServerReply library_reply(std::expected<collab::LibraryAnswer, std::string> answer) {
   if (!answer) return std::unexpected(std::move(answer.error()));
   return ServerAnswer{ServerAnswer::Library{std::move(*answer)}};
 }
 
-// The kept file as the engine reads it: its id and its two invite links.
-json::Value kept_file(const ServerAddress& server, const collab::FileInfo& file, const collab::NewLink& edit,
-                      const collab::NewLink& view) {
-  ServerAddress bare = server;
-  bare.query.clear();
-  const auto link = [&](const collab::NewLink& l) {
-    return format_invite_link(Invite{.server = bare, .file = file.id, .token = l.token, .code = std::nullopt});
-  };
-  return json::Value(json::Object{{"file", file.id}, {"edit", link(edit)}, {"view", link(view)}});
+// The library channel's request for an engine operation: a fetch carries
+// the file's use report when the engine made one.
+collab::LibraryRequest library_request_of(const engine::LibraryOperation& operation) {
+  return std::visit(
+      base::Overloaded{
+          [](const engine::LibraryUsage&) { return collab::LibraryRequest{collab::LibraryRequest::Usage{}}; },
+          [](const engine::LibraryPublish& publish) {
+            return collab::LibraryRequest{collab::LibraryRequest::Publish{.archive = publish.pack}};
+          },
+          [](const engine::LibraryFetch& fetch) {
+            collab::LibraryRequest::Fetch out{.have = fetch.known_version, .usage = std::nullopt};
+            if (fetch.local_state) {
+              collab::Usage usage{.file = fetch.local_state->name, .components = {}};
+              usage.components.reserve(fetch.local_state->components.size());
+              // Component keys are the library's layer ids, written in decimal.
+              for (const auto& [key, count] : fetch.local_state->components)
+                if (const std::optional<std::uint64_t> id = decimal(key)) usage.components.emplace_back(*id, count);
+              out.usage = std::move(usage);
+            }
+            return collab::LibraryRequest{std::move(out)};
+          },
+      },
+      operation);
 }
 
-ServerReply keep_file(const ServerRequest::OnlineFile& request, const NetLimits& limits) {
+ServerReply ask_server(const ServerRequest::Ask& request, const NetLimits& limits) {
+  auto server = parse_server_address(request.server);
+  if (!server) return std::unexpected(std::move(server.error()));
+  std::vector<collab::AdminRequest> requests;
+  if (request.request) requests.push_back(*request.request);
+  auto exchanged = server_exchange(*server, request.file, request.owner, requests, limits, kServerConnectTimeout);
+  if (!exchanged) return std::unexpected(std::move(exchanged.error()));
+  engine::AskReply reply{.host = std::move(exchanged->host), .answer = std::nullopt};
+  if (!exchanged->answers.empty()) {
+    reply.answer = std::move(exchanged->answers.front());
+    // A made link is shown as the invite it makes, never as its bare token.
+    if (auto* link = std::get_if<SA::Link>(&reply.answer->value))
+      link->link.token = invite_link(*server, link->link.link.file, link->link.token);
+  }
+  return ServerAnswer{ServerAnswer::Asked{std::move(reply)}};
+}
+
+ServerReply publish_to_server(const ServerRequest::Publish& request, const NetLimits& limits) {
   auto server = parse_server_address(request.server);
   if (!server) return std::unexpected(std::move(server.error()));
   std::optional<std::string> key = request.key;
   if (!key) key = query_value(*server, "key");
   if (!key || key->empty()) return std::unexpected(std::string(kNeedsServerKey));
   if (!request.document) return std::unexpected(std::string("there is no document to keep on the server"));
-
-  // The whole document as the operations that build it from nothing.
-  auto ops = collab::snapshot_operations(collab::keyed_document(*request.document));
-  if (!ops) return std::unexpected(ops.error().to_string());
-  const std::vector<collab::AdminRequest> requests = {
-      {collab::AdminRequest::Publish{.name = request.file, .ops = std::move(*ops)}}};
-  auto answers = manage_exchange(*server, *key, requests, limits, kServerConnectTimeout);
-  if (!answers) return std::unexpected(std::move(answers.error()));
-  if (answers->empty()) return std::unexpected(std::string(kNowhere));
-  const collab::ServerAnswer& first = answers->front();
-  if (const auto* p = std::get_if<collab::ServerAnswer::Published>(&first.value))
-    return ServerAnswer{ServerAnswer::Json{kept_file(*server, p->file, p->edit, p->view)}};
-  if (const auto* h = std::get_if<collab::ServerAnswer::Hosted>(&first.value))
-    return ServerAnswer{ServerAnswer::Json{kept_file(*server, h->file, h->edit, h->view)}};
-  // The engine shows a refusal escaped and cut.
-  if (const auto* f = std::get_if<collab::ServerAnswer::Failed>(&first.value))
-    return ServerAnswer{ServerAnswer::Json{json::Value(json::Object{{"refused", f->reason}})}};
-  return std::unexpected(std::string(kNowhere));
+  auto published = publish_document(*server, key, request.name, *request.document, limits, kServerConnectTimeout);
+  if (!published) return std::unexpected(std::move(published.error()));
+  return ServerAnswer{ServerAnswer::Published{std::move(published->reply)}};
 }
 
-// The library channel's request for an engine operation: a fetch carries
-// the file's use report when the engine made one.
-collab::LibraryRequest library_request_of(const engine::LibraryOperation& operation) {
-  if (std::holds_alternative<engine::LibraryUsage>(operation))
-    return collab::LibraryRequest{collab::LibraryRequest::Usage{}};
-  const auto& fetch = std::get<engine::LibraryFetch>(operation);
-  collab::LibraryRequest::Fetch out{.have = fetch.known_version, .usage = std::nullopt};
-  if (fetch.local_state) {
-    collab::Usage usage{.file = fetch.local_state->name, .components = {}};
-    usage.components.reserve(fetch.local_state->components.size());
-    // Component keys are the library's layer ids, written in decimal.
-    for (const auto& [key, count] : fetch.local_state->components)
-      if (const std::optional<std::uint64_t> id = decimal(key)) usage.components.emplace_back(*id, count);
-    out.usage = std::move(usage);
-  }
-  return collab::LibraryRequest{std::move(out)};
-}
-
-collab::LibraryRequest library_publish_request(std::vector<std::uint8_t> pack) {
-  return collab::LibraryRequest{collab::LibraryRequest::Publish{.archive = std::move(pack)}};
+ServerReply share_on_server(const ServerRequest::Share& request, const NetLimits& limits) {
+  auto server = parse_server_address(request.server);
+  if (!server) return std::unexpected(std::move(server.error()));
+  auto links = make_links(*server, address_key(*server), request.file, request.owner, request.drop,
+                          request.make_links, limits, kServerConnectTimeout);
+  if (!links) return std::unexpected(std::move(links.error()));
+  return ServerAnswer{ServerAnswer::Shared{std::move(*links)}};
 }
 
 }  // namespace
 
+std::expected<PublishedFile, std::string> publish_document(const ServerAddress& server,
+                                                           const std::optional<std::string>& key,
+                                                           const std::string& name, const doc::Document& document,
+                                                           const NetLimits& limits,
+                                                           std::chrono::milliseconds connect_timeout) {
+  // The whole document as the operations that build it from nothing, taken
+  // from a copy: the session may go on changing meanwhile.
+  auto ops = collab::snapshot_operations(collab::keyed_document(document));
+  if (!ops) return std::unexpected(ops.error().to_string());
+  const std::vector<collab::AdminRequest> requests = {
+      {collab::AdminRequest::Publish{.name = name, .ops = std::move(*ops)}}};
+  std::vector<SA> answers;
+  std::optional<collab::HostInfo> host;
+  if (key) {
+    auto managed = manage_exchange(server, *key, requests, limits, connect_timeout);
+    if (!managed) return std::unexpected(std::move(managed.error()));
+    answers = std::move(*managed);
+  } else {
+    auto exchanged = server_exchange(server, "", "", requests, limits, connect_timeout);
+    if (!exchanged) return std::unexpected(std::move(exchanged.error()));
+    answers = std::move(exchanged->answers);
+    host = std::move(exchanged->host);
+  }
+  if (answers.empty()) return std::unexpected(std::string(kNowhere));
+  const SA& first = answers.front();
+  if (const auto* failed = std::get_if<SA::Failed>(&first.value)) return std::unexpected(failed->reason);
+  const collab::FileInfo* file = nullptr;
+  const collab::NewLink* edit = nullptr;
+  const collab::NewLink* view = nullptr;
+  PublishedFile out;
+  if (const auto* p = std::get_if<SA::Published>(&first.value)) {
+    file = &p->file;
+    edit = &p->edit;
+    view = &p->view;
+  } else if (const auto* h = std::get_if<SA::Hosted>(&first.value)) {
+    file = &h->file;
+    edit = &h->edit;
+    view = &h->view;
+    out.reply.expires = h->expires;
+    out.reply.owner_token = h->owner;
+  } else {
+    return std::unexpected(std::string(kNowhere));
+  }
+  out.reply.server = address_text(server);
+  out.reply.file = file->id;
+  out.reply.name = file->name;
+  out.reply.edit_link = invite_link(server, file->id, edit->token);
+  out.reply.view_link = invite_link(server, file->id, view->token);
+  out.invite = Invite{.server = bare(server), .file = file->id, .token = edit->token, .code = std::nullopt};
+  out.host = std::move(host);
+  return out;
+}
+
+engine::ShareLinks::Link shared_link(const ServerAddress& server, const std::string& file, const collab::NewLink& link,
+                              const SA* code) {
+  engine::ShareLinks::Link out{.id = link.link.id, .link = invite_link(server, file, link.token), .code = std::nullopt};
+  if (code)
+    if (const auto* c = std::get_if<SA::Code>(&code->value)) out.code = c->code;
+  return out;
+}
+
+std::expected<std::optional<engine::ShareLinks>, std::string> make_links(
+    const ServerAddress& server, const std::optional<std::string>& key, const std::string& file,
+    const std::string& owner, const std::vector<std::string>& drop, bool make, const NetLimits& limits,
+    std::chrono::milliseconds connect_timeout) {
+  std::vector<collab::AdminRequest> requests;
+  for (const std::string& link : drop) requests.push_back({collab::AdminRequest::DropLink{.file = file, .link = link}});
+  if (make) {
+    requests.push_back({collab::AdminRequest::MakeLink{.file = file, .access = collab::Access::Edit, .label = "Shared (edit)"}});
+    requests.push_back({collab::AdminRequest::MakeLink{.file = file, .access = collab::Access::View, .label = "Shared (view)"}});
+  }
+  auto answers = run_admin_requests(server, key, file, owner, requests, limits, connect_timeout);
+  if (!answers) return std::unexpected(std::move(answers.error()));
+  std::vector<collab::NewLink> made;
+  for (const SA& answer : *answers) {
+    if (const auto* link = std::get_if<SA::Link>(&answer.value)) {
+      made.push_back(link->link);
+    } else if (const auto* failed = std::get_if<SA::Failed>(&answer.value)) {
+      // A link to drop that the server no longer knows is gone already.
+      if (made.empty() && failed->reason.find("no such link") != std::string::npos) continue;
+      return std::unexpected(failed->reason);
+    }
+  }
+  if (made.size() < 2) {
+    if (make) return std::unexpected(std::string(kNoLinks));
+    return std::nullopt;
+  }
+  const collab::NewLink& edit = made[made.size() - 2];
+  const collab::NewLink& view = made.back();
+  const std::vector<collab::AdminRequest> code_requests = {
+      {collab::AdminRequest::MakeCode{.file = file, .token = edit.token}},
+      {collab::AdminRequest::MakeCode{.file = file, .token = view.token}}};
+  auto codes = run_admin_requests(server, key, file, owner, code_requests, limits, connect_timeout);
+  if (!codes) {
+    base::logger("sketvane_collab_net::manage")
+        ->info("live session: no join codes from {}: {}", address_text(server), codes.error());
+    codes = std::vector<SA>{};
+  }
+  const auto code_at = [&](std::size_t i) -> const SA* { return i < codes->size() ? &(*codes)[i] : nullptr; };
+  return engine::ShareLinks{.edit = shared_link(server, file, edit, code_at(0)),
+                            .view = shared_link(server, file, view, code_at(1))};
+}
+
 ServerReply run_server_request(const ServerRequest& request, const NetLimits& limits) {
   return std::visit(
       base::Overloaded{
+          [&](const ServerRequest::Ask& r) -> ServerReply { return ask_server(r, limits); },
+          [&](const ServerRequest::PluginDirectory& r) -> ServerReply { return plugin_directory_request(r, limits); },
           [&](const ServerRequest::Library& r) -> ServerReply {
             return library_reply(
                 open_library_channel(r.link, library_request_of(r.operation), limits, kServerConnectTimeout));
           },
-          [&](const ServerRequest::PublishLibrary& r) -> ServerReply {
-            return library_reply(
-                open_library_channel(r.server, library_publish_request(r.pack), limits, kServerConnectTimeout));
-          },
-          [&](const ServerRequest::OnlineFile& r) -> ServerReply { return keep_file(r, limits); },
-          [&](const ServerRequest::PluginDirectory& r) -> ServerReply { return plugin_directory_request(r, limits); },
-          [&](const ServerRequest::OnlineFileValue&) -> ServerReply {
-            return std::unexpected(std::string("managing files kept on a server isn't in this build yet"));
-          },
+          [&](const ServerRequest::Publish& r) -> ServerReply { return publish_to_server(r, limits); },
+          [&](const ServerRequest::Share& r) -> ServerReply { return share_on_server(r, limits); },
       },
       request.value);
 }

@@ -42,6 +42,8 @@ class FakeTeamServer {
   static constexpr std::string_view kToken = "stand-in-token-0001";
   // The token of a kept file's view link.
   static constexpr std::string_view kViewToken = "stand-in-view-0001";
+  // The owner token of every file kept without the key.
+  static constexpr std::string_view kOwner = "stand-in-owner-0001";
 
   // Messages to send instead of the stand-in's own answer; none to let it
   // answer.
@@ -168,6 +170,8 @@ class FakeTeamServer {
     collab::HubDocument hub;
     // The connection of each member.
     std::map<std::uint32_t, int> members;
+    // The links made for it, by id.
+    std::map<std::string, collab::NewLink> links;
   };
   enum class Role { None, Manage, Publish, Library, Plugins, Session };
   struct Connection {
@@ -175,6 +179,7 @@ class FakeTeamServer {
     std::string file;  // of a library or session connection
     bool publisher = false;  // a plugin-directory connection with the key
     std::uint32_t client = 0;  // of a session connection
+    std::string owner;  // of a server connection
   };
 
   static Reply send(const std::vector<collab::ServerMessage>& messages, Reply::Then then = Reply::Then::Read) {
@@ -198,7 +203,8 @@ class FakeTeamServer {
     link.link.file = file;
     link.link.access = access;
     link.link.label = std::move(label);
-    link.token = std::string(kToken);
+    link.token = std::string(access == collab::Access::View ? kViewToken : kToken);
+    if (auto it = files_.find(file); it != files_.end()) it->second.links[link.link.id] = link;
     return link;
   }
 
@@ -221,8 +227,9 @@ class FakeTeamServer {
         c.role = Role::Manage;
         return send({SM{SM::Admin{collab::ServerAnswer{collab::ServerAnswer::Ready{}}}}});
       }
-      if (std::holds_alternative<CM::PublishHello>(message->value)) {
+      if (const auto* m = std::get_if<CM::PublishHello>(&message->value)) {
         c.role = Role::Publish;
+        c.owner = m->token;
         return send({SM{SM::Hosting{collab::HostInfo{
             .open = true, .operator_name = "stand-in", .terms = "", .idle_secs = 86400, .max_file_mb = 64, .expires = {}}}}});
       }
@@ -258,6 +265,10 @@ class FakeTeamServer {
     if (c.role == Role::Manage || c.role == Role::Publish) {
       const auto* request = std::get_if<CM::Admin>(&message->value);
       if (!request) return refuse("this connection takes file requests");
+      // Without the key, only a file's owner manages it.
+      if (c.role == Role::Publish && !std::holds_alternative<collab::AdminRequest::Publish>(request->request.value) &&
+          c.owner != kOwner)
+        return send({SM{SM::Admin{collab::ServerAnswer{collab::ServerAnswer::Failed{.reason = "not the file's owner"}}}}});
       return send({SM{SM::Admin{admin_answer(c.role, request->request)}}});
     }
     const auto* plugins = std::get_if<CM::Plugins>(&message->value);
@@ -359,8 +370,26 @@ class FakeTeamServer {
 
   collab::ServerAnswer admin_answer(Role role, const collab::AdminRequest& request) {
     using SA = collab::ServerAnswer;
-    const auto* publish = std::get_if<collab::AdminRequest::Publish>(&request.value);
-    if (!publish) return SA{SA::Failed{.reason = "the stand-in keeps files only"}};
+    using AR = collab::AdminRequest;
+    const auto file_of = [&](const std::string& id) -> KeptFile* {
+      auto it = files_.find(id);
+      return it == files_.end() ? nullptr : &it->second;
+    };
+    if (const auto* make = std::get_if<AR::MakeLink>(&request.value)) {
+      if (!file_of(make->file)) return SA{SA::Failed{.reason = "no such file"}};
+      return SA{SA::Link{new_link(make->file, make->access, make->label)}};
+    }
+    if (const auto* drop = std::get_if<AR::DropLink>(&request.value)) {
+      KeptFile* file = file_of(drop->file);
+      if (!file || file->links.erase(drop->link) == 0) return SA{SA::Failed{.reason = "no such link"}};
+      return SA{SA::Done{}};
+    }
+    if (const auto* code = std::get_if<AR::MakeCode>(&request.value)) {
+      if (!file_of(code->file)) return SA{SA::Failed{.reason = "no such file"}};
+      return SA{SA::Code{.code = (code->token == kViewToken ? "VIEWCODE" : "EDITCODE") + std::to_string(counter_ % 10)}};
+    }
+    const auto* publish = std::get_if<AR::Publish>(&request.value);
+    if (!publish) return SA{SA::Failed{.reason = "the stand-in doesn't do that"}};
     auto kept = keep(publish->name, publish->ops);
     if (!kept) return SA{SA::Failed{.reason = "the stand-in can't read the file: " + kept.error()}};
     const std::string& id = *kept;
@@ -369,9 +398,8 @@ class FakeTeamServer {
     info.name = publish->name;
     collab::NewLink edit = new_link(id, collab::Access::Edit, "edit");
     collab::NewLink view = new_link(id, collab::Access::View, "view");
-    view.token = std::string(kViewToken);
     if (role == Role::Manage) return SA{SA::Published{.file = info, .edit = edit, .view = view}};
-    return SA{SA::Hosted{.file = info, .edit = edit, .view = view, .owner = "owner-token", .expires = {}}};
+    return SA{SA::Hosted{.file = info, .edit = edit, .view = view, .owner = std::string(kOwner), .expires = {}}};
   }
 
   Script script_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -40,59 +41,109 @@ struct LibraryFetch {
 struct LibraryUsage {
   friend bool operator==(const LibraryUsage&, const LibraryUsage&) = default;
 };
-using LibraryOperation = std::variant<LibraryFetch, LibraryUsage>;
+// Sends a library pack to be kept as the link's next version.
+struct LibraryPublish {
+  std::vector<std::uint8_t> pack;
+  friend bool operator==(const LibraryPublish&, const LibraryPublish&) = default;
+};
+using LibraryOperation = std::variant<LibraryFetch, LibraryUsage, LibraryPublish>;
 
 // The five kinds of request, in this order. Each kind says which of its
 // fields identify it: a stored answer is reused for a new request of the
-// same kind whose identifying fields are equal.
+// same kind whose identifying fields are equal. Server addresses are texts
+// as the user gave them, a "?key=" query included.
 struct ServerRequest {
-  // One plugin-directory request to `server` (the address text with any
-  // "?key=" query). Identified by the server and the request's kind.
+  // Asks a server about itself and, with `request`, runs one management
+  // request on the file `file` whose owner token is `owner` (both empty
+  // when the request is about no particular file). Identified by server,
+  // file and request.
+  struct Ask {
+    std::string server;
+    std::string file;
+    std::string owner;
+    std::optional<collab::AdminRequest> request;
+  };
+  // One plugin-directory request to `server`. Identified by the server and
+  // the request's kind.
   struct PluginDirectory {
     std::string server;
     collab::PluginRequest request;
   };
+  // One request on the library channel of the invite link `link`.
   // Identified by the link and the kind of library operation.
   struct Library {
     std::string link;
     LibraryOperation operation;
   };
-  // Identified by its server text.
-  struct PublishLibrary {
+  // Keeps `document` as a file named `name` on a server, with `key` or the
+  // address's own. `note` is carried along and read by no operation.
+  // Identified by server, key and name; the document itself is not
+  // compared, so a command run again after an edit finds its answer.
+  struct Publish {
     std::string server;
-    std::vector<std::uint8_t> pack;
-  };
-  // Keeps a document as a file on a server: `server` is the address (with
-  // its key in the text, or `key` apart), `file` the document's name.
-  // Identified by server, key, file and flag; the document itself is not
-  // compared, so a command run again after an edit finds its answer. The
-  // answer is a JSON body: {"file", "edit", "view"} (the kept file's id and
-  // its edit and view links), or {"refused": message}.
-  struct OnlineFile {
-    std::string server;
-    std::string file;
-    bool flag = false;
-    base::json::Value data;
+    std::string name;
+    std::string note;
     std::optional<std::string> key;
     std::shared_ptr<const doc::Document> document;
   };
-  // Identified by server, file and value.
-  struct OnlineFileValue {
+  // Drops the links `drop` of a kept file and, with `make_links`, makes an
+  // edit and a view link with their join codes. Identified by server, file,
+  // the links to drop and the flag.
+  struct Share {
     std::string server;
     std::string file;
-    std::optional<std::string> value;
-    base::json::Value data;
+    std::string owner;
+    std::vector<std::string> drop;
+    bool make_links = false;
   };
-  std::variant<PluginDirectory, Library, PublishLibrary, OnlineFile, OnlineFileValue> value;
+  std::variant<Ask, PluginDirectory, Library, Publish, Share> value;
 
   std::size_t kind() const { return value.index(); }
 };
 
+// Why a document can't be kept on a server whose address carries no key.
+inline constexpr std::string_view kNeedsServerKey =
+    "the server address needs the server's key (ws://host:port/?key=\u2026; `sketvane-server key` prints it)";
+
 // Whether a stored answer to `stored` answers `wanted` too.
 bool same_request(const ServerRequest& stored, const ServerRequest& wanted);
 
-// A team server's answer: a library answer, a plugin-directory answer, or
-// the JSON body of the other kinds.
+// What a server says about itself, and its answer to the request asked
+// with it, if any; a made link carries its invite link text in place of
+// its token.
+struct AskReply {
+  collab::HostInfo host;
+  std::optional<collab::ServerAnswer> answer;
+};
+
+// A document just kept as a file on a team server.
+struct PublishReply {
+  std::optional<std::uint64_t> expires;
+  std::string server;
+  std::string file;
+  std::string name;
+  std::string edit_link;
+  std::string view_link;
+  std::optional<std::string> owner_token;
+  friend bool operator==(const PublishReply&, const PublishReply&) = default;
+};
+
+// The edit and view links made for a kept file: each with its id on the
+// server, its invite link and its join code when the server made one.
+struct ShareLinks {
+  struct Link {
+    std::string id;
+    std::string link;
+    std::optional<std::string> code;
+    friend bool operator==(const Link&, const Link&) = default;
+  };
+  Link edit;
+  Link view;
+  friend bool operator==(const ShareLinks&, const ShareLinks&) = default;
+};
+
+// A team server's answer, of the request's kind. `Json` is a plain body,
+// which the engine's own stand-ins give.
 struct ServerAnswer {
   struct Json {
     base::json::Value body;
@@ -103,7 +154,17 @@ struct ServerAnswer {
   struct Plugins {
     collab::PluginAnswer answer;
   };
-  std::variant<Json, Library, Plugins> value;
+  struct Asked {
+    AskReply reply;
+  };
+  struct Published {
+    PublishReply reply;
+  };
+  // None when no links were asked for.
+  struct Shared {
+    std::optional<ShareLinks> links;
+  };
+  std::variant<Json, Library, Plugins, Asked, Published, Shared> value;
 };
 
 // A finished request: the answer, or why there is none (the server could
@@ -163,18 +224,6 @@ struct SessionRecord {
   bool remote = false;
   collab::Access access = collab::Access::Edit;
   friend bool operator==(const SessionRecord&, const SessionRecord&) = default;
-};
-
-// A document just kept as a file on a team server.
-struct PublishReply {
-  std::optional<std::uint64_t> expires;
-  std::string server;
-  std::string file;
-  std::string name;
-  std::string edit_link;
-  std::string view_link;
-  std::optional<std::string> owner_token;
-  friend bool operator==(const PublishReply&, const PublishReply&) = default;
 };
 
 // One event a network thread posts to an inbox, in the kinds' fixed order.
@@ -263,6 +312,20 @@ struct HostRequest {
   BindChoice bind{BindChoice::Local{}};
 };
 
+// What publishing a file and staying in its session hands the network
+// services: the server's address text (its key in the query, or `key`
+// apart), the file's name, the document to keep (a copy is taken), the
+// user's display name in the session, and whether share links are made
+// too.
+struct PublishRequest {
+  std::string server;
+  std::optional<std::string> key;
+  std::string name;
+  std::shared_ptr<const doc::Document> document;
+  std::string display_name;
+  bool make_links = false;
+};
+
 // Every event taken in one frame with the session it belongs to: 0 for
 // the results of requests and library fetches.
 using NetResults = std::vector<std::pair<SessionId, NetEvent>>;
@@ -292,8 +355,22 @@ class NetServices {
   // `take_results`.
   virtual std::expected<void, std::string> join(SessionId session, std::string invite, std::string display_name,
                                                 std::optional<collab::ResumeRecord> resume = std::nullopt);
+  // Keeps the request's document as a file on a team server, then joins
+  // that file's session under `session`, stopping an older session of that
+  // id; the reports (Hosting, Published, Links) and then the session's
+  // events follow through `take_results`. Why nothing started, otherwise.
+  virtual std::expected<void, std::string> publish(SessionId session, PublishRequest request);
   // Runs the request on the calling thread.
   virtual ServerReply run_request(ServerRequest request) = 0;
+  // One kind of request each, on the calling thread like `run_request`,
+  // with the answer of that kind.
+  [[nodiscard]] std::expected<AskReply, std::string> ask_server(ServerRequest::Ask request);
+  [[nodiscard]] std::expected<collab::PluginAnswer, std::string> plugin_directory_request(
+      ServerRequest::PluginDirectory request);
+  [[nodiscard]] std::expected<collab::LibraryAnswer, std::string> library_request(std::string link,
+                                                                                  LibraryOperation operation);
+  [[nodiscard]] std::expected<PublishReply, std::string> publish_to_server(ServerRequest::Publish request);
+  [[nodiscard]] std::expected<std::optional<ShareLinks>, std::string> share_on_server(ServerRequest::Share request);
   // Starts the request on a "server-request" thread; false when it did not
   // start. The reply arrives later as `NetEvent::Answer` with the job id.
   virtual bool spawn_request(std::uint64_t job_id, ServerRequest request) = 0;

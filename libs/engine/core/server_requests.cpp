@@ -13,15 +13,18 @@ namespace sketvane::engine {
 namespace {
 
 std::string_view no_services_message(const ServerRequest& request) {
-  switch (request.kind()) {
-    case 0:
-      return kNoPluginDirectories;
-    case 1:
-    case 2:
-      return kNoTeamLibraries;
-    default:
-      return kNoPublishing;
-  }
+  if (std::holds_alternative<ServerRequest::PluginDirectory>(request.value)) return kNoPluginDirectories;
+  if (std::holds_alternative<ServerRequest::Library>(request.value)) return kNoTeamLibraries;
+  return kNoPublishing;
+}
+
+// The answer of the request's own kind, or why there is none.
+template <class Answer>
+std::expected<Answer, std::string> answer_of(ServerReply reply) {
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  auto* answer = std::get_if<Answer>(&reply->value);
+  if (!answer) return std::unexpected(std::string(kServerAnsweredSomethingElse));
+  return std::move(*answer);
 }
 
 std::expected<ServerAnswer, CommandError> from_reply(ServerReply reply) {
@@ -49,16 +52,17 @@ bool same_request(const ServerRequest& stored, const ServerRequest& wanted) {
             const auto& b = std::get<ServerRequest::Library>(wanted.value);
             return a.link == b.link && a.operation.index() == b.operation.index();
           },
-          [&](const ServerRequest::PublishLibrary& a) {
-            return a.server == std::get<ServerRequest::PublishLibrary>(wanted.value).server;
+          [&](const ServerRequest::Ask& a) {
+            const auto& b = std::get<ServerRequest::Ask>(wanted.value);
+            return a.server == b.server && a.file == b.file && a.request == b.request;
           },
-          [&](const ServerRequest::OnlineFile& a) {
-            const auto& b = std::get<ServerRequest::OnlineFile>(wanted.value);
-            return a.server == b.server && a.key == b.key && a.file == b.file && a.flag == b.flag;
+          [&](const ServerRequest::Publish& a) {
+            const auto& b = std::get<ServerRequest::Publish>(wanted.value);
+            return a.server == b.server && a.key == b.key && a.name == b.name;
           },
-          [&](const ServerRequest::OnlineFileValue& a) {
-            const auto& b = std::get<ServerRequest::OnlineFileValue>(wanted.value);
-            return a.server == b.server && a.file == b.file && a.value == b.value;
+          [&](const ServerRequest::Share& a) {
+            const auto& b = std::get<ServerRequest::Share>(wanted.value);
+            return a.server == b.server && a.file == b.file && a.drop == b.drop && a.make_links == b.make_links;
           },
       },
       stored.value);
@@ -140,6 +144,43 @@ std::optional<CommandResult> resume_waiting_command(Engine& engine, std::uint64_
   if (job.pending) job.answers.emplace_back(std::move(*job.pending), std::move(reply));
   job.pending.reset();
   return run_waiting_command(engine, std::move(job));
+}
+
+std::expected<void, std::string> NetServices::publish(SessionId, PublishRequest) {
+  return std::unexpected(std::string(kNoPublishing));
+}
+
+std::expected<AskReply, std::string> NetServices::ask_server(ServerRequest::Ask request) {
+  auto answer = answer_of<ServerAnswer::Asked>(run_request({std::move(request)}));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->reply);
+}
+
+std::expected<collab::PluginAnswer, std::string> NetServices::plugin_directory_request(
+    ServerRequest::PluginDirectory request) {
+  auto answer = answer_of<ServerAnswer::Plugins>(run_request({std::move(request)}));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->answer);
+}
+
+std::expected<collab::LibraryAnswer, std::string> NetServices::library_request(std::string link,
+                                                                               LibraryOperation operation) {
+  auto answer = answer_of<ServerAnswer::Library>(
+      run_request({ServerRequest::Library{.link = std::move(link), .operation = std::move(operation)}}));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->answer);
+}
+
+std::expected<PublishReply, std::string> NetServices::publish_to_server(ServerRequest::Publish request) {
+  auto answer = answer_of<ServerAnswer::Published>(run_request({std::move(request)}));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->reply);
+}
+
+std::expected<std::optional<ShareLinks>, std::string> NetServices::share_on_server(ServerRequest::Share request) {
+  auto answer = answer_of<ServerAnswer::Shared>(run_request({std::move(request)}));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->links);
 }
 
 std::expected<SessionRecord, std::string> NetServices::host(SessionId, HostRequest) {

@@ -97,9 +97,10 @@ CommandResult cmd_ask(Engine& e, const Value& args) {
   const int kind = static_cast<int>(args.as_object().find("kind")->as_i64());
   ServerRequest r = directory("one");
   if (kind == 1) r = usage("wss://two/");
-  if (kind == 2) r = {ServerRequest::PublishLibrary{.server = "wss://two/", .pack = {}}};
-  if (kind == 3) r = {ServerRequest::OnlineFile{.server = "wss://two/", .file = "f", .flag = true, .data = {}, .key = std::nullopt, .document = nullptr}};
-  if (kind == 4) r = {ServerRequest::OnlineFileValue{.server = "wss://two/", .file = "f", .value = "v", .data = {}}};
+  if (kind == 2) r = {ServerRequest::Library{.link = "wss://two/", .operation = LibraryPublish{}}};
+  if (kind == 3) r = {ServerRequest::Publish{.server = "wss://two/", .name = "f", .note = {}, .key = std::nullopt, .document = nullptr}};
+  if (kind == 4) r = {ServerRequest::Share{.server = "wss://two/", .file = "f", .owner = "o", .drop = {}, .make_links = true}};
+  if (kind == 5) r = {ServerRequest::Ask{.server = "wss://two/", .file = {}, .owner = {}, .request = std::nullopt}};
   auto a = start_server_request(e, std::move(r));
   if (!a) return std::unexpected(a.error());
   return ok_result();
@@ -144,7 +145,7 @@ TEST_F(ServerRequestsTest, ACommandWithTwoRequestsRunsThreeTimes) {
   EXPECT_TRUE(deliver().empty());  // answer 1 used, request 2 in flight
   ASSERT_EQ(net->spawned.size(), 2u);
   EXPECT_EQ(net->spawned[1].first, 1u);  // the same job
-  EXPECT_EQ(net->spawned[1].second.kind(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ServerRequest::Library>(net->spawned[1].second.value));
   ASSERT_EQ(engine.waiting_commands.size(), 1u);
   EXPECT_EQ(engine.waiting_commands[0].answers.size(), 1u);
 
@@ -255,7 +256,7 @@ TEST_F(ServerRequestsTest, AResumedCommandRunsAgainstItsOwnTab) {
 TEST(ServerRequestsNoServices, EveryKindFailsAtOnceWithItsMessage) {
   const std::vector<std::pair<int, std::string_view>> cases = {
       {0, kNoPluginDirectories}, {1, kNoTeamLibraries}, {2, kNoTeamLibraries},
-      {3, kNoPublishing},        {4, kNoPublishing},
+      {3, kNoPublishing},        {4, kNoPublishing},    {5, kNoPublishing},
   };
   for (const auto& [kind, message] : cases) {
     Engine e = Engine::from_document(doc::Document("A"));
@@ -302,6 +303,19 @@ TEST(ServerRequestMatching, IdentifyingFieldsDecide) {
   auto lib = [](std::string link, LibraryOperation op) {
     return ServerRequest{ServerRequest::Library{.link = std::move(link), .operation = std::move(op)}};
   };
+  auto publish = [](std::string server, std::string name, std::optional<std::string> key,
+                    std::shared_ptr<const doc::Document> document = nullptr) {
+    return ServerRequest{ServerRequest::Publish{
+        .server = std::move(server), .name = std::move(name), .note = {}, .key = std::move(key), .document = document}};
+  };
+  auto share = [](std::string server, std::vector<std::string> drop, bool make) {
+    return ServerRequest{ServerRequest::Share{
+        .server = std::move(server), .file = "f", .owner = "o", .drop = std::move(drop), .make_links = make}};
+  };
+  auto ask = [](std::string server, std::optional<collab::AdminRequest> request) {
+    return ServerRequest{
+        ServerRequest::Ask{.server = std::move(server), .file = "f", .owner = "o", .request = std::move(request)}};
+  };
   struct Case {
     ServerRequest a, b;
     bool same;
@@ -316,24 +330,21 @@ TEST(ServerRequestMatching, IdentifyingFieldsDecide) {
       {lib("l", LibraryFetch{.known_version = 1, .local_state = std::nullopt}), lib("l", LibraryFetch{.known_version = 2, .local_state = std::nullopt}), true},
       {lib("l", LibraryFetch{}), lib("l", LibraryUsage{}), false},
       {lib("l", LibraryUsage{}), usage("m"), false},
-      {{ServerRequest::PublishLibrary{.server = "s", .pack = {1}}},
-       {ServerRequest::PublishLibrary{.server = "s", .pack = {2}}},
-       true},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = true, .data = {}, .key = std::nullopt, .document = nullptr}},
-       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = std::nullopt, .document = nullptr}},
-       false},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1", .document = nullptr}},
-       {ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = std::nullopt, .document = nullptr}},
-       false},
-      {{ServerRequest::OnlineFile{.server = "s", .file = "f", .flag = false, .data = {}, .key = "k1", .document = nullptr}},
-       {ServerRequest::OnlineFile{
-           .server = "s", .file = "f", .flag = false, .data = {}, .key = "k1",
-           .document = std::make_shared<const doc::Document>("edited since")}},
-       true},
-      {{ServerRequest::OnlineFileValue{.server = "s", .file = "f", .value = std::nullopt, .data = {}}},
-       {ServerRequest::OnlineFileValue{.server = "s", .file = "f", .value = "v", .data = {}}},
-       false},
-      {directory("s"), {ServerRequest::PublishLibrary{.server = "s", .pack = {}}}, false},
+      // A publication's pack is not compared.
+      {lib("s", LibraryPublish{{1}}), lib("s", LibraryPublish{{2}}), true},
+      {lib("s", LibraryPublish{}), lib("s", LibraryUsage{}), false},
+      {publish("s", "f", std::nullopt), publish("s", "g", std::nullopt), false},
+      {publish("s", "f", "k1"), publish("s", "f", std::nullopt), false},
+      // Nor is the document: a command run again after an edit finds its
+      // answer.
+      {publish("s", "f", "k1"), publish("s", "f", "k1", std::make_shared<const doc::Document>("edited since")), true},
+      {share("s", {"l1"}, true), share("s", {"l1"}, true), true},
+      {share("s", {"l1"}, true), share("s", {"l2"}, true), false},
+      {share("s", {}, true), share("s", {}, false), false},
+      {ask("s", std::nullopt), ask("s", std::nullopt), true},
+      {ask("s", std::nullopt), ask("s", collab::AdminRequest{collab::AdminRequest::ListLinks{.file = "f"}}), false},
+      {ask("s", std::nullopt), ask("t", std::nullopt), false},
+      {directory("s"), lib("s", LibraryPublish{}), false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(same_request(cases[i].a, cases[i].b), cases[i].same) << i;
 }

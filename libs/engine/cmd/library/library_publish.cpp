@@ -68,26 +68,23 @@ struct KeptFile {
 std::expected<KeptFile, CommandError> keep_file_on_server(Engine& engine, const OpenDoc& tab,
                                                           std::string server,
                                                           std::optional<std::string> key) {
-  ServerRequest request{ServerRequest::OnlineFile{.server = std::move(server),
-                                                  .file = tab.document->name,
-                                                  .flag = false,
-                                                  .data = {},
-                                                  .key = std::move(key),
-                                                  .document = tab.document.shared()}};
+  ServerRequest request{ServerRequest::Publish{.server = std::move(server),
+                                               .name = tab.document->name,
+                                               .note = {},
+                                               .key = std::move(key),
+                                               .document = tab.document.shared()}};
   auto answer = start_server_request(engine, std::move(request));
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  const auto* body = std::get_if<ServerAnswer::Json>(&answer->value);
-  if (body) {
-    if (const json::Value* refused = body->body.find("refused"); refused && refused->is_string())
-      return std::unexpected(
-          CommandError::invalid_params_with(kToServer, base::quote_input(refused->as_string())));
-    const json::Value* file = body->body.find("file");
-    const json::Value* edit = body->body.find("edit");
-    const json::Value* view = body->body.find("view");
-    if (file && edit && view && file->is_string() && edit->is_string() && view->is_string())
-      return KeptFile{std::string(file->as_string()), std::string(edit->as_string()),
-                      std::string(view->as_string())};
+  if (!answer) {
+    // A server address without its key is a wrong argument, not a failure
+    // of the server; the server's own words are shown escaped and cut.
+    const auto* failed = std::get_if<CommandError::Failed>(&answer.error().value);
+    if (!failed) return std::unexpected(std::move(answer.error()));
+    if (failed->message == kNeedsServerKey)
+      return std::unexpected(CommandError::invalid_params_with(kToServer, std::string(kNeedsServerKey)));
+    return std::unexpected(CommandError::failed(base::quote_input(failed->message)));
   }
+  if (const auto* kept = std::get_if<ServerAnswer::Published>(&answer->value))
+    return KeptFile{kept->reply.file, kept->reply.edit_link, kept->reply.view_link};
   return std::unexpected(CommandError::failed(std::string(kServerAnsweredSomethingElse)));
 }
 
@@ -121,7 +118,7 @@ std::expected<SharedLibrary, CommandError> send_library(Engine& engine, const st
                                                         SharedLibrary publication) {
   auto pack = pack_library(*publication);
   if (!pack) return std::unexpected(std::move(pack.error()));
-  ServerRequest request{ServerRequest::PublishLibrary{.server = link, .pack = std::move(*pack)}};
+  ServerRequest request{ServerRequest::Library{.link = link, .operation = LibraryPublish{std::move(*pack)}}};
   const std::optional<ServerRequest> sent = recorded_request(engine, request);
   auto answer = start_server_request(engine, std::move(request));
   if (!answer) return std::unexpected(std::move(answer.error()));
@@ -133,7 +130,8 @@ std::expected<SharedLibrary, CommandError> send_library(Engine& engine, const st
     return std::unexpected(CommandError::failed(unexpected_answer_message(library->answer)));
   if (!sent) return publication;
   LibraryResult read =
-      read_library_pack(engine.services().library, std::get<ServerRequest::PublishLibrary>(sent->value).pack);
+      read_library_pack(engine.services().library,
+                        std::get<LibraryPublish>(std::get<ServerRequest::Library>(sent->value).operation).pack);
   if (!read) return std::unexpected(CommandError::failed(std::move(read.error())));
   return std::move(*read);
 }

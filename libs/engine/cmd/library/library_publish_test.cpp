@@ -65,6 +65,18 @@ struct ScriptedNet : NetServices {
 
 ServerReply library_reply(collab::LibraryAnswer a) { return ServerAnswer{ServerAnswer::Library{std::move(a)}}; }
 ServerReply json_reply(std::string_view text) { return ServerAnswer{ServerAnswer::Json{args_of(text)}}; }
+// The server kept the file as `file` with these two links.
+ServerReply kept_reply(std::string file, std::string edit, std::string view) {
+  PublishReply reply;
+  reply.file = std::move(file);
+  reply.edit_link = std::move(edit);
+  reply.view_link = std::move(view);
+  return ServerAnswer{ServerAnswer::Published{std::move(reply)}};
+}
+// The pack a library request sent.
+const std::vector<std::uint8_t>& pack_of(const ServerRequest& request) {
+  return std::get<LibraryPublish>(std::get<ServerRequest::Library>(request.value).operation).pack;
+}
 
 struct PublishTest : ::testing::Test {
   KitFile kit;
@@ -88,13 +100,13 @@ struct PublishTest : ::testing::Test {
   }
   // The pack the i-th request sent, read back.
   doc::LibraryManifest sent_manifest(std::size_t i) {
-    const auto& pack = std::get<ServerRequest::PublishLibrary>(net->asked.at(i).value).pack;
+    const auto& pack = pack_of(net->asked.at(i));
     auto read = read_library_pack(engine.services().library, pack);
     EXPECT_TRUE(read.has_value());
     return read ? (*read)->manifest : doc::LibraryManifest{};
   }
   ServerReply pack_reply(const doc::LibraryManifest& m, std::size_t request) {
-    const auto& pack = std::get<ServerRequest::PublishLibrary>(net->asked.at(request).value).pack;
+    const auto& pack = pack_of(net->asked.at(request));
     return library_reply({collab::LibraryAnswer::Library{.version = m.version, .archive = pack}});
   }
 };
@@ -246,7 +258,8 @@ TEST_F(PublishTest, ALocalPublicationReachesANewServerUnchanged) {
   const auto& fetch = std::get<ServerRequest::Library>(net->asked[0].value);
   EXPECT_EQ(fetch.link, kEditLink);
   EXPECT_EQ(std::get<LibraryFetch>(fetch.operation), (LibraryFetch{}));
-  EXPECT_EQ(std::get<ServerRequest::PublishLibrary>(net->asked[1].value).server, kEditLink);
+  EXPECT_EQ(std::get<ServerRequest::Library>(net->asked[1].value).link, kEditLink);
+  EXPECT_TRUE(std::holds_alternative<LibraryPublish>(std::get<ServerRequest::Library>(net->asked[1].value).operation));
   EXPECT_EQ(sent_manifest(1), local->manifest);
   // Files that use the link see the new version at once; the file's own
   // publication is what it was.
@@ -289,8 +302,7 @@ TEST_F(PublishTest, KeepingTheFileOnTheServerFirst) {
   };
   for (const Case& c : cases) {
     net->asked.clear();
-    net->script.push_back(json_reply(
-        R"({"file": "f9", "edit": "ws://host:9/?file=f9&token=e", "view": "ws://host:9/?file=f9&token=v"})"));
+    net->script.push_back(kept_reply("f9", "ws://host:9/?file=f9&token=e", "ws://host:9/?file=f9&token=v"));
     net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
     net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 1}}));
     auto r = run("library.publishToServer", c.args);
@@ -299,11 +311,11 @@ TEST_F(PublishTest, KeepingTheFileOnTheServerFirst) {
     EXPECT_EQ(r->find("edit")->as_string(), "ws://host:9/?file=f9&token=e");
     EXPECT_EQ(r->find("view")->as_string(), "ws://host:9/?file=f9&token=v");
     ASSERT_EQ(net->asked.size(), 3u) << c.args;
-    const auto& keep = std::get<ServerRequest::OnlineFile>(net->asked[0].value);
+    const auto& keep = std::get<ServerRequest::Publish>(net->asked[0].value);
     EXPECT_EQ(keep.server, c.server);
     EXPECT_EQ(keep.key, c.key);
-    EXPECT_EQ(keep.file, "Kit");
-    EXPECT_FALSE(keep.flag);
+    EXPECT_EQ(keep.name, "Kit");
+    EXPECT_EQ(keep.note, "");
     EXPECT_EQ(keep.document, engine.active_tab()->document.shared());
     EXPECT_EQ(std::get<ServerRequest::Library>(net->asked[1].value).link, "ws://host:9/?file=f9&token=e");
   }
@@ -328,8 +340,10 @@ TEST_F(PublishTest, WhatTheServerAnswersThatEndsThePublication) {
   const std::string link = R"({"server": ")" + std::string(kEditLink) + R"("})";
   std::vector<Case> cases;
   cases.push_back({keep,
-                   {json_reply(R"({"refused": ")" + refused_key + R"("})")},
+                   {std::unexpected(refused_key)},
                    "invalid parameters for `library.publishToServer`: " + refused_key});
+  // The server's own refusal, escaped.
+  cases.push_back({keep, {std::unexpected(std::string("no room\x1b[2J"))}, "no room\\u001b[2J"});
   cases.push_back({keep, {json_reply(R"({"file": "f9"})")}, "the server answered something else"});
   cases.push_back({keep, {std::unexpected(std::string("connection refused"))}, "connection refused"});
   cases.push_back(
@@ -366,7 +380,7 @@ TEST_F(PublishTest, WhatTheServerAnswersThatEndsThePublication) {
 
 TEST_F(PublishTest, InTheBackgroundEachRequestWaitsForItsAnswer) {
   net->spawn = true;
-  net->script.push_back(json_reply(R"({"file": "f9", "edit": "ws://host:9/?file=f9&token=e", "view": "v"})"));
+  net->script.push_back(kept_reply("f9", "ws://host:9/?file=f9&token=e", "v"));
   net->script.push_back(library_reply({collab::LibraryAnswer::Empty{}}));
   net->script.push_back(library_reply({collab::LibraryAnswer::Published{.version = 1}}));
   EXPECT_FALSE(start_waiting_command(engine, "library.publishToServer",
