@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/log.hpp"
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/net_services.hpp"
 #include "collab_net/team_server_test_support.hpp"
@@ -472,6 +476,128 @@ TEST(Guest, JoinsAKeptFilesSessionOnTheStandInServer) {
   net.stop_session(2);
   ASSERT_TRUE(take_until([&] { return find.template operator()<NetEvent::PeerLeft>(1, any) != nullptr; }));
   EXPECT_EQ(server.session_state(file).second.size(), 1u);
+}
+
+// The kinds of the events, named, up to and with the first Joined.
+std::vector<std::string> kinds_until_joined(const std::vector<NetEvent>& events) {
+  static const char* const kNames[] = {"Status", "Joined", "PeerJoined", "PeerLeft", "Presence", "Signal", "Message",
+                                       "Ended", "Published", "Links", "Hosting", "Reported", "LibraryFetched",
+                                       "Answer"};
+  std::vector<std::string> out;
+  for (const NetEvent& e : events) {
+    out.push_back(kNames[e.value.index()]);
+    if (std::holds_alternative<NetEvent::Joined>(e.value)) break;
+  }
+  return out;
+}
+
+// Publishing through the network services: the file is kept (with the key
+// on a file-management channel, without one as an open server allows),
+// its links are made, Hosting, Published and Links are reported in that
+// order, and the guest then joins the new file's session. A server that
+// makes one link only still gets the file published and joined. Neither
+// the key nor the owner token reaches the log.
+TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
+  using SA = collab::ServerAnswer;
+  struct Case {
+    std::string what;
+    bool with_key;
+    bool short_of_links;
+    std::vector<std::string> kinds;
+  };
+  const std::vector<Case> cases = {
+      {"with the key", true, false, {"Status", "Published", "Links", "Status", "Joined"}},
+      {"an open server", false, false, {"Status", "Hosting", "Published", "Links", "Status", "Joined"}},
+      {"one link made", true, true, {"Status", "Published", "Links", "Status", "Joined"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream log;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+    base::detail::init_logging_with_sink("warn,sketvane_collab_net=debug", sink);
+    int made = 0;
+    testing::FakeTeamServer server([&](int, const ClientMessage& m) -> std::optional<std::vector<ServerMessage>> {
+      const auto* admin = std::get_if<ClientMessage::Admin>(&m.value);
+      if (!c.short_of_links || !admin || !std::holds_alternative<collab::AdminRequest::MakeLink>(admin->request.value))
+        return std::nullopt;
+      if (++made == 1) return std::nullopt;
+      return std::vector<ServerMessage>{ServerMessage{ServerMessage::Admin{SA{SA::Done{}}}}};
+    });
+    std::vector<NetEvent> events;
+    {
+      TeamServerClient net;
+      engine::PublishRequest request;
+      request.server = c.with_key ? server.address() : server.sockets().url();
+      request.name = "Plan";
+      request.document = std::make_shared<const doc::Document>("Plan");
+      request.display_name = "Pia";
+      request.make_links = true;
+      ASSERT_TRUE(net.publish(3, request).has_value());
+      ASSERT_TRUE(eventually([&] {
+        for (auto& [id, e] : net.take_results()) events.push_back(std::move(e));
+        return std::ranges::any_of(events, [](const NetEvent& e) { return std::holds_alternative<NetEvent::Joined>(e.value); });
+      }));
+    }
+    base::detail::init_logging_with_sink("warn", sink);
+    EXPECT_EQ(kinds_until_joined(events), c.kinds);
+    const auto published = std::ranges::find_if(events, [](const NetEvent& e) {
+      return std::holds_alternative<NetEvent::Published>(e.value);
+    });
+    ASSERT_NE(published, events.end());
+    const engine::PublishReply& reply = std::get<NetEvent::Published>(published->value).reply;
+    EXPECT_EQ(reply.name, "Plan");
+    EXPECT_EQ(reply.owner_token.has_value(), !c.with_key);
+    const auto& links = std::get<NetEvent::Links>(std::next(published)->value).links;
+    if (c.short_of_links) {
+      EXPECT_EQ(links, (std::expected<std::vector<std::string>, std::string>(std::unexpected("the server didn't make the links"))));
+    } else {
+      ASSERT_TRUE(links.has_value());
+      ASSERT_EQ(links->size(), 2u);
+      EXPECT_EQ(parse_invite_link((*links)[0]).value().file, reply.file);
+      EXPECT_EQ(parse_invite_link((*links)[1]).value().token, testing::FakeTeamServer::kViewToken);
+    }
+    const auto joined = std::get<NetEvent::Joined>(std::ranges::find_if(events, [](const NetEvent& e) {
+                                                     return std::holds_alternative<NetEvent::Joined>(e.value);
+                                                   })->value);
+    EXPECT_EQ(joined.record.name, "Pia");
+    EXPECT_EQ(parse_invite_link(joined.record.invite_link).value().file, reply.file);
+    EXPECT_EQ(log.str().find(testing::FakeTeamServer::kKey), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find(testing::FakeTeamServer::kOwner), std::string::npos) << log.str();
+  }
+}
+
+// A stop queued while the file is being published: the reports still
+// come, then the thread ends without joining; a publish that fails says
+// so and joins nothing.
+TEST(Guest, AStopWhilePublishingEndsAfterTheReports) {
+  testing::FakeTeamServer server;
+  LivePublish request;
+  request.config.server = parse_server_address(server.address()).value();
+  request.config.display_name = "Pia";
+  request.config.limits = TestGuest::quick_limits();
+  request.config.reconnect = TestGuest::quick_policy();
+  request.key = std::string(testing::FakeTeamServer::kKey);
+  request.name = "Plan";
+  request.document = std::make_shared<const doc::Document>("Plan");
+  auto commands = std::make_shared<GuestQueue>();
+  Inbox inbox;
+  server.hold_answers();
+  std::thread run([&] { run_live_publish(request, inbox, commands); });
+  ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
+  commands->push({GuestCommand::Stop{}});
+  server.release_answers();
+  run.join();
+  const std::vector<NetEvent> events = inbox.take();
+  EXPECT_EQ(kinds_until_joined(events), (std::vector<std::string>{"Status", "Published"}));
+  ASSERT_EQ(server.kept_file_ids().size(), 1u);
+  EXPECT_TRUE(server.session_state(server.kept_file_ids()[0]).second.empty());
+
+  request.key = "wrong key";
+  run_live_publish(request, inbox, std::make_shared<GuestQueue>());
+  const std::vector<NetEvent> failed = inbox.take();
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(std::get<NetEvent::Status>(failed[1].value).state),
+            "Couldn't publish to the server: the server refused: wrong server key");
 }
 
 // A join code is resolved on the server first; what the server answers
