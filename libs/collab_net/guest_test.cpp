@@ -15,6 +15,7 @@
 #include "base/log.hpp"
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/net_services.hpp"
+#include "collab_net/relay_test_support.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "collab_net/websocket_test_server.hpp"
 
@@ -356,9 +357,15 @@ TEST(Guest, AStopWhileConnectingEndsTheConnectAtOnce) {
 
     ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
     {
+      // A second join under the same id stops the first, which ends
+      // although it is still connecting.
       TeamServerClient net(patient);
       ASSERT_TRUE(net.join(4, link, "Gina", std::nullopt).has_value());
       ASSERT_TRUE(eventually([&] { return server.connections() == 2; }));
+      ASSERT_TRUE(net.join(4, link, "Gina", std::nullopt).has_value());
+      ASSERT_TRUE(eventually([&] { return server.connections() == 3; }));
+      EXPECT_TRUE(eventually([] { return threads_named("live-guest") == 1; }));
+      EXPECT_EQ(net.sessions(), (std::vector<engine::SessionId>{4}));
     }
     EXPECT_EQ(threads_named("live-"), 0);
   }
@@ -598,6 +605,77 @@ TEST(Guest, AStopWhilePublishingEndsAfterTheReports) {
   ASSERT_EQ(failed.size(), 2u);
   EXPECT_EQ(std::get<std::string>(std::get<NetEvent::Status>(failed[1].value).state),
             "Couldn't publish to the server: the server refused: wrong server key");
+}
+
+// A guest of a real hub whose link the relay cuts reconnects at once,
+// resumes as the same client and goes on trading batches.
+TEST(Guest, ResumesAfterTheRelayCutsItsConnection) {
+  TeamServerClient net(NetLimits{}, {}, {}, [](GuestConfig config) {
+    config.reconnect = TestGuest::quick_policy();
+    return config;
+  });
+  auto hosted = net.host(1, testing::test_host_request("Hana"));
+  ASSERT_TRUE(hosted.has_value()) << hosted.error();
+  Invite invite = parse_invite_link(hosted->invite_link).value();
+  testing::TestRelay relay(testing::port_of(invite.server.address));
+  invite.server.address = relay.address();
+  ASSERT_TRUE(net.join(2, format_invite_link(invite), "Gina", std::nullopt).has_value());
+  std::vector<NetEvent> guest;
+  const auto take_until = [&](auto done) {
+    return eventually([&] {
+      for (auto& [id, e] : net.take_results())
+        if (id == 2) guest.push_back(std::move(e));
+      return done();
+    });
+  };
+  // The client ids of the Joined events, and of those after the
+  // reconnecting status.
+  const auto joins = [&](bool after_reconnecting) {
+    std::vector<std::uint32_t> out;
+    bool reconnecting = false;
+    for (const NetEvent& e : guest) {
+      const auto* s = std::get_if<NetEvent::Status>(&e.value);
+      const auto* state = s ? std::get_if<engine::SessionState>(&s->state) : nullptr;
+      if (state && *state == engine::SessionState{engine::SessionState::Reconnecting{1}}) reconnecting = true;
+      if (const auto* j = std::get_if<NetEvent::Joined>(&e.value); j && (reconnecting || !after_reconnecting))
+        out.push_back(j->record.client_id);
+    }
+    return out;
+  };
+  ASSERT_TRUE(take_until([&] { return !joins(false).empty(); }));
+  relay.cut();
+  ASSERT_TRUE(take_until([&] { return !joins(true).empty(); }));
+  EXPECT_EQ(joins(true)[0], joins(false)[0]);
+  EXPECT_EQ(relay.connections(), 2);
+  net.send_to_session(2, testing::set_name_batch(1, 99, "renamed"));
+  EXPECT_TRUE(take_until([&] {
+    return std::ranges::any_of(guest, [](const NetEvent& e) {
+      const auto* m = std::get_if<NetEvent::Message>(&e.value);
+      return m && std::holds_alternative<ServerMessage::Reject>(m->message.value);
+    });
+  }));
+}
+
+// The relay cuts a welcomed guest's link and then holds the next
+// connection without answering; the user leaving while the guest waits in
+// that connect ends the session with nothing after the first reconnecting
+// status.
+TEST(Guest, LeavingWhileAReconnectHangsEndsSilently) {
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (!is_hello(m)) return Reply{};
+    return Reply{.frames = {frame_of(welcome(1, 2, 0))}, .then = Reply::Then::Read};
+  });
+  testing::TestRelay relay(server.port());
+  NetLimits patient = TestGuest::quick_limits();
+  patient.handshake_timeout = 600s;
+  TestGuest guest("ws://" + relay.address() + "/", TestGuest::quick_policy(), patient);
+  ASSERT_TRUE(guest.until([](const std::vector<NetEvent>& events) { return count_of<NetEvent::Joined>(events) == 1; }));
+  relay.stall(true);
+  relay.cut();
+  ASSERT_TRUE(eventually([&] { return relay.connections() == 2; }));
+  guest.commands->push({GuestCommand::Stop{}});
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_EQ(guest.statuses(), (std::vector<std::string>{"connecting", "reconnecting 1"}));
 }
 
 // A join code is resolved on the server first; what the server answers
