@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 // file named by SKETVANE_CA_FILE before the first one.
 const cnt::TestCert& trusted_authority() {
   static const std::unique_ptr<cnt::TestCert> ca = [] {
-    auto cert = cnt::make_test_cert({.common_name = "bench authority", .authority = true});
+    auto cert = cnt::make_test_cert({.common_name = "bench authority", .names = "", .not_before = -3600, .not_after = 3600, .authority = true});
     const std::string path = "/tmp/sketvane-bench-authority-" + std::to_string(::getpid()) + ".pem";
     cnt::write_file(path, cert->pem());
     ::setenv("SKETVANE_CA_FILE", path.c_str(), 1);

@@ -7,8 +7,6 @@
 // until it is let go) or slow it (each forwarded chunk waits first), so a
 // guest meets a broken, silent or slow link between it and its hub.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,18 +20,17 @@
 #include <string_view>
 #include <thread>
 
+#include "collab_net/loopback_test_support.hpp"
+
 namespace sketvane::collab_net::testing {
 
 class TestRelay {
  public:
   explicit TestRelay(std::uint16_t target) : target_(target) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0) return;
-    socklen_t n = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    const LoopbackListener listener = listen_on_loopback();
+    listener_ = listener.fd;
+    port_ = listener.port;
+    if (port_ != 0) thread_ = std::thread([this] { serve(); });
   }
   ~TestRelay() {
     stop_ = true;
@@ -60,14 +57,6 @@ class TestRelay {
   void slow(std::chrono::milliseconds delay) { delay_ms_ = delay.count(); }
 
  private:
-  static sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-  }
-
   void serve() {
     while (!stop_) {
       pollfd p{listener_, POLLIN, 0};
@@ -91,12 +80,8 @@ class TestRelay {
     // A stalled relay holds a new connection without going further.
     while (stalled_ && !ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (ended()) return;
-    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(target_);
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(upstream);
-      return;
-    }
+    const int upstream = connect_to_loopback(target_);
+    if (upstream < 0) return;
     char buffer[16384];
     while (!ended()) {
       if (stalled_) {

@@ -299,7 +299,9 @@ class FakeTeamServer {
   // Keeps a file whose session starts from `ops`; its id, or why the
   // operations don't make a document.
   std::expected<std::string, std::string> keep(std::string name, const std::vector<collab::RecordOp>& ops) {
-    KeptFile file{.name = std::move(name), .ops = ops.size(), .hub = {}, .members = {}};
+    KeptFile file;
+    file.name = std::move(name);
+    file.ops = ops.size();
     auto document = collab::document_from_snapshot(ops);
     if (!document) return std::unexpected(document.error().to_string());
     file.hub.document = std::move(*document);

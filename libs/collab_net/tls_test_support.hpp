@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "collab_net/loopback_test_support.hpp"
+
 namespace sketvane::collab_net::testing {
 
 struct TestKey {
@@ -112,12 +114,10 @@ class TlsTestFront {
     ctx_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(ctx_, cert.cert.get());
     SSL_CTX_use_PrivateKey(ctx_, cert.key.key.get());
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 16) != 0) return;
-    socklen_t n = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    const LoopbackListener listener = listen_on_loopback();
+    listener_ = listener.fd;
+    port_ = listener.port;
+    if (port_ == 0) return;
     thread_ = std::thread([this] { serve(); });
   }
   ~TlsTestFront() {
@@ -135,13 +135,6 @@ class TlsTestFront {
   int accepted() const { return accepted_.load(); }
 
  private:
-  static sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-  }
   bool wait(int fd, short events) {
     while (!stop_) {
       pollfd p{fd, events, 0};
@@ -166,10 +159,11 @@ class TlsTestFront {
     SSL_set_fd(ssl, fd);
     if (wait(fd, POLLIN) && SSL_accept(ssl) == 1) {
       ++accepted_;
-      const int back = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a = loopback(backend_);
-      if (::connect(back, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) pump(ssl, fd, back);
-      ::close(back);
+      const int back = connect_to_loopback(backend_);
+      if (back >= 0) {
+        pump(ssl, fd, back);
+        ::close(back);
+      }
     }
     SSL_free(ssl);
   }
