@@ -267,5 +267,49 @@ TEST(TeamServerRequests, WhatIsRefusedBeforeConnecting) {
   EXPECT_EQ(server.connections(), 0);
 }
 
+
+// What the stand-in can be made to do in place of its answer about
+// itself, and the words a request then ends with.
+TEST(TeamServerRequests, EveryWayAServerFailsHasItsWords) {
+  using testing::Frame;
+  using testing::Reply;
+  namespace opcode = testing::opcode;
+  const auto close = [](std::string reason) {
+    std::vector<std::uint8_t> payload = {0x03, 0xE8};
+    payload.insert(payload.end(), reason.begin(), reason.end());
+    if (reason.empty()) payload.clear();
+    return Frame{.opcode = opcode::kClose, .payload = payload, .announced = {}};
+  };
+  const auto message = [](const ServerMessage& m) {
+    return Frame{.opcode = opcode::kBinary, .payload = collab::frame_server_message(m).value(), .announced = {}};
+  };
+  struct Case {
+    std::string what;
+    Reply reply;
+    std::string error;  // "{a}" stands for the address text
+  };
+  const std::vector<Case> cases = {
+      {"a close with a reason", {.frames = {close("going down")}, .then = Reply::Then::End}, "the server closed the connection: going down"},
+      {"a close without one", {.frames = {close("")}, .then = Reply::Then::End}, "the server closed the connection"},
+      {"a text message", {.frames = {{.opcode = opcode::kText, .payload = {'n', 'o'}, .announced = {}}}}, "the server sent a text message"},
+      {"an older server", {.frames = {message({ServerMessage::Refused{"that message couldn't be read"}})}},
+       "{a} takes files only with its key (it is older than this app): add ?key=\u2026 to the address"},
+      {"a Pong first", {.frames = {message({ServerMessage::Pong{}}), message({ServerMessage::Refused{"closed today"}})}},
+       "the server refused: closed today"},
+      {"silence", {.frames = {}, .then = Reply::Then::Hold}, "no answer from the server (timed out)"},
+  };
+  NetLimits limits;
+  limits.read_timeout = std::chrono::seconds(1);
+  for (const Case& c : cases) {
+    FakeTeamServer server(FakeTeamServer::FrameScript([&](int, const ClientMessage&) -> std::optional<Reply> { return c.reply; }));
+    auto reply = run_server_request({ServerRequest::Ask{.server = bare(server), .file = {}, .owner = {}, .request = {}}}, limits);
+    ASSERT_FALSE(reply.has_value()) << c.what;
+    std::string want = c.error;
+    if (auto at = want.find("{a}"); at != std::string::npos)
+      want.replace(at, 3, address_text(parse_server_address(bare(server)).value()));
+    EXPECT_EQ(reply.error(), want) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::collab_net

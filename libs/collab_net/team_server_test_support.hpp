@@ -50,8 +50,15 @@ class FakeTeamServer {
   using Script = std::function<std::optional<std::vector<collab::ServerMessage>>(int connection,
                                                                                  const collab::ClientMessage&)>;
 
-  explicit FakeTeamServer(Script script = {})
+  // Frames to send instead of the stand-in's own answer, and what to do
+  // then (go on reading, hold the connection silent, or end it): closes
+  // with and without a reason, text messages, silence.
+  using FrameScript = std::function<std::optional<Reply>(int connection, const collab::ClientMessage&)>;
+
+  explicit FakeTeamServer(FrameScript frames) : FakeTeamServer(Script{}, std::move(frames)) {}
+  explicit FakeTeamServer(Script script = {}, FrameScript frames = {})
       : script_(std::move(script)),
+        frames_(std::move(frames)),
         server_([this](int connection, const std::vector<std::uint8_t>& bytes) { return respond(connection, bytes); }) {
     server_.on_end([this](int connection) { leave(connection); });
   }
@@ -213,9 +220,12 @@ class FakeTeamServer {
     if (!message) return refuse("that message couldn't be read");
     std::unique_lock lock(mutex_);
     messages_.emplace_back(number, *message);
-    if (script_) {
+    if (script_ || frames_) {
       lock.unlock();
-      if (auto scripted = script_(number, *message)) return send(*scripted);
+      if (script_)
+        if (auto scripted = script_(number, *message)) return send(*scripted);
+      if (frames_)
+        if (auto reply = frames_(number, *message)) return *reply;
       lock.lock();
     }
     Connection& c = connections_[number];
@@ -405,6 +415,7 @@ class FakeTeamServer {
   }
 
   Script script_;
+  FrameScript frames_;
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool holding_ = false;
