@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,8 +36,14 @@ class TestRelay {
   ~TestRelay() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    std::lock_guard lock(mutex_);
-    for (std::thread& t : threads_) t.join();
+    // No thread is added once the accepting one has ended; those running
+    // take the lock as they end.
+    std::list<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (std::thread& t : threads) t.join();
     ::close(listener_);
   }
   TestRelay(const TestRelay&) = delete;
@@ -48,8 +55,12 @@ class TestRelay {
   // The connections accepted so far.
   int connections() const { return accepted_.load(); }
 
-  // Ends every connection open now; later ones are relayed again.
-  void cut() { cuts_.fetch_add(1); }
+  // Ends every connection open now, at once; later ones are relayed again.
+  void cut() {
+    std::lock_guard lock(mutex_);
+    cuts_.fetch_add(1);
+    for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  }
   // While stalled nothing is forwarded either way, and a new connection is
   // accepted but not taken further.
   void stall(bool on) { stalled_ = on; }
@@ -82,6 +93,15 @@ class TestRelay {
     if (ended()) return;
     const int upstream = connect_to_loopback(target_);
     if (upstream < 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended()) {
+        ::close(upstream);
+        return;
+      }
+      open_.insert(client);
+      open_.insert(upstream);
+    }
     char buffer[16384];
     while (!ended()) {
       if (stalled_) {
@@ -103,6 +123,9 @@ class TestRelay {
       }
       if (!open) break;
     }
+    std::lock_guard lock(mutex_);
+    open_.erase(client);
+    open_.erase(upstream);
     ::shutdown(upstream, SHUT_RDWR);
     ::shutdown(client, SHUT_RDWR);
     ::close(upstream);
@@ -127,6 +150,8 @@ class TestRelay {
   std::atomic<int> cuts_{0};
   std::atomic<int> accepted_{0};
   std::mutex mutex_;
+  // The sockets of the connections being relayed.
+  std::set<int> open_;
   std::list<std::thread> threads_;
   std::thread thread_;
 };

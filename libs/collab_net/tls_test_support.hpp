@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -155,12 +156,17 @@ class TlsTestFront {
     }
   }
   void relay(int fd) {
+    // As a proxy would: small records go out at once both ways, so Nagle's
+    // delay doesn't meet the peer's delayed acknowledgement.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, fd);
     if (wait(fd, POLLIN) && SSL_accept(ssl) == 1) {
       ++accepted_;
       const int back = connect_to_loopback(backend_);
       if (back >= 0) {
+        ::setsockopt(back, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         pump(ssl, fd, back);
         ::close(back);
       }
