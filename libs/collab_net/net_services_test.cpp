@@ -152,6 +152,11 @@ TEST(NetServices, HostingAndJoiningRefuseWhatTheyCantUse) {
   auto joined = net.join(1, "no invite at all", "Guest", std::nullopt);
   ASSERT_FALSE(joined.has_value());
   EXPECT_EQ(joined.error(), parse_invite_link("no invite at all").error());
+  engine::PublishRequest publish;
+  publish.server = "no address";
+  auto published = net.publish(1, publish);
+  ASSERT_FALSE(published.has_value());
+  EXPECT_EQ(published.error(), parse_server_address("no address").error());
   EXPECT_TRUE(net.sessions().empty());
 }
 
