@@ -546,6 +546,8 @@ TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
       }));
     }
     base::detail::init_logging_with_sink("warn", sink);
+    // The publishing thread, now a guest's, ended with the object.
+    EXPECT_EQ(threads_named("live-"), 0);
     EXPECT_EQ(kinds_until_joined(events), c.kinds);
     const auto published = std::ranges::find_if(events, [](const NetEvent& e) {
       return std::holds_alternative<NetEvent::Published>(e.value);
