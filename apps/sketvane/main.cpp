@@ -132,8 +132,10 @@ int run(int argc, char** argv) {
   // 12. Invite-link scheme.
   engine.url_protocol = platform::new_url_protocol_registrar(env);
   engine::sync_url_protocol(engine);
-  // 13. First document.
-  if ((host->startup_prefs() || line.invite_link) && engine.tabs.empty()) {
+  // 13. First document: only for an invite link, which joins into it. A
+  // start without files shows the home screen, with the recent files, also
+  // when the preferences were read.
+  if (line.invite_link && engine.tabs.empty()) {
     (void)engine::execute_command(engine, "file.new", json::Value(json::Object{}));
   }
   // 14. Editor.
@@ -150,6 +152,7 @@ int run(int argc, char** argv) {
           },
       .gamepad_buttons = [host] { return static_cast<std::uint32_t>(host->gamepad_buttons()); },
       .wake = wake_ui,
+      .show_in_folder = [host](std::string_view path) { host->show_in_folder(std::filesystem::path(path)); },
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
   ui::install_editor_services(*editor);

@@ -35,7 +35,8 @@
 #include "ui/control/control_frame.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/dialog_runner.hpp"
-#include "ui/home/new_file_cards.hpp"
+#include "ui/home/home_page.hpp"
+#include "ui/home/recents_reader.hpp"
 #include "ui/editor_services.hpp"
 #include "ui/guides/guides_panel.hpp"
 #include "ui/icon_gallery.hpp"
@@ -639,14 +640,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   canvas_cursor.reset();
   // The bar may have moved the window's last tab away.
   if (!holds_a_tab() || ui.home_forced) {
-    dl->AddRectFilled(v(left, body_top), v(right, bottom), token_colour(t, 1));
-    // The home tab starts a file: a new one, or one from the disk.
-    const NewFileCards cards = new_file_cards(Rect{left + 40, body_top + 24, right - 40, bottom - 24});
-    if (cards.new_clicked) {
-      run_command("file.new", empty_args());
-      ui.home_forced = false;
-    }
-    if (cards.open_clicked) open_file(*this);
+    dl->AddRectFilled(v(left, body_top), v(right, bottom), t.bg);
+    home_page(*this, Rect{left, body_top, right, bottom});
   } else {
     dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
     dl->AddLine(v(left + kRailWidth - 0.5f, body_top), v(left + kRailWidth - 0.5f, bottom), token_colour(t, 3));

@@ -58,6 +58,7 @@
 namespace sketvane::ui {
 
 class PresentPictures;
+class RecentsState;
 
 // What the application shell above gives the editor.
 struct HostHooks {
@@ -79,6 +80,8 @@ struct HostHooks {
   // Asks the window for a frame soon; safe from any thread (the render
   // worker calls it when a picture is ready).
   std::function<void()> wake = {};
+  // Shows a file in the desktop's file manager; failures are the host's.
+  std::function<void(std::string_view path)> show_in_folder = {};
 };
 
 // Asks the window for another frame after a delay in seconds, and notes
@@ -149,6 +152,16 @@ struct PageBox {
 };
 
 
+// The online file whose removal awaits its confirmation.
+struct OnlineRemoveConfirm {
+  std::string server, file, name;
+};
+// The online file being renamed and the name typed so far.
+struct OnlineRename {
+  std::string server, file, text;
+  bool focus_pending = false;
+};
+
 struct UiState {
   // 0 the system's title bar, 1 the window draws its own buttons and
   // resize edges, 2 the system's buttons over the bar's left end.
@@ -163,6 +176,15 @@ struct UiState {
   bool preferences_open = false;
   bool home_forced = false;
   std::uint8_t home_section = 0;  // 0 recents, 1 online, 2 templates
+  // The live session a join from the home screen waits for.
+  std::optional<std::uint64_t> pending_join;
+  // The Templates page's search and kind filter (a template kind by number).
+  std::string template_query;
+  std::optional<std::uint8_t> template_kind_filter;
+  std::optional<OnlineRemoveConfirm> online_remove_confirm;
+  std::optional<OnlineRename> online_rename;
+  // The frame in which the Online page was last drawn.
+  std::optional<std::uint64_t> online_files_refreshed_frame;
   bool assets_libraries_open = false;
   // Set by "panel.libraries" {"publish": true}: the Libraries view's next
   // frame starts at its publish form, whatever it was scrolled to.
@@ -409,6 +431,8 @@ class EditorApp : public WindowState {
   double next_autosave = 0.0;
   double frame_ms = 0.0;
   std::uint64_t frames_drawn = 0;
+  // What the home screen knows of the recent files, and their reader.
+  std::unique_ptr<RecentsState> recents;
   // How often each place in the code asked for a repaint, counted at the
   // start of the main window's frames since the statistics were reset.
   std::map<RepaintCause, std::uint64_t> repaint_causes;

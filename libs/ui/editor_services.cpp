@@ -9,6 +9,7 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/comments/comment_navigation.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/home/home_page.hpp"
 #include "ui/menus/menu_actions.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/widget_memory.hpp"
@@ -92,6 +93,8 @@ InspectSources editor_inspect_sources() {
   };
   // The engine's tool report: what the canvas draws for the tool in hand.
   s.tool = [](const EditorApp& app) { return engine::tool_overlay_json(app.engine); };
+  s.home_recents = [](const EditorApp& app) { return home_recents_json(app); };
+  s.online = [](const EditorApp& app) { return online_files_state_json(app); };
   return s;
 }
 

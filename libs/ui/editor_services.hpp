@@ -25,9 +25,10 @@ class WidgetMemory;
 // are not among them: their engine parts are not built.
 control::ControlServices editor_control_services();
 
-// "focus" (the keyboard controller's region and flag) and "tool" (the tool
-// feedback the canvas draws). The home screen and the live sessions'
-// panels are not built, so "homeRecents", "online" and "live" stay out.
+// "focus" (the keyboard controller's region and flag), "tool" (the tool
+// feedback the canvas draws), "homeRecents" and "online" (the home
+// screen's recent files and online files). The live sessions' panels are
+// not built, so "live" stays out.
 InspectSources editor_inspect_sources();
 
 // Both of the above, in the application.

@@ -9,6 +9,7 @@
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/dev_mode/compare_window.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/home/home_page.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 
@@ -159,6 +160,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   plugins_window(app);
   branch_review_window(app);
   dev_mode::compare_changes_window(app);
+  online_file_dialogs(app);
 }
 
 }  // namespace sketvane::ui

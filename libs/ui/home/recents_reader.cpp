@@ -59,6 +59,8 @@ RecentsReply answer_recents_request(const RecentsRequest& request) {
 }
 
 std::string_view recent_picture_state(const RecentFileInfo& info) {
+  // A missing file's card shows the placeholder; nothing is read for it.
+  if (info.meta && !info.meta->exists) return "placeholder";
   if (info.thumb) {
     if (info.thumb->texture) return "picture";
     return info.thumb->page_colour ? "page" : "placeholder";

@@ -72,7 +72,8 @@ struct RecentFileInfo {
   bool meta_in_flight = false;
 };
 
-// "none", "loading", "picture", "page" or "placeholder".
+// "none", "loading", "picture", "page" or "placeholder" (also for a file
+// known to be missing).
 std::string_view recent_picture_state(const RecentFileInfo& info);
 
 class RecentsState {

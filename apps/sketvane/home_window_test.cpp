@@ -1,0 +1,148 @@
+// The home screen as a returning user meets it: "state.json" lists three
+// recent files (two saved documents and one that is gone). A start without
+// files shows the home screen, not a blank document; the grid fills in from
+// the reader; the view, the sort, the removal of a file and the closed tips
+// are saved in "state.json"; Enter on a row opens its file; the template
+// search leaves the one card that opens a new document.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "doc/tree/document.hpp"
+#include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/recovery_copy.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class HomeWindowTest : public PanelWindowTest {
+ protected:
+  void SetUp() override {
+    board_ = (scratch_.path / "Board.sketvane").string();
+    plan_ = (scratch_.path / "Apple plan.sketvane").string();
+    missing_ = (scratch_.path / "gone" / "Zebra.sketvane").string();
+    ASSERT_TRUE(write_recovery_copy(board_, doc::Document("Board")));
+    ASSERT_TRUE(write_recovery_copy(plan_, doc::Document("Apple plan")));
+    const fs::path folder = scratch_.path / "config" / "tallowbay UI";
+    fs::create_directories(folder);
+    std::ofstream(folder / "state.json") << R"({"prefs":{"recent_files":[")" << board_ << R"(",")" << missing_
+                                         << R"(",")" << plan_ << R"("]}})";
+    PanelWindowTest::SetUp();
+  }
+
+  json::Value recents() { return member(inspect(), "homeRecents"); }
+  std::string recents_key(std::string_view key) { return json::to_string(member(recents(), key)); }
+  // The listed paths in the table's order.
+  std::string order() {
+    std::string out;
+    const json::Value files = member(recents(), "files");
+    if (!files.is_array()) return "<none>";
+    for (const json::Value& f : files.as_array()) out += std::string(member(f, "name").as_string()) + ";";
+    return out;
+  }
+  std::string picture_of(std::string_view name) {
+    const json::Value files = member(recents(), "files");
+    if (!files.is_array()) return "<none>";
+    for (const json::Value& f : files.as_array()) {
+      if (member(f, "name").as_string() == name) return std::string(member(f, "picture").as_string());
+    }
+    return "<absent>";
+  }
+  std::string stored_pref(std::string_view key) {
+    frames(1);
+    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = json::parse(text.str());
+    return parsed ? json::to_string(member(member(*parsed, "prefs"), key)) : "<unreadable>";
+  }
+  // A recent file's row or card: its label is the name, then its subtitle.
+  Widget recent_item(std::string_view name) {
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const json::Value nodes = a11y();
+      if (nodes.is_array()) {
+        for (const json::Value& node : nodes.as_array()) {
+          const json::Value label = member(node, "label");
+          if (member(node, "role").as_string() != "button" || !label.is_string()) continue;
+          const std::string_view text = label.as_string();
+          if (text == name || text.starts_with(std::string(name) + ", ")) return {bounds_of(node).b, node};
+        }
+      }
+    }
+    ADD_FAILURE() << "no recent item " << name;
+    return {};
+  }
+  std::string tabs() { return json::to_string(member(status(), "tabs")); }
+
+  std::string board_, plan_, missing_;
+};
+
+TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
+  // The start shows the home screen: no document was made.
+  (void)wait_for("button", "Recents");
+  EXPECT_EQ(json::to_string(member(status(), "documents")), "0") << json::to_string(status());
+  // The grid fills in: pictures (or page colours) for the saved files, the
+  // placeholder for the missing one.
+  EXPECT_EQ(wait_text([&] { return picture_of("Zebra"); }, "placeholder"), "placeholder");
+  for (const char* name : {"Board", "Apple plan"}) {
+    const std::string got = wait_text(
+        [&] {
+          const std::string p = picture_of(name);
+          return p == "picture" || p == "page" ? std::string("shown") : p;
+        },
+        "shown");
+    EXPECT_EQ(got, "shown") << name;
+  }
+  EXPECT_EQ(recents_key("view"), R"("grid")");
+
+  // "Show as list" switches the view and saves it at once.
+  click(wait_for("button", "Show as list").centre());
+  EXPECT_EQ(wait_text([&] { return stored_pref("home_views"); }, R"({"recents":"list"})"), R"({"recents":"list"})");
+  EXPECT_EQ(recents_key("view"), R"("list")");
+
+  // A click on the Name header sorts by name, A to Z, and saves it.
+  click(wait_for("button", "Name").centre());
+  EXPECT_EQ(wait_text([&] { return order(); }, "Apple plan;Board;Zebra;"), "Apple plan;Board;Zebra;");
+  EXPECT_EQ(stored_pref("home_sort"), R"("name")");
+  EXPECT_EQ(stored_pref("home_order"), R"("asc")");
+
+  // The missing file leaves the list from its context menu, and
+  // "state.json" with it.
+  secondary_click(recent_item("Zebra").centre());
+  click(wait_for("menuItem", "Remove from recents").centre());
+  EXPECT_EQ(wait_text([&] { return order(); }, "Apple plan;Board;"), "Apple plan;Board;");
+  EXPECT_EQ(stored_pref("recent_files").find("Zebra"), std::string::npos) << stored_pref("recent_files");
+
+  // The tips close and stay closed.
+  click(wait_for("button", "Hide these tips (Getting started in the Help menu shows them again)").centre());
+  EXPECT_EQ(wait_text([&] { return stored_pref("getting_started_dismissed"); }, "true"), "true");
+
+  // A single click selects a row; Enter opens it, in a tab, and the home
+  // screen goes.
+  click(recent_item("Board").centre());
+  input(R"({"key":"Enter"})");
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "documents")); }, "1"), "1");
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "document")); }, R"("Board")"), R"("Board")");
+  EXPECT_FALSE(find("button", "Recents")) << "the home screen is gone";
+
+  // Back home, on the Templates page: "dash" leaves one card, which opens a
+  // new Dashboard document.
+  (void)editor_->result("ui.set", R"({"home":true})");
+  click(wait_for("button", "Templates").centre());
+  type_into(wait_for("button", "Search templates"), "dash");
+  EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", "Dashboard").size()); }, "1"), "1");
+  EXPECT_TRUE(find_all("button", "Mobile app").empty());
+  click(wait_for("button", "Dashboard").centre());
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "documents")); }, "2"), "2");
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "document")); }, R"("Dashboard")"),
+            R"("Dashboard")");
+}
+
+}  // namespace
+}  // namespace sketvane::app

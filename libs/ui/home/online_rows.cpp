@@ -1,0 +1,67 @@
+#include "ui/home/online_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "ui/translate.hpp"
+
+namespace sketvane::ui {
+
+namespace json = base::json;
+
+namespace {
+
+// Days since 1970-01-01 to year, month and day (proleptic Gregorian).
+std::string utc_date(std::uint64_t seconds) {
+  std::int64_t z = static_cast<std::int64_t>(seconds / 86400) + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+}
+
+std::string_view state_name(engine::OnlineState state) {
+  switch (state) {
+    case engine::OnlineState::Online: return "online";
+    case engine::OnlineState::Gone: return "gone";
+    case engine::OnlineState::Unknown: break;
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+std::string server_address_text(std::string_view address) {
+  address = address.substr(0, address.find('?'));
+  if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+    address.remove_prefix(scheme + 3);
+  }
+  while (address.ends_with('/')) address.remove_suffix(1);
+  return std::string(address);
+}
+
+std::string online_file_row(const engine::OnlineFile& file) {
+  const std::string server = server_address_text(file.server);
+  if (file.state == engine::OnlineState::Gone) {
+    return tr_fill("{server} · No longer on the server", {{"server", server}});
+  }
+  return tr_fill("{server} · {shared} · Opened {date}",
+                 {{"server", server},
+                  {"shared", std::string(tr(file.shared ? "Shared" : "Not shared"))},
+                  {"date", utc_date(file.opened)}});
+}
+
+json::Value online_file_json(const engine::OnlineFile& file) {
+  return json::Value(json::Object{{"detail", json::Value(online_file_row(file))},
+                                  {"file", json::Value(file.file)},
+                                  {"hasOwnerToken", json::Value(true)},
+                                  {"name", json::Value(file.name)},
+                                  {"shared", json::Value(file.shared.has_value())},
+                                  {"state", json::Value(std::string(state_name(file.state)))}});
+}
+
+}  // namespace sketvane::ui
