@@ -76,8 +76,19 @@ TEST(EditorServicesTest, InspectSourcesWriteFocusAndTool) {
   install_editor_services(app);
   ASSERT_TRUE(app.inspect_sources.focus);
   ASSERT_TRUE(app.inspect_sources.tool);
-  EXPECT_FALSE(app.inspect_sources.home_recents) << "no home screen in this build";
-  EXPECT_FALSE(app.inspect_sources.online);
+  ASSERT_TRUE(app.inspect_sources.home_recents);
+  ASSERT_TRUE(app.inspect_sources.online);
+  // Before the home screen was drawn the files are listed, sorted, with
+  // nothing known of them yet.
+  app.engine.prefs.recent_files = {"/w/b.sketvane", "/w/A.svg"};
+  app.engine.prefs.home_sort = "name";
+  app.engine.prefs.home_order = "asc";
+  EXPECT_EQ(json::to_string(app.inspect_sources.home_recents(app)),
+            R"({"files":[{"exists":null,"name":"A","path":"/w/A.svg","picture":"none","selected":false},)"
+            R"({"exists":null,"name":"b","path":"/w/b.sketvane","picture":"none","selected":false}],)"
+            R"("order":"asc","sort":"name","view":"grid"})");
+  EXPECT_EQ(json::to_string(app.inspect_sources.online(app)),
+            R"({"checking":false,"confirmRemove":null,"files":[],"open":false,"problems":0,"rename":null})");
   EXPECT_FALSE(app.inspect_sources.live) << "no live-session panels in this build";
   app.ui.focus.keyboard_mode = true;
   app.ui.focus.focus_region = FocusRegion::Layers;
