@@ -31,6 +31,7 @@
 #include "sketvane/updater_gate.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/editor_services.hpp"
+#include "ui/home/join_code.hpp"
 #include "ui/window_shell.hpp"
 
 #ifndef SKETVANE_SOURCE_REVISION
@@ -48,12 +49,6 @@ std::optional<fs::path> own_program_path() {
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
   return p;
-}
-
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
 }
 
 int run(int argc, char** argv) {
@@ -163,7 +158,7 @@ int run(int argc, char** argv) {
   }
   // 16. Invite link.
   if (line.invite_link) {
-    editor->run_command("collab.join", json::Value(json::Object{{"link", json::Value(trimmed(*line.invite_link))}}));
+    ui::join_submit(*editor, *line.invite_link);
   }
   // 17. Control server.
   auto queue = std::make_shared<app::ControlQueue>();

@@ -38,6 +38,7 @@
 #include "ui/font_discovery.hpp"
 #include "ui/layers/layers_state.hpp"
 #include "ui/menus/clipboard.hpp"
+#include "ui/menus/menu_bar.hpp"
 #include "ui/menus/menu_host.hpp"
 #include "ui/notices.hpp"
 #include "ui/overlays/annotation_cards.hpp"
@@ -433,6 +434,10 @@ class EditorApp : public WindowState {
   std::uint64_t frames_drawn = 0;
   // What the home screen knows of the recent files, and their reader.
   std::unique_ptr<RecentsState> recents;
+  // The "Join live session" dialog, and the text of the inline join-code
+  // rows (one text for every row).
+  JoinDialogState join_dialog;
+  std::string join_field;
   // How often each place in the code asked for a repaint, counted at the
   // start of the main window's frames since the statistics were reset.
   std::map<RepaintCause, std::uint64_t> repaint_causes;

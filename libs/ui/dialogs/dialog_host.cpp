@@ -10,6 +10,7 @@
 #include "ui/dev_mode/compare_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/home/home_page.hpp"
+#include "ui/home/join_code.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 
@@ -160,6 +161,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   plugins_window(app);
   branch_review_window(app);
   dev_mode::compare_changes_window(app);
+  join_dialog(app);
   online_file_dialogs(app);
 }
 

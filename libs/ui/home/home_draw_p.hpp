@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_memory.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/window_model.hpp"
 
@@ -71,6 +73,16 @@ inline bool visible(const Rect& r) {
   const ImVec2 clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
   const ImVec2 clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
   return r.max_x > clip_min.x && r.min_x < clip_max.x && r.max_y > clip_min.y && r.min_y < clip_max.y;
+}
+
+// A page's title, announced as a heading.
+inline void publish_heading(std::string_view text, const Rect& bounds) {
+  A11yNode node;
+  node.id = widget_id("home_title", text);
+  node.role = A11yRole::Heading;
+  node.bounds = bounds;
+  node.label = std::string(text);
+  a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
 }
 
 // A non-negative integer member, as a live-session id.

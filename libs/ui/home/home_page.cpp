@@ -20,6 +20,7 @@
 #include "base/utf8.hpp"
 #include "ui/home/home_draw_p.hpp"
 #include "ui/home/home_pages_p.hpp"
+#include "ui/home/join_code.hpp"
 #include "ui/home/new_file_cards.hpp"
 #include "ui/home/recents_reader.hpp"
 #include "ui/home/recents_rows.hpp"
@@ -102,8 +103,7 @@ void page_title(Rgba colour, std::string_view text) {
   const KitFont font = semibold_font(18.0f);
   const Rect r = allocate(text_width(font, text), 24);
   text_left(ImGui::GetWindowDrawList(), font, r.min_x, (r.min_y + r.max_y) / 2, colour, text);
-  a11y_publish(memory(), {.id = widget_id("home_title", text), .role = A11yRole::Heading, .bounds = r,
-                          .label = std::string(text)});
+  publish_heading(text, r);
   space(24);
 }
 
@@ -208,28 +208,41 @@ void open_files(EditorApp& app, const UiTokens& t) {
 
 void join_with_code(EditorApp& app, const UiTokens& t) {
   group_label(t.text_secondary, tr("Join with a code"));
-  const Rect field = allocate(260, 24);
-  if (auto code = text_edit(widget_id("home_join_code"), "", field, tr("Enter a code"), tr("Join with a code"))) {
-    const std::string trimmed(base::utf8::trim_white_space(*code));
-    if (!trimmed.empty()) {
-      // Joining comes with the live sessions; until then the runner says so.
-      if (auto joined = run_command_if_built(app, "collab.join",
-                                             json::Value(json::Object{{"code", json::Value(trimmed)}}))) {
-        if (auto session = unsigned_member(*joined, "session")) app.ui.pending_join = *session;
-      }
-    }
-  }
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(540);
+  const JoinStarted started = join_code_row(app, 260);
+  ImGui::PopItemWidth();
+  if (started.joined) app.ui.pending_join = started.session;
   if (app.ui.pending_join) pending_join_status(app, t);
+  ImGui::EndGroup();
 }
 
 // ---- the recent files table
 
 struct RecentsAction {
-  enum class Kind : std::uint8_t { Open, Reveal, Remove, SetSort, SetView } kind;
+  enum class Kind : std::uint8_t { Open, Reveal, Remove, SetSort, SetView } kind = Kind::Open;
   std::string path;
   RecentsSort sort;
   bool list = false;
 };
+RecentsAction path_action(RecentsAction::Kind kind, std::string path) {
+  RecentsAction a;
+  a.kind = kind;
+  a.path = std::move(path);
+  return a;
+}
+RecentsAction sort_action(RecentsSort sort) {
+  RecentsAction a;
+  a.kind = RecentsAction::Kind::SetSort;
+  a.sort = sort;
+  return a;
+}
+RecentsAction view_action(bool list) {
+  RecentsAction a;
+  a.kind = RecentsAction::Kind::SetView;
+  a.list = list;
+  return a;
+}
 
 Icon kind_icon(doc::FileKind kind) {
   switch (kind) {
@@ -264,7 +277,7 @@ std::optional<RecentsAction> recent_item_interaction(EditorApp& app, RecentsStat
   const bool hovered_now = r.hovered;
   if ((r.has_focus && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) ||
       (hovered_now && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))) {
-    return RecentsAction{RecentsAction::Kind::Open, row.path};
+    return path_action(RecentsAction::Kind::Open, row.path);
   }
   const bool secondary = hovered_now && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
   if (r.clicked || secondary) {
@@ -283,12 +296,12 @@ std::optional<RecentsAction> recent_item_interaction(EditorApp& app, RecentsStat
   settings.position = memory().get<Point>(at_id).value_or(Point{r.rect.min_x, r.rect.max_y});
   settings.toggle = secondary;
   show_popup(settings, [&] {
-    if (menu_item(tr("Open"))) picked = RecentsAction{RecentsAction::Kind::Open, row.path};
+    if (menu_item(tr("Open"))) picked = path_action(RecentsAction::Kind::Open, row.path);
     if (row.meta && row.meta->exists && menu_item(tr(reveal_label()))) {
-      picked = RecentsAction{RecentsAction::Kind::Reveal, row.path};
+      picked = path_action(RecentsAction::Kind::Reveal, row.path);
     }
     ImGui::Separator();
-    if (menu_item(tr("Remove from recents"))) picked = RecentsAction{RecentsAction::Kind::Remove, row.path};
+    if (menu_item(tr("Remove from recents"))) picked = path_action(RecentsAction::Kind::Remove, row.path);
     if (picked) ImGui::CloseCurrentPopup();
   });
   (void)app;
@@ -365,7 +378,7 @@ std::optional<RecentsAction> recents_list(EditorApp& app, RecentsState& state, c
     }
     if (r.has_focus) stroke(dl, cell, t.focus, 4, 2);
     if (r.clicked) {
-      header_action = RecentsAction{RecentsAction::Kind::SetSort, {}, header_click_sort(f.sort, columns[i].key)};
+      header_action = sort_action(header_click_sort(f.sort, columns[i].key));
     }
   }
   dl->AddLine(v(header.min_x, header.max_y - 0.5f), v(header.max_x, header.max_y - 0.5f), t.border, 1.0f);
@@ -578,7 +591,7 @@ void recent_files_table(EditorApp& app, const UiTokens& t) {
   if (auto clicked = segmented({{Icon::ViewGrid, std::string(tr("Show as grid"))},
                                 {Icon::ViewList, std::string(tr("Show as list"))}},
                                true, list ? 1 : 0, 28)) {
-    if ((*clicked == 1) != list) control_action = RecentsAction{RecentsAction::Kind::SetView, {}, {}, *clicked == 1};
+    if ((*clicked == 1) != list) control_action = view_action(*clicked == 1);
   }
   const std::string_view label = tr(sort_label(f.sort.key));
   const float sort_w = std::max(text_width(ui_font(11.0f), label) + 40, 110.0f);
@@ -589,8 +602,7 @@ void recent_files_table(EditorApp& app, const UiTokens& t) {
     recent_sort_menu(t, f.has_created, static_cast<RecentSortKey>(f.sort.key), f.sort.descending, choice);
   });
   if (choice) {
-    control_action = RecentsAction{RecentsAction::Kind::SetSort, {},
-                                   RecentsSort{static_cast<RecentsSortKey>(choice->key), choice->descending}};
+    control_action = sort_action(RecentsSort{static_cast<RecentsSortKey>(choice->key), choice->descending});
   }
   ImGui::SetCursorScreenPos(after);
   space(16);

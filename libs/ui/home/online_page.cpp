@@ -190,10 +190,8 @@ void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const KitFont title = semibold_font(18.0f);
   text_left(dl, title, rect.min_x, rect.min_y + 12, t.text, tr("Online files"));
-  a11y_publish(memory(), {.id = widget_id("home_title", "Online files"),
-                          .role = A11yRole::Heading,
-                          .bounds = {rect.min_x, rect.min_y, rect.min_x + text_width(title, tr("Online files")), rect.min_y + 24},
-                          .label = std::string(tr("Online files"))});
+  publish_heading(tr("Online files"),
+                  {rect.min_x, rect.min_y, rect.min_x + text_width(title, tr("Online files")), rect.min_y + 24});
   const float width = std::min(rect.max_x - rect.min_x, 720.0f);
   ImGui::SetCursorScreenPos(v(rect.min_x, rect.min_y + 40));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, v(0, 0));

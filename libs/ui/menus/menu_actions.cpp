@@ -167,14 +167,8 @@ void close_tab(const MenuActionHost& host) {
 
 std::span<const std::string_view> ui_side_action_ids() { return kUiSideIds; }
 
-// Registered commands whose menu row waits for the screen it leads to: the
-// row refuses until that screen is drawn, so no one lands on an empty page.
-namespace {
-bool awaits_its_screen(std::string_view id) { return id == "file.newFromTemplate"; }
-}  // namespace
-
 bool is_menu_action(std::string_view id) {
-  if (id.empty() || awaits_its_screen(id)) return false;
+  if (id.empty()) return false;
   if (engine::find_command(id)) return true;
   return std::find(kUiSideIds.begin(), kUiSideIds.end(), id) != kUiSideIds.end();
 }
@@ -235,7 +229,7 @@ void run_menu_action(const MenuActionHost& host, std::string_view id) {
   if (id == "edit.findReplace") return call_or_explain(host, host.open_find_replace, id);
   // A menu row whose command no module registers (its panel or dialog is
   // still to come) refuses instead of failing as an unknown command.
-  if (is_menu_table_id(id) && (!engine::find_command(id) || awaits_its_screen(id))) return refuse(host, id);
+  if (is_menu_table_id(id) && !engine::find_command(id)) return refuse(host, id);
   run(host, id, empty_args());
 }
 
@@ -266,6 +260,7 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   // window, so scripts and agents open it the same way.
   host.open_plugins_window = [&app] { (void)app.run_command("plugins.manage", empty_args()); };
   host.open_version_history = [&app](bool branch) { open_version_history(app.ui, branch); };
+  host.open_join_dialog = [&app](std::string_view code) { open_join_dialog(app.join_dialog, code); };
   return host;
 }
 
