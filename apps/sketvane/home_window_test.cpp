@@ -31,8 +31,13 @@ class HomeWindowTest : public PanelWindowTest {
     ASSERT_TRUE(write_recovery_copy(plan_, doc::Document("Apple plan")));
     const fs::path folder = scratch_.path / "config" / "tallowbay UI";
     fs::create_directories(folder);
-    std::ofstream(folder / "state.json") << R"({"prefs":{"recent_files":[")" << board_ << R"(",")" << missing_
-                                         << R"(",")" << plan_ << R"("]}})";
+    // One online file as sharing leaves it in the preferences (its owner
+    // token in plain text, as the reader also takes it).
+    std::ofstream(folder / "state.json")
+        << R"({"prefs":{"recent_files":[")" << board_ << R"(",")" << missing_ << R"(",")" << plan_
+        << R"("],"online_files":[{"server":"wss://share.example.org/","file":"F1","name":"Roadmap",)"
+        << R"("owner":"tok-1","edit":"https://share.example.org/f/F1","view":"","created":0,"opened":0,)"
+        << R"("shared":null}]}})";
     PanelWindowTest::SetUp();
   }
 
@@ -142,6 +147,39 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "documents")); }, "2"), "2");
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "document")); }, R"("Dashboard")"),
             R"("Dashboard")");
+}
+
+// The join dialog from the File menu and the Online page: what needs the
+// live sessions refuses with its text and loses nothing typed.
+TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
+  (void)wait_for("button", "Recents");
+  // The home screen's own join row is the first field of that name; the
+  // dialog's is the second.
+  ASSERT_EQ(find_all("button", "Join code or invite link").size(), 1u);
+  (void)editor_->result("ui.menu.invoke", R"({"id":"collab.join"})");
+  (void)wait_for("button", "Join code or invite link", 1);
+  // The dialog is centred once it has measured itself.
+  frames(3);
+  type_into(wait_for("button", "Join code or invite link", 1), "ABC-DEF-GHJ");
+  expect_notice("This action isn't available in this build yet: collab.join");
+  EXPECT_EQ(json::to_string(member(wait_for("button", "Join code or invite link", 1).node, "value")),
+            R"("ABC-DEF-GHJ")");
+  input(R"({"key":"Escape"})");
+  EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", "Join code or invite link").size()); }, "1"), "1")
+      << "Escape closes the dialog";
+
+  // The Online page lists what the preferences remember.
+  click(wait_for("button", "Online").centre());
+  const json::Value online = member(inspect(), "online");
+  EXPECT_EQ(json::to_string(member(online, "open")), "true");
+  EXPECT_EQ(json::to_string(member(online, "files")),
+            R"([{"detail":"share.example.org · Not shared · Opened 1970-01-01","file":"F1","hasOwnerToken":true,)"
+            R"("name":"Roadmap","shared":false,"state":"unknown"}])");
+  click(wait_for("comboBox", "Actions for Roadmap").centre());
+  click(wait_for("menuItem", "Forget on this computer").centre());
+  expect_notice("This action isn't available in this build yet: collab.forgetFile");
+  EXPECT_NE(json::to_string(member(member(inspect(), "online"), "files")).find("Roadmap"), std::string::npos)
+      << "a refused forget keeps the record";
 }
 
 }  // namespace

@@ -364,6 +364,11 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // The compare window takes Escape before the canvas: it closes the window
   // and leaves the selection and the focus view alone.
   if (dev_mode::close_compare_on_escape(*this) && frame.request_repaint) frame.request_repaint(0);
+  // The join dialog, and the online files' rename and remove dialogs.
+  if ((close_join_dialog_on_escape(join_dialog) || close_online_file_dialogs_on_escape(*this)) &&
+      frame.request_repaint) {
+    frame.request_repaint(0);
+  }
   // Keyboard: focus regions first, then the shortcuts of whatever is left.
   FocusApp focus_app;
   focus_app.palette_open = ui.palette.has_value();

@@ -29,5 +29,8 @@ base::json::Value online_files_state_json(const EditorApp& app);
 // The online files' two dialogs (rename, remove), drawn every frame whether
 // the home screen shows or not.
 void online_file_dialogs(EditorApp& app);
+// While either is open, an Escape press is taken and closes both; true
+// when it did.
+bool close_online_file_dialogs_on_escape(EditorApp& app);
 
 }  // namespace sketvane::ui

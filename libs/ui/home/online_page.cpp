@@ -12,6 +12,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/collab/join_codes.hpp"
+#include "ui/a11y/focus_imgui.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
@@ -141,10 +142,13 @@ void online_file_actions(EditorApp& app, const UiTokens& t, const engine::Online
   const Rect row = allocate(ImGui::GetContentRegionAvail().x, 36);
   const bool gone = f.state == engine::OnlineState::Gone;
   const std::string detail = online_file_row(f);
-  const ItemResponse r = sense_area(row, widget_id("online_row", f.server + "\n" + f.file));
-  describe_button(memory(), r, f.name + ", " + detail);
   const float cy = (row.min_y + row.max_y) / 2;
   const Rect more{row.max_x - 18 - 12, cy - 12, row.max_x - 18 + 12, cy + 12};
+  // The more button first: the toolkit gives the pointer to the first of
+  // two widgets under it.
+  const ItemResponse more_r = sense_area(more, widget_id("online_more", f.server + "\n" + f.file));
+  const ItemResponse r = sense_area(row, widget_id("online_row", f.server + "\n" + f.file));
+  describe_button(memory(), r, f.name + ", " + detail);
   const Rect painted{row.min_x, row.min_y, more.min_x - 4, row.max_y};
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (r.hovered) fill(dl, painted, t.bg_hover, 5);
@@ -156,7 +160,6 @@ void online_file_actions(EditorApp& app, const UiTokens& t, const engine::Online
   const KitFont name_font = ui_font(12.0f);
   const float room = std::max(painted.max_x - painted.min_x - 32 - text_width(sec, detail) - 44, 40.0f);
   text_left(dl, name_font, painted.min_x + 32, cy, gone ? t.text_tertiary : t.text, fit_label(f.name, room, name_font));
-  const ItemResponse more_r = sense_area(more, widget_id("online_more", f.server + "\n" + f.file));
   const std::string more_label = tr_fill("Actions for {name}", {{"name", f.name}});
   describe_combo(memory(), more_r, more_label, "", is_popup_open(more_r));
   if (more_r.hovered) {
@@ -222,14 +225,21 @@ void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect) {
   ImGui::PopStyleVar(2);
 }
 
+bool close_online_file_dialogs_on_escape(EditorApp& app) {
+  UiState& ui = app.ui;
+  if (!ui.online_remove_confirm && !ui.online_rename) return false;
+  bool pressed = false;
+  while (take_escape_press()) pressed = true;
+  if (!pressed) return false;
+  ui.online_remove_confirm.reset();
+  ui.online_rename.reset();
+  return true;
+}
+
 void online_file_dialogs(EditorApp& app) {
   UiState& ui = app.ui;
+  if (close_online_file_dialogs_on_escape(app)) return;
   if (!ui.online_remove_confirm && !ui.online_rename) return;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-    ui.online_remove_confirm.reset();
-    ui.online_rename.reset();
-    return;
-  }
   const UiTokens t = ui_tokens(memory());
   if (ui.online_remove_confirm) {
     OnlineRemoveConfirm state = std::move(*ui.online_remove_confirm);
