@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/home/recents_rows.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -10,18 +11,9 @@ namespace json = base::json;
 
 namespace {
 
-// Days since 1970-01-01 to year, month and day (proleptic Gregorian).
 std::string utc_date(std::uint64_t seconds) {
-  std::int64_t z = static_cast<std::int64_t>(seconds / 86400) + 719468;
-  const std::int64_t era = z / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+  const CivilDate date = utc_civil_date(seconds);
+  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 
 std::string_view state_name(engine::OnlineState state) {

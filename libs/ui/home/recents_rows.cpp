@@ -20,15 +20,18 @@ std::optional<std::uint64_t> time_of(const RecentRow& row, RecentsSortKey key) {
   return key == RecentsSortKey::Created ? row.meta->created : row.meta->modified;
 }
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;  // 1..12
-  unsigned day;    // 1..31
-};
-CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool contains_folded(std::string_view text, std::string_view folded_query) {
+  return base::utf8::to_lower(text).find(folded_query) != std::string::npos;
+}
+
+}  // namespace
+
+CivilDate utc_civil_date(std::uint64_t seconds) {
+  std::int64_t z = static_cast<std::int64_t>(seconds / 86400) + 719468;
+  const std::int64_t era = z / 146097;
   const auto doe = static_cast<std::uint64_t>(z - era * 146097);
   const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
@@ -38,15 +41,6 @@ CivilDate civil_from_days(std::int64_t z) {
   const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   return {m <= 2 ? y + 1 : y, m, d};
 }
-
-constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-bool contains_folded(std::string_view text, std::string_view folded_query) {
-  return base::utf8::to_lower(text).find(folded_query) != std::string::npos;
-}
-
-}  // namespace
 
 std::string_view recents_sort_key_name(RecentsSortKey key) { return kSortKeyNames[static_cast<std::size_t>(key)]; }
 
@@ -126,7 +120,7 @@ std::string relative_date(std::uint64_t now, std::uint64_t time) {
   if (elapsed < 86400) return tr_plural("{n} hours ago", "{n} hour ago", static_cast<std::int64_t>(elapsed / 3600));
   if (elapsed < 172800) return std::string(tr("yesterday"));
   if (elapsed < 604800) return tr_plural("{n} days ago", "{n} day ago", static_cast<std::int64_t>(elapsed / 86400));
-  const CivilDate date = civil_from_days(static_cast<std::int64_t>(time / 86400));
+  const CivilDate date = utc_civil_date(time);
   return tr_fill("{month} {day}, {year}", {{"month", std::string(tr(kMonths[date.month - 1]))},
                                            {"day", fmt::format("{}", date.day)},
                                            {"year", fmt::format("{}", date.year)}});

@@ -84,6 +84,14 @@ RecentsGrid recents_grid(float available_width);
 // The list's date column width: a quarter of the width, at most 180.
 float recents_date_column_width(float available_width);
 
+// The UTC calendar day of a time (proleptic Gregorian).
+struct CivilDate {
+  std::int64_t year = 1970;
+  unsigned month = 1;  // 1..12
+  unsigned day = 1;    // 1..31
+};
+CivilDate utc_civil_date(std::uint64_t seconds);
+
 // "just now", "{n} minutes ago", … or "Mar 5, 2024" in the interface
 // language; a time after `now` counts as now.
 std::string relative_date(std::uint64_t now, std::uint64_t time);
