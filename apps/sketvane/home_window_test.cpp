@@ -12,7 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include <thread>
+
+#include "base/test_paths.hpp"
 #include "doc/tree/document.hpp"
+#include "sketvane/mcp_child_test_support.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 #include "sketvane/recovery_copy.hpp"
 
@@ -149,8 +153,9 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
             R"("Dashboard")");
 }
 
-// The join dialog from the File menu and the Online page: what needs the
-// live sessions refuses with its text and loses nothing typed.
+// The join dialog from the File menu and the Online page: a join the
+// engine refuses and the server file commands this build lacks lose
+// nothing typed or listed.
 TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
   (void)wait_for("button", "Recents");
   // The home screen's own join row is the first field of that name; the
@@ -160,10 +165,13 @@ TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
   (void)wait_for("button", "Join code or invite link", 1);
   // The dialog is centred once it has measured itself.
   frames(3);
-  type_into(wait_for("button", "Join code or invite link", 1), "ABC-DEF-GHJ");
-  expect_notice("This action isn't available in this build yet: collab.join");
+  // A text that is neither a code nor a link: the engine refuses it, the
+  // runner shows why, and the dialog keeps it.
+  type_into(wait_for("button", "Join code or invite link", 1), "not-a-code");
+  frames(3);
+  EXPECT_EQ(json::to_string(member(status(), "documents")), "0");
   EXPECT_EQ(json::to_string(member(wait_for("button", "Join code or invite link", 1).node, "value")),
-            R"("ABC-DEF-GHJ")");
+            R"("not-a-code")");
   input(R"({"key":"Escape"})");
   EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", "Join code or invite link").size()); }, "1"), "1")
       << "Escape closes the dialog";
@@ -180,6 +188,50 @@ TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
   expect_notice("This action isn't available in this build yet: collab.forgetFile");
   EXPECT_NE(json::to_string(member(member(inspect(), "online"), "files")).find("Roadmap"), std::string::npos)
       << "a refused forget keeps the record";
+}
+
+// The text of an MCP tool call's answer.
+std::string tool_answer(const std::string& line) {
+  const auto v = json::parse(line);
+  const json::Value* result = v ? v->find("result") : nullptr;
+  const json::Value* content = result ? result->find("content") : nullptr;
+  if (!content || !content->is_array() || content->as_array().empty()) return {};
+  const json::Value* text = content->as_array().back().find("text");
+  return text && text->is_string() ? std::string(text->as_string()) : std::string();
+}
+
+// A headless peer hosts a file on 127.0.0.1; what it hands out, typed into
+// "Join with a code", opens the shared file in a tab and leaves the home
+// screen.
+TEST_F(HomeWindowTest, JoinWithACodeOpensTheSharedFile) {
+  McpChild host({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  ASSERT_TRUE(host.started());
+  int id = 0;
+  auto run = [&](const std::string& command, const std::string& params) {
+    return tool_answer(host.ask(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
+                                R"(,"method":"tools/call","params":{"name":"run_command","arguments":{"command":")" +
+                                command + R"(","params":)" + params + "}}}"));
+  };
+  (void)run("file.new", "{}");
+  (void)run("file.rename", R"({"name":"Shared plan"})");
+  const auto hosted = json::parse(run("collab.host", R"({"port":0,"bind":"local"})"));
+  ASSERT_TRUE(hosted) << "collab.host answered no JSON";
+  // A host bound to this machine alone has no code; the field takes its
+  // invite link as well.
+  const json::Value* code = hosted->find("code");
+  if (!code || !code->is_string()) code = hosted->find("link");
+  ASSERT_TRUE(code && code->is_string()) << json::to_string(*hosted);
+
+  type_into(wait_for("button", "Join code or invite link"), std::string(code->as_string()));
+  // The host's process answers while the editor draws: keep asking it.
+  const std::string joined = wait_text(
+      [&] {
+        (void)run("collab.peers", "{}");
+        return json::to_string(member(status(), "document"));
+      },
+      R"("Shared plan")");
+  EXPECT_EQ(joined, R"("Shared plan")");
+  EXPECT_FALSE(find("button", "Recents")) << "the home screen is gone";
 }
 
 }  // namespace

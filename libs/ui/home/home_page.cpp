@@ -656,8 +656,6 @@ std::string_view reveal_label() {
 #endif
 }
 
-// The live session record gains its synced history with the live
-// sessions; until then a join counts as complete once it edits a tab.
 void check_pending_join(EditorApp& app) {
   if (!app.ui.pending_join) return;
   const auto it = app.engine.live.sessions.find(*app.ui.pending_join);
@@ -665,7 +663,9 @@ void check_pending_join(EditorApp& app) {
     app.ui.pending_join.reset();
     return;
   }
-  if (it->second.edit_tab) {
+  // Joined once the session holds its shared history: the window shows the
+  // joined file from the next frame on.
+  if (it->second.history) {
     app.ui.pending_join.reset();
     app.ui.home_forced = false;
   }
@@ -673,8 +673,10 @@ void check_pending_join(EditorApp& app) {
 
 void pending_join_status(EditorApp& app, const UiTokens& t) {
   const auto it = app.engine.live.sessions.find(*app.ui.pending_join);
-  if (it == app.engine.live.sessions.end() || it->second.edit_tab) return;
-  small_label(tr("Joining…"), t.text_secondary);
+  if (it == app.engine.live.sessions.end()) return;
+  const engine::SessionStatus& status = it->second.status;
+  if (status.kind == engine::SessionStatus::Kind::Connecting) small_label(tr("Joining…"), t.text_secondary);
+  if (status.kind == engine::SessionStatus::Kind::Failed) small_label(status.reason, t.danger);
 }
 
 void home_page(EditorApp& app, const Rect& a) {

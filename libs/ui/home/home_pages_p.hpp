@@ -23,10 +23,11 @@ void template_grid(EditorApp& app, const UiTokens& t, std::span<const engine::Te
 // The Online page inside `rect`.
 void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect);
 
-// A join started from the home screen ends its wait once the session edits
-// a tab, or once the session is gone.
+// A join started from the home screen ends its wait once the session holds
+// its shared history, or once the session is gone.
 void check_pending_join(EditorApp& app);
-// "Joining…" under the code field while the join runs.
+// "Joining…" under the code field while the join connects, the reason
+// once it failed.
 void pending_join_status(EditorApp& app, const UiTokens& t);
 
 // The recent file menu's entry that shows a file in the system's file
