@@ -328,6 +328,23 @@ class PersistentVector {
     }
     return npos;
   }
+  // The index of the first value equal to `v` at or after `start`, or npos.
+  std::size_t index_from(const T& v, std::size_t start) const {
+    if (start >= size_) return npos;
+    if (const Node* f = tree(); f && start < tree_size()) {
+      if (const std::size_t i = find_in_from(f, v, 0, start); i != npos) return i;
+    }
+    if constexpr (kAppendTail) {
+      if (head_) {
+        const T* it = items(head_);
+        const std::size_t at = tree_size();
+        for (std::size_t i = start > at ? start - at : 0; i < head_->count; ++i) {
+          if (it[i] == v) return at + i;
+        }
+      }
+    }
+    return npos;
+  }
   const_iterator find(const T& v) const {
     const std::size_t i = index_of(v);
     return const_iterator(this, i == npos ? size_ : i);
@@ -434,7 +451,7 @@ class PersistentVector {
       own(head_);
     }
     Node*& tree = tree_ref();
-    erase_in(tree, pos);
+    (void)erase_in(tree, pos);
     --size_;
     if (size_ == tail_count()) {
       release(tree);
@@ -474,7 +491,9 @@ class PersistentVector {
   // Removes every value equal to `v`; the number removed.
   std::size_t erase_value(const T& v) {
     std::size_t n = 0;
-    for (std::size_t i = index_of(v); i != npos; i = index_of(v)) {
+    // The values before one found are not equal to `v`, so each search
+    // after an erase starts where the erased value was.
+    for (std::size_t i = index_of(v); i != npos; i = index_from(v, i)) {
       erase_at(i);
       ++n;
     }
@@ -827,13 +846,15 @@ class PersistentVector {
     return rr;
   }
 
-  static void erase_in(Node*& slot, std::size_t pos) {
+  // Erases the value at `pos` of the subtree in the slot; the value erased.
+  static T erase_in(Node*& slot, std::size_t pos) {
     if (slot->height == 0) {
       Node* n = own(slot);
       T* it = items(n);
+      const T gone = it[pos];
       std::memmove(it + pos, it + pos + 1, (n->count - pos - 1) * sizeof(T));
       --n->count;
-      return;
+      return gone;
     }
     Inner* in = as_inner(own(slot));
     int i = 0;
@@ -841,16 +862,20 @@ class PersistentVector {
       pos -= in->sizes[i];
       ++i;
     }
-    erase_in(in->kids[i], pos);
+    const T gone = erase_in(in->kids[i], pos);
     if (--in->sizes[i] == 0) {
       release(in->kids[i]);
       close_slot(in, i);
-      return;
+      return gone;
     }
-    refresh(in, i);
+    // A value strictly inside the child's range leaves the range as it
+    // was: only one at a bound can narrow it, and only then is the child
+    // read again (every value of a leaf, every range of an inner node).
+    if (!(in->lo[i] < gone) || !(gone < in->hi[i])) refresh(in, i);
     const Node* kid = in->kids[i];
     const bool small = kid->height == 0 ? kid->count < kLeafMin : kid->count < kInnerMin;
     if (small && in->count > 1) merge(in, i + 1 < in->count ? i : i - 1);
+    return gone;
   }
   // Joins slots a and a + 1 of `in` when their values or children fit in one
   // node.
@@ -921,6 +946,27 @@ class PersistentVector {
     count = n->count;
   }
 
+  // find_in over the values at index `start` and after.
+  static std::size_t find_in_from(const Node* n, const T& v, std::size_t base, std::size_t start) {
+    if (n->height == 0) {
+      const T* it = items(n);
+      for (std::size_t i = start > base ? start - base : 0; i < n->count; ++i) {
+        if (it[i] == v) return base + i;
+      }
+      return npos;
+    }
+    const Inner* in = as_inner(n);
+    for (int i = 0; i < in->count; ++i) {
+      const std::size_t end = base + in->sizes[i];
+      if (end > start && !(v < in->lo[i]) && !(in->hi[i] < v)) {
+        const std::size_t r =
+            start > base ? find_in_from(in->kids[i], v, base, start) : find_in(in->kids[i], v, base);
+        if (r != npos) return r;
+      }
+      base = end;
+    }
+    return npos;
+  }
   static std::size_t find_in(const Node* n, const T& v, std::size_t base) {
     if (n->height == 0) {
       const T* it = items(n);

@@ -281,6 +281,72 @@ TEST(PersistentVector, TailAgreesWithThePlainTreeOnEveryChange) {
   EXPECT_EQ(v.begin(), v.end());
 }
 
+// Erasing every copy of a value, and searching from an index, agree with
+// the plain vector in lists whose repeats lie in one leaf, across leaves,
+// in the tree and the tail, in both forms. Erasing the values at the edges
+// of a leaf's range narrows it; one inside leaves it as it was: either way
+// every value left is still found, and none erased is.
+TEST(PersistentVector, ErasingValuesAndSearchingOnAgreeWithThePlainVector) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    // The value at index i.
+    std::uint64_t (*value)(std::size_t i, std::uint64_t shuffled);
+  };
+  const Case cases[] = {
+      {"rising ids", 5'000, [](std::size_t i, std::uint64_t) { return std::uint64_t{i} + 1; }},
+      {"one leaf, each value thrice", 60, [](std::size_t i, std::uint64_t) { return std::uint64_t{i % 20}; }},
+      {"repeats a leaf apart", 3'000, [](std::size_t i, std::uint64_t) { return std::uint64_t{i % 97}; }},
+      {"repeats at the tail's edge", 1'100,
+       [](std::size_t i, std::uint64_t) { return std::uint64_t{i % 1'050}; }},
+      {"shuffled", 4'000, [](std::size_t, std::uint64_t r) { return r % 700; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937_64 rng(5);
+    Ref r(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) r[i] = c.value(i, rng());
+    Vec v;
+    for (auto x : r) v.push_back(x);
+    Tree t(r);
+    const Vec untouched = v;
+    std::vector<std::uint64_t> gone;
+    for (int k = 0; k < 40; ++k) {
+      // A value from the list (its ends among them), or one it lacks.
+      const std::uint64_t x = k % 7 == 6   ? 1'000'000
+                              : k % 5 == 0 ? r.front()
+                              : k % 5 == 1 ? r.back()
+                                           : r[rng() % r.size()];
+      const std::size_t from = rng() % (r.size() + 2);
+      std::size_t want = Vec::npos;
+      for (std::size_t i = from; i < r.size(); ++i) {
+        if (r[i] == x) {
+          want = i;
+          break;
+        }
+      }
+      ASSERT_EQ(v.index_from(x, from), want) << x << " from " << from;
+      ASSERT_EQ(t.index_from(x, from), want) << x << " from " << from;
+      const auto erased = static_cast<std::size_t>(std::erase(r, x));
+      ASSERT_EQ(v.erase_value(x), erased) << x;
+      ASSERT_EQ(t.erase_value(x), erased) << x;
+      gone.push_back(x);
+      if (r.empty()) break;
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_agree(v, t, r));
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      ASSERT_EQ(v.index_of(r[i]), ref_index(r, r[i])) << i;
+      ASSERT_EQ(t.index_of(r[i]), ref_index(r, r[i])) << i;
+    }
+    for (std::uint64_t x : gone) {
+      ASSERT_FALSE(v.contains(x)) << x;
+      ASSERT_FALSE(t.contains(x)) << x;
+    }
+    // The copy taken before the erases keeps its values.
+    ASSERT_EQ(untouched.size(), c.size);
+  }
+}
+
 // Changes at the edges of the tail, on a copy that shares every node with
 // the list it came from: that list stays as it was, and the copy reads as
 // the plain vector does. The sizes sit around a full tail, a leaf of tree
