@@ -463,14 +463,33 @@ BENCHMARK(BM_SimdjsonReadPretty)->Unit(benchmark::kMillisecond);
 // batches within one loop, so that whatever else the machine runs falls on
 // both alike; the fastest batch of each is compared. On a shared machine
 // this ratio holds steadier than two benchmarks run one after the other.
-// Both read the same plain string, as a message or a command's arguments
-// arrive: ours reads it where it lies when the bytes after it may be read
-// (they mostly may) and otherwise copies it before its padding, and
-// simdjson's parser copies it into the padded buffer it keeps (asked to,
-// so that spare capacity in the string cannot let it skip the copy). Both then read every value: the
-// DOM parser converts every number and string onto its tape.
-void read_against_simdjson(benchmark::State& state, const std::string& text) {
+// Both read every value: the DOM parser converts every number and string
+// onto its tape.
+//
+// The two are measured on the same terms, as `copy` says. With
+// Copy::Neither each reads the text where it lies, followed by zero bytes
+// as both ask (simdjson's padded string; ours reads in place a text whose
+// next byte is zero and whose padding stays on its last page, which the
+// set-up checks). With Copy::Both each first copies the text where it can
+// read past its end: ours is handed a view whose next byte is not zero,
+// and simdjson's parser is asked to copy it into the buffer it keeps.
+enum class Copy { Neither, Both };
+void read_against_simdjson(benchmark::State& state, const std::string& text, Copy copy = Copy::Neither) {
   simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  // The text followed by a byte that is not zero, for the copying reads.
+  const std::string followed = text + " ";
+  const std::string_view ours_text = copy == Copy::Neither
+                                         ? std::string_view(padded.data(), padded.size())
+                                         : std::string_view(followed).substr(0, text.size());
+  if (copy == Copy::Neither) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto last = reinterpret_cast<std::uintptr_t>(ours_text.data() + ours_text.size() - 1);
+    if ((last & (kPage - 1)) + 64 >= kPage) {
+      state.SkipWithError("the padded text ends too near its page's end to be read in place");
+      return;
+    }
+  }
   constexpr int kBatch = 64;
   using Clock = std::chrono::steady_clock;
   Clock::duration best_ours = Clock::duration::max();
@@ -478,16 +497,16 @@ void read_against_simdjson(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      auto v = json::parse(text);
+      auto v = json::parse(ours_text);
       if (!v) state.SkipWithError("parse failed");
       benchmark::DoNotOptimize(v);
     }
     const auto t1 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
       simdjson::dom::element root;
-      if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
-        state.SkipWithError("parse failed");
-      }
+      const auto error = copy == Copy::Neither ? parser.parse(padded).get(root)
+                                               : parser.parse(text.data(), text.size(), true).get(root);
+      if (error != simdjson::SUCCESS) state.SkipWithError("parse failed");
       benchmark::DoNotOptimize(root);
     }
     const auto t2 = Clock::now();
@@ -502,12 +521,19 @@ void read_against_simdjson(benchmark::State& state, const std::string& text) {
 void BM_JsonReadSmallAgainstSimdjson(benchmark::State& state) { read_against_simdjson(state, small_text()); }
 BENCHMARK(BM_JsonReadSmallAgainstSimdjson);
 // One command's arguments, keys in the order a client writes them.
-void BM_JsonReadArgumentsAgainstSimdjson(benchmark::State& state) {
+const std::string& arguments_text() {
   static const std::string text =
       R"({"command":"node.setFill","params":{"ids":[12,13],"color":"#ff8800","opacity":0.5}})";
-  read_against_simdjson(state, text);
+  return text;
+}
+void BM_JsonReadArgumentsAgainstSimdjson(benchmark::State& state) {
+  read_against_simdjson(state, arguments_text());
 }
 BENCHMARK(BM_JsonReadArgumentsAgainstSimdjson);
+void BM_JsonReadArgumentsCopiedAgainstSimdjson(benchmark::State& state) {
+  read_against_simdjson(state, arguments_text(), Copy::Both);
+}
+BENCHMARK(BM_JsonReadArgumentsCopiedAgainstSimdjson);
 
 // Arrays of a hundred values of one shape each, to show which kind of token
 // the reading spends its time on against simdjson: full-precision and
