@@ -1,8 +1,10 @@
 #include "ui/branch_ui/review_pictures.hpp"
 
 #include <cmath>
+#include <system_error>
 #include <utility>
 
+#include "base/log.hpp"
 #include "base/thread.hpp"
 #include "doc/tree/geometry.hpp"
 #include "ui/export_panel/layer_thumbnail.hpp"
@@ -61,6 +63,16 @@ struct ReviewPictures::Channels {
 
 ReviewPictures::ReviewPictures(std::function<void()> wake, std::unique_ptr<ThumbnailTextures> textures)
     : channels_(std::make_shared<Channels>()), textures_(std::move(textures)) {
+  // Without a thread the review still works: its pictures stay absent.
+  try {
+    start_worker(std::move(wake));
+  } catch (const std::system_error& e) {
+    base::logger("sketvane_ui::branch_ui::review_pictures")
+        ->warn("review pictures: no worker thread ({}); the review shows no pictures", e.what());
+  }
+}
+
+void ReviewPictures::start_worker(std::function<void()> wake) {
   thread_ = base::start_named_thread(kReviewPicturesThreadName, [channels = channels_,
                                                                  wake = std::move(wake)] {
     while (std::optional<ReviewPicturesJob> job = channels->jobs.receive()) {

@@ -89,6 +89,7 @@ class ReviewPictures {
   bool waiting() const { return waiting_; }
 
  private:
+  void start_worker(std::function<void()> wake);
   struct Channels;
   std::shared_ptr<Channels> channels_;
   std::unique_ptr<ThumbnailTextures> textures_;
