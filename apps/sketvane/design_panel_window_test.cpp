@@ -256,6 +256,14 @@ TEST_F(DesignPanelWindowTest, MenusStayInsideTheWindow) {
   click(kind.centre());
   frames(2);
 
+  // The panel is scrolled until the Layout grid section starts in the upper
+  // half of the window, so that its grids have room to reach the bottom.
+  for (int turn = 0; turn < 40; ++turn) {
+    const std::optional<Found> add = find_in(a11y(), "button", "Add layout grid");
+    if (!add || add->bounds[1] < kScreenHeight / 2) break;
+    input(R"({"move":[1300,600]},{"scroll":[0,-120]})");
+    frames(3);
+  }
   // Grids are added until the last type field sits near the bottom edge,
   // with no room below it for its three entries.
   std::optional<Found> lowest;
@@ -574,6 +582,14 @@ TEST_F(DesignPanelWindowTest, LayoutGridFromThePanel) {
     ADD_FAILURE() << "waited for " << key << " " << want << ", have " << have;
   };
   const std::string frame = selected_in_new_file("frame", 100, 100, 400, 300);
+  // The panel is scrolled until the Layout grid section starts in the upper
+  // half of the window, with room below it for the grid and its settings.
+  for (int turn = 0; turn < 40; ++turn) {
+    const std::optional<Found> add = find_in(a11y(), "button", "Add layout grid");
+    if (!add || add->bounds[1] < kScreenHeight / 2) break;
+    input(R"({"move":[1300,600]},{"scroll":[0,-120]})");
+    frames(3);
+  }
   click(wait_for("button", "Add layout grid").centre());
   wait_grid(frame, "kind", R"("grid")");
   click(wait_for("comboBox", "Layout grid type").centre());
