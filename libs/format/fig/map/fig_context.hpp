@@ -38,8 +38,11 @@ struct FigContext {
   std::map<std::string, FigChildList, std::less<>> children;
   std::map<std::string, FigComponentProperty, std::less<>> component_properties;
   base::json::Object styles;
-  base::json::Object components;
-  base::json::Object component_sets;
+  // The top-level components and component sets tables as members in the
+  // order they were met, made into objects once at the end (a later
+  // member of one id wins) rather than kept sorted member by member.
+  std::vector<base::json::Member> components;
+  std::vector<base::json::Member> component_sets;
   std::uint64_t layer_count = 0;
 };
 

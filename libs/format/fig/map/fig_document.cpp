@@ -191,9 +191,10 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name) {
                                                    {"id", json::Value(document_id)},
                                                    {"type", json::Value("DOCUMENT")}}));
   if (!context.styles.empty()) root.insert("styles", json::Value(std::exchange(context.styles, {})));
-  if (!context.components.empty()) root.insert("components", json::Value(std::exchange(context.components, {})));
+  if (!context.components.empty())
+    root.insert("components", json::Value(json::Object::from_members(std::exchange(context.components, {}))));
   if (!context.component_sets.empty())
-    root.insert("componentSets", json::Value(std::exchange(context.component_sets, {})));
+    root.insert("componentSets", json::Value(json::Object::from_members(std::exchange(context.component_sets, {}))));
   json::Array definitions = map_fig_style_definitions(context);
   if (!definitions.empty()) root.insert("styleDefinitions", json::Value(std::move(definitions)));
   if (auto meta = map_fig_variables(context)) root.insert("meta", std::move(*meta));

@@ -310,8 +310,9 @@ void map_fig_component_properties(FigContext& context, json::Object& layer, FigS
   if (!description || description->empty()) return;
   const json::Value* type = layer.find("type");
   const bool is_set = type != nullptr && type->is_string() && type->as_string() == "COMPONENT_SET";
-  json::Object& table = is_set ? context.component_sets : context.components;
-  table.insert(json::Key(layer_id), json::Value(json::Object{{"description", json::Value(*description)}}));
+  std::vector<json::Member>& table = is_set ? context.component_sets : context.components;
+  table.push_back(
+      json::Member{json::Key(layer_id), json::Value(json::Object{{"description", json::Value(*description)}})});
 }
 
 }  // namespace sketvane::format

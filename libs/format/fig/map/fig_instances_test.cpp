@@ -279,6 +279,25 @@ TEST(FigComponents, DefinitionsAndDescriptions) {
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"slot component properties are not supported and were skipped"}));
 }
 
+// The tables are built once at the end, in key order whatever the order
+// the components were met in.
+TEST(FigComponents, ManyDescriptionsMakeOneSortedTable) {
+  Nodes n;
+  constexpr std::uint64_t kCount = 3000;
+  for (std::uint64_t i = 0; i < kCount; ++i)
+    n.add(kCount + 1 - i, "SYMBOL", 1, "a" + std::to_string(i)).add("symbolDescription", str("d" + std::to_string(i)));
+  FigMapped m = n.map();
+  const base::json::Value* table = m.tree.find("components");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->as_object().size(), kCount);
+  std::string_view previous;
+  for (const base::json::Member& member : table->as_object()) {
+    EXPECT_LT(previous, member.key.view());
+    previous = member.key.view();
+  }
+  EXPECT_EQ(key_text(table->find("1:2")->as_object(), "description"), "\"d2999\"");
+}
+
 }  // namespace
 }  // namespace sketvane::format
 

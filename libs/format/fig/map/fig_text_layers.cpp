@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -138,7 +139,9 @@ void map_fig_text(const FigContext& context, json::Object& layer, FigStack stack
     for (const FigValue& id : *ids->as_array())
       if (auto n = style_id_of(&id)) runs.push_back(*n);
   if (std::any_of(runs.begin(), runs.end(), [](std::uint64_t id) { return id != 0; })) {
-    json::Object table;
+    // Built once from all entries: inserting one by one into the sorted
+    // table would cost a shift per entry. A later entry of one id wins.
+    std::vector<json::Member> table;
     if (const FigValue* list = first_entry(*data, "styleOverrideTable"); list && list->as_array()) {
       for (const FigValue& entry : *list->as_array()) {
         if (entry.as_object() == nullptr) continue;
@@ -153,14 +156,14 @@ void map_fig_text(const FigContext& context, json::Object& layer, FigStack stack
               if (auto rest = fig_paint_to_rest(paint)) fills.push_back(std::move(*rest));
           over.insert("fills", json::Value(std::move(fills)));
         }
-        table.insert(json::Key(fmt::format("{}", *id)), json::Value(std::move(over)));
+        table.push_back(json::Member{json::Key(fmt::format("{}", *id)), json::Value(std::move(over))});
       }
     }
     json::Array ids;
     ids.reserve(runs.size());
     for (std::uint64_t id : runs) ids.push_back(json::Value(id));
     layer.insert("characterStyleOverrides", json::Value(std::move(ids)));
-    layer.insert("styleOverrideTable", json::Value(std::move(table)));
+    layer.insert("styleOverrideTable", json::Value(json::Object::from_members(std::move(table))));
   }
   const FigValue* lines = first_entry(*data, "lines");
   const FigArray* line_list = lines ? lines->as_array() : nullptr;

@@ -150,6 +150,28 @@ TEST(FigTextLayers, RunsAndTheirOverrideTable) {
   }
 }
 
+// A long override table is built in one go: every id once, in key order,
+// the later of two entries of one id winning.
+TEST(FigTextLayers, ALongOverrideTableKeepsEveryIdOnce) {
+  constexpr std::uint64_t kCount = 4000;
+  FigArray entries;
+  for (std::uint64_t i = kCount; i >= 1; --i) entries.push_back(obj().add("styleID", num(double(i))).add("fontSize", num(10)));
+  entries.push_back(obj().add("styleID", num(7)).add("fontSize", num(30)));
+  FigValue t = on_page(2, "TEXT");
+  t.add("fontSize", num(20)).add("textData", text_data(ids({num(7)}), std::move(entries)));
+  FigMapped m = map_page({t});
+  const json::Object layer = top(m, 0);
+  const json::Value* table = layer.find("styleOverrideTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->as_object().size(), kCount);
+  std::string_view previous;
+  for (const json::Member& member : table->as_object()) {
+    EXPECT_LT(previous, member.key.view());
+    previous = member.key.view();
+  }
+  EXPECT_EQ(key_text(table->find("7")->as_object(), "fontSize"), "30.0");
+}
+
 TEST(FigTextLayers, TheLayersStyleLinesAndLinkedStyle) {
   FigValue bare = on_page(2, "TEXT", "a");
   FigValue lines = on_page(3, "TEXT", "b");
