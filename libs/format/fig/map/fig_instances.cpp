@@ -87,9 +87,9 @@ std::optional<std::string> swapped_main(FigStack stack, const FigInstanceScope& 
     auto def = prop_ref_definition(ref);
     if (!def) continue;
     // Only the first entry that names a property counts, found or not.
-    auto assigned = enclosing.assignments->find(*def);
-    if (assigned == enclosing.assignments->end()) return std::nullopt;
-    return guid_entry(assigned->second, "guidValue");
+    const FigValue* assigned = fig_assigned_value(enclosing, *def);
+    if (assigned == nullptr) return std::nullopt;
+    return guid_entry(assigned, "guidValue");
   }
   return std::nullopt;
 }
@@ -190,26 +190,44 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
   scope.chain.push_back(*main);
   scope.main_component = *main;
 
-  auto overrides = enclosing ? std::make_shared<FigPathOverrides>(*enclosing->path_overrides)
-                             : std::make_shared<FigPathOverrides>();
-  add_overrides(*overrides, array_of(first_entry(symbol_data, "symbolOverrides")), scope.path, *main,
-                enclosing != nullptr, false);
-  add_overrides(*overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false, true);
-  scope.path_overrides = std::move(overrides);
+  scope.enclosing = enclosing;
+  add_overrides(enclosing ? scope.front_overrides : scope.back_overrides,
+                array_of(first_entry(symbol_data, "symbolOverrides")), scope.path, *main, enclosing != nullptr, false);
+  add_overrides(scope.back_overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false, true);
 
-  auto assignments =
-      enclosing ? std::make_shared<FigAssignments>(*enclosing->assignments) : std::make_shared<FigAssignments>();
   if (assignment_list != nullptr) {
     for (const FigValue& element : *assignment_list) {
       if (element.as_object() == nullptr) continue;
       auto def = guid_entry(&element, "defID");
       const FigValue* value = first_entry(element, "value");
-      if (def && value != nullptr) assignments->try_emplace(std::move(*def), value);
+      if (def && value != nullptr) scope.own_assignments.try_emplace(std::move(*def), value);
     }
   }
-  scope.assignments = std::move(assignments);
   scope.changed = enclosing ? enclosing->changed : std::make_shared<json::Array>();
   return scope;
+}
+
+std::vector<FigOverrideRecord> fig_path_overrides(const FigInstanceScope& scope, const FigGuidPath& path) {
+  std::vector<FigOverrideRecord> out;
+  // The chain from the innermost scope out; fronts are laid down inner to
+  // outer, backs outer to inner.
+  std::vector<const FigInstanceScope*> chain;
+  for (const FigInstanceScope* s = &scope; s != nullptr; s = s->enclosing) chain.push_back(s);
+  for (const FigInstanceScope* s : chain)
+    if (auto listed = s->front_overrides.find(path); listed != s->front_overrides.end())
+      out.insert(out.end(), listed->second.begin(), listed->second.end());
+  for (auto s = chain.rbegin(); s != chain.rend(); ++s)
+    if (auto listed = (*s)->back_overrides.find(path); listed != (*s)->back_overrides.end())
+      out.insert(out.end(), listed->second.begin(), listed->second.end());
+  return out;
+}
+
+const FigValue* fig_assigned_value(const FigInstanceScope& scope, std::string_view definition) {
+  const FigValue* found = nullptr;
+  for (const FigInstanceScope* s = &scope; s != nullptr; s = s->enclosing)
+    if (auto assigned = s->own_assignments.find(definition); assigned != s->own_assignments.end())
+      found = assigned->second;
+  return found;
 }
 
 std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideRecord> records) {

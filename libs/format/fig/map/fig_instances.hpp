@@ -49,9 +49,18 @@ struct FigInstanceScope {
   FigGuidPath path;
   // The main components of this instance and of every enclosing one.
   std::vector<std::string> chain;
-  // Shared with nested scopes, which start from a copy and never change it.
-  std::shared_ptr<const FigPathOverrides> path_overrides;
-  std::shared_ptr<const FigAssignments> assignments;
+  // The scope of the instance this one sits in, which outlives it, or null.
+  // A scope holds only what its own instance adds; the enclosing scopes'
+  // records and assignments are looked up along the chain, so a deep chain
+  // of instances keeps no copies of its ancestors' tables.
+  const FigInstanceScope* enclosing = nullptr;
+  // This instance's own override records per path: those in front are
+  // looked up after every enclosing scope's, those behind before them.
+  FigPathOverrides front_overrides;
+  FigPathOverrides back_overrides;
+  // This instance's own assignments; an enclosing scope's assignment of one
+  // definition wins over them.
+  FigAssignments own_assignments;
   std::string main_component;
   // What the layers inside the outermost instance change, as the REST
   // form's "overrides" list ({"id", "overriddenFields"}), which the
@@ -59,6 +68,15 @@ struct FigInstanceScope {
   // component keeps those changes; shared by every nested scope.
   std::shared_ptr<base::json::Array> changed;
 };
+
+// The override records in force for a layer path, in the order the walk
+// stacks them (the last one is looked up first): the scope's own records
+// in front, then the enclosing scope's, then the scope's own behind.
+std::vector<FigOverrideRecord> fig_path_overrides(const FigInstanceScope& scope, const FigGuidPath& path);
+
+// The "value" object assigned to a property definition in the scope, the
+// outermost scope that assigns it winning; null if none does.
+const FigValue* fig_assigned_value(const FigInstanceScope& scope, std::string_view definition);
 
 // The REST "overriddenFields" names of the fields a user's override
 // record sets, each once, in record order.

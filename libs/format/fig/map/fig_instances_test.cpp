@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <array>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -277,6 +281,67 @@ TEST(FigComponents, DefinitionsAndDescriptions) {
   EXPECT_EQ(key_text(m.tree.as_object(), "components"), R"({"1:2":{"description":"A button"}})");
   EXPECT_EQ(key_text(m.tree.as_object(), "componentSets"), R"({"1:3":{"description":"Sizes"}})");
   EXPECT_EQ(m.warnings, (std::vector<std::string>{"slot component properties are not supported and were skipped"}));
+}
+
+// A nested scope holds only what its own instance adds and finds the rest
+// along the chain, so a long chain under an instance with many overrides
+// keeps one copy of them, not one per level.
+TEST(FigInstances, NestedScopesHoldOnlyTheirOwnAdditions) {
+  constexpr std::uint64_t kDepth = 100;
+  constexpr std::uint64_t kFillers = 1000;
+  FigContext context;
+  std::deque<FigValue> kept;
+  for (std::uint64_t level = 0; level <= kDepth; ++level) {
+    kept.push_back(node_change(guid(1, 2 + level), "SYMBOL", "C"));
+    context.nodes.emplace(fmt::format("1:{}", 2 + level), &kept.back());
+  }
+  // The outer instance overrides the deepest layer and many others, and
+  // assigns definition 9:1; the first nested instance assigns 9:1 and 9:2.
+  FigArray deepest_path;
+  for (std::uint64_t level = 1; level <= kDepth; ++level) deepest_path.push_back(guid(1, 200 + level));
+  deepest_path.push_back(guid(1, 999));
+  FigArray records{obj().add("guidPath", obj().add("guids", arr(std::move(deepest_path)))).add("visible", yes(false))};
+  for (std::uint64_t i = 0; i < kFillers; ++i) records.push_back(override_of({5000 + i}, "opacity", num(0.5)));
+  kept.push_back(obj().add("symbolData", symbol_data(2, std::move(records)))
+                     .add("componentPropAssignments", arr({assign(1, obj().add("boolValue", yes(true)))})));
+  std::vector<std::optional<FigInstanceScope>> scopes;
+  scopes.reserve(kDepth + 1);
+  json::Object layer;
+  std::array<const FigValue*, 1> stack{&kept.back()};
+  scopes.push_back(map_fig_instance(context, layer, stack, "1:200", nullptr, "1:200"));
+  ASSERT_TRUE(scopes.back().has_value());
+  EXPECT_EQ(scopes.back()->back_overrides.size(), kFillers + 1);
+  for (std::uint64_t level = 1; level <= kDepth; ++level) {
+    FigValue& inner = kept.emplace_back(obj().add("symbolData", symbol_data(2 + level)));
+    if (level == 1)
+      inner.add("componentPropAssignments", arr({assign(1, obj().add("boolValue", yes(false))),
+                                                 assign(2, obj().add("boolValue", yes(false)))}));
+    stack = {&inner};
+    scopes.push_back(map_fig_instance(context, layer, stack, fmt::format("1:{}", 200 + level), &*scopes.back(),
+                                      "ignored"));
+    ASSERT_TRUE(scopes.back().has_value()) << level;
+    EXPECT_TRUE(scopes.back()->front_overrides.empty());
+    EXPECT_TRUE(scopes.back()->back_overrides.empty());
+    EXPECT_EQ(scopes.back()->own_assignments.size(), level == 1 ? 2u : 0u);
+  }
+  const FigInstanceScope& deepest = *scopes.back();
+  FigGuidPath path = deepest.path;
+  path.emplace_back("1:999");
+  const std::vector<FigOverrideRecord> found = fig_path_overrides(deepest, path);
+  ASSERT_EQ(found.size(), 1u);
+  auto flag = [](const FigValue* value) {
+    const FigValue* b = first_entry(value, "boolValue");
+    const bool* f = b ? std::get_if<bool>(&b->kind) : nullptr;
+    return f ? std::optional<bool>(*f) : std::nullopt;
+  };
+  const FigValue* visible = first_entry(*found[0].record, "visible");
+  const bool* shown = visible ? std::get_if<bool>(&visible->kind) : nullptr;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(*shown);
+  // The outer assignment of 9:1 wins; 9:2 comes from the first nested one.
+  EXPECT_EQ(flag(fig_assigned_value(deepest, "9:1")), std::optional<bool>(true));
+  EXPECT_EQ(flag(fig_assigned_value(deepest, "9:2")), std::optional<bool>(false));
+  EXPECT_EQ(fig_assigned_value(deepest, "9:3"), nullptr);
 }
 
 // The tables are built once at the end, in key order whatever the order

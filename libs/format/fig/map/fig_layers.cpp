@@ -129,16 +129,16 @@ std::vector<std::string_view> map_consumed_properties(const FigContext& context,
     if (found != context.component_properties.end())
       references.insert(json::Key(*key), json::Value(found->second.rest_name));
     if (scope == nullptr) continue;
-    auto assigned = scope->assignments->find(*id);
-    if (assigned == scope->assignments->end()) continue;
+    const FigValue* assigned = fig_assigned_value(*scope, *id);
+    if (assigned == nullptr) continue;
     if (*key == "visible") {
-      const FigValue* b = first_entry(assigned->second, "boolValue");
+      const FigValue* b = first_entry(assigned, "boolValue");
       if (const bool* flag = b ? std::get_if<bool>(&b->kind) : nullptr) {
         layer.insert("visible", json::Value(*flag));
         driven.push_back("visible");
       }
     } else if (*key == "characters") {
-      const FigValue* t = first_entry(assigned->second, "textValue");
+      const FigValue* t = first_entry(assigned, "textValue");
       if (t != nullptr && t->as_object() != nullptr)
         if (auto characters = fig_text(first_entry(*t, "characters"))) {
           layer.insert("characters", json::Value(*characters));
@@ -188,10 +188,9 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       layer_id += ';';
       layer_id += part;
     }
-    if (auto listed = scope->path_overrides->find(path); listed != scope->path_overrides->end()) {
-      for (const FigOverrideRecord& r : listed->second) fields.push_back(r.record);
-      changed_fields = fig_overridden_fields(listed->second);
-    }
+    const std::vector<FigOverrideRecord> listed = fig_path_overrides(*scope, path);
+    for (const FigOverrideRecord& r : listed) fields.push_back(r.record);
+    changed_fields = fig_overridden_fields(listed);
   }
   const FigStack stack(fields);
 
