@@ -29,6 +29,12 @@ struct FigComponentProperty {
 // (position text, child guid text), sorted by position and then guid.
 using FigChildList = std::vector<std::pair<std::string_view, std::string>>;
 
+// Bytes of text and geometry that the layers inside instances may copy
+// from their main components in one import; an instance met once it is
+// spent shows no layers. Ordinary files stay far below it; it stops a small
+// file whose instances re-copy one large component over and over.
+inline constexpr std::uint64_t kFigInstanceCopyBudget = std::uint64_t{256} << 20;
+
 struct FigContext {
   std::vector<std::span<const std::uint8_t>> blobs;
   // Each text once, in the order of its first addition.
@@ -44,6 +50,9 @@ struct FigContext {
   std::vector<base::json::Member> components;
   std::vector<base::json::Member> component_sets;
   std::uint64_t layer_count = 0;
+  // What the layers inside instances copied so far, and the limit.
+  std::uint64_t instance_copy_bytes = 0;
+  std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;
 };
 
 // Adds a loss warning unless an equal text (same bytes) is listed.

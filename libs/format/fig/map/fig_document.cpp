@@ -114,8 +114,9 @@ json::Array map_fig_style_definitions(FigContext& context) {
   return out;
 }
 
-FigMapped map_fig_document(const FigValue& message, std::string_view name) {
+FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget) {
   FigContext context = index_fig_message(message);
+  context.instance_copy_budget = instance_copy_budget;
 
   std::string document_id = "0:0";
   std::vector<std::string> candidates;

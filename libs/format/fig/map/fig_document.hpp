@@ -4,6 +4,7 @@
 // form, with the loss warnings of the mapping. The REST importer builds the
 // document from that tree.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +28,9 @@ FigContext index_fig_message(const FigValue& message);
 // The shared styles' node changes, each with its node mapped as a layer.
 base::json::Array map_fig_style_definitions(FigContext& context);
 
-// Never fails; the message must outlive the call.
-FigMapped map_fig_document(const FigValue& message, std::string_view name);
+// Never fails; the message must outlive the call. Tests lower the budget
+// of bytes that instances copy.
+FigMapped map_fig_document(const FigValue& message, std::string_view name,
+                           std::uint64_t instance_copy_budget = kFigInstanceCopyBudget);
 
 }  // namespace sketvane::format

@@ -344,6 +344,43 @@ TEST(FigInstances, NestedScopesHoldOnlyTheirOwnAdditions) {
   EXPECT_EQ(fig_assigned_value(deepest, "9:3"), nullptr);
 }
 
+// Each instance copies its component's text; once the copies pass the
+// budget, the later instances keep their own node without layers, with one
+// warning.
+TEST(FigInstances, TheCopyBudgetStopsExpandingInstances) {
+  Nodes n;
+  n.add(2, "SYMBOL", 1, "a");
+  n.add(3, "TEXT", 2, "a").add("textData", obj().add("characters", str(std::string(1000, 'x'))));
+  constexpr std::uint64_t kInstances = 30;
+  for (std::uint64_t i = 0; i < kInstances; ++i)
+    n.add(10 + i, "INSTANCE", 1, "b" + std::to_string(100 + i)).add("symbolData", symbol_data(2));
+  struct Case {
+    const char* what;
+    std::uint64_t budget;
+    std::uint64_t expanded;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"the default budget", kFigInstanceCopyBudget, kInstances, {}},
+      {"ten copies' worth", 10'000, 10,
+       {"the file's instances copy more than 10000 bytes of text and geometry; the rest show no layers"}},
+      {"a budget in MiB", std::uint64_t{1} << 20, kInstances, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FigMapped m = map_fig_document(message_of(n.all), "Doc", c.budget);
+    const auto& page = m.tree.find("document")->find("children")->as_array()[0].find("children")->as_array();
+    ASSERT_EQ(page.size(), kInstances + 1);
+    std::uint64_t expanded = 0;
+    for (std::size_t i = 1; i < page.size(); ++i) {
+      EXPECT_EQ(key_text(page[i].as_object(), "componentId"), R"("1:2")");
+      if (page[i].find("children") != nullptr) ++expanded;
+    }
+    EXPECT_EQ(expanded, c.expanded);
+    EXPECT_EQ(m.warnings, c.warnings);
+  }
+}
+
 // The tables are built once at the end, in key order whatever the order
 // the components were met in.
 TEST(FigComponents, ManyDescriptionsMakeOneSortedTable) {

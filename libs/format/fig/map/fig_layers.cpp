@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include <fmt/format.h>
 
 #include "format/fig/map/fig_appearance.hpp"
+#include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_diagram.hpp"
 #include "format/fig/map/fig_layout.hpp"
 #include "format/fig/map/fig_node_end.hpp"
@@ -159,6 +162,39 @@ void map_arc_data(json::Object& layer, FigStack stack) {
   layer.insert("arcData", json::Value(std::move(out)));
 }
 
+// The bytes of text and geometry mapping the layer copies: its characters,
+// per-character style ids and override table, and its path and network
+// blobs.
+std::uint64_t copied_bytes(const FigContext& context, FigStack stack) {
+  std::uint64_t bytes = 0;
+  const auto list_size = [](const FigValue* value) -> std::uint64_t {
+    const FigArray* items = value ? value->as_array() : nullptr;
+    return items ? items->size() : 0;
+  };
+  const auto blob_size = [&context](const FigValue* number) -> std::uint64_t {
+    auto index = number ? blob_index(*number) : std::nullopt;
+    return index && *index < context.blobs.size() ? context.blobs[*index].size() : 0;
+  };
+  if (const FigValue* data = stack_entry(stack, "textData")) {
+    if (auto characters = fig_text(first_entry(data, "characters"))) bytes += characters->size();
+    bytes += list_size(first_entry(data, "characterStyleIDs")) * sizeof(std::uint64_t);
+    // An override entry becomes a style object of a few dozen bytes at least.
+    bytes += list_size(first_entry(data, "styleOverrideTable")) * 64;
+  }
+  for (std::string_view name : {"fillGeometry", "strokeGeometry"})
+    if (const FigValue* paths = stack_entry(stack, name); paths && paths->as_array())
+      for (const FigValue& item : *paths->as_array()) bytes += blob_size(first_entry(item, "commandsBlob"));
+  bytes += blob_size(first_entry(stack_entry(stack, "vectorData"), "vectorNetworkBlob"));
+  return bytes;
+}
+
+std::string copy_budget_warning(std::uint64_t budget) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::string amount =
+      budget % kMiB == 0 ? fmt::format("{} MiB", budget / kMiB) : fmt::format("{} bytes", budget);
+  return fmt::format("the file's instances copy more than {} of text and geometry; the rest show no layers", amount);
+}
+
 }  // namespace
 
 std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view key, const FigInstanceScope* scope,
@@ -193,6 +229,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     changed_fields = fig_overridden_fields(listed);
   }
   const FigStack stack(fields);
+  if (scope != nullptr) context.instance_copy_bytes += copied_bytes(context, stack);
 
   const std::string_view fig_type = fig_text(stack_entry(stack, "type")).value_or(std::string_view());
   const Substitution sub = substitute(fig_type, stack);
@@ -262,7 +299,13 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     }
     children_of = inner ? std::string_view(inner->main_component) : std::string_view();
   }
-  if (sub.rest_type != "INSTANCE" || inner) {
+  // Past the budget an instance keeps its own node but copies no more.
+  bool expand = sub.rest_type != "INSTANCE" || inner.has_value();
+  if (inner && context.instance_copy_bytes >= context.instance_copy_budget) {
+    add_warning(context, copy_budget_warning(context.instance_copy_budget));
+    expand = false;
+  }
+  if (expand) {
     for (const std::string& child : child_keys_of(context, children_of))
       if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
         children.push_back(std::move(*mapped));
