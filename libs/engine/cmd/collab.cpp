@@ -248,6 +248,7 @@ void register_collab_commands(CommandRegistry& r) {
              "others)}] (every session of the app)}",
          .handler = collab_peers,
          .reaches_outside = true});
+  register_collab_presence_commands(r);
 }
 
 }  // namespace sketvane::engine

@@ -74,6 +74,9 @@ class CommandRegistry;
 [[gnu::cold]] void register_measure_commands(CommandRegistry& r);
 // The live-collaboration commands whose handlers exist.
 [[gnu::cold]] void register_collab_commands(CommandRegistry& r);
+// The presence commands (follow, pointer, cursor chat, spotlight), which
+// close the collaboration list.
+[[gnu::cold]] void register_collab_presence_commands(CommandRegistry& r);
 // "collab.diff", an entry of the registry's own that follows the
 // annotation list.
 [[gnu::cold]] void register_collab_diff_command(CommandRegistry& r);

@@ -564,11 +564,12 @@ TEST(CanvasEscape, StopsFollowingAPeerFirst) {
     EXPECT_EQ(select_none_key(none).error().to_string(), "no open document");
   }
 
-  // Following can't be started in this program: no command takes it on.
+  // Outside a session there is nobody to follow, and a refused follow
+  // makes no session.
   {
     Canvas c;
     c.open();
-    EXPECT_NE(c.run("collab.follow", R"({"peer":7})"), "");
+    EXPECT_NE(c.run("collab.follow", R"({"client":7})"), "");
     EXPECT_TRUE(c.engine.live.sessions.empty());
   }
 }

@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "collab/hub_messages.hpp"
+#include "engine/collab/follow.hpp"
 #include "engine/core/tool_reset.hpp"
 #include "engine/live/live.hpp"
 
@@ -63,10 +64,7 @@ void apply_welcome(LiveSession& s, NetEvent::Joined joined) {
     s.peers.insert_or_assign(client, std::move(p));
   }
   std::erase_if(s.presence, [&](const auto& entry) { return !s.peers.contains(entry.first); });
-  if (s.following && !s.peers.contains(*s.following)) {
-    s.following.reset();
-    s.followed_view.reset();
-  }
+  if (s.following && !s.peers.contains(*s.following)) end_following(s);
   s.sent_presence.reset();
 }
 
@@ -95,10 +93,7 @@ void apply_signal(Engine& engine, LiveSession& s, const NetEvent::Signal& event)
       post(engine, name + " is spotlighting: you follow their view (move it to stop)");
     } else if (signal->text.empty() && s.spotlight == sender) {
       s.spotlight.reset();
-      if (s.following == sender) {
-        s.following.reset();
-        s.followed_view.reset();
-      }
+      if (s.following == sender) end_following(s);
       post(engine, name + " stopped spotlighting");
     }
     return;
@@ -207,10 +202,7 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event) {
             post(engine, it->second.name + " left" + suffix);
             s.peers.erase(it);
           }
-          if (s.following == v.client_id) {
-            s.following.reset();
-            s.followed_view.reset();
-          }
+          if (s.following == v.client_id) end_following(s);
         } else if constexpr (std::is_same_v<T, NetEvent::Presence>) {
           if (s.peers.contains(v.client_id)) s.presence.insert_or_assign(v.client_id, std::move(v.presence));
         } else if constexpr (std::is_same_v<T, NetEvent::Signal>) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/collab/follow.hpp"
 #include "engine/live/live.hpp"
 
 namespace sketvane::engine {
@@ -116,10 +117,8 @@ void live_pump_events(Engine& engine, SessionId id) {
     if (const OpenDoc* tab = engine.tab_by_id(*s->home_tab)) {
       const FollowedView& f = *s->followed_view;
       if (tab->page != f.page || differs(tab->view.center_x, f.center_x) ||
-          differs(tab->view.center_y, f.center_y) || differs(tab->view.zoom, f.zoom)) {
-        s->followed_view.reset();
-        s->following.reset();
-      }
+          differs(tab->view.center_y, f.center_y) || differs(tab->view.zoom, f.zoom))
+        end_following(*s);
     }
   }
   collab::Presence p = presence_of(engine, *s);
@@ -132,8 +131,7 @@ void apply_followed_view(Engine& engine, SessionId id) {
   LiveSession* s = find_session(engine, id);
   if (!s || !s->following) return;
   if (!s->peers.contains(*s->following)) {
-    s->following.reset();
-    s->followed_view.reset();
+    end_following(*s);
     return;
   }
   auto presence = s->presence.find(*s->following);

@@ -29,42 +29,7 @@ using testing::MemoryRoom;
 
 Value args(const char* text) { return json::parse(text).value(); }
 
-// One participant: an engine with its own network services in the room.
-struct Member {
-  std::shared_ptr<MemoryNet> net;
-  Engine engine;
-
-  Member(std::shared_ptr<MemoryRoom> room, bool with_file)
-      : net(std::make_shared<MemoryNet>(std::move(room))), engine(services(net)) {
-    if (with_file) add_tab(engine, open_document(doc::Document("Shared")));
-  }
-  static EngineServices services(const std::shared_ptr<MemoryNet>& net) {
-    EngineServices s;
-    s.net = net;
-    s.live = live_hooks();
-    return s;
-  }
-  CommandResult run(std::string_view id, const char* params = "{}") {
-    return execute_command(engine, id, args(params));
-  }
-  Value ok(std::string_view id, const char* params = "{}") {
-    auto r = run(id, params);
-    EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().to_string());
-    return r ? *r : Value();
-  }
-  // What the editor does each frame before drawing.
-  void frame() {
-    (void)apply_background_results(engine);
-    live_tick(engine);
-  }
-  const OpenDoc& tab() const { return *engine.active_tab(); }
-  std::set<std::string> names() const {
-    std::set<std::string> out;
-    for (const auto& [id, node] : tab().document->nodes())
-      if (node->type() != doc::NodeType::Page) out.insert(node->name);
-    return out;
-  }
-};
+using Member = testing::MemoryMember;
 
 std::string error_of(const CommandResult& r) { return r ? std::string("<ok>") : r.error().to_string(); }
 

@@ -5,19 +5,27 @@
 // (`hub_join`, `hub_handle_message`, `hub_leave`); each engine gets a
 // `MemoryNet` that hosts or joins the room and receives what the hub sends
 // its client. Delivery waits while the room is held, so a test decides when
-// messages arrive; what each engine sent is recorded.
+// messages arrive; what each engine sent is recorded. A `MemoryMember` is
+// one participant: an engine with such services, run as the editor runs it.
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/json/reader.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/core/server_request.hpp"
+#include "engine/core/server_requests.hpp"
+#include "engine/live/live.hpp"
 
 namespace sketvane::engine::testing {
 
@@ -49,6 +57,8 @@ struct MemoryNet : NetServices {
   std::shared_ptr<MemoryRoom> room;
   std::optional<SessionId> session;
   std::uint32_t client = 0;
+  // The hub's connection number of this member's join.
+  collab::ConnectionId connection = 0;
   std::deque<NetEvent> queue;
   std::vector<collab::ClientMessage> sent;
   std::vector<collab::Presence> presences;
@@ -119,7 +129,8 @@ struct MemoryNet : NetServices {
     hello.name = name.empty() ? "Guest" : name;
     hello.color = "#0D99FF";
     hello.client = "test signals";
-    auto joined = collab::hub_join(room->hub, hello, view, room->members.size() + 1);
+    connection = room->members.size() + 1;
+    auto joined = collab::hub_join(room->hub, hello, view, connection);
     if (!joined) return 0;
     client = joined->client;
     room->members[client] = this;
@@ -131,10 +142,14 @@ struct MemoryNet : NetServices {
     stopped.push_back(id);
     if (session != id) return;
     session.reset();
-    if (room->members.erase(client)) room->deliver(collab::hub_leave(room->hub, client, 0));
+    if (room->members.erase(client)) room->deliver(collab::hub_leave(room->hub, client, connection));
   }
+  // Recorded, and handed to the hub, which passes it on to the others.
   void send_presence(SessionId id, const collab::Presence& p) override {
-    if (session == id) presences.push_back(p);
+    if (session != id) return;
+    presences.push_back(p);
+    room->deliver(collab::hub_handle_message(room->hub, client,
+                                             collab::ClientMessage{collab::ClientMessage::PresenceUpdate{p}}));
   }
   void send_to_session(SessionId id, collab::ClientMessage message) override {
     if (session != id) return;
@@ -194,5 +209,42 @@ inline void MemoryRoom::deliver(const std::vector<collab::HubEvent>& events) {
     else route(e);
   }
 }
+
+// One participant: an engine with its own network services in the room.
+struct MemoryMember {
+  std::shared_ptr<MemoryNet> net;
+  Engine engine;
+
+  MemoryMember(std::shared_ptr<MemoryRoom> room, bool with_file)
+      : net(std::make_shared<MemoryNet>(std::move(room))), engine(services(net)) {
+    if (with_file) add_tab(engine, open_document(doc::Document("Shared")));
+  }
+  static EngineServices services(const std::shared_ptr<MemoryNet>& net) {
+    EngineServices s;
+    s.net = net;
+    s.live = live_hooks();
+    return s;
+  }
+  CommandResult run(std::string_view id, const char* params = "{}") {
+    return execute_command(engine, id, base::json::parse(params).value());
+  }
+  base::json::Value ok(std::string_view id, const char* params = "{}") {
+    auto r = run(id, params);
+    EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().to_string());
+    return r ? *r : base::json::Value();
+  }
+  // What the editor does each frame before drawing.
+  void frame() {
+    (void)apply_background_results(engine);
+    live_tick(engine);
+  }
+  const OpenDoc& tab() const { return *engine.active_tab(); }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& [id, node] : tab().document->nodes())
+      if (node->type() != doc::NodeType::Page) out.insert(node->name);
+    return out;
+  }
+};
 
 }  // namespace sketvane::engine::testing
