@@ -434,5 +434,109 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
         << first_difference(converted[0], converted[i]);
 }
 
+// Presence between programs: a guest follows the host's view and sees it
+// move until moving its own, sees the host's pointer and cursor chat, and
+// follows the host's spotlight; a guest who joins while the spotlight is on
+// follows it too once the hub has answered its "ready".
+TEST_F(LiveProgramTest, PresenceFollowPointerChatAndSpotlight) {
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string link = text_field(hosted, "link");
+  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+  const Value* me = hosted.find("me");
+  ASSERT_TRUE(me && me->is_number()) << json::to_string(hosted);
+  const std::string host_id = std::to_string(me->as_u64());
+  host->command("view.set", R"({"zoom":2,"cx":100,"cy":50})");
+
+  auto join = [&](const std::string& name) {
+    auto p = peer(name);
+    p->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+    EXPECT_TRUE(wait_for([&] { return is_live(*p); })) << name << " never got live";
+    return p;
+  };
+  // The host as this guest's status shows it.
+  auto host_in = [&](McpPeer& p) -> Value {
+    const Value s = p.status();
+    const Value* peers = s.find("peers");
+    if (!peers || !peers->is_array()) return Value();
+    for (const Value& v : peers->as_array())
+      if (const Value* id = v.find("id"); id && id->is_number() && std::to_string(id->as_u64()) == host_id) return v;
+    return Value();
+  };
+  auto centre_x = [](McpPeer& p) {
+    const Value view = p.command("view.get");
+    const Value* cx = view.find("cx");
+    return cx && cx->is_number() ? cx->number_as_f64().value_or(-1) : -1;
+  };
+  auto follows = [&](McpPeer& p) {
+    const Value status = p.status();
+    const Value* f = status.find("follow");
+    return f && f->is_number() && std::to_string(f->as_u64()) == host_id;
+  };
+  // A part of the host's presence as the guest sees it, or null.
+  auto host_presence = [&](McpPeer& p, std::string_view part) -> Value {
+    const Value peer = host_in(p);
+    const Value* presence = peer.find("presence");
+    const Value* found = presence ? presence->find(part) : nullptr;
+    return found ? *found : Value();
+  };
+
+  auto guest = join("guest");
+  ASSERT_TRUE(wait_for([&] { return host_presence(*guest, "viewport").is_array(); }))
+      << json::to_string(guest->status());
+
+  // Following takes the host's view over at once and goes along with it.
+  EXPECT_EQ(guest->command("collab.follow", R"({"client":)" + host_id + "}"),
+            json::parse(R"({"follow":)" + host_id + "}").value());
+  const Value view = guest->command("view.get");
+  EXPECT_EQ(view.find("cx")->number_as_f64(), 100.0) << json::to_string(view);
+  EXPECT_EQ(view.find("cy")->number_as_f64(), 50.0);
+  EXPECT_EQ(view.find("zoom")->number_as_f64(), 2.0);
+  host->command("view.set", R"({"cx":300})");
+  EXPECT_TRUE(wait_for([&] { return centre_x(*guest) == 300; })) << centre_x(*guest);
+  EXPECT_TRUE(follows(*guest));
+  // The guest's own move ends following; the host's next move stays
+  // the host's.
+  guest->command("view.set", R"({"cx":-40})");
+  EXPECT_TRUE(wait_for([&] { return guest->status().find("follow")->is_null(); }));
+  host->command("view.set", R"({"cx":500})");
+  EXPECT_TRUE(wait_for([&] {
+    const Value viewport = host_presence(*guest, "viewport");
+    return viewport.is_array() && viewport.as_array().size() == 5 &&
+           viewport.as_array()[1].number_as_f64() == 500.0 - 1200.0 / 4;
+  })) << json::to_string(host_in(*guest));
+  EXPECT_EQ(centre_x(*guest), -40);
+
+  // The pointer and cursor chat reach the guest.
+  EXPECT_EQ(host->command("collab.cursor", R"({"x":"10px","y":20})"), json::parse(R"({"cursor":[10.0,20.0]})").value());
+  EXPECT_TRUE(wait_for([&] {
+    const Value cursor = host_presence(*guest, "cursor");
+    return cursor.is_array() && cursor.as_array().size() == 3 && cursor.as_array()[1].number_as_f64() == 10.0 &&
+           cursor.as_array()[2].number_as_f64() == 20.0;
+  })) << json::to_string(host_in(*guest));
+  EXPECT_EQ(host->command("collab.cursorChat", R"({"text":"over\there"})"),
+            json::parse(R"({"chat":"over here"})").value());
+  EXPECT_TRUE(wait_for([&] { return text_field(host_in(*guest), "chat") == "over here"; }))
+      << json::to_string(host_in(*guest));
+
+  // The spotlight: the guest follows; one who joins now follows too.
+  EXPECT_EQ(host->command("collab.spotlight"), json::parse(R"({"spotlighting":true})").value());
+  EXPECT_TRUE(wait_for([&] { return follows(*guest) && centre_x(*guest) == 500; }))
+      << json::to_string(guest->status());
+  EXPECT_NE(guest->notice().find(" is spotlighting: you follow their view (move it to stop)"), std::string::npos)
+      << guest->notice();
+  auto late = join("late");
+  EXPECT_TRUE(wait_for([&] { return follows(*late) && centre_x(*late) == 500; })) << json::to_string(late->status());
+  const Value late_status = late->status();
+  const Value* spotlight = late_status.find("spotlight");
+  EXPECT_TRUE(spotlight && spotlight->is_number() && std::to_string(spotlight->as_u64()) == host_id);
+
+  // Its end ends following it.
+  EXPECT_EQ(host->command("collab.spotlight"), json::parse(R"({"spotlighting":false})").value());
+  for (McpPeer* p : {guest.get(), late.get()})
+    EXPECT_TRUE(wait_for([&] { return p->status().find("follow")->is_null(); })) << p->name();
+}
+
 }  // namespace
 }  // namespace sketvane::cli
