@@ -329,5 +329,34 @@ TEST(PastePlan, ImagePngKeepsStraightAlphaExactly) {
   EXPECT_EQ(pixels, image.pixels);
 }
 
+// The "/" key's action is the registered cursor-chat command: in a live
+// session whose host relays signals it asks the window for the chat box;
+// elsewhere it runs, opens nothing and says nothing.
+TEST(MenuActions, CursorChatRunsTheRegisteredCommand) {
+  struct Case {
+    const char* name;
+    bool live;
+    bool signals;
+    bool opens;
+  };
+  for (const Case c : {Case{"live, with signals", true, true, true}, Case{"an older host", true, false, false},
+                       Case{"no session", false, false, false}}) {
+    Harness h;
+    if (c.live) {
+      engine::LiveSession& s = h.engine.live.sessions[1];
+      s.id = 1;
+      s.home_tab = h.engine.active_tab()->id;
+      s.status.kind = engine::SessionStatus::Kind::Live;
+      s.signals = c.signals;
+    }
+    run_menu_action(h.host(), "collab.cursorChat");
+    EXPECT_EQ(h.runs, std::vector<std::string>{"collab.cursorChat {}"}) << c.name;
+    EXPECT_TRUE(h.notices.empty()) << c.name;
+    const bool asked = h.engine.ui_requests.size() == 1 && h.engine.ui_requests[0].name == "dialog.cursorChat";
+    EXPECT_EQ(asked, c.opens) << c.name;
+    EXPECT_EQ(h.engine.ui_requests.size(), c.opens ? 1u : 0u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::ui

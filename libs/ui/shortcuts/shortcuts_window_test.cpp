@@ -53,6 +53,7 @@ TEST(ShortcutsWindow, KeysPerPlatformAtMostTwoDistinct) {
       {kView, true, "Focus the next region (toolbar, layers, canvas, properties)", {"F6", "Ctrl+F6"}},
       {kView, false, "Focus the previous region", {"⇧F6"}},
       {kZoom, true, "Zoom in", {"Ctrl++", "+"}},
+      {0, true, "Cursor chat", {"/"}},
   };
   for (const Case& c : cases) {
     auto rows = table_rows(c.group, "", c.not_mac);

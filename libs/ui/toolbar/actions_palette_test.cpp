@@ -38,6 +38,15 @@ TEST(ActionsPalette, EntriesAreTheRegistryThenTheMenusHostActions) {
     EXPECT_FALSE(is_palette_menu_command({"File", "", id})) << id;
 }
 
+// The shipped registry's commands show their label: cursor chat is found
+// by its words, not only by its id.
+TEST(ActionsPalette, RegisteredCommandsShowTheirLabels) {
+  const std::vector<PaletteEntry> matched =
+      match_palette(palette_entries(engine::command_registry().entries(), {}, {}), "cursor chat");
+  ASSERT_FALSE(matched.empty());
+  EXPECT_EQ(matched.front(), (PaletteEntry{"Cursor chat", "Cursor chat", "collab.cursorChat", ""}));
+}
+
 TEST(ActionsPalette, RanksLabelsStartingWithTheQueryFirstThenShorter) {
   EXPECT_EQ(labels(match_palette(english_entries(), "exp")),
             (std::vector<std::string>{"Export…", "Export…", "Expand layer", "Export as SVG", "Quick export",
