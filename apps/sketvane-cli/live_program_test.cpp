@@ -441,6 +441,11 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
 TEST_F(LiveProgramTest, PresenceFollowPointerChatAndSpotlight) {
   auto host = peer("host");
   ASSERT_TRUE(host->started());
+  // Agents find the chat under its label, with its key and its help.
+  const std::string listed = McpPeer::text_of(host->call("list_commands", R"({"filter":"cursorchat"})"));
+  EXPECT_NE(listed.find("collab.cursorChat \xE2\x80\x94 Cursor chat"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("{text? (shown next to your cursor for everyone, at most 100 characters;"), std::string::npos)
+      << listed;
   const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
   const std::string link = text_field(hosted, "link");
   ASSERT_FALSE(link.empty()) << json::to_string(hosted);

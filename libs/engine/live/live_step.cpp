@@ -148,8 +148,13 @@ void apply_followed_view(Engine& engine, SessionId id) {
   if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.width) && std::isfinite(v.height) &&
         v.width > 0 && v.height > 0))
     return;
-  tab->view.center_x = v.x + v.width / 2;
-  tab->view.center_y = v.y + v.height / 2;
+  // A viewport at the edge of the numbers has its centre beyond them: it
+  // would leave a view nothing can draw or come back from.
+  const double cx = v.x + v.width / 2;
+  const double cy = v.y + v.height / 2;
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return;
+  tab->view.center_x = cx;
+  tab->view.center_y = cy;
   const double z = std::clamp(std::min(tab->view.view_width / v.width, tab->view.view_height / v.height), 0.02, 256.0);
   if (std::isfinite(z)) tab->view.zoom = z;
   ++tab->change_counter;

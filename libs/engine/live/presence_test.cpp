@@ -193,6 +193,15 @@ TEST_F(Presence, TheFollowZoomFitsTheViewport) {
     ASSERT_TRUE(session(guest).followed_view.has_value());
     EXPECT_EQ(session(guest).followed_view->zoom, guest_tab().view.zoom);
   }
+  // A viewport whose centre lies beyond the largest number leaves the view
+  // as it was.
+  const ViewState before = guest_tab().view;
+  collab::Presence edge;
+  edge.viewport = collab::Presence::Viewport{.page = first_page, .x = 1.7e308, .y = 0, .width = 1.7e308, .height = 1};
+  apply_session_event(guest.engine, 1, NetEvent{NetEvent::Presence{host_client(), edge}});
+  apply_followed_view(guest.engine, 1);
+  EXPECT_EQ(guest_tab().view.center_x, before.center_x);
+  EXPECT_EQ(guest_tab().view.zoom, before.zoom);
 }
 
 TEST_F(Presence, TheCursorGoesOutAtOnce) {
