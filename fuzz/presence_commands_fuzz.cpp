@@ -61,8 +61,10 @@ bool is_presence_command(std::string_view id) {
   return false;
 }
 
+// Any number names a client; the few in the session are the ones met.
 std::uint32_t client_of(const json::Value& args) {
-  return static_cast<std::uint32_t>(engine::arg_number_or(args, "client", 2));
+  const double n = engine::arg_number_or(args, "client", 2);
+  return std::isfinite(n) && n >= 0 && n <= 0xFFFF'FFFFu ? static_cast<std::uint32_t>(n) : 0;
 }
 
 double number(const json::Value& args, std::string_view key) { return engine::arg_number_or(args, key, 0); }
