@@ -1,11 +1,9 @@
 #include "sketvane/online_files.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 #include "engine/collab/collab_ops.hpp"
+#include "engine/online/online_files.hpp"
 #include "platform/protect.hpp"
 #include "sketvane/record_reader.hpp"
 
@@ -18,70 +16,6 @@ using engine::Shared;
 using engine::SharedLink;
 
 namespace {
-
-constexpr std::size_t kMaxServer = 512;
-constexpr std::size_t kMaxFileId = 64;
-constexpr std::size_t kMaxOwner = 512;
-constexpr std::size_t kMaxLink = 2048;
-constexpr std::size_t kMaxLinkId = 64;
-constexpr std::size_t kMaxName = 256;
-
-bool is_control(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-bool is_link(std::string_view s) { return is_token_text(s, kMaxLink) && s.find("://") != std::string_view::npos; }
-
-bool has_control(std::string_view s) {
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(s.size());
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-    if (c < 0 || is_control(c)) return true;
-  }
-  return false;
-}
-
-bool link_passes(const SharedLink& l) {
-  return is_link(l.link) && l.id.size() <= kMaxLinkId && !has_control(l.id);
-}
-
-// The name trimmed, without control characters, cut to its first 256
-// characters.
-std::string clean_name(std::string_view s) {
-  std::string out;
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(s.size());
-  std::vector<std::pair<std::int32_t, std::int32_t>> kept;  // byte ranges of kept characters
-  while (i < n) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-    if (c < 0 || is_control(c)) continue;
-    kept.emplace_back(start, i);
-  }
-  // Trim white space at both ends of what is kept.
-  auto is_space_at = [&](std::size_t k) {
-    UChar32 c = 0;
-    std::int32_t j = kept[k].first;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), j, n, c);
-    return u_isUWhiteSpace(c) != 0;
-  };
-  std::size_t b = 0, e = kept.size();
-  while (b < e && is_space_at(b)) ++b;
-  while (e > b && is_space_at(e - 1)) --e;
-  // A name cut at the limit is trimmed again, so that it reads back as it
-  // was written.
-  e = std::min(e, b + kMaxName);
-  while (e > b && is_space_at(e - 1)) --e;
-  for (std::size_t k = b; k < e; ++k) out.append(s.substr(kept[k].first, kept[k].second - kept[k].first));
-  return out;
-}
-
-std::optional<std::string> join_code(std::optional<std::string> code) {
-  engine::CollabState state{.pending_join_code = std::move(code)};
-  engine::take_join_code(state);
-  return std::move(state.pending_join_code);
-}
 
 // A text field that may hold a protected value.
 ReadResult read_secret(const Value& v, std::string& out, const SecretCodec& codec) {
@@ -159,64 +93,6 @@ SecretCodec secret_codec_of(platform::DataProtector protector) {
                      [shared](std::string_view text) { return shared->unprotect(text); }};
 }
 
-bool is_token_text(std::string_view text, std::size_t max) {
-  if (text.empty() || text.size() > max) return false;
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(text.size());
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, n, c);
-    if (c < 0 || is_control(c) || u_isUWhiteSpace(c)) return false;
-  }
-  return true;
-}
-
-std::string address_without_query(std::string_view address) {
-  address = address.substr(0, address.find('?'));
-  std::int32_t b = 0, e = static_cast<std::int32_t>(address.size());
-  const auto* p = reinterpret_cast<const std::uint8_t*>(address.data());
-  while (b < e) {
-    std::int32_t j = b;
-    UChar32 c = 0;
-    U8_NEXT(p, j, e, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    b = j;
-  }
-  while (e > b) {
-    std::int32_t j = e;
-    UChar32 c = 0;
-    U8_PREV(p, b, j, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    e = j;
-  }
-  return std::string(address.substr(b, e - b));
-}
-
-std::optional<OnlineFile> sanitize_online_file(OnlineFile r) {
-  r.server = address_without_query(r.server);
-  if (!(r.server.starts_with("ws://") || r.server.starts_with("wss://")) || !is_token_text(r.server, kMaxServer)) {
-    return std::nullopt;
-  }
-  if (r.file.empty() || r.file.size() > kMaxFileId) return std::nullopt;
-  for (char c : r.file) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return std::nullopt;
-  }
-  if (!is_token_text(r.owner, kMaxOwner) || !is_link(r.edit)) return std::nullopt;
-  if (!is_link(r.view)) r.view.clear();
-  r.name = clean_name(r.name);
-  if (r.shared) {
-    if (!link_passes(r.shared->edit)) {
-      r.shared.reset();
-    } else {
-      if (r.shared->view && !link_passes(*r.shared->view)) r.shared->view.reset();
-      r.shared->edit.code = join_code(std::move(r.shared->edit.code));
-      if (r.shared->view) r.shared->view->code = join_code(std::move(r.shared->view->code));
-    }
-  }
-  return r;
-}
-
 std::expected<OnlineFile, std::string> online_file_from_value(const Value& v, const SecretCodec& codec) {
   OnlineFile f;
   constexpr std::uint64_t kAny = ~std::uint64_t{0};
@@ -244,8 +120,8 @@ std::vector<OnlineFile> read_online_files(const Value& v, const SecretCodec& cod
   for (std::size_t i = 0; i < looked; ++i) {
     auto read = online_file_from_value((*items)[i], codec);
     if (!read) continue;
-    auto clean = sanitize_online_file(std::move(*read));
-    if (!clean || kept.size() >= kOnlineFilesKept) continue;
+    auto clean = engine::sanitize_online_file(std::move(*read));
+    if (!clean || kept.size() >= engine::kMaxOnlineFiles) continue;
     bool repeat = false;
     for (const auto& k : kept) {
       if (k.file == clean->file && engine::same_server(k.server, clean->server)) {

@@ -27,19 +27,9 @@ struct SecretCodec {
 // The codec of one key file of the user's data protection.
 SecretCodec secret_codec_of(platform::DataProtector protector);
 
-// How many elements of the list are looked at, and how many entries kept.
+// How many elements of the list are looked at; the engine keeps at most
+// its own number of them.
 inline constexpr std::size_t kOnlineFilesLooked = 800;
-inline constexpr std::size_t kOnlineFilesKept = 200;
-
-// True when the text is 1 to `max` bytes of UTF-8 with no white space and no
-// control character.
-bool is_token_text(std::string_view text, std::size_t max);
-
-// The address up to its first "?", trimmed of white space.
-std::string address_without_query(std::string_view address);
-
-// The entry cleaned, or none when it must not be kept.
-std::optional<engine::OnlineFile> sanitize_online_file(engine::OnlineFile record);
 
 // One entry by its JSON form; the secrets are opened when protected.
 [[nodiscard]] std::expected<engine::OnlineFile, std::string> online_file_from_value(const base::json::Value& v,

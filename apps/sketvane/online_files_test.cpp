@@ -146,16 +146,5 @@ TEST_F(OnlineFilesTest, SecretsAreWrittenProtectedAndReadBack) {
   EXPECT_TRUE(foreign->online_files.empty());
 }
 
-TEST(TokenText, Rules) {
-  EXPECT_TRUE(is_token_text("abc", 3));
-  EXPECT_FALSE(is_token_text("abcd", 3));
-  EXPECT_FALSE(is_token_text("", 3));
-  EXPECT_FALSE(is_token_text("a\u00A0b", 9));  // no-break space is white space
-  EXPECT_FALSE(is_token_text("a\x85" "b", 9));  // broken UTF-8
-  EXPECT_FALSE(is_token_text("a\u0085b", 9));  // C1 control
-  EXPECT_TRUE(is_token_text("\u00e9t\u00e9", 9));
-  EXPECT_EQ(address_without_query("  wss://h/p?key=1"), "wss://h/p");
-}
-
 }  // namespace
 }  // namespace sketvane::app

@@ -248,7 +248,8 @@ void EditorApp::save_changed_prefs() {
   // written once the drag ends.
   if (panel_widths_dirty && ImGui::IsAnyMouseDown()) return;
   panel_widths_dirty = false;
-  if (engine.prefs == written_prefs) return;
+  if (engine.prefs == written_prefs && !engine.prefs_changed) return;
+  engine.prefs_changed = false;
   written_prefs = engine.prefs;
   if (host.save_prefs) host.save_prefs(engine.prefs);
 }

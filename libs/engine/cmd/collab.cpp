@@ -9,6 +9,7 @@
 
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
+#include "engine/cmd/collab_p.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/collab/join_codes.hpp"
 #include "engine/core/args.hpp"
@@ -91,28 +92,6 @@ std::expected<SessionId, CommandError> start_live_session(Engine& engine, std::s
   return id;
 }
 
-std::expected<SessionId, CommandError> start_join(Engine& engine, std::string_view command, std::string link) {
-  const std::string name = announced_name(engine);
-  const OpenDoc* tab = engine.active_tab();
-  const std::optional<TabId> origin = tab ? std::optional<TabId>(tab->id) : std::nullopt;
-  NetServices* net = engine.services().net.get();
-  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
-  const SessionId id = next_session_id(engine);
-  if (auto joined = net->join(id, link, name, std::nullopt); !joined)
-    return std::unexpected(CommandError::invalid_params_with(command, std::move(joined.error())));
-  engine.live.last_session_id = id;
-  LiveSession session;
-  session.id = id;
-  session.kind = LiveKind::Guest;
-  session.home_tab = origin;
-  session.status = SessionStatus{.kind = SessionStatus::Kind::Connecting, .attempt = 0, .reason = {}};
-  // A file joined through a team server's link counts as that server's
-  // file: its library questions go to the server.
-  if (link.starts_with("sketvane://join?") && link.find("server=") != std::string::npos) session.link = link;
-  add_live_session(engine, std::move(session));
-  return id;
-}
-
 std::expected<std::string, std::string> invite_link_from_input(const Engine& engine, std::string_view input) {
   const std::string text(base::utf8::trim_white_space(input));
   if (text.find("://") != std::string::npos || text.find('?') != std::string::npos) return text;
@@ -140,7 +119,7 @@ CommandResult collab_join(Engine& engine, const Value& args) {
   if (!text) return std::unexpected(CommandError::invalid_params(kJoin, "give the join `code` you were told, or the invite `link`"));
   auto link = invite_link_from_input(engine, *text);
   if (!link) return std::unexpected(CommandError::invalid_params_with(kJoin, std::move(link.error())));
-  auto id = start_join(engine, kJoin, std::move(*link));
+  auto id = start_join(engine, kJoin, std::move(*link), {});
   if (!id) return std::unexpected(std::move(id.error()));
   auto it = engine.live.sessions.find(*id);
   return it == engine.live.sessions.end() ? Value() : live_status_json(engine, it->second);
@@ -190,6 +169,32 @@ std::string announced_name(const Engine& engine) {
     i += d.length;
   }
   return out;
+}
+
+std::expected<SessionId, CommandError> start_join(Engine& engine, std::string_view command, std::string link,
+                                                  JoinRecords records) {
+  const std::string name = announced_name(engine);
+  const OpenDoc* tab = engine.active_tab();
+  const std::optional<TabId> origin = tab ? std::optional<TabId>(tab->id) : std::nullopt;
+  NetServices* net = engine.services().net.get();
+  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
+  const SessionId id = next_session_id(engine);
+  if (auto joined = net->join(id, link, name, records.resume); !joined)
+    return std::unexpected(CommandError::invalid_params_with(command, std::move(joined.error())));
+  engine.live.last_session_id = id;
+  LiveSession session;
+  session.id = id;
+  session.kind = LiveKind::Guest;
+  session.home_tab = origin;
+  session.status = SessionStatus{.kind = SessionStatus::Kind::Connecting, .attempt = 0, .reason = {}};
+  // A file joined through a team server's link counts as that server's
+  // file: its library questions go to the server.
+  if (link.starts_with("sketvane://join?") && link.find("server=") != std::string::npos) session.link = link;
+  session.published = std::move(records.published);
+  if (records.share) session.server_address = records.share->server;
+  session.share = std::move(records.share);
+  add_live_session(engine, std::move(session));
+  return id;
 }
 
 void register_collab_commands(CommandRegistry& r) {

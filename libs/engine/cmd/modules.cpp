@@ -89,6 +89,7 @@ namespace {
   register_plugin_directory_commands(r);
   register_widget_commands(r);
   register_collab_commands(r);
+  register_online_file_commands(r);
   register_invite_link_command(r);
   add_templates(r);
   return r;

@@ -80,6 +80,9 @@ class CommandRegistry;
 // "collab.diff", an entry of the registry's own that follows the
 // annotation list.
 [[gnu::cold]] void register_collab_diff_command(CommandRegistry& r);
+// The files this computer keeps on team servers: listing, opening again,
+// forgetting and recovering them.
+[[gnu::cold]] void register_online_file_commands(CommandRegistry& r);
 // "collab.registerLinks": this program as the opener of invite links.
 [[gnu::cold]] void register_invite_link_command(CommandRegistry& r);
 // The plugin commands: import, list, run, panels, remove.

@@ -95,6 +95,27 @@ struct DirectoryListing {
   std::vector<collab::PluginEntry> entries;
 };
 
+// What the last refresh of the online files found wrong with a server:
+// it could not be reached or answered unexpectedly (with why), or it is
+// older than the refresh request.
+struct ServerProblem {
+  enum class Kind : std::uint8_t { Offline, Unsupported };
+  Kind kind = Kind::Offline;
+  std::string reason;
+  friend bool operator==(const ServerProblem&, const ServerProblem&) = default;
+};
+
+// A recovery copy of an online file, held until the session that joins the
+// file again has its copy from the server (or has ended): the tab read from
+// the copy, that session, and where the copy stood in the server's session.
+struct PendingRecovery {
+  OpenDoc tab;
+  SessionId live = 0;
+  std::uint64_t session = 0;
+  std::uint64_t seq = 0;
+  std::uint32_t client = 0;
+};
+
 class Engine {
  public:
   // An engine without tabs. Its services are fixed for its whole life.
@@ -161,6 +182,13 @@ class Engine {
   // Registers the invite-link scheme with the desktop; none until the
   // application shell hands one over.
   std::shared_ptr<platform::UrlProtocolRegistrar> url_protocol;
+  // The problems the last refresh of the online files found, by the server
+  // as its first online file spells it; memory only.
+  std::map<std::string, ServerProblem> online_problems;
+  std::vector<PendingRecovery> pending_recoveries;
+  // Set when the preferences changed in a way that must be saved; the
+  // editor saves them in its next frame and clears it.
+  bool prefs_changed = false;
 
   const EngineServices& services() const { return services_; }
 

@@ -50,7 +50,7 @@ TEST(Registry, IsBuiltOnceAndEveryEntryIsFound) {
 // structure, file before page, view, text, the styles and variables with the
 // image adjustments after the style module's list, components, team
 // libraries, vector editing and the shape builder, then branches, plugins and live
-// collaboration. Each group's own list is taken from its registration
+// collaboration with the online files. Each group's own list is taken from its registration
 // function, so the built registry must be exactly their concatenation in
 // this order; the shipped table holds the order of the groups still to come.
 TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
@@ -92,6 +92,7 @@ TEST(Registry, ListsTheGroupsInTheirFixedOrder) {
       {"plugin directory", register_plugin_directory_commands},
       {"widgets", register_widget_commands},
       {"live collaboration", register_collab_commands},
+      {"online files", register_online_file_commands},
       {"invite links", register_invite_link_command},
       {"templates", own({"template.list", "file.newFromTemplate"})},
   };

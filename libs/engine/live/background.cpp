@@ -10,6 +10,7 @@
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
+#include "engine/live/live_recovery.hpp"
 
 namespace sketvane::engine {
 
@@ -43,6 +44,7 @@ std::vector<FinishedCommand> apply_background_results(Engine& engine) {
     live_check_in_step(engine, id);
     apply_followed_view(engine, id);
   }
+  apply_recovered_changes(engine);
   return finished;
 }
 
