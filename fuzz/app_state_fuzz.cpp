@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
+#include "engine/online/online_files.hpp"
 #include "platform/protect.hpp"
 #include "sketvane/control_server.hpp"
 #include "sketvane/prefs.hpp"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto prefs = app::prefs_from_file_text(text, codec);
     if (!prefs) return 0;
     SKETVANE_FUZZ_CHECK(prefs->recent_files.size() <= app::kRecentFilesKept);
-    SKETVANE_FUZZ_CHECK(prefs->online_files.size() <= app::kOnlineFilesKept);
+    SKETVANE_FUZZ_CHECK(prefs->online_files.size() <= sketvane::engine::kMaxOnlineFiles);
     auto written = app::prefs_file_text(*prefs, codec);
     SKETVANE_FUZZ_CHECK(written.has_value());
     if (!all_finite(*prefs)) return 0;

@@ -39,7 +39,7 @@ class HomeWindowTest : public PanelWindowTest {
     // token in plain text, as the reader also takes it).
     std::ofstream(folder / "state.json")
         << R"({"prefs":{"recent_files":[")" << board_ << R"(",")" << missing_ << R"(",")" << plan_
-        << R"("],"online_files":[{"server":"wss://share.example.org/","file":"F1","name":"Roadmap",)"
+        << R"("],"online_files":[{"server":"ws://127.0.0.1:9/","file":"F1","name":"Roadmap",)"
         << R"("owner":"tok-1","edit":"https://share.example.org/f/F1","view":"","created":0,"opened":0,)"
         << R"("shared":null}]}})";
     PanelWindowTest::SetUp();
@@ -154,9 +154,9 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
 }
 
 // The join dialog from the File menu and the Online page: a join the
-// engine refuses and the server file commands this build lacks lose
-// nothing typed or listed.
-TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
+// engine refuses loses nothing typed, and a file forgotten on the page
+// leaves the list (its server, a closed port here, is never reached).
+TEST_F(HomeWindowTest, JoinDialogKeepsARefusedCodeAndTheOnlinePageForgetsAFile) {
   (void)wait_for("button", "Recents");
   // The home screen's own join row is the first field of that name; the
   // dialog's is the second.
@@ -181,13 +181,13 @@ TEST_F(HomeWindowTest, JoinDialogAndOnlinePageRefuseWhatThisBuildLacks) {
   const json::Value online = member(inspect(), "online");
   EXPECT_EQ(json::to_string(member(online, "open")), "true");
   EXPECT_EQ(json::to_string(member(online, "files")),
-            R"([{"detail":"share.example.org · Not shared · Opened 1970-01-01","file":"F1","hasOwnerToken":true,)"
+            R"([{"detail":"127.0.0.1:9 · Not shared · Opened 1970-01-01","file":"F1","hasOwnerToken":true,)"
             R"("name":"Roadmap","shared":false,"state":"unknown"}])");
   click(wait_for("comboBox", "Actions for Roadmap").centre());
   click(wait_for("menuItem", "Forget on this computer").centre());
-  expect_notice("This action isn't available in this build yet: collab.forgetFile");
-  EXPECT_NE(json::to_string(member(member(inspect(), "online"), "files")).find("Roadmap"), std::string::npos)
-      << "a refused forget keeps the record";
+  expect_notice("Roadmap is forgotten on this computer; the file stays on 127.0.0.1:9");
+  EXPECT_EQ(json::to_string(member(member(inspect(), "online"), "files")), "[]");
+  EXPECT_EQ(stored_pref("online_files"), "null");
 }
 
 // The text of an MCP tool call's answer.

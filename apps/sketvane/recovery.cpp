@@ -10,6 +10,7 @@
 #include "base/thread.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/online/online_files.hpp"
 #include "sketvane/recovery_copy.hpp"
 
 namespace sketvane::app {
@@ -199,6 +200,11 @@ std::optional<RecoveryState> set_up_instance_folder(const fs::path& recovery_fol
   auto lock = LockedFile::lock(folder / "lock", true);
   if (!lock) return std::nullopt;
   RecoveryState state;
+  state.online_file_info = [](const engine::Engine& e, const engine::OpenDoc& tab) -> std::optional<std::string> {
+    auto note = engine::recovery_note_for_tab(e, tab.id);
+    if (!note) return std::nullopt;
+    return engine::recovery_note_text(*note);
+  };
   state.folder = std::move(folder);
   state.lock = std::move(lock);
   state.pending = std::move(pending);
@@ -256,7 +262,14 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
 }
 
 std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engine, double t) {
-  auto session_gone = [&](const PendingRecovery& p) { return !engine.live.sessions.contains(p.session); };
+  // A dead instance's copy is done with once the engine settled it (the
+  // server had it, it was sent, or it is open as a tab of its own) or its
+  // session ended.
+  auto session_gone = [&](const PendingRecovery& p) {
+    return !engine.live.sessions.contains(p.session) ||
+           std::none_of(engine.pending_recoveries.begin(), engine.pending_recoveries.end(),
+                        [&](const engine::PendingRecovery& e) { return e.live == p.session; });
+  };
   if (std::any_of(state.pending.begin(), state.pending.end(), session_gone)) {
     start_recovery_writer(state, engine, true);
     for (auto it = state.pending.begin(); it != state.pending.end();) {

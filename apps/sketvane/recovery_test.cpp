@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "base/json/writer.hpp"
+#include "collab/history.hpp"
 #include "engine/core/engine.hpp"
 #include "platform/platform_test_support.hpp"
 #include "sketvane/recovery_copy.hpp"
@@ -175,6 +177,44 @@ TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {
   EXPECT_TRUE(fs::exists(copy_of(0)));
   EXPECT_TRUE(state().pending.empty());
   EXPECT_FALSE(fs::exists(dead));
+}
+
+// A tab live in the session of a file recorded online gets a note beside
+// its copy, which the next start turns back into the recovery command; a
+// tab of any other session gets none.
+TEST_F(RecoveryWriterTest, ACopyOfAnOnlineFileHasItsNote) {
+  engine::OnlineFile f;
+  f.server = "wss://s.example/";
+  f.file = "f1";
+  f.owner = "owner-secret";
+  f.edit = "wss://s.example/?file=f1&token=t";
+  engine_.prefs.online_files = {f};
+  engine::LiveSession s;
+  s.id = 4;
+  s.status.kind = engine::SessionStatus::Kind::Live;
+  s.home_tab = s.edit_tab = engine_.tabs[0].id;
+  s.server_address = "wss://s.example/?key=k";
+  s.published = engine::PublishReply{.expires = {}, .server = "wss://s.example/", .file = "f1", .name = "A",
+                                     .edit_link = f.edit, .view_link = "", .owner_token = {}};
+  s.history = std::make_shared<collab::History>();
+  s.history->session = 1004;
+  s.history->client = 3;
+  s.history->seq = 12;
+  engine_.live.sessions.emplace(4, std::move(s));
+  make_changed(engine_.tabs[0]);
+  make_changed(engine_.tabs[1]);
+  start_recovery_writer(state(), engine_, true);
+
+  std::ifstream in(fs::path(copy_of(0)).replace_extension(".online"), std::ios::binary);
+  const std::string note((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(note, "wss://s.example/\nf1\n1004 3 12\n");
+  EXPECT_EQ(note.find("owner-secret"), std::string::npos);
+  const auto args = recover_file_args(copy_of(0), note);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(base::json::to_string(*args), "{\"client\":3,\"file\":\"f1\",\"path\":\"" + copy_of(0).string() +
+                                              "\",\"seq\":12,\"server\":\"wss://s.example/\",\"session\":1004}");
+  EXPECT_TRUE(fs::exists(copy_of(1)));
+  EXPECT_FALSE(fs::exists(fs::path(copy_of(1)).replace_extension(".online")));
 }
 
 }  // namespace

@@ -157,6 +157,25 @@ class FakeTeamServer {
     for (const auto& [client, peer] : it->second.hub.peers) members.push_back(client);
     return {it->second.hub.seq, members};
   }
+  // Changes a kept file as the server's own operations would: renamed, its
+  // links dropped, or gone; and the expiry it reports for kept files.
+  void rename_kept_file(std::string_view file, std::string name) {
+    std::lock_guard lock(mutex_);
+    if (auto it = files_.find(std::string(file)); it != files_.end()) it->second.name = std::move(name);
+  }
+  void drop_kept_links(std::string_view file) {
+    std::lock_guard lock(mutex_);
+    if (auto it = files_.find(std::string(file)); it != files_.end()) it->second.links.clear();
+  }
+  void drop_kept_file(std::string_view file) {
+    std::lock_guard lock(mutex_);
+    files_.erase(std::string(file));
+  }
+  void set_kept_expiry(std::optional<std::uint64_t> expires) {
+    std::lock_guard lock(mutex_);
+    kept_expiry_ = expires;
+  }
+
   // The kept file as its session has it now.
   std::optional<collab::KeyedDocument> session_document(std::string_view file) const {
     std::lock_guard lock(mutex_);
@@ -276,8 +295,9 @@ class FakeTeamServer {
       const auto* request = std::get_if<CM::Admin>(&message->value);
       if (!request) return refuse("this connection takes file requests");
       // Without the key, only a file's owner manages it.
+      // Asking after owned files carries each file's own token.
       if (c.role == Role::Publish && !std::holds_alternative<collab::AdminRequest::Publish>(request->request.value) &&
-          c.owner != kOwner)
+          !std::holds_alternative<collab::AdminRequest::OwnedFiles>(request->request.value) && c.owner != kOwner)
         return send({SM{SM::Admin{collab::ServerAnswer{collab::ServerAnswer::Failed{.reason = "not the file's owner"}}}}});
       return send({SM{SM::Admin{admin_answer(c.role, request->request)}}});
     }
@@ -400,6 +420,7 @@ class FakeTeamServer {
       if (!file_of(code->file)) return SA{SA::Failed{.reason = "no such file"}};
       return SA{SA::Code{.code = (code->token == kViewToken ? "VIEWCODE" : "EDITCODE") + std::to_string(counter_ % 10)}};
     }
+    if (const auto* owned = std::get_if<AR::OwnedFiles>(&request.value)) return owned_answer(*owned);
     const auto* publish = std::get_if<AR::Publish>(&request.value);
     if (!publish) return SA{SA::Failed{.reason = "the stand-in doesn't do that"}};
     auto kept = keep(publish->name, publish->ops);
@@ -414,6 +435,23 @@ class FakeTeamServer {
     return SA{SA::Hosted{.file = info, .edit = edit, .view = view, .owner = std::string(kOwner), .expires = {}}};
   }
 
+  // What became of each file asked about: the ones kept here whose owner
+  // token is right, with their name and the ids of their links.
+  collab::ServerAnswer owned_answer(const collab::AdminRequest::OwnedFiles& request) const {
+    collab::ServerAnswer::Owned owned;
+    for (const auto& [id, token] : request.files) {
+      auto it = files_.find(id);
+      if (it == files_.end() || token != kOwner) {
+        owned.files.emplace_back();
+        continue;
+      }
+      collab::OwnedFile file{.name = it->second.name, .links = {}, .expires = kept_expiry_};
+      for (const auto& [link, made] : it->second.links) file.links.push_back(link);
+      owned.files.emplace_back(std::move(file));
+    }
+    return collab::ServerAnswer{std::move(owned)};
+  }
+
   Script script_;
   FrameScript frames_;
   mutable std::mutex mutex_;
@@ -422,6 +460,7 @@ class FakeTeamServer {
   bool stopping_ = false;
   int waiting_ = 0;
   std::uint64_t counter_ = 0;
+  std::optional<std::uint64_t> kept_expiry_;
   std::map<int, Connection> connections_;
   std::map<std::string, Library> libraries_;
   std::map<std::string, std::map<std::string, collab::FileUsage>> usage_;

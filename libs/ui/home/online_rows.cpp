@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/online/online_files.hpp"
 #include "ui/home/recents_rows.hpp"
 #include "ui/translate.hpp"
 
@@ -27,14 +28,7 @@ std::string_view state_name(engine::OnlineState state) {
 
 }  // namespace
 
-std::string server_address_text(std::string_view address) {
-  address = address.substr(0, address.find('?'));
-  if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos) {
-    address.remove_prefix(scheme + 3);
-  }
-  while (address.ends_with('/')) address.remove_suffix(1);
-  return std::string(address);
-}
+std::string server_address_text(std::string_view address) { return engine::server_address_text(address); }
 
 std::string online_file_row(const engine::OnlineFile& file) {
   const std::string server = server_address_text(file.server);
