@@ -191,5 +191,25 @@ TEST_F(OnlineFilesWindowTest, AnEditTheServerNeverHadIsSentAfterACrash) {
   EXPECT_TRUE(poll_until([&] { return !fs::exists(note); }));
 }
 
+// The invite-link opener in the editor's own scratch home: the start keeps
+// another program's registration (the preference says off), and two
+// switches come back to where they began.
+TEST_F(OnlineFilesWindowTest, TwoSwitchesOfTheInviteLinkOpenerComeBack) {
+  const fs::path mimeapps = scratch_.path / "config" / "mimeapps.list";
+  const std::string others = "[Default Applications]\nx-scheme-handler/sketvane=other.desktop;\n";
+  fs::create_directories(data_folder());
+  std::ofstream(mimeapps) << others;
+  std::ofstream(data_folder() / "state.json") << R"({"prefs":{"invite_links":false}})";
+  EditorTest::SetUp();
+  (void)run("collab.peers");  // the start is over
+  EXPECT_EQ(read(mimeapps), others);
+  const fs::path entry = scratch_.path / "data" / "applications" / "sketvane-invite-link.desktop";
+  EXPECT_EQ(json::to_string(run("collab.registerLinks")), R"({"on":true,"registered":true})");
+  EXPECT_TRUE(fs::exists(entry));
+  EXPECT_EQ(json::to_string(run("collab.registerLinks", R"({"on":"perhaps"})")), R"({"on":false,"registered":false})");
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_EQ(read(mimeapps).find("x-scheme-handler/sketvane"), std::string::npos) << read(mimeapps);
+}
+
 }  // namespace
 }  // namespace sketvane::app::testing

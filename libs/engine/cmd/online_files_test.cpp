@@ -13,6 +13,7 @@
 #include "base/temp_dir_test_support.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/cmd/collab_p.hpp"
 #include "engine/core/scripted_net_test_support.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/files/save_file.hpp"
@@ -198,6 +199,58 @@ TEST(OnlineFileCommands, ForgettingDropsOnlyTheRecord) {
             args(R"({"file": "f1", "forgotten": true, "onServer": true, "server": "wss://a.example/"})"));
   EXPECT_TRUE(s.engine.prefs.online_files.empty());
   EXPECT_TRUE(s.net->asked.empty());
+}
+
+ServerReply links_answer(std::optional<ShareLinks> links) { return ServerAnswer{ServerAnswer::Shared{std::move(links)}}; }
+
+TEST(OnlineFileCommands, SharingAFileAsksTheServerOnlyWhenItMust) {
+  const Shared recorded{.edit = {.id = "E1", .link = "wss://a/?file=f1&token=e", .code = "K7M2QX9TD"},
+                        .view = std::nullopt};
+  const ShareLinks made{.edit = {.id = "E2", .link = "wss://a/?file=f1&token=e2", .code = "k7m-2qx-9td"},
+                        .view = {.id = "V2", .link = "wss://a/?file=f1&token=v2", .code = "ABCDE"}};
+  struct Case {
+    const char* what;
+    bool recorded;
+    std::optional<Shared> links;
+    bool share;
+    std::optional<ServerReply> answer;  // none: no request
+    std::string result;                 // or the error
+    std::vector<std::string> dropped;
+  };
+  const std::string none = R"({"code":null,"editLink":null,"shared":false,"viewCode":null,"viewLink":null})";
+  const std::string made_json = R"({"code":"K7M-2QX-9TD","editLink":"wss://a/?file=f1&token=e2","shared":true,)"
+                                R"("viewCode":null,"viewLink":"wss://a/?file=f1&token=v2"})";
+  const Case cases[] = {
+      {"shared already", true, recorded, true, std::nullopt,
+       R"({"code":"K7M-2QX-9TD","editLink":"wss://a/?file=f1&token=e","shared":true,"viewCode":null,"viewLink":null})", {}},
+      {"not shared", true, std::nullopt, false, std::nullopt, none, {}},
+      {"unshare unknown", false, std::nullopt, false, std::nullopt,
+       "invalid parameters for `collab.manageFile`: the links others got aren't recorded on this computer: revoke them "
+       "by id (action: links, then revoke)", {}},
+      {"share", true, std::nullopt, true, links_answer(made), made_json, {}},
+      {"share unknown", false, std::nullopt, true, links_answer(made), made_json, {}},
+      {"no links made", true, std::nullopt, true, links_answer(std::nullopt), "the server made no links", {}},
+      {"unshare", true, recorded, false, links_answer(std::nullopt), none, {"E1"}},
+      {"refused", true, recorded, false, ServerReply(std::unexpected(std::string("not the file's owner"))),
+       "not the file's owner", {"E1"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedEngine s;
+    if (c.recorded) {
+      s.engine.prefs.online_files = {record("wss://a.example/", "f1")};
+      s.engine.prefs.online_files[0].shared = c.links;
+    }
+    if (c.answer) s.net->script.push_back(*c.answer);
+    auto r = share_online_file(s.engine, "wss://a.example:443", "f1", "owner-secret-1", c.share);
+    EXPECT_EQ(r ? json::to_string(*r) : r.error().to_string(), c.result) << c.what;
+    ASSERT_EQ(s.net->asked.size(), c.answer ? 1u : 0u) << c.what;
+    if (!c.answer) continue;
+    const auto& asked = std::get<ServerRequest::Share>(s.net->asked[0].value);
+    EXPECT_EQ(asked.drop, c.dropped) << c.what;
+    EXPECT_EQ(asked.make_links, c.share) << c.what;
+    EXPECT_EQ(asked.owner, "owner-secret-1") << c.what;
+    if (r && c.recorded) EXPECT_EQ(share_links_json(s.engine.prefs.online_files[0].shared), *r) << c.what;
+  }
 }
 
 // ---- joining the user's own files, in a room of the hub's own rules --------

@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "collab/history.hpp"
 #include "engine/collab/collab_ops.hpp"
+#include "engine/collab/join_codes.hpp"
 
 namespace sketvane::engine {
 
@@ -140,6 +141,17 @@ std::expected<std::size_t, CommandError> online_file_by_id(const std::vector<Onl
     return std::unexpected(CommandError::invalid_params(
         command, "no online file with that id is recorded on this computer (`collab.files` lists them)"));
   return *found;
+}
+
+base::json::Value share_links_json(const std::optional<Shared>& links) {
+  using base::json::Value;
+  const auto code = [](const std::optional<std::string>& c) { return c ? Value(format_join_code(*c)) : Value(); };
+  const SharedLink* view = links && links->view ? &*links->view : nullptr;
+  return Value(base::json::Object{{"shared", Value(links.has_value())},
+                                  {"code", links ? code(links->edit.code) : Value()},
+                                  {"viewCode", view ? code(view->code) : Value()},
+                                  {"editLink", links ? Value(links->edit.link) : Value()},
+                                  {"viewLink", view ? Value(view->link) : Value()}});
 }
 
 void online_files_changed(Engine& engine) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/value.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/prefs_defaults.hpp"
 
@@ -57,6 +58,11 @@ std::string server_address_text(std::string_view address);
                                                                           std::string_view command,
                                                                           std::string_view file,
                                                                           std::optional<std::string_view> server);
+
+// The links of a share as commands answer them: {"shared", "code",
+// "viewCode" (join codes in display form), "editLink", "viewLink"}, each
+// null without links.
+base::json::Value share_links_json(const std::optional<Shared>& links);
 
 // Every change to the list ends here: cut to its first 200 records, and
 // the preferences marked for saving.
