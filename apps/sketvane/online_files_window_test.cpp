@@ -21,7 +21,7 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
-#include "collab_net/team_server_client.hpp"
+#include "collab_net/kept_file_test_support.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "sketvane/window_test_support.hpp"
 
@@ -49,23 +49,8 @@ std::string read(const fs::path& p) {
   return text.str();
 }
 
-// Keeps a file on the server as publishing without the key does.
 engine::PublishReply publish(const FakeTeamServer& server, const std::string& name) {
-  collab_net::TeamServerClient publisher;
-  engine::PublishRequest request;
-  request.server = server.sockets().url();
-  request.name = name;
-  request.document = std::make_shared<const doc::Document>(name);
-  request.display_name = "Pia";
-  EXPECT_TRUE(publisher.publish(1, request).has_value());
-  std::optional<engine::PublishReply> reply;
-  EXPECT_TRUE(poll_until([&] {
-    for (auto& [id, e] : publisher.take_results())
-      if (auto* p = std::get_if<engine::NetEvent::Published>(&e.value)) reply = p->reply;
-    return reply.has_value();
-  }));
-  publisher.stop_session(1);
-  return reply.value_or(engine::PublishReply{});
+  return collab_net::testing::publish_kept_file(server, name);
 }
 
 json::Value record_of(const std::string& server, const engine::PublishReply& r) {

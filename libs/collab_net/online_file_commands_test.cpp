@@ -18,6 +18,7 @@
 #include "base/json/writer.hpp"
 #include "base/log.hpp"
 #include "collab_net/hub_test_support.hpp"
+#include "collab_net/kept_file_test_support.hpp"
 #include "collab_net/team_server_client.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "engine/core/dispatch.hpp"
@@ -70,23 +71,9 @@ class OnlineFileCommands : public ::testing::Test {
   // Keeps a file on the server as publishing without the key does, and
   // records it as this computer's own, as a publication does.
   engine::PublishReply publish(const FakeTeamServer& server, const std::string& name) {
-    TeamServerClient publisher;
-    engine::PublishRequest request;
-    request.server = server.sockets().url();
-    request.name = name;
-    request.document = std::make_shared<const doc::Document>(name);
-    request.display_name = "Pia";
-    EXPECT_TRUE(publisher.publish(1, request).has_value());
-    std::optional<engine::PublishReply> reply;
-    EXPECT_TRUE(eventually([&] {
-      for (auto& [id, e] : publisher.take_results())
-        if (auto* p = std::get_if<engine::NetEvent::Published>(&e.value)) reply = p->reply;
-      return reply.has_value();
-    }));
-    publisher.stop_session(1);
-    EXPECT_TRUE(reply && reply->owner_token);
-    if (reply) EXPECT_TRUE(engine::record_published_file(engine_, server.sockets().url(), *reply, 100));
-    return reply.value_or(engine::PublishReply{});
+    engine::PublishReply reply = testing::publish_kept_file(server, name);
+    EXPECT_TRUE(engine::record_published_file(engine_, server.sockets().url(), reply, 100));
+    return reply;
   }
 
   engine::CommandResult run(std::string_view id, const std::string& params) {
