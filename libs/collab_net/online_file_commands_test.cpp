@@ -129,7 +129,15 @@ TEST_F(OnlineFileCommands, ARefreshAsksEachServerOnceInTurn) {
   bare.pop_back();
   engine_.prefs.online_files.back().server = bare;
 
+  // While the first server's answer is out, the command waits and the
+  // next server is not asked yet.
+  a.hold_answers();
   EXPECT_FALSE(engine::start_waiting_command(engine_, "collab.files", args(R"({"refresh": true})")));
+  ASSERT_TRUE(eventually([&] { return a.waiting() == 1; }));
+  EXPECT_TRUE(engine::apply_background_results(engine_).empty());
+  EXPECT_TRUE(engine::is_command_waiting(engine_, "collab.files"));
+  EXPECT_TRUE(status_requests(b).empty());
+  a.release_answers();
   const auto done = finished();
   ASSERT_EQ(done.size(), 1u);
   ASSERT_TRUE(done[0].outcome) << error_of(done[0].outcome);
