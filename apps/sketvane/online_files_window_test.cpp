@@ -77,7 +77,11 @@ class OnlineFilesWindowTest : public EditorTest {
     json::Array list(records.begin(), records.end());
     std::ofstream(data_folder() / "state.json")
         << json::to_string(json::Value(json::Object{{"prefs", json::Value(json::Object{{"online_files", json::Value(list)}})}}));
-    EditorTest::SetUp();
+    // Everything logged, so that the search for secrets sees it all.
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {}, {"SKETVANE_LOG=debug"});
+    ASSERT_TRUE(started) << started.error();
+    editor_ = std::move(*started);
   }
 
   json::Value run(const std::string& command, const std::string& params = "{}") {
@@ -160,7 +164,7 @@ TEST_F(OnlineFilesWindowTest, AnEditTheServerNeverHadIsSentAfterACrash) {
   ::kill(editor().pid(), SIGKILL);
   (void)editor().wait_for_end();
   swallow = false;
-  auto again = EditorProcess::start(xvfb_.display(), scratch_.path, {});
+  auto again = EditorProcess::start(xvfb_.display(), scratch_.path, {}, {"SKETVANE_LOG=debug"});
   ASSERT_TRUE(again) << again.error();
   editor_ = std::move(*again);
   EXPECT_TRUE(editor().wait_for_notice("Recovered your changes to Plan that hadn't reached the server"))
@@ -174,6 +178,7 @@ TEST_F(OnlineFilesWindowTest, AnEditTheServerNeverHadIsSentAfterACrash) {
   }));
   // The dead instance's copy and note are gone once settled.
   EXPECT_TRUE(poll_until([&] { return !fs::exists(note); }));
+  EXPECT_EQ(editor().log().find(FakeTeamServer::kOwner), std::string::npos) << editor().log();
 }
 
 // The invite-link opener in the editor's own scratch home: the start keeps
