@@ -17,7 +17,9 @@
 #include <set>
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
+#include "doc/paint/effect.hpp"
 #include "format/fig/export/fig_archive.hpp"
+#include "format/fig/export/fig_bindings.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
 #include "format/fig/export/fig_effects.hpp"
 #include "format/fig/export/fig_internal_canvas.hpp"
@@ -235,24 +237,21 @@ json::Value comparable(const json::Value& v) {
 }
 
 // The layer keys the import is to keep. Ids, places, sizes and the tree
-// are compared by ExportThenImportKeepsTheTree.
-// Layouts, grids, exports, style links, bindings, explicit modes and
-// networks still come back different in ways the loss table below
-// does not explain (layouts of groups, caps of single points, print
-// settings, …); each joins this list once it comes back or is reported.
-// Their losses that the table names are checked all the same (kLossKeys).
-constexpr std::string_view kKeptKeys[] = {"fills",       "strokes", "effects",     "stroke",   "corners",
-                                          "constraints", "count",   "inner_ratio", "overflow", "clip",
-                                          "exports",     "var_modes", "layout",    "grids",    "styles", "network", "child_layout"};
+// are compared by ExportThenImportKeepsTheTree. What of them the format
+// can't carry is split off into the loss-only keys below (kLossKeys).
+constexpr std::string_view kKeptKeys[] = {"fills",     "strokes", "effects", "stroke",  "corners",     "constraints",
+                                          "count",     "inner_ratio", "overflow", "clip", "exports",  "var_modes",
+                                          "layout",    "grids",   "styles",  "network", "child_layout", "bound"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format; the auto layout, grids and grid style link of a
 // layer that is not a frame; a grid's tracks; a layout spaced around or
 // evenly; the caps of single points, and their joins where they differ from
 // the layer's; the alignment of a layer in its grid cell and a place past
-// its grid's last track.
-constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",
-                                          "spaced_around",  "point_caps",       "point_joins", "cell_align", "outside_grid"};
+// its grid's last track; bindings by why they are lost (split_bindings).
+constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",   "spaced_around",
+                                          "point_caps",     "point_joins",      "cell_align",    "outside_grid",
+                                          "bound_unheld",   "bound_missing",    "bound_type",    "bound_property"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -270,6 +269,103 @@ struct Loss {
 std::string key_or_dash(const json::Value& v, std::string_view key) {
   const json::Value* k = v.find(key);
   return k ? json::to_string(*k) : "-";
+}
+
+
+// The properties a binding of a whole layer field can name in the file.
+constexpr std::string_view kHeldBindingKeys[] = {
+    "gap",           "crossGap",       "width",           "height",          "minWidth",        "maxWidth",
+    "minHeight",     "maxHeight",      "padding",         "paddingHorizontal", "paddingVertical", "paddingLeft",
+    "paddingTop",    "paddingRight",   "paddingBottom",   "opacity",         "visible",         "cornerRadius",
+    "topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius", "strokeWeight",  "strokeTopWeight",
+    "strokeRightWeight", "strokeBottomWeight", "strokeLeftWeight", "characters", "fontFamily",    "fontStyle",
+    "fontSize",      "lineHeight",     "letterSpacing",   "paragraphSpacing", "paragraphIndent"};
+
+// One spelling for the colour of a layer's first fill or stroke paint.
+std::string canonical_binding_key(std::string_view key) {
+  if (key == "fill" || key == "fills" || key == "fills/0") return "fills/0/color";
+  if (key == "stroke") return "strokes/0/color";
+  return std::string(key);
+}
+
+// The paint a colour binding key names: the list and index, none for
+// another key.
+std::optional<std::pair<bool, std::size_t>> bound_paint(std::string_view key) {
+  for (const auto& [prefix, fills] : {std::pair<std::string_view, bool>{"fills/", true}, {"strokes/", false}}) {
+    if (!key.starts_with(prefix) || !key.ends_with("/color")) continue;
+    const std::string_view index = key.substr(prefix.size(), key.size() - prefix.size() - 6);
+    if (index.empty() || index.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    return std::pair{fills, static_cast<std::size_t>(std::stoull(std::string(index)))};
+  }
+  return std::nullopt;
+}
+
+// A layer's bindings in one spelling. Those the file carries and the
+// reader takes stay under "bound"; the others go to loss-only keys by why
+// they are lost: the file has no field for the property, the variable is
+// not in the document, or the reader skips a variable of the wrong type
+// or a property the layer doesn't have.
+void split_bindings(const doc::Document& d, const doc::Node& n, const std::map<std::string, std::string>& tokens,
+                    json::Object& keys) {
+  json::Object held, unheld, missing, wrong_type, no_property;
+  const auto token = [&](const std::string& id) {
+    auto t = tokens.find(id);
+    return json::Value(t == tokens.end() ? id : t->second);
+  };
+  for (const auto& [raw_key, reference] : n.rare().bound) {
+    const std::string key = canonical_binding_key(raw_key);
+    const auto paint = bound_paint(key);
+    const bool stop = key.find("/stops/") != std::string::npos;
+    const doc::SharedList<doc::Paint>* list = paint ? (paint->first ? &n.fills : &n.strokes) : nullptr;
+    // A colour binding is written on a solid paint of the list, and a
+    // text whose whole-text style holds fills writes those instead.
+    const auto* text = n.as<doc::kinds::Text>();
+    const bool text_fills = text && text->style.fills && paint && paint->first;
+    const bool held_key =
+        paint ? !text_fills && paint->second < list->size() &&
+                    std::holds_alternative<doc::SolidPaint>((*list)[paint->second].kind)
+              : !stop && std::find(std::begin(kHeldBindingKeys), std::end(kHeldBindingKeys), key) != std::end(kHeldBindingKeys);
+    const doc::Variable* variable = nullptr;
+    for (const doc::Variable& v : d.variables.variables)
+      if (v.id == reference || v.name == reference) {
+        variable = &v;
+        break;
+      }
+    if (!held_key && !stop) {
+      unheld.insert(json::Key(key), token(reference));
+      continue;
+    }
+    if (variable == nullptr) {
+      missing.insert(json::Key(key), token(reference));
+      continue;
+    }
+    const doc::VariableType expected = paint || stop                  ? doc::VariableType::Color
+                                       : key == "visible"             ? doc::VariableType::Boolean
+                                       : key == "characters" || key == "fontFamily" || key == "fontStyle"
+                                           ? doc::VariableType::String
+                                           : doc::VariableType::Number;
+    if (variable->resolved_type != expected) {
+      wrong_type.insert(json::Key(key), token(variable->id));
+      continue;
+    }
+    const bool layout_key = key == "gap" || key == "crossGap" || key.starts_with("padding");
+    const bool corner_key = key == "cornerRadius" || key.ends_with("Radius");
+    const bool text_key = key == "characters" || key.starts_with("font") || key == "lineHeight" ||
+                          key == "letterSpacing" || key.starts_with("paragraph");
+    if ((layout_key && !(n.layout && frame_like(n.type()))) || (corner_key && !doc::has_corner_radius(n.type())) ||
+        (text_key && !n.is(doc::NodeType::Text))) {
+      no_property.insert(json::Key(key), token(variable->id));
+      continue;
+    }
+    held.insert(json::Key(key), token(variable->id));
+  }
+  keys.erase("bound");
+  for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"bound", &held},
+                             {"bound_unheld", &unheld},
+                             {"bound_missing", &missing},
+                             {"bound_type", &wrong_type},
+                             {"bound_property", &no_property}})
+    if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
 }
 
 using Layers = std::vector<std::pair<std::string, json::Value>>;
@@ -410,6 +506,7 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
       }
       keys.insert("layout", json::Value(std::move(l)));
     }
+    if (!n.rare().bound.empty()) split_bindings(d, n, tokens, keys);
     // Corners shape what they round: the four radii and smoothing of a
     // box, the first radius of a polygon or star, nothing of other kinds.
     if (json::Value* corners = keys.find("corners")) {
@@ -565,10 +662,11 @@ TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
     };
     // Every loss the original holds is reported...
     for (const auto& [head, keys] : kept(original))
-      for (const Loss& loss : losses())
-        if (loss.applies(key_or_dash(keys, loss.key)))
-          EXPECT_TRUE(reported(loss.text)) << "seed " << seed << " " << head << " lost its " << loss.key
-                                           << " without \"" << loss.text << "\"";
+      for (const Loss& loss : losses()) {
+        if (!loss.applies(key_or_dash(keys, loss.key))) continue;
+        EXPECT_TRUE(reported(loss.text)) << "seed " << seed << " " << head << " lost its " << loss.key
+                                         << " without \"" << loss.text << "\"";
+      }
     // ...and every key that came back different has such a loss.
     for (const Difference& d : differences(kept(back->document), kept(original))) {
       const bool explained = std::any_of(losses().begin(), losses().end(), [&](const Loss& loss) {
@@ -583,6 +681,120 @@ TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
     ASSERT_TRUE(again.has_value());
     for (const Difference& d : differences(kept(again->document), kept(once)))
       ADD_FAILURE() << "seed " << seed << " second trip changed " << d.key << " in " << d.what;
+  }
+}
+
+
+// Every property a binding can name in the file comes back bound to its
+// variable, each on a layer of its own that has the property, spelled as
+// the reader spells it: a lone stroke's colour by the short name, the first
+// of two fills by its index, and four equal paddings as the two axes'.
+TEST(FigRoundTrip, EveryBindingTheFileHoldsComesBack) {
+  doc::Document d("Doc");
+  doc::Collection c;
+  c.id = "C";
+  c.name = "Tokens";
+  c.modes = {{"M", "Mode 1"}};
+  d.variables.collections.mut().push_back(c);
+  const std::pair<std::string_view, doc::VariableValue> kinds[] = {
+      {"number", {doc::VariableValue::Number{4}}},
+      {"colour", {doc::VariableValue::Color{{0.1f, 0.2f, 0.3f, 1}}}},
+      {"flag", {doc::VariableValue::Boolean{true}}},
+      {"words", {doc::VariableValue::String{"Hi"}}}};
+  for (const auto& [name, value] : kinds) {
+    doc::Variable v;
+    v.id = "V:" + std::string(name);
+    v.name = name;
+    v.collection = "C";
+    v.resolved_type = value.value.index() == 0   ? doc::VariableType::Color
+                      : value.value.index() == 1 ? doc::VariableType::Number
+                      : value.value.index() == 2 ? doc::VariableType::String
+                                                 : doc::VariableType::Boolean;
+    v.values = {{"M", value}};
+    d.variables.variables.push_back(v);
+  }
+  const doc::Paint solid{doc::SolidPaint{{0.5f, 0.5f, 0.5f, 1}}};
+  const doc::Paint gradient{doc::Gradient{.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}, .from = {0, 0.5}, .to = {1, 0.5}}};
+  struct Case {
+    std::string_view key;
+    doc::NodeType type;
+    std::string_view variable;
+    // How it comes back; empty for the key itself.
+    std::vector<std::string_view> back;
+  };
+  using T = doc::NodeType;
+  const std::vector<Case> cases = {
+      {"gap", T::Frame, "number", {}},
+      {"crossGap", T::Frame, "number", {}},
+      {"padding", T::Frame, "number", {"paddingHorizontal", "paddingVertical"}},
+      {"paddingHorizontal", T::Frame, "number", {}},
+      {"paddingVertical", T::Frame, "number", {}},
+      {"paddingLeft", T::Frame, "number", {}},
+      {"paddingTop", T::Frame, "number", {}},
+      {"paddingRight", T::Frame, "number", {}},
+      {"paddingBottom", T::Frame, "number", {}},
+      {"width", T::Ellipse, "number", {}},
+      {"height", T::Rectangle, "number", {}},
+      {"minWidth", T::Frame, "number", {}},
+      {"maxWidth", T::Frame, "number", {}},
+      {"minHeight", T::Frame, "number", {}},
+      {"maxHeight", T::Frame, "number", {}},
+      {"opacity", T::Star, "number", {}},
+      {"visible", T::Line, "flag", {}},
+      {"cornerRadius", T::Rectangle, "number", {}},
+      {"topLeftRadius", T::Frame, "number", {}},
+      {"bottomRightRadius", T::Rectangle, "number", {}},
+      {"strokeWeight", T::Star, "number", {}},
+      {"strokeTopWeight", T::Frame, "number", {}},
+      {"strokeLeftWeight", T::Rectangle, "number", {}},
+      {"characters", T::Text, "words", {}},
+      {"fontFamily", T::Text, "words", {}},
+      {"fontStyle", T::Text, "words", {}},
+      {"fontSize", T::Text, "number", {}},
+      {"lineHeight", T::Text, "number", {}},
+      {"letterSpacing", T::Text, "number", {}},
+      {"paragraphSpacing", T::Text, "number", {}},
+      {"paragraphIndent", T::Text, "number", {}},
+      {"fills", T::Rectangle, "colour", {"fills/0/color"}},
+      {"fills/1/color", T::Ellipse, "colour", {}},
+      {"fills/0/stops/1/color", T::Rectangle, "colour", {}},
+      {"stroke", T::Polygon, "colour", {}},
+      {"effects/0/radius", T::Rectangle, "number", {}},
+      {"effects/0/color", T::Frame, "colour", {}},
+      {"layoutGrids/0/count", T::Frame, "number", {}},
+  };
+  const doc::NodeId page = d.pages.front();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    const doc::NodeId id = testing::add_layer(d, page, k.type, 40, 30);
+    doc::Node& n = testing::mut(d, id);
+    n.name = std::string(k.key);
+    n.transform.e = double(i) * 50;
+    n.fills = std::vector<doc::Paint>{k.key.find("stops") != std::string_view::npos ? gradient : solid, solid};
+    n.strokes = std::vector<doc::Paint>{solid};
+    if (k.type == T::Frame) n.layout = doc::AutoLayout{};
+    if (k.key.starts_with("effects")) n.cold_mut().effects = {*doc::default_effect_named("dropShadow")};
+    if (k.key.starts_with("layoutGrids")) n.rare_mut().grids = {doc::LayoutGrid{.kind = doc::GridKind::Columns}};
+    n.rare_mut().bound = {{std::string(k.key), "V:" + std::string(k.variable)}};
+  }
+  auto fig = export_fig(d, std::nullopt);
+  ASSERT_TRUE(fig.has_value());
+  EXPECT_TRUE(fig->notes.empty()) << fig->notes.front();
+  auto back = import_fig(fig->bytes, "Fallback");
+  ASSERT_TRUE(back.has_value()) << back.error().detail();
+  EXPECT_TRUE(back->warnings.empty()) << back->warnings.front();
+  const auto tokens = id_tokens(back->document);
+  const doc::Node& read_page = *back->document.node(back->document.pages.front());
+  ASSERT_EQ(read_page.children.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    std::map<std::string, std::string> want;
+    for (std::string_view key : k.back.empty() ? std::vector<std::string_view>{k.key} : k.back)
+      want[std::string(key)] = "variable collection Tokens/" + std::string(k.variable);
+    std::map<std::string, std::string> got;
+    for (const auto& [key, variable] : back->document.node(read_page.children[i])->rare().bound)
+      got[key] = tokens.count(variable) ? tokens.at(variable) : variable;
+    EXPECT_EQ(got, want) << k.key;
   }
 }
 
@@ -675,6 +887,12 @@ const std::vector<Loss>& losses() {
            return has(t, "\"" + std::string(k) + "\"");
          });
        }},
+      {"bound_unheld", kFigUnboundFieldNote, [](const std::string& t) { return t != "-"; }},
+      {"bound_missing", kFigMissingVariableNote, [](const std::string& t) { return t != "-"; }},
+      {"bound_type", "variable bindings whose variable type doesn't fit the property were skipped",
+       [](const std::string& t) { return t != "-"; }},
+      {"bound_property", "variable bindings to properties the layer doesn't have were skipped",
+       [](const std::string& t) { return t != "-"; }},
       // Networks reach as far as 1e7 from their layer's origin.
       {"network", "invalid or oversized vector networks import as outlines",
        [](const std::string& t) { return any_number_beyond(t, 1e7); }},

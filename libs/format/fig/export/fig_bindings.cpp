@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <variant>
 #include <vector>
 
 #include "format/fig/export/builtin_schema.hpp"
@@ -208,6 +209,25 @@ FigBindings fig_variable_bindings(FigExportState& state, const doc::Node& node) 
     }
   }
   return out;
+}
+
+void note_unwritten_paint_bindings(FigExportState& state, std::span<const doc::Paint> fills,
+                                   std::span<const doc::Paint> strokes, const FigPaintBindings& bindings) {
+  const auto paint = [&](FigPaintList list, std::size_t index) -> const doc::Paint* {
+    const std::span<const doc::Paint> paints = list == FigPaintList::Fill ? fills : strokes;
+    return index < paints.size() ? &paints[index] : nullptr;
+  };
+  bool unwritten = false;
+  for (const auto& [at, alias] : bindings.colors) {
+    const doc::Paint* p = paint(at.first, at.second);
+    unwritten = unwritten || p == nullptr || !std::holds_alternative<doc::SolidPaint>(p->kind);
+  }
+  for (const auto& [at, alias] : bindings.stops) {
+    const doc::Paint* p = paint(std::get<0>(at), std::get<1>(at));
+    const auto* gradient = p ? std::get_if<doc::Gradient>(&p->kind) : nullptr;
+    unwritten = unwritten || gradient == nullptr || std::get<2>(at) >= gradient->stops.size();
+  }
+  if (unwritten) note_loss(state, kFigUnboundFieldNote);
 }
 
 }  // namespace sketvane::format

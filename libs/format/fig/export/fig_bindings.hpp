@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,5 +47,12 @@ std::optional<FigValue> variable_alias_value(FigExportState& state, std::string_
 // The layer's bound-variable map, in key order, sorted into entries and
 // tables. Never fails; what the format cannot hold is noted.
 FigBindings fig_variable_bindings(FigExportState& state, const doc::Node& node);
+
+// Notes a colour binding whose paint the record doesn't write as a solid,
+// or whose stop isn't one of the gradient's written stops: the format has
+// no field for it there. `fills` and `strokes` are the lists written with
+// the bindings.
+void note_unwritten_paint_bindings(FigExportState& state, std::span<const doc::Paint> fills,
+                                   std::span<const doc::Paint> strokes, const FigPaintBindings& bindings);
 
 }  // namespace sketvane::format

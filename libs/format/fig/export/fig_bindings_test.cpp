@@ -102,5 +102,49 @@ TEST(FigBindings, PaintStopEffectAndGridTables) {
   EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigUnboundFieldNote)});
 }
 
+
+// A colour binding reaches the file only on a solid paint of the list the
+// record writes, or on a stop of a written gradient; any other is noted.
+TEST(FigBindings, ColourBindingsWithoutTheirPaintAreNoted) {
+  const doc::Paint solid{doc::SolidPaint{{0.2f, 0.4f, 0.6f, 1}}};
+  const doc::Paint gradient{doc::Gradient{.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}, .from = {0, 0.5}, .to = {1, 0.5}}};
+  struct Case {
+    std::string_view key;
+    std::vector<doc::Paint> fills;
+    std::vector<doc::Paint> strokes;
+    bool text_fills = false;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"fills", {solid}, {}, false, false},
+      {"fills/1/color", {gradient, solid}, {}, false, false},
+      {"fills/0/stops/1/color", {gradient}, {}, false, false},
+      {"stroke", {}, {solid}, false, false},
+      {"fills", {gradient}, {}, false, true},
+      {"fill", {}, {}, false, true},
+      {"fills/2/color", {solid, solid}, {}, false, true},
+      {"fills/0/stops/2/color", {gradient}, {}, false, true},
+      {"strokes/0/stops/0/color", {}, {solid}, false, true},
+      {"stroke", {solid}, {}, false, true},
+      // A text whose whole-text style holds its fills writes those.
+      {"fills", {solid}, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    doc::Document d = with_variables();
+    const doc::NodeId id = add_layer(d, 1, c.text_fills ? doc::NodeType::Text : doc::NodeType::Rectangle);
+    doc::Node& n = mut(d, id);
+    n.fills = c.fills;
+    n.strokes = c.strokes;
+    if (c.text_fills) n.as<doc::kinds::Text>()->style.fills = std::vector<doc::Paint>{solid};
+    n.rare_mut().bound = {{std::string(c.key), "V:brand"}};
+    FigExportState state(d);
+    number_fig_records(state);
+    FigObject fields;
+    fig_export_node_fields(state, n, nullptr, fields);
+    const bool noted = std::find(state.notes.begin(), state.notes.end(), kFigUnboundFieldNote) != state.notes.end();
+    EXPECT_EQ(noted, c.noted) << c.key << " over " << c.fills.size() << " fills";
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::format

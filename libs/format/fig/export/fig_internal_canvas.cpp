@@ -106,11 +106,13 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
   std::visit(base::Overloaded{
                  [&](const doc::StyleKind::Paint& p) {
                    fields.push_back({"fillPaints", fig_paint_list(state, p.paints, FigPaintList::Fill, bound.paints)});
+                   note_unwritten_paint_bindings(state, p.paints, {}, bound.paints);
                  },
                  [&](const doc::StyleKind::Text& t) {
                    const std::vector<doc::Paint> black{doc::Paint{doc::SolidPaint{{0, 0, 0, 1}}}};
                    const std::vector<doc::Paint>& fills = t.style.fills ? *t.style.fills : black;
                    fields.push_back({"fillPaints", fig_paint_list(state, fills, FigPaintList::Fill, bound.paints)});
+                   note_unwritten_paint_bindings(state, fills, {}, bound.paints);
                    doc::TextData text;
                    text.characters = "Ag";
                    text.style = t.style;
@@ -118,6 +120,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
                  },
                  [&](const doc::StyleKind::Effect& e) {
                    fields.push_back({"fillPaints", FigValue::array()});
+                   note_unwritten_paint_bindings(state, {}, {}, bound.paints);
                    FigArray effects;
                    for (std::size_t i = 0; i < e.effects.size(); ++i)
                      effects.push_back(fig_effect_message(state, e.effects[i], i, bound.effects));
@@ -125,6 +128,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
                  },
                  [&](const doc::StyleKind::Grid& g) {
                    fields.push_back({"fillPaints", FigValue::array()});
+                   note_unwritten_paint_bindings(state, {}, {}, bound.paints);
                    FigArray grids;
                    for (std::size_t i = 0; i < g.grids.size(); ++i)
                      grids.push_back(fig_layout_grid(g.grids[i], i, bound.grids));

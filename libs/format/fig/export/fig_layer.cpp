@@ -535,6 +535,8 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
     add(fields, "fillPaints", fig_paint_list(state, node.fills.get(), FigPaintList::Fill, bindings));
   }
   add(fields, "strokePaints", fig_paint_list(state, node.strokes.get(), FigPaintList::Stroke, bindings));
+  note_unwritten_paint_bindings(state, text && text->style.fills ? std::span<const doc::Paint>() : node.fills.get(),
+                                node.strokes.get(), bindings);
   add_stroke_fields(state, node, fields);
   const std::vector<doc::Effect>& effects = node.cold().effects;
   if (!effects.empty()) {
