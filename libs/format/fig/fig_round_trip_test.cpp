@@ -28,6 +28,7 @@
 #include "format/fig/export/fig_paint.hpp"
 #include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
+#include "format/fig/export/fig_text.hpp"
 #include "format/fig/fig_import.hpp"
 #include "render/golden_support.hpp"
 #include "render/node_render.hpp"
@@ -241,17 +242,23 @@ json::Value comparable(const json::Value& v) {
 // can't carry is split off into the loss-only keys below (kLossKeys).
 constexpr std::string_view kKeptKeys[] = {"fills",     "strokes", "effects", "stroke",  "corners",     "constraints",
                                           "count",     "inner_ratio", "overflow", "clip", "exports",  "var_modes",
-                                          "layout",    "grids",   "styles",  "network", "child_layout", "bound"};
+                                          "layout",    "grids",   "styles",  "network", "child_layout", "bound",
+                                          "text"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format; the auto layout, grids and grid style link of a
 // layer that is not a frame; a grid's tracks; a layout spaced around or
 // evenly; the caps of single points, and their joins where they differ from
 // the layer's; the alignment of a layer in its grid cell and a place past
-// its grid's last track; bindings by why they are lost (split_bindings).
+// its grid's last track; bindings by why they are lost (split_bindings);
+// a text's nested list levels, its list spacing, hanging punctuation,
+// leading trim and features, its path, and its decoration looks and font
+// variations, and the parts of a linked text without a link (split_text).
 constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",   "spaced_around",
                                           "point_caps",     "point_joins",      "cell_align",    "outside_grid",
-                                          "bound_unheld",   "bound_missing",    "bound_type",    "bound_property"};
+                                          "bound_unheld",   "bound_missing",    "bound_type",    "bound_property",
+                                          "list_levels",    "text_extras",      "text_path",     "text_looks",
+                                          "unlinked_runs"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -320,7 +327,7 @@ void split_bindings(const doc::Document& d, const doc::Node& n, const std::map<s
     // A colour binding is written on a solid paint of the list, and a
     // text whose whole-text style holds fills writes those instead.
     const auto* text = n.as<doc::kinds::Text>();
-    const bool text_fills = text && text->style.fills && paint && paint->first;
+    const bool text_fills = text && text->style.fills && !text->style.fills->empty() && paint && paint->first;
     const bool held_key =
         paint ? !text_fills && paint->second < list->size() &&
                     std::holds_alternative<doc::SolidPaint>((*list)[paint->second].kind)
@@ -366,6 +373,125 @@ void split_bindings(const doc::Document& d, const doc::Node& n, const std::map<s
                              {"bound_type", &wrong_type},
                              {"bound_property", &no_property}})
     if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+}
+
+
+// A rounded number: lengths worked out from a percentage, or carried as
+// one, differ in the last places.
+void round_value(json::Object& style, std::string_view key) {
+  json::Value* v = style.find(key);
+  if (!v || !v->is_object() || !v->find("value")) return;
+  json::Object o(v->as_object());
+  o.insert("value", json::Value::f64_or_null(std::round(o.find("value")->number_as_f64().value_or(0) * 1e3) / 1e3));
+  *v = json::Value(std::move(o));
+}
+
+// A text style in one form for both sides: letter spacing in pixels (the
+// file keeps it so), the fills it draws with (its own unless that list is
+// empty, else the layer's), and what the format can't carry moved into
+// `looks`.
+json::Value comparable_text_style(const json::Value& style, const json::Value& layer_fills,
+                                  const std::map<std::string, std::string>& tokens, json::Object& looks) {
+  json::Object out(style.as_object());
+  for (const json::Member& m : style.as_object())
+    if (m.key == "variations" || m.key.view().starts_with("decoration_")) {
+      looks.insert(m.key, m.value);
+      out.erase(m.key.view());
+    }
+  const json::Value* fills = style.find("fills");
+  json::Value drawn = comparable(
+      normalized(fills && fills->is_array() && !fills->as_array().empty() ? *fills : layer_fills, tokens));
+  // Paints that are all hidden draw nothing, as no paint does.
+  if (std::all_of(drawn.as_array().begin(), drawn.as_array().end(),
+                  [](const json::Value& p) { return key_or_dash(p, "visible") == "false"; }))
+    drawn = json::Value(json::Array{});
+  out.insert("fills", std::move(drawn));
+  if (const json::Value* spacing = style.find("letter_spacing"); spacing && key_or_dash(*spacing, "unit") == R"("percent")") {
+    const double size = style.find("font_size") ? style.find("font_size")->number_as_f64().value_or(12) : 12;
+    json::Object px;
+    px.insert("unit", json::Value("pixels"));
+    px.insert("value", json::Value::f64_or_null(spacing->find("value")->number_as_f64().value_or(0) *
+                                                static_cast<float>(size) / 100));
+    out.insert("letter_spacing", json::Value(std::move(px)));
+  }
+  round_value(out, "letter_spacing");
+  round_value(out, "line_height");
+  return normalized(json::Value(std::move(out)), tokens);
+}
+
+// A text's content and settings under "text" (the fills it draws with in
+// its styles), and what the format can't carry in loss-only keys.
+void split_text(const doc::Node& n, const json::Value& value, const std::map<std::string, std::string>& tokens,
+                json::Object& keys) {
+  const auto* text = n.as<doc::kinds::Text>();
+  const json::Value& style = *value.find("style");
+  const json::Value* layer = value.find("fills");
+  const json::Value layer_fills = layer ? *layer : json::Value(json::Array{});
+  keys.erase("fills");
+  json::Object out, looks, extras;
+  for (std::string_view k : {"characters", "align_h", "align_v", "auto_resize", "max_lines", "paragraph_spacing",
+                             "paragraph_indent"})
+    if (const json::Value* v = value.find(k)) out.insert(json::Key(k), normalized(*v, tokens));
+  out.insert("style", comparable_text_style(style, layer_fills, tokens, looks));
+  // The style of each character, as stretches that differ from the base
+  // style: runs that repeat it or their neighbours say nothing more, and an
+  // earlier run governs the characters it shares with a later one.
+  const std::string base = json::to_string(*out.find("style"));
+  std::vector<std::string> at;
+  json::Array unlinked;
+  if (const json::Value* list = value.find("runs")) {
+    std::vector<bool> taken;
+    for (const json::Value& run : list->as_array()) {
+      const auto start = static_cast<std::size_t>(run.find("start")->number_as_f64().value_or(0));
+      const auto end = static_cast<std::size_t>(run.find("end")->number_as_f64().value_or(0));
+      json::Object run_style(run.find("style")->as_object());
+      if (const json::Value* link = style.find("link"); link && !link->is_null() && key_or_dash(run_style, "link") == "null") {
+        unlinked.push_back(json::Value::f64_or_null(double(start)));
+        run_style.insert("link", *link);
+      }
+      const std::string style_text =
+          json::to_string(comparable_text_style(json::Value(std::move(run_style)), layer_fills, tokens, looks));
+      if (end > at.size()) {
+        at.resize(end, base);
+        taken.resize(end, false);
+      }
+      for (std::size_t i = start; i < end; ++i)
+        if (!taken[i]) {
+          at[i] = style_text;
+          taken[i] = true;
+        }
+    }
+  }
+  json::Array runs;
+  for (std::size_t i = 0; i < at.size();) {
+    std::size_t j = i;
+    while (j < at.size() && at[j] == at[i]) ++j;
+    if (at[i] != base) {
+      json::Object r;
+      r.insert("start", json::Value::f64_or_null(double(i)));
+      r.insert("end", json::Value::f64_or_null(double(j)));
+      r.insert("style", *json::parse(at[i]));
+      runs.push_back(json::Value(std::move(r)));
+    }
+    i = j;
+  }
+  out.insert("runs", json::Value(std::move(runs)));
+  if (!unlinked.empty()) keys.insert("unlinked_runs", json::Value(std::move(unlinked)));
+  // The list of each paragraph, its level apart.
+  json::Array lists, levels;
+  for (std::size_t i = 0; i < text->line_count(); ++i) {
+    const doc::ParaList p = i < text->paragraphs.size() ? text->paragraphs[i] : doc::ParaList{text->list, 0};
+    lists.push_back(json::Value::f64_or_null(static_cast<double>(p.list)));
+    if (p.indent != 0 && p.list != doc::ListStyle::None) levels.push_back(json::Value::f64_or_null(p.indent));
+  }
+  out.insert("lists", json::Value(std::move(lists)));
+  if (!levels.empty()) keys.insert("list_levels", json::Value(std::move(levels)));
+  for (std::string_view k : {"list_spacing", "hanging_punctuation", "hanging_list", "leading_trim", "features"})
+    if (const json::Value* v = value.find(k)) extras.insert(json::Key(k), *v);
+  if (!extras.empty()) keys.insert("text_extras", json::Value(std::move(extras)));
+  if (const json::Value* path = value.find("path"); path && !path->is_null()) keys.insert("text_path", *path);
+  if (!looks.empty()) keys.insert("text_looks", json::Value(std::move(looks)));
+  keys.insert("text", json::Value(std::move(out)));
 }
 
 using Layers = std::vector<std::pair<std::string, json::Value>>;
@@ -507,6 +633,7 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
       keys.insert("layout", json::Value(std::move(l)));
     }
     if (!n.rare().bound.empty()) split_bindings(d, n, tokens, keys);
+    if (n.is(doc::NodeType::Text)) split_text(n, *value, tokens, keys);
     // Corners shape what they round: the four radii and smoothing of a
     // box, the first radius of a polygon or star, nothing of other kinds.
     if (json::Value* corners = keys.find("corners")) {
@@ -646,41 +773,43 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideComesBackExactly) {
   }
 }
 
+// Every loss the original holds is reported, every key that came back
+// different has such a loss, and a second trip gives the first trip's
+// document.
+void expect_no_silent_loss(GeneratedTrip& trip, std::uint64_t seed) {
+  const doc::Document& original = trip.original;
+  std::vector<std::string> said = trip.exported.notes;
+  said.insert(said.end(), trip.back.warnings.begin(), trip.back.warnings.end());
+  const auto reported = [&](std::string_view text) {
+    return std::any_of(said.begin(), said.end(), [&](const std::string& s) { return s.starts_with(text); });
+  };
+  for (const auto& [head, keys] : kept(original))
+    for (const Loss& loss : losses()) {
+      if (!loss.applies(key_or_dash(keys, loss.key))) continue;
+      EXPECT_TRUE(reported(loss.text)) << "seed " << seed << " " << head << " lost its " << loss.key << " without \""
+                                       << loss.text << "\"";
+    }
+  for (const Difference& d : differences(kept(trip.back.document), kept(original))) {
+    const bool explained = std::any_of(losses().begin(), losses().end(), [&](const Loss& loss) {
+      return loss.key == d.key && loss.applies(d.want) && reported(loss.text);
+    });
+    EXPECT_TRUE(explained) << "seed " << seed << " silent loss of " << d.key << " in " << d.what;
+  }
+
+  const doc::Document& once = trip.back.document;
+  auto again = import_fig(export_fig(once, std::nullopt)->bytes, "Fallback");
+  ASSERT_TRUE(again.has_value());
+  for (const Difference& d : differences(kept(again->document), kept(once)))
+    ADD_FAILURE() << "seed " << seed << " second trip changed " << d.key << " in " << d.what;
+}
+
 TEST(FigRoundTrip, AppearanceLayoutVectorsExportsStylesAndVariablesComeBack) {
   for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     doc::GeneratorOptions o = mapped_options(seed);
     o.paints = o.effects = o.strokes = o.layout = o.vectors = o.exports = o.styles = o.variables = true;
     auto trip = generated_trip(o);
     ASSERT_TRUE(trip.has_value());
-    const doc::Document& original = trip->original;
-    const auto* fig = &trip->exported;
-    auto* back = &trip->back;
-    std::vector<std::string> said = fig->notes;
-    said.insert(said.end(), back->warnings.begin(), back->warnings.end());
-    const auto reported = [&](std::string_view text) {
-      return std::any_of(said.begin(), said.end(), [&](const std::string& s) { return s.starts_with(text); });
-    };
-    // Every loss the original holds is reported...
-    for (const auto& [head, keys] : kept(original))
-      for (const Loss& loss : losses()) {
-        if (!loss.applies(key_or_dash(keys, loss.key))) continue;
-        EXPECT_TRUE(reported(loss.text)) << "seed " << seed << " " << head << " lost its " << loss.key
-                                         << " without \"" << loss.text << "\"";
-      }
-    // ...and every key that came back different has such a loss.
-    for (const Difference& d : differences(kept(back->document), kept(original))) {
-      const bool explained = std::any_of(losses().begin(), losses().end(), [&](const Loss& loss) {
-        return loss.key == d.key && loss.applies(d.want) && reported(loss.text);
-      });
-      EXPECT_TRUE(explained) << "seed " << seed << " silent loss of " << d.key << " in " << d.what;
-    }
-
-    // A second trip gives the first trip's document.
-    const doc::Document once = std::move(back->document);
-    auto again = import_fig(export_fig(once, std::nullopt)->bytes, "Fallback");
-    ASSERT_TRUE(again.has_value());
-    for (const Difference& d : differences(kept(again->document), kept(once)))
-      ADD_FAILURE() << "seed " << seed << " second trip changed " << d.key << " in " << d.what;
+    expect_no_silent_loss(*trip, seed);
   }
 }
 
@@ -798,6 +927,61 @@ TEST(FigRoundTrip, EveryBindingTheFileHoldsComesBack) {
   }
 }
 
+
+TEST(FigRoundTrip, TextComesBack) {
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+    doc::GeneratorOptions o = mapped_options(seed);
+    o.text = true;
+    auto trip = generated_trip(o);
+    ASSERT_TRUE(trip.has_value());
+    expect_no_silent_loss(*trip, seed);
+  }
+}
+
+
+// A text draws with its whole-text style's fills unless that list is empty,
+// and a part without fills of its own with the layer's: each stretch comes
+// back drawing with the same paints, none included.
+TEST(FigRoundTrip, TextPartsDrawWithTheSameFills) {
+  const doc::Paint red{doc::SolidPaint{{1, 0, 0, 1}}};
+  const doc::Paint blue{doc::SolidPaint{{0, 0, 1, 1}}};
+  using Fills = std::optional<std::vector<doc::Paint>>;
+  struct Case {
+    std::string_view what;
+    std::vector<doc::Paint> layer;
+    Fills whole;
+    Fills part;
+  };
+  const Case cases[] = {
+      {"layer fills alone", {red}, std::nullopt, std::nullopt},
+      {"an empty whole-text list", {red}, std::vector<doc::Paint>{}, std::nullopt},
+      {"whole-text fills over a part without its own", {red}, std::vector<doc::Paint>{blue}, std::nullopt},
+      {"whole-text fills over none on the layer", {}, std::vector<doc::Paint>{blue}, std::nullopt},
+      {"a part with its own", {}, std::vector<doc::Paint>{blue}, std::vector<doc::Paint>{red}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    const doc::NodeId id = testing::add_layer(d, d.pages.front(), doc::NodeType::Text, 80, 20);
+    doc::Node& n = testing::mut(d, id);
+    n.fills = c.layer;
+    auto* text = n.as<doc::kinds::Text>();
+    text->characters = "Hello there";
+    text->style.fills = c.whole;
+    doc::TextStyle part = text->style;
+    part.fills = c.part;
+    part.font_size = 20;
+    text->runs = {{0, 5, part}};
+    auto fig = export_fig(d, std::nullopt);
+    ASSERT_TRUE(fig.has_value());
+    auto back = import_fig(fig->bytes, "Fallback");
+    ASSERT_TRUE(back.has_value()) << back.error().detail();
+    const Layers want = kept(d);
+    const Layers got = kept(back->document);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(json::to_string(*got[0].second.find("text")), json::to_string(*want[0].second.find("text"))) << c.what;
+  }
+}
+
 // Whether a kept key's text (compact JSON) holds the fragment.
 bool has(const std::string& text, std::string_view fragment) { return text.find(fragment) != std::string::npos; }
 
@@ -893,6 +1077,11 @@ const std::vector<Loss>& losses() {
        [](const std::string& t) { return t != "-"; }},
       {"bound_property", "variable bindings to properties the layer doesn't have were skipped",
        [](const std::string& t) { return t != "-"; }},
+      {"list_levels", kFigNestedListNote, [](const std::string& t) { return t != "-"; }},
+      {"text_extras", kFigListSpacingNote, [](const std::string& t) { return t != "-"; }},
+      {"text_path", kFigTextPathNote, [](const std::string& t) { return t != "-"; }},
+      {"text_looks", kFigDecorationLookNote, [](const std::string& t) { return t != "-"; }},
+      {"unlinked_runs", kFigUnlinkedPartNote, [](const std::string& t) { return t != "-"; }},
       // Networks reach as far as 1e7 from their layer's origin.
       {"network", "invalid or oversized vector networks import as outlines",
        [](const std::string& t) { return any_number_beyond(t, 1e7); }},

@@ -529,13 +529,16 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
   const FigPaintBindings& bindings = bound.paints;
   const FigPaintBindings none;
   const auto* text = node.as<doc::kinds::Text>();
-  if (text && text->style.fills) {
+  // A text draws with its whole-text style's fills unless that list is
+  // empty, and then with the layer's.
+  const bool style_fills = text && text->style.fills && !text->style.fills->empty();
+  if (style_fills) {
     add(fields, "fillPaints", fig_paint_list(state, *text->style.fills, FigPaintList::Fill, none));
   } else {
     add(fields, "fillPaints", fig_paint_list(state, node.fills.get(), FigPaintList::Fill, bindings));
   }
   add(fields, "strokePaints", fig_paint_list(state, node.strokes.get(), FigPaintList::Stroke, bindings));
-  note_unwritten_paint_bindings(state, text && text->style.fills ? std::span<const doc::Paint>() : node.fills.get(),
+  note_unwritten_paint_bindings(state, style_fills ? std::span<const doc::Paint>() : node.fills.get(),
                                 node.strokes.get(), bindings);
   add_stroke_fields(state, node, fields);
   const std::vector<doc::Effect>& effects = node.cold().effects;

@@ -24,6 +24,8 @@ inline constexpr std::string_view kFigNestedListNote = "nested list levels were 
 inline constexpr std::string_view kFigDecorationLookNote =
     "text decoration looks and variable font settings were left out";
 inline constexpr std::string_view kFigTextPathNote = "text on a path was written as plain text";
+inline constexpr std::string_view kFigUnlinkedPartNote =
+    "parts of a linked text without a link take the text's link when the file is opened";
 inline constexpr std::string_view kFigListSpacingNote =
     "list spacing, hanging punctuation, leading trim and OpenType features were left out";
 
