@@ -18,8 +18,10 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/paint/effect.hpp"
+#include "doc/values/prop_def_json.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/export/fig_bindings.hpp"
+#include "format/fig/export/fig_component_props.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
 #include "format/fig/export/fig_effects.hpp"
 #include "format/fig/export/fig_internal_canvas.hpp"
@@ -148,6 +150,10 @@ namespace {
 
 namespace json = base::json;
 
+bool subtree_has(const doc::Document& d, doc::NodeId id, const std::function<bool(const doc::Node&)>& test);
+bool has(const std::string& text, std::string_view fragment);
+bool traced(const doc::Document& d, const doc::Node& n, bool in_line);
+
 // Ids of styles, collections, modes and variables differ between a
 // document and its trip; each becomes a token of names that both share.
 std::map<std::string, std::string> id_tokens(const doc::Document& d) {
@@ -161,7 +167,36 @@ std::map<std::string, std::string> id_tokens(const doc::Document& d) {
     auto c = out.find(v.collection);
     out[v.id] = "variable " + (c == out.end() ? v.collection : c->second) + "/" + v.name;
   }
+  // Layers by their place in the tree, under "#" and their id.
+  const std::function<void(doc::NodeId, const std::string&)> place = [&](doc::NodeId id, const std::string& path) {
+    out["#" + std::to_string(id)] = "layer " + path;
+    const doc::Node* n = d.node(id);
+    if (n == nullptr) return;
+    for (std::size_t i = 0; i < n->children.size(); ++i) place(n->children[i], path + "/" + std::to_string(i));
+  };
+  for (std::size_t i = 0; i < d.pages.size(); ++i) place(d.pages[i], std::to_string(i));
   return out;
+}
+
+// The value with the layer ids under the keys that hold one ("dest" of an
+// action, "start" of a flow, "component" of an instance) as their places.
+json::Value with_layer_places(const json::Value& v, const std::map<std::string, std::string>& tokens) {
+  if (v.is_array()) {
+    json::Array out;
+    for (const json::Value& item : v.as_array()) out.push_back(with_layer_places(item, tokens));
+    return json::Value(std::move(out));
+  }
+  if (!v.is_object()) return v;
+  json::Object out;
+  for (const json::Member& m : v.as_object()) {
+    if ((m.key == "dest" || m.key == "start" || m.key == "component") && m.value.is_number()) {
+      auto t = tokens.find("#" + std::to_string(static_cast<std::uint64_t>(*m.value.number_as_f64())));
+      out.insert(m.key, t == tokens.end() ? json::Value("missing layer") : json::Value(t->second));
+    } else {
+      out.insert(m.key, with_layer_places(m.value, tokens));
+    }
+  }
+  return json::Value(std::move(out));
 }
 
 // The kinds that hold auto layout and layout grids.
@@ -243,7 +278,7 @@ json::Value comparable(const json::Value& v) {
 constexpr std::string_view kKeptKeys[] = {"fills",     "strokes", "effects", "stroke",  "corners",     "constraints",
                                           "count",     "inner_ratio", "overflow", "clip", "exports",  "var_modes",
                                           "layout",    "grids",   "styles",  "network", "child_layout", "bound",
-                                          "text"};
+                                          "text",      "interactions", "component", "props", "prop_refs", "exposed"};
 // Parts of kept keys that the format can't carry, split off to be checked
 // against the loss table alone: an export setting's print and SVG options
 // and its WebP format; the auto layout, grids and grid style link of a
@@ -253,12 +288,15 @@ constexpr std::string_view kKeptKeys[] = {"fills",     "strokes", "effects", "st
 // its grid's last track; bindings by why they are lost (split_bindings);
 // a text's nested list levels, its list spacing, hanging punctuation,
 // leading trim and features, its path, and its decoration looks and font
-// variations, and the parts of a linked text without a link (split_text).
+// variations, and the parts of a linked text without a link (split_text);
+// component properties and references (split_component_props).
 constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", "grid_tracks",   "spaced_around",
                                           "point_caps",     "point_joins",      "cell_align",    "outside_grid",
                                           "bound_unheld",   "bound_missing",    "bound_type",    "bound_property",
                                           "list_levels",    "text_extras",      "text_path",     "text_looks",
-                                          "unlinked_runs"};
+                                          "unlinked_runs",  "slot_props",       "variant_props", "swap_preferred",
+                                          "swap_default",   "prop_refs_unheld", "prop_refs_dangling", "scroll_offsets",
+                                          "unplaced_animations"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -494,6 +532,63 @@ void split_text(const doc::Node& n, const json::Value& value, const std::map<std
   keys.insert("text", json::Value(std::move(out)));
 }
 
+
+// A component's property definitions with the layer of an instance swap's
+// default as its place, and what the format can't carry (slot and variant
+// definitions, preferred swap values, a default that isn't in the
+// document) in loss-only keys; a layer's property references, those to a
+// field the format has no reference for or to a property no component
+// defines split off.
+void split_component_props(const doc::Document& d, const doc::Node& n, const std::map<std::string, std::string>& tokens,
+                           json::Object& keys) {
+  if (const auto* component = n.as<doc::kinds::Component>()) {
+    json::Object held, slots, variants, preferred, defaults;
+    for (const auto& [name, def] : component->props) {
+      const json::Key key(name);
+      if (std::holds_alternative<doc::SlotProp>(def)) slots.insert(key, json::Value(true));
+      else if (std::holds_alternative<doc::VariantProp>(def)) variants.insert(key, json::Value(true));
+      else if (const auto* swap = std::get_if<doc::InstanceSwapProp>(&def)) {
+        if (!swap->preferred.empty()) preferred.insert(key, json::Value::f64_or_null(double(swap->preferred.size())));
+        auto place = tokens.find("#" + std::to_string(swap->default_value));
+        if (place == tokens.end() || d.node(swap->default_value) == nullptr) {
+          defaults.insert(key, json::Value(true));
+          continue;
+        }
+        held.insert(key, json::Value(json::Object{{"type", json::Value("instanceSwap")}, {"default", json::Value(place->second)}}));
+      } else {
+        held.insert(key, normalized(*json::to_value(def), tokens));
+      }
+    }
+    keys.erase("props");
+    for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"props", &held},
+                               {"slot_props", &slots},
+                               {"variant_props", &variants},
+                               {"swap_preferred", &preferred},
+                               {"swap_default", &defaults}})
+      if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+  }
+  if (n.rare().prop_refs.empty()) return;
+  const auto defined = [&](std::string_view property, std::size_t kind) {
+    for (const auto& [id, ref] : d.nodes())
+      if (const auto* c = ref->as<doc::kinds::Component>())
+        if (auto def = c->props.find(std::string(property)); def != c->props.end() && def->second.index() == kind)
+          return true;
+    return false;
+  };
+  json::Object held, unheld, dangling;
+  for (const auto& [field, property] : n.rare().prop_refs) {
+    const std::size_t kind = field == "visible" ? 0 : field == "characters" ? 1 : field == "mainComponent" ? 2 : 99;
+    if (kind == 99) unheld.insert(json::Key(field), json::Value(property));
+    else if (!defined(property, kind)) dangling.insert(json::Key(field), json::Value(property));
+    else held.insert(json::Key(field), json::Value(property));
+  }
+  keys.erase("prop_refs");
+  for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"prop_refs", &held},
+                             {"prop_refs_unheld", &unheld},
+                             {"prop_refs_dangling", &dangling}})
+    if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+}
+
 using Layers = std::vector<std::pair<std::string, json::Value>>;
 
 // Each layer below the pages in tree order, its kept keys normalized.
@@ -632,7 +727,59 @@ void kept(const doc::Document& d, doc::NodeId id, const std::map<std::string, st
       }
       keys.insert("layout", json::Value(std::move(l)));
     }
+    if (json::Value* v = keys.find("interactions")) {
+      json::Array list;
+      const json::Value placed = with_layer_places(*value->find("interactions"), tokens);
+      json::Array offsets, animations;
+      bool uncarried = false;
+      for (const json::Value& i : placed.as_array()) {
+        uncarried = uncarried || has(json::to_string(i), "\"uncarried layer\"");
+        // A delay means something to the mouse triggers alone.
+        json::Object interaction(i.as_object());
+        const std::string trigger = key_or_dash(*i.find("trigger"), "type");
+        if (!has(trigger, "mouse")) interaction.erase("delay_ms");
+        json::Array actions;
+        bool leads = false;
+        for (const json::Value& a : i.find("actions")->as_array()) {
+          json::Object action(a.as_object());
+          leads = leads || action.find("dest") != nullptr;
+          // No scroll-to offset is an offset of (0, 0).
+          if (const json::Value* offset = action.find("offset"); offset && key_or_dash(action, "type") == R"("scrollTo")") {
+            if (json::to_string(*offset) != "[0.0,0.0]") offsets.push_back(*offset);
+            action.erase("offset");
+          }
+          // An overlay's offset places it only where its position is manual.
+          if (key_or_dash(action, "type") == R"("openOverlay")" && key_or_dash(action, "position") != R"("manual")")
+            action.erase("offset");
+          actions.push_back(json::Value(std::move(action)));
+        }
+        interaction.insert("actions", json::Value(std::move(actions)));
+        // An instant change has no duration nor easing.
+        if (key_or_dash(interaction, "transition") == R"({"type":"instant"})")
+          for (std::string_view k : {"duration_ms", "easing"}) interaction.erase(k);
+        // The animation of an interaction that leads to no layer.
+        if (!leads) {
+          const bool plain = key_or_dash(interaction, "transition") == R"({"type":"instant"})" &&
+                             key_or_dash(interaction, "duration_ms") == "300" &&
+                             key_or_dash(interaction, "easing") == R"("easeOut")";
+          if (!plain) animations.push_back(json::Value(true));
+          for (std::string_view k : {"transition", "duration_ms", "easing"}) interaction.erase(k);
+        }
+        list.push_back(normalized(json::Value(std::move(interaction)), tokens));
+      }
+      *v = json::Value(std::move(list));
+      if (!offsets.empty()) keys.insert("scroll_offsets", json::Value(std::move(offsets)));
+      if (!animations.empty()) keys.insert("unplaced_animations", json::Value(std::move(animations)));
+      // Interactions that lead to layers outside the comparison are left
+      // out of it (differences skips them).
+      if (uncarried) keys.insert("uncarried_interactions", json::Value(true));
+    }
+    if (const auto* instance = n.as<doc::kinds::Instance>()) {
+      auto t = tokens.find("#" + std::to_string(instance->component));
+      keys.insert("component", json::Value(t == tokens.end() ? "missing layer" : t->second));
+    }
     if (!n.rare().bound.empty()) split_bindings(d, n, tokens, keys);
+    split_component_props(d, n, tokens, keys);
     if (n.is(doc::NodeType::Text)) split_text(n, *value, tokens, keys);
     // Corners shape what they round: the four radii and smoothing of a
     // box, the first radius of a polygon or star, nothing of other kinds.
@@ -710,6 +857,7 @@ std::vector<Difference> differences(const Layers& got, const Layers& want) {
     };
     for (std::string_view k : kKeptKeys) {
       if (k == "stroke" && !(paints_strokes(got[i].second) && paints_strokes(want[i].second))) continue;
+      if (k == "interactions" && want[i].second.find("uncarried_interactions")) continue;
       const json::Value* got_key = got[i].second.find(k);
       const json::Value* want_key = want[i].second.find(k);
       if ((got_key == nullptr) == (want_key == nullptr) && (got_key == nullptr || same(*got_key, *want_key))) continue;
@@ -776,8 +924,36 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideComesBackExactly) {
 // Every loss the original holds is reported, every key that came back
 // different has such a loss, and a second trip gives the first trip's
 // document.
-void expect_no_silent_loss(GeneratedTrip& trip, std::uint64_t seed) {
+// Each page's top-level layers whose subtree `compared` takes, by index,
+// with their layers' kept keys.
+// Layers outside them are "uncarried", and interactions that lead there
+// are left out as well: what becomes of those layers is the notes' to say.
+Layers kept_subtrees(const doc::Document& d, const std::function<bool(std::size_t, std::size_t)>& compared) {
+  Layers out;
+  auto tokens = id_tokens(d);
+  for (std::size_t p = 0; p < d.pages.size(); ++p) {
+    const doc::Node& page = *d.node(d.pages[p]);
+    for (std::size_t i = 0; i < page.children.size(); ++i)
+      if (!compared(p, i))
+        subtree_has(d, page.children[i], [&](const doc::Node& n) {
+          tokens["#" + std::to_string(n.id)] = "uncarried layer";
+          return false;
+        });
+  }
+  for (std::size_t p = 0; p < d.pages.size(); ++p) {
+    const doc::Node& page = *d.node(d.pages[p]);
+    for (std::size_t i = 0; i < page.children.size(); ++i)
+      if (compared(p, i)) kept(d, page.children[i], tokens, out);
+  }
+  return out;
+}
+
+void expect_no_silent_loss(GeneratedTrip& trip, std::uint64_t seed,
+                           const std::function<bool(std::size_t, std::size_t)>& compared = {}) {
   const doc::Document& original = trip.original;
+  const auto kept = [&](const doc::Document& d) {
+    return compared ? kept_subtrees(d, compared) : ::sketvane::format::kept(d);
+  };
   std::vector<std::string> said = trip.exported.notes;
   said.insert(said.end(), trip.back.warnings.begin(), trip.back.warnings.end());
   const auto reported = [&](std::string_view text) {
@@ -799,7 +975,18 @@ void expect_no_silent_loss(GeneratedTrip& trip, std::uint64_t seed) {
   const doc::Document& once = trip.back.document;
   auto again = import_fig(export_fig(once, std::nullopt)->bytes, "Fallback");
   ASSERT_TRUE(again.has_value());
-  for (const Difference& d : differences(kept(again->document), kept(once)))
+  // With instances, the layers the reader gave the first trip's instances
+  // are their main's only once the file is opened (which brings every
+  // instance in line), so the subtrees whose instances are in line are
+  // compared.
+  const auto in_line = [&](std::size_t p, std::size_t i) {
+    const doc::NodeId id = once.node(once.pages[p])->children[i];
+    return !subtree_has(once, id, [&](const doc::Node& n) { return !traced(once, n, true); });
+  };
+  const auto kept_twice = [&](const doc::Document& d) {
+    return compared ? kept_subtrees(d, in_line) : ::sketvane::format::kept(d);
+  };
+  for (const Difference& d : differences(kept_twice(again->document), kept_twice(once)))
     ADD_FAILURE() << "seed " << seed << " second trip changed " << d.key << " in " << d.what;
 }
 
@@ -982,6 +1169,82 @@ TEST(FigRoundTrip, TextPartsDrawWithTheSameFills) {
   }
 }
 
+
+// Whether a layer or one below it passes the test.
+bool subtree_has(const doc::Document& d, doc::NodeId id, const std::function<bool(const doc::Node&)>& test) {
+  const doc::Node* n = d.node(id);
+  if (n == nullptr) return false;
+  if (test(*n)) return true;
+  for (doc::NodeId c : n->children)
+    if (subtree_has(d, c, test)) return true;
+  return false;
+}
+
+// Whether a layer is no instance, or one whose layers all come from its
+// main component, itself outside the instance: the format carries only
+// such instances as they are (generated ones may hold layers their main
+// doesn't have, or their main itself), and the export notes the others.
+// With `in_line`, the instance also holds as many layers as its main (a
+// file's instance shows its main's layers, which a generated one may not).
+bool traced(const doc::Document& d, const doc::Node& n, bool in_line) {
+  const auto* data = n.as<doc::kinds::Instance>();
+  if (data == nullptr) return true;
+  const auto ancestors = doc::ancestor_ids(d, data->component);
+  if (d.node(data->component) == nullptr || data->component == n.id ||
+      std::find(ancestors.begin(), ancestors.end(), n.id) != ancestors.end())
+    return false;
+  if (in_line && d.node(data->component)->children.size() != n.children.size()) return false;
+  for (doc::NodeId c : n.children)
+    if (subtree_has(d, c, [](const doc::Node& inner) { return !inner.cold().source; })) return false;
+  return true;
+}
+
+// Components with their property definitions, instances with their main
+// component, property values and references, texts and interactions come
+// back. Top-level layers holding an instance the format can't carry as it
+// is are left out of the comparison, with the export's note checked.
+TEST(FigRoundTrip, ComponentsInstancesAndInteractionsComeBack) {
+  std::size_t compared_instances = 0, compared_layers = 0, with_interactions = 0, with_props = 0;
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    doc::GeneratorOptions o = mapped_options(seed);
+    o.text = o.components = o.prototyping = true;
+    auto trip = generated_trip(o);
+    ASSERT_TRUE(trip.has_value());
+    const doc::Document& original = trip->original;
+    const auto& notes = trip->exported.notes;
+    const auto noted = [&](std::string_view text) { return std::find(notes.begin(), notes.end(), text) != notes.end(); };
+    for (std::size_t p = 0; p < original.pages.size(); ++p)
+      ASSERT_EQ(trip->back.document.node(trip->back.document.pages[p])->children.size(),
+                original.node(original.pages[p])->children.size());
+    const auto compared = [&](std::size_t p, std::size_t i) {
+      const doc::NodeId id = original.node(original.pages[p])->children[i];
+      return !subtree_has(original, id, [&](const doc::Node& n) { return !traced(original, n, true); });
+    };
+    for (std::size_t p = 0; p < original.pages.size(); ++p)
+      for (std::size_t i = 0; i < original.node(original.pages[p])->children.size(); ++i) {
+        const doc::NodeId id = original.node(original.pages[p])->children[i];
+        if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(original, n, false); }))
+          EXPECT_TRUE(noted(kFigUntracedLayerNote) || noted(kFigMissingComponentNote)) << "seed " << seed;
+        else if (subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Instance); }))
+          ++compared_instances;
+      }
+    const Layers layers = kept_subtrees(original, compared);
+    for (const auto& [head, keys] : layers) {
+      compared_layers += 1;
+      with_interactions += keys.find("interactions") ? 1 : 0;
+      with_props += keys.find("props") || keys.find("prop_refs") ? 1 : 0;
+    }
+    expect_no_silent_loss(*trip, seed, compared);
+  }
+  // The seeds give 251 layers to compare: 7 top-level layers holding
+  // instances, 17 layers with interactions and 11 with component
+  // properties or references.
+  EXPECT_GE(compared_layers, 200u);
+  EXPECT_GE(compared_instances, 5u);
+  EXPECT_GE(with_interactions, 12u);
+  EXPECT_GE(with_props, 8u);
+}
+
 // Whether a kept key's text (compact JSON) holds the fragment.
 bool has(const std::string& text, std::string_view fragment) { return text.find(fragment) != std::string::npos; }
 
@@ -1082,6 +1345,14 @@ const std::vector<Loss>& losses() {
       {"text_path", kFigTextPathNote, [](const std::string& t) { return t != "-"; }},
       {"text_looks", kFigDecorationLookNote, [](const std::string& t) { return t != "-"; }},
       {"unlinked_runs", kFigUnlinkedPartNote, [](const std::string& t) { return t != "-"; }},
+      {"slot_props", kFigSlotNote, [](const std::string& t) { return t != "-"; }},
+      {"variant_props", kFigVariantPropNote, [](const std::string& t) { return t != "-"; }},
+      {"swap_preferred", kFigPreferredSwapNote, [](const std::string& t) { return t != "-"; }},
+      {"swap_default", kFigMissingSwapDefaultNote, [](const std::string& t) { return t != "-"; }},
+      {"prop_refs_unheld", kFigSlotLayerNote, [](const std::string& t) { return t != "-"; }},
+      {"prop_refs_dangling", kFigDanglingPropRefNote, [](const std::string& t) { return t != "-"; }},
+      {"scroll_offsets", kFigScrollOffsetNote, [](const std::string& t) { return t != "-"; }},
+      {"unplaced_animations", kFigUnplacedAnimationNote, [](const std::string& t) { return t != "-"; }},
       // Networks reach as far as 1e7 from their layer's origin.
       {"network", "invalid or oversized vector networks import as outlines",
        [](const std::string& t) { return any_number_beyond(t, 1e7); }},
@@ -1095,16 +1366,6 @@ const std::vector<Loss>& losses() {
 namespace sketvane::format {
 namespace {
 
-// Whether a layer or one below it is of the kind, or placed beyond what
-// the reader takes (see is_far_out).
-bool subtree_has(const doc::Document& d, doc::NodeId id, const std::function<bool(const doc::Node&)>& test) {
-  const doc::Node* n = d.node(id);
-  if (n == nullptr) return false;
-  if (test(*n)) return true;
-  for (doc::NodeId c : n->children)
-    if (subtree_has(d, c, test)) return true;
-  return false;
-}
 
 // The page's top-level layer at the index with its subtree is drawn alone
 // (generated pages spread their layers too far apart to share one picture,
@@ -1154,26 +1415,13 @@ TEST(FigRoundTrip, TheFirstPageLooksTheSameAfterATrip) {
     ASSERT_TRUE(trip.has_value());
     const doc::Document& original = trip->original;
     const ImportedDocument* back = &trip->back;
-    // An instance whose layers all come from its main component, itself
-    // outside the instance.
-    const std::function<bool(const doc::Node&)> traced = [&](const doc::Node& n) {
-      const auto* data = n.as<doc::kinds::Instance>();
-      if (data == nullptr) return true;
-      const auto ancestors = doc::ancestor_ids(original, data->component);
-      if (original.node(data->component) == nullptr || data->component == n.id ||
-          std::find(ancestors.begin(), ancestors.end(), n.id) != ancestors.end())
-        return false;
-      for (doc::NodeId c : n.children)
-        if (subtree_has(original, c, [](const doc::Node& inner) { return !inner.cold().source; })) return false;
-      return true;
-    };
     const doc::Node& page = *original.node(original.pages.front());
     ASSERT_EQ(back->document.node(back->document.pages.front())->children.size(), page.children.size());
     for (std::size_t i = 0; i < page.children.size(); ++i) {
       const doc::NodeId id = page.children[i];
       if (subtree_has(original, id, [](const doc::Node& n) { return is_far_out(n.transform); })) continue;
       const bool instances = subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Instance); });
-      if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(n); })) continue;
+      if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(original, n, false); })) continue;
       const auto viewport = viewport_of(original, i);
       if (!viewport) continue;
       const auto before = picture_of(original, i, *viewport);

@@ -290,7 +290,8 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigOffFrameLayoutNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
-      kFigOneSidedOutlineNote,
+      kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,
+      kFigDanglingPropRefNote, kFigUnplacedAnimationNote,
   };
   std::set<std::string_view> distinct;
   for (std::string_view c : constants) {

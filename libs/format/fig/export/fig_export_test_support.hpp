@@ -75,6 +75,11 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "vector data too large for the format was left out",
     "vector networks too large for the format were written as outlines",
     "vectors whose filled areas use different winding rules use the first one's in their outline",
+    "parts of a linked text without a link take the text's link when the file is opened",
+    "variant property definitions were left out (a file's variants are known by their names)",
+    "instance swap properties whose default isn't written were left out",
+    "references to component properties that aren't defined were left out",
+    "animations of interactions without an action that leads to a layer were left out",
 };
 
 inline bool is_fig_note_text(std::string_view text) {

@@ -248,9 +248,22 @@ std::optional<FigValue> fig_prototype_interaction(FigExportState& state, const d
       interaction.trigger.value);
   if (!keep) return std::nullopt;
   FigArray actions;
+  // The format keeps an interaction's animation on its actions that lead
+  // to a layer; without one, the animation has no place.
+  bool animation_written = false;
   for (const doc::Action& action : interaction.actions)
-    if (auto written = fig_prototype_action(state, interaction, action)) actions.push_back(std::move(*written));
+    if (auto written = fig_prototype_action(state, interaction, action)) {
+      const FigObject& fields = *written->as_object();
+      animation_written = animation_written || std::any_of(fields.begin(), fields.end(), [](const FigEntry& e) {
+                            return e.name == "transitionType";
+                          });
+      actions.push_back(std::move(*written));
+    }
   if (actions.empty()) return std::nullopt;
+  const doc::Interaction plain;
+  if (!animation_written && (!(interaction.transition == plain.transition) ||
+                             interaction.duration_ms != plain.duration_ms || !(interaction.easing == plain.easing)))
+    note_loss(state, kFigUnplacedAnimationNote);
   FigValue out = FigValue::object();
   out.add("event", std::move(event));
   out.add("actions", FigValue::array(std::move(actions)));

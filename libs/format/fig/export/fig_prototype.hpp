@@ -22,6 +22,8 @@ inline constexpr std::string_view kFigMissingDestinationNote =
 inline constexpr std::string_view kFigSpringNote = "spring animations other than Gentle were written as ease out";
 inline constexpr std::string_view kFigKeyCodeNote = "key triggers on keys the format has no code for were left out";
 inline constexpr std::string_view kFigScrollOffsetNote = "scroll-to offsets were left out";
+inline constexpr std::string_view kFigUnplacedAnimationNote =
+    "animations of interactions without an action that leads to a layer were left out";
 inline constexpr std::string_view kFigVariableActionNote =
     "variable and conditional prototype actions were left out";
 inline constexpr std::string_view kFigWebpNote = "WebP export settings were written as PNG";

@@ -173,6 +173,36 @@ TEST(FigPrototype, ActionsThatTheFormatCannotHoldAreDropped) {
   }
 }
 
+// The format keeps an interaction's animation on its actions that lead to
+// a layer: one without such an action loses an animation other than the
+// plain one, and says so.
+TEST(FigPrototype, AnAnimationWithoutALayerToLeadToIsNoted) {
+  Fixture f;
+  using A = doc::Action;
+  struct Row {
+    std::string_view what;
+    std::vector<A> actions;
+    bool animated;
+    bool noted;
+  } rows[] = {
+      {"back, animated", {A{A::Back{}}}, true, true},
+      {"a link and closing, animated", {A{A::OpenUrl{"https://a.example"}}, A{A::CloseOverlay{}}}, true, true},
+      {"back, plain", {A{A::Back{}}}, false, false},
+      {"back and a navigation, animated", {A{A::Back{}}, navigate(f.target)}, true, false},
+  };
+  for (const Row& r : rows) {
+    FigExportState state = f.numbered();
+    doc::Interaction i = on_click(r.actions);
+    if (r.animated) {
+      i.transition = doc::Transition{doc::Transition::Dissolve{}};
+      i.duration_ms = 800;
+    }
+    ASSERT_TRUE(fig_prototype_interaction(state, i)) << r.what;
+    const bool noted = std::find(state.notes.begin(), state.notes.end(), kFigUnplacedAnimationNote) != state.notes.end();
+    EXPECT_EQ(noted, r.noted) << r.what;
+  }
+}
+
 TEST(FigPrototype, ADestinationInsideAnInstanceHasNoRecord) {
   doc::Document d("Doc");
   const NodeId component = add_layer(d, 1, NodeType::Component);
@@ -311,7 +341,11 @@ TEST(FigComponentProps, DefinitionsAndReferences) {
                       "Object((id, Object((sessionID, Uint(2)), (localID, Uint(" + id_of("Show", "BOOL") +
                           ")))), (name, Str(\"Show\")), (initialValue, Object((boolValue, Bool(true)))), (type, "
                           "Enum(BOOL)))"}));
-  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigPreferredSwapNote)}));
+  // The swap definition loses its preferred values and, its default being
+  // no layer of the file, itself; the variant definition has no type.
+  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigPreferredSwapNote),
+                                                   std::string(kFigMissingSwapDefaultNote),
+                                                   std::string(kFigVariantPropNote)}));
 
   // References in field order; the dropped swap definition is still referred to.
   doc::NodeRare& rare = mut(d, component).rare_mut();
@@ -327,6 +361,9 @@ TEST(FigComponentProps, DefinitionsAndReferences) {
                                               "VISIBLE BOOLEAN"}));
   EXPECT_EQ(fig_prop_ref_entry(refs, "slot", "Body"), std::nullopt);
   EXPECT_EQ(refs.notes.back(), kFigSlotLayerNote);
+  // A reference to a property no component defines.
+  EXPECT_EQ(fig_prop_ref_entry(refs, "visible", "Nobody"), std::nullopt);
+  EXPECT_EQ(refs.notes.back(), kFigDanglingPropRefNote);
 }
 
 }  // namespace
