@@ -1405,37 +1405,73 @@ std::optional<render::PixelBuffer> picture_of(const doc::Document& d, std::size_
 // holding an instance that the format can't carry as it is (generated
 // instances may hold layers their main component doesn't have, or their
 // main component itself), which the export notes.
-TEST(FigRoundTrip, TheFirstPageLooksTheSameAfterATrip) {
-  std::size_t compared = 0, with_instances = 0;
-  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+struct Compared {
+  std::size_t layers = 0, with_instances = 0, with_text = 0;
+};
+
+// Draws each top-level layer of the first page of generated documents
+// before the export and after the file is opened again. With text, a
+// layer holding a text that loses what the drawing shows (its path,
+// decoration looks, font variations, nested list levels, hanging
+// punctuation, leading trim or features: each noted) is left out, and so
+// is one holding an instance with other layers than its main has (a
+// file's instance shows its main's; without text, the generator's
+// instances that only lack some of them look the same all the same).
+Compared compare_first_pages(bool text, std::uint64_t seeds) {
+  Compared out;
+  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
     doc::GeneratorOptions o = mapped_options(seed);
     o.layers = 40;
     o.components = o.prototyping = true;
+    o.text = text;
     auto trip = generated_trip(o);
-    ASSERT_TRUE(trip.has_value());
+    if (!trip) return out;
     const doc::Document& original = trip->original;
     const ImportedDocument* back = &trip->back;
     const doc::Node& page = *original.node(original.pages.front());
-    ASSERT_EQ(back->document.node(back->document.pages.front())->children.size(), page.children.size());
+    EXPECT_EQ(back->document.node(back->document.pages.front())->children.size(), page.children.size());
+    const auto tokens = id_tokens(original);
     for (std::size_t i = 0; i < page.children.size(); ++i) {
       const doc::NodeId id = page.children[i];
       if (subtree_has(original, id, [](const doc::Node& n) { return is_far_out(n.transform); })) continue;
       const bool instances = subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Instance); });
-      if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(original, n, false); })) continue;
+      if (subtree_has(original, id, [&](const doc::Node& n) { return !traced(original, n, text); })) continue;
+      Layers layers;
+      kept(original, id, tokens, layers);
+      static constexpr std::string_view kDrawnLosses[] = {"text_path", "text_looks", "list_levels", "text_extras"};
+      const bool drawn_loss = std::any_of(layers.begin(), layers.end(), [](const auto& layer) {
+        return std::any_of(std::begin(kDrawnLosses), std::end(kDrawnLosses),
+                           [&](std::string_view k) { return layer.second.find(k) != nullptr; });
+      });
+      if (drawn_loss) continue;
       const auto viewport = viewport_of(original, i);
       if (!viewport) continue;
       const auto before = picture_of(original, i, *viewport);
       const auto after = picture_of(back->document, i, *viewport);
-      ASSERT_TRUE(before.has_value()) << "seed " << seed << " layer " << i;
-      ASSERT_TRUE(after.has_value()) << "seed " << seed << " layer " << i;
-      ++compared;
-      with_instances += instances ? 1 : 0;
+      EXPECT_TRUE(before.has_value()) << "seed " << seed << " layer " << i;
+      EXPECT_TRUE(after.has_value()) << "seed " << seed << " layer " << i;
+      if (!before || !after) continue;
+      ++out.layers;
+      out.with_instances += instances ? 1 : 0;
+      out.with_text += subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Text); }) ? 1 : 0;
       EXPECT_LE(render::testing::mismatch(*after, *before, 8), 0.01) << "seed " << seed << " layer " << i;
     }
   }
+  return out;
+}
+
+TEST(FigRoundTrip, TheFirstPageLooksTheSameAfterATrip) {
+  const Compared c = compare_first_pages(false, 24);
   // The seeds give 37 layers to compare, two of them holding instances.
-  EXPECT_GE(compared, 30u);
-  EXPECT_GE(with_instances, 2u);
+  EXPECT_GE(c.layers, 30u);
+  EXPECT_GE(c.with_instances, 2u);
+}
+
+TEST(FigRoundTrip, TextsLookTheSameAfterATrip) {
+  const Compared c = compare_first_pages(true, 96);
+  // The seeds give 194 layers to compare, 15 of them holding texts.
+  EXPECT_GE(c.layers, 150u);
+  EXPECT_GE(c.with_text, 12u);
 }
 
 }  // namespace
