@@ -13,6 +13,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/node_json.hpp"
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include "doc/tree/geometry.hpp"
@@ -317,6 +318,14 @@ std::string key_or_dash(const json::Value& v, std::string_view key) {
 }
 
 
+// Puts each non-empty part of a split key under its name, in place of
+// the first (the whole key).
+void put_parts(json::Object& keys, std::initializer_list<std::pair<std::string_view, json::Object*>> parts) {
+  keys.erase(parts.begin()->first);
+  for (const auto& [name, part] : parts)
+    if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+}
+
 // The properties a binding of a whole layer field can name in the file.
 constexpr std::string_view kHeldBindingKeys[] = {
     "gap",           "crossGap",       "width",           "height",          "minWidth",        "maxWidth",
@@ -404,13 +413,11 @@ void split_bindings(const doc::Document& d, const doc::Node& n, const std::map<s
     }
     held.insert(json::Key(key), token(variable->id));
   }
-  keys.erase("bound");
-  for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"bound", &held},
-                             {"bound_unheld", &unheld},
-                             {"bound_missing", &missing},
-                             {"bound_type", &wrong_type},
-                             {"bound_property", &no_property}})
-    if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+  put_parts(keys, {{"bound", &held},
+                   {"bound_unheld", &unheld},
+                   {"bound_missing", &missing},
+                   {"bound_type", &wrong_type},
+                   {"bound_property", &no_property}});
 }
 
 
@@ -559,13 +566,11 @@ void split_component_props(const doc::Document& d, const doc::Node& n, const std
         held.insert(key, normalized(*json::to_value(def), tokens));
       }
     }
-    keys.erase("props");
-    for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"props", &held},
-                               {"slot_props", &slots},
-                               {"variant_props", &variants},
-                               {"swap_preferred", &preferred},
-                               {"swap_default", &defaults}})
-      if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+    put_parts(keys, {{"props", &held},
+                     {"slot_props", &slots},
+                     {"variant_props", &variants},
+                     {"swap_preferred", &preferred},
+                     {"swap_default", &defaults}});
   }
   if (n.rare().prop_refs.empty()) return;
   const auto defined = [&](std::string_view property, std::size_t kind) {
@@ -582,11 +587,7 @@ void split_component_props(const doc::Document& d, const doc::Node& n, const std
     else if (!defined(property, kind)) dangling.insert(json::Key(field), json::Value(property));
     else held.insert(json::Key(field), json::Value(property));
   }
-  keys.erase("prop_refs");
-  for (auto& [name, part] : {std::pair<std::string_view, json::Object*>{"prop_refs", &held},
-                             {"prop_refs_unheld", &unheld},
-                             {"prop_refs_dangling", &dangling}})
-    if (!part->empty()) keys.insert(json::Key(name), json::Value(std::move(*part)));
+  put_parts(keys, {{"prop_refs", &held}, {"prop_refs_unheld", &unheld}, {"prop_refs_dangling", &dangling}});
 }
 
 using Layers = std::vector<std::pair<std::string, json::Value>>;
