@@ -1201,11 +1201,11 @@ bool traced(const doc::Document& d, const doc::Node& n, bool in_line) {
 }
 
 // Components with their property definitions, instances with their main
-// component, property values and references, texts and interactions come
-// back. Top-level layers holding an instance the format can't carry as it
+// component, property values and references, texts, interactions and
+// flows come back. Top-level layers holding an instance the format can't carry as it
 // is are left out of the comparison, with the export's note checked.
 TEST(FigRoundTrip, ComponentsInstancesAndInteractionsComeBack) {
-  std::size_t compared_instances = 0, compared_layers = 0, with_interactions = 0, with_props = 0;
+  std::size_t compared_instances = 0, compared_layers = 0, with_interactions = 0, with_props = 0, flows = 0;
   for (std::uint64_t seed = 1; seed <= 16; ++seed) {
     doc::GeneratorOptions o = mapped_options(seed);
     o.text = o.components = o.prototyping = true;
@@ -1229,6 +1229,29 @@ TEST(FigRoundTrip, ComponentsInstancesAndInteractionsComeBack) {
         else if (subtree_has(original, id, [](const doc::Node& n) { return n.is(doc::NodeType::Instance); }))
           ++compared_instances;
       }
+    // Flows that start at a top-level layer of their own come back, by
+    // name and start; the rest, and descriptions, are noted.
+    const auto back_tokens = id_tokens(trip->back.document);
+    const auto original_tokens = id_tokens(original);
+    for (std::size_t p = 0; p < original.pages.size(); ++p) {
+      const doc::Node& page = *original.node(original.pages[p]);
+      std::vector<std::string> want, got;
+      std::set<doc::NodeId> starts;
+      for (const doc::Flow& flow : page.as<doc::kinds::Page>()->flows) {
+        if (!flow.description.empty()) EXPECT_TRUE(noted(kFigFlowDescriptionNote)) << "seed " << seed;
+        const bool top_level = std::find(page.children.begin(), page.children.end(), flow.start) != page.children.end();
+        if (!top_level || !starts.insert(flow.start).second) {
+          EXPECT_TRUE(noted(kFigFlowStartNote)) << "seed " << seed;
+          continue;
+        }
+        want.push_back((flow.name.empty() ? "Flow" : flow.name) + " at " + original_tokens.at("#" + std::to_string(flow.start)));
+      }
+      const doc::Node& read = *trip->back.document.node(trip->back.document.pages[p]);
+      for (const doc::Flow& flow : read.as<doc::kinds::Page>()->flows)
+        got.push_back(flow.name + " at " + back_tokens.at("#" + std::to_string(flow.start)));
+      EXPECT_EQ(got, want) << "seed " << seed << " page " << p;
+      flows += want.size();
+    }
     const Layers layers = kept_subtrees(original, compared);
     for (const auto& [head, keys] : layers) {
       compared_layers += 1;
@@ -1244,6 +1267,8 @@ TEST(FigRoundTrip, ComponentsInstancesAndInteractionsComeBack) {
   EXPECT_GE(compared_instances, 5u);
   EXPECT_GE(with_interactions, 12u);
   EXPECT_GE(with_props, 8u);
+  // Generated flows mostly start inside other layers: two come back.
+  EXPECT_GE(flows, 2u);
 }
 
 // Whether a kept key's text (compact JSON) holds the fragment.

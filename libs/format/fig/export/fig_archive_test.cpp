@@ -291,7 +291,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,
-      kFigDanglingPropRefNote, kFigUnplacedAnimationNote,
+      kFigDanglingPropRefNote, kFigUnplacedAnimationNote, kFigFlowDescriptionNote, kFigFlowStartNote,
   };
   std::set<std::string_view> distinct;
   for (std::string_view c : constants) {

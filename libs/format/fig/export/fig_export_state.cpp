@@ -50,8 +50,15 @@ void gather_overlays(FigExportState& state, const std::vector<doc::Action>& top)
 
 void number_one(FigExportState& state, const doc::Node& node) {
   if (const auto* page = node.as<doc::kinds::Page>()) {
-    for (std::size_t i = 0; i < page->flows.size(); ++i)
-      state.flow_starts.try_emplace(page->flows[i].start, FigFlowStart{i, page->flows[i].name});
+    // A file keeps a flow as its start layer's starting point, read from
+    // the page's own layers, one per layer.
+    for (std::size_t i = 0; i < page->flows.size(); ++i) {
+      const doc::Flow& flow = page->flows[i];
+      if (!flow.description.empty()) note_loss(state, kFigFlowDescriptionNote);
+      const bool top_level = std::find(node.children.begin(), node.children.end(), flow.start) != node.children.end();
+      if (!top_level || !state.flow_starts.try_emplace(flow.start, FigFlowStart{i, flow.name}).second)
+        note_loss(state, kFigFlowStartNote);
+    }
   }
   if (const auto* component = node.as<doc::kinds::Component>()) {
     for (const auto& [name, def] : component->props) {

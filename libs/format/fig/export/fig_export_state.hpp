@@ -64,6 +64,9 @@ inline constexpr std::string_view kFigTooManyLayersNote =
 inline constexpr std::string_view kFigOverlaySettingsNote =
     "overlays opened with different settings keep the first one's";
 inline constexpr std::string_view kFigBlobsTooLargeNote = "vector data too large for the format was left out";
+inline constexpr std::string_view kFigFlowDescriptionNote = "flow descriptions were left out";
+inline constexpr std::string_view kFigFlowStartNote =
+    "flows that don't start at a top-level layer of their own were left out";
 
 struct FigExportState {
   explicit FigExportState(const doc::Document& document) : document(document) {}

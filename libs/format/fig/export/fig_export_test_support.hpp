@@ -80,6 +80,8 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "instance swap properties whose default isn't written were left out",
     "references to component properties that aren't defined were left out",
     "animations of interactions without an action that leads to a layer were left out",
+    "flow descriptions were left out",
+    "flows that don't start at a top-level layer of their own were left out",
 };
 
 inline bool is_fig_note_text(std::string_view text) {

@@ -203,6 +203,34 @@ TEST(FigPrototype, AnAnimationWithoutALayerToLeadToIsNoted) {
   }
 }
 
+// A file keeps a flow as the starting point of a top-level layer, one per
+// layer, without a description: the others are noted.
+TEST(FigPrototype, FlowsTheFileCantKeepAreNoted) {
+  struct Row {
+    std::string_view what;
+    bool nested, twice;
+    std::string description;
+    std::vector<std::string_view> notes;
+  } rows[] = {
+      {"a top-level start", false, false, "", {}},
+      {"a start inside a frame", true, false, "", {kFigFlowStartNote}},
+      {"two flows from one layer", false, true, "", {kFigFlowStartNote}},
+      {"a description", false, false, "Checkout", {kFigFlowDescriptionNote}},
+  };
+  for (const Row& r : rows) {
+    doc::Document d("Doc");
+    const NodeId frame = add_layer(d, 1, NodeType::Frame);
+    const NodeId inner = add_layer(d, frame, NodeType::Frame);
+    auto* page = mut(d, 1).as<doc::kinds::Page>();
+    page->flows = {{"Flow 1", r.nested ? inner : frame, r.description}};
+    if (r.twice) page->flows.push_back({"Flow 2", frame, ""});
+    FigExportState state(d);
+    number_fig_records(state);
+    EXPECT_EQ(state.notes, std::vector<std::string>(r.notes.begin(), r.notes.end())) << r.what;
+    EXPECT_EQ(state.flow_starts.size(), r.nested ? 0u : 1u) << r.what;
+  }
+}
+
 TEST(FigPrototype, ADestinationInsideAnInstanceHasNoRecord) {
   doc::Document d("Doc");
   const NodeId component = add_layer(d, 1, NodeType::Component);
