@@ -302,8 +302,9 @@ TEST(FigPrototype, LayerFieldsAfterTheLayout) {
   EXPECT_EQ(enum_of(field(fb, "overlayPositionType")), "TOP_LEFT");
   EXPECT_EQ(enum_of(field(fb, "overlayBackgroundInteraction")), "NONE");
   EXPECT_EQ(fig_debug_text(*field(fb, "overlayBackgroundAppearance")), "Object((backgroundType, Enum(NONE)))");
-  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigOverlaySettingsNote), std::string(kFigWebpNote),
-                                                   std::string(kFigVariableActionNote)}));
+  // The flow "Again" starts where "First" does: only one is kept.
+  EXPECT_EQ(state.notes, (std::vector<std::string>{std::string(kFigFlowStartNote), std::string(kFigOverlaySettingsNote),
+                                                   std::string(kFigWebpNote), std::string(kFigVariableActionNote)}));
 }
 
 // A setting keeps its size, suffix and format; any print or SVG option a
