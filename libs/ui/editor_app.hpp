@@ -41,6 +41,7 @@
 #include "ui/menus/menu_bar.hpp"
 #include "ui/menus/menu_host.hpp"
 #include "ui/notices.hpp"
+#include "ui/online/publish_state.hpp"
 #include "ui/overlays/annotation_cards.hpp"
 #include "ui/overlays/canvas_painter.hpp"
 #include "ui/plugins_ui/plugin_form_state.hpp"
@@ -438,6 +439,20 @@ class EditorApp : public WindowState {
   // rows (one text for every row).
   JoinDialogState join_dialog;
   std::string join_field;
+  // The "Publish to server" dialog, and the request to focus its address
+  // field on the first frame it draws.
+  std::optional<PublishDialog> publish_dialog;
+  bool publish_focus = false;
+  // The trimmed address of the last successful publish, where the next
+  // dialog starts; not saved.
+  std::string last_publish_server;
+  // The latest server-information answer, whoever asked for it.
+  std::optional<ServerInfoAnswer> server_info_cache;
+  // The session whose "File published" window shows.
+  std::optional<std::uint64_t> owner_dialog;
+  // The start-sharing section's Port field: empty or a port number in
+  // plain decimal.
+  std::string port_text;
   // How often each place in the code asked for a repaint, counted at the
   // start of the main window's frames since the statistics were reset.
   std::map<RepaintCause, std::uint64_t> repaint_causes;

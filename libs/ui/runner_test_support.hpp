@@ -31,6 +31,10 @@ using base::json::Value;
 struct FakeNet : engine::NetServices {
   std::vector<std::pair<std::uint64_t, engine::ServerRequest>> spawned;
   std::vector<engine::NetEvent> queue;
+  // Answers `can_host` as the desktop program's services do.
+  bool hosting = false;
+
+  bool can_host() const override { return hosting; }
 
   engine::ServerReply run_request(engine::ServerRequest) override;
   bool spawn_request(std::uint64_t job, engine::ServerRequest r) override;

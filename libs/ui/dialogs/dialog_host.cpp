@@ -11,6 +11,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/home/home_page.hpp"
 #include "ui/home/join_code.hpp"
+#include "ui/online/publish_dialog.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/translate.hpp"
 
@@ -162,6 +163,7 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   branch_review_window(app);
   dev_mode::compare_changes_window(app);
   join_dialog(app);
+  publish_dialog(app);
   online_file_dialogs(app);
 }
 

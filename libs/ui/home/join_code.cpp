@@ -60,7 +60,11 @@ JoinStarted join_code_row(EditorApp& app, float width) {
 }
 
 void join_dialog(EditorApp& app) {
-  if (close_join_dialog_on_escape(app.join_dialog)) return;
+  // One Escape closes the publish dialog with the join dialog.
+  if (close_join_dialog_on_escape(app.join_dialog)) {
+    app.publish_dialog.reset();
+    return;
+  }
   if (!app.join_dialog.text) return;
   std::string text = std::move(*app.join_dialog.text);
   app.join_dialog.text.reset();

@@ -11,6 +11,7 @@
 #include "ui/dialogs/export_dialog.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/online/publish_dialog.hpp"
 #include "ui/plugins_ui/plugins_window.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
@@ -261,6 +262,7 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.open_plugins_window = [&app] { (void)app.run_command("plugins.manage", empty_args()); };
   host.open_version_history = [&app](bool branch) { open_version_history(app.ui, branch); };
   host.open_join_dialog = [&app](std::string_view code) { open_join_dialog(app.join_dialog, code); };
+  host.open_publish_dialog = [&app] { open_publish_dialog(app); };
   return host;
 }
 

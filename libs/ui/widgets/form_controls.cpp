@@ -58,7 +58,7 @@ bool enter_now() {
 }  // namespace
 
 BoundFieldResponse bound_text_field(WidgetId id, std::string& text, float width, std::string_view hint,
-                                    bool take_focus) {
+                                    bool take_focus, std::string_view label) {
   const UiTokens tokens = ui_tokens(memory());
   BoundFieldResponse out;
   ImGui::PushID(static_cast<int>(im_id(id)));
@@ -75,7 +75,7 @@ BoundFieldResponse bound_text_field(WidgetId id, std::string& text, float width,
   out.entered = out.lost_focus && enter_now();
   ImGui::PopID();
   if (out.item.has_focus) a11y_set_focus(memory(), out.item.id);
-  publish_field(out.item, hint, text);
+  publish_field(out.item, label.empty() ? hint : label, text);
   return out;
 }
 

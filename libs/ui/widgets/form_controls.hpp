@@ -22,10 +22,10 @@ struct BoundFieldResponse {
 };
 
 // A one-line field `width` wide bound to `text`, with `hint` shown while it
-// is empty (the hint is also its accessible name). `take_focus` gives it
-// the keyboard.
+// is empty. Its accessible name is `label`, or the hint when `label` is
+// empty. `take_focus` gives it the keyboard.
 BoundFieldResponse bound_text_field(WidgetId id, std::string& text, float width, std::string_view hint,
-                                    bool take_focus = false);
+                                    bool take_focus = false, std::string_view label = {});
 
 // A label as wide as its text plus 16, 24 high, filled while selected or
 // hovered; described as a toggle. True when clicked.
