@@ -21,6 +21,8 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/home/join_code.hpp"
+#include "ui/menus/menu_bar.hpp"
 #include "ui/online/server_info.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/scene_test_support.hpp"
@@ -105,6 +107,8 @@ struct PublishDialogFrames : testing::AppFixture {
     return [this] {
       testing::begin_panel_window("root", 1200, 800);
       ImGui::End();
+      // In the dialog host's order.
+      join_dialog(*app);
       publish_dialog(*app);
     };
   }
@@ -367,6 +371,15 @@ TEST_F(PublishDialogFrames, EscapeClosesTheDialogAndKeepsTheRequestOnItsWay) {
   frames->key(ImGuiKey_Escape, draw());
   EXPECT_FALSE(app->publish_dialog);
   EXPECT_TRUE(engine::is_command_waiting(app->engine, "collab.serverInfo"));
+}
+
+TEST_F(PublishDialogFrames, OneEscapeClosesTheJoinDialogAndThePublishDialog) {
+  open_publish_dialog(*app);
+  open_join_dialog(app->join_dialog, "");
+  frame();
+  frames->key(ImGuiKey_Escape, draw());
+  EXPECT_FALSE(app->publish_dialog);
+  EXPECT_FALSE(app->join_dialog.text);
 }
 
 TEST_F(PublishDialogFrames, WithoutHostingServicesTheNoticeSaysWhereToPublish) {
