@@ -86,7 +86,8 @@ TEST_F(PublishWindowTest, AJoinedServerFileOffersPublishingAndItsUsage) {
 }
 
 // The menu entry opens the dialog; leaving the address asks the server,
-// whose answer opens Publish; the publish ends in the owner's window.
+// whose answer (open, with its operator's notes) enables Publish; the
+// publish ends in the owner's window, which shows the owner token.
 TEST_F(PublishWindowTest, PublishingFromTheMainMenuShowsTheTermsAndTheOwnersWindow) {
   if (!built("collab.publish") || !built("collab.serverInfo"))
     GTEST_SKIP() << "this build has no \"collab.publish\" or \"collab.serverInfo\" yet";
@@ -95,9 +96,12 @@ TEST_F(PublishWindowTest, PublishingFromTheMainMenuShowsTheTermsAndTheOwnersWind
   editor().result("ui.menu.invoke", R"({"id":"collab.publish"})");
   const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
   type_into(wait_for("button", "Server address"), address);
-  (void)wait_for("button", "Terms");
+  // The server's answer: open to the public, with its operator's notes.
+  (void)wait_for("status", "This server is open to the public: no key needed.");
+  (void)wait_for("status", "Hosted by stand-in");
   press("button", "Publish");
   (void)wait_for("button", "Done");
+  (void)wait_for("button", "Copy");
   const json::Value live = member(inspect(), "live");
   if (live.is_object()) EXPECT_EQ(json::to_string(member(live, "ownerDialog")), "true");
   EXPECT_EQ(server.kept_files().size(), 1u);
