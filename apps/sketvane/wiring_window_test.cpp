@@ -232,6 +232,18 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          e.result("ui.set", R"({"leftTab":"layers"})");
          e.result("window.list");
        }},
+      // The main menu's "Publish to server…", which opens the publish
+      // dialog; Escape closes it.
+      {"publish dialog", "ui.menu.invoke", R"({"id":"collab.publish"})",
+       {}, [](EditorProcess& e, const json::Value&) {
+         e.result("window.list");
+         e.result("window.list");
+         EXPECT_TRUE(a11y_has(e, "Server address")) << "the publish dialog is open";
+         e.result("ui.input", R"({"events":[{"key":"Escape"}]})");
+         e.result("window.list");
+         e.result("window.list");
+         EXPECT_FALSE(a11y_has(e, "Server address")) << "Escape closes it";
+       }},
       {"toolkit input",
        "ui.input",
        R"({"events":[{"move":[700,450]}]})",
