@@ -95,12 +95,17 @@ TEST_F(PublishWindowTest, PublishingFromTheMainMenuShowsTheTermsAndTheOwnersWind
   exec("file.new");
   editor().result("ui.menu.invoke", R"({"id":"collab.publish"})");
   const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+  (void)wait_for("button", "Server address");
+  // The window sizes itself to its body and centres in the frames after
+  // it opens; the field is clicked where it settled.
+  frames(8);
   type_into(wait_for("button", "Server address"), address);
   // The server's answer: open to the public, with its operator's notes.
   (void)wait_for("status", "This server is open to the public: no key needed.");
   (void)wait_for("status", "Hosted by stand-in");
   press("button", "Publish");
   (void)wait_for("button", "Done");
+  frames(8);
   (void)wait_for("button", "Copy");
   const json::Value live = member(inspect(), "live");
   if (live.is_object()) EXPECT_EQ(json::to_string(member(live, "ownerDialog")), "true");
