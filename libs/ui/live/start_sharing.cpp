@@ -72,9 +72,7 @@ void online_server_notes(EditorApp& app, const UiTokens& tokens, const std::stri
                        {{"server", short_server_address(server)}}),
                tokens.text_secondary);
   if (app.server_info_cache && app.server_info_cache->address == server) {
-    // A copy: the notes' link may open a window that changes nothing
-    // here, but the cache is the application's.
-    const json::Value answer = app.server_info_cache->answer;
+    const json::Value& answer = app.server_info_cache->answer;
     if (server_answer_open(answer)) {
       server_info_notes(app, tokens, answer);
     } else {
