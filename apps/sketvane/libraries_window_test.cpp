@@ -147,17 +147,6 @@ class LibrariesWindowTest : public AssetsPanelTest {
     std::ofstream(scratch_.path / (std::string(kind) + "-answer")) << path.string() << "\n";
   }
 
-  // Whether this build's command table has the command.
-  bool built(std::string_view id) {
-    const json::Value list = editor().result("engine.commands");
-    if (!list.is_array()) return false;
-    for (const json::Value& c : list.as_array()) {
-      const json::Value name = c.is_string() ? c : member(c, "id");
-      if (name.if_string() == std::optional<std::string_view>(id)) return true;
-    }
-    return false;
-  }
-
   std::uint64_t component(std::string_view name, double x) {
     const json::Value id = member(exec("node.create", R"({"type":"component","name":")" + std::string(name) +
                                                           R"(","x":)" + std::to_string(x) +

@@ -22,16 +22,6 @@ using Server = collab_net::testing::FakeTeamServer;
 
 class PublishWindowTest : public PanelWindowTest {
  protected:
-  // Whether this build's command table has the command.
-  bool built(std::string_view id) {
-    const json::Value list = editor().result("engine.commands");
-    if (!list.is_array()) return false;
-    for (const json::Value& c : list.as_array()) {
-      const json::Value name = c.is_string() ? c : member(c, "id");
-      if (name.if_string() == std::optional<std::string_view>(id)) return true;
-    }
-    return false;
-  }
   // Waits, a frame per question, until the active document's session is
   // live; false when it never gets there.
   bool wait_until_live() {
