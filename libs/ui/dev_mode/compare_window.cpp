@@ -13,6 +13,7 @@
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/dev_mode/compare_list.hpp"
+#include "ui/dev_mode/compare_pictures.hpp"
 #include "ui/dev_mode/dev_mode_widgets_p.hpp"
 #include "ui/dev_mode/playground.hpp"
 #include "ui/editor_app.hpp"
@@ -30,33 +31,71 @@ namespace {
 
 constexpr Rgba kChangedMarker = hex(0xD97A06);
 
-std::optional<CompareImage> compare_image(EditorApp& app, const doc::Document& document, doc::NodeId layer,
-                                          const engine::LayerChangeList& compare, bool removed_side) {
-  const std::optional<geom::Bounds> bounds = doc::render_bounds(document, layer);
-  if (!bounds) return std::nullopt;
-  const std::optional<ColorImage> picture = export_panel::layer_thumbnail(document, layer, kComparePicturePixels);
-  if (!picture) return std::nullopt;
+CompareImage uploaded(EditorApp& app, ComparePicture& picture) {
   CompareImage image;
   auto texture = std::make_shared<DevTexture>();
-  texture->id = dev_textures(app).create(*picture);
+  texture->id = dev_textures(app).create(picture.image);
   texture->owner = app.ui.dev_mode.textures;
-  texture->width = picture->width;
-  texture->height = picture->height;
+  texture->width = picture.image.width;
+  texture->height = picture.image.height;
   image.texture = std::move(texture);
-  image.min_x = bounds->x0;
-  image.min_y = bounds->y0;
-  image.max_x = bounds->x1;
-  image.max_y = bounds->y1;
-  for (const engine::LayerChange& change : compare.changes) {
-    if (change.depth == 0) continue;
-    const bool wanted = removed_side ? change.change == engine::ChangeKind::Removed
-                                     : change.change != engine::ChangeKind::Removed;
-    if (!wanted) continue;
-    const std::optional<geom::Bounds> b = doc::render_bounds(document, change.id);
-    if (!b) continue;
-    image.markers.push_back({change.id, change.change, b->x0, b->y0, b->x1, b->y1});
-  }
+  image.min_x = picture.min_x;
+  image.min_y = picture.min_y;
+  image.max_x = picture.max_x;
+  image.max_y = picture.max_y;
+  image.markers = std::move(picture.markers);
   return image;
+}
+
+ComparePictureWorker& compare_worker(EditorApp& app) {
+  std::shared_ptr<ComparePictureWorker>& worker = app.ui.dev_mode.compare_worker;
+  if (!worker) worker = std::make_shared<ComparePictureWorker>(app.host.wake);
+  return *worker;
+}
+
+// The cache with the pictures of a reply in place of those it showed.
+std::shared_ptr<const CompareCache> with_pictures(EditorApp& app, const CompareCache& cache,
+                                                  ComparePicturesDone done) {
+  auto out = std::make_shared<CompareCache>();
+  out->document = cache.document;
+  out->compare = cache.compare;
+  if (done.before) out->before = uploaded(app, *done.before);
+  if (done.now) out->now = uploaded(app, *done.now);
+  return out;
+}
+
+// Rebuilds the cache for another document version, or takes the pictures
+// that arrived for the current one.
+void refresh_cache(EditorApp& app, CompareState& state, const engine::DocHandle& document) {
+  if (!state.cache || !state.cache->document.same_record(document)) {
+    auto cache = std::make_shared<CompareCache>();
+    cache->document = document;
+    cache->compare = engine::dev_compare(*document, state.layer);
+    ++state.builds;
+    ComparePictureWorker& worker = compare_worker(app);
+    state.waiting = worker.request({.generation = 0,
+                                    .document = document.shared(),
+                                    .layer = state.layer,
+                                    .compare = cache->compare});
+    if (std::optional<ComparePicturesDone> done = worker.take(state.waiting, app.ui.dev_mode.compare_frame_budget)) {
+      state.waiting = 0;
+      state.cache = with_pictures(app, *cache, std::move(*done));
+      return;
+    }
+    // Until the new pair is there, the previous one stays.
+    if (state.cache) {
+      cache->before = state.cache->before;
+      cache->now = state.cache->now;
+    }
+    state.cache = std::move(cache);
+    return;
+  }
+  if (state.waiting == 0) return;
+  std::optional<ComparePicturesDone> done =
+      compare_worker(app).take(state.waiting, std::chrono::milliseconds(0));
+  if (!done) return;
+  state.waiting = 0;
+  state.cache = with_pictures(app, *state.cache, std::move(*done));
 }
 
 Rgba marker_colour(const UiTokens& tokens, engine::ChangeKind kind) {
@@ -178,21 +217,6 @@ Point compare_window_size(float screen_width, float screen_height) {
   return {clamp(screen_width - 64.0f, 560.0f, 1120.0f), clamp(screen_height - 96.0f, 320.0f, 700.0f)};
 }
 
-std::shared_ptr<const CompareCache> build_compare_cache(EditorApp& app, const engine::DocHandle& document,
-                                                        doc::NodeId layer) {
-  auto cache = std::make_shared<CompareCache>();
-  cache->document = document;
-  cache->compare = engine::dev_compare(*document, layer);
-  const doc::Node* node = document->node(layer);
-  if (node && node->rare().dev_status == doc::DevStatus::ReadyForDev && node->rare().dev_changed) {
-    if (const std::optional<doc::Document> snapshot = engine::dev_snapshot_document(*document, layer)) {
-      cache->before = compare_image(app, *snapshot, layer, cache->compare, true);
-    }
-  }
-  cache->now = compare_image(app, *document, layer, cache->compare, false);
-  return cache;
-}
-
 bool close_compare_on_escape(EditorApp& app) {
   if (!app.ui.dev_compare || !take_escape_press()) return false;
   app.ui.dev_compare.reset();
@@ -206,10 +230,7 @@ void compare_changes_window(EditorApp& app) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   if (!tab || !tab->document->node(state.layer)) return;
   const engine::DocHandle document = tab->document;
-  if (!state.cache || !state.cache->document.same_record(document)) {
-    state.cache = build_compare_cache(app, document, state.layer);
-    ++state.builds;
-  }
+  refresh_cache(app, state, document);
   const std::shared_ptr<const CompareCache> cache = state.cache;
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   const Point size = compare_window_size(screen.x, screen.y);

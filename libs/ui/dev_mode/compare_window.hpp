@@ -3,7 +3,8 @@
 // The compare changes window: how a frame or section marked ready for dev
 // looked then ("Before") and looks now ("Now"), side by side or overlaid,
 // with the list of what changed, and the way to resolve the change. The
-// pictures are made only when the document is replaced, never per frame.
+// pictures are made only when the document is replaced, never per frame,
+// and away from the UI thread when that takes longer than a frame.
 
 #include <memory>
 
@@ -23,10 +24,6 @@ inline constexpr std::uint32_t kComparePicturePixels = 1400;
 // clamp(width − 64, 560, 1120) by clamp(height − 96, 320, 700), the upper
 // bound applied first.
 Point compare_window_size(float screen_width, float screen_height);
-
-// The comparison and the two pictures of `layer` in `document`.
-std::shared_ptr<const CompareCache> build_compare_cache(EditorApp& app, const engine::DocHandle& document,
-                                                        doc::NodeId layer);
 
 // Draws the window for the stored state and carries out what the user
 // asked for; nothing while no state is stored.

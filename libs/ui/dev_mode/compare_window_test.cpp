@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "ui/dev_mode/compare_list.hpp"
+#include "ui/dev_mode/compare_pictures.hpp"
 #include "ui/dev_mode/compare_window.hpp"
 #include "ui/dev_mode/dev_mode_test_support.hpp"
 
@@ -113,6 +118,126 @@ TEST_F(CompareScene, RowsSelectWhatIsThereAndResolveCloses) {
   EXPECT_FALSE(document().node(section)->rare().dev_changed);
   show_window();
   EXPECT_TRUE(textures->live->empty()) << "closing released the pictures";
+}
+
+// A worker whose renders wait until the test lets them through, noting
+// the thread each ran on; the gate opens for good when it goes, so that
+// the worker can be joined.
+struct GatedPictures {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int allowed = 0, started = 0, replies = 0;
+  bool open = false;
+  std::vector<std::thread::id> threads;
+
+  ComparePictureWorker::Render render() {
+    return [this](const ComparePicturesJob& job) {
+      {
+        std::unique_lock lock(mutex);
+        ++started;
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+        changed.wait(lock, [&] { return open || allowed > 0; });
+        if (allowed > 0) --allowed;
+      }
+      return compare_pictures(job);
+    };
+  }
+  std::function<void()> wake() {
+    return [this] {
+      std::lock_guard lock(mutex);
+      ++replies;
+      changed.notify_all();
+    };
+  }
+  // Lets one render through and waits until its reply is there.
+  void let_one_through() {
+    std::unique_lock lock(mutex);
+    const int before = replies;
+    ++allowed;
+    changed.notify_all();
+    changed.wait(lock, [&] { return replies > before; });
+  }
+  void wait_started(int n) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started >= n; });
+  }
+  void open_for_good() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(CompareScene, SlowPicturesComeFromTheWorkerWhileThePreviousPairStays) {
+  GatedPictures gate;
+  // The worker goes before the gate it waits at.
+  struct Opener {
+    GatedPictures& g;
+    EditorApp& app;
+    ~Opener() {
+      g.open_for_good();
+      app.ui.dev_mode.compare_worker.reset();
+    }
+  } opener{gate, *app};
+  app->ui.dev_mode.compare_frame_budget = std::chrono::milliseconds(0);
+  app->ui.dev_mode.compare_worker = std::make_shared<ComparePictureWorker>(gate.wake(), gate.render());
+  change_it();
+  open();
+  show_window();
+  EXPECT_EQ(summary(), "3 layers · 1 changed, 1 added, 1 removed") << "the list does not wait for the pictures";
+  EXPECT_TRUE(textures->live->empty());
+  EXPECT_FALSE(has(A11yRole::Canvas, "Before and now"));
+  gate.let_one_through();
+  show_window();
+  ASSERT_EQ(textures->live->size(), 2u) << "Before and Now, once they arrived";
+  EXPECT_TRUE(has(A11yRole::Canvas, "Before and now"));
+  const std::vector<std::uint64_t> first = *textures->live;
+  const std::uint64_t builds = app->ui.dev_compare->builds;
+
+  // An edit: the list follows at once, the earlier pictures stay until the
+  // new ones are there, and frames meanwhile ask for nothing more.
+  exec("node.set", "{\"ids\":[" + std::to_string(kept) + "],\"props\":{\"height\":90}}");
+  show_window();
+  show_window();
+  EXPECT_EQ(app->ui.dev_compare->builds, builds + 1);
+  EXPECT_EQ(*textures->live, first);
+  EXPECT_TRUE(has(A11yRole::Canvas, "Before and now"));
+  gate.let_one_through();
+  show_window();
+  ASSERT_EQ(textures->live->size(), 2u);
+  EXPECT_NE(*textures->live, first) << "the new pair replaced the old one";
+  {
+    std::lock_guard lock(gate.mutex);
+    EXPECT_EQ(gate.started, 2) << "one render per document version";
+    for (const std::thread::id t : gate.threads) EXPECT_NE(t, std::this_thread::get_id());
+  }
+
+  // Closing while a render is on its way does not wait for it.
+  exec("node.set", "{\"ids\":[" + std::to_string(kept) + "],\"props\":{\"height\":100}}");
+  show_window();
+  gate.wait_started(3);
+  ASSERT_TRUE(click("Close"));
+  EXPECT_FALSE(app->ui.dev_compare);
+  show_window();
+  EXPECT_TRUE(textures->live->empty()) << "closing released the pictures";
+}
+
+// Without a thread the pictures are made in place, in the frame that asks.
+TEST(ComparePictures, WithoutAThreadTheyAreMadeOnTheRequest) {
+  int renders = 0;
+  ComparePictureWorker worker({}, [&](const ComparePicturesJob& job) {
+    ++renders;
+    return ComparePicturesDone{.generation = job.generation, .before = {}, .now = ComparePicture{}};
+  }, false);
+  const std::uint64_t first = worker.request({});
+  const std::uint64_t second = worker.request({});
+  EXPECT_EQ(renders, 2);
+  EXPECT_FALSE(worker.take(first, std::chrono::milliseconds(0))) << "a stale reply is dropped";
+  const std::optional<ComparePicturesDone> done = worker.take(second, std::chrono::milliseconds(0));
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->now);
+  EXPECT_FALSE(worker.take(second, std::chrono::milliseconds(0))) << "taken once";
 }
 
 TEST_F(CompareScene, MessagesForAnUnchangedLayerAndAMissingSnapshot) {

@@ -29,6 +29,8 @@ class ThumbnailTextures;
 
 namespace sketvane::ui::dev_mode {
 
+class ComparePictureWorker;
+
 // A picture uploaded for the dev mode's views, released with its last
 // holder through the textures that made it.
 struct DevTexture {
@@ -121,6 +123,9 @@ struct CompareState {
   float split = 0.5f;
   std::optional<doc::NodeId> hovered;
   std::shared_ptr<const CompareCache> cache;
+  // The pictures' request still on its way (its generation), 0 for none;
+  // the cache shows the previous version's pictures meanwhile.
+  std::uint64_t waiting = 0;
   // How often the cache was built; for tests.
   std::uint64_t builds = 0;
 };
@@ -146,6 +151,11 @@ struct DevModeWindowState {
   // What makes the window's dev mode textures; the window's OpenGL one
   // when none was installed.
   std::shared_ptr<ThumbnailTextures> textures;
+  // Renders the compare window's pictures; started when first needed.
+  std::shared_ptr<ComparePictureWorker> compare_worker;
+  // How long a rebuild of the compare window waits for its pictures before
+  // showing the previous ones.
+  std::chrono::milliseconds compare_frame_budget{12};
 };
 
 // The code of one layer in one language, for the tab and change counter it

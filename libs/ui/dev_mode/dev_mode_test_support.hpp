@@ -59,6 +59,7 @@ struct InspectFixture : component_panel::testing::SectionFixture {
     // The code is there in the frame that asks for it, however busy the
     // machine; the test of the thread sets its own budget.
     app->code_text_cache.frame_budget = std::chrono::hours(1);
+    app->ui.dev_mode.compare_frame_budget = std::chrono::hours(1);
     auto made = std::make_shared<CountingTextures>();
     textures = made.get();
     app->ui.dev_mode.textures = std::move(made);
