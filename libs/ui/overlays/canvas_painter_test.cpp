@@ -347,6 +347,83 @@ TEST(CanvasPainter, SectionPillLimitsAndHiddenContents) {
   EXPECT_EQ(all<IconShape>(hidden).size(), 1u);
 }
 
+// A marked frame or section carries its handoff badge beside its name,
+// turned with it; the badge is no part of the name's clickable area.
+TEST(CanvasPainter, FrameLabelsCarryTheHandoffBadge) {
+  struct Case {
+    const char* what;
+    NodeType type;
+    doc::DevStatus status;
+    bool changed;
+    const char* badge;  // none when null
+    Rgba colour;
+  };
+  const Case cases[] = {
+      {"plain frame", NodeType::Frame, doc::DevStatus::None, false, nullptr, 0},
+      {"ready frame", NodeType::Frame, doc::DevStatus::ReadyForDev, false, "Ready for dev", hex(0x14AE5C)},
+      {"changed frame", NodeType::Frame, doc::DevStatus::ReadyForDev, true, "Changed", hex(0xD97A06)},
+      {"completed component", NodeType::Component, doc::DevStatus::Completed, false, "Completed", hex(0x6E6E73)},
+      {"ready section", NodeType::Section, doc::DevStatus::ReadyForDev, false, "Ready for dev", hex(0x14AE5C)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    const NodeId node = s.t.add(c.type, 1, 100, 100, 300, 200, "Card");
+    s.open();
+    {
+      doc::NodeRare& rare = s.document().get_node_mut(node)->rare_mut();
+      rare.dev_status = c.status;
+      rare.dev_changed = c.changed;
+    }
+    ShapeList out;
+    const LabelQuad q = frame_label(s.ctx, out, *s.tab().document, node, false, false);
+    ASSERT_TRUE(q.drawn);
+    const auto t = all<TextShape>(out);
+    const auto name = std::find_if(t.begin(), t.end(), [](const TextShape& x) { return x.text == "Card"; });
+    ASSERT_NE(name, t.end());
+    const auto badge = std::find_if(t.begin(), t.end(), [](const TextShape& x) { return x.face == FontFace::Semibold && x.size == 10; });
+    if (!c.badge) {
+      EXPECT_EQ(badge, t.end());
+      continue;
+    }
+    ASSERT_NE(badge, t.end());
+    EXPECT_EQ(badge->text, c.badge);
+    EXPECT_EQ(badge->colour, kWhite);
+    const auto pills = all<RectShape>(out);
+    const auto pill = std::find_if(pills.begin(), pills.end(), [&](const RectShape& r) { return r.fill == c.colour; });
+    ASSERT_NE(pill, pills.end());
+    const Vec2 text = fixed_measure(c.badge, 10, FontFace::Semibold);
+    EXPECT_FLOAT_EQ(pill->rect.max_x - pill->rect.min_x, text.x + 10);
+    EXPECT_FLOAT_EQ(pill->rect.max_y - pill->rect.min_y, text.y + 4);
+    EXPECT_FLOAT_EQ(pill->radius, 4);
+    EXPECT_FLOAT_EQ(badge->pos.x, pill->rect.min_x + 5);
+    // 6 points after the name (the section's pill), centred on it, or
+    // 9 points above the frame's top edge.
+    const float label_end = std::max(q.corners[1].x, q.corners[2].x);
+    EXPECT_FLOAT_EQ(pill->rect.min_x, label_end + 6);
+    const float centre = (pill->rect.min_y + pill->rect.max_y) / 2;
+    if (c.type == NodeType::Section) {
+      EXPECT_FLOAT_EQ(centre, (q.corners[0].y + q.corners[3].y) / 2);
+    } else {
+      EXPECT_FLOAT_EQ(centre, 100 - 9);
+    }
+    EXPECT_LT(label_end, pill->rect.min_x) << "the badge stays outside the name's area";
+  }
+  // Turned with its frame.
+  Scene s;
+  const NodeId frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
+  s.open();
+  const double a = 30 * 3.14159265358979323846 / 180;
+  {
+    doc::Node* n = s.document().get_node_mut(frame);
+    n->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
+    n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
+  }
+  ShapeList out;
+  frame_label(s.ctx, out, *s.tab().document, frame, false, false);
+  for (const TextShape& t : all<TextShape>(out)) EXPECT_NEAR(t.rotation, a, 1e-4) << t.text;
+}
+
 TEST(CanvasPainter, GuidesThickenWhenHoveredAndShowTheirPosition) {
   Scene s;
   s.t.doc.get_node_mut(1)->as<doc::kinds::Page>()->guides = {{true, 200.0}, {false, 12.345}};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "ui/dev_mode/focus_bar.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/translate.hpp"
@@ -29,6 +30,20 @@ void guide_pill(const CanvasContext& ctx, ShapeList& out, Vec2 start, double pos
   const float y = std::clamp(start.y, c.min_y + 20, c.max_y) + 4;
   out.add(RectShape{{x, y, x + size.x + 8, y + size.y + 4}, 3, kGuideRed});
   out.add(TextShape{{x + 4, y + 2}, text, 10, FontFace::Semibold, kWhite});
+}
+
+// The layer's handoff badge as the focus bar paints it: a pill the text's
+// size plus 10 × 4 points, its left edge at `x`, centred on `centre_y`.
+// It is not part of the label's area: a click on it does not pick the name.
+void status_badge_shapes(const TextMeasure& measure, ShapeList& out, const doc::Node& layer, float x,
+                         float centre_y) {
+  const std::optional<dev_mode::StatusBadge> badge = dev_mode::status_badge(layer);
+  if (!badge) return;
+  const std::string text(tr(badge->label));
+  const Vec2 size = measure ? measure(text, 10, FontFace::Semibold) : Vec2{0, 10};
+  const Rect r{x, centre_y - (size.y + 4) / 2, x + size.x + 10, centre_y + (size.y + 4) / 2};
+  out.add(RectShape{r, 4, badge->colour});
+  out.add(TextShape{{r.min_x + 5, r.min_y + 2}, text, 10, FontFace::Semibold, kWhite});
 }
 
 bool same_guide(const GuideLine& a, const GuideLine& b) {
@@ -85,6 +100,7 @@ LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Docum
       out.add(IconShape{{start.x + 8, cy - 6, start.x + 20, cy + 6}, Icon::EyeOff, text_colour});
     }
     out.add(TextShape{{start.x + S + 8, start.y + 4}, name, 11, FontFace::Semibold, text_colour});
+    status_badge_shapes(measure, out, *n, bounds.max_x + 6, (bounds.min_y + bounds.max_y) / 2);
   } else {
     const bool component = n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet);
     const Rgba colour = component ? kComponentPurple : (selected || hovered) ? kAccent : ctx.tokens.text_secondary;
@@ -98,6 +114,7 @@ LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Docum
     const Vec2 size = measure ? measure(name, 11, FontFace::Proportional) : Vec2{0, 11};
     out.add(TextShape{text_at, name, 11, FontFace::Proportional, colour});
     bounds = {start.x, start.y - 16, text_at.x + size.x, std::max(start.y - 16 + size.y, start.y - 4)};
+    status_badge_shapes(measure, out, *n, text_at.x + size.x + 6, start.y - 9);
   }
   if (std::isnormal(angle)) out.rotate_from(mark, angle, start);
   if (const auto* section = n->as<doc::kinds::Section>(); section && section->contents_hidden) {
