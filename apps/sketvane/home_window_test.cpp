@@ -144,9 +144,12 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
   // new Dashboard document.
   (void)editor_->result("ui.set", R"({"home":true})");
   click(wait_for("button", "Templates").centre());
-  type_into(wait_for("button", "Search templates"), "dash");
-  EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", "Dashboard").size()); }, "1"), "1");
-  EXPECT_TRUE(find_all("button", "Mobile app").empty());
+  // The cards follow the typing: no Enter is needed.
+  click(wait_for("button", "Search templates").centre());
+  frames(3);
+  input(R"({"text":"dash"})");
+  EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", "Mobile app").size()); }, "0"), "0");
+  EXPECT_EQ(find_all("button", "Dashboard").size(), 1u);
   click(wait_for("button", "Dashboard").centre());
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "documents")); }, "2"), "2");
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "document")); }, R"("Dashboard")"),

@@ -280,7 +280,7 @@ void online_file_dialogs(EditorApp& app) {
     {
       ThemedWindow window(tr("Rename on the server"), "Rename online file", &open, t);
       if (window.visible()) {
-        if (search_box(widget_id("online_rename_field"), state.text, 320, tr("File name"))) {
+        if (search_box(widget_id("online_rename_field"), state.text, 320, tr("File name")).committed) {
           rename = !base::utf8::trim_white_space(state.text).empty();
         }
         state.focus_pending = false;

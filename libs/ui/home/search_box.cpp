@@ -17,12 +17,17 @@ namespace sketvane::ui {
 
 using namespace home_draw;
 
-bool search_box(WidgetId id, std::string& text, float width, std::string_view hint) {
+SearchBoxResponse search_box(WidgetId id, std::string& text, float width, std::string_view hint) {
   const Rect rect = allocate(width, 24);
-  auto committed = text_edit(id, text, rect, hint, hint);
-  if (!committed || *committed == text) return false;
-  text = std::move(*committed);
-  return true;
+  SearchBoxResponse out;
+  std::optional<std::string> now = text_edit(id, text, rect, hint, hint);
+  out.committed = now.has_value();
+  if (!now) now = text_edit_typed(id);
+  if (now && *now != text) {
+    text = std::move(*now);
+    out.changed = true;
+  }
+  return out;
 }
 
 float segment_width(float width, std::size_t count) {

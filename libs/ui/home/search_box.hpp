@@ -15,10 +15,15 @@
 namespace sketvane::ui {
 
 // A field `width` × 24 at the layout cursor editing `text`, the hint shown
-// while it is empty and also its accessible name. True in the frame the
-// text changed (the edit is taken on Enter or when the field lets go of the
-// keyboard).
-bool search_box(WidgetId id, std::string& text, float width, std::string_view hint);
+// while it is empty and also its accessible name. `text` follows every
+// keystroke, so a search filters as it is typed; the edit is finished on
+// Enter or when the field lets go of the keyboard (Escape keeps what was
+// typed so far).
+struct SearchBoxResponse {
+  bool changed = false;    // `text` differs from the frame before
+  bool committed = false;  // the edit was finished in this frame
+};
+SearchBoxResponse search_box(WidgetId id, std::string& text, float width, std::string_view hint);
 
 // The segment width for `count` labels in `width`: floor(width / count).
 float segment_width(float width, std::size_t count);

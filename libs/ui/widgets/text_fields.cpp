@@ -131,6 +131,8 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
   return std::nullopt;
 }
 
+std::optional<std::string> text_edit_typed(WidgetId id) { return memory().get<std::string>(child_id(id, "editing")); }
+
 TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::string_view label, std::string_view shown,
                        std::string_view initial, float font_size) {
   WidgetMemory& mem = memory();

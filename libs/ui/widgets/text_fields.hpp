@@ -23,6 +23,10 @@ namespace sketvane::ui {
 std::optional<std::string> text_edit(WidgetId id, std::string_view text, const Rect& rect,
                                      std::string_view hint, std::string_view label);
 
+// The text typed so far into the `text_edit` under `id` while it is being
+// typed into; none otherwise. For fields that act on every keystroke.
+std::optional<std::string> text_edit_typed(WidgetId id);
+
 // `text_edit` in a new row `width` × 24, the hint also its accessible name.
 std::optional<std::string> text_field(WidgetId id, std::string_view text, float width, std::string_view hint);
 
