@@ -27,6 +27,8 @@ PACKAGES=(
   libxtst-dev libx11-dev
   # The window tests read what the editor copied as a user pastes it.
   xclip
+  # Show in folder asks the session's file manager over the bus.
+  dbus-bin
   python3-fonttools woff2
   # The MCP server's tests check its tool schemas against the JSON Schema
   # meta-schemas.

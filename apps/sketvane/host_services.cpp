@@ -1,6 +1,8 @@
 #include "sketvane/host_services.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -187,16 +189,90 @@ std::expected<void, std::string> AppServices::open_url(std::string_view url) con
   return spawn_and_reap("xdg-open", {std::string(url)});
 }
 
-void AppServices::show_in_folder(const fs::path& path) const {
-  // The desktop's opener shows the folder that holds the file; the path is
-  // one argument, whatever it holds.
-  // Absolute, so that no name is read as an option.
+std::string file_uri(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (const unsigned char c : path.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> show_items_arguments(const fs::path& path) {
+  return {"--session",
+          "--print-reply",
+          "--reply-timeout=10000",
+          "--dest=org.freedesktop.FileManager1",
+          "/org/freedesktop/FileManager1",
+          "org.freedesktop.FileManager1.ShowItems",
+          "array:string:" + file_uri(path),
+          "string:"};
+}
+
+namespace {
+
+// Runs `program` with `args` (no shell, output dropped) and waits for it;
+// its exit status, or the system's error when it could not start.
+std::expected<int, std::string> run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int err = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+std::expected<void, std::string> reveal_in_file_manager(const fs::path& path, const RevealPrograms& programs) {
+  // Absolute, so that the address names the file wherever the editor runs
+  // and no name is read as an option.
   std::error_code ec;
-  fs::path folder = fs::absolute(path, ec);
-  if (ec) folder = path;
-  folder = folder.parent_path();
-  if (auto r = spawn_and_reap("xdg-open", {folder.string()}); !r) {
-    base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
+  fs::path file = fs::absolute(path, ec);
+  if (ec) file = path;
+  if (const auto called = run_and_wait(programs.bus_call, show_items_arguments(file)); called && *called == 0) {
+    return {};
+  }
+  // The folder that holds the file, as one argument whatever it holds.
+  return spawn_and_reap(programs.opener, {file.parent_path().string()});
+}
+
+void AppServices::show_in_folder(const fs::path& path) const {
+  // The bus call waits for the file manager's answer, which the UI thread
+  // must not.
+  const auto reveal = [path] {
+    if (auto r = reveal_in_file_manager(path); !r) {
+      base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
+    }
+  };
+  try {
+    base::start_named_thread("sketvane-reveal", reveal).detach();
+  } catch (const std::system_error&) {
+    // Without a thread to wait on the bus, the folder is opened as it is.
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    if (auto r = spawn_and_reap("xdg-open", {(ec ? path : file).parent_path().string()}); !r) {
+      base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
+    }
   }
 }
 

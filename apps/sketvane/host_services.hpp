@@ -181,4 +181,25 @@ void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Envir
 [[nodiscard]] std::expected<void, std::string> spawn_and_reap(const std::string& program,
                                                               const std::vector<std::string>& args);
 
+// The "file://" address of an absolute path, every byte but letters,
+// digits, "-", ".", "_", "~" and "/" percent-encoded (so that no list
+// separator or quote of a command line reaches the file manager).
+std::string file_uri(const std::filesystem::path& path);
+
+// The programs a reveal starts: the session bus's call, then the opener of
+// the folder when that call fails. Tests give their own.
+struct RevealPrograms {
+  std::string bus_call = "dbus-send";
+  std::string opener = "xdg-open";
+};
+// The arguments of the bus call that asks the file manager to show `path`
+// selected in its folder (ShowItems of org.freedesktop.FileManager1).
+std::vector<std::string> show_items_arguments(const std::filesystem::path& path);
+// Shows the file selected by the session's file manager; where no file
+// manager answers on the bus (none running, no bus, no caller program), opens
+// the folder that holds it instead. Waits for the bus call's answer; what
+// the opener does is not waited for. The error is the opener's.
+[[nodiscard]] std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path,
+                                                                      const RevealPrograms& programs = {});
+
 }  // namespace sketvane::app

@@ -86,6 +86,66 @@ TEST(HostServices, StartedProgramsGetEachArgumentWhole) {
   EXPECT_FALSE(spawn_and_reap((dir.path / "no-such-program").string(), {}));
 }
 
+TEST(HostServices, FileAddressesEncodeAllButPlainBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/u/Board.sketvane", "file:///home/u/Board.sketvane"},
+      {"/home/u/My Files/a,b.sketvane", "file:///home/u/My%20Files/a%2Cb.sketvane"},
+      {"/t/\"q\"'s/\xC3\xBC~_-", "file:///t/%22q%22%27s/%C3%BC~_-"},
+  };
+  for (const auto& [path, uri] : cases) EXPECT_EQ(file_uri(path), uri) << path;
+}
+
+// Show in folder asks the file manager on the session bus to select the
+// file, and opens the folder when no file manager answers there.
+TEST(HostServices, ShowInFolderAsksTheFileManagerThenOpensTheFolder) {
+  TempDir dir;
+  const fs::path bus_args = dir.path / "bus-args", opened = dir.path / "opened";
+  const auto script = [&](const std::string& name, const std::string& body) {
+    const fs::path p = dir.path / name;
+    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+  };
+  const std::string answers = script("bus-answers", "printf '%s|' \"$@\" > '" + bus_args.string() + "'; exit 0");
+  const std::string refuses = script("bus-refuses", "printf '%s|' \"$@\" > '" + bus_args.string() + "'; exit 1");
+  const std::string opener = script("opener", "printf '%s|' \"$@\" > '" + opened.string() + ".tmp' && mv '" +
+                                                  opened.string() + ".tmp' '" + opened.string() + "'");
+  const auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const fs::path file = dir.path / "My, Files" / "a b.sketvane";
+  const std::string call = "--session|--print-reply|--reply-timeout=10000|--dest=org.freedesktop.FileManager1|"
+                           "/org/freedesktop/FileManager1|org.freedesktop.FileManager1.ShowItems|array:string:" +
+                           file_uri(file) + "|string:|";
+  struct Case {
+    const char* what;
+    std::string bus_call;
+    bool bus_ran, folder_opened;
+  };
+  const Case cases[] = {
+      {"a file manager answers", answers, true, false},
+      {"the bus has none", refuses, true, true},
+      {"no bus caller", (dir.path / "no-such-program").string(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(bus_args);
+    fs::remove(opened);
+    ASSERT_TRUE(reveal_in_file_manager(file, {.bus_call = c.bus_call, .opener = opener}));
+    EXPECT_EQ(read(bus_args), c.bus_ran ? call : "");
+    if (!c.folder_opened) {
+      EXPECT_FALSE(fs::exists(opened)) << "the bus call had answered before the reveal returned";
+      continue;
+    }
+    // The opener is not waited for: its note is looked for until it is there.
+    for (int i = 0; i < 2000 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(read(opened), (dir.path / "My, Files").string() + "|");
+  }
+  EXPECT_FALSE(reveal_in_file_manager(file, {.bus_call = refuses, .opener = (dir.path / "none").string()}))
+      << "an opener that can't start is reported";
+}
+
 TEST(HostServices, LoadsAndSavesThePreferences) {
   TempDir dir;
   auto env = env_of({{"APPDATA", (dir.path / "roaming").string()},
