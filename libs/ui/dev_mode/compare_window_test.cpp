@@ -15,6 +15,7 @@
 #include "ui/dev_mode/compare_pictures.hpp"
 #include "ui/dev_mode/compare_window.hpp"
 #include "ui/dev_mode/dev_mode_test_support.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui::dev_mode {
 namespace {
@@ -57,6 +58,25 @@ TEST(CompareList, SummaryLine) {
       {list(true, {ChangeKind::Removed}), "1 layer · 1 removed"},
   };
   for (const Case& c : cases) EXPECT_EQ(compare_summary(c.list), c.text);
+}
+
+// A language with one plural form takes the same text for 1 and 5; one
+// with two forms takes its own for each.
+TEST(CompareList, SummaryLineInOtherLanguages) {
+  const auto changed = [](std::size_t n) {
+    engine::LayerChangeList l;
+    l.snapshot = true;
+    l.changes.resize(n);
+    l.modified = n;
+    return compare_summary(l);
+  };
+  parse_language_pref("ja", std::nullopt);
+  EXPECT_EQ(changed(1), "1 個のレイヤー · 1 件変更");
+  EXPECT_EQ(changed(5), "5 個のレイヤー · 5 件変更");
+  parse_language_pref("de", std::nullopt);
+  EXPECT_EQ(changed(1), "1 Ebene · 1 geändert");
+  EXPECT_EQ(changed(5), "5 Ebenen · 5 geändert");
+  parse_language_pref("en", std::nullopt);
 }
 
 struct CompareScene : InspectFixture {

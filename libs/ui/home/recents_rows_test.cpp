@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -135,6 +138,29 @@ TEST(RecentsRows, RelativeDatesAtEveryBoundary) {
   EXPECT_EQ(relative_date(march_5_2024_late + 31 * 86400, march_5_2024_late), "Mar 5, 2024");
   EXPECT_EQ(relative_date(40 * 86400, 0), "Jan 1, 1970");
   EXPECT_EQ(relative_date(20000 * 86400ull, 951782400), "Feb 29, 2000");
+}
+
+// Dates in another language: its own order and month names; the relative
+// texts are its own too.
+TEST(RecentsRows, RelativeDatesInOtherLanguages) {
+  struct Case {
+    const char* language;
+    std::string date, yesterday, minutes;
+  };
+  const Case cases[] = {
+      {"de", "5. März 2024", "gestern", "5 Minuten"},
+      {"ja", "2024年3月5日", "昨日", "5"},
+      {"fr", "5 mars 2024", "hier", "5 minutes"},
+  };
+  const std::uint64_t march_5_2024_late = 1709683199;
+  for (const Case& c : cases) {
+    parse_language_pref(c.language, std::nullopt);
+    EXPECT_EQ(relative_date(march_5_2024_late + 31 * 86400, march_5_2024_late), c.date) << c.language;
+    EXPECT_EQ(relative_date(march_5_2024_late + 86400, march_5_2024_late), c.yesterday) << c.language;
+    EXPECT_NE(relative_date(march_5_2024_late + 300, march_5_2024_late).find(c.minutes), std::string::npos)
+        << c.language;
+  }
+  parse_language_pref("en", std::nullopt);
 }
 
 TEST(RecentsRows, TipsCardWidths) {
