@@ -238,9 +238,15 @@ TEST_F(InspectTabWindowTest, ADesignerMarksReadyAndADeveloperComparesAndFocuses)
   expect_reference("dev_focus_bar");
   click(wait_for("button", "Next ready for dev").centre());
   EXPECT_EQ(wait_text(focus, section), section);
-  // A click on the canvas makes Escape the canvas's; the selection then
-  // holds at most the focused layer, so the first Escape ends the view.
+  // A click on the canvas makes Escape the canvas's. With another layer
+  // selected the first Escape only clears that selection; the next one,
+  // with nothing selected, ends the view.
   click({320.0f, 820.0f});
+  select({card});
+  input(R"({"key":"Escape"})");
+  EXPECT_EQ(wait_text([&] { return selection(); }, "[]"), "[]");
+  frames(3);
+  EXPECT_EQ(focus(), section) << "the first Escape kept the focus view";
   input(R"({"key":"Escape"})");
   EXPECT_EQ(wait_text(focus, "null"), "null");
 
