@@ -1,5 +1,8 @@
 #include "ui/home/join_code.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <imgui.h>
 
 #include "base/utf8.hpp"
@@ -74,7 +77,11 @@ void join_dialog(EditorApp& app) {
   bool open = true, cancel = false;
   JoinStarted started;
   centre_next_window();
-  ImGui::SetNextWindowSize(v(380 + 40, 0));
+  // The body is 380 points wide, or as wide as the field and its two
+  // buttons need where their texts are longer, so that Cancel is never cut.
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  const float row = 300 + gap + button_width(tr("Join")) + gap + button_width(tr("Cancel"));
+  ImGui::SetNextWindowSize(v(std::max(380.0f, std::ceil(row)) + 40, 0));
   {
     ThemedWindow window(tr("Join live session"), "Join live session", &open, t);
     if (window.visible()) {

@@ -21,11 +21,6 @@ bool key_now(ImGuiKey key) {
   return index >= 0 && ImGui::IsKeyPressed(index, false);
 }
 
-float button_width(std::string_view text) {
-  const std::string s(text);
-  return ImGui::CalcTextSize(s.c_str()).x + 24.0f;
-}
-
 }  // namespace
 
 std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_view confirm_label, float indent) {

@@ -64,6 +64,8 @@ ButtonLook button_look(const UiTokens& tokens, bool primary, bool enabled, bool 
   return look;
 }
 
+float button_width(std::string_view text) { return text_size(text, kTextSize, semibold_font()).x + 24.0f; }
+
 ItemResponse button(std::string_view text, bool primary, bool enabled) {
   const UiTokens tokens = ui_tokens(memory());
   const ImVec2 size = text_size(text, kTextSize, semibold_font());

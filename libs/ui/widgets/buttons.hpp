@@ -21,6 +21,8 @@ namespace sketvane::ui {
 // Text width + 24 wide, 24 high; primary or secondary. A disabled button
 // senses only hovering and shows at 40 % strength.
 ItemResponse button(std::string_view text, bool primary, bool enabled = true);
+// The width `button` gives the text.
+float button_width(std::string_view text);
 
 // The toolkit's button behaviour on a rectangle the caller chose and draws
 // itself: hover, click and keyboard focus (a disabled area senses only
