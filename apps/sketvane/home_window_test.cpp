@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,13 @@ class HomeWindowTest : public PanelWindowTest {
     missing_ = (scratch_.path / "gone" / "Zebra.sketvane").string();
     ASSERT_TRUE(write_recovery_copy(board_, doc::Document("Board")));
     ASSERT_TRUE(write_recovery_copy(plan_, doc::Document("Apple plan")));
+    // Fixed modification dates, so that the rows read the same whenever the
+    // test runs: 5 March and 1 February 2024.
+    const auto at = [](std::int64_t seconds) {
+      return fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{seconds}});
+    };
+    fs::last_write_time(board_, at(1709640000));
+    fs::last_write_time(plan_, at(1706745600));
     const fs::path folder = scratch_.path / "config" / "tallowbay UI";
     fs::create_directories(folder);
     // One online file as sharing leaves it in the preferences (its owner
@@ -154,6 +162,53 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "documents")); }, "2"), "2");
   EXPECT_EQ(wait_text([&] { return json::to_string(member(status(), "document")); }, R"("Dashboard")"),
             R"("Dashboard")");
+}
+
+// The home screen as it looks, light, dark and German: Recents as a grid
+// with the tips and as a list, the Templates page, the Online page and the
+// join dialog.
+TEST_F(HomeWindowTest, Screenshots) {
+  (void)wait_for("button", "Recents");
+  struct Scene {
+    std::string theme, language, suffix, join_field;
+  };
+  const Scene scenes[] = {{"Light", "en", "light", "Join code or invite link"},
+                          {"Dark", "en", "dark", "Join code or invite link"},
+                          {"Light", "de", "de", "Beitrittscode oder Einladungslink"}};
+  for (const Scene& s : scenes) {
+    SCOPED_TRACE(s.suffix);
+    exec("pref.language", R"({"language":")" + s.language + R"("})");
+    exec("view.theme" + s.theme);
+    (void)editor_->result("ui.set", R"({"homeSection":"recents","homeRecentsView":"grid"})");
+    for (const char* name : {"Board", "Apple plan"}) {
+      (void)wait_text(
+          [&] {
+            const std::string p = picture_of(name);
+            return p == "picture" || p == "page" ? std::string("shown") : p;
+          },
+          "shown");
+    }
+    rest_pointer();
+    expect_reference("home_recents_grid_" + s.suffix);
+    (void)editor_->result("ui.set", R"({"homeRecentsView":"list"})");
+    EXPECT_EQ(wait_text([&] { return recents_key("view"); }, R"("list")"), R"("list")");
+    expect_reference("home_recents_list_" + s.suffix);
+    (void)editor_->result("ui.set", R"({"homeSection":"templates"})");
+    frames(3);
+    expect_reference("home_templates_" + s.suffix);
+    (void)editor_->result("ui.set", R"({"homeSection":"online"})");
+    frames(3);
+    expect_reference("home_online_" + s.suffix);
+    // Over the Online page, which has no join row of its own.
+    (void)editor_->result("ui.menu.invoke", R"({"id":"collab.join"})");
+    (void)wait_for("button", s.join_field);
+    // The dialog is centred once it has measured itself.
+    frames(3);
+    expect_reference("home_join_dialog_" + s.suffix);
+    input(R"({"key":"Escape"})");
+    EXPECT_EQ(wait_text([&] { return std::to_string(find_all("button", s.join_field).size()); }, "0"), "0");
+  }
+  exec("pref.language", R"({"language":"en"})");
 }
 
 // The join dialog from the File menu and the Online page: a join the
