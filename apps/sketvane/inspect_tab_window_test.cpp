@@ -88,6 +88,20 @@ class InspectTabWindowTest : public PanelWindowTest {
     return v.is_string() ? std::string(v.as_string()) : std::string();
   }
   std::string json_of(const json::Value& v) { return json::to_string(v); }
+  // The pixels of the playground's preview box as the window shows them.
+  std::vector<std::uint8_t> preview_pixels() {
+    const Widget box = shown("status", "Playground preview");
+    const Image picture = screenshot("playground_preview");
+    std::vector<std::uint8_t> out;
+    const int x0 = std::max(0, static_cast<int>(box.bounds[0])), y0 = std::max(0, static_cast<int>(box.bounds[1]));
+    const int x1 = std::min(static_cast<int>(picture.width), static_cast<int>(box.bounds[2]));
+    const int y1 = std::min(static_cast<int>(picture.height), static_cast<int>(box.bounds[3]));
+    for (int y = y0; y < y1; ++y) {
+      const auto row = picture.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * picture.width + x0) * 3;
+      out.insert(out.end(), row, row + std::max(0, x1 - x0) * 3);
+    }
+    return out;
+  }
   // The id a command answers with.
   std::string run_id(const std::string& command, const std::string& params) {
     return std::to_string(member(exec(command, params), "id").as_u64());
@@ -290,10 +304,17 @@ TEST_F(InspectTabWindowTest, ADeveloperConnectsAComponentAndTriesAVariant) {
   const std::vector<std::string> titles = undo_titles();
   const std::string dirty = json_of(member(editor_->result("document.inspect"), "dirty"));
   const std::string code_before = value("status", "Code");
+  rest_pointer();
+  const std::vector<std::uint8_t> picture_before = preview_pixels();
   choose("Size", "menuItem", "Large");
   (void)wait_for("button", "Reset");
   const std::string code_after = wait_holding([&] { return value("status", "Code"); }, {"Size"});
   EXPECT_NE(code_after, code_before);
+  // The preview shows the large variant instead of the small one.
+  rest_pointer();
+  std::vector<std::uint8_t> picture_after = preview_pixels();
+  for (int i = 0; i < kPanelFrames && picture_after == picture_before; ++i) picture_after = preview_pixels();
+  EXPECT_NE(picture_after, picture_before) << "the playground's picture follows the variant";
   EXPECT_EQ(undo_titles(), titles);
   EXPECT_EQ(json_of(member(editor_->result("document.inspect"), "dirty")), dirty);
   rest_pointer();
