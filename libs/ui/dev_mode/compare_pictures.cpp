@@ -38,6 +38,17 @@ std::optional<ComparePicture> picture_of(const doc::Document& document, doc::Nod
   return out;
 }
 
+// The reply to a job; a side that cannot be rendered counts as absent.
+ComparePicturesDone reply_to(const ComparePictureWorker::Render& render, const ComparePicturesJob& job) {
+  ComparePicturesDone done{.generation = job.generation, .before = {}, .now = {}};
+  try {
+    done = render(job);
+  } catch (...) {
+  }
+  done.generation = job.generation;
+  return done;
+}
+
 }  // namespace
 
 ComparePicturesDone compare_pictures(const ComparePicturesJob& job) {
@@ -84,13 +95,7 @@ void ComparePictureWorker::run() {
       job = std::move(*job_);
       job_.reset();
     }
-    ComparePicturesDone done{.generation = job.generation, .before = {}, .now = {}};
-    try {
-      done = render_(job);
-      done.generation = job.generation;
-    } catch (...) {
-      // A side that cannot be rendered counts as absent.
-    }
+    ComparePicturesDone done = reply_to(render_, job);
     {
       std::lock_guard lock(mutex_);
       // A reply that a newer request made stale is dropped.
@@ -107,12 +112,7 @@ std::uint64_t ComparePictureWorker::request(ComparePicturesJob job) {
   done_.reset();
   if (!thread_.joinable()) {
     lock.unlock();
-    ComparePicturesDone done{.generation = job.generation, .before = {}, .now = {}};
-    try {
-      done = render_(job);
-      done.generation = job.generation;
-    } catch (...) {
-    }
+    ComparePicturesDone done = reply_to(render_, job);
     lock.lock();
     if (done.generation == generation_) done_ = std::move(done);
     return job.generation;

@@ -288,15 +288,20 @@ TEST(CanvasPainter, FrameNamesFollowEditsAndClosedDocumentsAreLetGo) {
   EXPECT_TRUE(shown.expired());
 }
 
-TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
-  Scene s;
-  const NodeId frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
+// A frame "Card" 200 × 100 at (100, 100), turned by 30° about that corner;
+// the angle in radians.
+double turned_card(Scene& s, NodeId& frame) {
+  frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
   s.open();
   const double a = 30 * 3.14159265358979323846 / 180;
-  {
-    doc::Node* n = s.document().get_node_mut(frame);
-    n->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
-  }
+  s.document().get_node_mut(frame)->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
+  return a;
+}
+
+TEST(CanvasPainter, FrameLabelTurnsWithItsFrameAndReadsLeftToRight) {
+  Scene s;
+  NodeId frame = 0;
+  const double a = turned_card(s, frame);
   ShapeList out;
   const LabelQuad q = frame_label(s.ctx, out, *s.tab().document, frame, false, false);
   ASSERT_TRUE(q.drawn);
@@ -411,14 +416,9 @@ TEST(CanvasPainter, FrameLabelsCarryTheHandoffBadge) {
   }
   // Turned with its frame.
   Scene s;
-  const NodeId frame = s.t.add(NodeType::Frame, 1, 100, 100, 200, 100, "Card");
-  s.open();
-  const double a = 30 * 3.14159265358979323846 / 180;
-  {
-    doc::Node* n = s.document().get_node_mut(frame);
-    n->transform = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 100, 100};
-    n->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
-  }
+  NodeId frame = 0;
+  const double a = turned_card(s, frame);
+  s.document().get_node_mut(frame)->rare_mut().dev_status = doc::DevStatus::ReadyForDev;
   ShapeList out;
   frame_label(s.ctx, out, *s.tab().document, frame, false, false);
   for (const TextShape& t : all<TextShape>(out)) EXPECT_NEAR(t.rotation, a, 1e-4) << t.text;
