@@ -165,8 +165,8 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
 }
 
 // The home screen as it looks, light, dark and German: Recents as a grid
-// with the tips and as a list, the Templates page, the Online page and the
-// join dialog.
+// with the tips and as a list, the Templates page, the Online page with its
+// server unreachable and the join dialog.
 TEST_F(HomeWindowTest, Screenshots) {
   (void)wait_for("button", "Recents");
   struct Scene {
@@ -197,6 +197,14 @@ TEST_F(HomeWindowTest, Screenshots) {
     frames(3);
     expect_reference("home_templates_" + s.suffix);
     (void)editor_->result("ui.set", R"({"homeSection":"online"})");
+    // The page's refresh has found the server unreachable.
+    EXPECT_EQ(wait_text(
+                  [&] {
+                    const json::Value o = member(inspect(), "online");
+                    return json::to_string(member(o, "checking")) + " " + json::to_string(member(o, "problems"));
+                  },
+                  "false 1"),
+              "false 1");
     frames(3);
     expect_reference("home_online_" + s.suffix);
     // Over the Online page, which has no join row of its own.
@@ -241,6 +249,17 @@ TEST_F(HomeWindowTest, JoinDialogKeepsARefusedCodeAndTheOnlinePageForgetsAFile) 
   EXPECT_EQ(json::to_string(member(online, "files")),
             R"([{"detail":"127.0.0.1:9 · Not shared · Opened 1970-01-01","file":"F1","hasOwnerToken":true,)"
             R"("name":"Roadmap","shared":false,"state":"unknown"}])");
+  // Showing the page asked the server what became of the file; nothing
+  // listens there, so the page says so, keeps the row and offers to ask again.
+  const auto checked = [&] {
+    const json::Value o = member(inspect(), "online");
+    return json::to_string(member(o, "checking")) + " " + json::to_string(member(o, "problems"));
+  };
+  EXPECT_EQ(wait_text(checked, "false 1"), "false 1");
+  (void)wait_for("button", "Try again");
+  EXPECT_NE(json::to_string(member(member(inspect(), "online"), "files")).find("Roadmap"), std::string::npos);
+  click(wait_for("button", "Try again").centre());
+  EXPECT_EQ(wait_text(checked, "false 1"), "false 1") << "asked again, and again unreachable";
   click(wait_for("comboBox", "Actions for Roadmap").centre());
   click(wait_for("menuItem", "Forget on this computer").centre());
   expect_notice("Roadmap is forgotten on this computer; the file stays on 127.0.0.1:9");

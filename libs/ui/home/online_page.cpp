@@ -47,9 +47,8 @@ bool command_pending(const EditorApp& app, std::string_view id) {
 
 void refresh_online_files(EditorApp& app) {
   if (app.engine.prefs.online_files.empty() || command_pending(app, "collab.files")) return;
-  // The refresh comes with the server file commands; until this build has
-  // them the page shows what the preferences remember, without a notice at
-  // every visit.
+  // A build without the server file commands shows what the preferences
+  // remember, without a notice at every visit.
   if (!command_is_built(app, "collab.files")) return;
   run_command_then(app, ImGui::GetCurrentContext(), "collab.files",
                    json::Value(json::Object{{"refresh", json::Value(true)}}), [](EditorApp&, ImGuiContext*, const json::Value&) {});
@@ -174,12 +173,38 @@ void online_file_actions(EditorApp& app, const UiTokens& t, const engine::Online
   if (r.clicked && !gone) open_online_file(app, f);
 }
 
+// One server the last refresh could not reach: what the page shows
+// instead, and the way to ask again. True when "Try again" was clicked.
+bool server_unreachable_note(std::string_view server, const UiTokens& t) {
+  small_label(tr_fill("Couldn't reach {server}: showing what this computer remembers.", {{"server", std::string(server)}}),
+              t.danger);
+  ImGui::SameLine();
+  return button(tr("Try again"), false).clicked;
+}
+
 void online_files_status(EditorApp& app, const UiTokens& t) {
   if (command_pending(app, "collab.files")) {
     small_label(tr("Checking the server…"), t.text_secondary);
     return;
   }
-  if (command_pending(app, "collab.manageFile")) small_label(tr("Asking the server…"), t.text_secondary);
+  if (command_pending(app, "collab.manageFile")) {
+    small_label(tr("Asking the server…"), t.text_secondary);
+    return;
+  }
+  bool retry = false;
+  for (const auto& [address, problem] : app.engine.online_problems) {
+    const std::string server = server_address_text(address);
+    if (problem.kind == engine::ServerProblem::Kind::Offline) {
+      ImGui::PushID(address.c_str());
+      retry = server_unreachable_note(server, t) || retry;
+      ImGui::PopID();
+    } else {
+      small_label(tr_fill("{server} can't say what became of your files (it is older than this app).",
+                          {{"server", server}}),
+                  t.text_secondary);
+    }
+  }
+  if (retry) refresh_online_files(app);
 }
 
 }  // namespace
@@ -317,7 +342,7 @@ json::Value online_files_state_json(const EditorApp& app) {
       {"confirmRemove", std::move(confirm)},
       {"files", json::Value(std::move(files))},
       {"open", json::Value(app.ui.home_section == 1)},
-      {"problems", json::Value(std::uint64_t{0})},
+      {"problems", json::Value(static_cast<std::uint64_t>(app.engine.online_problems.size()))},
       {"rename", std::move(rename)},
   });
 }

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1164> kEnTexts{{
+constexpr std::array<TranslationEntry, 1171> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -250,6 +250,7 @@ constexpr std::array<TranslationEntry, 1164> kEnTexts{{
     {"Copy {value}", text("Copy {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Copying pictures to the clipboard isn't available here: this clipboard takes text only")},
     {"Corner radius", text("Corner radius")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("Couldn't reach {server}: showing what this computer remembers.")},
     {"Create", text("Create")},
     {"Create alias", text("Create alias")},
     {"Create branch", text("Create branch")},
@@ -900,6 +901,8 @@ constexpr std::array<TranslationEntry, 1164> kEnTexts{{
     {"Shape tools", text("Shape tools")},
     {"Share with a code", text("Share with a code")},
     {"Shared", text("Shared")},
+    {"Shared: copy its code from the file's menu", text("Shared: copy its code from the file's menu")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("Sharing stopped: the file stays on the server, open only to you")},
     {"Show", text("Show")},
     {"Show all templates", text("Show all templates")},
     {"Show as grid", text("Show as grid")},
@@ -948,8 +951,10 @@ constexpr std::array<TranslationEntry, 1164> kEnTexts{{
     {"Start from a template", text("Start from a template")},
     {"Start on path", text("Start on path")},
     {"Start point", text("Start point")},
+    {"Start sharing", text("Start sharing")},
     {"Start sharing with the Share button, then pass on the code it gives", text("Start sharing with the Share button, then pass on the code it gives")},
     {"Status", text("Status")},
+    {"Stop sharing", text("Stop sharing")},
     {"Stop {n}", text("Stop {n}")},
     {"Stop {n}  {hex}", text("Stop {n}  {hex}")},
     {"Strikethrough", text("Strikethrough")},
@@ -1019,6 +1024,7 @@ constexpr std::array<TranslationEntry, 1164> kEnTexts{{
     {"True", text("True")},
     {"Truncate text", text("Truncate text")},
     {"Truncate with an ellipsis", text("Truncate with an ellipsis")},
+    {"Try again", text("Try again")},
     {"Try another search or filter.", text("Try another search or filter.")},
     {"Try another word, or look at every kind.", text("Try another word, or look at every kind.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("Turn a layer into a component, reuse it, and change every copy at once")},
@@ -1173,6 +1179,7 @@ constexpr std::array<TranslationEntry, 1164> kEnTexts{{
     {"{page}, nothing selected", text("{page}, nothing selected")},
     {"{profile} (current)", text("{profile} (current)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} can't say what became of your files (it is older than this app).")},
     {"{server} · No longer on the server", text("{server} · No longer on the server")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · Opened {date}")},
     {"{tool}  hold {key}", text("{tool}  hold {key}")},
@@ -1197,7 +1204,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1164> kDeTexts{{
+constexpr std::array<TranslationEntry, 1171> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1426,6 +1433,7 @@ constexpr std::array<TranslationEntry, 1164> kDeTexts{{
     {"Copy {value}", text("{value} kopieren")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Bilder in die Zwischenablage zu kopieren ist hier nicht möglich: diese Zwischenablage nimmt nur Text")},
     {"Corner radius", text("Eckenradius")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("{server} war nicht erreichbar: angezeigt wird, was dieser Computer sich gemerkt hat.")},
     {"Create", text("Erstellen")},
     {"Create alias", text("Alias erstellen")},
     {"Create branch", text("Branch erstellen")},
@@ -2076,6 +2084,8 @@ constexpr std::array<TranslationEntry, 1164> kDeTexts{{
     {"Shape tools", text("Formwerkzeuge")},
     {"Share with a code", text("Mit einem Code teilen")},
     {"Shared", text("Geteilt")},
+    {"Shared: copy its code from the file's menu", text("Geteilt: Kopiere den Code aus dem Menü der Datei")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("Teilen beendet: Die Datei bleibt auf dem Server, nur für dich geöffnet")},
     {"Show", text("Zeigen")},
     {"Show all templates", text("Alle Vorlagen zeigen")},
     {"Show as grid", text("Als Raster anzeigen")},
@@ -2124,8 +2134,10 @@ constexpr std::array<TranslationEntry, 1164> kDeTexts{{
     {"Start from a template", text("Mit einer Vorlage beginnen")},
     {"Start on path", text("Start auf dem Pfad")},
     {"Start point", text("Startpunkt")},
+    {"Start sharing", text("Teilen starten")},
     {"Start sharing with the Share button, then pass on the code it gives", text("Starte das Teilen mit der Schaltfläche „Teilen“ und gib den angezeigten Code weiter")},
     {"Status", text("Status")},
+    {"Stop sharing", text("Teilen beenden")},
     {"Stop {n}", text("Farbstopp {n}")},
     {"Stop {n}  {hex}", text("Farbstopp {n}  {hex}")},
     {"Strikethrough", text("Durchgestrichen")},
@@ -2195,6 +2207,7 @@ constexpr std::array<TranslationEntry, 1164> kDeTexts{{
     {"True", text("Wahr")},
     {"Truncate text", text("Text kürzen")},
     {"Truncate with an ellipsis", text("Mit Auslassungspunkten kürzen")},
+    {"Try again", text("Erneut versuchen")},
     {"Try another search or filter.", text("Versuche eine andere Suche oder einen anderen Filter.")},
     {"Try another word, or look at every kind.", text("Versuch ein anderes Wort oder sieh dir alle Arten an.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("Mach aus einer Ebene eine Komponente, verwende sie wieder und ändere alle Kopien auf einmal")},
@@ -2349,6 +2362,7 @@ constexpr std::array<TranslationEntry, 1164> kDeTexts{{
     {"{page}, nothing selected", text("{page}, nichts ausgewählt")},
     {"{profile} (current)", text("{profile} (aktuell)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} ist ihr Wert; {property ? \"a\" : \"b\"} wählt einen Text. Anderes {…} bleibt, wie es steht.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} kann nicht sagen, was aus deinen Dateien geworden ist (er ist älter als diese App).")},
     {"{server} · No longer on the server", text("{server} · Nicht mehr auf dem Server")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · Geöffnet {date}")},
     {"{tool}  hold {key}", text("{tool}  {key} halten")},
@@ -2579,7 +2593,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1164> kEsTexts{{
+constexpr std::array<TranslationEntry, 1171> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2808,6 +2822,7 @@ constexpr std::array<TranslationEntry, 1164> kEsTexts{{
     {"Copy {value}", text("Copiar {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Aquí no se pueden copiar imágenes al portapapeles: este portapapeles solo admite texto")},
     {"Corner radius", text("Radio de esquina")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("No se pudo contactar con {server}: se muestra lo que recuerda este equipo.")},
     {"Create", text("Crear")},
     {"Create alias", text("Crear alias")},
     {"Create branch", text("Crear rama")},
@@ -3458,6 +3473,8 @@ constexpr std::array<TranslationEntry, 1164> kEsTexts{{
     {"Shape tools", text("Herramientas de forma")},
     {"Share with a code", text("Compartir con un código")},
     {"Shared", text("Compartido")},
+    {"Shared: copy its code from the file's menu", text("Compartido: copia su código desde el menú del archivo")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("Se dejó de compartir: el archivo sigue en el servidor, abierto solo para ti")},
     {"Show", text("Mostrar")},
     {"Show all templates", text("Mostrar todas las plantillas")},
     {"Show as grid", text("Mostrar como cuadrícula")},
@@ -3506,8 +3523,10 @@ constexpr std::array<TranslationEntry, 1164> kEsTexts{{
     {"Start from a template", text("Empezar con una plantilla")},
     {"Start on path", text("Inicio en el trazado")},
     {"Start point", text("Punto inicial")},
+    {"Start sharing", text("Empezar a compartir")},
     {"Start sharing with the Share button, then pass on the code it gives", text("Empieza a compartir con el botón Compartir y pasa el código que te da")},
     {"Status", text("Estado")},
+    {"Stop sharing", text("Dejar de compartir")},
     {"Stop {n}", text("Parada {n}")},
     {"Stop {n}  {hex}", text("Parada {n}  {hex}")},
     {"Strikethrough", text("Tachado")},
@@ -3577,6 +3596,7 @@ constexpr std::array<TranslationEntry, 1164> kEsTexts{{
     {"True", text("Verdadero")},
     {"Truncate text", text("Truncar texto")},
     {"Truncate with an ellipsis", text("Truncar con puntos suspensivos")},
+    {"Try again", text("Reintentar")},
     {"Try another search or filter.", text("Prueba otra búsqueda o filtro.")},
     {"Try another word, or look at every kind.", text("Prueba otra palabra o mira todos los tipos.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("Convierte una capa en un componente, reutilízalo y cambia todas las copias a la vez")},
@@ -3731,6 +3751,7 @@ constexpr std::array<TranslationEntry, 1164> kEsTexts{{
     {"{page}, nothing selected", text("{page}, nada seleccionado")},
     {"{profile} (current)", text("{profile} (actual)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} es su valor; {property ? \"a\" : \"b\"} elige un texto. Cualquier otro {…} queda tal cual.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} no puede decir qué pasó con tus archivos (es más antiguo que esta aplicación).")},
     {"{server} · No longer on the server", text("{server} · Ya no está en el servidor")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · Abierto {date}")},
     {"{tool}  hold {key}", text("{tool}  mantén {key}")},
@@ -4009,7 +4030,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1164> kFrTexts{{
+constexpr std::array<TranslationEntry, 1171> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -4238,6 +4259,7 @@ constexpr std::array<TranslationEntry, 1164> kFrTexts{{
     {"Copy {value}", text("Copier {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Impossible de copier des images dans le presse-papiers ici : ce presse-papiers n'accepte que du texte")},
     {"Corner radius", text("Rayon d'angle")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("Impossible de joindre {server} : voici ce dont cet ordinateur se souvient.")},
     {"Create", text("Créer")},
     {"Create alias", text("Créer un alias")},
     {"Create branch", text("Créer une branche")},
@@ -4888,6 +4910,8 @@ constexpr std::array<TranslationEntry, 1164> kFrTexts{{
     {"Shape tools", text("Outils de forme")},
     {"Share with a code", text("Partager avec un code")},
     {"Shared", text("Partagé")},
+    {"Shared: copy its code from the file's menu", text("Partagé : copiez son code depuis le menu du fichier")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("Partage arrêté : le fichier reste sur le serveur, ouvert à vous seul")},
     {"Show", text("Afficher")},
     {"Show all templates", text("Afficher tous les modèles")},
     {"Show as grid", text("Afficher en grille")},
@@ -4936,8 +4960,10 @@ constexpr std::array<TranslationEntry, 1164> kFrTexts{{
     {"Start from a template", text("Partir d’un modèle")},
     {"Start on path", text("Début sur le tracé")},
     {"Start point", text("Point de départ")},
+    {"Start sharing", text("Commencer le partage")},
     {"Start sharing with the Share button, then pass on the code it gives", text("Commencez à partager avec le bouton Partager, puis transmettez le code obtenu")},
     {"Status", text("Statut")},
+    {"Stop sharing", text("Arrêter le partage")},
     {"Stop {n}", text("Arrêt {n}")},
     {"Stop {n}  {hex}", text("Arrêt {n}  {hex}")},
     {"Strikethrough", text("Barré")},
@@ -5007,6 +5033,7 @@ constexpr std::array<TranslationEntry, 1164> kFrTexts{{
     {"True", text("Vrai")},
     {"Truncate text", text("Tronquer le texte")},
     {"Truncate with an ellipsis", text("Tronquer avec des points de suspension")},
+    {"Try again", text("Réessayer")},
     {"Try another search or filter.", text("Essayez une autre recherche ou un autre filtre.")},
     {"Try another word, or look at every kind.", text("Essayez un autre mot ou parcourez tous les types.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("Transformez un calque en composant, réutilisez-le et modifiez toutes les copies d’un coup")},
@@ -5161,6 +5188,7 @@ constexpr std::array<TranslationEntry, 1164> kFrTexts{{
     {"{page}, nothing selected", text("{page}, aucune sélection")},
     {"{profile} (current)", text("{profile} (actuel)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} est sa valeur ; {property ? \"a\" : \"b\"} choisit un texte. Tout autre {…} reste tel quel.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} ne peut pas dire ce que sont devenus vos fichiers (il est plus ancien que cette appli).")},
     {"{server} · No longer on the server", text("{server} · N’est plus sur le serveur")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · Ouvert {date}")},
     {"{tool}  hold {key}", text("{tool}  maintenir {key}")},
@@ -5391,7 +5419,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1164> kJaTexts{{
+constexpr std::array<TranslationEntry, 1171> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -5620,6 +5648,7 @@ constexpr std::array<TranslationEntry, 1164> kJaTexts{{
     {"Copy {value}", text("{value} をコピー")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("ここでは画像をクリップボードにコピーできません。このクリップボードはテキスト専用です")},
     {"Corner radius", text("角の半径")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("{server} に接続できませんでした。このコンピュータが覚えている内容を表示しています。")},
     {"Create", text("作成")},
     {"Create alias", text("エイリアスを作成")},
     {"Create branch", text("ブランチを作成")},
@@ -6270,6 +6299,8 @@ constexpr std::array<TranslationEntry, 1164> kJaTexts{{
     {"Shape tools", text("シェイプツール")},
     {"Share with a code", text("コードで共有")},
     {"Shared", text("共有中")},
+    {"Shared: copy its code from the file's menu", text("共有しました。コードはファイルのメニューからコピーできます")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("共有を停止しました。ファイルはサーバーに残り、あなただけが開けます")},
     {"Show", text("表示")},
     {"Show all templates", text("すべてのテンプレートを表示")},
     {"Show as grid", text("グリッドで表示")},
@@ -6318,8 +6349,10 @@ constexpr std::array<TranslationEntry, 1164> kJaTexts{{
     {"Start from a template", text("テンプレートから始める")},
     {"Start on path", text("パス上の開始位置")},
     {"Start point", text("始点")},
+    {"Start sharing", text("共有を開始")},
     {"Start sharing with the Share button, then pass on the code it gives", text("共有ボタンで共有を始め、表示されたコードを伝えます")},
     {"Status", text("ステータス")},
+    {"Stop sharing", text("共有を停止")},
     {"Stop {n}", text("停止点 {n}")},
     {"Stop {n}  {hex}", text("停止点 {n}  {hex}")},
     {"Strikethrough", text("取り消し線")},
@@ -6389,6 +6422,7 @@ constexpr std::array<TranslationEntry, 1164> kJaTexts{{
     {"True", text("True")},
     {"Truncate text", text("テキストを省略")},
     {"Truncate with an ellipsis", text("省略記号で省略")},
+    {"Try again", text("再試行")},
     {"Try another search or filter.", text("別の検索語やフィルターを試してください。")},
     {"Try another word, or look at every kind.", text("別の言葉を試すか、すべての種類を見てください。")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("レイヤーをコンポーネントにして再利用し、すべてのコピーを一度に変更します")},
@@ -6543,6 +6577,7 @@ constexpr std::array<TranslationEntry, 1164> kJaTexts{{
     {"{page}, nothing selected", text("{page}、選択なし")},
     {"{profile} (current)", text("{profile} (現在)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} はその値になり、{property ? \"a\" : \"b\"} は文字列を選びます。それ以外の {…} はそのまま残ります。")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} はファイルがどうなったかを返せません（このアプリより古いサーバーです）。")},
     {"{server} · No longer on the server", text("{server} · サーバーにはもうありません")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · {date}に開きました")},
     {"{tool}  hold {key}", text("{tool}  {key} を長押し")},
@@ -6773,7 +6808,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1164> kKoTexts{{
+constexpr std::array<TranslationEntry, 1171> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -7002,6 +7037,7 @@ constexpr std::array<TranslationEntry, 1164> kKoTexts{{
     {"Copy {value}", text("{value} 복사")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("여기서는 이미지를 클립보드에 복사할 수 없습니다. 이 클립보드는 텍스트만 받습니다")},
     {"Corner radius", text("모서리 반경")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("{server}에 연결할 수 없습니다. 이 컴퓨터가 기억하는 내용을 보여 줍니다.")},
     {"Create", text("만들기")},
     {"Create alias", text("별칭 만들기")},
     {"Create branch", text("브랜치 만들기")},
@@ -7652,6 +7688,8 @@ constexpr std::array<TranslationEntry, 1164> kKoTexts{{
     {"Shape tools", text("도형 도구")},
     {"Share with a code", text("코드로 공유")},
     {"Shared", text("공유됨")},
+    {"Shared: copy its code from the file's menu", text("공유했습니다. 파일 메뉴에서 코드를 복사하세요")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("공유를 중지했습니다. 파일은 서버에 남고 나만 열 수 있습니다")},
     {"Show", text("표시")},
     {"Show all templates", text("모든 템플릿 보기")},
     {"Show as grid", text("그리드로 보기")},
@@ -7700,8 +7738,10 @@ constexpr std::array<TranslationEntry, 1164> kKoTexts{{
     {"Start from a template", text("템플릿으로 시작")},
     {"Start on path", text("경로 시작 위치")},
     {"Start point", text("시작점")},
+    {"Start sharing", text("공유 시작")},
     {"Start sharing with the Share button, then pass on the code it gives", text("공유 버튼으로 공유를 시작한 뒤 받은 코드를 전달하세요")},
     {"Status", text("상태")},
+    {"Stop sharing", text("공유 중지")},
     {"Stop {n}", text("정지점 {n}")},
     {"Stop {n}  {hex}", text("정지점 {n}  {hex}")},
     {"Strikethrough", text("취소선")},
@@ -7771,6 +7811,7 @@ constexpr std::array<TranslationEntry, 1164> kKoTexts{{
     {"True", text("참")},
     {"Truncate text", text("텍스트 자르기")},
     {"Truncate with an ellipsis", text("말줄임표로 자르기")},
+    {"Try again", text("다시 시도")},
     {"Try another search or filter.", text("다른 검색어나 필터를 사용해 보세요.")},
     {"Try another word, or look at every kind.", text("다른 단어를 써 보거나 모든 종류를 살펴보세요.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("레이어를 컴포넌트로 만들어 재사용하고 모든 사본을 한 번에 바꾸세요")},
@@ -7925,6 +7966,7 @@ constexpr std::array<TranslationEntry, 1164> kKoTexts{{
     {"{page}, nothing selected", text("{page}, 선택 항목 없음")},
     {"{profile} (current)", text("{profile} (현재)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property}는 그 값이 되고, {property ? \"a\" : \"b\"}는 문자열을 고릅니다. 다른 {…}는 쓴 그대로 남습니다.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server}는 파일이 어떻게 되었는지 알려 줄 수 없습니다(이 앱보다 오래된 서버입니다).")},
     {"{server} · No longer on the server", text("{server} · 더 이상 서버에 없음")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · {date}에 열었음")},
     {"{tool}  hold {key}", text("{tool}  {key} 누르고 있기")},
@@ -8155,7 +8197,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1171> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -8384,6 +8426,7 @@ constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
     {"Copy {value}", text("Copiar {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Não é possível copiar imagens para a área de transferência aqui: ela aceita apenas texto")},
     {"Corner radius", text("Raio do canto")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("Não foi possível contatar {server}: mostrando o que este computador lembra.")},
     {"Create", text("Criar")},
     {"Create alias", text("Criar alias")},
     {"Create branch", text("Criar branch")},
@@ -9034,6 +9077,8 @@ constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
     {"Shape tools", text("Ferramentas de forma")},
     {"Share with a code", text("Compartilhar com um código")},
     {"Shared", text("Compartilhado")},
+    {"Shared: copy its code from the file's menu", text("Compartilhado: copie o código no menu do arquivo")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("Compartilhamento parado: o arquivo fica no servidor, aberto só para você")},
     {"Show", text("Mostrar")},
     {"Show all templates", text("Mostrar todos os modelos")},
     {"Show as grid", text("Mostrar como grade")},
@@ -9082,8 +9127,10 @@ constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
     {"Start from a template", text("Começar com um modelo")},
     {"Start on path", text("Início no caminho")},
     {"Start point", text("Ponto inicial")},
+    {"Start sharing", text("Começar a compartilhar")},
     {"Start sharing with the Share button, then pass on the code it gives", text("Comece a compartilhar com o botão Compartilhar e passe adiante o código que ele der")},
     {"Status", text("Status")},
+    {"Stop sharing", text("Parar de compartilhar")},
     {"Stop {n}", text("Parada {n}")},
     {"Stop {n}  {hex}", text("Parada {n}  {hex}")},
     {"Strikethrough", text("Tachado")},
@@ -9153,6 +9200,7 @@ constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
     {"True", text("Verdadeiro")},
     {"Truncate text", text("Truncar texto")},
     {"Truncate with an ellipsis", text("Truncar com reticências")},
+    {"Try again", text("Tentar de novo")},
     {"Try another search or filter.", text("Tente outra pesquisa ou filtro.")},
     {"Try another word, or look at every kind.", text("Tente outra palavra ou veja todos os tipos.")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("Transforme uma camada em componente, reutilize-o e altere todas as cópias de uma vez")},
@@ -9307,6 +9355,7 @@ constexpr std::array<TranslationEntry, 1164> kPtBrTexts{{
     {"{page}, nothing selected", text("{page}, nada selecionado")},
     {"{profile} (current)", text("{profile} (atual)")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} é o valor dela; {property ? \"a\" : \"b\"} escolhe um texto. Outro {…} fica como está.")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} não consegue dizer o que aconteceu com seus arquivos (é mais antigo que este app).")},
     {"{server} · No longer on the server", text("{server} · Não está mais no servidor")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · Aberto {date}")},
     {"{tool}  hold {key}", text("{tool}  segure {key}")},
@@ -9537,7 +9586,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1171> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -9766,6 +9815,7 @@ constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
     {"Copy {value}", text("复制 {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("此处无法将图片复制到剪贴板：此剪贴板只接受文本")},
     {"Corner radius", text("圆角半径")},
+    {"Couldn't reach {server}: showing what this computer remembers.", text("无法连接 {server}：显示的是这台电脑记住的内容。")},
     {"Create", text("创建")},
     {"Create alias", text("创建别名")},
     {"Create branch", text("创建分支")},
@@ -10416,6 +10466,8 @@ constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
     {"Shape tools", text("形状工具")},
     {"Share with a code", text("使用代码共享")},
     {"Shared", text("已共享")},
+    {"Shared: copy its code from the file's menu", text("已共享：可从文件菜单中复制其代码")},
+    {"Sharing stopped: the file stays on the server, open only to you", text("已停止共享：文件仍在服务器上，仅你可以打开")},
     {"Show", text("显示")},
     {"Show all templates", text("显示所有模板")},
     {"Show as grid", text("以网格显示")},
@@ -10464,8 +10516,10 @@ constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
     {"Start from a template", text("从模板开始")},
     {"Start on path", text("路径起点")},
     {"Start point", text("起点")},
+    {"Start sharing", text("开始共享")},
     {"Start sharing with the Share button, then pass on the code it gives", text("使用“共享”按钮开始共享，然后把得到的代码发给他人")},
     {"Status", text("状态")},
+    {"Stop sharing", text("停止共享")},
     {"Stop {n}", text("色标 {n}")},
     {"Stop {n}  {hex}", text("色标 {n}  {hex}")},
     {"Strikethrough", text("删除线")},
@@ -10535,6 +10589,7 @@ constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
     {"True", text("真")},
     {"Truncate text", text("截断文本")},
     {"Truncate with an ellipsis", text("以省略号截断")},
+    {"Try again", text("重试")},
     {"Try another search or filter.", text("请尝试其他搜索或筛选条件。")},
     {"Try another word, or look at every kind.", text("换个词试试，或查看所有类别。")},
     {"Turn a layer into a component, reuse it, and change every copy at once", text("将图层变为组件并重复使用，一次更改所有副本")},
@@ -10689,6 +10744,7 @@ constexpr std::array<TranslationEntry, 1164> kZhHansTexts{{
     {"{page}, nothing selected", text("{page}，未选择任何内容")},
     {"{profile} (current)", text("{profile}（当前）")},
     {"{property} is its value; {property ? \"a\" : \"b\"} picks a string. Other {…} stays as written.", text("{property} 表示其取值；{property ? \"a\" : \"b\"} 选择一个字符串。其他 {…} 保持原样。")},
+    {"{server} can't say what became of your files (it is older than this app).", text("{server} 无法告知你的文件的情况（它比此应用旧）。")},
     {"{server} · No longer on the server", text("{server} · 已不在服务器上")},
     {"{server} · {shared} · Opened {date}", text("{server} · {shared} · 打开于 {date}")},
     {"{tool}  hold {key}", text("{tool}  按住 {key}")},

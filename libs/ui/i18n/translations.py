@@ -1436,6 +1436,13 @@ TEXTS = [
     ('Oct', 'Okt.', 'oct', 'oct.', '10月', '10월', 'out.', '10月'),
     ('Nov', 'Nov.', 'nov', 'nov.', '11月', '11월', 'nov.', '11月'),
     ('Dec', 'Dez.', 'dic', 'déc.', '12月', '12월', 'dez.', '12月'),
+    ('Try again', 'Erneut versuchen', 'Reintentar', 'Réessayer', '再試行', '다시 시도', 'Tentar de novo', '重试'),
+    ("Couldn't reach {server}: showing what this computer remembers.", '{server} war nicht erreichbar: angezeigt wird, was dieser Computer sich gemerkt hat.', 'No se pudo contactar con {server}: se muestra lo que recuerda este equipo.', 'Impossible de joindre {server} : voici ce dont cet ordinateur se souvient.', '{server} に接続できませんでした。このコンピュータが覚えている内容を表示しています。', '{server}에 연결할 수 없습니다. 이 컴퓨터가 기억하는 내용을 보여 줍니다.', 'Não foi possível contatar {server}: mostrando o que este computador lembra.', '无法连接 {server}：显示的是这台电脑记住的内容。'),
+    ("{server} can't say what became of your files (it is older than this app).", '{server} kann nicht sagen, was aus deinen Dateien geworden ist (er ist älter als diese App).', '{server} no puede decir qué pasó con tus archivos (es más antiguo que esta aplicación).', '{server} ne peut pas dire ce que sont devenus vos fichiers (il est plus ancien que cette appli).', '{server} はファイルがどうなったかを返せません（このアプリより古いサーバーです）。', '{server}는 파일이 어떻게 되었는지 알려 줄 수 없습니다(이 앱보다 오래된 서버입니다).', '{server} não consegue dizer o que aconteceu com seus arquivos (é mais antigo que este app).', '{server} 无法告知你的文件的情况（它比此应用旧）。'),
+    ('Stop sharing', 'Teilen beenden', 'Dejar de compartir', 'Arrêter le partage', '共有を停止', '공유 중지', 'Parar de compartilhar', '停止共享'),
+    ('Start sharing', 'Teilen starten', 'Empezar a compartir', 'Commencer le partage', '共有を開始', '공유 시작', 'Começar a compartilhar', '开始共享'),
+    ('Sharing stopped: the file stays on the server, open only to you', 'Teilen beendet: Die Datei bleibt auf dem Server, nur für dich geöffnet', 'Se dejó de compartir: el archivo sigue en el servidor, abierto solo para ti', 'Partage arrêté : le fichier reste sur le serveur, ouvert à vous seul', '共有を停止しました。ファイルはサーバーに残り、あなただけが開けます', '공유를 중지했습니다. 파일은 서버에 남고 나만 열 수 있습니다', 'Compartilhamento parado: o arquivo fica no servidor, aberto só para você', '已停止共享：文件仍在服务器上，仅你可以打开'),
+    ("Shared: copy its code from the file's menu", 'Geteilt: Kopiere den Code aus dem Menü der Datei', 'Compartido: copia su código desde el menú del archivo', 'Partagé : copiez son code depuis le menu du fichier', '共有しました。コードはファイルのメニューからコピーできます', '공유했습니다. 파일 메뉴에서 코드를 복사하세요', 'Compartilhado: copie o código no menu do arquivo', '已共享：可从文件菜单中复制其代码'),
 ]
 
 # Plural texts: (English other form = key, English one form, then per
