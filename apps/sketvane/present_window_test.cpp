@@ -159,7 +159,8 @@ TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch
     const json::Value list = member(inspect(), "repaintCauses");
     if (!list.is_array()) return out;
     for (const json::Value& c : list.as_array()) {
-      const std::string file(member(c, "file").if_string().value_or(""));
+      // "at" is the file, a colon and the line.
+      const std::string file(member(c, "at").if_string().value_or(""));
       if (file.find("/present/") != std::string::npos || file.find("preview_pane") != std::string::npos) {
         out += json::to_string(c);
       }

@@ -33,8 +33,9 @@ class PrototypeEditorWindowTest : public InteractionEditorWindowTest {
     const json::Value causes = member(inspect(), "repaintCauses");
     if (!causes.is_array()) return 0;
     for (const json::Value& c : causes.as_array()) {
-      const std::string file(member(c, "file").as_string());
-      if (file.ends_with("proto_animation.cpp")) n += member(c, "count").as_u64();
+      // "at" is the file, a colon and the line.
+      const std::string at(member(c, "at").as_string());
+      if (at.find("proto_animation.cpp:") != std::string::npos) n += member(c, "count").as_u64();
     }
     return n;
   }

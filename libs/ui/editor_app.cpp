@@ -44,6 +44,9 @@
 #include "ui/layers/layer_row.hpp"
 #include "ui/layers/layer_search.hpp"
 #include "ui/layers/left_panel.hpp"
+#include "ui/live/cursor_chat.hpp"
+#include "ui/live/people_panel.hpp"
+#include "ui/live/peer_cursors.hpp"
 #include "ui/menus/context_menu.hpp"
 #include "ui/menus/main_menu.hpp"
 #include "ui/menus/menu_actions.hpp"
@@ -896,6 +899,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     std::optional<std::array<float, 2>> hover;
     if (ctx.pointer) hover = std::array<float, 2>{ctx.pointer->x, ctx.pointer->y};
     comment_pin_overlay(*this, painter, hover);
+    // The other people of a live session over everything the canvas draws.
+    follow_view(*this, painter, frame);
   };
   std::optional<SelectionQuad> box;
   if (const SelectionBox& b = ui.shortcuts.selection_box; b.active) box = SelectionQuad{b.x0, b.y0, b.x1, b.y1};
@@ -903,6 +908,9 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
   canvas_panel(cx, rect);
   canvas_cursor = canvas.cursor_code ? std::optional(canvas_cursor_name(*canvas.cursor_code)) : std::nullopt;
   if (!pins_saw_pointer) ui.comments.drag_phase = CommentsPanel::kDragIdle;
+  track_own_pointer(*this);
+  cursor_chat(*this, frame);
+  spotlight_banner(*this, canvas.canvas_rect);
   // The composer of a new comment, or the open thread beside its pin.
   comment_composer(*this);
   if (pin_cursor) {

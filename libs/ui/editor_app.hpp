@@ -37,6 +37,7 @@
 #include "ui/file_actions.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/layers/layers_state.hpp"
+#include "ui/live/live_overlay_state.hpp"
 #include "ui/menus/clipboard.hpp"
 #include "ui/menus/menu_bar.hpp"
 #include "ui/menus/menu_host.hpp"
@@ -239,8 +240,6 @@ struct UiState {
   // The Inspect tab's annotation filter and ready-for-dev list.
   dev_mode::DevModeWindowState dev_mode;
   CommentsPanel comments;
-  // The cursor chat box of a live session and its text while it is open.
-  std::optional<std::string> cursor_chat;
   std::optional<PendingFocus> focus_request;
   ExpandedLayers expanded_layers;
   // The layers panel and the pages list of the left panel.
@@ -453,6 +452,9 @@ class EditorApp : public WindowState {
   // The start-sharing section's Port field: empty or a port number in
   // plain decimal.
   std::string port_text;
+  // The other people's pointers and chats as the canvas last drew them,
+  // and the user's own cursor chat box.
+  LiveOverlayState live_overlay;
   // How often each place in the code asked for a repaint, counted at the
   // start of the main window's frames since the statistics were reset.
   std::map<RepaintCause, std::uint64_t> repaint_causes;

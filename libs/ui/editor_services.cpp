@@ -10,6 +10,7 @@
 #include "ui/comments/comment_navigation.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/home/home_page.hpp"
+#include "ui/live/live_inspect.hpp"
 #include "ui/menus/menu_actions.hpp"
 #include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/widget_memory.hpp"
@@ -95,6 +96,7 @@ InspectSources editor_inspect_sources() {
   s.tool = [](const EditorApp& app) { return engine::tool_overlay_json(app.engine); };
   s.home_recents = [](const EditorApp& app) { return home_recents_json(app); };
   s.online = [](const EditorApp& app) { return online_files_state_json(app); };
+  s.live = [](const EditorApp& app) { return live_state_json(app); };
   return s;
 }
 

@@ -89,7 +89,8 @@ TEST(EditorServicesTest, InspectSourcesWriteFocusAndTool) {
             R"("order":"asc","sort":"name","view":"grid"})");
   EXPECT_EQ(json::to_string(app.inspect_sources.online(app)),
             R"({"checking":false,"confirmRemove":null,"files":[],"open":false,"problems":0,"rename":null})");
-  EXPECT_FALSE(app.inspect_sources.live) << "no live-session panels in this build";
+  ASSERT_TRUE(app.inspect_sources.live);
+  EXPECT_EQ(json::to_string(*app.inspect_sources.live(app).find("state")), R"("off")");
   app.ui.focus.keyboard_mode = true;
   app.ui.focus.focus_region = FocusRegion::Layers;
   EXPECT_EQ(json::to_string(app.inspect_sources.focus(app)), R"({"keyboard":true,"region":"layers"})");

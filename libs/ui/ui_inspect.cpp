@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -216,17 +217,22 @@ json::Value ui_state_json(const EditorApp& app) {
   insert_source(out, "homeRecents", s.home_recents, app);
   insert_source(out, "online", s.online, app);
   insert_source(out, "live", s.live, app);
-  out.insert("repaintCauses", frame_stats_json(app.repaint_causes));
+  out.insert("repaintCauses", repaint_causes_json(app.repaint_causes));
   return json::Value(std::move(out));
 }
 
-json::Value frame_stats_json(const std::map<RepaintCause, std::uint64_t>& causes) {
+json::Value repaint_causes_json(const std::map<RepaintCause, std::uint64_t>& causes) {
+  constexpr std::size_t kShown = 12;
+  std::vector<std::pair<const RepaintCause*, std::uint64_t>> ranked;
+  ranked.reserve(causes.size());
+  for (const auto& [cause, count] : causes) ranked.emplace_back(&cause, count);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (ranked.size() > kShown) ranked.resize(kShown);
   json::Array out;
-  out.reserve(causes.size());
-  for (const auto& [cause, count] : causes) {
-    out.emplace_back(json::Object{{"count", json::Value(count)},
-                                  {"file", json::Value(cause.first)},
-                                  {"line", json::Value(cause.second)}});
+  out.reserve(ranked.size());
+  for (const auto& [cause, count] : ranked) {
+    out.emplace_back(json::Object{{"at", json::Value(cause->first + ":" + std::to_string(cause->second))},
+                                  {"count", json::Value(count)}});
   }
   return json::Value(std::move(out));
 }

@@ -31,9 +31,10 @@ std::string_view home_section_name(std::uint8_t section);
 // Where in the code a repaint was asked for: a source file and a line.
 using RepaintCause = std::pair<std::string, std::uint32_t>;
 
-// "repaintCauses": one {"count", "file", "line"} per place that asked for a
-// repaint, in file and line order.
-base::json::Value frame_stats_json(const std::map<RepaintCause, std::uint64_t>& causes);
+// "repaintCauses": the places that asked for a repaint most often, at most
+// 12, as {"at": "file:line", "count"}; highest count first, equal counts in
+// file and line order.
+base::json::Value repaint_causes_json(const std::map<RepaintCause, std::uint64_t>& causes);
 
 // "grid" or "list", exact; the answer is whether it is the list.
 std::optional<bool> parse_recents_view(std::string_view text);

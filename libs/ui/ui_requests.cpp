@@ -13,6 +13,7 @@
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
+#include "ui/live/cursor_chat.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -234,12 +235,6 @@ void dev_compare(EditorApp& app, const json::Value& args) {
   if (auto id = request_node_id(args, "id")) app.ui.dev_compare = dev_mode::CompareState{.layer = *id};
 }
 
-void cursor_chat(EditorApp& app) {
-  if (app.ui.cursor_chat) return;
-  app.ui.cursor_chat =
-      app.request_hooks.cursor_chat_text ? app.request_hooks.cursor_chat_text(app) : std::string();
-}
-
 using Action = void (*)(EditorApp&, const json::Value&);
 
 // Every request name this window knows, and what it does.
@@ -279,7 +274,7 @@ const std::unordered_map<std::string_view, Action>& actions() {
       {"dialog.saveAs", [](EditorApp& a, const json::Value&) { save_as(a); }},
       {"dialog.unsaved",
        [](EditorApp& a, const json::Value&) { a.set_notice(std::string(tr("This file has unsaved changes"))); }},
-      {"dialog.cursorChat", [](EditorApp& a, const json::Value&) { cursor_chat(a); }},
+      {"dialog.cursorChat", [](EditorApp& a, const json::Value&) { open_cursor_chat(a); }},
       {"panel.design", [](EditorApp& a, const json::Value&) { a.ui.right_tab = 0; }},
       {"panel.prototype", [](EditorApp& a, const json::Value&) { a.ui.right_tab = 1; }},
       {"panel.devMode", [](EditorApp& a, const json::Value&) { a.ui.right_tab = a.ui.right_tab == 2 ? 0 : 2; }},

@@ -41,8 +41,6 @@ struct UiRequestHooks {
   std::function<void(EditorApp&, std::vector<doc::NodeId>)> open_batch_rename;
   // The display form of a key name in the window's shortcut style.
   std::function<std::string(std::string_view key)> key_label;
-  // The text the user's cursor chat shows now.
-  std::function<std::string(const EditorApp&)> cursor_chat_text;
 };
 
 // The address "open.help" opens.

@@ -89,12 +89,23 @@ TEST_F(UiRequestsTest, RequestsThatSetOneState) {
          ASSERT_TRUE(a.notice);
          EXPECT_EQ(a.notice->text, "This file has unsaved changes");
        }},
+      // The box opens on the user's chat text in the session.
       {"dialog.cursorChat", {}, [](EditorApp& a) {
-         a.request_hooks.cursor_chat_text = [](const EditorApp&) { return std::string("on my way"); };
-       }, [](const EditorApp& a) { EXPECT_EQ(a.ui.cursor_chat, "on my way"); }},
-      // An open chat box keeps what the user typed.
-      {"dialog.cursorChat", {}, [](EditorApp& a) { a.ui.cursor_chat = "typed"; },
-       [](const EditorApp& a) { EXPECT_EQ(a.ui.cursor_chat, "typed"); }},
+         engine::LiveSession s;
+         s.id = 3;
+         s.home_tab = s.edit_tab = a.engine.active_tab()->id;
+         s.status.kind = engine::SessionStatus::Kind::Live;
+         s.chat = "on my way";
+         a.engine.live.sessions.emplace(s.id, std::move(s));
+       }, [](const EditorApp& a) {
+         EXPECT_EQ(a.live_overlay.chat_box, (CursorChatBox{.started = {}, .text = "on my way", .editing = true}));
+       }},
+      // A box open for typing keeps what the user typed.
+      {"dialog.cursorChat", {}, [](EditorApp& a) {
+         a.live_overlay.chat_box = CursorChatBox{.started = 2.0, .text = "typed", .editing = true};
+       }, [](const EditorApp& a) {
+         EXPECT_EQ(a.live_overlay.chat_box, (CursorChatBox{.started = 2.0, .text = "typed", .editing = true}));
+       }},
       // Names match exactly; anything else is dropped without a word.
       {"Home", {}, {}, [](const EditorApp& a) {
          EXPECT_FALSE(a.ui.home_forced);

@@ -26,13 +26,6 @@ std::optional<std::uint8_t> present_scale_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-void open_cursor_chat(CursorChatBox& box, std::string_view current_message) {
-  if (box.open && box.focus_requested) return;
-  box.open = true;
-  box.text = std::string(current_message);
-  box.focus_requested = true;
-}
-
 float toast_wrap_width(float screen_width) {
   const float wrap = screen_width - kToastMargin;
   if (!(wrap > kToastMinWrap)) return kToastMinWrap;  // NaN too

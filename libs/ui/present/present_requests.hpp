@@ -1,8 +1,7 @@
 #pragma once
 
 // Small pieces that the handler of UI requests and the editor frame use:
-// the scale mode a presentation request names, the cursor-chat box opening, the body of the "toolbar" panel and
-// the toast's text.
+// the scale mode a presentation request names, the body of the "toolbar" panel and the toast's text.
 
 #include <array>
 #include <cstdint>
@@ -22,20 +21,6 @@ namespace sketvane::ui {
 // "fit" 0, "fitWidth" 1, "fill" 2, "actual" 3, exactly as written; none
 // for any other text.
 std::optional<std::uint8_t> present_scale_from_name(std::string_view name);
-
-// The cursor-chat text box: open or not, its text, and a request to take
-// keyboard focus on the next frame (the box clears it when it takes it).
-struct CursorChatBox {
-  bool open = false;
-  std::string text;
-  bool focus_requested = false;
-  friend bool operator==(const CursorChatBox&, const CursorChatBox&) = default;
-};
-
-// Opens the box with a copy of the user's current cursor-chat message and
-// asks for focus; nothing changes while it is open with that request still
-// pending.
-void open_cursor_chat(CursorChatBox& box, std::string_view current_message);
 
 // The width a toast's text wraps at on a screen that wide: 64 less, kept
 // within 120 … 480.

@@ -32,23 +32,6 @@ TEST(PresentRequests, NewStatePlaysTheFrameFromAFreshStart) {
   EXPECT_FALSE(s.show_comments || s.inspect || s.uses_gamepad);
 }
 
-TEST(PresentRequests, CursorChatOpensOnceUntilItTookFocus) {
-  CursorChatBox box;
-  open_cursor_chat(box, "hello");
-  EXPECT_EQ(box, (CursorChatBox{true, "hello", true}));
-  // A second request in the same frame: the focus request is still pending.
-  box.text = "hello, wor";
-  open_cursor_chat(box, "other");
-  EXPECT_EQ(box, (CursorChatBox{true, "hello, wor", true}));
-  // Once the box took focus, a request refills it and focuses it again.
-  box.focus_requested = false;
-  open_cursor_chat(box, "now");
-  EXPECT_EQ(box, (CursorChatBox{true, "now", true}));
-  CursorChatBox fresh;
-  open_cursor_chat(fresh, "");
-  EXPECT_EQ(fresh, (CursorChatBox{true, "", true}));
-}
-
 TEST(PresentRequests, ToastWrapsWithinItsLimits) {
   const std::pair<float, float> cases[] = {
       {400, 336}, {150, 120}, {2000, 480}, {184, 120}, {544, 480}, {0, 120}, {-50, 120},

@@ -12,6 +12,7 @@
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
+#include "ui/live/people_panel.hpp"
 #include "ui/menus/panel_menus.hpp"
 #include "ui/right/design_tab.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -208,8 +209,9 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
   share_button(app, memory, tokens, share);
   const Rect play{share.min_x - 8.0f - 42.0f, cy - 14.0f, share.min_x - 8.0f, cy + 14.0f};
   play_control(app, memory, tokens, play);
-  // The people of a live session go between the left edge and the play
-  // control once the live-session panels are in this build.
+  // The people of a live session take the row between the left edge and
+  // the play control.
+  people_panel(app, Rect{bar.min_x, bar.min_y, play.min_x - 8.0f, bar.max_y});
 
   // The tab row.
   const Rect row{rect.min_x, bar.max_y, rect.max_x, bar.max_y + kTabRowHeight};
