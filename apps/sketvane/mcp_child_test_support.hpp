@@ -62,6 +62,20 @@ class McpChild {
     }
   }
 
+  // Runs a command through the "run_command" tool; the text of its answer
+  // (empty when none came).
+  std::string run_command(const std::string& command, const std::string& params) {
+    const std::string line = ask(R"({"jsonrpc":"2.0","id":)" + std::to_string(++next_id_) +
+                                 R"(,"method":"tools/call","params":{"name":"run_command","arguments":{"command":")" +
+                                 command + R"(","params":)" + params + "}}}");
+    const auto v = json::parse(line);
+    const json::Value* result = v ? v->find("result") : nullptr;
+    const json::Value* content = result ? result->find("content") : nullptr;
+    if (!content || !content->is_array() || content->as_array().empty()) return {};
+    const json::Value* text = content->as_array().back().find("text");
+    return text && text->is_string() ? std::string(text->as_string()) : std::string();
+  }
+
   void close_input() {
     if (to_ >= 0) ::close(to_);
     to_ = -1;
@@ -80,6 +94,7 @@ class McpChild {
   int to_ = -1;
   int from_ = -1;
   std::string buffer_;
+  int next_id_ = 0;
 };
 
 }  // namespace sketvane::app::testing

@@ -171,11 +171,11 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
          EXPECT_EQ(json::to_string(member(focus, "region")), R"("canvas")") << json::to_string(focus);
          EXPECT_TRUE(member(focus, "control").is_string()) << "the focused control's label";
          EXPECT_TRUE(member(member(r, "tool"), "overlay").is_object());
-         // The home screen reports its recent and online files; the
-         // live-session panels are not built.
+         // The home screen reports its recent and online files, the
+         // live-session panels their session (none here).
          EXPECT_TRUE(member(member(r, "homeRecents"), "files").is_array()) << "homeRecents";
          EXPECT_TRUE(member(member(r, "online"), "files").is_array()) << "online";
-         EXPECT_FALSE(r.find("live")) << "live";
+         EXPECT_EQ(json::to_string(member(member(r, "live"), "state")), R"("off")") << "live";
        }},
       {"colour picker target", "ui.set", R"({"colorPicker":{"fills":true,"index":0}})",
        [&](EditorProcess& e) { e.result("engine.execute", select_rect); },

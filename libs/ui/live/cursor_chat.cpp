@@ -137,6 +137,8 @@ ChatFieldReport chat_field(std::string& text, Point anchor, bool first_frame, Rg
   ChatFieldReport report;
   const Rgba ink = contrast_text_color(colour);
   ImGui::SetNextWindowPos({anchor.x + 12.0f, anchor.y + 16.0f});
+  // The box takes the keyboard from whichever window had it.
+  if (first_frame) ImGui::SetNextWindowFocus();
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {10.0f, 6.0f});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
@@ -168,11 +170,12 @@ ChatFieldReport chat_field(std::string& text, Point anchor, bool first_frame, Rg
     report.escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     const ImRect r = ImGui::GetCurrentContext()->LastItemData.Rect;
-    A11yNode node{.id = static_cast<WidgetId>(ImGui::GetItemID()),
-                  .role = A11yRole::ComboBox,
-                  .bounds = {r.Min.x, r.Min.y, r.Max.x, r.Max.y},
-                  .label = std::string(tr("Cursor chat")),
-                  .value = text};
+    A11yNode node;
+    node.id = static_cast<WidgetId>(ImGui::GetItemID());
+    node.role = A11yRole::ComboBox;
+    node.bounds = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+    node.label = std::string(tr("Cursor chat"));
+    node.value = text;
     a11y_publish(memory, std::move(node));
     if (ImGui::IsItemFocused()) a11y_set_label(memory, tr("Cursor chat"));
     ImGui::PopStyleVar();

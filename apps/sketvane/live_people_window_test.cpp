@@ -1,0 +1,105 @@
+// The people of a live session in the real editor, driven as a user
+// drives it: the editor hosts its file on 127.0.0.1 and a headless
+// `sketvane-cli mcp` process joins; the guest's avatar shows in the top
+// bar's strip and its pointer on the canvas; a real click on the avatar
+// follows the guest; "/" opens the cursor chat, "hello" typed on the real
+// keyboard reaches the guest, and Escape withdraws it. Every wait is a
+// bounded number of polls or frames.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/test_paths.hpp"
+#include "sketvane/mcp_child_test_support.hpp"
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+constexpr int kPolls = 600;
+constexpr auto kPollGap = std::chrono::milliseconds(50);
+
+class LivePeopleWindowTest : public RealInputWindowTest {
+ protected:
+  json::Value live() { return member(inspect(), "live"); }
+
+  // Asks until `done` holds, letting the editor draw between questions.
+  bool poll_until(const std::function<bool()>& done) {
+    for (int i = 0; i < kPolls; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(kPollGap);
+    }
+    return done();
+  }
+
+  // The strip's button for a person other than the user: "Follow {name}".
+  std::optional<Widget> avatar() {
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return std::nullopt;
+    for (const json::Value& n : nodes.as_array()) {
+      const json::Value* label = n.find("label");
+      const json::Value* bounds = n.find("bounds");
+      if (!label || !label->is_string() || !label->as_string().starts_with("Follow ") || !bounds) continue;
+      const auto& b = bounds->as_array();
+      Widget w;
+      for (std::size_t i = 0; i < 4; ++i) w.bounds[i] = static_cast<float>(b[i].number_as_f64().value_or(0));
+      return w;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
+  new_file();
+  const json::Value hosted = exec("collab.host", R"({"port":0,"bind":"local"})");
+  const json::Value* link = hosted.find("link");
+  ASSERT_TRUE(link && link->is_string()) << json::to_string(hosted);
+
+  McpChild guest({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  ASSERT_TRUE(guest.started());
+  auto run = [&](const std::string& command, const std::string& params) { return guest.run_command(command, params); };
+  (void)run("collab.join", R"({"link":)" + json::to_string(*link) + "}");
+  ASSERT_TRUE(poll_until([&] {
+    const json::Value l = live();
+    return json::to_string(member(l, "state")) == R"("live")" && member(l, "peers").as_u64() == 1;
+  })) << json::to_string(live());
+  EXPECT_EQ(json::to_string(member(live(), "role")), R"("host")");
+  ASSERT_TRUE(poll_until([&] { return avatar().has_value(); })) << "the guest's avatar in the strip";
+
+  if (run("collab.cursor", R"({"x":300,"y":250})").find("unknown command") != std::string::npos)
+    GTEST_SKIP() << "the presence commands (collab.cursor, collab.follow, collab.cursorChat) are not in this build";
+
+  // The guest's pointer is drawn on the canvas.
+  ASSERT_TRUE(poll_until([&] { return member(live(), "cursorsShown").as_array().size() == 1; }))
+      << json::to_string(live());
+  const std::uint64_t client = member(live(), "cursorsShown").as_array()[0].as_u64();
+
+  // A click on the avatar follows the guest.
+  hand().click(avatar()->centre());
+  ASSERT_TRUE(poll_until([&] { return member(live(), "following").as_u64() == client; }))
+      << json::to_string(live());
+
+  // "/" on the canvas opens the chat; the typed line reaches the guest.
+  hand().move(on_screen(420, 320));
+  hand().key("slash");
+  ASSERT_TRUE(poll_until([&] { return json::to_string(member(live(), "chatBox")) == R"({"editing":true,"text":""})"; }))
+      << json::to_string(live());
+  hand().type("hello");
+  EXPECT_TRUE(poll_until([&] { return run("collab.peers", "{}").find("\"chat\": \"hello\"") != std::string::npos; }))
+      << run("collab.peers", "{}");
+  EXPECT_EQ(json::to_string(member(live(), "chat")), R"("hello")");
+  hand().key("Escape");
+  EXPECT_TRUE(poll_until([&] { return member(live(), "chatBox").is_null(); })) << json::to_string(live());
+  EXPECT_TRUE(poll_until([&] { return run("collab.peers", "{}").find("\"chat\": \"hello\"") == std::string::npos; }))
+      << "Escape withdraws the line";
+  EXPECT_EQ(json::to_string(member(live(), "chat")), R"("")");
+}
+
+}  // namespace
+}  // namespace sketvane::app
