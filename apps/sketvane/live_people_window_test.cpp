@@ -3,8 +3,9 @@
 // `sketvane-cli mcp` process joins; the guest's avatar shows in the top
 // bar's strip and its pointer on the canvas; a real click on the avatar
 // follows the guest; "/" opens the cursor chat, "hello" typed on the real
-// keyboard reaches the guest, and Escape withdraws it. Every wait is a
-// bounded number of polls or frames.
+// keyboard reaches the guest, and Escape withdraws it; the session's token
+// never reaches the editor's log. Every wait is a bounded number of polls
+// or frames.
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   EXPECT_EQ(json::to_string(member(live(), "role")), R"("host")");
   ASSERT_TRUE(poll_until([&] { return avatar().has_value(); })) << "the guest's avatar in the strip";
 
-  if (run("collab.cursor", R"({"x":300,"y":250})").find("unknown command") != std::string::npos)
-    GTEST_SKIP() << "the presence commands (collab.cursor, collab.follow, collab.cursorChat) are not in this build";
+  const std::string pointed = run("collab.cursor", R"({"x":300,"y":250})");
+  ASSERT_EQ(pointed.find("unknown command"), std::string::npos) << pointed;
 
   // The guest's pointer is drawn on the canvas.
   ASSERT_TRUE(poll_until([&] { return member(live(), "cursorsShown").as_array().size() == 1; }))
@@ -99,6 +100,14 @@ TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   EXPECT_TRUE(poll_until([&] { return run("collab.peers", "{}").find("\"chat\": \"hello\"") == std::string::npos; }))
       << "Escape withdraws the line";
   EXPECT_EQ(json::to_string(member(live(), "chat")), R"("")");
+
+  // The session's token travels in the link and nowhere into the log.
+  const std::string_view link_text = link->as_string();
+  const std::size_t token_at = link_text.find("token=");
+  ASSERT_NE(token_at, std::string_view::npos) << link_text;
+  const std::string token(link_text.substr(token_at + 6, link_text.find('&', token_at) - token_at - 6));
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(editor_->log().find(token), std::string::npos) << "the session token is never logged";
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cfloat>
 
 #include "base/utf8.hpp"
-#include "engine/core/dispatch.hpp"
 #include "engine/live/live.hpp"
+#include "engine/live/presence.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/canvas/view_state.hpp"
 #include "ui/comments/person_avatar.hpp"
@@ -21,8 +21,6 @@
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
-
-namespace json = base::json;
 
 namespace {
 
@@ -214,9 +212,7 @@ void cursor_chat(EditorApp& app, const FrameContext& frame) {
     chat_bubble(layer, at.x, at.y, "", text, colour, opacity);
   };
   hooks.send = [&app](std::string_view text) -> std::optional<std::string> {
-    const auto r = engine::execute_command(app.engine, "collab.cursorChat",
-                                           json::Value(json::Object{{"text", json::Value(std::string(text))}}));
-    if (!r) return r.error().to_string();
+    if (auto stored = engine::set_cursor_chat(app.engine, text); !stored) return stored.error().to_string();
     return std::nullopt;
   };
   hooks.notice = [&app](std::string message) { app.set_notice(std::move(message)); };

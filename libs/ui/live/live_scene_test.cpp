@@ -3,7 +3,8 @@
 // avatar's menu, the spotlight banner, the follow frame with the others'
 // pointers and a chat bubble, and the user's cursor chat field typed into
 // with the toolkit's own input. The session is a record the test writes;
-// the collaboration commands are stand-ins that note their arguments.
+// following and spotlighting are stand-in commands that note their
+// arguments, the chat is the engine's own.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -37,26 +38,18 @@ std::vector<std::string>& ran() {
 }
 
 template <const char* Id>
-engine::CommandResult note(engine::Engine& e, const Value& args) {
+engine::CommandResult note(engine::Engine&, const Value& args) {
   ran().push_back(std::string(Id) + " " + json::to_string(args));
-  // The chat stand-in stores the text as the engine would.
-  if (std::string_view(Id) == "collab.cursorChat") {
-    for (auto& [id, s] : e.live.sessions) {
-      if (const Value* t = args.find("text")) s.chat = std::string(t->as_string());
-    }
-  }
   return Value(Object{});
 }
 constexpr char kFollow[] = "collab.follow";
 constexpr char kSpotlight[] = "collab.spotlight";
-constexpr char kChat[] = "collab.cursorChat";
 
 const engine::CommandRegistry& noting_registry() {
   static const engine::CommandRegistry r = [] {
     engine::CommandRegistry r = engine::build_command_registry();
     r.add({.id = kFollow, .label = "Follow", .handler = note<kFollow>});
     r.add({.id = kSpotlight, .label = "Spotlight", .handler = note<kSpotlight>});
-    r.add({.id = kChat, .label = "Cursor chat", .handler = note<kChat>});
     return r;
   }();
   return r;
@@ -260,8 +253,7 @@ TEST_F(LiveScene, TheCursorChatFieldSendsEveryChangeAndEscapeWithdrawsIt) {
   ASSERT_TRUE(field);
   EXPECT_NEAR(field->min_x, 240 + 12 + 10, 1.0);
   EXPECT_NEAR(field->max_x - field->min_x, 110, 1.0) << "a short text keeps the least width";
-  EXPECT_EQ(session->chat, "hello");
-  EXPECT_EQ(ran(), (std::vector<std::string>{R"(collab.cursorChat {"text":"hello"})"}));
+  EXPECT_EQ(session->chat, "hello") << "each change goes to the session";
   EXPECT_FALSE(testing::compare_with_reference(typed, "live_cursor_chat").has_value());
 
   // A hundred characters at most; the field stops growing at 220.
@@ -273,14 +265,13 @@ TEST_F(LiveScene, TheCursorChatFieldSendsEveryChangeAndEscapeWithdrawsIt) {
   ASSERT_TRUE(field);
   EXPECT_NEAR(field->max_x - field->min_x, 220, 1.0);
 
-  ran().clear();
+  EXPECT_EQ(session->chat, app->live_overlay.chat_box->text);
   (void)(*window)->draw(frame_of, 4, [](ImGuiIO& io, int frame) {
     io.KeyMap[ImGuiKey_Escape] = kEscapeKey;
     io.KeysDown[kEscapeKey] = frame == 1;
   });
   EXPECT_FALSE(app->live_overlay.chat_box);
-  EXPECT_EQ(ran(), (std::vector<std::string>{R"(collab.cursorChat {"text":""})"}));
-  EXPECT_EQ(session->chat, "");
+  EXPECT_EQ(session->chat, "") << "Escape withdraws the line";
 }
 
 }  // namespace
