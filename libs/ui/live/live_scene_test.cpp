@@ -137,12 +137,23 @@ TEST_F(LiveScene, TheStripShowsWhatFitsAndClicksFollowOrStop) {
   ran().clear();
   const auto list_open = (*window)->draw([&](int) { strip(240); }, 5, click_at(14 + 20 * 3 + 22, 24));
   EXPECT_FALSE(testing::compare_with_reference(list_open, "live_people_list").has_value());
-  std::optional<Rect> row;
+  std::optional<Rect> row, own;
   (void)(*window)->draw([&](int) {
     strip(240);
     row = node_bounds("Alan Turing");
+    own = node_bounds("Grace Hopper (you)");
   }, 2);
-  ASSERT_TRUE(row);
+  ASSERT_TRUE(row && own);
+  // The user's own row changes nothing and leaves the list open.
+  (void)(*window)->draw([&](int) { strip(240); }, 4, click_at(own->min_x + 20, (own->min_y + own->max_y) / 2));
+  EXPECT_TRUE(ran().empty());
+  bool still_open = false;
+  (void)(*window)->draw([&](int) {
+    a11y_begin_frame(widget_memory(ImGui::GetCurrentContext()), false);
+    strip(240);
+    still_open = node_bounds("Alan Turing").has_value();
+  }, 2);
+  EXPECT_TRUE(still_open);
   (void)(*window)->draw([&](int) { strip(240); }, 4, click_at(row->min_x + 20, (row->min_y + row->max_y) / 2));
   EXPECT_EQ(ran(), (std::vector<std::string>{R"(collab.follow {"client":3})"}));
 }
