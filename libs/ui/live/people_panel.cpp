@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/live/live.hpp"
@@ -57,9 +58,11 @@ bool person_menu_row(std::string_view label, std::string_view right, Rgba colour
 }  // namespace
 
 std::size_t people_slots(float width) {
+  // More places than any session has people; an endless width gives these.
+  constexpr float kMostSlots = 1'000'000.0f;
   const float k = std::floor((width - 24.0f - 18.0f) / kStep);
   if (!(k >= 1.0f)) return 1;  // NaN and negatives too
-  return static_cast<std::size_t>(k);
+  return static_cast<std::size_t>(std::min(k, kMostSlots));
 }
 
 StripCount strip_count(std::size_t peers, std::size_t slots) {

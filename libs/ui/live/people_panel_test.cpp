@@ -17,7 +17,7 @@ TEST(PeoplePanel, SlotsAndTheOverflowBadge) {
     float width;
     std::size_t slots;
   } widths[] = {{100, 2}, {101.9f, 2}, {102, 3}, {62, 1}, {42, 1}, {20, 1}, {-5, 1},
-                {std::numeric_limits<float>::quiet_NaN(), 1}};
+                {std::numeric_limits<float>::quiet_NaN(), 1}, {std::numeric_limits<float>::infinity(), 1'000'000}};
   for (const auto& w : widths) EXPECT_EQ(people_slots(w.width), w.slots) << w.width;
   const struct {
     std::size_t peers, slots;
