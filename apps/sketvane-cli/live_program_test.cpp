@@ -3,15 +3,9 @@
 // output. Every request has a deadline, every wait a bounded number of
 // polls, and each process is killed and reaped however the test ends.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -24,9 +18,9 @@
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "base/pipe_child_test_support.hpp"
 #include "cli_test_program.hpp"
-
-extern char** environ;
+#include "collab_net/relay_test_support.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -45,53 +39,19 @@ constexpr auto kPollGap = std::chrono::milliseconds(50);
 // One `sketvane-cli mcp` process.
 class McpPeer {
  public:
-  McpPeer(std::string name, const std::string& dir) : name_(std::move(name)) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string err = dir + "/" + name_ + ".err";
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string program = SKETVANE_CLI_PATH;
-    std::string mcp = "mcp";
-    char* argv[] = {program.data(), mcp.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  McpPeer(const McpPeer&) = delete;
-  McpPeer& operator=(const McpPeer&) = delete;
-  ~McpPeer() {
-    if (to_ >= 0) ::close(to_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (from_ >= 0) ::close(from_);
-  }
+  McpPeer(std::string name, const std::string& dir)
+      : name_(std::move(name)),
+        child_({SKETVANE_CLI_PATH, "mcp"}, {.env = {}, .err_file = dir + "/" + name_ + ".err", .dir = dir}) {}
 
-  bool started() const { return pid_ > 0 && to_ >= 0 && from_ >= 0; }
+  bool started() const { return child_.started(); }
 
   // Writes a tool call without waiting for its answer.
   void send_only(const std::string& tool, const std::string& arguments) {
-    (void)write_all(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) + R"(,"method":"tools/call","params":{"name":")" +
-                    tool + R"(","arguments":)" + arguments + "}}\n");
+    (void)child_.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) +
+                       R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + arguments + "}}\n");
   }
   // Ends the process at once, as a crash would.
-  void kill_now() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  void kill_now() { child_.kill_now(); }
   const std::string& name() const { return name_; }
 
   // One tool call; its result object, or null when the process gave no
@@ -100,10 +60,10 @@ class McpPeer {
     const std::string line = R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) +
                              R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + arguments +
                              "}}\n";
-    if (!write_all(line)) return Value();
+    if (!child_.write(line)) return Value();
     const auto deadline = Clock::now() + kRequestDeadline;
     while (true) {
-      std::optional<std::string> answer = read_line(deadline);
+      std::optional<std::string> answer = child_.read_line(deadline);
       if (!answer) {
         ADD_FAILURE() << name_ << ": no answer to " << line;
         return Value();
@@ -150,6 +110,12 @@ class McpPeer {
     return names;
   }
 
+  // The active document as inspect_document describes it.
+  Value document() {
+    (void)status();
+    return json::parse(text_of(call("inspect_document", R"({"depth": 8})"))).value_or(Value());
+  }
+
   std::string notice() {
     const Value ui = json::parse(text_of(call("inspect_ui", "{}"))).value_or(Value());
     const Value* message = ui.find("message");
@@ -164,41 +130,9 @@ class McpPeer {
   }
 
  private:
-  bool write_all(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(to_, text.data() + done, text.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  std::optional<std::string> read_line(Clock::time_point deadline) {
-    while (true) {
-      if (auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return std::nullopt;
-      pollfd p{.fd = from_, .events = POLLIN, .revents = 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(left));
-      if (ready <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
   std::string name_;
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
+  base::testing::PipeChild child_;
   std::uint64_t id_ = 0;
-  std::string buffer_;
 };
 
 std::string text_field(const Value& v, std::string_view key) {
@@ -228,6 +162,50 @@ bool is_live(McpPeer& p) {
   const Value s = p.status();
   const Value* syncing = s.find("syncing");
   return text_field(s, "status") == "live" && syncing && syncing->as_bool();
+}
+
+std::size_t count_of(const std::vector<std::string>& names, std::string_view name) {
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+}
+
+// The layer called `name` in an inspect_document answer, or null.
+const Value* layer_named(const Value& v, std::string_view name) {
+  if (v.is_object()) {
+    const Value* n = v.find("name");
+    if (n && n->is_string() && n->as_string() == name) return &v;
+    for (const auto& [k, child] : v.as_object())
+      if (const Value* found = layer_named(child, name)) return found;
+  } else if (v.is_array()) {
+    for (const Value& child : v.as_array())
+      if (const Value* found = layer_named(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The client ids a participant's status lists among its peers.
+std::set<std::uint64_t> peer_ids(McpPeer& p) {
+  std::set<std::uint64_t> ids;
+  const Value s = p.status();
+  if (const Value* peers = s.find("peers"); peers && peers->is_array())
+    for (const Value& v : peers->as_array())
+      if (const Value* id = v.find("id"); id && id->is_number()) ids.insert(id->as_u64());
+  return ids;
+}
+
+// The port of a "ws://127.0.0.1:<port>/..." address.
+std::uint16_t port_of_url(const std::string& url) {
+  const std::string host = "127.0.0.1:";
+  const std::size_t at = url.find(host);
+  if (at == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::strtoul(url.c_str() + at + host.size(), nullptr, 10));
+}
+
+// The same address through another port of 127.0.0.1.
+std::string through(const std::string& url, std::uint16_t from, const std::string& address) {
+  std::string out = url;
+  const std::string old = "127.0.0.1:" + std::to_string(from);
+  if (const std::size_t at = out.find(old); at != std::string::npos) out.replace(at, old.size(), address);
+  return out;
 }
 
 class LiveProgramTest : public testing::ScratchTest {
@@ -335,12 +313,20 @@ TEST_F(LiveProgramTest, AHostAndThreeGuestsEditOneFile) {
 }
 
 // Eight guests and the host make random edits (create, set, delete,
-// reparent, type, undo, redo) for a fixed number of rounds; one guest is
-// killed while a 1,000-operation batch is on its way, which then is in
-// everyone's document whole or not at all, and a new process joins and
-// catches up; at the end every participant saves, and the document JSON
-// that `sketvane-cli convert` writes of each file is the same byte for
-// byte but for the next id, which each participant takes from its own
+// reparent, type, undo, redo) for a fixed number of rounds. Two guests
+// reach the hub through relays: one relay cuts its guest's connection,
+// once after the hub took its batches but before their answers came back
+// and once before they got through, and the guest resumes with each of
+// its edits in the document exactly once; the other holds back what the
+// hub sends, so its guest reads nothing while the host sends large edits:
+// the hub drops it, the others go on without waiting, and once the relay
+// forwards again it reconnects and catches up. One guest is killed while a 1,000-operation
+// batch is on its way, which then is in everyone's document whole or not
+// at all, and a new process joins and catches up. Every edit whose
+// command succeeded and that the hub took (the host shows it) is in the
+// final document. At the end every participant saves, and the document
+// JSON that `sketvane-cli convert` writes of each file is the same byte
+// for byte but for the next id, which each participant takes from its own
 // range. The seed is fixed unless SKETVANE_LIVE_SOAK_SEED gives one
 // ("random" draws one); it is printed either way.
 TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
@@ -356,11 +342,22 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
   const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
   const std::string link = text_field(hosted, "link");
   ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+  const std::string url = text_field(hosted, "url");
+  const std::uint16_t hub_port = port_of_url(url);
+  ASSERT_NE(hub_port, 0) << url;
+  // Guests 1 and 2 reach the hub through relays.
+  collab_net::testing::TestRelay cut_relay(hub_port);
+  collab_net::testing::TestRelay slow_relay(hub_port);
+  ASSERT_NE(cut_relay.port(), 0);
+  ASSERT_NE(slow_relay.port(), 0);
   std::vector<std::unique_ptr<McpPeer>> members;
   members.push_back(std::move(host));
   for (int i = 1; i <= 8; ++i) {
     members.push_back(peer("guest" + std::to_string(i)));
-    members.back()->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+    const std::string invite = i == 1   ? through(url, hub_port, cut_relay.address())
+                               : i == 2 ? through(url, hub_port, slow_relay.address())
+                                        : link;
+    members.back()->command("collab.join", R"({"link":)" + json::to_string(Value(invite)) + "}");
   }
   for (auto& m : members) ASSERT_TRUE(wait_for([&] { return is_live(*m); })) << m->name();
 
@@ -387,6 +384,77 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
     }
   }
 
+  McpPeer& hub_side = *members[0];
+  // What the hub took: each such edit ends up in the final document once.
+  std::vector<std::string> taken;
+  auto create = [&](McpPeer& m, const std::string& name) {
+    const Value answer = m.command("node.create", R"({"type":"rectangle","name":")" + name + R"(","width":2,"height":2})");
+    EXPECT_EQ(text_field(answer, "error"), "") << m.name() << " " << name;
+    taken.push_back(name);
+  };
+  // Each poll also runs the sender's live step, which sends what waits.
+  auto hub_has = [&](const std::vector<std::string>& names, McpPeer* sender = nullptr) {
+    return wait_for([&] {
+      if (sender) (void)sender->status();
+      const auto all = hub_side.layers();
+      return std::ranges::all_of(names, [&](const std::string& n) { return count_of(all, n) >= 1; });
+    });
+  };
+
+  // The relay cuts guest 1's connection after the hub took three batches
+  // whose answers it held back, and again while three more had not got
+  // through.
+  McpPeer& cut = *members[1];
+  cut_relay.hold_replies(true);
+  for (int i = 0; i < 3; ++i) create(cut, "Taken" + std::to_string(i));
+  ASSERT_TRUE(hub_has({"Taken0", "Taken1", "Taken2"}, &cut)) << ::testing::PrintToString(hub_side.layers());
+  cut_relay.cut();
+  cut_relay.hold_replies(false);
+  // It sends again only once it has resumed.
+  create(cut, "Resumed");
+  ASSERT_TRUE(hub_has({"Resumed"}, &cut)) << json::to_string(cut.status()) << " " << cut.notice();
+  cut_relay.stall(true);
+  for (int i = 0; i < 3; ++i) create(cut, "Unsent" + std::to_string(i));
+  cut_relay.cut();
+  cut_relay.stall(false);
+  ASSERT_TRUE(hub_has({"Unsent0", "Unsent1", "Unsent2"}, &cut)) << json::to_string(cut.status()) << " " << cut.notice();
+  EXPECT_GE(cut_relay.connections(), 3);
+
+  // Guest 2 stops reading: its relay forwards nothing from the hub (what
+  // the guest sends still goes through) while the host sends large edits,
+  // until the hub drops it. An edit it makes meanwhile is taken by the hub
+  // and confirmed to it only after it reconnected.
+  McpPeer& slow = *members[2];
+  const Value* slow_me = slow.status().find("me");
+  ASSERT_TRUE(slow_me && slow_me->is_number());
+  const std::uint64_t slow_id = slow_me->as_u64();
+  slow_relay.hold_replies(true);
+  create(slow, "WhileUnread");
+  const Value big = hub_side.command("node.create", R"({"type":"text","name":"Big","characters":"-"})");
+  const Value* big_id = big.find("id");
+  ASSERT_TRUE(big_id && big_id->is_number()) << json::to_string(big);
+  const std::string pad(60000, 'p');
+  bool dropped = false;
+  int sent = 0;
+  for (; sent < 800 && !dropped; ++sent) {
+    hub_side.command("text.set", R"({"id":)" + std::to_string(big_id->as_u64()) + R"(,"characters":")" +
+                                     std::to_string(sent) + pad + R"("})");
+    dropped = !peer_ids(hub_side).contains(slow_id);
+  }
+  ASSERT_TRUE(dropped) << "the hub kept a guest that read nothing through " << sent << " large edits";
+  std::printf("the hub dropped the guest that read nothing after %d large edits\n", sent);
+  // Nobody else waited for it.
+  create(hub_side, "AfterTheDrop");
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (i == 2) continue;
+    EXPECT_TRUE(wait_for([&] { return count_of(members[i]->layers(), "AfterTheDrop") == 1; })) << members[i]->name();
+  }
+  hub_side.command("edit.delete", R"({"ids":[)" + std::to_string(big_id->as_u64()) + "]}");
+  slow_relay.hold_replies(false);
+  ASSERT_TRUE(wait_for([&] { return slow_relay.connections() >= 2 && is_live(slow); }))
+      << json::to_string(slow.status()) << " " << slow.notice();
+  ASSERT_TRUE(hub_has({"WhileUnread"}, &slow)) << ::testing::PrintToString(hub_side.layers());
+
   // A guest killed while its 1,000-operation batch is on its way.
   std::string steps;
   for (int i = 0; i < 1000; ++i)
@@ -399,6 +467,14 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
   members.back()->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
   ASSERT_TRUE(wait_for([&] { return is_live(*members.back()); }));
 
+  // Each participant's last edits, the rejoined one's included, once the
+  // hub has taken them.
+  for (std::size_t who = 0; who < members.size(); ++who) {
+    const std::string name = "Kept" + std::to_string(who);
+    create(*members[who], name);
+  }
+  ASSERT_TRUE(hub_has(std::vector<std::string>(taken.end() - static_cast<std::ptrdiff_t>(members.size()), taken.end())));
+
   // Everyone ends with the host's document.
   std::vector<std::string> reference;
   for (int settle = 0; settle < 3; ++settle) {
@@ -407,6 +483,7 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
     for (auto& m : members) same = wait_for([&] { return m->layers() == reference; }) && same;
     if (same && members[0]->layers() == reference) break;
   }
+  for (const std::string& name : taken) EXPECT_EQ(count_of(reference, name), 1u) << name << " (seed " << seed << ")";
   const auto killed = std::count(reference.begin(), reference.end(), "K");
   EXPECT_TRUE(killed == 0 || killed == 1000) << killed << " layers of the killed guest's batch arrived";
   std::printf("%zu layers in the end, the killed guest's batch %s\n", reference.size(),

@@ -4,8 +4,10 @@
 // to a port on 127.0.0.1, byte for byte, each on a thread of its own. A
 // test can cut the connections that are open (both ends close at once),
 // stall the relay (nothing is forwarded and new connections go nowhere
-// until it is let go) or slow it (each forwarded chunk waits first), so a
-// guest meets a broken, silent or slow link between it and its hub.
+// until it is let go), slow it (each forwarded chunk waits first) or hold
+// what the target sends (the client's bytes still go through), so a guest
+// meets a broken, silent or slow link between it and its hub, or a hub
+// that takes its batches while their answers are kept from it.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -66,6 +68,9 @@ class TestRelay {
   void stall(bool on) { stalled_ = on; }
   // Each forwarded chunk waits `delay` first.
   void slow(std::chrono::milliseconds delay) { delay_ms_ = delay.count(); }
+  // While held, nothing from the target is forwarded; what the client
+  // sends still is.
+  void hold_replies(bool on) { held_ = on; }
 
  private:
   void serve() {
@@ -108,10 +113,11 @@ class TestRelay {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
+      const bool held = held_;
       pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
-      if (::poll(p, 2, 20) <= 0) continue;
+      if (::poll(p, held ? 1 : 2, 20) <= 0) continue;
       bool open = true;
-      for (int i = 0; i < 2 && open; ++i) {
+      for (int i = 0; i < (held ? 1 : 2) && open; ++i) {
         if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t got = ::recv(p[i].fd, buffer, sizeof buffer, 0);
         if (got <= 0) {
@@ -146,6 +152,7 @@ class TestRelay {
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> stalled_{false};
+  std::atomic<bool> held_{false};
   std::atomic<long> delay_ms_{0};
   std::atomic<int> cuts_{0};
   std::atomic<int> accepted_{0};
