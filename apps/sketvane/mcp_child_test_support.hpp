@@ -3,16 +3,12 @@
 // `sketvane-cli mcp` as a child process of a window test, on two pipes:
 // one request line in, one answer line out.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/pipe_child_test_support.hpp"
 #include "sketvane/window_test_support.hpp"
 
 namespace sketvane::app::testing {
@@ -20,46 +16,16 @@ namespace sketvane::app::testing {
 // The MCP server as a child process on two pipes.
 class McpChild {
  public:
-  McpChild(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    pid_ = spawn(argv, env, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~McpChild() {
-    close_input();
-    if (from_ >= 0) ::close(from_);
-    if (pid_ > 0) stop(pid_, SIGKILL);
-  }
+  McpChild(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+      : child_(argv, {.env = env, .err_file = {}, .dir = {}}) {}
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.started(); }
 
   // Sends one line and reads one answer line; empty when none came within
   // the editor's time-out.
   std::string ask(const std::string& line) {
-    const std::string text = line + "\n";
-    if (::write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
-    for (;;) {
-      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string answer = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return answer;
-      }
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kEditorTimeout).count())) <= 0) return "";
-      char chunk[65536];
-      const ssize_t n = ::read(from_, chunk, sizeof chunk);
-      if (n <= 0) return "";
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
+    if (!child_.write(line + "\n")) return "";
+    return child_.read_line(std::chrono::steady_clock::now() + kEditorTimeout).value_or("");
   }
 
   // Runs a command through the "run_command" tool; the text of its answer
@@ -76,24 +42,13 @@ class McpChild {
     return text && text->is_string() ? std::string(text->as_string()) : std::string();
   }
 
-  void close_input() {
-    if (to_ >= 0) ::close(to_);
-    to_ = -1;
-  }
+  void close_input() { child_.close_input(); }
 
   // The exit status after the input closed.
-  std::optional<int> wait() {
-    close_input();
-    auto status = wait_for_exit(pid_, kEditorTimeout);
-    if (status) pid_ = -1;
-    return status;
-  }
+  std::optional<int> wait() { return child_.wait(kEditorTimeout); }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::string buffer_;
+  base::testing::PipeChild child_;
   int next_id_ = 0;
 };
 
