@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/pipe_child_test_support.hpp"
+
 extern char** environ;
 
 namespace sketvane::app::testing {
@@ -56,24 +58,7 @@ pid_t spawn_tied(const std::vector<std::string>& argv, const std::vector<std::st
 }
 
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
-  int status = 0;
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd >= 0) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
-    ::close(fd);
-    if (ready <= 0) return std::nullopt;
-    if (::waitpid(pid, &status, 0) != pid) return std::nullopt;
-    return status;
-  }
-  // Kernels without process descriptors: ask again and again.
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return status;
-    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return base::testing::wait_for_exit(pid, limit);
 }
 
 void stop(pid_t pid, int signal) {

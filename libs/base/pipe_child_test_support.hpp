@@ -22,6 +22,28 @@ extern char** environ;
 
 namespace sketvane::base::testing {
 
+// The wait status of child `pid` once it ended, reaped; none when it was
+// still running after `limit`.
+inline std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+    ::close(fd);
+    if (ready <= 0 || ::waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return status;
+  }
+  // Kernels without process descriptors: ask again and again.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return status;
+    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 class PipeChild {
  public:
   struct Options {
@@ -119,27 +141,7 @@ class PipeChild {
 
   // The child's wait status once it ended after its input closed; none
   // when it was still running after `limit`.
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    close_input();
-    if (pid_ <= 0) return std::nullopt;
-    int status = 0;
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (fd >= 0) {
-      pollfd p{fd, POLLIN, 0};
-      const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
-      ::close(fd);
-      if (ready <= 0 || ::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    } else {
-      // Kernels without process descriptors: ask again and again.
-      const auto deadline = std::chrono::steady_clock::now() + limit;
-      while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    pid_ = -1;
-    return status;
-  }
+  std::optional<int> wait(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;
@@ -147,5 +149,13 @@ class PipeChild {
   int from_ = -1;
   std::string buffer_;
 };
+
+inline std::optional<int> PipeChild::wait(std::chrono::milliseconds limit) {
+  close_input();
+  if (pid_ <= 0) return std::nullopt;
+  const std::optional<int> status = wait_for_exit(pid_, limit);
+  if (status) pid_ = -1;
+  return status;
+}
 
 }  // namespace sketvane::base::testing
