@@ -110,12 +110,6 @@ class McpPeer {
     return names;
   }
 
-  // The active document as inspect_document describes it.
-  Value document() {
-    (void)status();
-    return json::parse(text_of(call("inspect_document", R"({"depth": 8})"))).value_or(Value());
-  }
-
   std::string notice() {
     const Value ui = json::parse(text_of(call("inspect_ui", "{}"))).value_or(Value());
     const Value* message = ui.find("message");
@@ -166,20 +160,6 @@ bool is_live(McpPeer& p) {
 
 std::size_t count_of(const std::vector<std::string>& names, std::string_view name) {
   return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
-}
-
-// The layer called `name` in an inspect_document answer, or null.
-const Value* layer_named(const Value& v, std::string_view name) {
-  if (v.is_object()) {
-    const Value* n = v.find("name");
-    if (n && n->is_string() && n->as_string() == name) return &v;
-    for (const auto& [k, child] : v.as_object())
-      if (const Value* found = layer_named(child, name)) return found;
-  } else if (v.is_array()) {
-    for (const Value& child : v.as_array())
-      if (const Value* found = layer_named(child, name)) return found;
-  }
-  return nullptr;
 }
 
 // The client ids a participant's status lists among its peers.
