@@ -2,6 +2,7 @@
 
 #include "engine/live/live.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/online/publish_dialog.hpp"
 
 namespace sketvane::ui {
 
@@ -70,8 +71,6 @@ json::Value live_state_json(const EditorApp& app) {
   if (const engine::OpenDoc* tab = app.engine.active_tab()) {
     if (auto reason = engine::edit_block_reason_for(app.engine, tab->id)) read_only = json::Value(std::string(*reason));
   }
-  // The share popover and the publish dialog report their own state once
-  // they are part of the editor; until then neither is ever open.
   return json::Value(json::Object{
       {"session", s.id ? json::Value(s.id) : json::Value()},
       {"sessions", json::Value(static_cast<std::uint64_t>(app.engine.live.sessions.size()))},
@@ -92,9 +91,9 @@ json::Value live_state_json(const EditorApp& app) {
       {"share", share_json(s)},
       {"local", json::Value(false)},
       {"advanced", json::Value(false)},
-      {"publishDialog", json::Value(false)},
-      {"publishInfo", json::Value()},
-      {"ownerDialog", json::Value(false)},
+      {"publishDialog", json::Value(app.publish_dialog.has_value())},
+      {"publishInfo", publish_info_json(app)},
+      {"ownerDialog", json::Value(owner_dialog_shown(app))},
       {"report", json::Value()},
       {"readOnly", std::move(read_only)},
   });
