@@ -522,7 +522,7 @@ void run_live_guest(GuestConfig config, Inbox inbox, std::shared_ptr<GuestQueue>
 std::expected<PublishedFile, std::string> publish_file(LivePublish& request) {
   if (!request.document) return std::unexpected(std::string("there is no document to keep on the server"));
   auto published = publish_document(request.config.server, request.key, request.name, *request.document,
-                                    request.config.limits, request.config.reconnect.connect_timeout);
+                                    request.config.limits, request.config.reconnect.connect_timeout, request.stop);
   if (!published) return published;
   request.config.server = published->invite.server;
   request.config.file = published->invite.file;
@@ -532,16 +532,21 @@ std::expected<PublishedFile, std::string> publish_file(LivePublish& request) {
 
 void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQueue> commands) {
   inbox.push(status({engine::SessionState::Connecting{}}));
+  // The queue's stop reaches every exchange of the publication, so leaving
+  // while a server stalls ends it at once.
+  request.stop = commands->stop_request();
   auto published = publish_file(request);
+  // The user left while the file was being kept: nothing more to say.
+  if (request.stop->requested()) return;
   if (!published) return inbox.push(failure("Couldn't publish to the server: " + published.error()));
-  std::optional<std::expected<std::vector<std::string>, std::string>> links;
+  std::optional<std::expected<engine::ShareLinks, std::string>> links;
   if (request.make_links) {
     auto made = make_links(request.config.server, request.key, published->reply.file,
                            published->reply.owner_token.value_or(std::string()), {}, true, request.config.limits,
-                           request.config.reconnect.connect_timeout);
+                           request.config.reconnect.connect_timeout, request.stop);
     if (!made) links = std::unexpected(std::move(made.error()));
     else if (!*made) links = std::unexpected(std::string(kNoLinks));
-    else links = std::vector<std::string>{(*made)->edit.link, (*made)->view.link};
+    else links = std::move(**made);
   }
   if (published->host) inbox.push(NetEvent{NetEvent::Hosting{std::move(*published->host)}});
   inbox.push(NetEvent{NetEvent::Published{std::move(published->reply)}});

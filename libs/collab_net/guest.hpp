@@ -136,6 +136,9 @@ struct LivePublish {
   std::string name;
   std::shared_ptr<const doc::Document> document;
   bool make_links = false;
+  // Ends the publication's exchanges wherever they wait; none for an
+  // exchange nobody can stop.
+  std::shared_ptr<StopRequest> stop;
 };
 
 // Keeps the request's document on its server; on success the request's

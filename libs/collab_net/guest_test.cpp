@@ -558,12 +558,13 @@ TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
     EXPECT_EQ(reply.owner_token.has_value(), !c.with_key);
     const auto& links = std::get<NetEvent::Links>(std::next(published)->value).links;
     if (c.short_of_links) {
-      EXPECT_EQ(links, (std::expected<std::vector<std::string>, std::string>(std::unexpected("the server didn't make the links"))));
+      EXPECT_EQ(links, (std::expected<engine::ShareLinks, std::string>(std::unexpected("the server didn't make the links"))));
     } else {
       ASSERT_TRUE(links.has_value());
-      ASSERT_EQ(links->size(), 2u);
-      EXPECT_EQ(parse_invite_link((*links)[0]).value().file, reply.file);
-      EXPECT_EQ(parse_invite_link((*links)[1]).value().token, testing::FakeTeamServer::kViewToken);
+      EXPECT_EQ(parse_invite_link(links->edit.link).value().file, reply.file);
+      EXPECT_EQ(parse_invite_link(links->view.link).value().token, testing::FakeTeamServer::kViewToken);
+      EXPECT_FALSE(links->edit.id.empty());
+      EXPECT_NE(links->edit.id, links->view.id);
     }
     const auto joined = std::get<NetEvent::Joined>(std::ranges::find_if(events, [](const NetEvent& e) {
                                                      return std::holds_alternative<NetEvent::Joined>(e.value);
@@ -578,7 +579,9 @@ TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
 // A stop queued while the file is being published: the reports still
 // come, then the thread ends without joining; a publish that fails says
 // so and joins nothing.
-TEST(Guest, AStopWhilePublishingEndsAfterTheReports) {
+// A stop reaches the publication's exchange where it waits for the server:
+// the thread ends at once, without the answer and without joining.
+TEST(Guest, AStopWhilePublishingEndsItWhereItWaits) {
   testing::FakeTeamServer server;
   LivePublish request;
   request.config.server = parse_server_address(server.address()).value();
@@ -594,12 +597,11 @@ TEST(Guest, AStopWhilePublishingEndsAfterTheReports) {
   std::thread run([&] { run_live_publish(request, inbox, commands); });
   ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
   commands->push({GuestCommand::Stop{}});
-  server.release_answers();
   run.join();
+  server.release_answers();
   const std::vector<NetEvent> events = inbox.take();
-  EXPECT_EQ(kinds_until_joined(events), (std::vector<std::string>{"Status", "Published"}));
-  ASSERT_EQ(server.kept_file_ids().size(), 1u);
-  EXPECT_TRUE(server.session_state(server.kept_file_ids()[0]).second.empty());
+  EXPECT_EQ(kinds_until_joined(events), (std::vector<std::string>{"Status"}));
+  for (const std::string& id : server.kept_file_ids()) EXPECT_TRUE(server.session_state(id).second.empty());
 
   request.key = "wrong key";
   run_live_publish(request, inbox, std::make_shared<GuestQueue>());

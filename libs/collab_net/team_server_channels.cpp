@@ -130,8 +130,9 @@ std::expected<ServerExchange, std::string> server_exchange(const ServerAddress& 
                                                            const std::string& owner,
                                                            const std::vector<collab::AdminRequest>& requests,
                                                            const NetLimits& limits,
-                                                           std::chrono::milliseconds connect_timeout) {
-  auto channel = connect_server_channel(server, limits, connect_timeout);
+                                                           std::chrono::milliseconds connect_timeout,
+                                                           std::shared_ptr<StopRequest> stop) {
+  auto channel = connect_server_channel(server, limits, connect_timeout, std::move(stop));
   if (!channel) return std::unexpected(std::move(channel.error()));
   const ClientMessage hello{ClientMessage::PublishHello{
       .protocol = kProtocolNumber, .client = std::string(kClientText), .file = file, .token = owner}};
@@ -154,8 +155,8 @@ std::expected<ServerExchange, std::string> server_exchange(const ServerAddress& 
 
 std::expected<std::vector<collab::ServerAnswer>, std::string> manage_exchange(
     const ServerAddress& server, const std::string& key, const std::vector<collab::AdminRequest>& requests,
-    const NetLimits& limits, std::chrono::milliseconds connect_timeout) {
-  auto channel = connect_server_channel(server, limits, connect_timeout);
+    const NetLimits& limits, std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop) {
+  auto channel = connect_server_channel(server, limits, connect_timeout, std::move(stop));
   if (!channel) return std::unexpected(std::move(channel.error()));
   const ClientMessage hello{ClientMessage::ManageHello{
       .protocol = kProtocolNumber, .key = key, .version = std::string(kVersionText)}};
@@ -173,9 +174,9 @@ std::expected<std::vector<collab::ServerAnswer>, std::string> manage_exchange(
 std::expected<std::vector<collab::ServerAnswer>, std::string> run_admin_requests(
     const ServerAddress& server, const std::optional<std::string>& key, const std::string& file,
     const std::string& owner, const std::vector<collab::AdminRequest>& requests, const NetLimits& limits,
-    std::chrono::milliseconds connect_timeout) {
-  if (key) return manage_exchange(server, *key, requests, limits, connect_timeout);
-  auto exchanged = server_exchange(server, file, owner, requests, limits, connect_timeout);
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop) {
+  if (key) return manage_exchange(server, *key, requests, limits, connect_timeout, std::move(stop));
+  auto exchanged = server_exchange(server, file, owner, requests, limits, connect_timeout, std::move(stop));
   if (!exchanged) return std::unexpected(std::move(exchanged.error()));
   return std::move(exchanged->answers);
 }

@@ -57,21 +57,22 @@ struct ServerExchange {
 };
 
 // Empty `file` and `owner` when the exchange is about no particular file.
+// In these three, a `stop` request ends the exchange wherever it waits.
 [[nodiscard]] std::expected<ServerExchange, std::string> server_exchange(
     const ServerAddress& server, const std::string& file, const std::string& owner,
     const std::vector<collab::AdminRequest>& requests, const NetLimits& limits,
-    std::chrono::milliseconds connect_timeout);
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop = nullptr);
 
 [[nodiscard]] std::expected<std::vector<collab::ServerAnswer>, std::string> manage_exchange(
     const ServerAddress& server, const std::string& key, const std::vector<collab::AdminRequest>& requests,
-    const NetLimits& limits, std::chrono::milliseconds connect_timeout);
+    const NetLimits& limits, std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop = nullptr);
 
 // With a key, on a file-management channel; without one, on a server
 // channel.
 [[nodiscard]] std::expected<std::vector<collab::ServerAnswer>, std::string> run_admin_requests(
     const ServerAddress& server, const std::optional<std::string>& key, const std::string& file,
     const std::string& owner, const std::vector<collab::AdminRequest>& requests, const NetLimits& limits,
-    std::chrono::milliseconds connect_timeout);
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop = nullptr);
 
 // `link` is the library's invite link. A `Failed` answer is an answer, not
 // an error.

@@ -120,7 +120,8 @@ std::expected<PublishedFile, std::string> publish_document(const ServerAddress& 
                                                            const std::optional<std::string>& key,
                                                            const std::string& name, const doc::Document& document,
                                                            const NetLimits& limits,
-                                                           std::chrono::milliseconds connect_timeout) {
+                                                           std::chrono::milliseconds connect_timeout,
+                                                           std::shared_ptr<StopRequest> stop) {
   // The whole document as the operations that build it from nothing, taken
   // from a copy: the session may go on changing meanwhile.
   auto ops = collab::snapshot_operations(collab::keyed_document(document));
@@ -130,11 +131,11 @@ std::expected<PublishedFile, std::string> publish_document(const ServerAddress& 
   std::vector<SA> answers;
   std::optional<collab::HostInfo> host;
   if (key) {
-    auto managed = manage_exchange(server, *key, requests, limits, connect_timeout);
+    auto managed = manage_exchange(server, *key, requests, limits, connect_timeout, std::move(stop));
     if (!managed) return std::unexpected(std::move(managed.error()));
     answers = std::move(*managed);
   } else {
-    auto exchanged = server_exchange(server, "", "", requests, limits, connect_timeout);
+    auto exchanged = server_exchange(server, "", "", requests, limits, connect_timeout, std::move(stop));
     if (!exchanged) return std::unexpected(std::move(exchanged.error()));
     answers = std::move(exchanged->answers);
     host = std::move(exchanged->host);
@@ -180,14 +181,14 @@ engine::ShareLinks::Link shared_link(const ServerAddress& server, const std::str
 std::expected<std::optional<engine::ShareLinks>, std::string> make_links(
     const ServerAddress& server, const std::optional<std::string>& key, const std::string& file,
     const std::string& owner, const std::vector<std::string>& drop, bool make, const NetLimits& limits,
-    std::chrono::milliseconds connect_timeout) {
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop) {
   std::vector<collab::AdminRequest> requests;
   for (const std::string& link : drop) requests.push_back({collab::AdminRequest::DropLink{.file = file, .link = link}});
   if (make) {
     requests.push_back({collab::AdminRequest::MakeLink{.file = file, .access = collab::Access::Edit, .label = "Shared (edit)"}});
     requests.push_back({collab::AdminRequest::MakeLink{.file = file, .access = collab::Access::View, .label = "Shared (view)"}});
   }
-  auto answers = run_admin_requests(server, key, file, owner, requests, limits, connect_timeout);
+  auto answers = run_admin_requests(server, key, file, owner, requests, limits, connect_timeout, stop);
   if (!answers) return std::unexpected(std::move(answers.error()));
   std::vector<collab::NewLink> made;
   for (const SA& answer : *answers) {
@@ -208,7 +209,8 @@ std::expected<std::optional<engine::ShareLinks>, std::string> make_links(
   const std::vector<collab::AdminRequest> code_requests = {
       {collab::AdminRequest::MakeCode{.file = file, .token = edit.token}},
       {collab::AdminRequest::MakeCode{.file = file, .token = view.token}}};
-  auto codes = run_admin_requests(server, key, file, owner, code_requests, limits, connect_timeout);
+  if (stop && stop->requested()) return std::unexpected(std::string(kStoppedText));
+  auto codes = run_admin_requests(server, key, file, owner, code_requests, limits, connect_timeout, stop);
   if (!codes) {
     base::logger("sketvane_collab_net::manage")
         ->info("live session: no join codes from {}: {}", address_text(server), codes.error());

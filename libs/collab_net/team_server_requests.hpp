@@ -39,10 +39,12 @@ struct PublishedFile {
 };
 
 // Keeps `document` as the file `name`: on a file-management channel with a
-// key, else on a server channel that asks about no particular file.
+// key, else on a server channel that asks about no particular file. A
+// `stop` request ends it wherever it waits, here and in `make_links`.
 [[nodiscard]] std::expected<PublishedFile, std::string> publish_document(
     const ServerAddress& server, const std::optional<std::string>& key, const std::string& name,
-    const doc::Document& document, const NetLimits& limits, std::chrono::milliseconds connect_timeout);
+    const doc::Document& document, const NetLimits& limits, std::chrono::milliseconds connect_timeout,
+    std::shared_ptr<StopRequest> stop = nullptr);
 
 // Drops the links `drop` of the kept file and, with `make`, makes an edit
 // and a view link and asks for their join codes. None when no links were
@@ -51,7 +53,7 @@ struct PublishedFile {
 [[nodiscard]] std::expected<std::optional<engine::ShareLinks>, std::string> make_links(
     const ServerAddress& server, const std::optional<std::string>& key, const std::string& file,
     const std::string& owner, const std::vector<std::string>& drop, bool make, const NetLimits& limits,
-    std::chrono::milliseconds connect_timeout);
+    std::chrono::milliseconds connect_timeout, std::shared_ptr<StopRequest> stop = nullptr);
 
 // One made link as the user sees it, with the join code of `code` when it
 // is one.

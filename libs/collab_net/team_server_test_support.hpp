@@ -81,6 +81,25 @@ class FakeTeamServer {
     return server_.url() + "?file=" + std::string(file) + "&token=" + std::string(kToken);
   }
   int connections() const { return server_.connections(); }
+  // Whether a session member gets the server's hosting terms right after
+  // its welcome, as a server that takes reports sends them; off by default.
+  void send_hosting_to_members(bool on) {
+    std::lock_guard lock(mutex_);
+    hosting_to_members_ = on;
+  }
+  // The reports that session members sent, with their file ids.
+  std::vector<std::pair<std::string, std::string>> reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+  // The ids of the links a kept file has now.
+  std::vector<std::string> link_ids(std::string_view file) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    if (auto it = files_.find(std::string(file)); it != files_.end())
+      for (const auto& [id, link] : it->second.links) out.push_back(id);
+    return out;
+  }
   // Its plugin directory; uploads and removals need the key in the hello.
   FakePluginDirectory& directory() { return directory_; }
   const WebSocketTestServer& sockets() const { return server_; }
@@ -223,6 +242,11 @@ class FakeTeamServer {
     return reply;
   }
 
+  static collab::HostInfo host_info() {
+    return collab::HostInfo{
+        .open = true, .operator_name = "stand-in", .terms = "", .idle_secs = 86400, .max_file_mb = 64, .expires = {}};
+  }
+
   collab::NewLink new_link(const std::string& file, collab::Access access, std::string label) {
     collab::NewLink link;
     link.link.id = "link" + std::to_string(++counter_);
@@ -259,8 +283,7 @@ class FakeTeamServer {
       if (const auto* m = std::get_if<CM::PublishHello>(&message->value)) {
         c.role = Role::Publish;
         c.owner = m->token;
-        return send({SM{SM::Hosting{collab::HostInfo{
-            .open = true, .operator_name = "stand-in", .terms = "", .idle_secs = 86400, .max_file_mb = 64, .expires = {}}}}});
+        return send({SM{SM::Hosting{host_info()}}});
       }
       if (const auto* m = std::get_if<CM::LibraryHello>(&message->value)) {
         if (m->token != kToken && m->token != kViewToken) return refuse("no such library link");
@@ -278,7 +301,14 @@ class FakeTeamServer {
     }
     // Session traffic is never held back.
     if (c.role == Role::Session) {
-      KeptFile& file = files_.at(c.file);
+      auto kept = files_.find(c.file);
+      // The file was removed: its members are sent away.
+      if (kept == files_.end()) return Reply{.frames = {}, .then = Reply::Then::End};
+      KeptFile& file = kept->second;
+      if (const auto* report = std::get_if<CM::Report>(&message->value)) {
+        reports_.emplace_back(c.file, report->reason);
+        return send({SM{SM::Reported{.error = std::nullopt}}});
+      }
       return route(number, file, collab::hub_handle_message(file.hub, c.client, *message));
     }
     // A request: its answer may have to wait for the test.
@@ -364,6 +394,9 @@ class FakeTeamServer {
     if (auto peer = file.hub.peers.find(joined->client); peer != file.hub.peers.end())
       events.push_back({collab::HubTarget::ToClient, joined->client,
                         collab::ServerMessage{collab::ServerMessage::PeerJoined{peer->second}}});
+    if (hosting_to_members_ && hello.client.find("hosting") != std::string::npos)
+      events.push_back({collab::HubTarget::ToClient, joined->client,
+                        collab::ServerMessage{collab::ServerMessage::Hosting{host_info()}}});
     return route(number, file, std::move(events));
   }
 
@@ -416,6 +449,24 @@ class FakeTeamServer {
       if (!file || file->links.erase(drop->link) == 0) return SA{SA::Failed{.reason = "no such link"}};
       return SA{SA::Done{}};
     }
+    if (const auto* list = std::get_if<AR::ListLinks>(&request.value)) {
+      KeptFile* file = file_of(list->file);
+      if (!file) return SA{SA::Failed{.reason = "no such file"}};
+      SA::Links links;
+      for (const auto& [id, link] : file->links) links.links.push_back(link.link);
+      return SA{std::move(links)};
+    }
+    if (const auto* rename = std::get_if<AR::RenameFile>(&request.value)) {
+      KeptFile* file = file_of(rename->file);
+      if (!file) return SA{SA::Failed{.reason = "no such file"}};
+      file->name = rename->name;
+      return SA{SA::Done{}};
+    }
+    if (const auto* remove = std::get_if<AR::RemoveFile>(&request.value)) {
+      if (files_.erase(remove->file) == 0) return SA{SA::Failed{.reason = "no such file"}};
+      std::erase_if(file_order_, [&](const auto& entry) { return entry.second == remove->file; });
+      return SA{SA::Done{}};
+    }
     if (const auto* code = std::get_if<AR::MakeCode>(&request.value)) {
       if (!file_of(code->file)) return SA{SA::Failed{.reason = "no such file"}};
       return SA{SA::Code{.code = (code->token == kViewToken ? "VIEWCODE" : "EDITCODE") + std::to_string(counter_ % 10)}};
@@ -458,6 +509,8 @@ class FakeTeamServer {
   std::condition_variable released_;
   bool holding_ = false;
   bool stopping_ = false;
+  bool hosting_to_members_ = false;
+  std::vector<std::pair<std::string, std::string>> reports_;
   int waiting_ = 0;
   std::uint64_t counter_ = 0;
   std::optional<std::uint64_t> kept_expiry_;

@@ -32,7 +32,7 @@ constexpr std::string_view kPeers = "collab.peers";
 
 constexpr std::size_t kNameChars = 64;
 
-std::expected<std::optional<std::uint16_t>, CommandError> read_port(const Value& args) {
+std::expected<std::optional<std::uint16_t>, CommandError> read_port(std::string_view command, const Value& args) {
   const Value* v = arg_value(args, "port");
   if (!v) return std::nullopt;
   if (v->is_number()) {
@@ -40,7 +40,7 @@ std::expected<std::optional<std::uint16_t>, CommandError> read_port(const Value&
     if (d && std::isfinite(*d) && *d >= 0 && *d <= 65535 && std::floor(*d) == *d)
       return static_cast<std::uint16_t>(*d);
   }
-  return std::unexpected(CommandError::invalid_params(kHost, "`port` must be a whole number from 0 to 65535"));
+  return std::unexpected(CommandError::invalid_params(command, "`port` must be a whole number from 0 to 65535"));
 }
 
 std::expected<BindChoice, CommandError> read_bind(std::string_view command, const Value& args, BindChoice fallback) {
@@ -54,42 +54,6 @@ std::expected<BindChoice, CommandError> read_bind(std::string_view command, cons
     return BindChoice{BindChoice::Address{text}};
   return std::unexpected(
       CommandError::invalid_params(command, "`bind` must be \"local\", \"lan\" or an IP address"));
-}
-
-// The next session id: one above the last, the largest id when that wraps.
-SessionId next_session_id(const Engine& engine) {
-  const SessionId next = engine.live.last_session_id + 1;
-  return next == 0 ? ~SessionId{0} : next;
-}
-
-std::expected<SessionId, CommandError> start_live_session(Engine& engine, std::string_view command,
-                                                           const Value& args, BindChoice fallback, bool share) {
-  auto port = read_port(args);
-  if (!port) return std::unexpected(std::move(port.error()));
-  auto bind = read_bind(command, args, std::move(fallback));
-  if (!bind) return std::unexpected(std::move(bind.error()));
-  OpenDoc* tab = engine.active_tab();
-  if (!tab) return std::unexpected(CommandError::no_open_document());
-  NetServices* net = engine.services().net.get();
-  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
-  const SessionId id = next_session_id(engine);
-  HostRequest request{.host_name = announced_name(engine),
-                      .document = tab->document.shared(),
-                      .port = *port,
-                      .share = share,
-                      .bind = std::move(*bind)};
-  auto record = net->host(id, std::move(request));
-  if (!record) return std::unexpected(CommandError::failed("couldn't start the live session: " + record.error()));
-  engine.live.last_session_id = id;
-  LiveSession session;
-  session.id = id;
-  session.kind = LiveKind::Hosting;
-  session.home_tab = tab->id;
-  session.edit_tab = tab->id;
-  session.status = SessionStatus{.kind = SessionStatus::Kind::Live, .attempt = 0, .reason = {}};
-  session.connection = std::move(*record);
-  add_live_session(engine, std::move(session));
-  return id;
 }
 
 std::expected<std::string, std::string> invite_link_from_input(const Engine& engine, std::string_view input) {
@@ -132,26 +96,73 @@ CommandResult collab_leave(Engine& engine, const Value&) {
   if (NetServices* net = engine.services().net.get()) net->stop_session(id);
   auto node = engine.live.sessions.extract(id);
   const LiveSession& removed = node.mapped();
+  // A publication still on its way may yet keep the file on the server with
+  // an owner token only this computer would know: its report is still
+  // recorded among the online files.
+  if (removed.publishing && !removed.published) remember_left_publication(engine, id, removed.server_address);
   if (removed.history && removed.connection && removed.connection->guest)
     engine.notice = "You left the session; your copy stays open here";
   return Value(Object{{"ended", Value(removed.status.active())}});
 }
 
-// Only a file on a team server can stop being shared while the session
-// goes on; sessions of this app (hosted, or shared from its own hub) end as
-// when leaving them.
+// Only a file of the user's on a team server, shared from there, can stop
+// being shared while the session goes on: its links are revoked and the
+// user stays in the file. Sessions of this app (hosted, or shared from its
+// own hub) end as when leaving them.
 CommandResult collab_stop(Engine& engine, const Value& args) {
-  const LiveSession* found = find_live_session(engine);
-  if (found && found->share && !found->share->local && found->share->links && found->published &&
-      found->status.kind == SessionStatus::Kind::Live)
-    return std::unexpected(CommandError::not_available(
-        std::string(kStop), "stopping the sharing of a file on a team server isn't in this build yet"));
-  return collab_leave(engine, args);
+  const LiveSession& found = live_session(engine);
+  const bool has_links = found.share && found.share->links;
+  std::vector<std::string> ids;
+  if (has_links) ids = share_link_ids(*found.share);
+  auto request = share_links_request(engine, std::move(ids), false);
+  if (!request || !has_links) return collab_leave(engine, args);
+  auto answer = run_links_request(engine, std::move(*request));
+  if (!answer)
+    return std::unexpected(
+        CommandError::failed("couldn't stop sharing (the others can still get in): " + answer.error().to_string()));
+  refresh_online_entry(engine, std::nullopt);
+  engine.notice = "Sharing stopped: the file stays on the server, open only to you";
+  return Value(Object{{"ended", Value(false)}, {"shared", Value(false)}});
 }
 
 CommandResult collab_peers(Engine& engine, const Value&) { return live_status(engine); }
 
 }  // namespace
+
+SessionId next_session_id(const Engine& engine) {
+  const SessionId next = engine.live.last_session_id + 1;
+  return next == 0 ? ~SessionId{0} : next;
+}
+
+std::expected<SessionId, CommandError> start_live_session(Engine& engine, std::string_view command,
+                                                           const Value& args, BindChoice fallback, bool share) {
+  auto port = read_port(command, args);
+  if (!port) return std::unexpected(std::move(port.error()));
+  auto bind = read_bind(command, args, std::move(fallback));
+  if (!bind) return std::unexpected(std::move(bind.error()));
+  OpenDoc* tab = engine.active_tab();
+  if (!tab) return std::unexpected(CommandError::no_open_document());
+  NetServices* net = engine.services().net.get();
+  if (!net) return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoLiveHere)));
+  const SessionId id = next_session_id(engine);
+  HostRequest request{.host_name = announced_name(engine),
+                      .document = tab->document.shared(),
+                      .port = *port,
+                      .share = share,
+                      .bind = std::move(*bind)};
+  auto record = net->host(id, std::move(request));
+  if (!record) return std::unexpected(CommandError::failed("couldn't start the live session: " + record.error()));
+  engine.live.last_session_id = id;
+  LiveSession session;
+  session.id = id;
+  session.kind = LiveKind::Hosting;
+  session.home_tab = tab->id;
+  session.edit_tab = tab->id;
+  session.status = SessionStatus{.kind = SessionStatus::Kind::Live, .attempt = 0, .reason = {}};
+  session.connection = std::move(*record);
+  add_live_session(engine, std::move(session));
+  return id;
+}
 
 std::string announced_name(const Engine& engine) {
   const std::string_view trimmed = base::utf8::trim_white_space(engine.prefs.user_name);
@@ -206,6 +217,24 @@ void register_collab_commands(CommandRegistry& r) {
                         "files' sessions go on (a session this file was in ends)",
          .handler = collab_host,
          .reaches_outside = true});
+  r.add({.id = "collab.share",
+         .label = "Share with a join code",
+         .params_help = "{via?: \"online\" (default: the open file is kept on the server in Preferences, "
+                        "`pref.publishServer`, and the server hands out the codes) | \"local\" (this app hosts it for people "
+                        "on the same network; no server), access?: \"edit\" (default) | \"view\" (online only: which code "
+                        "`code` is), server? (online: another server's address, with ?key=… when it needs its key), name? "
+                        "(online: the file's name there), port?, bind?: \"lan\" (default) | \"local\" (this machine only) | "
+                        "an IP address (local)} → the open file's session as `collab.peers` gives it: `code` is what others "
+                        "type to join (`collab.join {code}`, the Join field), `link` an invite link. Local: at once, the "
+                        "code carries the host's IPv4 address, port and secret (K7M2Q-…, 20 symbols). Online: status "
+                        "\"connecting\" first; once live `code` is the server's (K7M-2QX-9TD) and `share` is {via, access, "
+                        "shared, editCode, viewCode, editLink, viewLink}: links made for others (the file's own links in "
+                        "`published` stay yours); `code` stays null when the server is older than join codes (give "
+                        "`share.editLink` / `share.viewLink` instead). Called again while shared: only switches which code "
+                        "`code` is (`access`). Called after `collab.stop` on a file that is still on the server: new links "
+                        "and codes for that same file (nothing is published twice). `collab.stop` stops sharing",
+         .handler = collab_share,
+         .reaches_outside = true});
   r.add({.id = kStop,
          .label = "Stop live session",
          .params_help =
@@ -233,6 +262,42 @@ void register_collab_commands(CommandRegistry& r) {
          .label = "Leave live session",
          .params_help = "{} (the open file's session; the synced file stays open as a local copy) → {ended}",
          .handler = collab_leave,
+         .reaches_outside = true});
+  r.add({.id = "collab.publish",
+         .label = "Publish to server",
+         .params_help = "{server: ws://host:port/?key=… or wss://host/path/?key=… (the server's address with its key; "
+                        "`sketvane-server key` prints it; without a key on a server open to the public), key? (when the "
+                        "address has none), name? (default: the file's name)} → status \"connecting\": the open file is "
+                        "uploaded as a new file and this tab syncs through the server; `collab.peers` then has `published: "
+                        "{server, file, name, edit, view, owner (published without a key: the owner token, shown once), "
+                        "expires (seconds since 1970, or null)}` and `hosting` (the server's operator, terms and idle expiry)",
+         .handler = collab_publish,
+         .reaches_outside = true});
+  r.add({.id = "collab.serverInfo",
+         .label = "Server info",
+         .params_help = "{server: ws://host:port/ or wss://host/path/} → {open (anyone may publish without the key), "
+                        "operator, terms (a web address), idleDays (files published without the key are deleted after this "
+                        "many days unopened; null: kept), maxFileMb, expires}",
+         .handler = collab_server_info,
+         .reaches_outside = true});
+  r.add({.id = "collab.manageFile",
+         .label = "Manage published file",
+         .params_help = "{file (its id), server?, owner? (the server's address and the owner token you got when you "
+                        "published the file without the key; each defaults to what is recorded for one of your online files, "
+                        "see `collab.files`), action: links | createLink {access?: view (default) | edit, label?} | revoke "
+                        "{link (a link's id)} | share (others get new links and join codes) | unshare (the links and codes "
+                        "others got are revoked; the file stays yours on the server) | rename {name} | remove (the file is "
+                        "deleted from the server and leaves your online files)} → {links: [{id, access, label, created}]} | "
+                        "{id, access, link (a new share link, shown once)} | {shared, code, viewCode, editLink, viewLink} | "
+                        "{done}",
+         .handler = collab_manage_file,
+         .reaches_outside = true});
+  r.add({.id = "collab.report",
+         .label = "Report file to server operator",
+         .params_help = "{reason (a few words, at most 500 characters)} → {sent}: the file you joined on a server is "
+                        "reported to its operator; the session's message says when the server kept it (servers older than "
+                        "this app don't take reports)",
+         .handler = collab_report,
          .reaches_outside = true});
   r.add({.id = kPeers,
          .label = "People in this file",

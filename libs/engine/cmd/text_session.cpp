@@ -19,6 +19,7 @@
 #include "engine/core/compare.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/live/live.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {
@@ -190,8 +191,7 @@ std::expected<void, CommandError> begin_text_edit(Engine& engine, NodeId id,
   }
   tab->edit.text_edit = std::move(session);
   set_selection(engine, {id});
-  // The live session's notice of other people editing the same layer needs
-  // peer presence, which the engine does not hold yet.
+  warn_concurrent_text_edit(engine, id);
   return {};
 }
 

@@ -113,6 +113,10 @@ struct LiveState {
   // The last session id handed out; only a session the network services
   // took moves it on.
   SessionId last_session_id = 0;
+  // Publications the user left before they reported, by session id: the
+  // address each went to, so that a file kept there with an owner token is
+  // still recorded. A few at most; the oldest go first.
+  std::map<SessionId, std::string> left_publications;
 };
 
 // Whether edits of the session's document go through its shared history

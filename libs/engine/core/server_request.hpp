@@ -262,9 +262,10 @@ struct NetEvent {
   struct Published {
     PublishReply reply;
   };
-  // The share links made, or a failure text.
+  // The share links made, with their ids and join codes, or a failure
+  // text.
   struct Links {
-    std::expected<std::vector<std::string>, std::string> links;
+    std::expected<ShareLinks, std::string> links;
   };
   struct Hosting {
     collab::HostInfo info;

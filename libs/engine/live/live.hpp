@@ -16,6 +16,7 @@
 #include "base/json/value.hpp"
 #include "collab/history.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
 
@@ -95,6 +96,68 @@ std::string join_code_display(std::string_view code);
 // trimmed, empty for the default "You", without control characters, at most
 // 64 characters.
 std::string announced_name(const Engine& engine);
+
+// The next session id: one above the last, the largest id when that wraps.
+SessionId next_session_id(const Engine& engine);
+// Hosts the active file for others from this app (`share`: with a join
+// code); the new session's id.
+[[nodiscard]] std::expected<SessionId, CommandError> start_live_session(Engine& engine, std::string_view command,
+                                                                        const base::json::Value& args,
+                                                                        BindChoice fallback, bool share);
+
+// The server address and file id of a session's file on a team server;
+// none unless the session has a published file.
+std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& session);
+// Hands the links to the online-file record of the active tab's file on a
+// team server, and to the share records of that file's sessions.
+void refresh_online_entry(Engine& engine, const std::optional<Shared>& links);
+// A request that drops the links `ids` of the active file and, with
+// `share`, makes new ones; none unless the file is the user's own on a
+// team server, shared from there and live.
+std::optional<ServerRequest::Share> share_links_request(const Engine& engine, std::vector<std::string> ids,
+                                                        bool share);
+// The links the server made (none when none were asked for).
+[[nodiscard]] std::expected<std::optional<Shared>, CommandError> run_links_request(Engine& engine,
+                                                                                   ServerRequest::Share request);
+// The ids of the share's edit link and, when there is one, its view link.
+std::vector<std::string> share_link_ids(const ShareState& share);
+// The links as the session and the online-file records keep them: a join
+// code only when it is a server's nine-symbol code.
+Shared shared_links(const ShareLinks& links);
+
+// The others in the active file's session whose presence says they edit
+// the text layer `node`, in ascending client id.
+std::vector<collab::Peer> peers_editing_text(const Engine& engine, NodeId node);
+// Tells the user, through the notice, who else edits the text layer they
+// start editing.
+void warn_concurrent_text_edit(Engine& engine, NodeId node);
+
+// ---- published files -----------------------------------------------------------
+
+// What a publication reported, applied to the session's record: the
+// published file (recorded among the online files when it carries an owner
+// token), its share links, the server's hosting terms.
+void apply_published(Engine& engine, LiveSession& session, PublishReply reply);
+void apply_share_links(Engine& engine, LiveSession& session, std::expected<ShareLinks, std::string> links);
+// The hosting terms with the operator and terms made safe to show.
+collab::HostInfo sanitize_host_info(collab::HostInfo info);
+// Notes a publication the user left before it reported; its report is
+// then recorded as an online file (`apply_left_publication`).
+void remember_left_publication(Engine& engine, SessionId id, std::string server);
+// Handles an event of a session that is gone; whether it was one of a
+// publication the user left.
+bool apply_left_publication(Engine& engine, SessionId id, const NetEvent& event);
+// Records a published file with its owner token at the front of the online
+// files; `server` is the address it was published to.
+void record_published_file(Engine& engine, std::string_view server, const PublishReply& reply);
+
+// ---- server file commands --------------------------------------------------
+
+CommandResult collab_share(Engine& engine, const base::json::Value& args);
+CommandResult collab_publish(Engine& engine, const base::json::Value& args);
+CommandResult collab_server_info(Engine& engine, const base::json::Value& args);
+CommandResult collab_manage_file(Engine& engine, const base::json::Value& args);
+CommandResult collab_report(Engine& engine, const base::json::Value& args);
 
 inline constexpr std::string_view kNoLiveHere =
     "live sessions aren't available here (the desktop app and the MCP server host and join them; the web build "

@@ -180,7 +180,10 @@ std::string file_suffix(const Engine& engine, const LiveSession& s) {
 
 void apply_session_event(Engine& engine, SessionId id, NetEvent event) {
   LiveSession* found = find_session(engine, id);
-  if (!found) return;
+  if (!found) {
+    (void)apply_left_publication(engine, id, event);
+    return;
+  }
   LiveSession& s = *found;
   const std::string suffix = file_suffix(engine, s);
   std::visit(
@@ -216,13 +219,15 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event) {
           post(engine, suffix.empty() ? v.reason : suffix.substr(1) + ": " + v.reason);
           end_session(engine, id);
         } else if constexpr (std::is_same_v<T, NetEvent::Hosting>) {
-          s.hosting = std::move(v.info);
+          s.hosting = sanitize_host_info(std::move(v.info));
+        } else if constexpr (std::is_same_v<T, NetEvent::Published>) {
+          apply_published(engine, s, std::move(v.reply));
+        } else if constexpr (std::is_same_v<T, NetEvent::Links>) {
+          apply_share_links(engine, s, std::move(v.links));
         } else if constexpr (std::is_same_v<T, NetEvent::Reported>) {
           post(engine, v.error ? "The report wasn't sent: " + *v.error
                                : std::string("Your report was sent to the server's operator"));
         }
-        // Published files and share links are kept by the publishing side,
-        // which this program doesn't have yet: such results are dropped.
       },
       event.value);
 }
