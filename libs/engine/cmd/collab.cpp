@@ -16,6 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/live/live.hpp"
+#include "engine/live/online_records_interim.hpp"
 
 namespace sketvane::engine {
 

@@ -105,12 +105,6 @@ SessionId next_session_id(const Engine& engine);
                                                                         const base::json::Value& args,
                                                                         BindChoice fallback, bool share);
 
-// The server address and file id of a session's file on a team server;
-// none unless the session has a published file.
-std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& session);
-// Hands the links to the online-file record of the active tab's file on a
-// team server, and to the share records of that file's sessions.
-void refresh_online_entry(Engine& engine, const std::optional<Shared>& links);
 // A request that drops the links `ids` of the active file and, with
 // `share`, makes new ones; none unless the file is the user's own on a
 // team server, shared from there and live.
@@ -147,9 +141,6 @@ void remember_left_publication(Engine& engine, SessionId id, std::string server)
 // Handles an event of a session that is gone; whether it was one of a
 // publication the user left.
 bool apply_left_publication(Engine& engine, SessionId id, const NetEvent& event);
-// Records a published file with its owner token at the front of the online
-// files; `server` is the address it was published to.
-void record_published_file(Engine& engine, std::string_view server, const PublishReply& reply);
 
 // ---- server file commands --------------------------------------------------
 

@@ -53,8 +53,8 @@ std::vector<SessionId> sessions_of_file(const Engine& engine, std::string_view s
 
 }  // namespace
 
-std::string clean_text(std::string_view text, std::size_t max) {
-  const std::string_view trimmed = utf8::trim_white_space(text);
+std::string clean_file_name(std::string_view name, std::size_t max) {
+  const std::string_view trimmed = utf8::trim_white_space(name);
   std::string out;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < trimmed.size() && chars < max;) {
@@ -79,12 +79,44 @@ std::optional<OnlineFile> sanitize_online_file(OnlineFile r) {
     return std::nullopt;
   if (!is_file_id(r.file) || !is_token_text(r.owner, 512) || !is_link(r.edit)) return std::nullopt;
   if (!is_link(r.view)) r.view.clear();
-  r.name = clean_text(r.name, 256);
+  r.name = clean_file_name(r.name, 256);
   if (r.shared) {
     if (!link_passes(r.shared->edit)) r.shared.reset();
     else if (r.shared->view && !link_passes(*r.shared->view)) r.shared->view.reset();
   }
   return r;
+}
+
+bool record_published_file(Engine& engine, std::string_view server, const PublishReply& file, std::uint64_t now) {
+  if (!file.owner_token) return false;
+  OnlineFile record{.server = address_without_query(server),
+                    .file = file.file,
+                    .name = file.name,
+                    .owner = *file.owner_token,
+                    .edit = file.edit_link,
+                    .view = file.view_link,
+                    .created = now,
+                    .opened = now,
+                    .shared = std::nullopt,
+                    .state = OnlineState::Online,
+                    .expires = file.expires};
+  auto clean = sanitize_online_file(std::move(record));
+  if (!clean) return false;
+  std::vector<OnlineFile>& list = engine.prefs.online_files;
+  forget_same_online_file(list, clean->server, clean->file);
+  list.insert(list.begin(), std::move(*clean));
+  if (list.size() > kMaxOnlineFiles) list.resize(kMaxOnlineFiles);
+  return true;
+}
+
+std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& s) {
+  if (!s.published) return std::nullopt;
+  const std::string& address = s.share && !s.share->local ? s.share->server : s.server_address;
+  return std::pair{address, s.published->file};
+}
+
+void refresh_online_entry(Engine& engine, const std::optional<Shared>& links) {
+  if (const auto at = session_address(live_session(engine))) record_share_links(engine, at->first, at->second, links);
 }
 
 void forget_same_online_file(std::vector<OnlineFile>& list, std::string_view server, std::string_view file) {
@@ -122,7 +154,7 @@ void update_online_file(Engine& engine, std::string_view server, std::string_vie
   std::vector<OnlineFile>& list = engine.prefs.online_files;
   auto it = std::ranges::find_if(list, [&](const OnlineFile& r) { return r.file == file && same_server(r.server, server); });
   if (it == list.end()) return;
-  if (name) it->name = clean_text(*name, 256);
+  if (name) it->name = clean_file_name(*name, 256);
   else list.erase(it);
 }
 

@@ -34,38 +34,16 @@ std::uint64_t now_seconds(const Engine& engine) {
 }  // namespace
 
 collab::HostInfo sanitize_host_info(collab::HostInfo info) {
-  info.operator_name = clean_text(info.operator_name, 120);
-  info.terms = clean_text(info.terms, 500);
+  info.operator_name = clean_file_name(info.operator_name, 120);
+  info.terms = clean_file_name(info.terms, 500);
   if (!is_web_link(info.terms)) info.terms.clear();
   return info;
-}
-
-void record_published_file(Engine& engine, std::string_view server, const PublishReply& reply) {
-  if (!reply.owner_token) return;
-  const std::uint64_t now = now_seconds(engine);
-  OnlineFile record{.server = address_without_query(server),
-                    .file = reply.file,
-                    .name = reply.name,
-                    .owner = *reply.owner_token,
-                    .edit = reply.edit_link,
-                    .view = reply.view_link,
-                    .created = now,
-                    .opened = now,
-                    .shared = std::nullopt,
-                    .state = OnlineState::Online,
-                    .expires = reply.expires};
-  auto clean = sanitize_online_file(std::move(record));
-  if (!clean) return;
-  std::vector<OnlineFile>& list = engine.prefs.online_files;
-  forget_same_online_file(list, clean->server, clean->file);
-  list.insert(list.begin(), std::move(*clean));
-  if (list.size() > kOnlineFilesKept) list.resize(kOnlineFilesKept);
 }
 
 void apply_published(Engine& engine, LiveSession& s, PublishReply reply) {
   if (!s.share) engine.notice = "Published " + reply.name + " to the server";
   const std::string server = s.server_address;
-  record_published_file(engine, server, reply);
+  (void)record_published_file(engine, server, reply, now_seconds(engine));
   s.published = std::move(reply);
   s.publishing = false;
 }
@@ -109,7 +87,7 @@ bool apply_left_publication(Engine& engine, SessionId id, const NetEvent& event)
   auto it = left.find(id);
   if (it == left.end()) return false;
   if (const auto* published = std::get_if<NetEvent::Published>(&event.value)) {
-    record_published_file(engine, it->second, published->reply);
+    (void)record_published_file(engine, it->second, published->reply, now_seconds(engine));
     left.erase(it);
   } else if (std::holds_alternative<NetEvent::Status>(event.value)) {
     // Failed or ended before the file was kept: nothing will follow.

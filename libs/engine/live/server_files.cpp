@@ -60,7 +60,7 @@ std::expected<SessionId, CommandError> start_publish(Engine& engine, std::string
   }
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  std::string name = clean_text(arg_str(args, "name").value_or(std::string()), 256);
+  std::string name = clean_file_name(arg_str(args, "name").value_or(std::string()), 256);
   if (name.empty()) name = tab->document->name;
   const std::string display = announced_name(engine);
   const std::string address = trimmed(server);
@@ -152,17 +152,6 @@ std::expected<std::string, CommandError> required_trimmed(std::string_view comma
 }
 
 }  // namespace
-
-std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& s) {
-  if (!s.published) return std::nullopt;
-  const std::string& address = s.share && !s.share->local ? s.share->server : s.server_address;
-  return std::pair{address, s.published->file};
-}
-
-void refresh_online_entry(Engine& engine, const std::optional<Shared>& links) {
-  const auto at = session_address(live_session(engine));
-  if (at) record_share_links(engine, at->first, at->second, links);
-}
 
 std::optional<ServerRequest::Share> share_links_request(const Engine& engine, std::vector<std::string> ids, bool share) {
   const LiveSession& s = live_session(engine);
