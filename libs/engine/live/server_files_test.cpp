@@ -171,13 +171,19 @@ TEST(ServerFileCommands, PublicationReportsLandInTheSessionAndTheOnlineFiles) {
   EXPECT_EQ(f.engine.prefs.online_files.size(), 200u);
 }
 
-TEST(ServerFileCommands, ReportsGoToTheServerOfAJoinedFile) {
-  Fixture f;
+// A live session the user joined, on the fixture's tab.
+LiveSession joined_session(const Fixture& f) {
   LiveSession s;
   s.id = 1;
   s.kind = LiveKind::Guest;
   s.home_tab = s.edit_tab = f.engine.tabs[0].id;
   s.status.kind = SessionStatus::Kind::Live;
+  return s;
+}
+
+TEST(ServerFileCommands, ReportsGoToTheServerOfAJoinedFile) {
+  Fixture f;
+  LiveSession s = joined_session(f);
   s.connection = SessionRecord{};
   s.connection->guest = true;
   f.engine.live.sessions[1] = s;
@@ -203,11 +209,7 @@ TEST(ServerFileCommands, OthersEditingTheSameTextAreNamed) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    LiveSession s;
-    s.id = 1;
-    s.kind = LiveKind::Guest;
-    s.home_tab = s.edit_tab = f.engine.tabs[0].id;
-    s.status.kind = SessionStatus::Kind::Live;
+    LiveSession s = joined_session(f);
     s.history = std::make_shared<collab::History>();
     std::uint32_t client = 2;
     for (const std::string& name : c.names) {
