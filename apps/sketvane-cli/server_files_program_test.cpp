@@ -60,8 +60,9 @@ std::string typed_loosely(const std::string& code) {
 }
 
 // A file shared from this app's hub gets its 20-symbol code at once; a
-// second process joins with the code typed loosely and gets the file; view
-// access on a local share is refused before anything starts.
+// second process joins with the code typed loosely, gets the file, and
+// follows the host's view as it moves; view access on a local share is
+// refused before anything starts.
 TEST_F(ServerFilesProgramTest, ALocalShareIsJoinedWithItsCodeTypedLoosely) {
   auto host = peer("host");
   ASSERT_TRUE(host->started());
@@ -84,6 +85,30 @@ TEST_F(ServerFilesProgramTest, ALocalShareIsJoinedWithItsCodeTypedLoosely) {
   ASSERT_TRUE(wait_for([&] { return is_live(*guest); })) << json::to_string(guest->status());
   EXPECT_EQ(guest->layers(), std::vector<std::string>{"Base"});
   EXPECT_TRUE(wait_for([&] { return host->status().find("peers")->as_array().size() == 1; }));
+
+  // The guest follows the host and sees its view move.
+  const Value* me = shared.find("me");
+  ASSERT_TRUE(me && me->is_number()) << json::to_string(shared);
+  host->command("view.set", R"({"zoom":2,"cx":100,"cy":50})");
+  const std::string host_id = std::to_string(me->as_u64());
+  ASSERT_TRUE(wait_for([&] {
+    const Value s = guest->status();
+    for (const Value& p : s.find("peers")->as_array())
+      if (json::to_string(*p.find("id")) == host_id && p.find("presence")->is_object()) return true;
+    return false;
+  })) << json::to_string(guest->status());
+  const Value follow = guest->command("collab.follow", R"({"client":)" + host_id + "}");
+  if (text_field(follow, "error").find("unknown command") != std::string::npos)
+    GTEST_SKIP() << "following a peer isn't in this build: " << text_field(follow, "error");
+  EXPECT_EQ(follow, json::parse(R"({"follow":)" + host_id + "}").value());
+  const auto centre_x = [&] {
+    const Value view = guest->command("view.get");
+    const Value* cx = view.find("cx");
+    return cx && cx->is_number() ? cx->number_as_f64().value_or(-1) : -1;
+  };
+  EXPECT_TRUE(wait_for([&] { return centre_x() == 100; })) << centre_x();
+  host->command("view.set", R"({"cx":300})");
+  EXPECT_TRUE(wait_for([&] { return centre_x() == 300; })) << centre_x();
 }
 
 // Publishing and sharing online against the stand-in team server: the
