@@ -18,7 +18,9 @@
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/team_server_client.hpp"
 #include "collab_net/team_server_test_support.hpp"
+#include "engine/cmd/library/library_test_support.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/library_cache.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
 
@@ -184,10 +186,18 @@ TEST(ServerFiles, PublishShareStopManageAndReportOnTheStandInServer) {
     ASSERT_EQ(server.reports().size(), 1u);
     EXPECT_EQ(server.reports()[0], (std::pair<std::string, std::string>{file, "spam here"}));
     EXPECT_EQ(text(engine::live_status(guest.engine), "status"), "live");
-    // The joined file counts as the server's: its library question goes
-    // there, and the stand-in answers that it keeps no library for it.
+    // The joined file counts as the server's: without a library named,
+    // library.usage asks the server about the file's own library.
     EXPECT_EQ(error_text(guest.run("library.usage")),
               "that file has no library on the server yet: publish it there first (Libraries \u25b8 Publish to server)");
+    engine::cache_library(guest.engine.library_cache, link,
+                          std::make_shared<const doc::PublishedLibrary>(engine::testing::kit_publication()));
+    const auto usage = guest.run("library.usage");
+    ASSERT_TRUE(usage.has_value()) << usage.error().to_string();
+    // The server names the file that told it of its use with the first
+    // question.
+    ASSERT_EQ(usage->find("files")->as_array().size(), 1u) << base::json::to_string(*usage);
+    EXPECT_EQ(text(usage->find("files")->as_array()[0], "name"), "Board");
 
     // Removing the published file drops its record and ends its session.
     EXPECT_EQ(owner.ok("collab.manageFile", R"({"file": ")" + first_file + R"(", "action": "remove"})"),
