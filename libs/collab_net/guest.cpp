@@ -536,11 +536,13 @@ void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQue
   // while a server stalls ends it at once.
   request.stop = commands->stop_request();
   auto published = publish_file(request);
-  // The user left while the file was being kept: nothing more to say.
-  if (request.stop->requested()) return;
-  if (!published) return inbox.push(failure("Couldn't publish to the server: " + published.error()));
+  if (!published) {
+    // The user left while the file was being kept: nothing more to say.
+    if (request.stop->requested()) return;
+    return inbox.push(failure("Couldn't publish to the server: " + published.error()));
+  }
   std::optional<std::expected<engine::ShareLinks, std::string>> links;
-  if (request.make_links) {
+  if (request.make_links && !request.stop->requested()) {
     auto made = make_links(request.config.server, request.key, published->reply.file,
                            published->reply.owner_token.value_or(std::string()), {}, true, request.config.limits,
                            request.config.reconnect.connect_timeout, request.stop);
@@ -548,9 +550,11 @@ void run_live_publish(LivePublish request, Inbox inbox, std::shared_ptr<GuestQue
     else if (!*made) links = std::unexpected(std::string(kNoLinks));
     else links = std::move(**made);
   }
+  // A file kept is reported even when the user left meanwhile: its owner
+  // token, which only this report carries, must still be recorded.
   if (published->host) inbox.push(NetEvent{NetEvent::Hosting{std::move(*published->host)}});
   inbox.push(NetEvent{NetEvent::Published{std::move(published->reply)}});
-  if (links) inbox.push(NetEvent{NetEvent::Links{std::move(*links)}});
+  if (links && !request.stop->requested()) inbox.push(NetEvent{NetEvent::Links{std::move(*links)}});
   // A stop queued while publishing ends the thread after the reports,
   // without connecting; whatever else waits is taken by the session.
   if (commands->stop_request()->requested()) return;

@@ -210,5 +210,41 @@ TEST(ServerFiles, PublishShareStopManageAndReportOnTheStandInServer) {
   EXPECT_EQ(log.str().find(FakeTeamServer::kOwner), std::string::npos) << log.str();
 }
 
+// Leaving a publication: one that waits for a stalled server ends at once;
+// one whose file the server kept still records it with its owner token,
+// which nothing else carries.
+TEST(ServerFiles, LeavingAPublication) {
+  {
+    FakeTeamServer server;
+    server.hold_answers();
+    User user;
+    user.open("Plan");
+    user.ok("collab.publish", R"({"server": ")" + server.sockets().url() + R"("})");
+    ASSERT_TRUE(eventually([&] { return server.waiting() == 1; }));
+    EXPECT_EQ(user.ok("collab.leave"), base::json::parse(R"({"ended": true})").value());
+    EXPECT_TRUE(eventually([] { return testing::threads_named("live-") == 0; }));
+    server.release_answers();
+  }
+  FakeTeamServer server;
+  User user;
+  user.open("Plan");
+  user.ok("collab.publish", R"({"server": ")" + server.sockets().url() + R"("})");
+  // The publication has reported and joined the kept file's session, and
+  // the engine has taken none of its reports yet.
+  ASSERT_TRUE(eventually([&] {
+    const auto ids = server.kept_file_ids();
+    return ids.size() == 1 && !server.session_state(ids[0]).second.empty();
+  }));
+  EXPECT_EQ(user.ok("collab.leave"), base::json::parse(R"({"ended": true})").value());
+  ASSERT_TRUE(eventually([&] {
+    (void)engine::apply_background_results(user.engine);
+    return !user.engine.prefs.online_files.empty();
+  }));
+  EXPECT_EQ(user.engine.prefs.online_files[0].file, server.kept_file_ids()[0]);
+  EXPECT_EQ(user.engine.prefs.online_files[0].owner, FakeTeamServer::kOwner);
+  EXPECT_TRUE(user.engine.live.sessions.empty());
+  EXPECT_TRUE(user.engine.live.left_publications.empty());
+}
+
 }  // namespace
 }  // namespace sketvane::collab_net

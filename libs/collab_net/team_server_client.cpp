@@ -57,6 +57,8 @@ void TeamServerClient::stop(engine::SessionId id) {
   if (it == sessions_.end()) return;
   NetSession session = std::move(it->second);
   sessions_.erase(it);
+  if (session.publication && session.guest && !session.guest->done->load())
+    draining_.push_back(Draining{.id = id, .inbox = session.inbox, .done = session.guest->done});
   stop_net_session(session);
 }
 
@@ -110,13 +112,15 @@ std::expected<void, std::string> TeamServerClient::publish(engine::SessionId id,
                      .limits = {},
                      .reconnect = {}};
   auto document = std::move(request.document);
-  return start_session(id, "live-publish", config,
+  auto started = start_session(id, "live-publish", config,
                        [key = std::move(key), name = std::move(request.name), document = std::move(document),
                         links = request.make_links](const GuestConfig& c, Inbox inbox, std::shared_ptr<GuestQueue> q) {
                          run_live_publish(LivePublish{.config = c, .key = key, .name = name, .document = document,
                                                       .make_links = links},
                                           std::move(inbox), std::move(q));
                        });
+  if (started) sessions_.at(id).publication = true;
+  return started;
 }
 
 std::expected<void, std::string> TeamServerClient::start_session(
@@ -221,8 +225,22 @@ void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob>
 
 engine::NetResults TeamServerClient::take_results() {
   engine::NetResults out = engine::shared_results(shared_->inbox.take());
-  for (auto& [id, session] : sessions_)
+  std::map<engine::SessionId, std::vector<engine::NetEvent>> drained;
+  std::erase_if(draining_, [&](Draining& d) {
+    const bool ended = d.done->load();
+    for (engine::NetEvent& event : d.inbox.take()) drained[d.id].push_back(std::move(event));
+    return ended;
+  });
+  auto next = drained.begin();
+  const auto drain_until = [&](std::optional<engine::SessionId> id) {
+    for (; next != drained.end() && (!id || next->first < *id); ++next)
+      for (engine::NetEvent& event : next->second) out.emplace_back(next->first, std::move(event));
+  };
+  for (auto& [id, session] : sessions_) {
+    drain_until(id);
     for (engine::NetEvent& event : session.inbox.take()) out.emplace_back(id, std::move(event));
+  }
+  drain_until(std::nullopt);
   return out;
 }
 

@@ -73,6 +73,16 @@ class TeamServerClient final : public engine::NetServices {
     std::unique_ptr<HubHandle> hub;
     std::optional<GuestHandle> guest;
     Inbox inbox;
+    // A publication: stopped before its thread ended, its reports are still
+    // taken, since a file it kept carries an owner token nothing else has.
+    bool publication = false;
+  };
+  // The inbox of a publication that was stopped, until its thread ended and
+  // the inbox was emptied.
+  struct Draining {
+    engine::SessionId id = 0;
+    Inbox inbox;
+    std::shared_ptr<std::atomic<bool>> done;
   };
   // Starts a guest session's thread `name` running `body` and keeps it
   // under `id`; the configuration hook and this object's limits are
@@ -107,6 +117,7 @@ class TeamServerClient final : public engine::NetServices {
   std::map<engine::SessionId, NetSession> sessions_;
   // Stopped guests whose threads had not ended yet.
   std::vector<GuestHandle> leaving_;
+  std::vector<Draining> draining_;
   std::shared_ptr<Shared> shared_;
   std::mutex workers_mutex_;
   std::vector<Worker> workers_;

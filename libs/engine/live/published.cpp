@@ -44,8 +44,9 @@ void apply_published(Engine& engine, LiveSession& s, PublishReply reply) {
   if (!s.share) engine.notice = "Published " + reply.name + " to the server";
   const std::string server = s.server_address;
   (void)record_published_file(engine, server, reply, now_seconds(engine));
+  // Edits stay held until the server's copy arrives: the tab then takes
+  // it over.
   s.published = std::move(reply);
-  s.publishing = false;
 }
 
 Shared shared_links(const ShareLinks& links) {
