@@ -8,6 +8,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -168,6 +169,19 @@ TEST(ServerFiles, PublishShareStopManageAndReportOnTheStandInServer) {
                        R"({"file": ")" + first_file + R"(", "action": "rename", "name": " New\tname\u0007 "})"),
               base::json::parse(R"({"done": true})").value());
     EXPECT_EQ(owner.engine.prefs.online_files[1].name, "Newname");
+    // Sharing the recorded file from here, then taking the links back.
+    const Value shared = owner.ok("collab.manageFile", R"({"file": ")" + first_file + R"(", "action": "share"})");
+    EXPECT_EQ(*shared.find("shared"), Value(true));
+    EXPECT_EQ(text(shared, "code").size(), 11u) << base::json::to_string(shared);
+    ASSERT_TRUE(owner.engine.prefs.online_files[1].shared.has_value());
+    const std::string shared_id = owner.engine.prefs.online_files[1].shared->edit.id;
+    EXPECT_EQ(owner.ok("collab.manageFile", R"({"file": ")" + first_file + R"(", "action": "share"})"), shared)
+        << "shared already: the same links, no request";
+    EXPECT_EQ(*owner.ok("collab.manageFile", R"({"file": ")" + first_file + R"(", "action": "unshare"})")
+                   .find("shared"),
+              Value(false));
+    EXPECT_FALSE(owner.engine.prefs.online_files[1].shared.has_value());
+    EXPECT_EQ(std::ranges::count(server.link_ids(first_file), shared_id), 0);
     EXPECT_EQ(error_text(owner.run("collab.manageFile", R"({"file": "nope", "action": "links"})")),
               "invalid parameters for `collab.manageFile`: `server` is missing, and no online file with that id is "
               "recorded on this computer (`collab.files` lists them)");
