@@ -16,7 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/live/live.hpp"
-#include "engine/live/online_records_interim.hpp"
+#include "engine/online/online_files.hpp"
 
 namespace sketvane::engine {
 

@@ -8,7 +8,7 @@
 #include "engine/collab/join_codes.hpp"
 #include "engine/core/services.hpp"
 #include "engine/live/live.hpp"
-#include "engine/live/online_records_interim.hpp"
+#include "engine/online/online_files.hpp"
 
 namespace sketvane::engine {
 

@@ -14,7 +14,7 @@
 #include "engine/core/library_fetch.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
-#include "engine/live/online_records_interim.hpp"
+#include "engine/online/online_files.hpp"
 
 namespace sketvane::engine {
 
