@@ -246,7 +246,7 @@ TEST(MenuActions, MenuRowsWithoutACommandRefuseAndRunNothing) {
               std::vector<std::string>{"This action isn't available in this build yet: " + std::string(e.command)});
   }
   std::sort(missing.begin(), missing.end());
-  EXPECT_EQ(missing, (std::vector<std::string>{"collab.publish"}));
+  EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 // ---- the paste plan
