@@ -336,7 +336,7 @@ TEST_F(DesignPanelWindowTest, TabsAndThePlayControl) {
   waited = 0;
   while (json::to_string(member(editor_->result("ui.inspect"), "presenting")) != "false") ASSERT_LT(++waited, kFrames);
   const Found share = wait_for("button", "Share");
-  EXPECT_EQ(json::to_string(member(share.node, "disabled")), "true");
+  EXPECT_NE(json::to_string(member(share.node, "disabled")), "true") << "the Share button opens its popover";
   click(wait_for("button", "Design").centre());
   waited = 0;
   while (json::to_string(member(editor_->result("ui.inspect"), "rightTab")) != R"("Design")") {

@@ -286,8 +286,9 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
        {},
        {},
        "controller buttons go to a prototype that is playing: run proto.present or proto.preview"},
-      // Controls of the right panel whose bodies are not in this build:
-      // drawn disabled, described as "Not available yet".
+      // Controls of the right panel whose bodies are not in this build
+      // would be drawn disabled, described as "Not available yet"; the
+      // Share button opens its popover now, so none is.
       {"right panel controls not in this build", "ui.inspect", "{}",
        [rect](EditorProcess& e) {
          // The comment tool of an earlier row shows the comments instead.
@@ -301,11 +302,11 @@ TEST_F(WiringWindowTest, EveryMethodReachesTheServiceThatServesIt) {
                                         "]}}");
        },
        [](EditorProcess& e, const json::Value& r) {
-         expect_unavailable(member(r, "a11y"), {"Share"});
+         expect_unavailable(member(r, "a11y"), {});
          // The page settings draw none of their own.
          e.result("engine.execute", R"({"command":"select.none"})");
          for (int i = 0; i < 300 && !a11y_has(e, "Color profile"); ++i) {}
-         expect_unavailable(member(e.result("ui.inspect"), "a11y"), {"Share"});
+         expect_unavailable(member(e.result("ui.inspect"), "a11y"), {});
        }},
       // The component section draws an instance's header: its main
       // component's field that swaps it and the actions on it.

@@ -38,6 +38,7 @@
 #include "ui/font_discovery.hpp"
 #include "ui/layers/layers_state.hpp"
 #include "ui/live/live_overlay_state.hpp"
+#include "ui/live/share_state.hpp"
 #include "ui/menus/clipboard.hpp"
 #include "ui/menus/menu_bar.hpp"
 #include "ui/menus/menu_host.hpp"
@@ -438,6 +439,8 @@ class EditorApp : public WindowState {
   // rows (one text for every row).
   JoinDialogState join_dialog;
   std::string join_field;
+  // The share popover's choices and forms, kept while the popup is closed.
+  SharePopover share_popover;
   // The "Publish to server" dialog, and the request to focus its address
   // field on the first frame it draws.
   std::optional<PublishDialog> publish_dialog;

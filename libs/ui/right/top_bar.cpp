@@ -8,11 +8,14 @@
 #include <cmath>
 
 #include "engine/core/registry.hpp"
+#include "engine/live/live.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
 #include "ui/live/people_panel.hpp"
+#include "ui/live/share_popover.hpp"
+#include "ui/live/share_state.hpp"
 #include "ui/menus/panel_menus.hpp"
 #include "ui/right/design_tab.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -72,19 +75,22 @@ float pixels_per_point() {
 std::string_view shortcut_of(std::string_view command) { return shortcut_for_command(command).value_or(""); }
 
 void share_button(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, const Rect& button) {
-  (void)app;
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  // The sharing panel is not in this build: the button shows, inert.
-  const ItemResponse r = sense_area(button, ImGui::GetID("share"), false);
-  right::describe_unavailable(memory, r, tr("Share"));
-  (void)tokens;
-  fill(dl, button, faded(kShareBlue), 6.0f);
+  const ItemResponse r = sense_area(button, ImGui::GetID("share"));
+  describe_button(memory, r, tr("Share"));
+  if (r.hovered) show_tooltip(tr("Share: live session, export"));
+  fill(dl, button, r.hovered ? tokens.accent_hover : kShareBlue, 6.0f);
   const std::string_view label = tr("Share");
   const ImVec2 s = measure(semibold(), 11.5f, label);
   if (!label.empty()) {
     text_at(dl, semibold(), 11.5f, (button.min_x + button.max_x - s.x) / 2, (button.min_y + button.max_y) / 2,
-            faded(kWhite), label);
+            kWhite, label);
   }
+  // The popup keeps the session's record out of the bar: it reads it
+  // afresh on every frame it is open.
+  PopupSettings settings = popup_below(r);
+  settings.min_width = kShareColumnWidth;
+  show_popup(settings, [&] { share_popup_body(app); });
 }
 
 void play_control(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, const Rect& control) {
@@ -206,6 +212,7 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
   const float cy = (bar.min_y + bar.max_y) / 2;
   const float share_w = share_button_width(measure(semibold(), 11.5f, tr("Share")).x);
   const Rect share{bar.max_x - 14.0f - share_w, cy - 16.0f, bar.max_x - 14.0f, cy + 16.0f};
+  track_share_session(app.share_popover, engine::live_session(app.engine).id);
   share_button(app, memory, tokens, share);
   const Rect play{share.min_x - 8.0f - 42.0f, cy - 14.0f, share.min_x - 8.0f, cy + 14.0f};
   play_control(app, memory, tokens, play);
