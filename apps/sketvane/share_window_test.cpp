@@ -1,0 +1,96 @@
+// The share popover of the real editor under Xvfb, driven as a user drives
+// it: the top bar's "Share" button and the popover's buttons are found in
+// the accessibility tree and clicked through "ui.input". A headless
+// `sketvane-cli mcp` process is the other person of the session. Every
+// wait is a bounded number of frames or polls.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "sketvane/mcp_child_test_support.hpp"
+#include "sketvane/panel_window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+constexpr int kPolls = 600;
+constexpr auto kPollGap = std::chrono::milliseconds(50);
+
+bool poll_until(const std::function<bool()>& done) {
+  for (int i = 0; i < kPolls; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(kPollGap);
+  }
+  return done();
+}
+
+// A headless participant: the console program's MCP server, asked to run
+// commands as an agent would.
+class Peer {
+ public:
+  Peer() : child_({SKETVANE_CLI_PATH, "mcp"}, environment_with({})) {}
+  bool started() const { return child_.started(); }
+  // The text of the tool's answer.
+  std::string run(const std::string& command, const std::string& params) {
+    const std::string line = child_.ask(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id_) +
+                                        R"(,"method":"tools/call","params":{"name":"run_command","arguments":{"command":")" +
+                                        command + R"(","params":)" + params + "}}}");
+    auto v = json::parse(line);
+    if (!v) return line;
+    const json::Value content = member(member(*v, "result"), "content");
+    if (!content.is_array() || content.as_array().empty()) return line;
+    const json::Value text = member(content.as_array().back(), "text");
+    return text.is_string() ? std::string(text.as_string()) : line;
+  }
+  bool live() {
+    const std::string s = run("collab.peers", "{}");
+    return s.find("\"status\": \"live\"") != std::string::npos && s.find("\"syncing\": true") != std::string::npos;
+  }
+
+ private:
+  McpChild child_;
+  int id_ = 0;
+};
+
+using ShareWindowTest = PanelWindowTest;
+
+// Hosting on the local network: the popover shows the session's invite
+// link and WebSocket URL, and "Stop session" ends the guest's session.
+TEST_F(ShareWindowTest, TheHostStopsTheSessionFromThePopover) {
+  exec("file.new");
+  const json::Value hosted = exec("collab.host", R"({"port":0,"bind":"local"})");
+  const json::Value link = member(hosted, "link");
+  ASSERT_TRUE(link.is_string()) << json::to_string(hosted);
+
+  Peer guest;
+  ASSERT_TRUE(guest.started());
+  const std::string joined = guest.run("collab.join", R"({"link":)" + json::to_string(link) + "}");
+  EXPECT_NE(joined.find("\"connecting\""), std::string::npos) << joined;
+  ASSERT_TRUE(poll_until([&] { return guest.live(); })) << guest.run("collab.peers", "{}");
+
+  click(wait_for("button", "Share").centre());
+  wait_for("button", "Copy");
+  click(wait_for("button", "Stop session").centre());
+  EXPECT_TRUE(poll_until([&] { return !guest.live(); })) << guest.run("collab.peers", "{}");
+  EXPECT_EQ(json::to_string(member(exec("collab.peers"), "status")), R"("off")") << json::to_string(exec("collab.peers"));
+  // The popover follows: a session that ended offers to share again.
+  wait_for("menuItem", "Export…");
+  EXPECT_FALSE(find("button", "Stop session").has_value());
+}
+
+TEST_F(ShareWindowTest, ExportOpensTheExportDialog) {
+  exec("file.new");
+  click(wait_for("button", "Share").centre());
+  click(wait_for("menuItem", "Export…").centre());
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "dialogs"), "export")); }, "true"),
+            "true");
+  EXPECT_FALSE(find("menuItem", "Export…").has_value()) << "the popup closed";
+}
+
+}  // namespace
+}  // namespace sketvane::app
