@@ -133,6 +133,10 @@ json::Value remove_from_server_args(const engine::LiveSession& session) {
 
 void private_server_file_section(EditorApp& app, const UiTokens& tokens, const engine::ShareState& sharing) {
   const engine::LiveSession& session = engine::live_session(app.engine);
+  // Worked out before anything below can run a command and change the
+  // session's record.
+  const bool removable = may_remove_from_server(app.engine, session);
+  const json::Value remove_args = remove_from_server_args(session);
   small_label(tr_fill("This file is on {server}, open only to you. Share it to let others in with a new code.",
                       {{"server", server_text(sharing.server)}}),
               tokens.text_secondary);
@@ -143,11 +147,8 @@ void private_server_file_section(EditorApp& app, const UiTokens& tokens, const e
     run_command_then_if_built(app, ImGui::GetCurrentContext(), "collab.share",
                               json::Value(json::Object{{"via", json::Value("online")}}),
                               [](EditorApp&, ImGuiContext*, const json::Value&) {});
+    return;
   }
-  // Worked out before anything below can run a command and change the
-  // session's record.
-  const bool removable = may_remove_from_server(app.engine, session);
-  const json::Value remove_args = remove_from_server_args(session);
   separator();
   small_label(tr("Join with a code"), tokens.text);
   if (join_code_row(app, 196.0f).joined) return;
