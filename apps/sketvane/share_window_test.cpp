@@ -57,7 +57,22 @@ class Peer {
   int id_ = 0;
 };
 
-using ShareWindowTest = PanelWindowTest;
+class ShareWindowTest : public PanelWindowTest {
+ protected:
+  // The widget once it stands still: a popup that opens or grows moves
+  // into the window over its first frames.
+  Widget settled(std::string_view label, std::string_view role = "button") {
+    Widget last = wait_for(role, label);
+    for (int i = 0; i < kPanelFrames; ++i) {
+      const Widget now = wait_for(role, label);
+      if (now.bounds == last.bounds) return now;
+      last = now;
+    }
+    ADD_FAILURE() << label << " never stood still";
+    return last;
+  }
+  void press(std::string_view label) { click(settled(label).centre()); }
+};
 
 // Hosting on the local network: the popover shows the session's invite
 // link and WebSocket URL, and "Stop session" ends the guest's session.
@@ -75,7 +90,7 @@ TEST_F(ShareWindowTest, TheHostStopsTheSessionFromThePopover) {
 
   click(wait_for("button", "Share").centre());
   wait_for("button", "Copy");
-  click(wait_for("button", "Stop session").centre());
+  press("Stop session");
   EXPECT_TRUE(poll_until([&] { return !guest.live(); })) << guest.run("collab.peers", "{}");
   EXPECT_EQ(json::to_string(member(exec("collab.peers"), "status")), R"("off")") << json::to_string(exec("collab.peers"));
   // The popover follows: a session that ended offers to share again.
@@ -86,7 +101,7 @@ TEST_F(ShareWindowTest, TheHostStopsTheSessionFromThePopover) {
 TEST_F(ShareWindowTest, ExportOpensTheExportDialog) {
   exec("file.new");
   click(wait_for("button", "Share").centre());
-  click(wait_for("menuItem", "Export…").centre());
+  click(settled("Export…", "menuItem").centre());
   EXPECT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "dialogs"), "export")); }, "true"),
             "true");
   EXPECT_FALSE(find("menuItem", "Export…").has_value()) << "the popup closed";

@@ -63,6 +63,11 @@ const engine::CommandRegistry& recording_registry() {
   return r;
 }
 
+// Network services that can host, as the desktop program's can.
+struct HostingNet : testing::FakeNet {
+  bool can_host() const override { return true; }
+};
+
 struct KeptClipboard : SystemClipboard {
   std::optional<std::string> kept;
   std::optional<std::string> text() override { return kept; }
@@ -80,6 +85,7 @@ struct Node {
 class SharePopoverScene : public testing::AppFixture {
  protected:
   void SetUp() override {
+    net = std::make_shared<HostingNet>();
     AppFixture::SetUp();
     sent().clear();
     app->engine.commands = &recording_registry();
