@@ -98,6 +98,39 @@ TEST_F(ShareWindowTest, TheHostStopsTheSessionFromThePopover) {
   EXPECT_FALSE(find("button", "Stop session").has_value());
 }
 
+// Sharing on the local network as a user starts it: "Local network",
+// "This computer only" and port 0 under "Advanced", "Start sharing"; the
+// code the popover hands out is in groups of five, a guest joins with it,
+// and "Stop sharing" ends the guest's session.
+TEST_F(ShareWindowTest, ALocalShareHandsOutACodeInFivesAndStopSharingEndsIt) {
+  if (!built("collab.share")) GTEST_SKIP() << "sharing with a join code (collab.share) is not in this build";
+  exec("file.new");
+  click(wait_for("button", "Share").centre());
+  press("Local network");
+  press("Advanced");
+  press("This computer only");
+  type_into(settled("Port"), "0");
+  press("Start sharing");
+
+  // The popover shows the shared file's code and its copy buttons.
+  wait_for("button", "Copy code");
+  const json::Value share = member(exec("collab.peers"), "share");
+  const json::Value code = member(share, "editCode");
+  ASSERT_TRUE(code.is_string()) << json::to_string(share);
+  EXPECT_EQ(code.as_string().size(), 23u) << json::to_string(code);
+  for (std::size_t i : {5u, 11u, 17u}) EXPECT_EQ(code.as_string()[i], '-') << json::to_string(code);
+
+  Peer guest;
+  ASSERT_TRUE(guest.started());
+  const std::string joined = guest.run("collab.join", R"({"code":)" + json::to_string(code) + "}");
+  EXPECT_NE(joined.find("\"connecting\""), std::string::npos) << joined;
+  ASSERT_TRUE(poll_until([&] { return guest.live(); })) << guest.run("collab.peers", "{}");
+
+  press("Stop sharing");
+  EXPECT_TRUE(poll_until([&] { return !guest.live(); })) << guest.run("collab.peers", "{}");
+  wait_for("button", "Start sharing");
+}
+
 TEST_F(ShareWindowTest, ExportOpensTheExportDialog) {
   exec("file.new");
   click(wait_for("button", "Share").centre());

@@ -13,6 +13,7 @@
 #include "ui/home/join_code.hpp"
 #include "ui/live/share_rows.hpp"
 #include "ui/live/share_sections_p.hpp"
+#include "ui/online/server_info.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/form_controls.hpp"
@@ -28,26 +29,6 @@ constexpr std::size_t kShownPages = 8;
 constexpr std::size_t kReportLength = 500;
 
 json::Value no_args() { return json::Value(json::Object{}); }
-
-// "Hosted by {operator}", "·" and a "Terms" link, the parts whose text is
-// empty left out.
-void terms_row(EditorApp& app, const UiTokens& tokens, std::string_view operator_name, std::string_view terms) {
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f, ImGui::GetStyle().ItemSpacing.y});
-  bool first = true;
-  if (!operator_name.empty()) {
-    small_label(tr_fill("Hosted by {operator}", {{"operator", std::string(operator_name)}}), tokens.text_secondary);
-    first = false;
-  }
-  if (!terms.empty()) {
-    if (!first) {
-      ImGui::SameLine();
-      small_label("·", tokens.text_secondary);
-      ImGui::SameLine();
-    }
-    if (link_label(tr("Terms"), terms) && app.host.open_url) app.host.open_url(terms);
-  }
-  ImGui::PopStyleVar();
-}
 
 // Runs "collab.report" with the trimmed reason; true when the server took it.
 bool send_report(EditorApp& app, std::string_view reason) {
@@ -89,7 +70,7 @@ void report_form(EditorApp& app, const UiTokens& tokens) {
 
 void hosting_notes(EditorApp& app, const UiTokens& tokens, const collab::HostInfo& hosting) {
   if (!hosting.operator_name.empty() || !hosting.terms.empty()) {
-    terms_row(app, tokens, hosting.operator_name, hosting.terms);
+    server_terms_row(app, hosting.operator_name, tokens, hosting.terms);
   }
   deletion_date_note(tokens.text_secondary, hosting.expires);
 }

@@ -8,6 +8,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/live/server_file_sections.hpp"
 #include "ui/live/session_codes.hpp"
+#include "ui/live/start_sharing.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -20,11 +21,6 @@ namespace sketvane::ui {
 namespace {
 
 using Kind = engine::SessionStatus::Kind;
-
-// The sections a later part of the editor draws say so until then.
-void start_sharing_placeholder(const UiTokens& tokens) {
-  small_label(tr("Starting to share from here isn't in this build yet."), tokens.text_secondary);
-}
 
 // Inner margin of the column, left and right.
 constexpr float kColumnMargin = 12.0f;
@@ -111,7 +107,11 @@ void share_popover(EditorApp& app, const UiTokens& tokens) {
     if (!line->text.empty()) small_label(line->text, share_tone_colour(tokens, line->tone));
   }
   switch (share_section(session)) {
-    case ShareSection::StartSharing: start_sharing_placeholder(tokens); return;
+    case ShareSection::StartSharing:
+      // "Publish to another server…" opens the publish dialog in the
+      // popover's place.
+      if (start_sharing_section(app, tokens, app.share_popover)) ImGui::CloseCurrentPopup();
+      return;
     case ShareSection::PrivateServerFile: {
       const engine::ShareState sharing = *session.share;
       private_server_file_section(app, tokens, sharing);

@@ -328,6 +328,7 @@ TEST_F(SharePopoverScene, SectionsMatchTheirPictures) {
     const char* name;
     std::function<void(engine::LiveSession&)> make;
   } scenes[] = {
+      {"share_popover_start", [](engine::LiveSession& s) { s.status.kind = Kind::Off; }},
       {"share_popover_private_file",
        [](engine::LiveSession& s) {
          s.connection = own(false);
