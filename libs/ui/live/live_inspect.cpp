@@ -71,6 +71,7 @@ json::Value live_state_json(const EditorApp& app) {
   if (const engine::OpenDoc* tab = app.engine.active_tab()) {
     if (auto reason = engine::edit_block_reason_for(app.engine, tab->id)) read_only = json::Value(std::string(*reason));
   }
+  const SharePopover& popover = app.share_popover;
   return json::Value(json::Object{
       {"session", s.id ? json::Value(s.id) : json::Value()},
       {"sessions", json::Value(static_cast<std::uint64_t>(app.engine.live.sessions.size()))},
@@ -89,12 +90,12 @@ json::Value live_state_json(const EditorApp& app) {
       {"joinField", json::Value(app.join_field)},
       {"code", share_code(s)},
       {"share", share_json(s)},
-      {"local", json::Value(false)},
-      {"advanced", json::Value(false)},
+      {"local", json::Value(popover.local)},
+      {"advanced", json::Value(popover.advanced)},
       {"publishDialog", json::Value(app.publish_dialog.has_value())},
       {"publishInfo", publish_info_json(app)},
       {"ownerDialog", json::Value(owner_dialog_shown(app))},
-      {"report", json::Value()},
+      {"report", popover.report_text ? json::Value(*popover.report_text) : json::Value()},
       {"readOnly", std::move(read_only)},
   });
 }

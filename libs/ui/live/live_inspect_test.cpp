@@ -89,6 +89,16 @@ TEST_F(LiveInspect, ASharedSessionWithItsPeopleChatsAndBox) {
   EXPECT_EQ(member(live_state_json(*app), "code"), "null") << "a sharing without its credentials";
 }
 
+TEST_F(LiveInspect, TheSharePopoversChoicesAndItsReportForm) {
+  const std::pair<const char*, const char*> closed[] = {{"local", "false"}, {"advanced", "false"}, {"report", "null"}};
+  for (const auto& [k, v] : closed) EXPECT_EQ(member(live_state_json(*app), k), v) << k;
+  app->share_popover.local = true;
+  app->share_popover.advanced = true;
+  app->share_popover.report_text = "";
+  const std::pair<const char*, const char*> open[] = {{"local", "true"}, {"advanced", "true"}, {"report", R"("")"}};
+  for (const auto& [k, v] : open) EXPECT_EQ(member(live_state_json(*app), k), v) << k << ": an open form, empty";
+}
+
 TEST(RepaintCauses, TheTwelveMostFrequentWithTiesInFileAndLineOrder) {
   std::map<RepaintCause, std::uint64_t> causes;
   for (std::uint32_t i = 0; i < 20; ++i) causes[{"a.cpp", i}] = i % 4;
