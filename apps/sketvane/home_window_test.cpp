@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/test_paths.hpp"
+#include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/document.hpp"
 #include "sketvane/mcp_child_test_support.hpp"
 #include "sketvane/panel_window_test_support.hpp"
@@ -49,7 +50,7 @@ class HomeWindowTest : public PanelWindowTest {
         << R"({"prefs":{"recent_files":[")" << board_ << R"(",")" << missing_ << R"(",")" << plan_
         << R"("],"online_files":[{"server":"ws://127.0.0.1:9/","file":"F1","name":"Roadmap",)"
         << R"("owner":"tok-1","edit":"https://share.example.org/f/F1","view":"","created":0,"opened":0,)"
-        << R"("shared":null}]}})";
+        << R"("shared":null})" << more_online_ << R"(]}})";
     PanelWindowTest::SetUp();
   }
 
@@ -98,6 +99,22 @@ class HomeWindowTest : public PanelWindowTest {
   std::string tabs() { return json::to_string(member(status(), "tabs")); }
 
   std::string board_, plan_, missing_;
+  // More records for "online_files", each starting with a comma.
+  std::string more_online_;
+};
+
+// The home screen with a second online file, on a stand-in team server
+// that no longer keeps it: the refresh finds it gone.
+class HomeScreenshotTest : public HomeWindowTest {
+ protected:
+  void SetUp() override {
+    more_online_ = R"(,{"server":")" + team_.sockets().url() + R"(","file":"gone1","name":"Old sketch","owner":")" +
+                   std::string(collab_net::testing::FakeTeamServer::kOwner) +
+                   R"(","edit":")" + team_.session_link("gone1") + R"(","view":"","created":0,"opened":0,"shared":null})";
+    HomeWindowTest::SetUp();
+  }
+
+  collab_net::testing::FakeTeamServer team_;
 };
 
 TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
@@ -165,9 +182,10 @@ TEST_F(HomeWindowTest, RecentsTemplatesAndTipsAsAUserMeetsThem) {
 }
 
 // The home screen as it looks, light, dark and German: Recents as a grid
-// with the tips and as a list, the Templates page, the Online page with its
-// server unreachable and the join dialog.
-TEST_F(HomeWindowTest, Screenshots) {
+// with the tips and as a list, the Templates page, the Online page with one
+// server unreachable and a file its server no longer keeps, and the join
+// dialog.
+TEST_F(HomeScreenshotTest, Screenshots) {
   (void)wait_for("button", "Recents");
   struct Scene {
     std::string theme, language, suffix, join_field;
@@ -197,14 +215,18 @@ TEST_F(HomeWindowTest, Screenshots) {
     frames(3);
     expect_reference("home_templates_" + s.suffix);
     (void)editor_->result("ui.set", R"({"homeSection":"online"})");
-    // The page's refresh has found the server unreachable.
-    EXPECT_EQ(wait_text(
-                  [&] {
-                    const json::Value o = member(inspect(), "online");
-                    return json::to_string(member(o, "checking")) + " " + json::to_string(member(o, "problems"));
-                  },
-                  "false 1"),
-              "false 1");
+    // The page's refresh has found one server unreachable and the other
+    // without the file.
+    const auto gone = [&] {
+      const json::Value o = member(inspect(), "online");
+      std::string out = json::to_string(member(o, "checking")) + " " + json::to_string(member(o, "problems"));
+      const json::Value files = member(o, "files");
+      if (files.is_array())
+        for (const json::Value& f : files.as_array())
+          out += " " + std::string(member(f, "name").as_string()) + "=" + std::string(member(f, "state").as_string());
+      return out;
+    };
+    EXPECT_EQ(wait_text(gone, "false 1 Roadmap=unknown Old sketch=gone"), "false 1 Roadmap=unknown Old sketch=gone");
     frames(3);
     expect_reference("home_online_" + s.suffix);
     // Over the Online page, which has no join row of its own.
