@@ -172,10 +172,25 @@ std::string EditorProcess::log() const {
 
 bool EditorProcess::wait_for_notice(std::string_view text) {
   const std::string line = std::string(kNoticeLogTarget) + ": " + std::string(text) + "\n";
+  // The editor drops a control connection that stays silent for a minute,
+  // shorter than this wait: a notice that never comes would otherwise cost
+  // the rest of the test its connection, and every later request would
+  // fail as if the editor had stopped answering. A cheap request between
+  // slices of the wait keeps the connection.
+  constexpr auto kSlice = std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + kEditorTimeout;
   std::unique_lock lock(mutex_);
-  const bool found = changed_.wait_for(lock, kEditorTimeout, [&] {
-    return log_ended_ || log_.find(line, notices_from_) != std::string::npos;
-  });
+  const auto seen = [&] { return log_ended_ || log_.find(line, notices_from_) != std::string::npos; };
+  bool found = false;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    found = changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kSlice, deadline - now), seen);
+    if (found) break;
+    lock.unlock();
+    (void)call("window.list");
+    lock.lock();
+  }
   const std::size_t at = log_.find(line, notices_from_);
   if (!found || at == std::string::npos) return false;
   notices_from_ = at + line.size();
