@@ -319,6 +319,17 @@ TEST_F(InspectTabWindowTest, ADeveloperConnectsAComponentAndTriesAVariant) {
   EXPECT_EQ(json_of(member(editor_->result("document.inspect"), "dirty")), dirty);
   rest_pointer();
   expect_reference("dev_playground");
+
+  // Back on the component: a template naming a placeholder that is no
+  // property, typed with the keyboard and committed by clicking away, is
+  // kept as written and says so.
+  select({component});
+  const Widget area = shown("button", "<Button size={size}>{label}</Button>");
+  type_into(area, "<Button>{caption}</Button>");
+  click({area.centre()[0], area.bounds[1] - 60});
+  expect_notice("Not properties, kept as written: caption");
+  EXPECT_NE(json_of(prop(component, "codeLinks")).find("{caption}"), std::string::npos)
+      << json_of(prop(component, "codeLinks"));
 }
 
 }  // namespace
