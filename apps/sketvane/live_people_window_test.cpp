@@ -23,21 +23,11 @@ namespace {
 
 using namespace testing;
 
-constexpr int kPolls = 600;
-constexpr auto kPollGap = std::chrono::milliseconds(50);
 
 class LivePeopleWindowTest : public RealInputWindowTest {
  protected:
   json::Value live() { return member(inspect(), "live"); }
 
-  // Asks until `done` holds, letting the editor draw between questions.
-  bool poll_until(const std::function<bool()>& done) {
-    for (int i = 0; i < kPolls; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(kPollGap);
-    }
-    return done();
-  }
 
   // The strip's button for a person other than the user: "Follow {name}".
   std::optional<Widget> avatar() {

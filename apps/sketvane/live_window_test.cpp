@@ -16,8 +16,6 @@ namespace {
 
 using LiveWindowTest = EditorTest;
 
-constexpr int kPolls = 600;
-constexpr auto kPollGap = std::chrono::milliseconds(50);
 
 json::Value parsed(const std::string& line) {
   auto v = json::parse(line);
@@ -35,13 +33,6 @@ std::string answer_text(const std::string& line) {
   return text && text->is_string() ? std::string(text->as_string()) : std::string();
 }
 
-bool poll_until(const std::function<bool()>& done) {
-  for (int i = 0; i < kPolls; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(kPollGap);
-  }
-  return done();
-}
 
 TEST_F(LiveWindowTest, TheEditorHostsAndAGuestJoins) {
   EditorProcess& e = editor();

@@ -18,16 +18,7 @@ namespace {
 
 using namespace testing;
 
-constexpr int kPolls = 600;
-constexpr auto kPollGap = std::chrono::milliseconds(50);
 
-bool poll_until(const std::function<bool()>& done) {
-  for (int i = 0; i < kPolls; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(kPollGap);
-  }
-  return done();
-}
 
 // A headless participant: the console program's MCP server, asked to run
 // commands as an agent would.

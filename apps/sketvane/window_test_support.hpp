@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,16 @@ namespace sketvane::app::testing {
 
 namespace fs = std::filesystem;
 namespace json = base::json;
+
+// Asks until `done` holds, 600 times 50 ms at most (generous for a loaded
+// machine); false when it never did.
+inline bool poll_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 600; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
 
 // The editor's window opens at this size, and the Xvfb screen matches it.
 inline constexpr int kScreenWidth = 1440;

@@ -83,6 +83,9 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event);
 
 // ---- live status --------------------------------------------------------------
 
+// The word a session's status is reported with: "off", "connecting",
+// "live", "reconnecting" or "failed".
+const char* live_status_name(SessionStatus::Kind kind);
 base::json::Value live_status(const Engine& engine);
 base::json::Value live_status_json(const Engine& engine, const LiveSession& session);
 base::json::Value host_info_json(const collab::HostInfo& info);

@@ -18,7 +18,9 @@ Value or_null(const std::optional<T>& v) {
   return v ? Value(*v) : Value();
 }
 
-const char* status_name(Kind kind) {
+}  // namespace
+
+const char* live_status_name(SessionStatus::Kind kind) {
   switch (kind) {
     case Kind::Off: return "off";
     case Kind::Connecting: return "connecting";
@@ -28,6 +30,8 @@ const char* status_name(Kind kind) {
   }
   return "off";
 }
+
+namespace {
 
 const char* access_name(collab::Access access) { return access == collab::Access::View ? "view" : "edit"; }
 
@@ -171,7 +175,7 @@ Value live_status_json(const Engine& engine, const LiveSession& s) {
         {"reason", reason_of(other)},
         {"role", role_of(other)},
         {"session", Value(id)},
-        {"status", Value(status_name(other.status.kind))}});
+        {"status", Value(live_status_name(other.status.kind))}});
   }
 
   const NetServices* net = engine.services().net.get();
@@ -228,7 +232,7 @@ Value live_status_json(const Engine& engine, const LiveSession& s) {
       {"signals", Value(s.signals)},
       {"spotlight", or_null(s.spotlight)},
       {"spotlighting", Value(s.spotlighting)},
-      {"status", Value(status_name(s.status.kind))},
+      {"status", Value(live_status_name(s.status.kind))},
       {"syncing", Value(s.history != nullptr)},
       {"url", c ? Value(c->ws_link) : Value()},
   });

@@ -7,24 +7,12 @@
 namespace sketvane::ui {
 
 namespace json = base::json;
-using Kind = engine::SessionStatus::Kind;
 
 namespace {
 
 template <class T>
 json::Value or_null(const std::optional<T>& v) {
   return v ? json::Value(*v) : json::Value();
-}
-
-const char* state_name(Kind kind) {
-  switch (kind) {
-    case Kind::Off: return "off";
-    case Kind::Connecting: return "connecting";
-    case Kind::Live: return "live";
-    case Kind::Reconnecting: return "reconnecting";
-    case Kind::Failed: return "failed";
-  }
-  return "off";
 }
 
 // The code of the credentials the sharing's access gives, as people read it.
@@ -75,7 +63,7 @@ json::Value live_state_json(const EditorApp& app) {
   return json::Value(json::Object{
       {"session", s.id ? json::Value(s.id) : json::Value()},
       {"sessions", json::Value(static_cast<std::uint64_t>(app.engine.live.sessions.size()))},
-      {"state", json::Value(state_name(s.status.kind))},
+      {"state", json::Value(engine::live_status_name(s.status.kind))},
       {"role", s.connection ? json::Value(s.connection->guest ? "guest" : "host") : json::Value()},
       {"peers", json::Value(static_cast<std::uint64_t>(s.peers.size()))},
       {"following", or_null(s.following)},
