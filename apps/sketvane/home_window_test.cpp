@@ -289,28 +289,13 @@ TEST_F(HomeWindowTest, JoinDialogKeepsARefusedCodeAndTheOnlinePageForgetsAFile) 
   EXPECT_EQ(stored_pref("online_files"), "null");
 }
 
-// The text of an MCP tool call's answer.
-std::string tool_answer(const std::string& line) {
-  const auto v = json::parse(line);
-  const json::Value* result = v ? v->find("result") : nullptr;
-  const json::Value* content = result ? result->find("content") : nullptr;
-  if (!content || !content->is_array() || content->as_array().empty()) return {};
-  const json::Value* text = content->as_array().back().find("text");
-  return text && text->is_string() ? std::string(text->as_string()) : std::string();
-}
-
 // A headless peer hosts a file on 127.0.0.1; what it hands out, typed into
 // "Join with a code", opens the shared file in a tab and leaves the home
 // screen.
 TEST_F(HomeWindowTest, JoinWithACodeOpensTheSharedFile) {
   McpChild host({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
   ASSERT_TRUE(host.started());
-  int id = 0;
-  auto run = [&](const std::string& command, const std::string& params) {
-    return tool_answer(host.ask(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
-                                R"(,"method":"tools/call","params":{"name":"run_command","arguments":{"command":")" +
-                                command + R"(","params":)" + params + "}}}"));
-  };
+  auto run = [&](const std::string& command, const std::string& params) { return host.run_command(command, params); };
   (void)run("file.new", "{}");
   (void)run("file.rename", R"({"name":"Shared plan"})");
   const auto hosted = json::parse(run("collab.host", R"({"port":0,"bind":"local"})"));
