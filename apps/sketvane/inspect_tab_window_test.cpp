@@ -79,6 +79,21 @@ class InspectTabWindowTest : public PanelWindowTest {
     }
     return w;
   }
+  // The right panel scrolled by the wheel back to its top, then down only
+  // as far as the widget needs: where the picture is taken then depends on
+  // the panel's settled layout alone, not on how far earlier steps happened
+  // to scroll while parts of it were still arriving.
+  Widget shown_from_top(std::string_view role, std::string_view label) {
+    Widget w = settled(role, label, 0);
+    for (int turn = 0; turn < 60; ++turn) {
+      input(R"({"move":[1300,600]},{"scroll":[0,120]})");
+      frames(3);
+      const Widget again = settled(role, label, 0);
+      if (again.bounds == w.bounds) break;
+      w = again;
+    }
+    return shown(role, label);
+  }
   void choose(std::string_view combo, std::string_view role, std::string_view entry) {
     click(shown("comboBox", combo).centre());
     click(wait_for(role, entry).centre());
@@ -317,6 +332,7 @@ TEST_F(InspectTabWindowTest, ADeveloperConnectsAComponentAndTriesAVariant) {
   EXPECT_NE(picture_after, picture_before) << "the playground's picture follows the variant";
   EXPECT_EQ(undo_titles(), titles);
   EXPECT_EQ(json_of(member(editor_->result("document.inspect"), "dirty")), dirty);
+  (void)shown_from_top("status", "Playground preview");
   rest_pointer();
   expect_reference("dev_playground");
 
