@@ -28,6 +28,7 @@
 #include "engine/core/pointer_event.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/devmode/inspect_document.hpp"
+#include "engine/generate/synthetic_document.hpp"
 #include "format/container.hpp"
 #include "pathops/commit.hpp"
 #include "pathops/fill_path.hpp"
@@ -255,11 +256,11 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
 
   // Build, save, load.
   Clock::time_point start = Clock::now();
-  auto made = synthetic_ds::synthetic_document(layers);
+  auto made = engine::synthetic_document(layers);
   if (!made) return std::unexpected(made.error());
   put("build + normalize (like open)", ms_between(start, Clock::now()));
-  doc::Document d = std::move(made->first);
-  const NodeId page = made->second;
+  doc::Document d = std::move(made->document);
+  const NodeId page = made->page;
   std::vector<std::uint8_t> bytes;
   {
     std::optional<std::string> error;
@@ -646,10 +647,10 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
       consumer_ds.collection = r.local;
       break;
     }
-  synthetic_ds::commit_generated(consumer);
+  engine::commit_generated(consumer);
   if (auto placed_there = synthetic_ds::screens(consumer, consumer_ds, instances); !placed_there)
     return std::unexpected(placed_there.error().fmt());
-  synthetic_ds::commit_generated(consumer);
+  engine::commit_generated(consumer);
   engine::Engine consumer_engine = engine::Engine::from_document(std::move(consumer));
 
   const engine::OpenDoc* library_tab = library.active_tab();

@@ -1,12 +1,14 @@
 #pragma once
 
 // Generated documents for measuring the engine: a design system of icons
-// and five component sets over a colour theme, and a benchmark file of
-// exactly N layers in a grid of screens. Everything follows from the counts
-// asked for, so the same request always gives the same document. The
-// generators work on the document model directly and run no command; a
-// document builder commits once at the end, so layout, variable resolution
-// and instance synchronisation run over the whole file in one pass.
+// and five component sets over a colour theme, and screens of its
+// instances (the benchmark file of exactly N layers is the engine's
+// synthetic_document, which the benchmark programs use too). Everything
+// follows from the counts asked for, so the same request always gives the
+// same document. The generators work on the document model directly and
+// run no command; a document builder commits once at the end, so layout,
+// variable resolution and instance synchronisation run over the whole file
+// in one pass.
 
 #include <cstdint>
 #include <expected>
@@ -120,18 +122,5 @@ struct DesignSystemInUse {
 // instances on screens, committed again, its first page current.
 std::expected<DesignSystemInUse, std::string> design_system_in_use_document(const SyntheticOptions& options,
                                                                             std::uint64_t count);
-
-// ---- the benchmark document
-
-// A committed document "Synthetic" of exactly `layers` layers (clamped to
-// 10..2,000,000; the page does not count, an instance counts with the two
-// layers of its tree): a Button component above a grid of screens, each a
-// header, a card, up to three Button instances and up to 31 small layers.
-// Also the page's id.
-std::expected<std::pair<doc::Document, NodeId>, std::string> synthetic_document(std::uint64_t layers);
-
-// Commits a generated document against an empty one, as if it had all been
-// made by one edit.
-void commit_generated(doc::Document& document);
 
 }  // namespace sketvane::cli::synthetic_ds

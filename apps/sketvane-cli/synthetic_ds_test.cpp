@@ -9,6 +9,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "engine/core/default_document.hpp"
+#include "engine/generate/synthetic_document.hpp"
 #include "base/json/writer.hpp"
 #include "format/container.hpp"
 
@@ -294,9 +295,10 @@ TEST(SyntheticDocument, HoldsExactlyTheLayersAskedFor) {
       {100'000, 100'000, {}},
   };
   for (const auto& row : rows) {
-    auto made = synthetic_document(row.asked);
+    auto made = engine::synthetic_document(row.asked);
     ASSERT_TRUE(made.has_value()) << made.error();
-    const auto& [d, page] = *made;
+    const doc::Document& d = made->document;
+    const NodeId page = made->page;
     EXPECT_EQ(layers_below_pages(d), row.layers) << row.asked;
     const doc::Node& p = at(d, page);
     EXPECT_EQ(p.name, "Page 1");
@@ -312,30 +314,30 @@ TEST(SyntheticDocument, HoldsExactlyTheLayersAskedFor) {
 }
 
 TEST(SyntheticDocument, ScreensAndSmallLayersWhereTheyBelong) {
-  auto full = synthetic_document(53);
+  auto full = engine::synthetic_document(53);
   ASSERT_TRUE(full.has_value());
   {
-    const doc::Document& d = full->first;
-    const doc::Node& screen = at(d, at(d, full->second).children[1]);
+    const doc::Document& d = full->document;
+    const doc::Node& screen = at(d, at(d, full->page).children[1]);
     ASSERT_EQ(screen.children.size(), 1u + 1 + 3 + 31);
     EXPECT_EQ(where(at(d, screen.children[2])), "12,196");
     EXPECT_EQ(where(at(d, screen.children.back())), "310,154");
-    EXPECT_EQ(at(d, full->second).children.size(), 2u);
+    EXPECT_EQ(at(d, full->page).children.size(), 2u);
   }
-  auto two = synthetic_document(54);
+  auto two = engine::synthetic_document(54);
   ASSERT_TRUE(two.has_value());
-  const doc::Document& d = two->first;
-  const doc::Node& page = at(d, two->second);
+  const doc::Document& d = two->document;
+  const doc::Node& page = at(d, two->page);
   ASSERT_EQ(page.children.size(), 3u);
   EXPECT_EQ(at(d, page.children[2]).name, "Screen 2");
   EXPECT_EQ(where(at(d, page.children[2])), "440,0");
   EXPECT_TRUE(at(d, page.children[2]).children.empty());
 
   // The small layers' hue runs on by 50 steps a screen: item 1 of Screen 2.
-  auto more = synthetic_document(1000);
+  auto more = engine::synthetic_document(1000);
   ASSERT_TRUE(more.has_value());
-  const doc::Document& m = more->first;
-  const doc::Node& second = at(m, at(m, more->second).children[2]);
+  const doc::Document& m = more->document;
+  const doc::Node& second = at(m, at(m, more->page).children[2]);
   const doc::Node& item1 = at(m, second.children[1 + 1 + 3 + 1]);
   EXPECT_EQ(item1.name, "Ellipse");
   ASSERT_EQ(item1.fills.size(), 1u);
@@ -343,7 +345,7 @@ TEST(SyntheticDocument, ScreensAndSmallLayersWhereTheyBelong) {
   EXPECT_FLOAT_EQ(colour.r, 51.0f / 360.0f);
   EXPECT_FLOAT_EQ(colour.b, 1.0f - 51.0f / 360.0f);
   EXPECT_TRUE(at(m, second.children[1 + 1 + 3]).fills.size() == 1) << "a text keeps its default fill";
-  EXPECT_EQ(file_bytes(m), file_bytes(synthetic_document(1000)->first));
+  EXPECT_EQ(file_bytes(m), file_bytes(engine::synthetic_document(1000)->document));
 }
 
 }  // namespace
