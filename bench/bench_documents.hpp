@@ -1,33 +1,30 @@
 #pragma once
 
-// The plain large document the benchmarks share: frames on the first page,
-// each holding up to 99 rectangles.
+// The large document the benchmarks share, the same one `sketvane-cli perf`
+// measures: exactly N layers, a Button component above a grid of screens,
+// each a header, a card, three Button instances and up to 31 small layers
+// (texts, ellipses and rectangles) of its own.
 
 #include <cstddef>
-#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
-#include "doc/tree/document.hpp"
-#include "doc/tree/tree.hpp"
+#include "engine/generate/synthetic_document.hpp"
 
 namespace sketvane::bench {
 
-// Adds `layers` layers under page 1 (a frame, then 99 rectangles in it, and
-// again) and returns the rectangles' ids in the order made.
-inline std::vector<doc::NodeId> add_frames_of_rectangles(doc::Document& d, std::size_t layers) {
-  std::vector<doc::NodeId> rects;
-  rects.reserve(layers);
-  doc::NodeId frame = 0;
-  for (std::size_t i = 0; i < layers; ++i) {
-    if (i % 100 == 0) {
-      frame = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Frame), "Frame",
-                                    static_cast<double>(i), 0, 100, 100);
-      continue;
-    }
-    rects.push_back(*doc::insert_new_node(d, frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect",
-                                          static_cast<double>(i % 100), 0, 10, 10));
+// The document of `layers` layers (10 at least), committed, with nothing
+// left marked as changed. Its small layers are the plain leaf layers a
+// benchmark selects, edits or recolours.
+inline engine::SyntheticDocument synthetic_document(std::size_t layers) {
+  auto made = engine::synthetic_document(layers);
+  if (!made) {
+    std::fprintf(stderr, "the benchmark document was not made: %s\n", made.error().c_str());
+    std::abort();
   }
-  d.take_changed();
-  return rects;
+  (void)made->document.take_changed();
+  return *std::move(made);
 }
 
 }  // namespace sketvane::bench

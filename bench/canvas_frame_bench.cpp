@@ -46,9 +46,7 @@ struct SinkTextures : ui::CanvasTextures {
 };
 
 engine::Engine big_engine(std::size_t layers) {
-  doc::Document d("Big");
-  bench::add_frames_of_rectangles(d, layers);
-  engine::Engine e = engine::Engine::from_document(std::move(d));
+  engine::Engine e = engine::Engine::from_document(bench::synthetic_document(layers).document);
   engine::ViewState& v = e.tabs[0].view;
   v.view_width = kWidth;
   v.view_height = kHeight;

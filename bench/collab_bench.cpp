@@ -27,15 +27,15 @@ struct Fixture {
   std::vector<NodeId> layers;
 };
 
-// `n` layers: frames of up to 100 rectangles on one page, keyed.
+// The shared benchmark document of `n` layers, keyed, and its small layers.
 const Fixture& fixture(std::size_t n) {
   static std::map<std::size_t, Fixture> cache;
   auto [it, fresh] = cache.try_emplace(n);
   Fixture& f = it->second;
   if (!fresh) return f;
-  doc::Document d("bench");
-  f.layers = bench::add_frames_of_rectangles(d, n);
-  f.keyed = collab::keyed_document(std::move(d));
+  auto made = bench::synthetic_document(n);
+  f.layers = std::move(made.small_layers);
+  f.keyed = collab::keyed_document(std::move(made.document));
   return f;
 }
 
@@ -65,7 +65,7 @@ BENCHMARK(BM_DiffChangedLayers)
     ->Args({100000, 1000})
     ->Unit(benchmark::kMicrosecond);
 
-// One child of a 100-child frame moved to the end: one Set of Position.
+// One small layer of a screen moved to the end of it: one Set of Position.
 void BM_DiffOneMove(benchmark::State& state) {
   const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
   doc::Document after = f.keyed.document;

@@ -30,10 +30,12 @@ using namespace sketvane;
 
 constexpr float kWidth = 1440, kHeight = 900;
 
-// Rectangles in 40 colours, so the page has a palette to list.
+// The shared benchmark document with its small layers in 40 colours, so the
+// page has a palette to list.
 doc::Document coloured_page(std::size_t layers, std::vector<doc::NodeId>& rects) {
-  doc::Document d("Colours");
-  rects = bench::add_frames_of_rectangles(d, layers);
+  auto made = bench::synthetic_document(layers);
+  doc::Document& d = made.document;
+  rects = std::move(made.small_layers);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     doc::Node* n = d.get_node_mut(rects[i]);
     const float k = static_cast<float>(i % 40) / 40.0f;
@@ -41,7 +43,7 @@ doc::Document coloured_page(std::size_t layers, std::vector<doc::NodeId>& rects)
         doc::Paint{.kind = doc::SolidPaint{doc::Color{k, 1 - k, 0.5f, 1}}}});
   }
   d.take_changed();
-  return d;
+  return std::move(d);
 }
 
 void HueDragStep(benchmark::State& state) {
@@ -87,7 +89,7 @@ void HueDragStep(benchmark::State& state) {
   }
   io.MouseDown[0] = false;
   one_frame();
-  // The drag is one step, and it changed the first rectangle's fill.
+  // The drag is one step, and it changed the first small layer's fill.
   if (app->engine.tabs[0].document->node(rects.front())->fills.get() == first_fills)
     state.SkipWithError("the drag changed no fill");
   state.counters["undo"] = static_cast<double>(app->engine.tabs[0].undo.size());

@@ -1,6 +1,7 @@
-// The component section's list of local components on a document of 10^5
-// layers holding 1,000 components (1,000 frames made components, each
-// holding 99 rectangles), and the editor's frame while a canvas drag moves
+// The component section's list of local components on the shared benchmark
+// document of 10^5 layers holding 2,001 components (its Button and its 2,000
+// screens made components, each holding its header, card, Button instances
+// and small layers), and the editor's frame while a canvas drag moves
 // a layer with the section shown. The list is rebuilt by a walk of every
 // layer; after an edit that touches no component (a drag step) the list of
 // the document before is kept, at the cost of comparing the two documents'
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -29,13 +31,12 @@ using namespace sketvane;
 
 constexpr std::size_t kLayers = 100000;
 
-// Every frame of the shared document made a main component with a boolean
+// Every screen of the shared document made a main component with a boolean
 // and a text property.
-doc::Document components_document(std::vector<doc::NodeId>* rects = nullptr) {
-  doc::Document d("Components");
-  std::vector<doc::NodeId> made = bench::add_frames_of_rectangles(d, kLayers);
-  const std::vector<doc::NodeId> frames(d.node(1)->children.begin(), d.node(1)->children.end());
-  for (const doc::NodeId frame : frames) {
+engine::SyntheticDocument components_document() {
+  engine::SyntheticDocument made = bench::synthetic_document(kLayers);
+  doc::Document& d = made.document;
+  for (const doc::NodeId frame : made.screens) {
     doc::Node* node = d.get_node_mut(frame);
     doc::NodeKind kind = doc::NodeKind::of_type(doc::NodeType::Component);
     auto& component = std::get<doc::NodeKind::Component>(kind.value);
@@ -44,13 +45,12 @@ doc::Document components_document(std::vector<doc::NodeId>* rects = nullptr) {
     node->kind = std::move(kind);
   }
   d.take_changed();
-  if (rects) *rects = std::move(made);
-  return d;
+  return made;
 }
 
 // The walk of every layer, as after an edit that adds or renames one.
 void BM_LocalComponentsBuild(benchmark::State& state) {
-  const doc::Document d = components_document();
+  const doc::Document d = components_document().document;
   for (auto _ : state) {
     std::vector<ui::component_panel::LocalComponent> list = ui::component_panel::build_local_components(d);
     benchmark::DoNotOptimize(list.data());
@@ -59,12 +59,13 @@ void BM_LocalComponentsBuild(benchmark::State& state) {
       static_cast<double>(ui::component_panel::build_local_components(d).size());
 }
 
-// One drag step (a rectangle moved) and the list asked for after it: the
+// One drag step (a small layer moved) and the list asked for after it: the
 // cached list is kept.
 void BM_LocalComponentsAfterDragStep(benchmark::State& state) {
   bench::HeadlessToolkit headless(800, 600, false);
-  std::vector<doc::NodeId> rects;
-  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(components_document(&rects)),
+  engine::SyntheticDocument made = components_document();
+  const std::vector<doc::NodeId> rects = std::move(made.small_layers);
+  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(made.document)),
                                              ui::HostHooks{});
   ui::WidgetMemory& memory = ui::widget_memory(ImGui::GetCurrentContext());
   engine::OpenDoc& tab = app->engine.tabs[0];
@@ -79,15 +80,15 @@ void BM_LocalComponentsAfterDragStep(benchmark::State& state) {
 
 // The editor's frame while a drag moves the selected layer one point per
 // frame (each step a command inside the drag's gesture, then the frame):
-// with one of the main components selected the component section is
-// shown; with one of the rectangles selected it is not.
+// with one of the screens made main components selected the component
+// section is shown; with one of the small layers selected it is not.
 void drag_frames(benchmark::State& state, bool component_selected) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  std::vector<doc::NodeId> rects;
-  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(components_document(&rects)),
+  engine::SyntheticDocument made = components_document();
+  const doc::NodeId target = component_selected ? made.screens.front() : made.small_layers[5];
+  auto app = std::make_unique<ui::EditorApp>(engine::Engine::from_document(std::move(made.document)),
                                              ui::HostHooks{});
   app->ui.title_bar_mode = 1;
-  const doc::NodeId target = component_selected ? app->engine.tabs[0].document->node(1)->children.front() : rects[5];
   const std::vector<doc::NodeId> ids{target};
   app->engine.tabs[0].selection = ids;
   ui::FrameContext frame;

@@ -25,17 +25,20 @@ namespace {
 using namespace sketvane::doc;
 
 struct Fixture {
-  Document doc{"bench"};
+  Document doc;
+  // The document's small layers.
   std::vector<NodeId> layers;
 };
 
-// `n` layers: frames of rectangles on one page.
+// The shared benchmark document of `n` layers.
 const Fixture& fixture(std::size_t n) {
   static std::map<std::size_t, Fixture> cache;
   auto [it, fresh] = cache.try_emplace(n);
   Fixture& f = it->second;
   if (!fresh) return f;
-  f.layers = sketvane::bench::add_frames_of_rectangles(f.doc, n);
+  auto made = sketvane::bench::synthetic_document(n);
+  f.doc = std::move(made.document);
+  f.layers = std::move(made.small_layers);
   return f;
 }
 
@@ -99,7 +102,7 @@ void BM_ChangedNodeIdsFullWalk(benchmark::State& state) {
 BENCHMARK(BM_ChangedNodeIdsFullWalk)->Arg(1)->Arg(10)->Arg(1'000);
 
 // The document text of a 100,000-layer document: arg 0 is the plain
-// fixture above (frames of rectangles, every tenth with a fill), arg 1 a
+// fixture above (every tenth small layer with a second fill), arg 1 a
 // generated one whose layers carry some of everything (kinds, paints,
 // effects, layout, text, prototyping, variables, components).
 struct TextFixture {

@@ -59,8 +59,7 @@ std::vector<std::uint8_t> noise_png(std::uint32_t seed) {
 
 const doc::Document& large_document() {
   static const doc::Document d = [] {
-    doc::Document out("Large");
-    bench::add_frames_of_rectangles(out, 100'000);
+    doc::Document out = bench::synthetic_document(100'000).document;
     for (std::uint32_t i = 0; i < 100; ++i) (void)format::add_image(out, noise_png(i));
     return out;
   }();

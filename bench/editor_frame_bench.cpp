@@ -38,11 +38,12 @@ std::unique_ptr<ui::EditorApp> app_over(doc::Document d) {
   return app;
 }
 
+// The editor over the shared benchmark document of `layers` layers, and
+// that document's small layers.
 std::unique_ptr<ui::EditorApp> big_app(std::size_t layers, std::vector<doc::NodeId>* rects = nullptr) {
-  doc::Document d("Big");
-  std::vector<doc::NodeId> made = bench::add_frames_of_rectangles(d, layers);
-  if (rects) *rects = std::move(made);
-  return app_over(std::move(d));
+  engine::SyntheticDocument made = bench::synthetic_document(layers);
+  if (rects) *rects = std::move(made.small_layers);
+  return app_over(std::move(made.document));
 }
 
 // The application's frames in a 1440 x 900 window, 60 a second.
@@ -90,8 +91,8 @@ void time_frames(benchmark::State& state, ui::EditorApp& app, bool pan) {
   }
 }
 
-// `selected` rectangles are selected (all of them past the document's
-// size): the Design tab shows them.
+// `selected` small layers of the shared document are selected (all of them
+// past their count): the Design tab shows them.
 void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
   bench::HeadlessToolkit headless(1440, 900, true);
   std::vector<doc::NodeId> rects;
@@ -102,13 +103,13 @@ void run_frames(benchmark::State& state, bool pan, std::size_t selected = 0) {
 }
 
 void BM_EditorFrameAtRest(benchmark::State& state) { run_frames(state, false); }
-// The Design tab with one rectangle of the document selected, and with
-// every rectangle selected.
+// The Design tab with one small layer of the document selected, and with
+// every small layer selected.
 void BM_EditorFrameDesignTabOne(benchmark::State& state) { run_frames(state, false, 1); }
 void BM_EditorFrameDesignTabAll(benchmark::State& state) { run_frames(state, false, SIZE_MAX); }
 
 // One frame of a scrubbed field: the command and the commit of a drag step
-// on one rectangle of the document, inside the drag's gesture.
+// on one small layer of the document, inside the drag's gesture.
 void BM_ScrubStep(benchmark::State& state) {
   bench::HeadlessToolkit headless(1440, 900, true);
   std::vector<doc::NodeId> rects;
@@ -150,13 +151,15 @@ void BM_EditorFrameLayoutSection(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
-// The Design tab's Effects section with every one of `layers` rectangles
-// selected, all sharing four effects, the first of them open: the shared
-// list is compared once for the snapshot and selection, not every frame.
+// The Design tab's Effects section with every small layer of the shared
+// document of `layers` layers selected, all sharing four effects, the first
+// of them open: the shared list is compared once for the snapshot and
+// selection, not every frame.
 void BM_EditorFrameEffectsSection(benchmark::State& state) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  doc::Document d("Effects");
-  std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  engine::SyntheticDocument made = bench::synthetic_document(static_cast<std::size_t>(state.range(0)));
+  doc::Document& d = made.document;
+  const std::vector<doc::NodeId> rects = std::move(made.small_layers);
   std::vector<doc::Effect> effects;
   for (const char* kind : {"dropShadow", "innerShadow", "layerBlur", "noise"}) {
     effects.push_back(*doc::default_effect_named(kind));
@@ -169,16 +172,15 @@ void BM_EditorFrameEffectsSection(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
-// The pointer rests on the canvas of a page whose frames all carry two
-// guides (and the page two of its own), rulers on: the guides panel looks
-// for a guide under the pointer every frame from the list kept for the
-// snapshot, so the frame does not walk the page.
+// The pointer rests on the canvas of the shared document, whose screens
+// all carry two guides (and the page two of its own), rulers on: the guides
+// panel looks for a guide under the pointer every frame from the list kept
+// for the snapshot, so the frame does not walk the page.
 void BM_EditorFrameHoverGuides(benchmark::State& state) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  doc::Document d("Guides");
-  (void)bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
-  const std::vector<doc::NodeId> frames(d.node(1)->children.begin(), d.node(1)->children.end());
-  for (const doc::NodeId frame : frames) {
+  engine::SyntheticDocument made = bench::synthetic_document(static_cast<std::size_t>(state.range(0)));
+  doc::Document& d = made.document;
+  for (const doc::NodeId frame : made.screens) {
     d.get_node_mut(frame)->rare_mut().guides = {doc::Guide{.vertical = true, .offset = 50},
                                                 doc::Guide{.vertical = false, .offset = 50}};
   }
@@ -219,14 +221,15 @@ void BM_EditorFramePaintSections(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
-// The Design tab with every one of `layers` rectangles selected, each with
-// its own copy of the same dashed, brushed stroke and "Advanced stroke"
-// open: the stroke records are compared once for the snapshot and
-// selection, so the frame does not walk the selection.
+// The Design tab with every small layer of the shared document of `layers`
+// layers selected, each with its own copy of the same dashed, brushed
+// stroke and "Advanced stroke" open: the stroke records are compared once
+// for the snapshot and selection, so the frame does not walk the selection.
 void BM_EditorFrameStrokeSection(benchmark::State& state) {
   bench::HeadlessToolkit headless(1440, 900, true);
-  doc::Document d("Strokes");
-  std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  engine::SyntheticDocument made = bench::synthetic_document(static_cast<std::size_t>(state.range(0)));
+  doc::Document& d = made.document;
+  const std::vector<doc::NodeId> rects = std::move(made.small_layers);
   doc::StrokeProps stroke;
   stroke.weight = 2;
   stroke.dashes = {4, 2};
@@ -286,8 +289,9 @@ enum class LayersUse { Collapsed, ExpandedMiddle, Scrub, Search };
 void run_layers_frames(benchmark::State& state, LayersUse use) {
   bench::HeadlessToolkit headless(1440, 900, true);
   const auto layers = static_cast<std::size_t>(state.range(0));
-  doc::Document d("Big");
-  const std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(d, layers);
+  engine::SyntheticDocument made = bench::synthetic_document(layers);
+  doc::Document& d = made.document;
+  const std::vector<doc::NodeId> rects = std::move(made.small_layers);
   std::vector<doc::NodeId> frames;
   for (doc::NodeId id : d.node(1)->children) frames.push_back(id);
   std::unique_ptr<ui::EditorApp> owned = app_over(std::move(d));

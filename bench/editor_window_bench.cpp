@@ -35,9 +35,7 @@ void run_frames(benchmark::State& state, bool pan) {
     state.SkipWithError(window.error().c_str());
     return;
   }
-  doc::Document d("Big");
-  bench::add_frames_of_rectangles(d, 10'000);
-  ui::EditorApp app(engine::Engine::from_document(std::move(d)), {});
+  ui::EditorApp app(engine::Engine::from_document(bench::synthetic_document(10'000).document), {});
   app.ui.title_bar_mode = 1;
   ui::FrameContext frame;
   frame.window_rect = {0, 0, kWidth, kHeight};

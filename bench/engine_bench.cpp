@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
@@ -24,11 +25,14 @@ using engine::CommandResult;
 using engine::Engine;
 namespace json = base::json;
 
-// A page of frames holding rectangles: `layers` layers in all.
-doc::Document big_document(int layers) {
-  doc::Document d("Big");
-  (void)bench::add_frames_of_rectangles(d, static_cast<std::size_t>(layers));
-  return d;
+// The shared benchmark document of `layers` layers.
+engine::SyntheticDocument big_document(int layers) {
+  return bench::synthetic_document(static_cast<std::size_t>(layers));
+}
+
+// The arguments of a nudge of the document's first small layer.
+json::Value nudge_first_small_layer(const engine::SyntheticDocument& made) {
+  return json::Value(json::Object{{"id", made.small_layers.front()}});
 }
 
 CommandResult nudge(Engine& e, const json::Value& args) {
@@ -54,9 +58,10 @@ const engine::CommandRegistry& bench_registry() {
 }
 
 void BM_DispatchTrivialEdit(benchmark::State& state) {
-  Engine e = Engine::from_document(big_document(static_cast<int>(state.range(0))));
+  engine::SyntheticDocument made = big_document(static_cast<int>(state.range(0)));
+  const json::Value args = nudge_first_small_layer(made);
+  Engine e = Engine::from_document(std::move(made.document));
   e.commands = &bench_registry();
-  const json::Value args(json::Object{{"id", 3}});
   for (auto _ : state) {
     auto r = engine::execute_command(e, "bench.nudge", args);
     benchmark::DoNotOptimize(r);
@@ -75,9 +80,10 @@ BENCHMARK(BM_DispatchTrivialEdit)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Uni
 }
 
 void BM_EditAndUndo(benchmark::State& state) {
-  Engine e = Engine::from_document(big_document(static_cast<int>(state.range(0))));
+  engine::SyntheticDocument made = big_document(static_cast<int>(state.range(0)));
+  const json::Value args = nudge_first_small_layer(made);
+  Engine e = Engine::from_document(std::move(made.document));
   e.commands = &bench_registry();
-  const json::Value args(json::Object{{"id", 3}});
   // Settles the allocator after the build (freeing the build's change set
   // leaves one-off work for the first large allocation).
   for (int i = 0; i < 200; ++i) {
@@ -90,15 +96,19 @@ BENCHMARK(BM_EditAndUndo)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchm
 
 using bench::resident_bytes;
 
-// Memory per layer of a document of plain rectangles: heap bytes in use (as
+// Memory per layer of the shared benchmark document: heap bytes in use (as
 // the allocator counts them) and the growth of the resident set.
 void BM_BytesPerLayer(benchmark::State& state) {
   const int layers = static_cast<int>(state.range(0));
+  // A first small document sets up what making one keeps for good (the
+  // fonts its texts are measured with), so that the counts below are the
+  // document's own.
+  (void)big_document(10);
   for (auto _ : state) {
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
     const std::size_t rss_before = resident_bytes();
-    doc::Document d = big_document(layers);
+    doc::Document d = big_document(layers).document;
     const std::size_t after = mallinfo2().uordblks;
     const std::size_t rss_after = resident_bytes();
     state.counters["rss_per_layer"] =
@@ -111,16 +121,17 @@ void BM_BytesPerLayer(benchmark::State& state) {
 BENCHMARK(BM_BytesPerLayer)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CommitChangedLayers(benchmark::State& state) {
-  const doc::Document old = big_document(100'000);
-  const int changed = static_cast<int>(state.range(0));
+  const engine::SyntheticDocument made = big_document(100'000);
+  const doc::Document& old = made.document;
+  const auto changed = static_cast<std::size_t>(state.range(0));
+  const std::size_t step = made.small_layers.size() / changed;
   const pathops::CommitSteps steps;
   for (auto _ : state) {
     state.PauseTiming();
     doc::Document d = old;
-    for (int i = 0; i < changed; ++i) {
-      // Spread the edits over the frames' rectangles.
-      doc::NodeId id = 3 + static_cast<doc::NodeId>(i) * 97;
-      if (doc::Node* n = d.get_node_mut(id)) n->transform.f += 1;
+    // The edits spread over the small layers.
+    for (std::size_t i = 0; i < changed; ++i) {
+      if (doc::Node* n = d.get_node_mut(made.small_layers[i * step])) n->transform.f += 1;
     }
     state.ResumeTiming();
     auto report = pathops::commit_document(d, old, steps);

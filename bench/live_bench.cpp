@@ -87,9 +87,9 @@ double x_of(const engine::Engine& e, doc::NodeId id) {
 
 void BM_EditToVisible(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  doc::Document document("Bench");
-  const std::vector<doc::NodeId> rects = bench::add_frames_of_rectangles(document, 200);
-  Room room(std::move(document), count);
+  auto made = bench::synthetic_document(200);
+  const std::vector<doc::NodeId> rects = std::move(made.small_layers);
+  Room room(std::move(made.document), count);
   if (!room.ok) {
     state.SkipWithError("the session did not start");
     return;
@@ -127,8 +127,7 @@ BENCHMARK(BM_EditToVisible)->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Iteration
 
 void BM_JoinFile(benchmark::State& state) {
   const auto layers = static_cast<std::size_t>(state.range(0));
-  doc::Document document("Bench");
-  bench::add_frames_of_rectangles(document, layers);
+  doc::Document document = bench::synthetic_document(layers).document;
   // The welcome the hub sends a joining guest, encoded as on the wire.
   {
     collab::HubDocument hub;
@@ -183,9 +182,9 @@ struct MemoryPair {
     return s;
   }
   MemoryPair() {
-    doc::Document document("Bench");
-    rects = bench::add_frames_of_rectangles(document, 2000);
-    engine::add_tab(host, engine::open_document(std::move(document)));
+    auto made = bench::synthetic_document(2000);
+    rects = std::move(made.small_layers);
+    engine::add_tab(host, engine::open_document(std::move(made.document)));
     (void)engine::execute_command(host, "collab.host", args("{}"));
     frame(host);
     (void)engine::execute_command(guest, "collab.join", args(R"({"link": "ws://h:1/?file=f&token=t"})"));

@@ -37,12 +37,10 @@ void BM_RunCommandNodeCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_RunCommandNodeCreate)->Unit(benchmark::kMicrosecond);
 
-// screenshot of a page of 10^4 layers (100 frames of 100 rectangles), fitted
-// to the default 1600 pixels.
+// screenshot of a page of 10^4 layers (the shared benchmark document),
+// fitted to the default 1600 pixels.
 void BM_ScreenshotOfTenThousandLayers(benchmark::State& state) {
-  doc::Document document("Big");
-  (void)bench::add_frames_of_rectangles(document, 10000);
-  mcp::McpServer server = server_with(std::move(document));
+  mcp::McpServer server = server_with(bench::synthetic_document(10000).document);
   const std::string line = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot"}})";
   for (auto _ : state) {
     auto answer = mcp::server::handle_line(server, line);

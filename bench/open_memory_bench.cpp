@@ -1,7 +1,8 @@
 // Opening a generated document file as the console program does (the file
 // read whole, then `format::read_document_file`, which is what
-// `engine::open_document_file` comes to for the own file), at 10^4 and 10^5
-// plain layers: the time to open it, the memory the process
+// `engine::open_document_file` comes to for the own file), the shared
+// benchmark document at 10^4 and 10^5 layers: the time to open it, the
+// memory the process
 // keeps resident while it holds the document, the peak resident set while
 // opening, the live heap afterwards, the resident set once the document is
 // dropped again, and the model alone (what building the same document in
@@ -58,7 +59,8 @@ struct Generated {
   std::size_t text_bytes = 0;
 };
 
-// The document file of `layers` plain layers, written once per size.
+// The document file of the shared benchmark document of `layers` layers,
+// written once per size.
 const Generated& generated(int layers) {
   // The files go when the program ends.
   static struct Files {
@@ -72,10 +74,13 @@ const Generated& generated(int layers) {
     if (n == layers) return g;
   Generated g;
   {
+    // A first small document sets up what making one keeps for good (the
+    // fonts its texts are measured with), so that the count below is the
+    // document's own.
+    (void)bench::synthetic_document(10);
     malloc_trim(0);
     const std::size_t before = held_bytes();
-    doc::Document d("Generated");
-    bench::add_frames_of_rectangles(d, static_cast<std::size_t>(layers));
+    doc::Document d = bench::synthetic_document(static_cast<std::size_t>(layers)).document;
     g.model_bytes = static_cast<double>(held_bytes() - before);
     auto bytes = format::write_document_file(d, {}, {}, {}).value();
     g.text_bytes = format::document_text(d)->size();

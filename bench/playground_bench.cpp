@@ -17,8 +17,7 @@ namespace {
 using namespace sketvane;
 
 void BM_Playground(benchmark::State& state) {
-  doc::Document d("Bench");
-  bench::add_frames_of_rectangles(d, static_cast<std::size_t>(state.range(0)));
+  doc::Document d = bench::synthetic_document(static_cast<std::size_t>(state.range(0))).document;
   const doc::NodeId component =
       doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Component), "Chip", -500, -500, 80, 24).value();
   d.get_node_mut(component)->as<doc::NodeKind::Component>()->props["Label"] = doc::TextProp{.default_value = "Hi"};

@@ -1,8 +1,8 @@
 // Which variable the Design tab's numeric fields show for a selection of
-// 10^2 to 10^5 bound rectangles: the walk over the selected layers that each
-// field made every frame, against the common bindings kept per document
-// snapshot and selection that the fields read now. One iteration is the
-// lookups of one frame's fields.
+// the bound small layers of the shared document of 10^2 to 10^5 layers: the
+// walk over the selected layers that each field made every frame, against
+// the common bindings kept per document snapshot and selection that the
+// fields read now. One iteration is the lookups of one frame's fields.
 
 #include <cstdint>
 #include <string>
@@ -24,10 +24,12 @@ const char* const kFields[] = {"width",        "height",       "opacity",      "
                                "topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius",
                                "strokeWeight", "effects/0/color"};
 
-// Every rectangle binds its width and opacity to one variable each.
+// Every small layer of the shared benchmark document binds its width and
+// opacity to one variable each.
 engine::DocHandle bound_rectangles(std::size_t layers, std::vector<doc::NodeId>& rects) {
-  doc::Document d("Bound");
-  rects = bench::add_frames_of_rectangles(d, layers);
+  auto made = bench::synthetic_document(layers);
+  doc::Document& d = made.document;
+  rects = std::move(made.small_layers);
   d.variables.variables.push_back(doc::Variable{.id = "VariableID:1", .name = "space/md"});
   d.variables.variables.push_back(doc::Variable{.id = "VariableID:2", .name = "fade"});
   for (const doc::NodeId id : rects) {

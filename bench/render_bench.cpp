@@ -3,6 +3,7 @@
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -426,27 +427,25 @@ void BM_LargePathMask(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePathMask)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The canvas picture while zooming a wide page of 10^5 layers (frames of
-// 99 rectangles side by side, the canvas benchmark's document) in and out
-// by 2 % a picture about its centre, from the zoom that fits it (0.02): a
-// new zoom each time, so every picture is drawn whole, with the page in a
-// few rows of the 1440 × 900 view. The render worker's picture without the
-// screen image (canvas_frame_bench's BM_CanvasPicture adds it).
+// The canvas picture while zooming the page of 10^5 layers (the shared
+// benchmark document, the canvas benchmark's too) in and out by 2 % a
+// picture about its centre, from the zoom that fits it in the 1440 × 900
+// view: a new zoom each time, so every picture is drawn whole. The render
+// worker's picture without the screen image (canvas_frame_bench's
+// BM_CanvasPicture adds it).
 void BM_ZoomPicture(benchmark::State& state) {
-  static const std::shared_ptr<const doc::Document> document = [] {
-    auto d = std::make_shared<doc::Document>("Big");
-    bench::add_frames_of_rectangles(*d, 100000);
-    return std::shared_ptr<const doc::Document>(std::move(d));
-  }();
+  static const std::shared_ptr<const doc::Document> document =
+      std::make_shared<const doc::Document>(bench::synthetic_document(100000).document);
   const doc::NodeId page = document->pages.front();
-  constexpr double kCenterX = 50000, kCenterY = 50;
+  const geom::Bounds bounds = doc::children_bounds(*document, page).value_or(geom::Bounds{0, 0, 1, 1});
+  const double center_x = (bounds.x0 + bounds.x1) / 2, center_y = (bounds.y0 + bounds.y1) / 2;
   render::RetainedSlot slot;
   std::int64_t frame = 0;
-  double zoom = 0.02;
+  double zoom = std::min(1440 / bounds.width(), 900 / bounds.height());
   std::uint64_t full = 0;
   for (auto _ : state) {
     zoom *= (frame++ / 40) % 2 == 0 ? 1.02 : 1 / 1.02;
-    const render::CanvasViewport viewport{kCenterX - 720 / zoom, kCenterY - 450 / zoom, zoom, 1440, 900};
+    const render::CanvasViewport viewport{center_x - 720 / zoom, center_y - 450 / zoom, zoom, 1440, 900};
     auto picture = render::render_canvas_frame(slot, document, page, viewport, {}, nullptr);
     if (picture && std::holds_alternative<render::RedrawFull>(picture->redraw)) ++full;
     benchmark::DoNotOptimize(picture);

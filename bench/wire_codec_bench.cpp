@@ -36,8 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The snapshot a guest joining a 10^5-layer document receives.
 const Bytes& welcome_frame() {
   static const Bytes frame = [] {
-    doc::Document d("bench");
-    bench::add_frames_of_rectangles(d, 100'000);
+    doc::Document d = bench::synthetic_document(100'000).document;
     auto ops = collab::snapshot_operations(collab::keyed_document(std::move(d))).value();
     ServerMessage::Welcome welcome;
     welcome.catch_up = collab::CatchUp{collab::CatchUp::Snapshot{std::move(ops)}};
