@@ -25,6 +25,10 @@
 #include "base/json/scan.hpp"
 #include "base/json/sort_keys_p.hpp"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace sketvane::base::json {
 namespace {
 
@@ -258,23 +262,64 @@ inline bool readable_in_place([[maybe_unused]] std::string_view text) noexcept {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SKETVANE_JSON_WIDE_COPY 1
+// A text of 1 to 127 bytes copied with the zeros after it up to the next
+// 64 bytes, in one 64-byte store or two. The reader loads the copy at once,
+// and a load that meets bytes from two stores still on their way to memory
+// waits until they get there: a copy in many pieces with the padding
+// stored apart (as memcpy and memset make it) holds up the reading, at the
+// text's end most of all, by more than the copy itself costs. The masked
+// loads read no byte past the text.
+[[gnu::target("avx512f,avx512bw")]] void copy_short_padded(char* out, const char* in, std::size_t n) noexcept {
+  if (n < 64) {
+    _mm512_storeu_si512(out, _mm512_maskz_loadu_epi8((std::uint64_t{1} << n) - 1, in));
+    return;
+  }
+  _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+  _mm512_storeu_si512(out + 64, _mm512_maskz_loadu_epi8((std::uint64_t{1} << (n - 64)) - 1, in + 64));
+}
+constexpr std::size_t kShortCopy = 128;
+// Called before any other initialiser may have set up the feature flags.
+const bool kWideCopy = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}();
+#endif
+
 class PaddedText {
  public:
   PaddedText(std::string_view text, Workspace& ws)
       : spare_(ws.text), data_(static_cast<char*>(ws.text.data)), capacity_(ws.text.bytes) {
+#ifdef SKETVANE_JSON_WIDE_COPY
+    const std::size_t need = std::max(text.size() + kTextPadding, kShortCopy);
+#else
     const std::size_t need = text.size() + kTextPadding;
-    if (capacity_ < need) {
+#endif
+    if (capacity_ < need) [[unlikely]] {
       std::free(data_);
       spare_ = SpareBuffer{};
       data_ = static_cast<char*>(std::malloc(need));
       if (data_ == nullptr) throw std::bad_alloc();
       capacity_ = need;
       spare_ = SpareBuffer{data_, need};
+#ifdef SKETVANE_JSON_WIDE_COPY
+      // The short copy writes the padding only up to the next 64 bytes; the
+      // rest, which the reader may load but never uses, is written here
+      // once, so that no byte it loads was never written.
+      std::memset(data_, 0, std::min(need, kShortCopy + kTextPadding));
+#endif
     }
+    size_ = text.size();
+#ifdef SKETVANE_JSON_WIDE_COPY
+    if (text.size() - 1 < kShortCopy - 1 && kWideCopy) {
+      copy_short_padded(data_, text.data(), text.size());
+      return;
+    }
+#endif
     // An empty view may have no data at all.
     if (!text.empty()) std::memcpy(data_, text.data(), text.size());
     std::memset(data_ + text.size(), 0, kTextPadding);
-    size_ = text.size();
   }
   PaddedText(const PaddedText&) = delete;
   PaddedText& operator=(const PaddedText&) = delete;

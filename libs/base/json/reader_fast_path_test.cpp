@@ -999,5 +999,52 @@ TEST(JsonReaderFastPath, TextsAroundThePaddedSizeReadAlike) {
   }
 }
 
+// Short texts are copied before they are read, in pieces as wide as the
+// machine allows. A text at every offset of a wider buffer, followed there
+// by bytes that would go on its last token, reads as the plain reader reads
+// it on its own: the copy takes no byte past the text, and the zero after
+// it is there for every length, the widths of the pieces around.
+TEST(JsonReaderFastPath, ShortTextsAmongOtherBytesReadAlike) {
+  // Every byte of a text's letters or digits differs from its neighbours,
+  // so that a byte copied to the wrong place shows.
+  const auto letters = [](std::size_t n) {
+    std::string out;
+    while (out.size() < n) out += static_cast<char>('a' + out.size() % 26);
+    return out;
+  };
+  const auto texts_of_length = [&](std::size_t n) {
+    std::vector<std::string> out;
+    std::string digits = "1";
+    while (digits.size() < n) digits += static_cast<char>('0' + digits.size() % 10);
+    out.push_back(digits);
+    if (n >= 2) out.push_back('"' + letters(n - 2) + '"');
+    if (n >= 3) out.push_back('[' + std::string(n - 3, ' ') + "1]");
+    if (n >= 8) out.push_back("{\"k\":\"" + letters(n - 8) + "\"}");
+    // Broken at the end, where only the last bytes tell.
+    if (n >= 2) out.push_back("[" + std::string(n - 1, '1'));
+    return out;
+  };
+  for (std::size_t n = 1; n <= 140; ++n) {
+    for (const std::string& text : texts_of_length(n)) {
+      ASSERT_EQ(text.size(), n);
+      const auto plain = detail::parse_reference(text);
+      for (const std::size_t offset : {0, 1, 17, 63}) {
+        for (const char after : {'5', '"', ']', ' '}) {
+          std::string buffer(offset, 'x');
+          buffer += text;
+          buffer.append(80, after);
+          const auto fast = parse(std::string_view(buffer).substr(offset, n));
+          ASSERT_EQ(fast.has_value(), plain.has_value()) << text << " then " << after;
+          if (fast) {
+            ASSERT_EQ(to_string(*fast), to_string(*plain)) << text << " then " << after;
+          } else {
+            ASSERT_EQ(fast.error(), plain.error()) << text << " then " << after;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base::json
