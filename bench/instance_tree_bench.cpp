@@ -1,6 +1,8 @@
 // Rebuilding an instance of a main component of 1,000 layers: from nothing
 // (every layer new), after one edit of the main component, and with no edit
-// at all, which should cost little beyond matching the layers.
+// at all, which finds the records its last rebuild read unchanged and
+// stops there; beside them the matching of the existing layers alone,
+// which every rebuild that does run starts with.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -88,5 +90,31 @@ void BM_RebuildUnchanged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kFrames * 10));
 }
 BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMicrosecond);
+
+// The same rebuild with nothing kept of the one before: it runs through,
+// finds every layer unchanged and keeps what it read.
+void BM_RebuildUnchangedNothingKept(benchmark::State& state) {
+  Fixture f(kFrames);
+  engine::build_instance_tree(f.doc, f.instance);
+  f.doc.take_changed();
+  for (auto _ : state) {
+    f.doc.quiet_instance_builds.clear();
+    engine::build_instance_tree(f.doc, f.instance);
+    benchmark::DoNotOptimize(f.doc.changed.empty());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kFrames * 10));
+}
+BENCHMARK(BM_RebuildUnchangedNothingKept)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchUnchanged(benchmark::State& state) {
+  Fixture f(kFrames);
+  engine::build_instance_tree(f.doc, f.instance);
+  for (auto _ : state) {
+    auto matched = engine::matched_instance_layers(f.doc, f.instance);
+    benchmark::DoNotOptimize(matched.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kFrames * 10));
+}
+BENCHMARK(BM_MatchUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -73,6 +73,7 @@ Document::Document(const Document& o)
       image_presets(o.image_presets),
       annotation_categories(o.annotation_categories),
       dev_snapshots(o.dev_snapshots),
+      quiet_instance_builds(o.quiet_instance_builds),
       nodes_(o.nodes_),
       recent_(o.recent_),
       recent_next_(o.recent_next_),
@@ -105,6 +106,7 @@ Document::Document(Document&& o) noexcept
       image_presets(std::move(o.image_presets)),
       annotation_categories(std::move(o.annotation_categories)),
       dev_snapshots(std::move(o.dev_snapshots)),
+      quiet_instance_builds(std::move(o.quiet_instance_builds)),
       nodes_(std::move(o.nodes_)),
       recent_(std::exchange(o.recent_, {})),
       recent_next_(o.recent_next_),
@@ -129,6 +131,7 @@ Document& Document::operator=(Document&& o) noexcept {
   image_presets = std::move(o.image_presets);
   annotation_categories = std::move(o.annotation_categories);
   dev_snapshots = std::move(o.dev_snapshots);
+  quiet_instance_builds = std::move(o.quiet_instance_builds);
   nodes_ = std::move(o.nodes_);
   recent_ = std::exchange(o.recent_, {});
   recent_next_ = o.recent_next_;
@@ -139,6 +142,24 @@ Document& Document::operator=(Document&& o) noexcept {
 }
 
 Document::~Document() = default;
+
+RecordsRead RecordsRead::of(const NodeMap& map, std::vector<NodeId> ids) {
+  RecordsRead out;
+  out.records.resize(ids.size());
+  map.find_each(std::span<const NodeId>(ids), [&](std::size_t i, const NodeRef* r) {
+    if (r) out.records[i] = r->shared();
+  });
+  out.ids = std::move(ids);
+  return out;
+}
+
+bool RecordsRead::unchanged_in(const NodeMap& now) const {
+  bool unchanged = true;
+  now.find_each(std::span<const NodeId>(ids), [&](std::size_t i, const NodeRef* r) {
+    if ((r ? r->shared().get() : nullptr) != records[i].get()) unchanged = false;
+  });
+  return unchanged;
+}
 
 const Node* Document::node(NodeId id) const {
   for (const Recent& r : recent_)

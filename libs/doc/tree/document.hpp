@@ -52,6 +52,20 @@ using NodeRef = base::Cow<Node, RecordBlocks>;
 // Every layer record of a document by id, in ascending id order.
 using NodeMap = base::PersistentMap<NodeId, NodeRef>;
 
+// The layer records a derived result was computed from: the ids read,
+// ascending, each with the record it had then (null where it had none). The
+// result still holds in a map that has the very same records under those
+// ids and still lacks the absent ones; holding the records keeps their
+// addresses from being given to other records meanwhile.
+struct RecordsRead {
+  std::vector<NodeId> ids;
+  std::vector<std::shared_ptr<const Node>> records;
+
+  // The records of `map` under the ids, which must be ascending and unique.
+  static RecordsRead of(const NodeMap& map, std::vector<NodeId> ids);
+  bool unchanged_in(const NodeMap& now) const;
+};
+
 // An image of the document's image store.
 struct ImageValue {
   std::uint32_t width = 0;
@@ -123,6 +137,10 @@ class Document {
   // Absent until first set; lookups then use the default categories.
   std::optional<std::vector<AnnotationCategory>> annotation_categories;
   std::map<NodeId, std::shared_ptr<const DevSnapshot>> dev_snapshots;
+  // For each instance whose last rebuild changed nothing, what that
+  // rebuild read: rebuilding it again while those records stay as they
+  // were would change nothing either. Shared by the copies.
+  base::PersistentMap<NodeId, std::shared_ptr<const RecordsRead>> quiet_instance_builds;
 
   // A copy of every field; the layer records, comments, libraries, published
   // library, dev snapshots and image bytes are shared.

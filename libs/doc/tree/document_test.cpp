@@ -96,6 +96,36 @@ TEST(Document, RecordsComeFromTheirPoolEachEndingOnALine) {
   EXPECT_EQ(RecordBlocks::held(), before);
 }
 
+// What a derived result read stays unchanged exactly while every id read
+// has the very record it had (an absent one still absent), whatever else
+// changes and however equal a rewritten record is.
+TEST(RecordsRead, UnchangedWhileEveryRecordReadIsTheSame) {
+  Document base;
+  const NodeId a = insert_new_node(base, 1, NodeKind::of_type(NodeType::Rectangle), "A", 0, 0, 10, 10).value();
+  const NodeId b = insert_new_node(base, 1, NodeKind::of_type(NodeType::Rectangle), "B", 0, 0, 10, 10).value();
+  const NodeId absent = 900;
+  const RecordsRead read = RecordsRead::of(base.nodes(), {a, b, absent});
+  const struct {
+    const char* what;
+    std::function<void(Document&)> edit;
+    bool unchanged;
+  } cases[] = {
+      {"nothing", [](Document&) {}, true},
+      {"a layer not read", [&](Document& d) { (void)insert_new_node(d, 1, NodeKind::of_type(NodeType::Ellipse), "C", 0, 0, 1, 1); }, true},
+      {"a record read written", [&](Document& d) { d.get_node_mut(b)->name = "B2"; }, false},
+      {"a record read written unchanged", [&](Document& d) { (void)d.get_node_mut(a); }, false},
+      {"a record read removed", [&](Document& d) { (void)d.erase_node(a, true); }, false},
+      {"an absent id given a record",
+       [&](Document& d) { d.put_node(NodeRef(Node::make(absent, NodeKind::of_type(NodeType::Ellipse), "D", 1, 1)), true); },
+       false},
+  };
+  for (const auto& c : cases) {
+    Document d = base;
+    c.edit(d);
+    EXPECT_EQ(read.unchanged_in(d.nodes()), c.unchanged) << c.what;
+  }
+}
+
 TEST(DocumentIds, NextFreeIdFollowsClientRanges) {
   Document doc;
   doc.next_id = 3;

@@ -456,6 +456,10 @@ std::expected<NodeId, doc::DocError> create_instance(Document& document, NodeId 
 }
 
 void refresh_instance(Document& document, NodeId instance) {
+  // A quiet rebuild never leaves replaced slot content in place, so an
+  // instance whose rebuild is known to change nothing has none to take out
+  // and put back either.
+  if (instance_build_is_current(document, instance)) return;
   struct Snapshot {
     NodeId id;
     doc::NodeRef record;

@@ -10,6 +10,7 @@
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_build_p.hpp"
 #include "engine/components/instance_scope.hpp"
+#include "engine/core/args.hpp"
 #include "pathops/resize.hpp"
 #include "text/layout_text.hpp"
 
@@ -119,6 +120,13 @@ class Builder {
       : d_(document), instance_id_(instance_id), depth_(depth), saved_(std::move(saved)) {}
 
   void run();
+  // Whether the rebuild took only the steps that read no more than
+  // `records_read` names: no saved layers, no new ids, no nested rebuild
+  // and no text measured (which the fonts at hand decide too).
+  bool reads_only_its_trees() const {
+    return prepared_ && saved_.empty() && matching_.unmatched.empty() && nested_.empty() && !measured_text_;
+  }
+  std::vector<NodeId> records_read() const;
 
  private:
   bool prepare();
@@ -159,18 +167,31 @@ class Builder {
   std::unordered_set<NodeId> old_layers_;
   // Main-component layer -> the layer whose list it is copied under.
   std::unordered_map<NodeId, NodeId> walk_parent_;
+  bool prepared_ = false;
+  bool measured_text_ = false;
 };
+
+// The instance's main component when a rebuild builds it: the layer is an
+// instance, its main component is a component, and neither lies inside the
+// other.
+std::optional<NodeId> buildable_main(const doc::Document& document, NodeId instance_id) {
+  const doc::Node* inst = document.node(instance_id);
+  if (!inst || !is_instance_of(*inst)) return std::nullopt;
+  const NodeId main_id = inst->as<doc::NodeKind::Instance>()->component;
+  const doc::Node* main = document.node(main_id);
+  if (!main || !main->is(NodeType::Component)) return std::nullopt;
+  if (meets_going_up(document, main_id, instance_id) || meets_going_up(document, instance_id, main_id))
+    return std::nullopt;
+  return main_id;
+}
 
 bool Builder::prepare() {
   if (depth_ > kMaxInstanceBuildDepth) return false;
-  const doc::Node* inst = d_.node(instance_id_);
-  if (!inst || !is_instance_of(*inst)) return false;
-  old_instance_ = *inst;
-  main_id_ = inst->as<doc::NodeKind::Instance>()->component;
-  const doc::Node* main = d_.node(main_id_);
-  if (!main || !main->is(NodeType::Component)) return false;
-  main_ = *main;
-  if (meets_going_up(d_, main_id_, instance_id_) || meets_going_up(d_, instance_id_, main_id_)) return false;
+  const std::optional<NodeId> main = buildable_main(d_, instance_id_);
+  if (!main) return false;
+  old_instance_ = *d_.node(instance_id_);
+  main_id_ = *main;
+  main_ = *d_.node(main_id_);
   scopes_.emplace(instance_id_, old_instance_, main_);
   layers_ = instance_build::main_layers(d_, main_id_);
   for (const MainLayer& layer : layers_) walk_parent_.emplace(layer.id, layer.parent);
@@ -178,6 +199,7 @@ bool Builder::prepare() {
   matching_ = instance_build::match_instance_layers(d_, instance_id_, main_id_, saved_, layers_, copy_map_);
   for (NodeId id : doc::subtree_ids(d_, instance_id_))
     if (id != instance_id_) old_layers_.insert(id);
+  prepared_ = true;
   return true;
 }
 
@@ -410,6 +432,7 @@ void Builder::fit_sizes() {
     const doc::Node* n = d_.node(id);
     if (!n) continue;
     const std::optional<text::AutoSize> size = text::text_auto_size(*n);
+    if (size) measured_text_ = true;
     if (size && (std::abs(size->width - n->width) > kAutoSizeSlack || std::abs(size->height - n->height) > kAutoSizeSlack))
       pathops::set_node_size(d_, id, size->width, size->height);
   }
@@ -440,6 +463,63 @@ void Builder::rebuild_nested() {
   }
 }
 
+// Every layer whose record a rebuild that took only the plain steps may
+// read: the instance's tree and the main component's with their children
+// lists read whole (ids of missing layers too), and from there on each
+// layer's parent, source and main component, and the layers that a
+// component property's value or default names. Almost all of these lie in
+// the two trees; the few others (the layers above them, the components of
+// nested instances) are followed one by one.
+std::vector<NodeId> Builder::records_read() const {
+  // Each tree sorted on its own, then the two merged: the ids of a tree
+  // mostly ascend already.
+  std::vector<NodeId> trees = doc::subtree_ids(d_, instance_id_);
+  std::sort(trees.begin(), trees.end());
+  const std::size_t instance_part = trees.size();
+  trees.push_back(main_id_);
+  for (const MainLayer& layer : layers_) trees.push_back(layer.id);
+  std::sort(trees.begin() + static_cast<std::ptrdiff_t>(instance_part), trees.end());
+  std::inplace_merge(trees.begin(), trees.begin() + static_cast<std::ptrdiff_t>(instance_part), trees.end());
+  trees.erase(std::unique(trees.begin(), trees.end()), trees.end());
+  std::vector<NodeId> named;
+  const auto name_from = [&](const doc::Node& n, bool with_children) {
+    if (with_children)
+      for (NodeId c : n.children) named.push_back(c);
+    if (n.parent) named.push_back(*n.parent);
+    if (n.cold().source) named.push_back(*n.cold().source);
+    if (const auto* inst = n.as<doc::NodeKind::Instance>()) {
+      named.push_back(inst->component);
+      for (const auto& entry : inst->props)
+        if (const std::optional<NodeId> id = value_as_node_id(entry.second)) named.push_back(*id);
+    }
+    if (n.is(NodeType::Component))
+      for (const auto& entry : default_property_values(n))
+        if (const std::optional<NodeId> id = value_as_node_id(entry.second)) named.push_back(*id);
+  };
+  d_.find_nodes(std::span<const NodeId>(trees), [&](std::size_t, const doc::Node* n) {
+    if (n) name_from(*n, true);
+  });
+  std::unordered_set<NodeId> others;
+  std::vector<NodeId> todo;
+  const auto follow = [&] {
+    for (NodeId id : named)
+      if (!std::binary_search(trees.begin(), trees.end(), id) && others.insert(id).second) todo.push_back(id);
+    named.clear();
+  };
+  follow();
+  while (!todo.empty()) {
+    const NodeId id = todo.back();
+    todo.pop_back();
+    if (const doc::Node* n = d_.node(id)) name_from(*n, false);
+    follow();
+  }
+  const std::size_t in_trees = trees.size();
+  trees.insert(trees.end(), others.begin(), others.end());
+  std::sort(trees.begin() + static_cast<std::ptrdiff_t>(in_trees), trees.end());
+  std::inplace_merge(trees.begin(), trees.begin() + static_cast<std::ptrdiff_t>(in_trees), trees.end());
+  return trees;
+}
+
 void Builder::run() {
   if (!prepare() || !give_new_ids()) return;
   make_copies();
@@ -449,13 +529,61 @@ void Builder::run() {
   rebuild_nested();
 }
 
+// Drops what is kept of rebuilds of instances that are gone, whenever the
+// table has doubled, so that it stays about as large as the instances
+// rebuilt.
+void forget_gone_instances(doc::Document& document) {
+  auto& table = document.quiet_instance_builds;
+  if (table.size() < 64 || (table.size() & (table.size() - 1)) != 0) return;
+  std::vector<NodeId> gone;
+  for (const auto& entry : table)
+    if (!document.node(entry.first)) gone.push_back(entry.first);
+  for (NodeId id : gone) table.erase(id);
+}
+
 }  // namespace
+
+bool instance_build_is_current(const doc::Document& document, NodeId instance_id) {
+  const std::shared_ptr<const doc::RecordsRead>* read = document.quiet_instance_builds.find(instance_id);
+  return read && *read && (*read)->unchanged_in(document.nodes());
+}
 
 void build_instance_tree(doc::Document& document, NodeId instance_id, unsigned depth, SavedLayers saved_layers) {
   if (!document.node(instance_id)) return;
+  // A rebuild that read the same records as one that changed nothing
+  // would change nothing either.
+  const bool plain = saved_layers.empty() && depth <= kMaxInstanceBuildDepth;
+  if (plain && instance_build_is_current(document, instance_id)) return;
+  // No record written, no id taken and nothing recorded: nothing changed.
+  const std::uint64_t writes = document.record_writes();
+  const NodeId next_id = document.next_id;
+  const std::size_t changed = document.changed.size();
   const Originals originals(document, instance_id, saved_layers);
-  Builder(document, instance_id, depth, std::move(saved_layers)).run();
+  Builder builder(document, instance_id, depth, std::move(saved_layers));
+  builder.run();
   originals.restore(document, instance_id);
+  if (!plain) return;
+  auto& table = document.quiet_instance_builds;
+  if (builder.reads_only_its_trees() && document.record_writes() == writes && document.next_id == next_id &&
+      document.changed.size() == changed) {
+    table.set(instance_id, std::make_shared<const doc::RecordsRead>(
+                               doc::RecordsRead::of(document.nodes(), builder.records_read())));
+    forget_gone_instances(document);
+  } else if (table.contains(instance_id)) {
+    table.erase(instance_id);
+  }
+}
+
+std::vector<std::pair<NodeId, NodeId>> matched_instance_layers(const doc::Document& document, NodeId instance_id) {
+  std::vector<std::pair<NodeId, NodeId>> out;
+  const std::optional<NodeId> main_id = buildable_main(document, instance_id);
+  if (!main_id) return out;
+  const std::vector<MainLayer> layers = instance_build::main_layers(document, *main_id);
+  CopyMap copy_map{{*main_id, instance_id}};
+  (void)instance_build::match_instance_layers(document, instance_id, *main_id, {}, layers, copy_map);
+  for (const MainLayer& layer : layers)
+    if (auto it = copy_map.find(layer.id); it != copy_map.end()) out.emplace_back(layer.id, it->second);
+  return out;
 }
 
 void reapply_overrides(const doc::Node& old_record, doc::Node& new_record, ReapplyMode mode) {

@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "doc/tree/document.hpp"
 #include "engine/components/override_groups.hpp"
@@ -37,6 +39,18 @@ using SavedLayers = std::map<NodeId, doc::NodeRef>;
 // free id left for the layers the rebuild would add.
 void build_instance_tree(doc::Document& document, NodeId instance_id, unsigned depth = 0,
                          SavedLayers saved_layers = {});
+
+// Whether rebuilding the instance now is known to change nothing: its last
+// rebuild changed nothing, and every layer record that rebuild read is
+// still the very same (an absent one still absent). A rebuild that knows
+// it returns at once.
+bool instance_build_is_current(const doc::Document& document, NodeId instance_id);
+
+// The existing layers a rebuild of the instance would start from, as
+// (main-component layer, instance layer) pairs in the main component's
+// pre-order: the matching of the rebuild alone. Empty for an instance the
+// rebuild leaves alone.
+std::vector<std::pair<NodeId, NodeId>> matched_instance_layers(const doc::Document& document, NodeId instance_id);
 
 // Which override groups `reapply_overrides` carries.
 enum class ReapplyMode : std::uint8_t {

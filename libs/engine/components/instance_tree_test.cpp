@@ -13,6 +13,7 @@
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/components/instance_sync.hpp"
 #include "engine/components/instance_test_support.hpp"
 #include "text/layout_text.hpp"
 
@@ -539,6 +540,152 @@ TEST(InstanceTree, RandomEditsKeepTheInstanceAMirror) {
       EXPECT_EQ(doc::changed_node_ids(built, d.nodes()), std::vector<NodeId>{}) << "seed " << seed;
     }
   }
+}
+
+// The card built and rebuilt once with nothing changed, so that what the
+// quiet rebuild read is kept with the document.
+Document quietly_built_card() {
+  Document d = built_card();
+  build_instance_tree(d, 30);
+  (void)d.take_changed();
+  return d;
+}
+
+// What the document keeps of the instance's last quiet rebuild; null when
+// nothing. A rebuild that is skipped leaves the very same entry.
+std::shared_ptr<const doc::RecordsRead> kept_read(const Document& d, NodeId instance) {
+  const auto* read = d.quiet_instance_builds.find(instance);
+  return read ? *read : nullptr;
+}
+
+// The document as the same rebuild leaves it with nothing kept of earlier
+// rebuilds: the plain computation every skipped rebuild must agree with.
+void expect_as_plain_rebuild(Document& d, NodeId instance, bool through_refresh, const std::string& what) {
+  Document plain = d;
+  plain.quiet_instance_builds.clear();
+  if (through_refresh) {
+    refresh_instance(d, instance);
+    refresh_instance(plain, instance);
+  } else {
+    build_instance_tree(d, instance);
+    build_instance_tree(plain, instance);
+  }
+  EXPECT_EQ(doc::changed_node_ids(plain.nodes(), d.nodes()), std::vector<NodeId>{}) << what;
+  EXPECT_EQ(d.changed.sorted(), plain.changed.sorted()) << what;
+  EXPECT_EQ(d.next_id, plain.next_id) << what;
+}
+
+// A rebuild that would read only records that are the very ones a rebuild
+// which changed nothing read is skipped: it keeps every record and what it
+// keeps of that rebuild. Any record it reads that is new, gone or written
+// makes it rebuild.
+TEST(InstanceTree, ARebuildReadingTheSameRecordsIsSkipped) {
+  const struct {
+    std::string_view what;
+    std::function<void(Document&)> edit;
+    bool skipped;
+  } cases[] = {
+      {"no edit", [](Document&) {}, true},
+      {"a layer of another component renamed", [](Document& d) { edit(d, 14).name = "Spot"; }, true},
+      {"a new layer on another component", [](Document& d) { add_rect(d, 13, "Extra"); }, true},
+      {"a main-component layer renamed", [](Document& d) { edit(d, 3).name = "Top"; }, false},
+      {"a main-component layer written unchanged", [](Document& d) { (void)d.get_node_mut(5); }, false},
+      {"a layer of the nested badge's component", [](Document& d) { edit(d, 11).opacity = 0.5f; }, false},
+      {"a property value of the instance", [](Document& d) { set_prop(d, 30, "title", "Hello"); }, false},
+      {"a layer of the instance overridden",
+       [](Document& d) {
+         const NodeId icon = doc::subtree_ids(d, 30)[3];
+         edit(d, icon).rare_mut().overrides = {"fills"};
+         edit(d, icon).fills = {doc::solid_paint({0, 1, 0, 1})};
+       },
+       false},
+      {"a new layer on the page that holds the instance", [](Document& d) { add_rect(d, 1, "Beside"); }, false},
+      {"the main component's record taken out", [](Document& d) { (void)d.erase_node(2, true); }, false},
+  };
+  for (const auto& c : cases) {
+    for (bool through_refresh : {false, true}) {
+      Document d = quietly_built_card();
+      c.edit(d);
+      std::map<NodeId, doc::NodeRef> before;
+      for (NodeId id : doc::subtree_ids(d, 30)) before.emplace(id, *d.node_ref(id));
+      const std::shared_ptr<const doc::RecordsRead> read = kept_read(d, 30);
+      ASSERT_TRUE(read);
+      const std::string what = fmt::format("{}{}", c.what, through_refresh ? " (refresh)" : "");
+      expect_as_plain_rebuild(d, 30, through_refresh, what);
+      EXPECT_EQ(kept_read(d, 30) == read, c.skipped) << what;
+      if (!c.skipped) continue;
+      for (NodeId id : doc::subtree_ids(d, 30))
+        EXPECT_TRUE(before.contains(id) && d.node_ref(id)->same_record(before.at(id))) << what << " layer " << id;
+    }
+  }
+}
+
+// Random edits of the fixtures' main components, their instances and the
+// layers around them, each followed by a rebuild (directly or through a
+// refresh), leave the document exactly as the plain rebuild does; some of
+// the rebuilds are skipped.
+TEST(InstanceTree, SkippedRebuildsAgreeWithThePlainRebuild) {
+  int skipped = 0;
+  for (auto [file, instance] : {std::pair{"nested.json", NodeId{30}}, {"variants.json", 20}, {"slots.json", 20}}) {
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+      std::mt19937 rng(seed);
+      auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+      Document d = load(file);
+      build_instance_tree(d, instance);
+      const NodeId main = d.node(instance)->as<NodeKind::Instance>()->component;
+      for (int step = 0; step < 14; ++step) {
+        std::vector<NodeId> all;
+        for (const auto& entry : d.nodes())
+          if (!entry.second->is(NodeType::Page)) all.push_back(entry.first);
+        std::vector<NodeId> in_main = doc::subtree_ids(d, main);
+        std::vector<NodeId> in_instance = doc::subtree_ids(d, instance);
+        const NodeId any = all[pick(all.size())];
+        const NodeId main_layer = in_main[pick(in_main.size())];
+        const NodeId copy = in_instance[pick(in_instance.size())];
+        switch (pick(9)) {
+          case 0: case 1: break;
+          case 2: edit(d, any).name = fmt::format("N{}", pick(3)); break;
+          case 3: edit(d, main_layer).opacity = pick(2) ? 0.5f : 1.0f; break;
+          case 4:
+            edit(d, copy).rare_mut().overrides.insert("fills");
+            edit(d, copy).fills = {doc::solid_paint({0, 0, 1, 1})};
+            break;
+          case 5:
+            if (d.node(main_layer)->is(NodeType::Frame) || main_layer == main) add_rect(d, main_layer, "Added");
+            break;
+          case 6:
+            if (main_layer != main) (void)doc::remove_node(d, main_layer);
+            break;
+          case 7:
+            if (instance == 30) {
+              const char* props[] = {"title", "badge", "showIcon"};
+              const base::json::Value values[] = {base::json::Value("Hi"), base::json::Value(std::uint64_t{13}),
+                                                  base::json::Value(false)};
+              const std::size_t p = pick(3);
+              set_prop(d, 30, props[p], values[p]);
+            }
+            break;
+          default: edit(d, instance).transform.e += 5; break;
+        }
+        const std::shared_ptr<const doc::RecordsRead> read = kept_read(d, instance);
+        expect_as_plain_rebuild(d, instance, pick(2) == 0, fmt::format("{} seed {} step {}", file, seed, step));
+        if (read && kept_read(d, instance) == read) ++skipped;
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  EXPECT_GT(skipped, 0);
+}
+
+// The matching a rebuild starts from: after a build, every copy is matched
+// to the layer it mirrors.
+TEST(InstanceTree, MatchedLayersAreTheCopiesOfABuiltInstance) {
+  const Document d = built_card();
+  std::vector<std::pair<NodeId, NodeId>> expected;
+  for (NodeId id : doc::subtree_ids(d, 30))
+    if (id != 30) expected.emplace_back(*d.node(id)->cold().source, id);
+  EXPECT_EQ(matched_instance_layers(d, 30), expected);
+  EXPECT_THAT(matched_instance_layers(d, 2), ::testing::IsEmpty());
 }
 
 }  // namespace
