@@ -499,11 +499,24 @@ std::vector<NodeId> Builder::records_read() const {
   d_.find_nodes(std::span<const NodeId>(trees), [&](std::size_t, const doc::Node* n) {
     if (n) name_from(*n, true);
   });
+  // Whether an id is one of the trees': through a bitmap of their id range
+  // when the range is dense enough, as the ids of one file mostly are.
+  const NodeId low = trees.front();
+  const std::uint64_t range = trees.back() - low;
+  std::vector<bool> bits;
+  if (range / 64 < trees.size()) {
+    bits.assign(range + 1, false);
+    for (NodeId id : trees) bits[id - low] = true;
+  }
+  const auto in_trees = [&](NodeId id) {
+    if (!bits.empty()) return id >= low && id - low <= range && bits[id - low];
+    return std::binary_search(trees.begin(), trees.end(), id);
+  };
   std::unordered_set<NodeId> others;
   std::vector<NodeId> todo;
   const auto follow = [&] {
     for (NodeId id : named)
-      if (!std::binary_search(trees.begin(), trees.end(), id) && others.insert(id).second) todo.push_back(id);
+      if (!in_trees(id) && others.insert(id).second) todo.push_back(id);
     named.clear();
   };
   follow();
@@ -513,10 +526,10 @@ std::vector<NodeId> Builder::records_read() const {
     if (const doc::Node* n = d_.node(id)) name_from(*n, false);
     follow();
   }
-  const std::size_t in_trees = trees.size();
+  const auto tree_part = static_cast<std::ptrdiff_t>(trees.size());
   trees.insert(trees.end(), others.begin(), others.end());
-  std::sort(trees.begin() + static_cast<std::ptrdiff_t>(in_trees), trees.end());
-  std::inplace_merge(trees.begin(), trees.begin() + static_cast<std::ptrdiff_t>(in_trees), trees.end());
+  std::sort(trees.begin() + tree_part, trees.end());
+  std::inplace_merge(trees.begin(), trees.begin() + tree_part, trees.end());
   return trees;
 }
 

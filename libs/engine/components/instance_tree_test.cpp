@@ -543,9 +543,12 @@ TEST(InstanceTree, RandomEditsKeepTheInstanceAMirror) {
 }
 
 // The card built and rebuilt once with nothing changed, so that what the
-// quiet rebuild read is kept with the document.
-Document quietly_built_card() {
-  Document d = built_card();
+// quiet rebuild read is kept with the document; with `spread_ids` its new
+// layers take ids from a client's range, far above the fixture's own.
+Document quietly_built_card(bool spread_ids) {
+  Document d = load("nested.json");
+  if (spread_ids) d.next_free_id(7);
+  build_instance_tree(d, 30);
   build_instance_tree(d, 30);
   (void)d.take_changed();
   return d;
@@ -603,14 +606,15 @@ TEST(InstanceTree, ARebuildReadingTheSameRecordsIsSkipped) {
       {"the main component's record taken out", [](Document& d) { (void)d.erase_node(2, true); }, false},
   };
   for (const auto& c : cases) {
-    for (bool through_refresh : {false, true}) {
-      Document d = quietly_built_card();
+    for (auto [through_refresh, spread_ids] : {std::pair{false, false}, {true, false}, {false, true}}) {
+      Document d = quietly_built_card(spread_ids);
       c.edit(d);
       std::map<NodeId, doc::NodeRef> before;
       for (NodeId id : doc::subtree_ids(d, 30)) before.emplace(id, *d.node_ref(id));
       const std::shared_ptr<const doc::RecordsRead> read = kept_read(d, 30);
       ASSERT_TRUE(read);
-      const std::string what = fmt::format("{}{}", c.what, through_refresh ? " (refresh)" : "");
+      const std::string what =
+          fmt::format("{}{}{}", c.what, through_refresh ? " (refresh)" : "", spread_ids ? " (spread ids)" : "");
       expect_as_plain_rebuild(d, 30, through_refresh, what);
       EXPECT_EQ(kept_read(d, 30) == read, c.skipped) << what;
       if (!c.skipped) continue;
@@ -631,6 +635,9 @@ TEST(InstanceTree, SkippedRebuildsAgreeWithThePlainRebuild) {
       std::mt19937 rng(seed);
       auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
       Document d = load(file);
+      // Half the runs take new ids from a client's range, far above the
+      // fixture's own: the ids read then spread over a wide range.
+      if (seed % 2 == 0) d.next_free_id(7);
       build_instance_tree(d, instance);
       const NodeId main = d.node(instance)->as<NodeKind::Instance>()->component;
       for (int step = 0; step < 14; ++step) {
