@@ -2,7 +2,8 @@
 // page: building the snap targets when the drag starts, one snap of the
 // moved box with equal spacing per pointer move (against the plain search
 // over every target, the reference it must match), and the drop container
-// under the pointer.
+// under the pointer; each also through the page's box index, the way a
+// drag asks them, and the index made for the next snapshot after an edit.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/layer_boxes.hpp"
+#include "engine/canvas/layout_queries.hpp"
 #include "engine/canvas/snapping.hpp"
 #include "engine/canvas/spacing_snap.hpp"
 #include "engine/canvas/selection.hpp"
@@ -24,6 +27,9 @@ using namespace sketvane;
 struct Page {
   doc::Document document{"Bench"};
   std::vector<doc::NodeId> moving;
+  // The same document as a snapshot, and its page's box index.
+  engine::DocHandle snapshot;
+  std::shared_ptr<const engine::LayerBoxIndex> index;
 };
 
 Page& page_of(std::int64_t layers) {
@@ -43,6 +49,8 @@ Page& page_of(std::int64_t layers) {
     if (i == 0) p->moving.push_back(*id);
   }
   p->document.take_changed();
+  p->snapshot = engine::DocHandle(p->document);
+  p->index = engine::LayerBoxIndex::build(p->snapshot, 1);
   made.emplace_back(layers, p);
   return *p;
 }
@@ -56,6 +64,38 @@ void BM_BuildSnapTargets(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BuildSnapTargets)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A drag start on the snapshot the index describes.
+void BM_BuildSnapTargetsIndexed(benchmark::State& state) {
+  const Page& p = page_of(state.range(0));
+  for (auto _ : state) {
+    engine::SnapTargets t = engine::layer_snap_targets(*p.snapshot, 1, p.moving, p.index);
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(BM_BuildSnapTargetsIndexed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A drag start after an edit moved one layer: the index of the new
+// snapshot made from the last one, then the snap targets from it.
+void BM_DragStartAfterEdit(benchmark::State& state) {
+  const Page& p = page_of(state.range(0));
+  engine::DocHandle snapshot = p.snapshot;
+  std::shared_ptr<const engine::LayerBoxIndex> index = p.index;
+  const doc::NodeId edited = p.moving.front() + 1;
+  double x = 30;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Document next = *snapshot;
+    next.get_node_mut(edited)->transform.e = x = x == 30 ? 31 : 30;
+    next.take_changed();
+    snapshot = engine::DocHandle(std::move(next));
+    state.ResumeTiming();
+    index = index->updated(snapshot);
+    engine::SnapTargets t = engine::layer_snap_targets(*snapshot, 1, p.moving, index);
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(BM_DragStartAfterEdit)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // One pointer move of the drag: the box 3 units off a neighbour's edge.
 void snap_steps(benchmark::State& state, bool indexed) {
@@ -74,6 +114,18 @@ void snap_steps(benchmark::State& state, bool indexed) {
   }
 }
 void BM_SnapMovedBox(benchmark::State& state) { snap_steps(state, true); }
+// As a drag snaps: the equal spacing asks the index too.
+void BM_SnapMovedBoxIndexed(benchmark::State& state) {
+  const Page& p = page_of(state.range(0));
+  const engine::SnapTargets t = engine::layer_snap_targets(*p.snapshot, 1, p.moving, p.index);
+  double dx = 1000;
+  for (auto _ : state) {
+    engine::SnapResult r = engine::snap_moved_box(t, dx, 1503, 5);
+    benchmark::DoNotOptimize(r);
+    dx = dx == 1000 ? 1001.5 : 1000;
+  }
+}
+BENCHMARK(BM_SnapMovedBoxIndexed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 void BM_SnapMovedBoxPlainSearch(benchmark::State& state) { snap_steps(state, false); }
 BENCHMARK(BM_SnapMovedBox)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapMovedBoxPlainSearch)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -87,5 +139,37 @@ void BM_NodeAtPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NodeAtPoint)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_NodeAtPointIndexed(benchmark::State& state) {
+  const Page& p = page_of(state.range(0));
+  for (auto _ : state) {
+    auto hit = engine::node_at_point(*p.snapshot, 1, {45, -3995}, p.moving, 0, false, p.index.get());
+    benchmark::DoNotOptimize(hit);
+  }
+}
+BENCHMARK(BM_NodeAtPointIndexed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The drop container a Move drag asks for on every pointer move.
+void drop_target(benchmark::State& state, bool indexed) {
+  const Page& p = page_of(state.range(0));
+  for (auto _ : state) {
+    auto hit = engine::drop_target_at(*p.snapshot, 1, 45, -3995, p.moving, indexed ? p.index.get() : nullptr);
+    benchmark::DoNotOptimize(hit);
+  }
+}
+void BM_DropTargetAt(benchmark::State& state) { drop_target(state, false); }
+void BM_DropTargetAtIndexed(benchmark::State& state) { drop_target(state, true); }
+BENCHMARK(BM_DropTargetAt)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DropTargetAtIndexed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A fresh index of the page, as the first drag on a document makes it.
+void BM_BuildBoxIndex(benchmark::State& state) {
+  const Page& p = page_of(state.range(0));
+  for (auto _ : state) {
+    auto index = engine::LayerBoxIndex::build(p.snapshot, 1);
+    benchmark::DoNotOptimize(index);
+  }
+}
+BENCHMARK(BM_BuildBoxIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

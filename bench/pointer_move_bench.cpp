@@ -44,7 +44,7 @@ void BM_MoveStep(benchmark::State& state) {
     benchmark::DoNotOptimize(done);
   }
 }
-BENCHMARK(BM_MoveStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void BM_RepeatedStep(benchmark::State& state) {
   engine::Engine e = engine_with(state.range(0));

@@ -5,6 +5,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/components/slot_queries.hpp"
 #include "pathops/grid_layout.hpp"
@@ -51,9 +52,17 @@ std::optional<NodeId> search_children(const doc::Document& d, const doc::Node& n
 }
 
 std::optional<NodeId> first_drop_frame(const doc::Document& d, NodeId root, double x, double y,
-                                       std::span<const NodeId> excluded) {
+                                       std::span<const NodeId> excluded, const LayerBoxIndex* index = nullptr) {
   const doc::Node* r = d.node(root);
   if (!r) return std::nullopt;
+  if (index && index->container() == root && index->describes(d)) {
+    std::optional<NodeId> found;
+    index->visit_reaching({x, y}, [&](NodeId child) {
+      found = drop_frame_at(d, child, x, y, excluded, false, false, 0);
+      return found.has_value();
+    });
+    return found;
+  }
   for (auto it = r->children.rbegin(); it != r->children.rend(); ++it)
     if (auto found = drop_frame_at(d, *it, x, y, excluded, false, false, 0)) return found;
   return std::nullopt;
@@ -192,9 +201,9 @@ std::optional<NodeId> drop_frame_at(const doc::Document& document, NodeId id, do
 }
 
 std::optional<NodeId> drop_target_at(const doc::Document& document, NodeId root, double x, double y,
-                                     std::span<const NodeId> dragged) {
+                                     std::span<const NodeId> dragged, const LayerBoxIndex* root_index) {
   if (!document.node(root)) return std::nullopt;
-  const std::optional<NodeId> target = first_drop_frame(document, root, x, y, dragged);
+  const std::optional<NodeId> target = first_drop_frame(document, root, x, y, dragged, root_index);
   const bool section = std::any_of(dragged.begin(), dragged.end(), [&](NodeId id) {
     const doc::Node* n = document.node(id);
     return n && n->is(doc::NodeType::Section);

@@ -19,6 +19,8 @@
 
 namespace sketvane::engine {
 
+class LayerBoxIndex;
+
 // One layer of a row: its position in the list given to `group_rows`, and
 // its page bounds with the main axis first: (x0, y0, x1, y1) in a row,
 // (y0, x0, y1, x1) in a column.
@@ -59,9 +61,11 @@ std::optional<NodeId> drop_frame_at(const doc::Document& document, NodeId id, do
                                     unsigned depth);
 
 // The container under the point among the root's (the page's) children for
-// the dragged layers; sections go only into sections or pages.
+// the dragged layers; sections go only into sections or pages. An index of
+// the root that describes the document passes over the children that
+// cannot hold the point.
 std::optional<NodeId> drop_target_at(const doc::Document& document, NodeId root, double x, double y,
-                                     std::span<const NodeId> dragged);
+                                     std::span<const NodeId> dragged, const LayerBoxIndex* root_index = nullptr);
 
 // The parent the dragged layers get at the point. Their current frame-like
 // parent holds on to them while the point stays within its bounds (grown

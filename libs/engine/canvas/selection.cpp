@@ -10,6 +10,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/canvas/hit_testing.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/core/engine.hpp"
 #include "geom/transform.hpp"
 
@@ -105,7 +106,8 @@ std::expected<base::json::Value, CommandError> select_sibling(Engine& engine, st
 }
 
 std::optional<NodeId> node_at_point(const doc::Document& d, NodeId id, geom::Point point,
-                                    std::span<const NodeId> skip, std::size_t depth, bool inside_instance) {
+                                    std::span<const NodeId> skip, std::size_t depth, bool inside_instance,
+                                    const LayerBoxIndex* index) {
   if (depth > kMaxContainerDepth) return std::nullopt;
   if (std::find(skip.begin(), skip.end(), id) != skip.end()) return std::nullopt;
   const doc::Node* n = d.node(id);
@@ -117,8 +119,17 @@ std::optional<NodeId> node_at_point(const doc::Document& d, NodeId id, geom::Poi
   const bool inside = container && point_inside(d, *n, point);
   if (container && !inside) return std::nullopt;
   const bool closed = content_is_closed(d, id, inside_instance);
-  for (std::size_t i = n->children.size(); i-- > 0;) {
-    if (auto hit = node_at_point(d, n->children[i], point, skip, depth + 1, closed)) return hit;
+  if (index && index->container() == id && index->describes(d)) {
+    std::optional<NodeId> hit;
+    index->visit_reaching(point, [&](NodeId child) {
+      hit = node_at_point(d, child, point, skip, depth + 1, closed);
+      return hit.has_value();
+    });
+    if (hit) return hit;
+  } else {
+    for (std::size_t i = n->children.size(); i-- > 0;) {
+      if (auto hit = node_at_point(d, n->children[i], point, skip, depth + 1, closed)) return hit;
+    }
   }
   if (container && inside && !closed) return id;
   return std::nullopt;

@@ -20,6 +20,7 @@
 namespace sketvane::engine {
 
 class Engine;
+class LayerBoxIndex;
 struct OpenDoc;
 
 // Selects the layers, in the given order, after switching the tab to the
@@ -40,9 +41,12 @@ struct OpenDoc;
 // component, component set; never an instance) under a page point in the
 // subtree of `id`, front-most children first. A container cuts off what lies
 // outside it; layers in `skip` are passed over with their content. Content
-// inside an instance is closed: nothing in it is a result.
+// inside an instance is closed: nothing in it is a result. An index of `id`
+// that describes the document passes over the children that cannot hold
+// the point.
 std::optional<NodeId> node_at_point(const doc::Document& document, NodeId id, geom::Point point,
-                                    std::span<const NodeId> skip, std::size_t depth, bool inside_instance);
+                                    std::span<const NodeId> skip, std::size_t depth, bool inside_instance,
+                                    const LayerBoxIndex* index = nullptr);
 
 // The container a marquee started at `start` works in: the tab's dev-mode
 // focus when it lies on the current page; else the top-level layer of the

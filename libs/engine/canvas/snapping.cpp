@@ -7,6 +7,7 @@
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/canvas_ops.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "pathops/layout_grid.hpp"
 
 namespace sketvane::engine {
@@ -168,52 +169,145 @@ void index_snap_targets(SnapTargets& t) {
   t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
 }
 
-SnapTargets build_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
-                               const geom::Transform& space) {
-  SnapTargets t;
+namespace {
+
+// The moving box and the parent's own targets, which come before the
+// neighbours'; the parent, and the transform from its space to snap space.
+struct Started {
+  geom::Transform r;
+  NodeId parent = 0;
+  geom::Transform to_space;
+};
+
+Started start_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
+                      const geom::Transform& space, SnapTargets& t) {
   t.space = space;
-  const geom::Transform r = geom::affine_inverse(space);
-  for (NodeId id : moving) t.moving_box = geom::unite(t.moving_box, node_box_snap_bounds(d, r, id));
-  NodeId parent = container;
+  Started s{geom::affine_inverse(space), container, {}};
+  for (NodeId id : moving) t.moving_box = geom::unite(t.moving_box, node_box_snap_bounds(d, s.r, id));
   if (!moving.empty()) {
     const doc::Node* first = d.node(moving.front());
-    if (first && first->parent) parent = *first->parent;
+    if (first && first->parent) s.parent = *first->parent;
   }
-  const geom::Transform to_space = geom::affine_mul(r, doc::world_transform(d, parent));
-  if (parent != container) {
-    if (const auto box = node_box_snap_bounds(d, r, parent)) {
+  s.to_space = geom::affine_mul(s.r, doc::world_transform(d, s.parent));
+  if (s.parent != container) {
+    if (const auto box = node_box_snap_bounds(d, s.r, s.parent)) {
       add_box_targets(t, *box);
-      const pathops::GridSnapLines grid = pathops::layout_grid_snap_lines(d, parent, to_space);
+      const pathops::GridSnapLines grid = pathops::layout_grid_snap_lines(d, s.parent, s.to_space);
       for (double x : grid.xs) t.x_targets.push_back({x, box->y0, box->y1});
       for (double y : grid.ys) t.y_targets.push_back({y, box->x0, box->x1});
     }
   }
+  return s;
+}
+
+// The guides, which come after the neighbours.
+void finish_targets(const doc::Document& d, NodeId container, const Started& s, SnapTargets& t) {
+  guide_targets(d, container, s.r, std::nullopt, t);
+  if (const std::optional<NodeId> frame = doc::top_level_frame(d, s.parent)) {
+    if (const auto box = node_box_snap_bounds(d, s.r, *frame))
+      guide_targets(d, *frame, geom::affine_mul(s.r, doc::world_transform(d, *frame)), box, t);
+  }
+}
+
+constexpr std::uint32_t kLeftOut = std::numeric_limits<std::uint32_t>::max();
+
+// The index's order of the neighbours' targets, carried over to the places
+// `place` gives them in the set (kLeftOut for a child left out), merged
+// with the order of the set's other targets and of the children the order
+// holds stale: the stable sort of the whole list, as `index_snap_targets`
+// makes it.
+std::vector<std::uint32_t> merged_order(std::span<const AxisTarget> targets, const LayerBoxIndex& index, bool x,
+                                        std::span<const std::uint32_t> place, std::size_t first, std::size_t end) {
+  auto before = [&](std::uint32_t a, std::uint32_t b) {
+    const double ka = sort_key(targets[a].position), kb = sort_key(targets[b].position);
+    return ka < kb || (ka == kb && a < b);
+  };
+  const std::span<const std::uint32_t> stale = index.stale();
+  auto is_stale = [&](std::uint32_t i) { return std::binary_search(stale.begin(), stale.end(), i); };
+  auto at = [&](std::uint32_t i, std::uint32_t j) { return static_cast<std::uint32_t>(first + 3 * place[i] + j); };
+  std::vector<std::uint32_t> neighbours;
+  neighbours.reserve(end - first);
+  for (std::uint32_t k : index.order(x)) {
+    const std::uint32_t i = k / 3;
+    if (place[i] != kLeftOut && (stale.empty() || !is_stale(i))) neighbours.push_back(at(i, k % 3));
+  }
+  std::vector<std::uint32_t> others;
+  for (std::size_t i = 0; i < first; ++i) others.push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t i = end; i < targets.size(); ++i) others.push_back(static_cast<std::uint32_t>(i));
+  for (std::uint32_t i : stale)
+    if (place[i] != kLeftOut)
+      for (std::uint32_t j = 0; j < 3; ++j) others.push_back(at(i, j));
+  std::sort(others.begin(), others.end(), before);
+  std::vector<std::uint32_t> out;
+  out.reserve(targets.size());
+  std::merge(neighbours.begin(), neighbours.end(), others.begin(), others.end(), std::back_inserter(out), before);
+  return out;
+}
+
+SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
+                                 const std::shared_ptr<const LayerBoxIndex>& index, const Started& s,
+                                 SnapTargets t) {
+  std::vector<std::uint32_t> skip;
+  for (NodeId id : moving)
+    for (std::uint32_t at : index->positions_of(id)) skip.push_back(at);
+  std::sort(skip.begin(), skip.end());
+  skip.erase(std::unique(skip.begin(), skip.end()), skip.end());
+  const std::size_t x_first = t.x_targets.size(), y_first = t.y_targets.size();
+  const std::span<const LayerBoxIndex::Child> children = index->children();
+  std::vector<std::uint32_t> place(children.size(), kLeftOut);
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < children.size(); ++i)
+    if (children[i].snaps && !std::binary_search(skip.begin(), skip.end(), i)) place[i] = count++;
+  t.x_targets.reserve(x_first + 3 * count);
+  t.y_targets.reserve(y_first + 3 * count);
+  t.boxes.reserve(count);
+  for (std::uint32_t i = 0; i < children.size(); ++i) {
+    if (place[i] == kLeftOut) continue;
+    for (std::uint32_t j = 0; j < 3; ++j) {
+      t.x_targets.push_back(index->target(3 * i + j, true));
+      t.y_targets.push_back(index->target(3 * i + j, false));
+    }
+    t.boxes.push_back(children[i].box);
+  }
+  finish_targets(d, container, s, t);
+  t.x_order = merged_order(t.x_targets, *index, true, place, x_first, x_first + 3 * count);
+  t.y_order = merged_order(t.y_targets, *index, false, place, y_first, y_first + 3 * count);
+  t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+  t.box_index = index;
+  t.box_skip = std::move(skip);
+  t.indexed_boxes = t.boxes.size();
+  return t;
+}
+
+}  // namespace
+
+SnapTargets build_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
+                               const geom::Transform& space) {
+  SnapTargets t;
+  const Started s = start_targets(d, container, moving, space, t);
   std::vector<NodeId> skip(moving.begin(), moving.end());
   std::sort(skip.begin(), skip.end());
   // The children's boxes through the parent's transform, computed once,
   // rather than a walk up the tree per child.
-  if (const doc::Node* p = d.node(parent)) {
+  if (const doc::Node* p = d.node(s.parent)) {
     for (NodeId child : p->children) {
       if (std::binary_search(skip.begin(), skip.end(), child)) continue;
       const doc::Node* c = d.node(child);
       if (!c || !c->visible) continue;
-      const geom::Bounds box = geom::transformed_rect_bounds(geom::affine_mul(to_space, c->transform),
+      const geom::Bounds box = geom::transformed_rect_bounds(geom::affine_mul(s.to_space, c->transform),
                                                              geom::Bounds{0, 0, c->width, c->height});
       if (!finite_bounds(box)) continue;
       add_box_targets(t, box);
       t.boxes.push_back(box);
     }
   }
-  guide_targets(d, container, r, std::nullopt, t);
-  if (const std::optional<NodeId> frame = doc::top_level_frame(d, parent)) {
-    if (const auto box = node_box_snap_bounds(d, r, *frame))
-      guide_targets(d, *frame, geom::affine_mul(r, doc::world_transform(d, *frame)), box, t);
-  }
+  finish_targets(d, container, s, t);
   index_snap_targets(t);
   return t;
 }
 
-SnapTargets layer_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving) {
+SnapTargets layer_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
+                               const std::shared_ptr<const LayerBoxIndex>& parent_index) {
   geom::Transform space;
   if (!moving.empty()) {
     const doc::Node* first = d.node(moving.front());
@@ -221,6 +315,13 @@ SnapTargets layer_snap_targets(const doc::Document& d, NodeId container, std::sp
       const geom::Transform p = doc::world_transform(d, *first->parent);
       if (std::abs(p.b) >= kParallel || std::abs(p.c) >= kParallel) space = p;
     }
+  }
+  if (parent_index && space == geom::Transform{}) {
+    SnapTargets t;
+    const Started s = start_targets(d, container, moving, space, t);
+    if (s.parent == parent_index->container() && s.to_space == parent_index->to_space() &&
+        parent_index->describes(d))
+      return indexed_snap_targets(d, container, moving, parent_index, s, std::move(t));
   }
   return build_snap_targets(d, container, moving, space);
 }

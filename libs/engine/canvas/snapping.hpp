@@ -11,6 +11,7 @@
 // the page, or the axes of a rotated or skewed parent.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -24,6 +25,8 @@
 #include "geom/transform.hpp"
 
 namespace sketvane::engine {
+
+class LayerBoxIndex;
 
 // A vertical line x = position from y = from to y = to among the x
 // targets, a horizontal one among the y targets; moving edges likewise.
@@ -55,6 +58,13 @@ struct SnapTargets {
   std::vector<std::uint32_t> x_order;
   std::vector<std::uint32_t> y_order;
   std::vector<std::uint32_t> point_order;
+  // The index the neighbours were taken from, with the positions of the
+  // children left out (the moving ones, ascending) and the number of boxes
+  // it gave: the equal-spacing search asks it while `boxes` still has that
+  // many, and searches the boxes in full otherwise.
+  std::shared_ptr<const LayerBoxIndex> box_index;
+  std::vector<std::uint32_t> box_skip;
+  std::size_t indexed_boxes = 0;
 };
 
 struct SnapResult {
@@ -84,8 +94,11 @@ void index_snap_targets(SnapTargets& targets);
 SnapTargets build_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
                                const geom::Transform& space);
 // As above, in the axes of the moving layers' parent when it is rotated or
-// skewed, else on the page.
-SnapTargets layer_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving);
+// skewed, else on the page. With an index of the parent that describes the
+// document, the neighbours come from it: the same set, without a walk over
+// them or a sort.
+SnapTargets layer_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
+                               const std::shared_ptr<const LayerBoxIndex>& parent_index = nullptr);
 
 // A vector layer's vertices, outside the excluded ones, as excluded from
 // snapping by the caller.

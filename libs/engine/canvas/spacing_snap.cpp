@@ -6,15 +6,15 @@
 
 #include <fmt/format.h>
 
+#include "engine/canvas/layer_boxes.hpp"
+
 namespace sketvane::engine {
 
 namespace {
 
 constexpr double kAtSpacing = 1e-6;
 
-AxisRect along(const geom::Bounds& b, SpacingAxis axis) {
-  return axis == SpacingAxis::X ? AxisRect{b.x0, b.y0, b.x1, b.y1} : AxisRect{b.y0, b.x0, b.y1, b.x1};
-}
+AxisRect along(const geom::Bounds& b, SpacingAxis axis) { return axis_rect(b, axis); }
 
 double mid(const AxisRect& p, const AxisRect& q) {
   return (geom::nan_max(p.c0, q.c0) + geom::nan_min(p.c1, q.c1)) / 2;
@@ -63,11 +63,25 @@ std::vector<SpacingCandidate> candidates_from(const AxisRect& b, const NearestTw
 
 geom::Bounds shifted(const geom::Bounds& b, double dx, double dy) { return {b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy}; }
 
+bool finite_box(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+// The candidates among the set's boxes: the nearest neighbours found by the
+// set's index while it covers the boxes, else by the pass over them all.
+std::vector<SpacingCandidate> set_candidates(const SnapTargets& t, const geom::Bounds& moved, SpacingAxis axis) {
+  if (!t.box_index || t.boxes.size() != t.indexed_boxes || !finite_box(moved))
+    return spacing_candidates(t.boxes, moved, axis);
+  const LayerBoxIndex::NearestPairs near = t.box_index->nearest_around(moved, axis, t.box_skip);
+  NearestTwo before{near.before_first, near.before_second}, after{near.after_first, near.after_second};
+  return candidates_from(along(moved, axis), before, after);
+}
+
 // The nearest spacing within the tolerance, the first on equal distances.
-std::optional<double> spacing_snap(std::span<const geom::Bounds> boxes, const geom::Bounds& moved, SpacingAxis axis,
+std::optional<double> spacing_snap(const SnapTargets& t, const geom::Bounds& moved, SpacingAxis axis,
                                    double tolerance) {
   std::optional<double> best;
-  for (const SpacingCandidate& c : spacing_candidates(boxes, moved, axis)) {
+  for (const SpacingCandidate& c : set_candidates(t, moved, axis)) {
     if (std::abs(c.offset) <= tolerance && (!best || std::abs(c.offset) < std::abs(*best))) best = c.offset;
   }
   return best;
@@ -84,7 +98,27 @@ void box_edges(const geom::Bounds& b, std::vector<AxisTarget>& xs, std::vector<A
   ys = {{b.y0, b.x0, b.x1}, {(b.y0 + b.y1) / 2, b.x0, b.x1}, {b.y1, b.x0, b.x1}};
 }
 
+std::vector<GuideLine> guide_lines_of(std::span<const SpacingCandidate> candidates, SpacingAxis axis) {
+  std::vector<GuideLine> out;
+  auto add = [&](const SpacingGap& g) {
+    const std::string label = gap_label(std::abs(g.end - g.start));
+    const GuideLine line = axis == SpacingAxis::X ? GuideLine{g.start, g.cross, g.end, g.cross, label, false}
+                                                  : GuideLine{g.cross, g.start, g.cross, g.end, label, false};
+    if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
+  };
+  for (const SpacingCandidate& c : candidates) {
+    if (!(std::abs(c.offset) < kAtSpacing)) continue;
+    add(c.first);
+    add(c.second);
+  }
+  return out;
+}
+
 }  // namespace
+
+AxisRect axis_rect(const geom::Bounds& b, SpacingAxis axis) {
+  return axis == SpacingAxis::X ? AxisRect{b.x0, b.y0, b.x1, b.y1} : AxisRect{b.y0, b.x0, b.y1, b.x1};
+}
 
 std::string gap_label(double length) {
   const double v = std::round(length * 100) / 100;
@@ -124,20 +158,9 @@ std::vector<SpacingCandidate> spacing_candidates(std::span<const geom::Bounds> b
 
 std::vector<GuideLine> spacing_guide_lines(std::span<const geom::Bounds> boxes, const geom::Bounds& moved,
                                            SpacingAxis axis) {
-  std::vector<GuideLine> out;
-  auto add = [&](const SpacingGap& g) {
-    const std::string label = gap_label(std::abs(g.end - g.start));
-    const GuideLine line = axis == SpacingAxis::X ? GuideLine{g.start, g.cross, g.end, g.cross, label, false}
-                                                  : GuideLine{g.cross, g.start, g.cross, g.end, label, false};
-    if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
-  };
-  for (const SpacingCandidate& c : spacing_candidates(boxes, moved, axis)) {
-    if (!(std::abs(c.offset) < kAtSpacing)) continue;
-    add(c.first);
-    add(c.second);
-  }
-  return out;
+  return guide_lines_of(spacing_candidates(boxes, moved, axis), axis);
 }
+
 
 SnapResult snap_moved_box(const SnapTargets& t, double dx, double dy, double tolerance) {
   if (!t.moving_box) return {};
@@ -147,13 +170,13 @@ SnapResult snap_moved_box(const SnapTargets& t, double dx, double dy, double tol
   std::vector<AxisTarget> xs, ys;
   box_edges(moved, xs, ys);
   const SnapOffsets object = snap_offsets(t, xs, ys, tolerance);
-  const double sx = with_spacing(object.dx, spacing_snap(t.boxes, moved, SpacingAxis::X, tolerance));
-  const double sy = with_spacing(object.dy, spacing_snap(t.boxes, moved, SpacingAxis::Y, tolerance));
+  const double sx = with_spacing(object.dx, spacing_snap(t, moved, SpacingAxis::X, tolerance));
+  const double sy = with_spacing(object.dy, spacing_snap(t, moved, SpacingAxis::Y, tolerance));
   const geom::Bounds placed = shifted(moved, sx, sy);
   box_edges(placed, xs, ys);
   std::vector<GuideLine> guides = snap_guide_lines(t, xs, ys);
   for (SpacingAxis axis : {SpacingAxis::X, SpacingAxis::Y}) {
-    std::vector<GuideLine> spaced = spacing_guide_lines(t.boxes, placed, axis);
+    std::vector<GuideLine> spaced = guide_lines_of(set_candidates(t, placed, axis), axis);
     guides.insert(guides.end(), spaced.begin(), spaced.end());
   }
   return {s.a * sx + s.c * sy, s.b * sx + s.d * sy, guides_to_page(t, std::move(guides))};

@@ -43,6 +43,9 @@ struct SpacingCandidate {
   friend bool operator==(const SpacingCandidate&, const SpacingCandidate&) = default;
 };
 
+// The box read along the axis.
+AxisRect axis_rect(const geom::Bounds& box, SpacingAxis axis);
+
 // The drag's page offset (dx, dy) snapped: the correction to add to it, in
 // page units, and the lines to draw. The tolerance is in snap units.
 SnapResult snap_moved_box(const SnapTargets& targets, double dx, double dy, double tolerance);

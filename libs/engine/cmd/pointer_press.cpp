@@ -11,6 +11,7 @@
 #include "doc/tree/hit_testing.hpp"
 #include "engine/canvas/corner_handles.hpp"
 #include "engine/canvas/hit_testing.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/canvas/rotation_origin.hpp"
@@ -217,10 +218,19 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   std::vector<NodeId> ids = sorted_unique(next);
   std::erase_if(ids, [&](NodeId id) { return node_is_locked(d, id); });
   if (ids.empty()) return {};
-  auto snap = std::make_shared<const SnapTargets>(layer_snap_targets(d, tab.page.value_or(0), ids));
+  // The neighbours and the drop containers of a large page or frame come
+  // from its box index, made from the last gesture's.
+  KeptBoxIndexes& kept = pointer_state(engine).box_indexes;
+  if (!kept.cache) kept.cache = std::make_shared<LayerBoxCache>();
+  const NodeId page = tab.page.value_or(0);
+  const doc::Node* first = d.node(ids.front());
+  const NodeId parent = first && first->parent ? *first->parent : page;
+  std::shared_ptr<const LayerBoxIndex> parent_index = kept.cache->get(tab.document, parent);
+  std::shared_ptr<const LayerBoxIndex> page_index = parent == page ? parent_index : kept.cache->get(tab.document, page);
+  auto snap = std::make_shared<const SnapTargets>(layer_snap_targets(d, page, ids, parent_index));
   if (auto r = begin_gesture(engine, event.alt ? "Duplicate" : "Move"); !r) return r;
   engine.overlay.cursor = event.alt ? Cursor{Cursor::Copy{}} : Cursor{Cursor::Default{}};
-  pointer_state(engine).drag = MoveDrag{std::move(snap), std::move(ids), at, event.alt, false};
+  pointer_state(engine).drag = MoveDrag{std::move(snap), std::move(ids), at, event.alt, false, std::move(page_index)};
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/corner_handles.hpp"
 #include "engine/canvas/drawn_layers.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/canvas/measure_lines.hpp"
 #include "engine/cmd/pointer_tools.hpp"
@@ -183,7 +184,7 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
     const doc::Node* first = d.node(moved.front());
     if (may_change && first && first->parent && refuses_dropped_layers(d, *first->parent)) may_change = false;
     if (may_change) {
-      target = drop_target_at(d, page, at.x, at.y, moved).value_or(page);
+      target = drop_target_at(d, page, at.x, at.y, moved, m.drop_index.get()).value_or(page);
     } else {
       target = first && first->parent ? *first->parent : page;
     }
@@ -390,7 +391,16 @@ std::expected<void, CommandError> resize_step(Engine& engine, ResizeDrag r, cons
   if (tab->view.snap_objects && !e.cmd && !e.ctrl && tab->gesture) {
     std::vector<NodeId> ids;
     for (const BoxItem& item : box.items) ids.push_back(item.id);
-    const SnapTargets targets = layer_snap_targets(*tab->gesture->document, tab->page.value_or(0), ids);
+    // A large parent's neighbours come from its box index, kept for the
+    // gesture's document from the first move on.
+    const DocHandle& start = tab->gesture->document;
+    const doc::Node* first = ids.empty() ? nullptr : start->node(ids.front());
+    std::shared_ptr<const LayerBoxIndex> parent_index;
+    if (first && first->parent) {
+      if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
+      parent_index = ps.box_indexes.cache->get(start, *first->parent);
+    }
+    const SnapTargets targets = layer_snap_targets(*start, tab->page.value_or(0), ids, parent_index);
     const Point local = geom::affine_inverse(targets.space).apply(p);
     const AxisTarget mx{local.x, local.y, local.y};
     const AxisTarget my{local.y, local.x, local.x};

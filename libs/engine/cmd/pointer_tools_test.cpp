@@ -15,8 +15,11 @@
 #include "doc/tree/geometry.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/canvas/rotation_origin.hpp"
+#include "engine/canvas/snapping.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/cmd/pointer_test_fixture.hpp"
 
@@ -149,6 +152,58 @@ TEST(PointerTools, DroppingIntoAFrameAndOutOfIt) {
   ASSERT_EQ(c.send(R"({"x":520,"y":120,"kind":"drag","to":[120,520],"cmd":true})"), "");
   EXPECT_EQ(c.node(a).parent, c.t.page);
   EXPECT_NEAR(c.origin(a).y, 500, 1e-9);
+}
+
+// On a page of many layers a drag takes its neighbours and drop containers
+// from the page's box index; it must snap, space and drop exactly as on a
+// page holding only the layers near it.
+TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
+  struct Seen {
+    geom::Point origin;
+    std::vector<GuideLine> guides;
+    std::optional<NodeId> parent;
+  };
+  auto drag = [](bool crowded, const char* to) {
+    Canvas c;
+    c.t.add(NodeType::Frame, c.t.page, 400, 0, 300, 300);
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+    c.t.add(NodeType::Rectangle, c.t.page, 0, 100, 40, 50);
+    c.t.add(NodeType::Rectangle, c.t.page, 300, 100, 40, 50);
+    // Far from the others on both axes: they neither snap nor space.
+    for (int i = 0; crowded && i < 300; ++i)
+      c.t.add(NodeType::Rectangle, c.t.page, 5000 + i % 20 * 30.0, 5000 + i / 20 * 30.0, 20, 20);
+    c.open();
+    c.tab().view.snap_pixel = false;
+    EXPECT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+    EXPECT_EQ(c.send(to), "");
+    const auto* m = std::get_if<MoveDrag>(&pointer_state(c.engine).drag);
+    EXPECT_TRUE(m && (m->drop_index != nullptr) == crowded && (m->snap->box_index != nullptr) == crowded);
+    Seen seen{c.origin(a), c.engine.overlay.guides, std::nullopt};
+    EXPECT_EQ(c.send(R"({"x":0,"y":0,"kind":"up"})"), "");
+    seen.parent = c.node(a).parent;
+    return seen;
+  };
+  struct Case {
+    const char* what;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"centred between two neighbours", R"({"x":163,"y":121,"kind":"move"})"},
+      {"onto a neighbour's edge", R"({"x":268,"y":163,"kind":"move"})"},
+      {"into the frame", R"({"x":520,"y":120,"kind":"move"})"},
+      {"nowhere near", R"({"x":2000,"y":-900,"kind":"move"})"},
+  };
+  for (const Case& k : cases) {
+    const Seen small = drag(false, k.to), crowded = drag(true, k.to);
+    EXPECT_EQ(crowded.origin, small.origin) << k.what;
+    EXPECT_EQ(crowded.guides, small.guides) << k.what;
+    EXPECT_EQ(crowded.parent, small.parent) << k.what;
+  }
+  const Seen centred = drag(true, cases[0].to);
+  EXPECT_EQ(centred.origin, (geom::Point{145, 100}));
+  EXPECT_TRUE(std::any_of(centred.guides.begin(), centred.guides.end(),
+                          [](const GuideLine& g) { return g.label == std::optional<std::string>("105"); }));
+  EXPECT_NE(drag(true, cases[2].to).parent, NodeId{1}) << "the frame takes it";
 }
 
 TEST(PointerTools, AutoLayoutChildrenReorderLive) {

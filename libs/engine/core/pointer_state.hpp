@@ -24,6 +24,8 @@ namespace sketvane::engine {
 
 class Engine;
 struct SnapTargets;
+class LayerBoxIndex;
+class LayerBoxCache;
 
 // A marquee from `start`; `scope` is the top-level layer the press lay in
 // (none: the page), `previous` the selection a Shift marquee toggles.
@@ -43,6 +45,9 @@ struct MoveDrag {
   geom::Point start;
   bool duplicate = false;
   bool moved = false;
+  // The page's box index at the press, for the drop container; none for a
+  // page of few layers.
+  std::shared_ptr<const LayerBoxIndex> drop_index;
 };
 
 // One layer of the box a resize started with, with its page transform.
@@ -368,6 +373,21 @@ struct GestureSnapCache {
   std::shared_ptr<const SnapTargets> targets;
 };
 
+// The box indexes the last gestures used (engine/canvas/layer_boxes.hpp),
+// which the next ones are made from. A copy of the pointer state starts
+// without them, so that two engines never share one.
+struct KeptBoxIndexes {
+  std::shared_ptr<LayerBoxCache> cache;
+  KeptBoxIndexes() = default;
+  KeptBoxIndexes(const KeptBoxIndexes&) {}
+  KeptBoxIndexes& operator=(const KeptBoxIndexes&) {
+    cache.reset();
+    return *this;
+  }
+  KeptBoxIndexes(KeptBoxIndexes&&) noexcept = default;
+  KeptBoxIndexes& operator=(KeptBoxIndexes&&) noexcept = default;
+};
+
 // What the engine keeps of the pointer between events.
 struct PointerState {
   DragState drag;
@@ -379,6 +399,7 @@ struct PointerState {
   std::optional<GestureSnapCache> snap_cache;
   // How often the snap cache was filled, for tests of its reuse.
   std::uint64_t snap_cache_fills = 0;
+  KeptBoxIndexes box_indexes;
   // The layer a click at the hovering pointer would pick, and its tab;
   // the canvas outlines it.
   std::optional<std::pair<TabId, NodeId>> hovered;

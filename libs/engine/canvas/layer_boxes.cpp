@@ -1,0 +1,342 @@
+#include "engine/canvas/layer_boxes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/canvas/hit_testing.hpp"
+
+namespace sketvane::engine {
+
+namespace {
+
+// Leaves of the box tree hold at most this many boxes.
+constexpr std::uint32_t kLeafSize = 8;
+// How many kept indexes the cache holds.
+constexpr std::size_t kKeptIndexes = 4;
+
+bool finite_bounds(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+// NaN last, as the target orders are sorted.
+double sort_key(double position) {
+  return std::isnan(position) ? std::numeric_limits<double>::infinity() : position;
+}
+
+// More changed children than this make a fresh index cheaper than a
+// patched one.
+std::size_t patch_limit(std::size_t children) { return children / 16 + 64; }
+
+}  // namespace
+
+std::vector<std::uint32_t> LayerBoxIndex::positions_of(NodeId id) const {
+  const auto& ids = *by_id_;
+  auto [lo, hi] = std::equal_range(ids.begin(), ids.end(), std::pair<NodeId, std::uint32_t>{id, 0},
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::uint32_t> out;
+  for (auto it = lo; it != hi; ++it) out.push_back(it->second);
+  return out;
+}
+
+AxisTarget LayerBoxIndex::target(std::uint32_t k, bool x) const {
+  const geom::Bounds& b = children_[k / 3].box;
+  // As a neighbour's box gives its targets: start, centre, end.
+  if (x) {
+    const double at[] = {b.x0, (b.x0 + b.x1) / 2, b.x1};
+    return {at[k % 3], b.y0, b.y1};
+  }
+  const double at[] = {b.y0, (b.y0 + b.y1) / 2, b.y1};
+  return {at[k % 3], b.x0, b.x1};
+}
+
+void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc::Node* c, Reaching& reaching) {
+  Child& out = children_[i];
+  out.snaps = false;
+  out.reach = Reach::None;
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  out.box = {nan, nan, nan, nan};
+  reaching = {out.id, i, Reach::None, {}};
+  if (!c) return;
+  if (c->visible) {
+    // As the neighbours' boxes of the snap targets are taken.
+    const geom::Bounds b = geom::transformed_rect_bounds(geom::affine_mul(to_space_, c->transform),
+                                                         geom::Bounds{0, 0, c->width, c->height});
+    if (finite_bounds(b)) {
+      out.snaps = true;
+      out.box = b;
+    }
+  }
+  if (!c->visible || c->locked) return;
+  // The searches cut a frame-like layer's content off outside its bounds.
+  if (is_frame_like(*c)) {
+    if (const std::optional<geom::Bounds> b = doc::world_bounds(d, c->id)) {
+      out.reach = reaching.reach = Reach::Bounds;
+      reaching.bounds = *b;
+    }
+    return;
+  }
+  if (!c->children.empty()) out.reach = reaching.reach = Reach::Anywhere;
+}
+
+void LayerBoxIndex::sort_orders() {
+  for (const bool x : {true, false}) {
+    std::vector<std::pair<double, std::uint32_t>> keyed;
+    keyed.reserve(3 * children_.size());
+    for (std::uint32_t i = 0; i < children_.size(); ++i)
+      if (children_[i].snaps)
+        for (std::uint32_t j = 0; j < 3; ++j) keyed.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
+    // (key, index) orders the targets as a stable sort by key does.
+    std::sort(keyed.begin(), keyed.end());
+    auto order = std::make_shared<std::vector<std::uint32_t>>();
+    order->reserve(keyed.size());
+    for (const auto& [key, k] : keyed) order->push_back(k);
+    (x ? x_order_ : y_order_) = std::move(order);
+  }
+  stale_.clear();
+}
+
+void LayerBoxIndex::build_tree() {
+  auto items = std::make_shared<std::vector<std::uint32_t>>();
+  loose_.clear();
+  for (std::uint32_t i = 0; i < children_.size(); ++i) {
+    children_[i].in_tree = children_[i].snaps;
+    if (children_[i].snaps) items->push_back(i);
+  }
+  auto tree = std::make_shared<std::vector<TreeNode>>();
+  auto centre = [&](std::uint32_t i, bool x) {
+    const geom::Bounds& b = children_[i].box;
+    return x ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
+  };
+  // Each split halves its range, so the depth stays near log2 of the count.
+  auto make = [&](auto&& self, std::uint32_t begin, std::uint32_t end) -> std::uint32_t {
+    const auto at = static_cast<std::uint32_t>(tree->size());
+    tree->emplace_back();
+    TreeNode node;
+    const std::uint32_t first = (*items)[begin];
+    node.box = children_[first].box;
+    node.cx0 = node.cx1 = centre(first, true);
+    node.cy0 = node.cy1 = centre(first, false);
+    node.first_position = first;
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::uint32_t i = (*items)[k];
+      const geom::Bounds& b = children_[i].box;
+      node.box = {std::min(node.box.x0, b.x0), std::min(node.box.y0, b.y0), std::max(node.box.x1, b.x1),
+                  std::max(node.box.y1, b.y1)};
+      node.cx0 = std::min(node.cx0, centre(i, true));
+      node.cx1 = std::max(node.cx1, centre(i, true));
+      node.cy0 = std::min(node.cy0, centre(i, false));
+      node.cy1 = std::max(node.cy1, centre(i, false));
+      node.first_position = std::min(node.first_position, i);
+    }
+    if (end - begin <= kLeafSize) {
+      node.leaf = true;
+      node.item_begin = begin;
+      node.item_end = end;
+      (*tree)[at] = node;
+      return at;
+    }
+    const bool x = node.cx1 - node.cx0 >= node.cy1 - node.cy0;
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(items->begin() + begin, items->begin() + mid, items->begin() + end,
+                     [&](std::uint32_t a, std::uint32_t b) {
+                       const double ca = centre(a, x), cb = centre(b, x);
+                       return ca < cb || (ca == cb && a < b);
+                     });
+    node.left = self(self, begin, mid);
+    node.right = self(self, mid, end);
+    (*tree)[at] = node;
+    return at;
+  };
+  if (!items->empty()) make(make, 0, static_cast<std::uint32_t>(items->size()));
+  tree_ = std::move(tree);
+  leaf_items_ = std::move(items);
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snapshot, NodeId container) {
+  const doc::Document& d = *snapshot;
+  const doc::Node* n = d.node(container);
+  if (!n) return nullptr;
+  auto out = std::make_shared<LayerBoxIndex>();
+  out->snapshot_ = snapshot;
+  out->container_ = container;
+  out->ancestors_ = doc::ancestor_ids(d, container);
+  std::sort(out->ancestors_.begin(), out->ancestors_.end());
+  out->to_space_ = geom::affine_mul(geom::affine_inverse(geom::Transform{}), doc::world_transform(d, container));
+  const std::vector<NodeId> ids(n->children.begin(), n->children.end());
+  out->children_.resize(ids.size());
+  auto by_id = std::make_shared<std::vector<std::pair<NodeId, std::uint32_t>>>();
+  by_id->reserve(ids.size());
+  d.find_nodes(std::span<const NodeId>(ids), [&](std::size_t i, const doc::Node* c) {
+    const auto at = static_cast<std::uint32_t>(i);
+    out->children_[i].id = ids[i];
+    Reaching reaching;
+    out->set_child(d, at, c, reaching);
+    if (reaching.reach != Reach::None) out->reaching_.push_back(reaching);
+    by_id->emplace_back(ids[i], at);
+  });
+  std::sort(by_id->begin(), by_id->end());
+  out->by_id_ = std::move(by_id);
+  out->sort_orders();
+  out->build_tree();
+  return out;
+}
+
+bool LayerBoxIndex::describes(const doc::Document& d) const {
+  const doc::Document& then = *snapshot_;
+  if (&d == &then || d.nodes().shares_root_with(then.nodes())) return true;
+  bool same = true;
+  then.nodes().diff(d.nodes(), [&](const NodeId& id, const doc::NodeRef* a, const doc::NodeRef* b) {
+    const bool child = (a && a->get().parent == container_) || (b && b->get().parent == container_);
+    if (id == container_ || child || std::binary_search(ancestors_.begin(), ancestors_.end(), id)) same = false;
+    return same;
+  });
+  return same;
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& snapshot) const {
+  const doc::Document& now = *snapshot;
+  if (!now.node(container_)) return nullptr;
+  std::vector<std::uint32_t> changed;
+  bool afresh = false;
+  const std::size_t limit = patch_limit(children_.size());
+  snapshot_->nodes().diff(now.nodes(), [&](const NodeId& id, const doc::NodeRef* a, const doc::NodeRef* b) {
+    if (id == container_ || std::binary_search(ancestors_.begin(), ancestors_.end(), id)) {
+      afresh = true;
+    } else if ((a && a->get().parent == container_) || (b && b->get().parent == container_)) {
+      const std::vector<std::uint32_t> at = positions_of(id);
+      // A child the list does not hold means the container's list changed.
+      afresh = at.empty();
+      changed.insert(changed.end(), at.begin(), at.end());
+    }
+    afresh = afresh || changed.size() > limit;
+    return !afresh;
+  });
+  if (afresh) return build(snapshot, container_);
+  auto out = std::make_shared<LayerBoxIndex>(*this);
+  out->snapshot_ = snapshot;
+  if (changed.empty()) return out;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  std::vector<Reaching> fresh;
+  std::vector<std::uint32_t> loose;
+  for (std::uint32_t i : changed) {
+    const Child before = out->children_[i];
+    Reaching reaching;
+    out->set_child(now, i, now.node(before.id), reaching);
+    if (reaching.reach != Reach::None) fresh.push_back(reaching);
+    Child& c = out->children_[i];
+    // A box the tree holds as it is stays there.
+    c.in_tree = before.in_tree && c.snaps && c.box == before.box;
+    if (c.snaps && !c.in_tree) loose.push_back(i);
+  }
+  auto is_changed = [&](std::uint32_t i) { return std::binary_search(changed.begin(), changed.end(), i); };
+  std::erase_if(out->reaching_, [&](const Reaching& r) { return is_changed(r.position); });
+  std::vector<Reaching> reaching;
+  reaching.reserve(out->reaching_.size() + fresh.size());
+  std::merge(out->reaching_.begin(), out->reaching_.end(), fresh.begin(), fresh.end(), std::back_inserter(reaching),
+             [](const Reaching& a, const Reaching& b) { return a.position < b.position; });
+  out->reaching_ = std::move(reaching);
+  std::vector<std::uint32_t> merged;
+  std::set_union(out->stale_.begin(), out->stale_.end(), changed.begin(), changed.end(), std::back_inserter(merged));
+  out->stale_ = std::move(merged);
+  merged.clear();
+  std::set_union(out->loose_.begin(), out->loose_.end(), loose.begin(), loose.end(), std::back_inserter(merged));
+  std::erase_if(merged, [&](std::uint32_t i) { return !out->children_[i].snaps || out->children_[i].in_tree; });
+  out->loose_ = std::move(merged);
+  if (out->stale_.size() > limit) out->sort_orders();
+  if (out->loose_.size() > limit) out->build_tree();
+  return out;
+}
+
+template <bool Before>
+void LayerBoxIndex::nearest_side(const AxisRect& b, SpacingAxis axis, std::span<const std::uint32_t> skip,
+                                 std::optional<AxisRect>& first, std::optional<AxisRect>& second) const {
+  struct Best {
+    AxisRect r;
+    std::uint32_t position = 0;
+  };
+  std::optional<Best> f, s;
+  const double centre = (b.m0 + b.m1) / 2;
+  // Nearer, or as near and earlier in the list: the order of a stable sort.
+  auto better = [](const AxisRect& r, std::uint32_t i, const Best& q) {
+    if constexpr (Before) return r.m1 > q.r.m1 || (r.m1 == q.r.m1 && i < q.position);
+    return r.m0 < q.r.m0 || (r.m0 == q.r.m0 && i < q.position);
+  };
+  auto offer = [&](std::uint32_t i) {
+    const AxisRect r = axis_rect(children_[i].box, axis);
+    if (!(r.c0 < b.c1 && r.c1 > b.c0)) return;
+    if ((centre > (r.m0 + r.m1) / 2) != Before) return;
+    if (std::binary_search(skip.begin(), skip.end(), i)) return;
+    if (!f || better(r, i, *f)) {
+      s = f;
+      f = Best{r, i};
+    } else if (!s || better(r, i, *s)) {
+      s = Best{r, i};
+    }
+  };
+  for (std::uint32_t i : loose_) offer(i);
+  const std::vector<TreeNode>& tree = *tree_;
+  const std::vector<std::uint32_t>& items = *leaf_items_;
+  std::vector<std::uint32_t> stack;
+  if (!tree.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const TreeNode& node = tree[stack.back()];
+    stack.pop_back();
+    // No box below overlaps across, lies on this side, or beats the second best.
+    const AxisRect nb = axis_rect(node.box, axis);
+    if (!(nb.c0 < b.c1 && nb.c1 > b.c0)) continue;
+    const double lo = axis == SpacingAxis::X ? node.cx0 : node.cy0;
+    const double hi = axis == SpacingAxis::X ? node.cx1 : node.cy1;
+    if constexpr (Before) {
+      if (!(centre > lo)) continue;
+      if (s && (nb.m1 < s->r.m1 || (nb.m1 == s->r.m1 && node.first_position > s->position))) continue;
+    } else {
+      if (hi < centre) continue;
+      if (s && (nb.m0 > s->r.m0 || (nb.m0 == s->r.m0 && node.first_position > s->position))) continue;
+    }
+    if (node.leaf) {
+      for (std::uint32_t k = node.item_begin; k < node.item_end; ++k)
+        if (children_[items[k]].in_tree) offer(items[k]);
+      continue;
+    }
+    // The more promising side last, so that it is searched first.
+    const AxisRect l = axis_rect(tree[node.left].box, axis), r = axis_rect(tree[node.right].box, axis);
+    const bool left_first = Before ? l.m1 >= r.m1 : l.m0 <= r.m0;
+    stack.push_back(left_first ? node.right : node.left);
+    stack.push_back(left_first ? node.left : node.right);
+  }
+  if (f) first = f->r;
+  if (s) second = s->r;
+}
+
+LayerBoxIndex::NearestPairs LayerBoxIndex::nearest_around(const geom::Bounds& moved, SpacingAxis axis,
+                                                          std::span<const std::uint32_t> skip) const {
+  NearestPairs out;
+  const AxisRect b = axis_rect(moved, axis);
+  nearest_side<true>(b, axis, skip, out.before_first, out.before_second);
+  nearest_side<false>(b, axis, skip, out.after_first, out.after_second);
+  return out;
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapshot, NodeId container) {
+  const doc::Node* n = snapshot->node(container);
+  if (!n || n->children.size() < kIndexedChildren) return nullptr;
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
+    if (kept_[k]->container() != container) continue;
+    std::shared_ptr<const LayerBoxIndex> found = kept_[k];
+    if (&found->snapshot().get() != &snapshot.get()) found = found->updated(snapshot);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(k));
+    if (found) kept_.insert(kept_.begin(), found);
+    return found;
+  }
+  std::shared_ptr<const LayerBoxIndex> made = LayerBoxIndex::build(snapshot, container);
+  if (!made) return nullptr;
+  kept_.insert(kept_.begin(), made);
+  if (kept_.size() > kKeptIndexes) kept_.pop_back();
+  return made;
+}
+
+}  // namespace sketvane::engine

@@ -1,0 +1,176 @@
+#pragma once
+
+// The boxes of one container's children in one document snapshot, kept so
+// that a drag on a page of many layers neither walks every layer when it
+// starts nor on every pointer move: the neighbours' snap targets with their
+// search orders, a box tree for the equal-spacing search, and the few
+// children under which a drop container can lie. A snapshot never changes;
+// the next snapshot's index is made from this one and the layers that
+// differ between the two (found by comparing the snapshots' layer maps,
+// which skips what they share), not from scratch.
+//
+// Every answer is the plain search's: the index only passes over children
+// that cannot take part, and keeps list order wherever the plain search
+// breaks ties by it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "doc/tree/document.hpp"
+#include "engine/canvas/spacing_snap.hpp"
+#include "engine/core/core_types.hpp"
+#include "geom/bounds.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
+
+namespace sketvane::engine {
+
+class LayerBoxIndex {
+ public:
+  // What a drop or container search finds below a child, as far as the
+  // child's own record tells: nothing (hidden, locked, or a shape without
+  // children), something only where its page bounds hold the point (a
+  // frame-like layer), or possibly something anywhere (a group: its
+  // children are searched).
+  enum class Reach : std::uint8_t { None, Bounds, Anywhere };
+
+  struct Child {
+    NodeId id = 0;
+    // The child's box through the container's page transform, as the snap
+    // targets take it; `snaps` when it is visible with a finite box.
+    geom::Bounds box;
+    bool snaps = false;
+    Reach reach = Reach::None;
+    // Whether the box tree holds the child's box as it is.
+    bool in_tree = false;
+  };
+
+  // A child with a reach, and the page bounds a Bounds reach is tested
+  // against.
+  struct Reaching {
+    NodeId id = 0;
+    std::uint32_t position = 0;
+    Reach reach = Reach::None;
+    geom::Bounds bounds;
+  };
+
+  // The index of the container's children in the snapshot; null when the
+  // container is missing.
+  static std::shared_ptr<const LayerBoxIndex> build(const DocHandle& snapshot, NodeId container);
+  // The index of the same container in a later (or other) snapshot, made
+  // from this one and the layers that differ; built afresh where the
+  // container's own record, its place or many of its children changed.
+  // Null when the container is missing there.
+  std::shared_ptr<const LayerBoxIndex> updated(const DocHandle& snapshot) const;
+
+  NodeId container() const { return container_; }
+  const DocHandle& snapshot() const { return snapshot_; }
+  // The container's page transform the boxes were taken through.
+  const geom::Transform& to_space() const { return to_space_; }
+  std::span<const Child> children() const { return children_; }
+  // The positions the id holds among the container's children, ascending
+  // (more than one only in a broken tree); empty when it is none of them.
+  std::vector<std::uint32_t> positions_of(NodeId id) const;
+
+  // Whether the children's records, the container's and its ancestors' are
+  // the same in `document` as in the snapshot, so that a search there may
+  // use the index.
+  bool describes(const doc::Document& document) const;
+
+  // The k-th snap target of the children along x (or y): the child at
+  // position k / 3, its start, centre or end (k % 3), reaching across its
+  // box, as the snap targets take a neighbour's box.
+  AxisTarget target(std::uint32_t k, bool x) const;
+  // The targets of the snapping children in the order of a stable sort by
+  // position (NaN last), as they stood when the order was last sorted: the
+  // children at the `stale` positions (ascending) have changed since, and
+  // their entries in it are to be passed over and their targets taken as
+  // they are now.
+  std::span<const std::uint32_t> order(bool x) const { return x ? *x_order_ : *y_order_; }
+  std::span<const std::uint32_t> stale() const { return stale_; }
+
+  // The two nearest snapping boxes before and after the moved box along the
+  // axis, among those overlapping it across (the equal-spacing search's
+  // neighbours), leaving out the children at the sorted positions `skip`:
+  // the same two, in the same order, as a stable sort of the plain list.
+  // The moved box must be finite.
+  struct NearestPairs {
+    std::optional<AxisRect> before_first, before_second, after_first, after_second;
+  };
+  NearestPairs nearest_around(const geom::Bounds& moved, SpacingAxis axis, std::span<const std::uint32_t> skip) const;
+
+  // Calls `visit(id)` for the children that may hold a container at the
+  // point, front-most first, until it returns true.
+  template <class Visit>
+  void visit_reaching(geom::Point p, Visit&& visit) const {
+    for (std::size_t i = reaching_.size(); i-- > 0;) {
+      const Reaching& c = reaching_[i];
+      if (c.reach == Reach::Bounds &&
+          !(c.bounds.x0 <= p.x && p.x < c.bounds.x1 && c.bounds.y0 <= p.y && p.y < c.bounds.y1))
+        continue;
+      if (visit(c.id)) return;
+    }
+  }
+
+  // The box tree's node: the union of its boxes, the range of their
+  // centres, the lowest list position below it, and either two children
+  // or a run of leaf items (positions).
+  struct TreeNode {
+    geom::Bounds box;
+    double cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    std::uint32_t first_position = 0;
+    std::uint32_t left = 0, right = 0;
+    std::uint32_t item_begin = 0, item_end = 0;
+    bool leaf = false;
+  };
+
+ private:
+  // Sets the child's entry from its record; its reach, when it has one,
+  // into `reaching`.
+  void set_child(const doc::Document& d, std::uint32_t position, const doc::Node* record, Reaching& reaching);
+  void sort_orders();
+  void build_tree();
+  template <bool Before>
+  void nearest_side(const AxisRect& moved, SpacingAxis axis, std::span<const std::uint32_t> skip,
+                    std::optional<AxisRect>& first, std::optional<AxisRect>& second) const;
+
+  DocHandle snapshot_;
+  NodeId container_ = 0;
+  std::vector<NodeId> ancestors_;
+  geom::Transform to_space_;
+  std::vector<Child> children_;
+  // The parts an updated index shares with the one it was made from, as
+  // the container's child list stays the same: (id, position) by id, the
+  // target orders, the box tree over the snapping children.
+  std::shared_ptr<const std::vector<std::pair<NodeId, std::uint32_t>>> by_id_;
+  std::shared_ptr<const std::vector<std::uint32_t>> x_order_, y_order_;
+  std::vector<std::uint32_t> stale_;
+  std::shared_ptr<const std::vector<TreeNode>> tree_;
+  std::shared_ptr<const std::vector<std::uint32_t>> leaf_items_;
+  // The children with a reach, in list order.
+  std::vector<Reaching> reaching_;
+  // Snapping children the tree does not hold as they are (`in_tree`
+  // false), ascending, searched one by one.
+  std::vector<std::uint32_t> loose_;
+};
+
+// Containers with fewer children are searched plainly: their index would
+// cost more than it saves.
+inline constexpr std::size_t kIndexedChildren = 256;
+
+// The indexes a gesture used last, one per container (a few at most): the
+// next gesture's index of a container is made from the kept one.
+class LayerBoxCache {
+ public:
+  // The index of the container in the snapshot; null when it is missing or
+  // has fewer than kIndexedChildren children.
+  std::shared_ptr<const LayerBoxIndex> get(const DocHandle& snapshot, NodeId container);
+
+ private:
+  std::vector<std::shared_ptr<const LayerBoxIndex>> kept_;
+};
+
+}  // namespace sketvane::engine
