@@ -101,9 +101,10 @@ void expect_same_targets(const SnapTargets& got, const SnapTargets& want, const 
 }
 
 // Snapping a box dragged through the page with the index must give the
-// offsets, snap lines and spacing marks of the plain search.
-void expect_same_snaps(std::mt19937& random, const SnapTargets& indexed, const SnapTargets& plain,
-                       const std::string& what) {
+// offsets, snap lines and spacing marks of the plain search over the lists.
+void expect_same_snaps(std::mt19937& random, const SnapTargets& indexed, SnapTargets plain, const std::string& what) {
+  plain.x_order.clear();
+  plain.y_order.clear();
   std::uniform_int_distribution<int> at(-40, 1100);
   for (int k = 0; k < 40; ++k) {
     const double dx = at(random), dy = at(random) / 2.0;

@@ -19,6 +19,7 @@ constexpr double kEndless = 10'000'000;
 constexpr double kLineClamp = 1'000'000;
 constexpr double kOnTarget = 1e-6;
 constexpr double kMinZoom = 1e-6;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double zoom_floor(double zoom) { return zoom > kMinZoom ? zoom : kMinZoom; }
 
@@ -50,34 +51,134 @@ bool indexed(std::span<const AxisTarget> targets, std::span<const std::uint32_t>
   return order.size() == targets.size() && std::isfinite(reach) && !targets.empty();
 }
 
+// Whether the runs summarise the order as it stands.
+bool summarised(std::span<const std::uint32_t> order, std::span<const OrderRun> runs) {
+  return runs.size() == (order.size() + kOrderRun - 1) / kOrderRun;
+}
+
+std::vector<OrderRun> runs_of(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order) {
+  std::vector<OrderRun> out;
+  out.reserve((order.size() + kOrderRun - 1) / kOrderRun);
+  for (std::size_t b = 0; b < order.size(); b += kOrderRun) {
+    OrderRun r{order[b], targets[order[b]].from, targets[order[b]].to};
+    for (std::size_t k = b + 1; k < std::min(b + kOrderRun, order.size()); ++k) {
+      const AxisTarget& t = targets[order[k]];
+      r.first = std::min(r.first, order[k]);
+      r.from = geom::nan_min(r.from, t.from);
+      r.to = geom::nan_max(r.to, t.to);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The first place in [lo, hi) of the order where `pred` fails, for a
+// predicate that holds on a prefix.
+template <class Pred>
+std::size_t first_failing(std::size_t lo, std::size_t hi, Pred&& pred) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// Entries [a, b) of the order in turn: the ones at either end one by one
+// (`each` with the target index), the whole runs between through their
+// summaries (`run`).
+template <class Each, class Run>
+void over_range(std::span<const std::uint32_t> order, std::span<const OrderRun> runs, std::size_t a, std::size_t b,
+                Each&& each, Run&& run) {
+  while (a < b && a % kOrderRun != 0) each(order[a++]);
+  for (; a + kOrderRun <= b; a += kOrderRun) run(runs[a / kOrderRun]);
+  while (a < b) each(order[a++]);
+}
+
+// The stretch [begin, end) of the order with finite positions, between
+// −∞ and the +∞ and NaN ones; target − edge grows along it.
+struct OrderedPositions {
+  std::span<const AxisTarget> targets;
+  std::span<const std::uint32_t> order;
+  std::size_t begin = 0, end = 0;
+  OrderedPositions(std::span<const AxisTarget> t, std::span<const std::uint32_t> o) : targets(t), order(o) {
+    begin = first_failing(0, order.size(), [&](std::size_t k) { return position(k) == -kInfinity; });
+    end = first_failing(begin, order.size(), [&](std::size_t k) { return std::isfinite(position(k)); });
+  }
+  double position(std::size_t k) const { return targets[order[k]].position; }
+};
+
 // The nearest target within the tolerance; on equal distances the pair
 // first in list order (target, then moving edge), as the plain search.
+// With the runs, each edge looks at the nearest place on either side of it
+// and the runs of equal distance there, however many targets share it.
 std::optional<double> nearest_offset(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order,
-                                     std::span<const AxisTarget> moving, double tolerance) {
+                                     std::span<const OrderRun> runs, std::span<const AxisTarget> moving,
+                                     double tolerance) {
   if (!indexed(targets, order, tolerance)) return nearest_offset_plain(targets, moving, tolerance);
   std::optional<double> best;
   std::size_t best_i = 0, best_j = 0;
+  auto offer = [&](double delta, std::size_t i, std::size_t j) {
+    const bool nearer = !best || std::abs(delta) < std::abs(*best);
+    const bool tie_first = best && std::abs(delta) == std::abs(*best) && (i < best_i || (i == best_i && j < best_j));
+    if (nearer || tie_first) {
+      best = delta;
+      best_i = i;
+      best_j = j;
+    }
+  };
+  if (!summarised(order, runs)) {
+    for (std::size_t j = 0; j < moving.size(); ++j) {
+      const double m = moving[j].position;
+      if (!std::isfinite(m)) continue;
+      scan_window(targets, order, m, tolerance, [&](std::uint32_t i) {
+        const double delta = targets[i].position - m;
+        if (std::abs(delta) <= tolerance) offer(delta, i, j);
+      });
+    }
+    return best;
+  }
+  const OrderedPositions at(targets, order);
   for (std::size_t j = 0; j < moving.size(); ++j) {
     const double m = moving[j].position;
     if (!std::isfinite(m)) continue;
-    scan_window(targets, order, m, tolerance, [&](std::uint32_t i) {
-      const double delta = targets[i].position - m;
-      if (!(std::abs(delta) <= tolerance)) return;
-      const bool nearer = !best || std::abs(delta) < std::abs(*best);
-      const bool tie_first = best && std::abs(delta) == std::abs(*best) && (i < best_i || (i == best_i && j < best_j));
-      if (nearer || tie_first) {
-        best = delta;
-        best_i = i;
-        best_j = j;
-      }
-    });
+    auto delta = [&](std::size_t k) { return at.position(k) - m; };
+    const std::size_t k = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < 0; });
+    const std::optional<double> below = k > at.begin ? std::optional(delta(k - 1)) : std::nullopt;
+    const std::optional<double> above = k < at.end ? std::optional(delta(k)) : std::nullopt;
+    double nearest = std::numeric_limits<double>::infinity();
+    if (below && std::abs(*below) <= tolerance) nearest = std::abs(*below);
+    if (above && std::abs(*above) <= tolerance) nearest = std::min(nearest, std::abs(*above));
+    if (!std::isfinite(nearest)) continue;
+    // The first target in list order among those at that distance.
+    std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+    double first_delta = 0;
+    auto lowest = [&](std::size_t a, std::size_t b, double d) {
+      over_range(
+          order, runs, a, b,
+          [&](std::uint32_t i) {
+            if (i < first) first = i, first_delta = d;
+          },
+          [&](const OrderRun& r) {
+            if (r.first < first) first = r.first, first_delta = d;
+          });
+    };
+    if (below && std::abs(*below) == nearest)
+      lowest(first_failing(at.begin, k, [&](std::size_t q) { return delta(q) < *below; }), k, *below);
+    if (above && std::abs(*above) == nearest)
+      lowest(k, first_failing(k, at.end, [&](std::size_t q) { return delta(q) <= *above; }), *above);
+    offer(first_delta, first, j);
   }
   return best;
 }
 
 // The line along a moving edge over the targets it lies on.
 std::optional<std::pair<double, double>> guide_extent(std::span<const AxisTarget> targets,
-                                                      std::span<const std::uint32_t> order, const AxisTarget& edge) {
+                                                      std::span<const std::uint32_t> order,
+                                                      std::span<const OrderRun> runs, const AxisTarget& edge) {
   bool any = false;
   double lo = edge.from, hi = edge.to;
   auto take = [&](std::size_t i) {
@@ -86,7 +187,21 @@ std::optional<std::pair<double, double>> guide_extent(std::span<const AxisTarget
     lo = geom::nan_min(lo, targets[i].from);
     hi = geom::nan_max(hi, targets[i].to);
   };
-  if (indexed(targets, order, kOnTarget)) {
+  if (indexed(targets, order, kOnTarget) && summarised(order, runs)) {
+    // The targets on the edge are one stretch of the order, read a run at
+    // a time where it is long.
+    if (std::isfinite(edge.position)) {
+      const OrderedPositions at(targets, order);
+      auto delta = [&](std::size_t k) { return at.position(k) - edge.position; };
+      const std::size_t a = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < -kOnTarget; });
+      const std::size_t b = first_failing(a, at.end, [&](std::size_t q) { return delta(q) <= kOnTarget; });
+      any = a < b;
+      over_range(order, runs, a, b, take, [&](const OrderRun& r) {
+        lo = geom::nan_min(lo, r.from);
+        hi = geom::nan_max(hi, r.to);
+      });
+    }
+  } else if (indexed(targets, order, kOnTarget)) {
     scan_window(targets, order, edge.position, kOnTarget, take);
   } else {
     for (std::size_t i = 0; i < targets.size(); ++i) take(i);
@@ -167,6 +282,8 @@ void index_snap_targets(SnapTargets& t) {
   t.x_order = order_by(t.x_targets.size(), [&](std::uint32_t i) { return sort_key(t.x_targets[i].position); });
   t.y_order = order_by(t.y_targets.size(), [&](std::uint32_t i) { return sort_key(t.y_targets[i].position); });
   t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+  t.x_runs = runs_of(t.x_targets, t.x_order);
+  t.y_runs = runs_of(t.y_targets, t.y_order);
 }
 
 namespace {
@@ -273,6 +390,8 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
   t.x_order = merged_order(t.x_targets, *index, true, place, x_first, x_first + 3 * count);
   t.y_order = merged_order(t.y_targets, *index, false, place, y_first, y_first + 3 * count);
   t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+  t.x_runs = runs_of(t.x_targets, t.x_order);
+  t.y_runs = runs_of(t.y_targets, t.y_order);
   t.box_index = index;
   t.box_skip = std::move(skip);
   t.indexed_boxes = t.boxes.size();
@@ -406,11 +525,11 @@ std::vector<GuideLine> snap_guide_lines(const SnapTargets& t, std::span<const Ax
                                         std::span<const AxisTarget> moving_y) {
   std::vector<GuideLine> out;
   for (const AxisTarget& e : moving_x) {
-    if (auto span = guide_extent(t.x_targets, t.x_order, e))
+    if (auto span = guide_extent(t.x_targets, t.x_order, t.x_runs, e))
       out.push_back({e.position, span->first, e.position, span->second, std::nullopt, false});
   }
   for (const AxisTarget& e : moving_y) {
-    if (auto span = guide_extent(t.y_targets, t.y_order, e))
+    if (auto span = guide_extent(t.y_targets, t.y_order, t.y_runs, e))
       out.push_back({span->first, e.position, span->second, e.position, std::nullopt, false});
   }
   return out;
@@ -419,8 +538,8 @@ std::vector<GuideLine> snap_guide_lines(const SnapTargets& t, std::span<const Ax
 SnapOffsets snap_offsets(const SnapTargets& t, std::span<const AxisTarget> moving_x,
                          std::span<const AxisTarget> moving_y, double tolerance) {
   SnapOffsets out;
-  out.dx = nearest_offset(t.x_targets, t.x_order, moving_x, tolerance);
-  out.dy = nearest_offset(t.y_targets, t.y_order, moving_y, tolerance);
+  out.dx = nearest_offset(t.x_targets, t.x_order, t.x_runs, moving_x, tolerance);
+  out.dy = nearest_offset(t.y_targets, t.y_order, t.y_runs, moving_y, tolerance);
   const double dx = out.dx.value_or(0), dy = out.dy.value_or(0);
   std::vector<AxisTarget> xs, ys;
   xs.reserve(moving_x.size());

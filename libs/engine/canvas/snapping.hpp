@@ -40,6 +40,17 @@ struct AxisTarget {
 // A snap line for the overlay.
 using GuideLine = MeasureLine;
 
+// Per run of kOrderRun entries of a search order: the lowest target index
+// in it, the smallest `from` and the largest `to` of its targets (NaN
+// skipped, the first of equals kept), so that a search over the many
+// targets at one position reads them a run at a time.
+struct OrderRun {
+  std::uint32_t first = 0;
+  double from = 0;
+  double to = 0;
+};
+inline constexpr std::size_t kOrderRun = 64;
+
 inline constexpr std::size_t kMaxPointTargets = 20'000;
 inline constexpr std::size_t kMaxSnapWalk = 200'000;
 inline constexpr std::size_t kMaxMovingPoints = 256;
@@ -58,6 +69,9 @@ struct SnapTargets {
   std::vector<std::uint32_t> x_order;
   std::vector<std::uint32_t> y_order;
   std::vector<std::uint32_t> point_order;
+  // The orders' runs, used while they cover their order.
+  std::vector<OrderRun> x_runs;
+  std::vector<OrderRun> y_runs;
   // The index the neighbours were taken from, with the positions of the
   // children left out (the moving ones, ascending) and the number of boxes
   // it gave: the equal-spacing search asks it while `boxes` still has that

@@ -274,5 +274,41 @@ TEST(Snapping, IndexedSearchMatchesThePlainLoop) {
   }
 }
 
+// Many targets at a few positions, as the edges of a column of aligned
+// layers give: the searches that read the order a run at a time must find
+// the offsets and snap lines of the plain loops over the lists, ties,
+// NaN extents and all.
+TEST(Snapping, RunsOfTheOrderMatchThePlainLoopsOnCrowdedPositions) {
+  std::mt19937 random(19);
+  std::uniform_int_distribution<int> position(0, 12), extent(-50, 50), roll(0, 19);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 120; ++round) {
+    SnapTargets indexed;
+    const int count = 100 + round * 7;
+    for (int i = 0; i < count; ++i) {
+      const double from = roll(random) == 0 ? nan : extent(random), to = roll(random) == 0 ? nan : extent(random);
+      indexed.x_targets.push_back({position(random) * 2.5, from, to});
+      indexed.y_targets.push_back({position(random) * 0.5, from, to});
+    }
+    if (round % 7 == 0) indexed.x_targets.push_back({nan, 0, 1});
+    if (round % 11 == 0) indexed.x_targets.push_back({-std::numeric_limits<double>::infinity(), 0, 1});
+    index_snap_targets(indexed);
+    SnapTargets plain = indexed;
+    plain.x_order.clear();
+    plain.y_order.clear();
+    std::vector<AxisTarget> xs, ys;
+    for (int j = 0; j < 3; ++j) {
+      xs.push_back({position(random) * 2.5 + (roll(random) % 5) * 0.25, 0, 1});
+      ys.push_back({position(random) * 0.5 + (roll(random) % 5) * 0.125, 0, 1});
+    }
+    for (double tolerance : {0.0, 0.25, 1.0, 6.0}) {
+      const SnapOffsets got = snap_offsets(indexed, xs, ys, tolerance), want = snap_offsets(plain, xs, ys, tolerance);
+      EXPECT_EQ(got.dx, want.dx) << "round " << round << " tolerance " << tolerance;
+      EXPECT_EQ(got.dy, want.dy) << "round " << round << " tolerance " << tolerance;
+      EXPECT_EQ(got.guides, want.guides) << "round " << round << " tolerance " << tolerance;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::engine
