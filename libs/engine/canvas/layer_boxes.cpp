@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_sort.h>
+
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/hit_testing.hpp"
@@ -82,21 +85,40 @@ void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc
 }
 
 void LayerBoxIndex::sort_orders() {
+  std::vector<std::pair<double, std::uint32_t>> keyed[2];
   for (const bool x : {true, false}) {
-    std::vector<std::pair<double, std::uint32_t>> keyed;
-    keyed.reserve(3 * children_.size());
+    auto& into = keyed[x ? 0 : 1];
+    into.reserve(3 * children_.size());
     for (std::uint32_t i = 0; i < children_.size(); ++i)
       if (children_[i].snaps)
-        for (std::uint32_t j = 0; j < 3; ++j) keyed.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
-    // (key, index) orders the targets as a stable sort by key does.
-    std::sort(keyed.begin(), keyed.end());
+        for (std::uint32_t j = 0; j < 3; ++j) into.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
+  }
+  // (key, index) orders the targets as a stable sort by key does, and
+  // leaves no two equal, so the parallel sort's order is the only one.
+  tbb::parallel_invoke([&] { tbb::parallel_sort(keyed[0].begin(), keyed[0].end()); },
+                       [&] { tbb::parallel_sort(keyed[1].begin(), keyed[1].end()); });
+  for (const bool x : {true, false}) {
     auto order = std::make_shared<std::vector<std::uint32_t>>();
-    order->reserve(keyed.size());
-    for (const auto& [key, k] : keyed) order->push_back(k);
+    order->reserve(keyed[x ? 0 : 1].size());
+    for (const auto& [key, k] : keyed[x ? 0 : 1]) order->push_back(k);
     (x ? x_order_ : y_order_) = std::move(order);
   }
   stale_.clear();
 }
+
+namespace {
+
+// How many nodes the tree has over `count` boxes: one per leaf of at most
+// kLeafSize, halving every larger range.
+std::uint32_t tree_size(std::uint32_t count) {
+  if (count <= kLeafSize) return 1;
+  return 1 + tree_size(count / 2) + tree_size(count - count / 2);
+}
+
+// Ranges larger than this build their halves side by side.
+constexpr std::uint32_t kParallelRange = 8192;
+
+}  // namespace
 
 void LayerBoxIndex::build_tree() {
   auto items = std::make_shared<std::vector<std::uint32_t>>();
@@ -105,15 +127,15 @@ void LayerBoxIndex::build_tree() {
     children_[i].in_tree = children_[i].snaps;
     if (children_[i].snaps) items->push_back(i);
   }
-  auto tree = std::make_shared<std::vector<TreeNode>>();
+  const auto count = static_cast<std::uint32_t>(items->size());
+  auto tree = std::make_shared<std::vector<TreeNode>>(count ? tree_size(count) : 0);
   auto centre = [&](std::uint32_t i, bool x) {
     const geom::Bounds& b = children_[i].box;
     return x ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
   };
-  // Each split halves its range, so the depth stays near log2 of the count.
-  auto make = [&](auto&& self, std::uint32_t begin, std::uint32_t end) -> std::uint32_t {
-    const auto at = static_cast<std::uint32_t>(tree->size());
-    tree->emplace_back();
+  // Node `at` covers items [begin, end); its left subtree follows it and
+  // its right one the left's nodes, so the halves fill apart.
+  auto make = [&](auto&& self, std::uint32_t at, std::uint32_t begin, std::uint32_t end) -> void {
     TreeNode node;
     const std::uint32_t first = (*items)[begin];
     node.box = children_[first].box;
@@ -136,7 +158,7 @@ void LayerBoxIndex::build_tree() {
       node.item_begin = begin;
       node.item_end = end;
       (*tree)[at] = node;
-      return at;
+      return;
     }
     const bool x = node.cx1 - node.cx0 >= node.cy1 - node.cy0;
     const std::uint32_t mid = begin + (end - begin) / 2;
@@ -145,12 +167,17 @@ void LayerBoxIndex::build_tree() {
                        const double ca = centre(a, x), cb = centre(b, x);
                        return ca < cb || (ca == cb && a < b);
                      });
-    node.left = self(self, begin, mid);
-    node.right = self(self, mid, end);
+    node.left = at + 1;
+    node.right = at + 1 + tree_size(mid - begin);
     (*tree)[at] = node;
-    return at;
+    if (end - begin > kParallelRange) {
+      tbb::parallel_invoke([&] { self(self, node.left, begin, mid); }, [&] { self(self, node.right, mid, end); });
+    } else {
+      self(self, node.left, begin, mid);
+      self(self, node.right, mid, end);
+    }
   };
-  if (!items->empty()) make(make, 0, static_cast<std::uint32_t>(items->size()));
+  if (count) make(make, 0, 0, count);
   tree_ = std::move(tree);
   leaf_items_ = std::move(items);
 }
@@ -179,8 +206,8 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
   });
   std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
-  out->sort_orders();
-  out->build_tree();
+  // The orders and the tree read the boxes only, and each writes its own.
+  tbb::parallel_invoke([&] { out->sort_orders(); }, [&] { out->build_tree(); });
   return out;
 }
 
