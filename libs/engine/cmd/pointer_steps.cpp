@@ -389,18 +389,23 @@ std::expected<void, CommandError> resize_step(Engine& engine, ResizeDrag r, cons
   Point p{e.x, e.y};
   std::vector<GuideLine> guides;
   if (tab->view.snap_objects && !e.cmd && !e.ctrl && tab->gesture) {
-    std::vector<NodeId> ids;
-    for (const BoxItem& item : box.items) ids.push_back(item.id);
-    // A large parent's neighbours come from its box index, kept for the
-    // gesture's document from the first move on.
-    const DocHandle& start = tab->gesture->document;
-    const doc::Node* first = ids.empty() ? nullptr : start->node(ids.front());
-    std::shared_ptr<const LayerBoxIndex> parent_index;
-    if (first && first->parent) {
-      if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
-      parent_index = ps.box_indexes.cache->get(start, *first->parent);
+    // The gesture's document stays the same, so its targets are built once;
+    // a large parent's neighbours come from its box index.
+    const NodeId page = tab->page.value_or(0);
+    if (!r.snap || r.snap_page != page) {
+      std::vector<NodeId> ids;
+      for (const BoxItem& item : box.items) ids.push_back(item.id);
+      const DocHandle& start = tab->gesture->document;
+      const doc::Node* first = ids.empty() ? nullptr : start->node(ids.front());
+      std::shared_ptr<const LayerBoxIndex> parent_index;
+      if (first && first->parent) {
+        if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
+        parent_index = ps.box_indexes.cache->get(start, *first->parent);
+      }
+      r.snap = std::make_shared<const SnapTargets>(layer_snap_targets(*start, page, ids, parent_index));
+      r.snap_page = page;
     }
-    const SnapTargets targets = layer_snap_targets(*start, tab->page.value_or(0), ids, parent_index);
+    const SnapTargets& targets = *r.snap;
     const Point local = geom::affine_inverse(targets.space).apply(p);
     const AxisTarget mx{local.x, local.y, local.y};
     const AxisTarget my{local.y, local.x, local.x};

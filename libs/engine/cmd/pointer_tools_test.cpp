@@ -350,6 +350,36 @@ TEST(PointerTools, ResizingByTheHandles) {
   }
 }
 
+// A resize builds its snap targets on its first move and keeps them; on a
+// page of many layers they come from the page's box index. Each move must
+// snap as on a page holding only the layers near it.
+TEST(PointerTools, ResizingSnapsEveryMoveAsOnASmallPage) {
+  auto resize = [](bool crowded) {
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 100, 50);
+    c.t.add(NodeType::Rectangle, c.t.page, 300, 400, 50, 50);  // its left edge at x = 300
+    for (int i = 0; crowded && i < 300; ++i)
+      c.t.add(NodeType::Rectangle, c.t.page, 5000 + i % 20 * 30.0, 5000 + i / 20 * 30.0, 20, 20);
+    c.open();
+    c.tab().view.snap_pixel = false;
+    c.tab().selection = {a};
+    std::vector<std::pair<double, double>> sizes;
+    EXPECT_EQ(c.send(R"({"x":200,"y":150,"kind":"down"})"), "");
+    for (const char* move : {R"({"x":230,"y":160,"kind":"move"})", R"({"x":298,"y":170,"kind":"move"})",
+                             R"({"x":250,"y":170,"kind":"move"})"}) {
+      EXPECT_EQ(c.send(move), "");
+      sizes.emplace_back(c.node(a).width, c.node(a).height);
+    }
+    EXPECT_EQ(c.send(R"({"x":250,"y":170,"kind":"up"})"), "");
+    return sizes;
+  };
+  const auto small = resize(false), crowded = resize(true);
+  EXPECT_EQ(crowded, small);
+  ASSERT_EQ(crowded.size(), 3u);
+  EXPECT_EQ(crowded[1], (std::pair<double, double>{200, 70})) << "the corner snapped to x = 300";
+  EXPECT_EQ(crowded[2], (std::pair<double, double>{150, 70}));
+}
+
 TEST(PointerTools, ResizingSeveralLayersScalesTheirPlaces) {
   Canvas c;
   const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 0, 0, 50, 50);

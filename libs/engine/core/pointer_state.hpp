@@ -76,6 +76,10 @@ struct ResizeDrag {
   SelectionBox box;
   bool scale_tool = false;
   bool started = false;
+  // The snap targets of the box's layers in the gesture's document on the
+  // page `snap_page`, built on the first move that snaps.
+  std::shared_ptr<const SnapTargets> snap;
+  NodeId snap_page = 0;
 };
 
 // Turning `ids` about `centre`; `start_angle` (radians) is the pointer's
