@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -1296,6 +1300,68 @@ tbb::task_arena& first_readers_arena() {
   return arena;
 }
 
+// The readers' shapes queued on an arena and not yet run. A queued task
+// outlives the picture that queued it (it usually finds its shapes claimed
+// and only lets go of them), so a process ending right after a picture
+// would drop what the task holds unreleased. The process waits at exit,
+// a bounded while, until every queued one has run.
+class QueuedReaders {
+ public:
+  static QueuedReaders& get() {
+    static QueuedReaders* const queued = [] {
+      // The arena first, so that it is still there while the exit waits
+      // for the tasks queued on it.
+      (void)first_readers_arena();
+      auto* q = new QueuedReaders;
+      std::atexit([] { QueuedReaders::get().wait_all(std::chrono::seconds(5)); });
+      return q;
+    }();
+    return *queued;
+  }
+  // One queued task counted from when it is made until it is let go of.
+  class Count {
+   public:
+    explicit Count(QueuedReaders* queued) : queued_(queued) { queued_->add(); }
+    Count(Count&& other) noexcept : queued_(std::exchange(other.queued_, nullptr)) {}
+    Count(const Count&) = delete;
+    Count& operator=(const Count&) = delete;
+    Count& operator=(Count&&) = delete;
+    ~Count() {
+      if (queued_) queued_->done();
+    }
+
+   private:
+    QueuedReaders* queued_;
+  };
+  void wait_all(std::chrono::milliseconds at_most) {
+    std::unique_lock guard(lock_);
+    all_done_.wait_for(guard, at_most, [&] { return pending_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable all_done_;
+  std::int64_t pending_ = 0;
+
+  void add() {
+    const std::lock_guard guard(lock_);
+    ++pending_;
+  }
+  void done() {
+    const std::lock_guard guard(lock_);
+    if (--pending_ == 0) all_done_.notify_all();
+  }
+};
+
+// A queued task counted until what it holds is let go of: members are
+// destroyed last declared first, so the count ends after the work's state.
+template <class Work>
+struct QueuedReader {
+  QueuedReaders::Count count;
+  Work work;
+  void operator()() const { work(); }
+};
+
 // The children of `node` as the request's index knows them; none without
 // an index of the request's document.
 const KnownChildren* known_children(const RenderContext& context, const Node& node) {
@@ -2010,10 +2076,11 @@ class RecordDrawer {
       work();
       shapes->wait_done();
     });
+    QueuedReader<decltype(work)> counted{QueuedReaders::Count{&QueuedReaders::get()}, work};
     if (first) {
-      first_readers_arena().enqueue(work);
+      first_readers_arena().enqueue(std::move(counted));
     } else {
-      tbb::this_task_arena::enqueue(work);
+      tbb::this_task_arena::enqueue(std::move(counted));
     }
     return shapes;
   }
