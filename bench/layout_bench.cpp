@@ -433,4 +433,27 @@ void BM_TouchEveryLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchEveryLayer) SKETVANE_LAYER_COUNTS;
 
+// The part of that floor, and of every first pass above, that comes after
+// the pass: dropping the copy whose every record was written, as each
+// iteration drops its copy. Only the drop is timed (the copy and its
+// writes are made with the clock stopped, which costs a few hundred
+// nanoseconds an iteration against some tens of microseconds at 10^3), so
+// that the growth per layer of the drop and of the writes can be told
+// apart.
+void BM_DropWrittenLayers(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, true);
+  std::vector<NodeId> ids;
+  for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto copy = std::make_unique<doc::Document>(*tree.doc);
+    for (NodeId id : ids) benchmark::DoNotOptimize(copy->get_node_mut(id));
+    state.ResumeTiming();
+    copy.reset();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+BENCHMARK(BM_DropWrittenLayers) SKETVANE_LAYER_COUNTS;
+
 }  // namespace
