@@ -16,6 +16,7 @@
 #include "doc/vector/vector_network.hpp"
 #include "pathops/auto_layout_task.hpp"
 #include "pathops/auto_layout_test_fixture.hpp"
+#include "pathops/record_prefetch_p.hpp"
 
 namespace sketvane::pathops {
 namespace {
@@ -1276,6 +1277,33 @@ TEST(NormalizeSizing, ModesFollowWhatTheLayerCanDoWhereItSits) {
     EXPECT_EQ(normalize_sizing(t.doc, p), want_change);
     EXPECT_EQ(t.get(n).child_layout->sizing_h, c.want_h);
     EXPECT_EQ(t.get(n).child_layout->sizing_v, c.want_v);
+  }
+}
+
+
+// The lines of a text's kind data that the walks ask for ahead are those
+// of the fields the pass reads there: the resize mode, and the variant's
+// bytes past the text's data, where its index is kept. Texts whose data
+// lies in the kind's own block or in a record's, short and long, plain
+// and with runs.
+TEST(RecordPrefetch, TextKindLinesAreThoseOfTheFieldsThePassReads) {
+  doc::NodeKind::Text plain;
+  doc::NodeKind::Text long_text;
+  long_text.characters = std::string(300, 'x');
+  long_text.runs.resize(3);
+  long_text.auto_resize = TextAutoResize::Height;
+  const doc::Node record = doc::Node::make(7, doc::NodeKind{long_text}, "text", 10, 10);
+  const doc::NodeKind own_plain{plain};
+  const doc::NodeKind own_long{long_text};
+  for (const doc::NodeKind* kind : {&own_plain, &own_long, &record.kind.get()}) {
+    const auto* start = reinterpret_cast<const std::byte*>(kind);
+    const doc::NodeKind::Text* text = std::get_if<doc::NodeKind::Text>(&kind->value);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(start + detail::text_kind_lines_kept().resize, reinterpret_cast<const std::byte*>(&text->auto_resize));
+    // Past the text's own bytes, within the variant.
+    const auto* index = start + detail::text_kind_lines_kept().index;
+    EXPECT_GE(index, reinterpret_cast<const std::byte*>(text) + sizeof(*text));
+    EXPECT_LT(index, reinterpret_cast<const std::byte*>(&kind->value) + sizeof(kind->value));
   }
 }
 

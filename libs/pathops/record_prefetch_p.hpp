@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "base/prefetch.hpp"
 #include "doc/tree/node.hpp"
@@ -89,6 +90,44 @@ inline void prefetch_frame_lines(const doc::Node& n) {
   base::prefetch(&n.children);
 }
 
+// Where the lines of a text's kind data that the pass reads lie, from the
+// start of its NodeKind: the text's resize mode, which the first walk reads
+// to know whether the text is measured, and the end of the kind's variant,
+// which holds the index that every look at the text's data checks. A text's
+// data spans some ten lines, and the first of them, with its characters, is
+// all that asking for the start of the block brought in: the first walk
+// then waited for the other two, one after the other, for every text of a
+// frame too large for the caches. Worked out from a text's data of its own
+// at the first use (the data's fields have no offsets the language gives,
+// and a value made while the program's statics are still being made could
+// read one that is not); the addresses are hints only, never read.
+struct TextKindLines {
+  std::size_t resize = 0;
+  std::size_t index = 0;
+};
+inline TextKindLines text_kind_lines() {
+  const doc::NodeKind kind{doc::NodeKind::Text{}};
+  const auto* start = reinterpret_cast<const std::byte*>(&kind);
+  const auto* text = std::get_if<doc::NodeKind::Text>(&kind.value);
+  const auto* value_end = reinterpret_cast<const std::byte*>(&kind.value) + sizeof(kind.value);
+  return {static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&text->auto_resize) - start),
+          static_cast<std::size_t>(value_end - 1 - start)};
+}
+inline const TextKindLines& text_kind_lines_kept() {
+  static const TextKindLines lines = text_kind_lines();
+  return lines;
+}
+
+// Asks for the lines of a text's kind data that the pass reads (see
+// TextKindLines).
+inline void prefetch_text_kind(const doc::NodeKind& kind) {
+  const TextKindLines& lines = text_kind_lines_kept();
+  const auto* start = reinterpret_cast<const std::byte*>(&kind);
+  base::prefetch(start);
+  base::prefetch(start + lines.resize);
+  base::prefetch(start + lines.index);
+}
+
 // The same for the shared parts of a record that layout reads, once the
 // record itself is at hand: the kind data of a text (which the walks
 // measure), the layout of a frame that has one of its own and the lines of
@@ -103,7 +142,7 @@ inline void prefetch_frame_lines(const doc::Node& n) {
 // a call for every child), and inlined into the walk for the same reason.
 [[gnu::flatten, gnu::always_inline]] inline void prefetch_parts(const doc::Node* n, bool cells = false) {
   if (n == nullptr) return;
-  if (n->is(doc::NodeType::Text)) base::prefetch(&n->kind.get());
+  if (n->is(doc::NodeType::Text)) prefetch_text_kind(n->kind.get());
   if (holds_layout(*n)) {
     prefetch_layout(*n);
     prefetch_frame_lines(*n);
