@@ -4,6 +4,7 @@
 // thread.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -246,6 +247,50 @@ void BM_EditorFrameStrokeSection(benchmark::State& state) {
   time_frames(state, *owned, false);
 }
 
+// A page of `count` rectangles side by side, none in a frame: selecting
+// all of the page selects every layer of the document.
+doc::Document flat_page(std::size_t count) {
+  doc::Document d("Flat");
+  for (std::size_t i = 0; i < count; ++i) {
+    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect",
+                               static_cast<double>(i % 1000) * 20, static_cast<double>(i / 1000) * 20, 10, 10);
+  }
+  d.take_changed();
+  return d;
+}
+
+// "Select all" on a page of `layers` rectangles and the first frame after
+// it, where the Design tab's summary and the selection outlines' page
+// geometry are worked out for the new selection. Before each one (not
+// timed) the selection is cleared and two frames show the empty selection.
+// "next_frame_us" is the frame after that first one.
+void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
+  ui::EditorApp& app = *owned;
+  Frames frames(app);
+  frames.settle();
+  const base::json::Value no_args{base::json::Object{}};
+  double next_frame_us = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)app.run_command("select.none", no_args);
+    frames.next();
+    frames.next();
+    state.ResumeTiming();
+    (void)app.run_command("select.all", no_args);
+    frames.next();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    frames.next();
+    next_frame_us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  state.counters["selected"] = static_cast<double>(app.engine.tabs[0].selection.size());
+  state.counters["next_frame_us"] = next_frame_us / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
 // A frame of the brush menu's popup body: "None" and eight entries, each
 // running its brush over a 64 × 10 preview.
 void BM_BrushMenuFrame(benchmark::State& state) {
@@ -279,6 +324,8 @@ BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmar
 BENCHMARK(BM_EditorFramePaintSections)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameStrokeSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+// Goal: within 50 ms at 10^5.
+BENCHMARK(BM_EditorFrameAfterSelectAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrushMenuFrame)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel

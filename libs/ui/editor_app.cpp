@@ -242,7 +242,15 @@ void EditorApp::prepare_window_frame(bool window_was_ready) {
   in.preferences_open = ui.preferences_open;
   in.typed = typed_scripts(ImGui::GetIO());
   in.pointer_down = ImGui::IsAnyMouseDown();
-  if (tab) in.active_document = DocumentStamp{tab->id, tab->change_counter};
+  if (tab) {
+    if (!fonts_document || !fonts_document->same_record(tab->document)) {
+      fonts_document = tab->document;
+      ++fonts_documents_seen;
+    }
+    in.active_document = DocumentStamp{tab->id, fonts_documents_seen};
+  } else {
+    fonts_document.reset();
+  }
   prepare_window_fonts(fonts, window_was_ready, in, [tab] { return document_scripts(*tab->document); });
 }
 

@@ -426,6 +426,11 @@ class EditorApp : public WindowState {
   std::vector<doc::Color> recent_colors;
   // The fallback fonts installed for the windows' shared font atlas.
   WindowFonts fonts;
+  // The document snapshot the fonts were last told about, and how many
+  // snapshots that makes: a new selection is no new text, so it does not
+  // send the fonts through every layer's name and characters again.
+  std::optional<engine::DocHandle> fonts_document;
+  std::uint64_t fonts_documents_seen = 0;
   // The side panels' widths changed by a drag; saved once it ends.
   bool panel_widths_dirty = false;
   // The preferences as the program read or last wrote them.

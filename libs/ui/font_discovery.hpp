@@ -47,8 +47,9 @@ struct FontKey {
   friend bool operator==(const FontKey&, const FontKey&) = default;
 };
 
-// A document as its scripts were last examined: its tab id and change
-// counter.
+// A document as its scripts were last examined: its tab id and a number
+// that changes with the document's contents (the caller's count of the
+// snapshots it was shown).
 struct DocumentStamp {
   std::uint64_t id = 0;
   std::uint64_t changes = 0;
@@ -74,7 +75,7 @@ struct FontChoice {
 
 // The groups to install after this frame. `document_scripts` is asked only
 // when the active document has to be examined: no pointer button down and
-// a document other than the one last examined (by id or change counter).
+// a document other than the one last examined (by id or contents number).
 // Nothing is added once the installed set holds every group.
 FontChoice next_font_groups(const std::optional<FontKey>& installed,
                             const std::optional<DocumentStamp>& checked, const FontFrameInput& input,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,14 +79,17 @@ CommandResult select_in_container(Engine& engine, bool inverse) {
   const NodeId container = selection_container(*tab);
   const doc::Node* c = tab->document->node(container);
   if (!c) return std::unexpected(CommandError::no_such_node(container));
-  const std::set<NodeId> selected(tab->selection.begin(), tab->selection.end());
+  std::set<NodeId> selected;
+  if (inverse) selected.insert(tab->selection.begin(), tab->selection.end());
   std::vector<NodeId> picked;
-  for (NodeId id : c->children) {
-    const doc::Node* n = tab->document->node(id);
-    if (!n || !n->visible || n->locked) continue;
-    if (inverse && selected.contains(id)) continue;
-    picked.push_back(id);
-  }
+  picked.reserve(c->children.size());
+  c->children.for_each_run([&](std::span<const NodeId> run) {
+    tab->document->find_nodes(run, [&](std::size_t i, const doc::Node* n) {
+      if (!n || !n->visible || n->locked) return;
+      if (inverse && selected.contains(run[i])) return;
+      picked.push_back(run[i]);
+    });
+  });
   set_selection(engine, picked);
   return selection_result(picked);
 }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <set>
+#include <unordered_set>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -33,6 +33,40 @@ bool lies_on_page(const doc::Document& d, NodeId id, std::optional<NodeId> page)
   const doc::Node* n = d.node(id);
   if (!n || n->is(doc::NodeType::Page)) return false;
   return doc::page_of(d, id) == page;
+}
+
+// Drops the repeats of an id, keeping its first place. A short list is
+// searched; a long one marks its ids in a bitmap over their range when
+// that range is not much wider than the list (layers made one after
+// another have ids close together), else in a hash set.
+void keep_first_of_each(std::vector<NodeId>& ids) {
+  constexpr std::size_t kSearched = 32;
+  auto out = ids.begin();
+  auto keep_if = [&](auto&& first) {
+    for (const NodeId id : ids)
+      if (first(id)) *out++ = id;
+    ids.erase(out, ids.end());
+  };
+  if (ids.size() <= kSearched) {
+    keep_if([&](NodeId id) { return std::find(ids.begin(), out, id) == out; });
+    return;
+  }
+  const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+  const NodeId base = *low, span = *high - *low;
+  // At most 8 bytes of bits per listed id, and 8 KiB whatever the list.
+  if (span / 64 <= ids.size() + 1024) {
+    std::vector<bool> seen(static_cast<std::size_t>(span) + 1);
+    keep_if([&](NodeId id) {
+      const auto at = static_cast<std::size_t>(id - base);
+      if (seen[at]) return false;
+      seen[at] = true;
+      return true;
+    });
+    return;
+  }
+  std::unordered_set<NodeId> seen;
+  seen.reserve(ids.size());
+  keep_if([&](NodeId id) { return seen.insert(id).second; });
 }
 
 }  // namespace
@@ -176,11 +210,21 @@ void set_selection(Engine& engine, std::vector<NodeId> ids) {
 void prune_selection(OpenDoc& tab) {
   const doc::Document& d = *tab.document;
   std::vector<NodeId> kept;
-  std::set<NodeId> seen;
-  for (NodeId id : tab.selection) {
-    if (!lies_on_page(d, id, tab.page)) continue;
-    if (seen.insert(id).second) kept.push_back(id);
-  }
+  kept.reserve(tab.selection.size());
+  // Siblings lie on the same page: the walk up to it is made once per
+  // parent while the selection goes through one parent's children.
+  std::optional<NodeId> walked_parent;
+  bool parent_on_page = false;
+  d.find_nodes(tab.selection, [&](std::size_t i, const doc::Node* n) {
+    const NodeId id = tab.selection[i];
+    if (!tab.page || !n || n->is(doc::NodeType::Page)) return;
+    if (!n->parent || n->parent != walked_parent) {
+      parent_on_page = lies_on_page(d, id, tab.page);
+      walked_parent = n->parent;
+    }
+    if (parent_on_page) kept.push_back(id);
+  });
+  keep_first_of_each(kept);
   tab.selection = std::move(kept);
 
   if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
+#include <vector>
 
 #include "doc/tree/tree.hpp"
 #include "engine/core/engine_test_fixture.hpp"
@@ -107,6 +111,67 @@ TEST_F(EngineTest, SelectionKeepsOnlyLayersOfTheCurrentPageOnce) {
   EXPECT_EQ(t.error().to_string(), "no open document");
   none.active = 3;
   EXPECT_FALSE(active_doc_mut(none).has_value());
+}
+
+// The selection kept against the plain rule, for lists short and long,
+// with repeats, missing ids, ids far apart, pages and layers of another
+// page or nested in frames: each listed layer of the current page (not a
+// page itself) once, at its first place.
+TEST_F(EngineTest, SelectionKeptAgreesWithThePlainRuleOnRandomLists) {
+  doc::Document& d = tab().document.make_mut();
+  const NodeId page = *tab().page;
+  const NodeId p2 = doc::add_page(d, "P2").value();
+  std::vector<NodeId> pool{page, p2, 999'999, NodeId{1} << 60, (NodeId{1} << 60) + 7};
+  auto add = [&](NodeId parent, doc::NodeType type) {
+    const NodeId id = doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "L", 0, 0, 1, 1).value();
+    pool.push_back(id);
+    return id;
+  };
+  for (const NodeId on : {page, p2}) {
+    for (int i = 0; i < 40; ++i) {
+      const NodeId frame = add(on, doc::NodeType::Frame);
+      const NodeId inner = add(frame, doc::NodeType::Frame);
+      for (int j = 0; j < 3; ++j) add(i % 2 ? frame : inner, doc::NodeType::Rectangle);
+    }
+  }
+  pool.push_back(a);
+  pool.push_back(b);
+  const doc::Document& doc = d;
+  auto plain = [&](const std::vector<NodeId>& ids) {
+    std::vector<NodeId> out;
+    std::set<NodeId> seen;
+    for (const NodeId id : ids) {
+      const doc::Node* n = doc.node(id);
+      if (!n || n->is(doc::NodeType::Page) || doc::page_of(doc, id) != page) continue;
+      if (seen.insert(id).second) out.push_back(id);
+    }
+    return out;
+  };
+  std::mt19937_64 random(203);
+  for (const std::size_t length : {0, 1, 5, 31, 32, 33, 200, 3000}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<NodeId> ids;
+      // Runs of neighbours, as a whole container's children come, and
+      // single picks from anywhere; every other round without the far ids,
+      // so that long lists are also ids close together.
+      const bool near = round % 2 == 0;
+      while (ids.size() < length) {
+        const std::size_t at = random() % pool.size();
+        const std::size_t run = std::min<std::size_t>(random() % 6 + 1, pool.size() - at);
+        for (std::size_t k = 0; k < run && ids.size() < length; ++k) {
+          if (!near || pool[at + k] < (NodeId{1} << 60)) ids.push_back(pool[at + k]);
+        }
+      }
+      set_selection(engine, ids);
+      ASSERT_EQ(tab().selection, plain(ids)) << "length " << length << ", round " << round;
+    }
+  }
+  // A long list of ids close together with one far away: the far one is
+  // neither lost nor doubled.
+  std::vector<NodeId> spread(pool.begin() + 5, pool.end());
+  spread.insert(spread.end(), pool.begin(), pool.end());
+  set_selection(engine, spread);
+  EXPECT_EQ(tab().selection, plain(spread));
 }
 
 TEST_F(EngineTest, PruneDropsStaleEditStates) {

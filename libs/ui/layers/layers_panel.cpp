@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/json/value.hpp"
 #include "doc/tree/tree.hpp"
@@ -231,11 +232,15 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
 
   bool selection_changed = false;
   if (selection != ui.selection_seen) {
-    for (doc::NodeId id : selection) {
-      for (doc::NodeId above : doc::ancestor_ids(*document, id)) {
+    // Siblings share their ancestors: a run of them opens them once.
+    std::optional<doc::NodeId> opened_above;
+    document->find_nodes(selection, [&](std::size_t i, const doc::Node* n) {
+      if (!n || !n->parent || n->parent == opened_above) return;
+      opened_above = n->parent;
+      for (doc::NodeId above : doc::ancestor_ids(*document, selection[i])) {
         if (above != page) ui.expanded_layers.insert(above);
       }
-    }
+    });
     ui.selection_seen = selection;
     selection_changed = true;
   }
