@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "bench_documents.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "headless_toolkit.hpp"
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/editor_app.hpp"
@@ -291,6 +293,26 @@ void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
   state.counters["next_frame_us"] = next_frame_us / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
+// The steady frame with every one of `layers` rectangles selected while the
+// pointer rests on one of them: the hovered layer's boolean-group operands
+// join those the selection's facts keep, without walking the selection.
+void BM_EditorFrameAllSelectedHovered(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
+  ui::EditorApp& app = *owned;
+  Frames frames(app);
+  frames.settle();
+  (void)app.run_command("select.all", base::json::Value(base::json::Object{}));
+  const doc::NodeId hovered = app.engine.tabs[0].selection.front();
+  frames.input = [&] { engine::pointer_state(app.engine).hovered = std::pair{app.engine.tabs[0].id, hovered}; };
+  frames.next();
+  for (auto _ : state) {
+    frames.next();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+  state.counters["hovered"] = engine::hovered_layer(app.engine) == hovered ? 1 : 0;
+}
+
 // A frame of the brush menu's popup body: "None" and eight entries, each
 // running its brush over a 64 × 10 preview.
 void BM_BrushMenuFrame(benchmark::State& state) {
@@ -326,6 +348,7 @@ BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchma
 BENCHMARK(BM_EditorFrameStrokeSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 // Goal: within 50 ms at 10^5.
 BENCHMARK(BM_EditorFrameAfterSelectAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameAllSelectedHovered)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrushMenuFrame)->Unit(benchmark::kMicrosecond);
 
 // ---- the layers panel

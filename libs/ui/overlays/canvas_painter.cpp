@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <set>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -284,12 +283,10 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
 
   // 5. The other operands of the boolean group a selected or hovered layer
   // is in.
-  std::vector<NodeId> operands = facts->boolean_operands;
-  if (tab->edit.vector_edit || ctx.hovered_layer) {
-    std::vector<NodeId> operand_sources = selection;
-    if (tab->edit.vector_edit) operand_sources.push_back(tab->edit.vector_edit->id);
-    operands = engine::props::boolean_operands_of(document, operand_sources, ctx.hovered_layer);
-  }
+  std::vector<NodeId> also;
+  if (tab->edit.vector_edit) also.push_back(tab->edit.vector_edit->id);
+  if (ctx.hovered_layer) also.push_back(*ctx.hovered_layer);
+  const std::vector<NodeId> operands = operands_with(*facts, document, also);
   for (NodeId id : operands) {
     if (selected(id)) continue;
     paint_layer_outline(ctx, out, document, id, {1, operand_colour(is_component_related(document, id) ? kComponentPurple : kAccent)});

@@ -60,6 +60,16 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
   return out;
 }
 
+std::vector<doc::NodeId> operands_with(const SelectionFacts& facts, const doc::Document& document,
+                                       std::span<const doc::NodeId> more) {
+  std::vector<doc::NodeId> operands = facts.boolean_operands;
+  if (more.empty()) return operands;
+  const std::set<doc::NodeId> known(operands.begin(), operands.end());
+  for (const doc::NodeId id : engine::props::boolean_operands_of(document, more, std::nullopt))
+    if (!known.contains(id)) operands.push_back(id);
+  return operands;
+}
+
 std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memory, const engine::DocHandle& document,
                                                              const std::vector<doc::NodeId>& ids) {
   const WidgetId key = widget_id("canvas_selection_facts");

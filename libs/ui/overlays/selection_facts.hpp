@@ -41,6 +41,12 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
 // component's; each once, in the selection's order.
 std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<const doc::NodeId> layers);
 
+// The boolean-group operands of the selection followed by those of `more`
+// (the layer being edited, the hovered one), each once: the list the
+// selection and `more` together give, without walking the selection again.
+std::vector<doc::NodeId> operands_with(const SelectionFacts& facts, const doc::Document& document,
+                                       std::span<const doc::NodeId> more);
+
 // The facts of the snapshot and selection, kept in the memory for the next
 // frame while both stay the same.
 std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memory, const engine::DocHandle& document,
