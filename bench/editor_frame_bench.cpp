@@ -264,7 +264,8 @@ doc::Document flat_page(std::size_t count) {
 // "Select all" on a page of `layers` rectangles and the first frame after
 // it, where the Design tab's summary and the selection outlines' page
 // geometry are worked out for the new selection. Before each one (not
-// timed) the selection is cleared and two frames show the empty selection.
+// timed) one rectangle is selected and shown for two frames, so that
+// nothing kept for the last selection of everything is of use.
 // "next_frame_us" is the frame after that first one.
 void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
   bench::HeadlessToolkit headless(1440, 900, true);
@@ -273,10 +274,11 @@ void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
   Frames frames(app);
   frames.settle();
   const base::json::Value no_args{base::json::Object{}};
+  const doc::NodeId one = app.engine.tabs[0].document->node(1)->children.front();
   double next_frame_us = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    (void)app.run_command("select.none", no_args);
+    engine::set_selection(app.engine, {one});
     frames.next();
     frames.next();
     state.ResumeTiming();
@@ -291,6 +293,35 @@ void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
   }
   state.counters["selected"] = static_cast<double>(app.engine.tabs[0].selection.size());
   state.counters["next_frame_us"] = next_frame_us / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
+// A layer added to a selection of all the others ("select.add", as a
+// Shift-click makes it) and the first frame after it: the selection's
+// outline facts grow by the added layer instead of being worked out again.
+// Before each one (not timed) the selection is put back and two frames
+// show it.
+void BM_EditorFrameAfterAddingOneToAll(benchmark::State& state) {
+  bench::HeadlessToolkit headless(1440, 900, true);
+  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
+  ui::EditorApp& app = *owned;
+  Frames frames(app);
+  frames.settle();
+  (void)app.run_command("select.all", base::json::Value(base::json::Object{}));
+  std::vector<doc::NodeId> others = app.engine.tabs[0].selection;
+  const doc::NodeId added = others.back();
+  others.pop_back();
+  const base::json::Value args(base::json::Object{{"ids", base::json::Value(base::json::Array{base::json::Value(added)})}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::set_selection(app.engine, others);
+    frames.next();
+    frames.next();
+    state.ResumeTiming();
+    (void)app.run_command("select.add", args);
+    frames.next();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+  state.counters["selected"] = static_cast<double>(app.engine.tabs[0].selection.size());
 }
 
 // The steady frame with every one of `layers` rectangles selected while the
@@ -348,6 +379,7 @@ BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchma
 BENCHMARK(BM_EditorFrameStrokeSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 // Goal: within 50 ms at 10^5.
 BENCHMARK(BM_EditorFrameAfterSelectAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameAfterAddingOneToAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameAllSelectedHovered)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrushMenuFrame)->Unit(benchmark::kMicrosecond);
 

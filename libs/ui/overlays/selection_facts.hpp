@@ -32,9 +32,18 @@ struct SelectionFacts {
   std::vector<doc::NodeId> boolean_operands;
 
   bool selected(doc::NodeId id) const;
+  friend bool operator==(const SelectionFacts&, const SelectionFacts&) = default;
 };
 
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+
+// The facts of `ids` from `before`, the facts of the same snapshot for the
+// selection `ids` begins with (one entry of `bounds` per id of it): only
+// the layers added are looked at, but for the transform box, which an
+// added layer holding a selected one changes as a whole. Equal to
+// `selection_facts(document, ids)`.
+SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
+                                     std::span<const doc::NodeId> ids);
 
 // The components, component sets and instances whose slots the selection
 // shows: each selected layer's own, else its instance's, else its main
@@ -48,7 +57,9 @@ std::vector<doc::NodeId> operands_with(const SelectionFacts& facts, const doc::D
                                        std::span<const doc::NodeId> more);
 
 // The facts of the snapshot and selection, kept in the memory for the next
-// frame while both stay the same.
+// frame while both stay the same, and grown from the kept ones when the
+// selection only gained layers at its end (a Shift-click, a marquee
+// taking more).
 std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memory, const engine::DocHandle& document,
                                                              const std::vector<doc::NodeId>& ids);
 

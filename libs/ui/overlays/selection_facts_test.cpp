@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -52,6 +53,51 @@ TEST(SelectionFacts, OperandsWithMoreLayersAgreeWithThePlainListOverAll) {
     EXPECT_EQ(operands_with(selection_facts(d, selection), d, more),
               engine::props::boolean_operands_of(d, all, std::nullopt))
         << "round " << round;
+  }
+}
+
+// Facts grown step by step as layers join the end of the selection equal
+// those worked out afresh for the whole selection: over components and
+// their layers, a component set, locked frames and their children, turned
+// layers, boolean groups and missing ids, with layers added that hold
+// layers already selected.
+TEST(SelectionFacts, FactsGrownAsTheSelectionGrowsEqualFreshOnes) {
+  doc::Document d("Grown");
+  std::vector<NodeId> pool{999'999};
+  auto add = [&](NodeId parent, NodeType type, double x = 0, double turn = 0) {
+    const NodeId id = doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "L", x, x / 2, 10 + x, 20).value();
+    if (turn != 0) {
+      doc::Node* n = d.get_node_mut(id);
+      const double c = std::cos(turn), s = std::sin(turn);
+      n->transform = geom::Transform{c, s, -s, c, n->transform.e, n->transform.f};
+    }
+    pool.push_back(id);
+    return id;
+  };
+  for (int i = 0; i < 6; ++i) {
+    const double x = 40.0 * i;
+    const NodeId component = add(1, NodeType::Component, x);
+    add(component, NodeType::Rectangle, 3);
+    const NodeId frame = add(1, NodeType::Frame, x + 300, i % 2 ? 0.5 : 0);
+    d.get_node_mut(frame)->locked = i % 3 == 0;
+    add(frame, NodeType::Ellipse, 5, i % 2 ? 0 : 0.25);
+    const NodeId group = add(1, NodeType::BooleanOp, x + 600);
+    add(group, NodeType::Rectangle, 1);
+    add(group, NodeType::Rectangle, 2);
+    add(1, NodeType::Rectangle, x + 900, i == 4 ? 1.0 : 0);
+  }
+  const NodeId set = add(1, NodeType::ComponentSet, 1200);
+  add(set, NodeType::Component, 4);
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<NodeId> ids;
+    for (std::size_t n = random() % 4; n > 0; --n) ids.push_back(pool[random() % pool.size()]);
+    SelectionFacts grown = selection_facts(d, ids);
+    for (int step = 0; step < 4; ++step) {
+      for (std::size_t n = random() % 4 + 1; n > 0; --n) ids.push_back(pool[random() % pool.size()]);
+      grown = grown_selection_facts(d, grown, ids);
+      ASSERT_EQ(grown, selection_facts(d, ids)) << "round " << round << ", step " << step;
+    }
   }
 }
 
