@@ -261,6 +261,14 @@ doc::Document flat_page(std::size_t count) {
   return d;
 }
 
+// The editor over a flat page of `count` rectangles, its view settled.
+struct FlatPageFrames {
+  bench::HeadlessToolkit headless{1440, 900, true};
+  std::unique_ptr<ui::EditorApp> app;
+  Frames frames;
+  explicit FlatPageFrames(std::size_t count) : app(app_over(flat_page(count))), frames(*app) { frames.settle(); }
+};
+
 // "Select all" on a page of `layers` rectangles and the first frame after
 // it, where the Design tab's summary and the selection outlines' page
 // geometry are worked out for the new selection. Before each one (not
@@ -268,11 +276,9 @@ doc::Document flat_page(std::size_t count) {
 // nothing kept for the last selection of everything is of use.
 // "next_frame_us" is the frame after that first one.
 void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
-  bench::HeadlessToolkit headless(1440, 900, true);
-  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
-  ui::EditorApp& app = *owned;
-  Frames frames(app);
-  frames.settle();
+  FlatPageFrames flat(static_cast<std::size_t>(state.range(0)));
+  ui::EditorApp& app = *flat.app;
+  Frames& frames = flat.frames;
   const base::json::Value no_args{base::json::Object{}};
   const doc::NodeId one = app.engine.tabs[0].document->node(1)->children.front();
   double next_frame_us = 0;
@@ -301,11 +307,9 @@ void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
 // Before each one (not timed) the selection is put back and two frames
 // show it.
 void BM_EditorFrameAfterAddingOneToAll(benchmark::State& state) {
-  bench::HeadlessToolkit headless(1440, 900, true);
-  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
-  ui::EditorApp& app = *owned;
-  Frames frames(app);
-  frames.settle();
+  FlatPageFrames flat(static_cast<std::size_t>(state.range(0)));
+  ui::EditorApp& app = *flat.app;
+  Frames& frames = flat.frames;
   (void)app.run_command("select.all", base::json::Value(base::json::Object{}));
   std::vector<doc::NodeId> others = app.engine.tabs[0].selection;
   const doc::NodeId added = others.back();
@@ -328,11 +332,9 @@ void BM_EditorFrameAfterAddingOneToAll(benchmark::State& state) {
 // pointer rests on one of them: the hovered layer's boolean-group operands
 // join those the selection's facts keep, without walking the selection.
 void BM_EditorFrameAllSelectedHovered(benchmark::State& state) {
-  bench::HeadlessToolkit headless(1440, 900, true);
-  std::unique_ptr<ui::EditorApp> owned = app_over(flat_page(static_cast<std::size_t>(state.range(0))));
-  ui::EditorApp& app = *owned;
-  Frames frames(app);
-  frames.settle();
+  FlatPageFrames flat(static_cast<std::size_t>(state.range(0)));
+  ui::EditorApp& app = *flat.app;
+  Frames& frames = flat.frames;
   (void)app.run_command("select.all", base::json::Value(base::json::Object{}));
   const doc::NodeId hovered = app.engine.tabs[0].selection.front();
   frames.input = [&] { engine::pointer_state(app.engine).hovered = std::pair{app.engine.tabs[0].id, hovered}; };
