@@ -58,9 +58,13 @@ template <class T, bool kAppendTail = true>
 class PersistentVector {
   static constexpr int kLeafCap = std::max<int>(8, static_cast<int>(512 / sizeof(T)));
   // A change copies every inner node on its path, and each copy takes a
-  // reference to every child: 16 children keep that short, with no more
-  // levels than 32 would need up to a few hundred thousand values.
-  static constexpr int kInnerCap = 16;
+  // reference to every child, which dropping the list it came from gives up
+  // again. Eight children a node take about three quarters of the
+  // references that sixteen do along a path through a hundred thousand
+  // values (four levels of eight instead of three of sixteen), copy half
+  // the bytes a level, and let a search step over a subtree in half as many
+  // comparisons; a list of a few hundred values still has one inner level.
+  static constexpr int kInnerCap = 8;
   // Below these a node on an erase's path is merged with a neighbour when
   // the two fit in one.
   static constexpr int kLeafMin = kLeafCap / 4;

@@ -163,15 +163,15 @@ bool RecordsRead::unchanged_in(const NodeMap& now) const {
 
 const Node* Document::node(NodeId id) const {
   for (const Recent& r : recent_)
-    if (r.id == id && r.record) return r.record;
+    if (r.holds(id)) return r.record;
   const NodeRef* r = nodes_.find(id);
   return r ? &r->get() : nullptr;
 }
 
 void Document::remember(NodeId id, const Node* record) {
   for (Recent& r : recent_) {
-    if (r.id == id && r.record) {
-      r.record = record;
+    if (r.holds(id)) {
+      r = {id, record};
       return;
     }
   }
@@ -179,9 +179,15 @@ void Document::remember(NodeId id, const Node* record) {
   recent_next_ = static_cast<std::uint8_t>((recent_next_ + 1) % kRecent);
 }
 
-void Document::forget_recent(NodeId id) {
-  for (Recent& r : recent_)
-    if (r.id == id) r = {};
+void Document::remember_gone(NodeId id) {
+  for (Recent& r : recent_) {
+    if (r.holds(id)) {
+      r = {.id = id, .record = nullptr, .gone = true};
+      return;
+    }
+  }
+  recent_[recent_next_] = {.id = id, .record = nullptr, .gone = true};
+  recent_next_ = static_cast<std::uint8_t>((recent_next_ + 1) % kRecent);
 }
 
 std::expected<Node*, DocError> Document::node_mut(NodeId id) {
@@ -323,7 +329,7 @@ void Document::put_node(NodeRef record, bool record_changed) {
 
 bool Document::erase_node(NodeId id, bool record_changed) {
   if (!nodes_.erase(id)) return false;
-  forget_recent(id);
+  remember_gone(id);
   if (record_changed) changed.insert(id);
   forget_masks();
   ++record_writes_;

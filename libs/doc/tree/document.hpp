@@ -252,23 +252,29 @@ class Document {
   std::optional<NodeId> free_id_between(NodeId first, NodeId last, const std::set<NodeId>& reserved) const;
   void forget_masks() { has_masks_.store(kUnknown, std::memory_order_relaxed); }
   void remember(NodeId id, const Node* record);
-  void forget_recent(NodeId id);
+  // Remembers that the map holds no record under the id.
+  void remember_gone(NodeId id);
 
   static constexpr std::uint8_t kUnknown = 0;
   static constexpr std::uint8_t kNo = 1;
   static constexpr std::uint8_t kYes = 2;
 
   NodeMap nodes_;
-  // The records last taken for writing or stored, by id. An edit and the
-  // commit after it read again the few records the edit wrote (the new
-  // layer, its parent), and `node` finds them here instead of by a walk
-  // down the map. Every write of the map keeps each entry the record the
-  // map holds under its id; a copy of the document shares the records, so
+  // The records last taken for writing or stored, by id, and the ids last
+  // removed. An edit and the commit after it read again the few records the
+  // edit wrote (the new layer, its parent) and ask again for the layer it
+  // removed, and `node` finds them here instead of by a walk down the map
+  // (for a removed layer, to its leaf and back empty-handed). Every write of
+  // the map keeps each entry the record the map holds under its id, or none
+  // when the map holds none; a copy of the document shares the records, so
   // it shares the entries too. Only writes fill it, so reads of a shared
   // document from many threads never write it.
   struct Recent {
     NodeId id = 0;
     const Node* record = nullptr;
+    // The map holds no record under the id (record is null).
+    bool gone = false;
+    bool holds(NodeId of) const { return id == of && (record || gone); }
   };
   static constexpr std::size_t kRecent = 4;
   std::array<Recent, kRecent> recent_{};

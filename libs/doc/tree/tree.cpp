@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/prefetch.hpp"
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/geometry.hpp"
 
@@ -343,6 +344,11 @@ std::expected<NodeId, DocError> library_components_page(Document& doc) {
 std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
   const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
+  // The record is read below (its kind, its parent, its children) from
+  // lines of its own; in a document larger than the caches each is a miss
+  // to memory, asked for together here so that they overlap instead of
+  // following one another.
+  base::prefetch_bytes(n, sizeof(Node));
   if (n->is(NodeType::Page)) {
     if (doc.pages.size() < 2) return std::unexpected(DocError::other("a file needs at least one page"));
     erase_all(doc.pages, id);
@@ -350,8 +356,16 @@ std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
       doc.current_page = doc.pages.empty() ? std::nullopt : std::optional<NodeId>(doc.pages.front());
     }
   }
+  // A layer without children is its whole subtree: it goes without the
+  // walk that would look it up again. Asked before its parent's list
+  // changes, which would be its own if it were listed under itself.
+  const bool alone = n->children.empty();
   if (const std::optional<NodeId> parent = n->parent) {
     if (Node* p = doc.get_node_mut(*parent)) erase_all(p->children, id);
+  }
+  if (alone) {
+    doc.erase_node(id, true);
+    return {};
   }
   for (NodeId gone : subtree_ids(doc, id)) doc.erase_node(gone, true);
   return {};

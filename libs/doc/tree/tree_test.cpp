@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <set>
+#include <vector>
 
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document_test_fixture.hpp"
@@ -282,6 +285,80 @@ TEST(TreeEdits, RemoveNode) {
   const NodeId r2 = t.add(NodeType::Rectangle, f2);
   ASSERT_TRUE(remove_node(t.doc, r2));
   EXPECT_TRUE(t.get(f2).children.empty());
+}
+
+// Removing a layer takes its whole subtree, as the plain walk over it
+// finds it before the removal, and every copy of its id from its parent's
+// list, whether or not it has children: a layer without children goes
+// without that walk. Lookups of the ids afterwards agree with the map.
+TEST(TreeEdits, RemovalTakesWhatThePlainWalkFinds) {
+  struct Case {
+    const char* name;
+    // Builds the layers and gives the one to remove.
+    NodeId (*build)(TestDoc& t);
+  };
+  const Case cases[] = {
+      {"a layer without children", [](TestDoc& t) {
+         t.add(NodeType::Rectangle, 1);
+         const NodeId r = t.add(NodeType::Rectangle, 1);
+         t.add(NodeType::Ellipse, 1);
+         return r;
+       }},
+      {"a frame with a nested subtree", [](TestDoc& t) {
+         const NodeId f = t.add(NodeType::Frame, 1);
+         t.add(NodeType::Rectangle, f);
+         const NodeId g = link_record(t.doc, f, NodeType::Group);
+         link_record(t.doc, g, NodeType::Rectangle);
+         t.add(NodeType::Rectangle, 1);
+         return f;
+       }},
+      {"a layer without children listed twice", [](TestDoc& t) {
+         const NodeId f = t.add(NodeType::Frame, 1);
+         const NodeId r = link_record(t.doc, f, NodeType::Rectangle);
+         t.add(NodeType::Rectangle, f);
+         t.edit(f).children.push_back(r);
+         return r;
+       }},
+      {"a frame listed twice", [](TestDoc& t) {
+         const NodeId f = t.add(NodeType::Frame, 1);
+         t.add(NodeType::Rectangle, f);
+         t.edit(1).children.push_back(f);
+         return f;
+       }},
+      {"a layer without children that names itself its parent", [](TestDoc& t) {
+         const NodeId r = t.add(NodeType::Rectangle, 1);
+         t.edit(1).children.erase_value(r);
+         t.edit(r).parent = r;
+         return r;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoc t;
+    const NodeId gone = c.build(t);
+    const NodeId parent = t.get(gone).parent.value_or(0);
+    const Ids subtree = subtree_ids(t.doc, gone);
+    std::vector<NodeId> listed;
+    if (const Node* p = t.doc.node(parent)) listed = p->children.to_vector();
+    std::erase(listed, gone);
+    Ids all;
+    for (const auto& [id, record] : t.doc.nodes()) all.push_back(id);
+    const Document before = t.doc;
+    t.doc.take_changed();
+    ASSERT_TRUE(remove_node(t.doc, gone));
+    std::set<NodeId> changed(subtree.begin(), subtree.end());
+    if (parent != gone) changed.insert(parent);
+    EXPECT_EQ(t.doc.changed, changed);
+    if (parent != gone) EXPECT_EQ(t.get(parent).children, listed);
+    for (NodeId id : all) {
+      const bool taken = std::find(subtree.begin(), subtree.end(), id) != subtree.end();
+      const NodeRef* held = t.doc.nodes().find(id);
+      EXPECT_EQ(held == nullptr, taken) << id;
+      EXPECT_EQ(t.doc.node(id), held ? &held->get() : nullptr) << id;
+      // The document before keeps every record.
+      EXPECT_NE(before.node(id), nullptr) << id;
+    }
+  }
 }
 
 TEST(TreeEdits, MoveRefusals) {

@@ -50,12 +50,13 @@ bool document_meta_eq(const doc::Document& a, const doc::Document& b) {
   // to the record changes its size and stops the build here until it is
   // listed, compared or left out on purpose.
   static_assert(
-      sizeof(D) == 760,
+      sizeof(D) == 792,
       "doc::Document changed: list the new field below (compared or ignored), then update this size");
   // Left out: `changed` (the commit's working set), `next_id` and
   // `id_client` (where new ids come from), the mask cache, the records last
-  // written (a lookup memo of the layer map), the count of record writes and
-  // what quiet instance rebuilds read (a memo of the rebuilds).
+  // written and the ids last removed (a lookup memo of the layer map), the
+  // count of record writes and what quiet instance rebuilds read (a memo of
+  // the rebuilds).
   const auto same = [&](auto member) { return a.*member == b.*member; };
   return same(&D::name) && same(&D::pages) && a.nodes() == b.nodes() && same(&D::styles) &&
          same(&D::variables) && images_eq(a, b) && same(&D::current_page) && same(&D::document_colors) &&
