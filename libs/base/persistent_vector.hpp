@@ -349,6 +349,18 @@ class PersistentVector {
     }
     return npos;
   }
+  // The index of the first value equal to `v` in the tail, or npos (always
+  // npos in the plain tree).
+  std::size_t index_in_tail(const T& v) const {
+    if constexpr (kAppendTail) {
+      if (head_) {
+        const T* it = items(head_);
+        const T* hit = std::find(it, it + head_->count, v);
+        if (hit != it + head_->count) return tree_size() + static_cast<std::size_t>(hit - it);
+      }
+    }
+    return npos;
+  }
   const_iterator find(const T& v) const {
     const std::size_t i = index_of(v);
     return const_iterator(this, i == npos ? size_ : i);
@@ -438,38 +450,7 @@ class PersistentVector {
     return const_iterator(this, pos);
   }
   // Removes the value at the index; the index must be below size().
-  void erase_at(std::size_t pos) {
-    if constexpr (kAppendTail) {
-      const std::size_t at = tree_size();
-      if (pos >= at) {
-        Node* t = own(head_);
-        T* it = items(t);
-        const std::size_t k = pos - at;
-        std::memmove(it + k, it + k + 1, (t->count - k - 1) * sizeof(T));
-        --t->count;
-        // An empty tail stays while the tree holds values: the next
-        // append fills it again.
-        if (--size_ == 0) clear();
-        return;
-      }
-      own(head_);
-    }
-    Node*& tree = tree_ref();
-    (void)erase_in(tree, pos);
-    --size_;
-    if (size_ == tail_count()) {
-      release(tree);
-      tree = nullptr;
-      if (size_ == 0) clear();
-      return;
-    }
-    while (tree->height > 0 && tree->count == 1) {
-      Node* only = as_inner(tree)->kids[0];
-      retain(only);
-      release(tree);
-      tree = only;
-    }
-  }
+  void erase_at(std::size_t pos) { erase_at_looking(pos, nullptr, nullptr); }
   const_iterator erase(const_iterator at) {
     const std::size_t pos = at.pos_;
     erase_at(pos);
@@ -496,10 +477,18 @@ class PersistentVector {
   std::size_t erase_value(const T& v) {
     std::size_t n = 0;
     // The values before one found are not equal to `v`, so each search
-    // after an erase starts where the erased value was.
-    for (std::size_t i = index_of(v); i != npos; i = index_from(v, i)) {
-      erase_at(i);
-      ++n;
+    // after an erase starts where the erased value was. An erase in the
+    // tree tells on its way whether the tree may hold another after it;
+    // when it cannot, only the tail is searched.
+    for (std::size_t i = index_of(v); i != npos; ++n) {
+      if (kAppendTail && i >= tree_size()) {
+        erase_at(i);
+        i = index_from(v, i);
+        continue;
+      }
+      bool later = false;
+      erase_at_looking(i, &v, &later);
+      i = later ? index_from(v, i) : index_in_tail(v);
     }
     return n;
   }
@@ -850,14 +839,54 @@ class PersistentVector {
     return rr;
   }
 
+  // erase_at; with `look`, also tells in `later` whether a value equal to
+  // it may follow the erased one in the tree (a rest of its leaf holding
+  // one, or a subtree after it whose range holds it), as found on the way
+  // down and up the path the erase walks anyway. A value erased from the
+  // tail leaves `later` as it was.
+  void erase_at_looking(std::size_t pos, const T* look, bool* later) {
+    if constexpr (kAppendTail) {
+      const std::size_t at = tree_size();
+      if (pos >= at) {
+        Node* t = own(head_);
+        T* it = items(t);
+        const std::size_t k = pos - at;
+        std::memmove(it + k, it + k + 1, (t->count - k - 1) * sizeof(T));
+        --t->count;
+        // An empty tail stays while the tree holds values: the next
+        // append fills it again.
+        if (--size_ == 0) clear();
+        return;
+      }
+      own(head_);
+    }
+    Node*& tree = tree_ref();
+    (void)erase_in(tree, pos, look, later);
+    --size_;
+    if (size_ == tail_count()) {
+      release(tree);
+      tree = nullptr;
+      if (size_ == 0) clear();
+      return;
+    }
+    while (tree->height > 0 && tree->count == 1) {
+      Node* only = as_inner(tree)->kids[0];
+      retain(only);
+      release(tree);
+      tree = only;
+    }
+  }
   // Erases the value at `pos` of the subtree in the slot; the value erased.
-  static T erase_in(Node*& slot, std::size_t pos) {
+  // With `look`, sets `later` when a value equal to it may follow the
+  // erased one in the subtree (see erase_at_looking).
+  static T erase_in(Node*& slot, std::size_t pos, const T* look = nullptr, bool* later = nullptr) {
     if (slot->height == 0) {
       Node* n = own(slot);
       T* it = items(n);
       const T gone = it[pos];
       std::memmove(it + pos, it + pos + 1, (n->count - pos - 1) * sizeof(T));
       --n->count;
+      if (look && !*later) *later = std::find(it + pos, it + n->count, *look) != it + n->count;
       return gone;
     }
     Inner* in = as_inner(own(slot));
@@ -866,7 +895,12 @@ class PersistentVector {
       pos -= in->sizes[i];
       ++i;
     }
-    const T gone = erase_in(in->kids[i], pos);
+    const T gone = erase_in(in->kids[i], pos, look, later);
+    // The subtrees after this one, before a merge below moves any: one
+    // whose range holds the value may hold it.
+    for (int j = i + 1; look && !*later && j < in->count; ++j) {
+      if (!(*look < in->lo[j]) && !(in->hi[j] < *look)) *later = true;
+    }
     if (--in->sizes[i] == 0) {
       release(in->kids[i]);
       close_slot(in, i);

@@ -285,7 +285,10 @@ TEST(PersistentVector, TailAgreesWithThePlainTreeOnEveryChange) {
 // the plain vector in lists whose repeats lie in one leaf, across leaves,
 // in the tree and the tail, in both forms. Erasing the values at the edges
 // of a leaf's range narrows it; one inside leaves it as it was: either way
-// every value left is still found, and none erased is.
+// every value left is still found, and none erased is. An erase in the
+// tree that finds on its way no later subtree whose range holds the value
+// searches on in the tail alone; the repeats a leaf apart and those at the
+// tail's edge take either way.
 TEST(PersistentVector, ErasingValuesAndSearchingOnAgreeWithThePlainVector) {
   struct Case {
     const char* name;
