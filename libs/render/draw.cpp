@@ -1309,8 +1309,9 @@ class QueuedReaders {
  public:
   static QueuedReaders& get() {
     static QueuedReaders* const queued = [] {
-      // The arena first, so that it is still there while the exit waits
-      // for the tasks queued on it.
+      // The workers and the arena first, so that both are still there
+      // while the exit waits for the tasks queued on them.
+      end_workers_before_exit();
       (void)first_readers_arena();
       auto* q = new QueuedReaders;
       std::atexit([] { QueuedReaders::get().wait_all(std::chrono::seconds(5)); });

@@ -25,19 +25,6 @@
 namespace sketvane::render {
 namespace {
 
-// The task scheduler's worker threads are otherwise only told to end when
-// the process exits, and wind down while the last exit handlers run (in
-// the sanitizer builds, the leak checker's, which stops every thread and can
-// fault on one that is half gone). Held from the first parallel render on,
-// this handle makes exit wait until every worker has ended.
-void end_workers_before_exit() {
-  struct Workers {
-    tbb::task_scheduler_handle handle{tbb::attach{}};
-    ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
-  };
-  static Workers workers;
-}
-
 std::uint32_t clamp_side(std::uint32_t side) { return std::clamp<std::uint32_t>(side, 1, kMaxSide); }
 
 bool in_unit(float v) { return v >= 0.0f && v <= 1.0f; }

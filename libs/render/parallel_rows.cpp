@@ -1,5 +1,6 @@
 #include "render/parallel_rows_p.hpp"
 
+#include <tbb/global_control.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
@@ -10,6 +11,14 @@
 #include <vector>
 
 namespace sketvane::render {
+
+void end_workers_before_exit() {
+  struct Workers {
+    tbb::task_scheduler_handle handle{tbb::attach{}};
+    ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
+  };
+  static Workers workers;
+}
 
 namespace {
 

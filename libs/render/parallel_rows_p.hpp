@@ -106,6 +106,15 @@ void for_each_fused_piece(std::size_t count, std::size_t pixels, std::size_t gra
 // step the two run one after the other.
 void run_side_by_side(const std::function<void()>& first, const std::function<void()>& second);
 
+// The task scheduler's worker threads are otherwise only told to end when
+// the process exits, and wind down while the last exit handlers run (in
+// the sanitizer builds, the leak checker's, which stops every thread and can
+// fault on one that is half gone). Called from the first parallel render
+// on, it makes exit wait until every worker has ended; anything that waits
+// at exit for work on the pool calls it before registering its wait, so
+// the workers are still there while it waits.
+void end_workers_before_exit();
+
 // Clearing or copying this many bytes costs about what one pixel of a
 // shading step does: a step that only moves bytes is split over the pool
 // from 1 MiB on. Below that one thread moves them in less time than the

@@ -542,12 +542,14 @@ void Builder::run() {
   rebuild_nested();
 }
 
-// Drops what is kept of rebuilds of instances that are gone, whenever the
-// table has doubled, so that it stays about as large as the instances
-// rebuilt.
-void forget_gone_instances(doc::Document& document) {
+// Drops what is kept of rebuilds of instances that are gone, whenever a
+// new entry has doubled the table, so that it stays about as large as the
+// instances rebuilt. An entry only written again leaves it be: a table
+// holding a power of two of instances would otherwise be walked at every
+// rebuild it keeps.
+void forget_gone_instances(doc::Document& document, bool added) {
   auto& table = document.quiet_instance_builds;
-  if (table.size() < 64 || (table.size() & (table.size() - 1)) != 0) return;
+  if (!added || table.size() < 64 || (table.size() & (table.size() - 1)) != 0) return;
   std::vector<NodeId> gone;
   for (const auto& entry : table)
     if (!document.node(entry.first)) gone.push_back(entry.first);
@@ -579,9 +581,10 @@ void build_instance_tree(doc::Document& document, NodeId instance_id, unsigned d
   auto& table = document.quiet_instance_builds;
   if (builder.reads_only_its_trees() && document.record_writes() == writes && document.next_id == next_id &&
       document.changed.size() == changed) {
+    const bool added = !table.contains(instance_id);
     table.set(instance_id, std::make_shared<const doc::RecordsRead>(
                                doc::RecordsRead::of(document.nodes(), builder.records_read())));
-    forget_gone_instances(document);
+    forget_gone_instances(document, added);
   } else if (table.contains(instance_id)) {
     table.erase(instance_id);
   }
