@@ -2,15 +2,19 @@
 // start document, the move, the commit and the comparison with what the
 // tab shows, for a pointer that moved and for one that stayed on the same
 // page point; and a step repeating the previous event exactly, which the
-// pointer entry drops before any of that.
+// pointer entry drops before any of that. Also the press that starts the
+// first drag on a document just opened.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/pointer_tools.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/pointer_state.hpp"
 
 namespace {
 
@@ -18,16 +22,22 @@ using namespace sketvane;
 
 // `layers` rectangles of 20 × 20 on a 30-unit grid, 100 to a row; the
 // first is pressed, so the drag moves it.
-engine::Engine engine_with(std::int64_t layers) {
+doc::Document grid_of(std::int64_t layers) {
   doc::Document d("Bench");
   for (std::int64_t i = 0; i < layers; ++i) {
     const double x = static_cast<double>(i % 100) * 30, y = static_cast<double>(i / 100) * 30;
     (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", x, y, 20, 20);
   }
   d.take_changed();
-  engine::Engine e = engine::Engine::from_document(std::move(d));
+  return d;
+}
+
+constexpr engine::PointerEvent kPress{.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down};
+
+engine::Engine engine_with(std::int64_t layers) {
+  engine::Engine e = engine::Engine::from_document(grid_of(layers));
   e.active_tab()->view.zoom = 1;
-  (void)engine::handle_pointer(e, {.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down});
+  (void)engine::handle_pointer(e, kPress);
   return e;
 }
 
@@ -69,5 +79,34 @@ void BM_StillStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StillStep)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+// The press on the first rectangle of a document just opened, with no
+// drag before it: with nothing made ahead (as a script's press finds it);
+// after the editor's first frame started the page's box index and the
+// time a person takes to press let it finish; and pressed at once, so that
+// the press waits for the index being made.
+enum class Ahead { None, Finished, Running };
+
+void first_drag_start(benchmark::State& state, Ahead ahead) {
+  const doc::Document grid = grid_of(state.range(0));
+  std::optional<engine::Engine> e;
+  for (auto _ : state) {
+    state.PauseTiming();
+    e.reset();
+    e.emplace(engine::Engine::from_document(grid));
+    e->active_tab()->view.zoom = 1;
+    if (ahead != Ahead::None) engine::prepare_box_indexes(*e);
+    if (ahead == Ahead::Finished) engine::pointer_state(*e).box_indexes.cache->wait_prepared();
+    state.ResumeTiming();
+    auto done = engine::handle_pointer(*e, kPress);
+    benchmark::DoNotOptimize(done);
+  }
+}
+void BM_FirstDragStart(benchmark::State& state) { first_drag_start(state, Ahead::None); }
+void BM_FirstDragStartBuiltAhead(benchmark::State& state) { first_drag_start(state, Ahead::Finished); }
+void BM_FirstDragStartWhileBuilding(benchmark::State& state) { first_drag_start(state, Ahead::Running); }
+BENCHMARK(BM_FirstDragStart)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDragStartBuiltAhead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDragStartWhileBuilding)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "base/log.hpp"
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/tool_overlay.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/pointer_state.hpp"
 #include "engine/core/server_requests.hpp"
@@ -322,6 +323,8 @@ void EditorApp::update(FrameContext& frame) {
   const std::size_t tabs_before = engine.tabs.size();
   editor_frame(frame);
   follow_active_tab(*this, tabs_before);
+  // The first drag on a large page finds its box index made.
+  engine::prepare_box_indexes(engine);
   if (!(engine.prefs == prefs_before)) repaint_other_windows(*this);
   save_changed_prefs();
   show_extra_windows(*this);

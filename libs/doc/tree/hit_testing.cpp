@@ -187,6 +187,72 @@ std::optional<NodeId> hit_pick(const Document& doc, NodeId root, Point point, do
   return std::nullopt;
 }
 
+std::optional<NodeId> hit_child(const Document& doc, const Node& root, std::size_t index, Point point, double tol) {
+  const std::optional<NodeId> hit = hit_node(doc, root.children[index], point, tol, 0, {}, HitMode::Normal, false);
+  if (hit && mask_allows(doc, root, index, point)) return hit;
+  return std::nullopt;
+}
+
+namespace {
+
+// The box from (0, 0) to (w, h) whichever way they point, grown by `by`.
+geom::Bounds spanned(double w, double h, double by) {
+  return {std::min(0.0, w) - by, std::min(0.0, h) - by, std::max(0.0, w) + by, std::max(0.0, h) + by};
+}
+
+bool finite(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+}  // namespace
+
+// Follows hit_node in Normal mode with no outline: a hidden or locked layer
+// is never hit; a section that hides its contents and a clipping frame are
+// hit only in their box (the frame's children only inside it with no
+// tolerance); another layer with children anywhere they may be; a layer
+// without children as node_hit tests it.
+HitReach hit_reach(const Node& n) {
+  using Kind = HitReach::Kind;
+  if (!n.visible || n.locked) return {};
+  auto boxed = [](const geom::Bounds& b, bool grows) {
+    return finite(b) ? HitReach{Kind::Box, b, grows} : HitReach{Kind::Anywhere, {}, false};
+  };
+  if (const auto* section = n.as<NodeKind::Section>(); section && section->contents_hidden)
+    return boxed(spanned(n.width, n.height, 0), true);
+  if (clips_content(n)) return boxed(spanned(n.width, n.height, 0), false);
+  if (!n.children.empty()) return {Kind::Anywhere, {}, false};
+  switch (n.type()) {
+    case NodeType::Page:
+    case NodeType::Group:
+    case NodeType::BooleanOp:
+      return {};
+    case NodeType::Frame:
+    case NodeType::Section:
+    case NodeType::Text:
+    case NodeType::Component:
+    case NodeType::ComponentSet:
+    case NodeType::Instance:
+    case NodeType::Slice:
+      return boxed(spanned(n.width, n.height, 0), true);
+    case NodeType::Line:
+      // Within max(weight / 2, tolerance) of the line.
+      return boxed(spanned(n.width, 0, std::max(n.stroke->weight / 2, 0.0)), true);
+    default:
+      break;
+  }
+  const std::optional<geom::BezierPath> outline = shape_path(n);
+  if (!outline) return {};
+  const std::optional<geom::Bounds> box = geom::path_bounding_box(*outline);
+  if (!box) return {};
+  // A fill is hit inside the path, which its box holds; the stroke within
+  // max(half its widest width, tolerance) of the path.
+  double w = n.stroke->weight * profile_factor(n.stroke);
+  if (n.stroke->brush) w *= brush_factor(*n.stroke->brush);
+  if (!std::isfinite(w)) return {Kind::Anywhere, {}, false};
+  const double by = std::max(w / 2, 0.0);
+  return boxed({box->x0 - by, box->y0 - by, box->x1 + by, box->y1 + by}, true);
+}
+
 std::vector<std::pair<NodeId, std::size_t>> nodes_at_point(const Document& doc, NodeId root, Point point,
                                                            double tol, const BooleanOutline& outline) {
   std::vector<std::pair<NodeId, std::size_t>> out;

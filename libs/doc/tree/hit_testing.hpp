@@ -48,6 +48,23 @@ bool near_box_border(const Document& doc, NodeId id, double width, double height
 // The deepest node hit in the subtree of `id`.
 std::optional<NodeId> hit_node(const Document& doc, NodeId id, geom::Point point, double tolerance,
                                std::size_t depth, const BooleanOutline& outline, HitMode mode, bool border);
+// The deepest node hit in the subtree of the root's child at `index`,
+// unless a mask before it keeps the point from it: one step of hit_pick.
+std::optional<NodeId> hit_child(const Document& doc, const Node& root, std::size_t index, geom::Point point,
+                                double tolerance);
+
+// Where hit_pick (with no boolean outline) can find anything in a node's
+// subtree, as far as the node's own record tells: nowhere; anywhere (its
+// children may lie anywhere, or its numbers bound nothing); or only in a
+// box of the node's own space, grown by the tolerance when `grows`.
+struct HitReach {
+  enum class Kind : std::uint8_t { None, Box, Anywhere };
+  Kind kind = Kind::None;
+  geom::Bounds box;
+  bool grows = false;
+};
+HitReach hit_reach(const Node& node);
+
 // The deepest node hit among the root's descendants.
 std::optional<NodeId> hit_pick(const Document& doc, NodeId root, geom::Point point, double tolerance,
                                const BooleanOutline& outline = {});

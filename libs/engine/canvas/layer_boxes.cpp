@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/parallel_sort.h>
 
+#include "base/thread.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/hit_testing.hpp"
 
@@ -82,6 +85,29 @@ void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc
     return;
   }
   if (!c->children.empty()) out.reach = reaching.reach = Reach::Anywhere;
+}
+
+void LayerBoxIndex::set_pick(std::uint32_t i, const doc::Node* c) {
+  Pick& out = picks_[i];
+  out = {};
+  if (!c) return;
+  const doc::HitReach r = doc::hit_reach(*c);
+  if (r.kind == doc::HitReach::Kind::None) return;
+  out.reach = Reach::Anywhere;
+  if (r.kind == doc::HitReach::Kind::Anywhere) return;
+  const geom::Transform w = geom::affine_mul(to_space_, c->transform);
+  // The pick takes the point into the layer through the inverse of the
+  // layer's own chain of transforms: a transform near to flat could send a
+  // point well outside the box into it by rounding, so it is tried always.
+  const double scale = std::sqrt(w.a * w.a + w.b * w.b + w.c * w.c + w.d * w.d);
+  if (!std::isfinite(scale) || !(std::abs(w.a * w.d - w.b * w.c) > 1e-6 * scale * scale)) return;
+  const geom::Bounds b = geom::transformed_rect_bounds(w, r.box);
+  if (!finite_bounds(b)) return;
+  // And rounds otherwise than the product taken here.
+  const double margin = 1e-7 * (1 + std::max({std::abs(b.x0), std::abs(b.y0), std::abs(b.x1), std::abs(b.y1)}));
+  out.box = {b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+  out.grow = r.grows ? scale : 0;
+  out.reach = Reach::Bounds;
 }
 
 void LayerBoxIndex::sort_orders() {
@@ -194,20 +220,32 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
   out->to_space_ = geom::affine_mul(geom::affine_inverse(geom::Transform{}), doc::world_transform(d, container));
   const std::vector<NodeId> ids(n->children.begin(), n->children.end());
   out->children_.resize(ids.size());
+  out->picks_.resize(ids.size());
+  std::vector<const doc::Node*> records(ids.size());
   auto by_id = std::make_shared<std::vector<std::pair<NodeId, std::uint32_t>>>();
   by_id->reserve(ids.size());
+  bool damaged = false;
   d.find_nodes(std::span<const NodeId>(ids), [&](std::size_t i, const doc::Node* c) {
     const auto at = static_cast<std::uint32_t>(i);
+    records[i] = c;
+    damaged = damaged || !c || c->parent != container;
     out->children_[i].id = ids[i];
     Reaching reaching;
     out->set_child(d, at, c, reaching);
     if (reaching.reach != Reach::None) out->reaching_.push_back(reaching);
     by_id->emplace_back(ids[i], at);
   });
+  if (damaged) return nullptr;
   std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
-  // The orders and the tree read the boxes only, and each writes its own.
-  tbb::parallel_invoke([&] { out->sort_orders(); }, [&] { out->build_tree(); });
+  // The orders and the tree read the boxes only, and each writes its own;
+  // the picks read the records.
+  tbb::parallel_invoke([&] { out->sort_orders(); }, [&] { out->build_tree(); },
+                       [&] {
+                         tbb::parallel_for(std::size_t{0}, records.size(), [&](std::size_t i) {
+                           out->set_pick(static_cast<std::uint32_t>(i), records[i]);
+                         });
+                       });
   return out;
 }
 
@@ -251,8 +289,13 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& sna
   std::vector<std::uint32_t> loose;
   for (std::uint32_t i : changed) {
     const Child before = out->children_[i];
+    const doc::Node* record = now.node(before.id);
+    // A listed child gone from the map or moved under another parent in
+    // its record: the list is damaged, which the fresh build refuses.
+    if (!record || record->parent != container_) return build(snapshot, container_);
     Reaching reaching;
-    out->set_child(now, i, now.node(before.id), reaching);
+    out->set_child(now, i, record, reaching);
+    out->set_pick(i, record);
     if (reaching.reach != Reach::None) fresh.push_back(reaching);
     Child& c = out->children_[i];
     // A box the tree holds as it is stays there.
@@ -348,22 +391,153 @@ LayerBoxIndex::NearestPairs LayerBoxIndex::nearest_around(const geom::Bounds& mo
   return out;
 }
 
+std::optional<NodeId> indexed_hit_pick(const doc::Document& d, const LayerBoxIndex& index, geom::Point point,
+                                       double tolerance) {
+  const doc::Node* root = d.node(index.container());
+  std::optional<NodeId> found;
+  if (!root) return found;
+  index.visit_pickable(point, tolerance, [&](std::uint32_t position) {
+    found = doc::hit_child(d, *root, position, point, tolerance);
+    return found.has_value();
+  });
+  return found;
+}
+
+LayerBoxCache::~LayerBoxCache() {
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.clear();
+  }
+  worker_.request_stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::kept_index(NodeId container) const {
+  for (const auto& k : kept_)
+    if (k->container() == container) return k;
+  return nullptr;
+}
+
+LayerBoxCache::Kept LayerBoxCache::keep(std::shared_ptr<const LayerBoxIndex> index) {
+  const doc::Document* of = &index->snapshot().get();
+  const bool newest = of == newest_;
+  const NodeId container = index->container();
+  Kept dropped;
+  // Another container's index of an older snapshot stays only while
+  // nothing of the newest snapshot is kept.
+  for (auto& k : kept_)
+    if (k->container() == container || (newest && &k->snapshot().get() != of)) dropped.push_back(std::move(k));
+  std::erase(kept_, nullptr);
+  if (!newest &&
+      std::any_of(kept_.begin(), kept_.end(), [&](const auto& k) { return &k->snapshot().get() == newest_; })) {
+    dropped.push_back(std::move(index));
+    return dropped;
+  }
+  kept_.insert(kept_.begin(), std::move(index));
+  if (kept_.size() > kKeptIndexes) {
+    dropped.push_back(std::move(kept_.back()));
+    kept_.pop_back();
+  }
+  return dropped;
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::find(const DocHandle& snapshot, NodeId container) const {
+  const std::lock_guard lock(mutex_);
+  std::shared_ptr<const LayerBoxIndex> k = kept_index(container);
+  return k && &k->snapshot().get() == &snapshot.get() ? k : nullptr;
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::make(const Job& job) {
+  const doc::Node* n = job.snapshot->node(job.container);
+  if (!n || n->children.size() < kIndexedChildren) return nullptr;
+  if (!job.from) return LayerBoxIndex::build(job.snapshot, job.container);
+  if (&job.from->snapshot().get() == &job.snapshot.get()) return job.from;
+  return job.from->updated(job.snapshot);
+}
+
 std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapshot, NodeId container) {
   const doc::Node* n = snapshot->node(container);
   if (!n || n->children.size() < kIndexedChildren) return nullptr;
-  for (std::size_t k = 0; k < kept_.size(); ++k) {
-    if (kept_[k]->container() != container) continue;
-    std::shared_ptr<const LayerBoxIndex> found = kept_[k];
-    if (&found->snapshot().get() != &snapshot.get()) found = found->updated(snapshot);
-    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(k));
-    if (found) kept_.insert(kept_.begin(), found);
-    return found;
+  Job job{snapshot, container, nullptr};
+  {
+    std::unique_lock lock(mutex_);
+    newest_ = &snapshot.get();
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if (it->container != container) continue;
+      job.from = std::move(it->from);
+      queue_.erase(it);
+      break;
+    }
+    changed_.wait(lock, [&] { return making_ != container; });
+    if (std::shared_ptr<const LayerBoxIndex> k = kept_index(container)) job.from = std::move(k);
   }
-  std::shared_ptr<const LayerBoxIndex> made = LayerBoxIndex::build(snapshot, container);
-  if (!made) return nullptr;
-  kept_.insert(kept_.begin(), made);
-  if (kept_.size() > kKeptIndexes) kept_.pop_back();
+  std::shared_ptr<const LayerBoxIndex> made = make(job);
+  job = {};
+  Kept dropped;
+  const std::lock_guard lock(mutex_);
+  if (made) {
+    dropped = keep(made);
+  } else {
+    std::erase_if(kept_, [&](const auto& k) { return k->container() == container; });
+  }
   return made;
+}
+
+void LayerBoxCache::prepare(const DocHandle& snapshot, NodeId container) {
+  const doc::Node* n = snapshot->node(container);
+  if (!n || n->children.size() < kIndexedChildren) return;
+  const std::lock_guard lock(mutex_);
+  newest_ = &snapshot.get();
+  const std::shared_ptr<const LayerBoxIndex> k = kept_index(container);
+  if (k && &k->snapshot().get() == &snapshot.get()) return;
+  for (Job& queued : queue_) {
+    if (queued.container != container) continue;
+    // A newer snapshot of a container still waiting takes its place.
+    queued.snapshot = snapshot;
+    return;
+  }
+  // While the container's index is being made, the next one is patched
+  // from it, which the worker keeps before it takes the next job.
+  queue_.push_back(Job{snapshot, container, making_ == container ? nullptr : k});
+  if (!worker_.joinable())
+    worker_ = base::start_named_thread("Box indexes", [this](const std::stop_token& stop) { work(stop); });
+  changed_.notify_all();
+}
+
+void LayerBoxCache::work(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (changed_.wait(lock, stop, [&] { return !queue_.empty(); })) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    if (!job.from) job.from = kept_index(job.container);
+    making_ = job.container;
+    lock.unlock();
+    std::shared_ptr<const LayerBoxIndex> made = make(job);
+    // The job's snapshots go with it, before the lock is taken again.
+    job = {};
+    lock.lock();
+    making_.reset();
+    Kept dropped;
+    if (made) dropped = keep(std::move(made));
+    changed_.notify_all();
+    // What the cache no longer keeps (perhaps the last hold on an old
+    // snapshot) is let go of outside the lock.
+    lock.unlock();
+    dropped.clear();
+    lock.lock();
+  }
+}
+
+void LayerBoxCache::wait_prepared() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.empty() && !making_; });
+}
+
+std::vector<std::pair<NodeId, const doc::Document*>> LayerBoxCache::kept() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::pair<NodeId, const doc::Document*>> out;
+  for (const auto& k : kept_) out.emplace_back(k->container(), &k->snapshot().get());
+  return out;
 }
 
 }  // namespace sketvane::engine

@@ -13,10 +13,14 @@
 // that cannot take part, and keeps list order wherever the plain search
 // breaks ties by it.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -58,7 +62,9 @@ class LayerBoxIndex {
   };
 
   // The index of the container's children in the snapshot; null when the
-  // container is missing.
+  // container is missing, or when a child it lists is missing or names
+  // another parent (a damaged file): the index learns of its children's
+  // changes through their parent fields, so such a list is searched plainly.
   static std::shared_ptr<const LayerBoxIndex> build(const DocHandle& snapshot, NodeId container);
   // The index of the same container in a later (or other) snapshot, made
   // from this one and the layers that differ; built afresh where the
@@ -115,6 +121,25 @@ class LayerBoxIndex {
     }
   }
 
+  // Calls `visit(position)` for the children whose subtree a pick at the
+  // point (the plain pick's walk over the children, with no boolean
+  // outline) may hit with the tolerance, front-most first, until it returns
+  // true. The children passed over cannot be hit there.
+  template <class Visit>
+  void visit_pickable(geom::Point p, double tolerance, Visit&& visit) const {
+    // A tolerance below zero (or NaN) shrinks nothing the boxes hold.
+    const double t = tolerance > 0 ? tolerance : 0;
+    for (std::size_t i = picks_.size(); i-- > 0;) {
+      const Pick& c = picks_[i];
+      if (c.reach == Reach::None) continue;
+      if (c.reach == Reach::Bounds) {
+        const double g = c.grow > 0 ? c.grow * t : 0;
+        if (!(c.box.x0 - g <= p.x && p.x <= c.box.x1 + g && c.box.y0 - g <= p.y && p.y <= c.box.y1 + g)) continue;
+      }
+      if (visit(static_cast<std::uint32_t>(i))) return;
+    }
+  }
+
   // The box tree's node: the union of its boxes, the range of their
   // centres, the lowest list position below it, and either two children
   // or a run of leaf items (positions).
@@ -131,6 +156,8 @@ class LayerBoxIndex {
   // Sets the child's entry from its record; its reach, when it has one,
   // into `reaching`.
   void set_child(const doc::Document& d, std::uint32_t position, const doc::Node* record, Reaching& reaching);
+  // Sets where a pick may hit the child's subtree.
+  void set_pick(std::uint32_t position, const doc::Node* record);
   void sort_orders();
   void build_tree();
   template <bool Before>
@@ -152,25 +179,94 @@ class LayerBoxIndex {
   std::shared_ptr<const std::vector<std::uint32_t>> leaf_items_;
   // The children with a reach, in list order.
   std::vector<Reaching> reaching_;
+  // Where a pick may hit each child's subtree, in list order: nowhere,
+  // anywhere, or in a page box grown by `grow` times the tolerance.
+  struct Pick {
+    geom::Bounds box;
+    double grow = 0;
+    Reach reach = Reach::None;
+  };
+  std::vector<Pick> picks_;
   // Snapping children the tree does not hold as they are (`in_tree`
   // false), ascending, searched one by one.
   std::vector<std::uint32_t> loose_;
 };
 
+// The layer hit_pick (with no boolean outline) finds among the index's
+// container's descendants, trying only the children the point can hit; the
+// index must describe the document.
+std::optional<NodeId> indexed_hit_pick(const doc::Document& document, const LayerBoxIndex& index, geom::Point point,
+                                       double tolerance);
+
 // Containers with fewer children are searched plainly: their index would
 // cost more than it saves.
 inline constexpr std::size_t kIndexedChildren = 256;
 
-// The indexes a gesture used last, one per container (a few at most): the
-// next gesture's index of a container is made from the kept one.
+// The indexes the gestures use, one per container, made from the last
+// one kept, and the indexes made ahead on a worker thread for the
+// containers a drag is likely to start in (the page shown, the selection's
+// parent) while nothing is dragged. Only the indexes of the newest
+// snapshot asked for are kept once one exists for it, so that the cache
+// never keeps older snapshots (or documents since closed) alive for
+// containers nothing asks about any more.
 class LayerBoxCache {
  public:
-  // The index of the container in the snapshot; null when it is missing or
-  // has fewer than kIndexedChildren children.
+  LayerBoxCache() = default;
+  LayerBoxCache(const LayerBoxCache&) = delete;
+  LayerBoxCache& operator=(const LayerBoxCache&) = delete;
+  // Waits for the index being made, if any; drops the ones not started.
+  ~LayerBoxCache();
+
+  // The index of the container in the snapshot; null when it is missing,
+  // has fewer than kIndexedChildren children or a damaged child list. An
+  // index of the container being made ahead is waited for: what is left of
+  // that build costs less than the plain searches of one drag on so many
+  // children (at 10^4 children they cost about the same at the start, and
+  // every pointer move after it is cheaper with the index). One queued but
+  // not started is made here instead.
   std::shared_ptr<const LayerBoxIndex> get(const DocHandle& snapshot, NodeId container);
 
+  // The index of the container kept for exactly this snapshot, if one is:
+  // never made or waited for here.
+  std::shared_ptr<const LayerBoxIndex> find(const DocHandle& snapshot, NodeId container) const;
+
+  // Starts making the container's index for the snapshot on the worker,
+  // from the one kept, unless it is kept or on its way already, or the
+  // container has fewer than kIndexedChildren children. Returns at once.
+  void prepare(const DocHandle& snapshot, NodeId container);
+
+  // Waits until no index is being made or queued (tests and benchmarks).
+  void wait_prepared();
+  // The containers and snapshots of the indexes kept, newest first.
+  std::vector<std::pair<NodeId, const doc::Document*>> kept() const;
+
  private:
-  std::vector<std::shared_ptr<const LayerBoxIndex>> kept_;
+  struct Job {
+    DocHandle snapshot;
+    NodeId container = 0;
+    // The index to patch, taken when the job was queued; null to take the
+    // one kept when it starts.
+    std::shared_ptr<const LayerBoxIndex> from;
+  };
+  using Kept = std::vector<std::shared_ptr<const LayerBoxIndex>>;
+  std::shared_ptr<const LayerBoxIndex> kept_index(NodeId container) const;
+  // Keeps the index (for the snapshot asked for last, or while the cache
+  // has none of the newest snapshot), dropping indexes of older snapshots;
+  // returns what it dropped, to be let go of outside the lock.
+  Kept keep(std::shared_ptr<const LayerBoxIndex> index);
+  void work(const std::stop_token& stop);
+  // Makes the job's index: patched from `from` or built.
+  static std::shared_ptr<const LayerBoxIndex> make(const Job& job);
+
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  Kept kept_;
+  // The snapshot asked for last, compared by address only.
+  const doc::Document* newest_ = nullptr;
+  std::deque<Job> queue_;
+  // The container whose index the worker is making.
+  std::optional<NodeId> making_;
+  std::jthread worker_;
 };
 
 }  // namespace sketvane::engine

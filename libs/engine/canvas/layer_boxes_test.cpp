@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/snapping.hpp"
@@ -237,6 +238,196 @@ TEST(LayerBoxCache, IndexesOnlyLargeContainersAndFollowsSnapshots) {
   ASSERT_TRUE(followed);
   EXPECT_NE(followed, page);
   EXPECT_EQ(&followed->snapshot().get(), &after.get());
+}
+
+// A page of every kind of layer the pick tells apart: shapes with and
+// without fills, with strokes of many weights, lines, boxes of text-like
+// kinds, clipping and open frames with children, sections that hide their
+// contents, groups and boolean groups, masks; some turned, scaled, flipped
+// or squashed nearly flat, some hidden or locked.
+struct PickPage {
+  doc::testing::TestDoc t;
+  std::vector<NodeId> top;
+
+  explicit PickPage(std::mt19937& random) {
+    const NodeType kinds[] = {NodeType::Rectangle, NodeType::Ellipse, NodeType::Polygon, NodeType::Star,
+                              NodeType::Line,      NodeType::Vector,  NodeType::Text,    NodeType::Frame,
+                              NodeType::Section,   NodeType::Group,   NodeType::BooleanOp, NodeType::Slice};
+    std::uniform_int_distribution<int> cell(0, 30), size(0, 8), roll(0, 99), kind(0, std::size(kinds) - 1);
+    for (int i = 0; i < 360; ++i) {
+      const NodeType type = kinds[kind(random)];
+      const NodeId id =
+          t.add(type, t.page, cell(random) * 20.0, cell(random) * 20.0, size(random) * 8.0, size(random) * 8.0);
+      doc::Node& n = t.edit(id);
+      if (roll(random) < 60) n.fills = {doc::solid_paint({0, 0, 0, 1})};
+      if (roll(random) < 50) {
+        n.strokes = {doc::solid_paint({0, 0, 0, 1})};
+        n.stroke.mut().weight = size(random) * 1.5;
+      }
+      const int r = roll(random);
+      if (r < 10) n.transform = geom::rotate_about(n.transform, n.width / 2, n.height / 2, 35);
+      if (r >= 10 && r < 15) n.transform.a = -2;
+      if (r >= 15 && r < 18) n.transform.d = 1e-9;
+      if (r >= 18 && r < 23) n.visible = false;
+      if (r >= 23 && r < 28) n.locked = true;
+      // Masks near the top only: a mask keeps every pick above it inside it.
+      if (r >= 28 && r < 40 && i >= 340) n.is_mask = true;
+      if (type == NodeType::Frame || type == NodeType::Section) n.clip = roll(random) < 50;
+      if (type == NodeType::Section && roll(random) < 40) n.as<doc::kinds::Section>()->contents_hidden = true;
+      const bool holds = type == NodeType::Frame || type == NodeType::Section || type == NodeType::Group ||
+                         type == NodeType::BooleanOp;
+      if (holds && roll(random) < 70) {
+        const NodeId inner = t.add(NodeType::Rectangle, id, -10, 5, 30, 12);
+        t.edit(inner).fills = {doc::solid_paint({0, 0, 0, 1})};
+      }
+      top.push_back(id);
+    }
+  }
+};
+
+// The pick through the index finds what the plain pick over every child
+// finds, for points all over the page and tolerances of none, some, much
+// and below zero, on the first snapshot and on each patched one after it.
+TEST(LayerBoxIndex, PicksMatchThePlainPick) {
+  std::mt19937 random(881);
+  std::uniform_real_distribution<double> at(-40, 680);
+  for (int round = 0; round < 3; ++round) {
+    PickPage p(random);
+    DocHandle snapshot(p.t.doc);
+    std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, p.t.page);
+    ASSERT_TRUE(index);
+    std::uniform_int_distribution<std::size_t> pick(0, p.top.size() - 1);
+    std::uniform_int_distribution<int> step(-2, 2);
+    std::size_t hits = 0;
+    for (int edit = 0; edit < 5; ++edit) {
+      const doc::Document& d = *snapshot;
+      for (int k = 0; k < 250; ++k) {
+        const geom::Point point{at(random), at(random)};
+        for (double tolerance : {0.0, 1.5, 9.0, -1.0}) {
+          const std::optional<NodeId> want = doc::hit_pick(d, p.t.page, point, tolerance);
+          EXPECT_EQ(indexed_hit_pick(d, *index, point, tolerance), want)
+              << "round " << round << " edit " << edit << " at " << point.x << ", " << point.y << " tolerance "
+              << tolerance;
+          hits += want.has_value();
+        }
+      }
+      doc::Document next = d;
+      for (int e = 0; e < 6; ++e) {
+        doc::Node* n = next.get_node_mut(p.top[pick(random)]);
+        n->transform.e += step(random) * 20.0;
+        n->width = std::max(0.0, n->width + step(random) * 8.0);
+        if (e == 0) n->visible = !n->visible;
+        if (e == 1) n->stroke.mut().weight += 6;
+      }
+      next.take_changed();
+      snapshot = DocHandle(std::move(next));
+      index = index->updated(snapshot);
+      ASSERT_TRUE(index);
+    }
+    EXPECT_GT(hits, 1500u) << "the points hit layers often";
+  }
+}
+
+// A file whose layers' parent fields disagree with the child lists: a page
+// listing a layer that names another parent, or one gone from the map. The
+// index learns of changed children through their parent fields, so it is
+// not made for such a page (or stops being made once the page turns so),
+// and every search there is the plain one.
+TEST(LayerBoxIndex, ChildListsTheParentFieldsDisagreeWithAreSearchedPlainly) {
+  enum class Damage { OtherParent, Missing, OtherParentLater };
+  const Damage cases[] = {Damage::OtherParent, Damage::Missing, Damage::OtherParentLater};
+  for (const Damage damage : cases) {
+    std::mt19937 random(31);
+    RandomPage p(random);
+    const NodeId stray = p.top[5], other = p.top[1];
+    if (damage == Damage::OtherParent) p.t.edit(stray).parent = other;
+    if (damage == Damage::Missing) {
+      p.t.doc.erase_node(stray, true);
+    }
+    p.t.doc.take_changed();
+    const DocHandle first(p.t.doc);
+    LayerBoxCache cache;
+    const auto built = cache.get(first, p.t.page);
+    EXPECT_EQ(built == nullptr, damage != Damage::OtherParentLater) << static_cast<int>(damage);
+    doc::Document next = *first;
+    if (damage == Damage::OtherParentLater) next.get_node_mut(stray)->parent = other;
+    // Then the stray layer moves onto its neighbours, which a stale index
+    // would not see.
+    if (doc::Node* n = next.get_node_mut(stray)) n->transform.e += 37;
+    next.take_changed();
+    const DocHandle after(std::move(next));
+    EXPECT_EQ(cache.get(after, p.t.page), nullptr) << static_cast<int>(damage);
+    if (built) EXPECT_EQ(built->updated(after), nullptr);
+    const std::vector<NodeId> moving = {p.top[9]};
+    expect_same_targets(layer_snap_targets(*after, p.t.page, moving, cache.get(after, p.t.page)),
+                        layer_snap_targets(*after, p.t.page, moving), "damaged page");
+  }
+}
+
+// The cache keeps the indexes of the newest snapshot asked for: once one
+// is made for it, the other containers' indexes of older snapshots go, and
+// no older document stays held by it.
+TEST(LayerBoxCache, KeepsNoOlderSnapshotOnceTheNewestHasAnIndex) {
+  std::mt19937 random(12);
+  RandomPage p(random);
+  const DocHandle first(p.t.doc);
+  LayerBoxCache cache;
+  ASSERT_TRUE(cache.get(first, p.t.page));
+  ASSERT_TRUE(cache.get(first, p.crowded));
+  using Kept = std::vector<std::pair<NodeId, const doc::Document*>>;
+  EXPECT_EQ(cache.kept(), (Kept{{p.crowded, &first.get()}, {p.t.page, &first.get()}}));
+  doc::Document next = *first;
+  edit_a_few(random, p, next);
+  const DocHandle second(std::move(next));
+  ASSERT_TRUE(cache.get(second, p.t.page));
+  EXPECT_EQ(cache.kept(), (Kept{{p.t.page, &second.get()}}));
+  // A document opened since (nothing shared with the first) takes over.
+  std::mt19937 other_random(13);
+  RandomPage q(other_random);
+  const DocHandle other(q.t.doc);
+  ASSERT_TRUE(cache.get(other, q.crowded));
+  EXPECT_EQ(cache.kept(), (Kept{{q.crowded, &other.get()}}));
+}
+
+// Indexes made ahead on the worker are the ones a gesture then gets: the
+// same index for the same snapshot, one patched from it for the next; a
+// press that comes before the worker is done gets an index equal to a
+// fresh one; a cache let go of while its worker is busy stops cleanly.
+TEST(LayerBoxCache, IndexesMadeAheadAreTheOnesAGestureGets) {
+  std::mt19937 random(21);
+  RandomPage p(random);
+  const DocHandle first(p.t.doc);
+  LayerBoxCache cache;
+  cache.prepare(first, p.t.page);
+  cache.prepare(first, p.t.page);
+  cache.prepare(first, p.top.back());  // too few children: nothing to make
+  cache.wait_prepared();
+  const auto ahead = cache.find(first, p.t.page);
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(cache.find(first, p.top.back()), nullptr);
+  EXPECT_EQ(cache.get(first, p.t.page), ahead);
+  doc::Document next = *first;
+  edit_a_few(random, p, next);
+  const DocHandle second(std::move(next));
+  EXPECT_EQ(cache.find(second, p.t.page), nullptr) << "never made while finding";
+  cache.prepare(second, p.t.page);
+  cache.prepare(second, p.crowded);
+  const auto got = cache.get(second, p.t.page);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(&got->snapshot().get(), &second.get());
+  const auto fresh = LayerBoxIndex::build(second, p.t.page);
+  ASSERT_EQ(got->children().size(), fresh->children().size());
+  for (std::size_t i = 0; i < fresh->children().size(); ++i) {
+    EXPECT_EQ(got->children()[i].snaps, fresh->children()[i].snaps) << i;
+    if (fresh->children()[i].snaps) EXPECT_EQ(got->children()[i].box, fresh->children()[i].box) << i;
+  }
+  cache.wait_prepared();
+  EXPECT_TRUE(cache.find(second, p.crowded));
+  {
+    LayerBoxCache busy;
+    busy.prepare(second, p.t.page);
+    busy.prepare(second, p.crowded);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <tbb/parallel_invoke.h>
+
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/canvas_ops.hpp"
@@ -387,11 +389,17 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
     t.boxes.push_back(children[i].box);
   }
   finish_targets(d, container, s, t);
-  t.x_order = merged_order(t.x_targets, *index, true, place, x_first, x_first + 3 * count);
-  t.y_order = merged_order(t.y_targets, *index, false, place, y_first, y_first + 3 * count);
+  // Each axis writes its own order and runs.
+  tbb::parallel_invoke(
+      [&] {
+        t.x_order = merged_order(t.x_targets, *index, true, place, x_first, x_first + 3 * count);
+        t.x_runs = runs_of(t.x_targets, t.x_order);
+      },
+      [&] {
+        t.y_order = merged_order(t.y_targets, *index, false, place, y_first, y_first + 3 * count);
+        t.y_runs = runs_of(t.y_targets, t.y_order);
+      });
   t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
-  t.x_runs = runs_of(t.x_targets, t.x_order);
-  t.y_runs = runs_of(t.y_targets, t.y_order);
   t.box_index = index;
   t.box_skip = std::move(skip);
   t.indexed_boxes = t.boxes.size();

@@ -12,6 +12,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/drawn_layers.hpp"
 #include "engine/canvas/hit_testing.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/canvas/rotation_origin.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/transform_box.hpp"
@@ -467,6 +468,12 @@ std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, do
     return doc::hit_node(d, start, point, tolerance, 0, {}, mode, border);
   }
   if (focus) return doc::hit_node(d, *focus, point, tolerance, 0, {}, doc::HitMode::Normal, false);
+  // A large page's index, when one is made for this document, passes over
+  // the layers the point is far from.
+  if (engine.pointer && engine.pointer->box_indexes.cache) {
+    const auto index = engine.pointer->box_indexes.cache->find(tab->document, *tab->page);
+    if (index && index->describes(d)) return indexed_hit_pick(d, *index, point, tolerance);
+  }
   return doc::hit_pick(d, *tab->page, point, tolerance);
 }
 

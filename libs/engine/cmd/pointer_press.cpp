@@ -179,6 +179,14 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom); h.kind != TransformHandle::kNone)
     return press_handle(engine, tab, event, boxed, h);
 
+  // The neighbours, the drop containers and the layer under the pointer
+  // on a large page or frame come from its box index, made ahead or from
+  // the last gesture's.
+  KeptBoxIndexes& kept = pointer_state(engine).box_indexes;
+  if (!kept.cache) kept.cache = std::make_shared<LayerBoxCache>();
+  const NodeId page = tab.page.value_or(0);
+  std::shared_ptr<const LayerBoxIndex> page_index = kept.cache->get(tab.document, page);
+
   // 5. A frame's name label, drawn above the frame and so outside it,
   // picks the frame itself; 6. otherwise the layer under the pointer.
   std::optional<NodeId> pressed =
@@ -218,15 +226,10 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   std::vector<NodeId> ids = sorted_unique(next);
   std::erase_if(ids, [&](NodeId id) { return node_is_locked(d, id); });
   if (ids.empty()) return {};
-  // The neighbours and the drop containers of a large page or frame come
-  // from its box index, made from the last gesture's.
-  KeptBoxIndexes& kept = pointer_state(engine).box_indexes;
-  if (!kept.cache) kept.cache = std::make_shared<LayerBoxCache>();
-  const NodeId page = tab.page.value_or(0);
   const doc::Node* first = d.node(ids.front());
   const NodeId parent = first && first->parent ? *first->parent : page;
-  std::shared_ptr<const LayerBoxIndex> parent_index = kept.cache->get(tab.document, parent);
-  std::shared_ptr<const LayerBoxIndex> page_index = parent == page ? parent_index : kept.cache->get(tab.document, page);
+  std::shared_ptr<const LayerBoxIndex> parent_index =
+      parent == page ? page_index : kept.cache->get(tab.document, parent);
   auto snap = std::make_shared<const SnapTargets>(layer_snap_targets(d, page, ids, parent_index));
   if (auto r = begin_gesture(engine, event.alt ? "Duplicate" : "Move"); !r) return r;
   engine.overlay.cursor = event.alt ? Cursor{Cursor::Copy{}} : Cursor{Cursor::Default{}};
@@ -258,6 +261,18 @@ std::expected<void, CommandError> shape_tool_press(Engine& engine, const Pointer
   if (auto r = begin_gesture(engine, std::string(tool_label(engine.tool))); !r) return r;
   pointer_state(engine).drag = DrawShapeDrag{std::move(snap), std::nullopt, at, parent};
   return {};
+}
+
+void prepare_box_indexes(Engine& engine) {
+  OpenDoc* tab = engine.active_tab();
+  PointerState& ps = pointer_state(engine);
+  if (!tab || !tab->page || tab->gesture || !std::holds_alternative<std::monostate>(ps.drag)) return;
+  if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
+  LayerBoxCache& cache = *ps.box_indexes.cache;
+  cache.prepare(tab->document, *tab->page);
+  if (tab->selection.empty()) return;
+  const doc::Node* first = tab->document->node(tab->selection.front());
+  if (first && first->parent && *first->parent != *tab->page) cache.prepare(tab->document, *first->parent);
 }
 
 }  // namespace sketvane::engine

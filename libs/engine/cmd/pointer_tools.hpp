@@ -67,4 +67,12 @@ std::optional<NodeId> layer_at_point(const Engine& engine, geom::Point point, do
 // The default size of a shape tool's click.
 geom::Point default_shape_size(Tool tool);
 
+// While nothing is dragged, starts making on a worker thread the box
+// indexes a drag on the active tab would ask for first: its page's and the
+// first selected layer's parent's, for the current document. The editor
+// calls it after every frame, so that the first drag after a document
+// opens, a page is shown or an edit is made finds them made. Returns at
+// once; cheap when they are made or on their way.
+void prepare_box_indexes(Engine& engine);
+
 }  // namespace sketvane::engine

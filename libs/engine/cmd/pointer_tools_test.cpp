@@ -163,7 +163,8 @@ TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
     std::vector<GuideLine> guides;
     std::optional<NodeId> parent;
   };
-  auto drag = [](bool crowded, const char* to) {
+  // With `ahead`, the editor's hook made the page's index before the press.
+  auto drag = [](bool crowded, const char* to, bool ahead = false) {
     Canvas c;
     c.t.add(NodeType::Frame, c.t.page, 400, 0, 300, 300);
     const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
@@ -174,6 +175,11 @@ TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
       c.t.add(NodeType::Rectangle, c.t.page, 5000 + i % 20 * 30.0, 5000 + i / 20 * 30.0, 20, 20);
     c.open();
     c.tab().view.snap_pixel = false;
+    if (ahead) {
+      prepare_box_indexes(c.engine);
+      pointer_state(c.engine).box_indexes.cache->wait_prepared();
+      EXPECT_TRUE(pointer_state(c.engine).box_indexes.cache->find(c.tab().document, c.t.page));
+    }
     EXPECT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
     EXPECT_EQ(c.send(to), "");
     const auto* m = std::get_if<MoveDrag>(&pointer_state(c.engine).drag);
@@ -194,10 +200,13 @@ TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
       {"nowhere near", R"({"x":2000,"y":-900,"kind":"move"})"},
   };
   for (const Case& k : cases) {
-    const Seen small = drag(false, k.to), crowded = drag(true, k.to);
+    const Seen small = drag(false, k.to), crowded = drag(true, k.to), ahead = drag(true, k.to, true);
     EXPECT_EQ(crowded.origin, small.origin) << k.what;
     EXPECT_EQ(crowded.guides, small.guides) << k.what;
     EXPECT_EQ(crowded.parent, small.parent) << k.what;
+    EXPECT_EQ(ahead.origin, small.origin) << k.what;
+    EXPECT_EQ(ahead.guides, small.guides) << k.what;
+    EXPECT_EQ(ahead.parent, small.parent) << k.what;
   }
   const Seen centred = drag(true, cases[0].to);
   EXPECT_EQ(centred.origin, (geom::Point{145, 100}));
