@@ -353,5 +353,45 @@ TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// The first drag on a large page of a file just opened, whose box index
+// the editor makes on its worker meanwhile, moves the layer under the hand
+// by the drag, and nothing else, in one undo step.
+TEST_F(RealInputDragTest, TheFirstDragOnALargeFileJustOpenedMovesTheLayerUnderTheHand) {
+  new_file();
+  // 2^9 = 512 copies of a square far from the rest (select everything and
+  // duplicate, nine times), then the layer to drag, alone where it lies.
+  make("rectangle", -4000, -4000, 20, 20);
+  for (int i = 0; i < 9; ++i) {
+    exec("select.all");
+    exec("edit.duplicate");
+  }
+  const std::string target = make("rectangle", 300, 200, 60, 40);
+  exec("select.all");
+  ASSERT_EQ(selected_ids().size(), 513u) << "a page of many layers";
+  const std::filesystem::path file = scratch_.path / "Large.sketvane";
+  exec("file.saveAs", R"({"path":")" + file.string() + R"("})");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // Closed and opened again: a tab of its own, no drag ever made on it.
+  exec("file.close", R"({"index":0})");
+  const json::Value opened = exec("file.open", R"({"path":")" + file.string() + R"("})");
+  ASSERT_EQ(json::to_string(member(opened, "index")), "0") << json::to_string(opened);
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  (void)wait_steady("canvas", "Canvas");
+  ASSERT_EQ(box(target), (std::array<double, 4>{300, 200, 60, 40})) << "the opened file's own layer";
+  const std::size_t steps = undo_steps();
+
+  hand().drag(on_screen(330, 220), on_screen(420, 270));
+  auto moved = [&] {
+    const std::array<double, 4> b = box(target);
+    return std::abs(b[0] - 390) < 1 && std::abs(b[1] - 250) < 1 && b[2] == 60 && b[3] == 40;
+  };
+  EXPECT_TRUE(wait_until(moved)) << box(target)[0] << ", " << box(target)[1];
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{target});
+  EXPECT_EQ(undo_steps(), steps + 1);
+  exec("select.all");
+  EXPECT_EQ(selected_ids().size(), 513u) << "the drag added and removed nothing";
+}
+
 }  // namespace
 }  // namespace sketvane::app
