@@ -64,21 +64,14 @@ bool mask_allows(const Document& doc, const Node& parent, std::size_t index, Poi
 
 bool clips_content(const Node& n) { return n.clip && is_frame_like(n.type()); }
 
-}  // namespace
+// Kinds that are never hit themselves, only through their children.
+bool hit_through_children_only(NodeType t) {
+  return t == NodeType::Page || t == NodeType::Group || t == NodeType::BooleanOp;
+}
 
-bool node_hit(const Document& doc, const Node& node, Point point, double tol, bool skip_fill) {
-  switch (node.type()) {
-    case NodeType::Page:
-    case NodeType::Group:
-    case NodeType::BooleanOp:
-      return false;
-    default:
-      break;
-  }
-  const std::optional<Point> local = to_local(doc, node.id, point);
-  if (!local) return false;
-  const Point l = *local;
-  switch (node.type()) {
+// Kinds hit anywhere in their box.
+bool hit_by_box(NodeType t) {
+  switch (t) {
     case NodeType::Frame:
     case NodeType::Section:
     case NodeType::Text:
@@ -86,13 +79,23 @@ bool node_hit(const Document& doc, const Node& node, Point point, double tol, bo
     case NodeType::ComponentSet:
     case NodeType::Instance:
     case NodeType::Slice:
-      return in_box(l, node.width, node.height, tol);
-    case NodeType::Line: {
-      const double t = std::max(node.stroke->weight / 2, tol);
-      return -t <= l.x && l.x <= node.width + t && std::abs(l.y) <= t;
-    }
+      return true;
     default:
-      break;
+      return false;
+  }
+}
+
+}  // namespace
+
+bool node_hit(const Document& doc, const Node& node, Point point, double tol, bool skip_fill) {
+  if (hit_through_children_only(node.type())) return false;
+  const std::optional<Point> local = to_local(doc, node.id, point);
+  if (!local) return false;
+  const Point l = *local;
+  if (hit_by_box(node.type())) return in_box(l, node.width, node.height, tol);
+  if (node.is(NodeType::Line)) {
+    const double t = std::max(node.stroke->weight / 2, tol);
+    return -t <= l.x && l.x <= node.width + t && std::abs(l.y) <= t;
   }
   const std::optional<geom::BezierPath> outline = shape_path(node);
   if (!outline) return false;
@@ -221,25 +224,10 @@ HitReach hit_reach(const Node& n) {
     return boxed(spanned(n.width, n.height, 0), true);
   if (clips_content(n)) return boxed(spanned(n.width, n.height, 0), false);
   if (!n.children.empty()) return {Kind::Anywhere, {}, false};
-  switch (n.type()) {
-    case NodeType::Page:
-    case NodeType::Group:
-    case NodeType::BooleanOp:
-      return {};
-    case NodeType::Frame:
-    case NodeType::Section:
-    case NodeType::Text:
-    case NodeType::Component:
-    case NodeType::ComponentSet:
-    case NodeType::Instance:
-    case NodeType::Slice:
-      return boxed(spanned(n.width, n.height, 0), true);
-    case NodeType::Line:
-      // Within max(weight / 2, tolerance) of the line.
-      return boxed(spanned(n.width, 0, std::max(n.stroke->weight / 2, 0.0)), true);
-    default:
-      break;
-  }
+  if (hit_through_children_only(n.type())) return {};
+  if (hit_by_box(n.type())) return boxed(spanned(n.width, n.height, 0), true);
+  // Within max(weight / 2, tolerance) of a line.
+  if (n.is(NodeType::Line)) return boxed(spanned(n.width, 0, std::max(n.stroke->weight / 2, 0.0)), true);
   const std::optional<geom::BezierPath> outline = shape_path(n);
   if (!outline) return {};
   const std::optional<geom::Bounds> box = geom::path_bounding_box(*outline);
