@@ -2,8 +2,9 @@
 // start document, the move, the commit and the comparison with what the
 // tab shows, for a pointer that moved and for one that stayed on the same
 // page point; and a step repeating the previous event exactly, which the
-// pointer entry drops before any of that. Also the press that starts the
-// first drag on a document just opened.
+// pointer entry drops before any of that. Also the step of an Alt-drag,
+// which copies the pressed layer into the page's child list first, and the
+// press that starts the first drag on a document just opened.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,15 +35,17 @@ doc::Document grid_of(std::int64_t layers) {
 
 constexpr engine::PointerEvent kPress{.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down};
 
-engine::Engine engine_with(std::int64_t layers) {
+engine::Engine engine_with(std::int64_t layers, bool alt = false) {
   engine::Engine e = engine::Engine::from_document(grid_of(layers));
   e.active_tab()->view.zoom = 1;
-  (void)engine::handle_pointer(e, kPress);
+  engine::PointerEvent press = kPress;
+  press.alt = alt;
+  (void)engine::handle_pointer(e, press);
   return e;
 }
 
-engine::PointerEvent move_to(double x) {
-  return {.x = x, .y = 10, .sx = x, .sy = 10, .kind = engine::PointerKind::Move};
+engine::PointerEvent move_to(double x, bool alt = false) {
+  return {.x = x, .y = 10, .sx = x, .sy = 10, .alt = alt, .kind = engine::PointerKind::Move};
 }
 
 void BM_MoveStep(benchmark::State& state) {
@@ -55,6 +58,19 @@ void BM_MoveStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The same steps with Alt held from the press: each one copies the pressed
+// rectangle next to it in the page's list and moves the copy.
+void BM_DuplicateStep(benchmark::State& state) {
+  engine::Engine e = engine_with(state.range(0), true);
+  double x = 100;
+  for (auto _ : state) {
+    x = x == 100 ? 157 : 100;
+    auto done = engine::handle_pointer(e, move_to(x, true));
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_DuplicateStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void BM_RepeatedStep(benchmark::State& state) {
   engine::Engine e = engine_with(state.range(0));

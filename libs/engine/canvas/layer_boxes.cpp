@@ -261,6 +261,80 @@ bool LayerBoxIndex::describes(const doc::Document& d) const {
   return same;
 }
 
+namespace {
+
+// Whether `now` is `was` with the layers `added` put in among its values.
+// The added layers are taken out of a copy, which then shares all but the
+// paths they were on with `was`, so the comparison reads those paths only.
+bool list_with_added(const doc::ChildList& was, const doc::ChildList& now, std::span<const NodeId> added) {
+  if (now.size() != was.size() + added.size()) return false;
+  std::vector<std::size_t> at;
+  at.reserve(added.size());
+  for (NodeId id : added) {
+    const std::size_t i = now.index_of(id);
+    if (i == doc::ChildList::npos) return false;
+    at.push_back(i);
+  }
+  std::sort(at.begin(), at.end(), std::greater<>());
+  doc::ChildList trimmed = now;
+  for (std::size_t i : at) trimmed.erase_at(i);
+  return trimmed == was;
+}
+
+// Whether the two records are the same but for their child lists.
+bool same_but_children(const doc::Node& was, const doc::Node& now) {
+  doc::Node other = now;
+  other.children = was.children;
+  return other == was;
+}
+
+}  // namespace
+
+std::optional<LayerBoxIndex::Drift> LayerBoxIndex::drift(const doc::Document& d,
+                                                          std::span<const NodeId> excluded) const {
+  Drift out;
+  const doc::Document& then = *snapshot_;
+  if (&d == &then || d.nodes().shares_root_with(then.nodes())) return out;
+  std::vector<NodeId> left_out(excluded.begin(), excluded.end());
+  std::sort(left_out.begin(), left_out.end());
+  const std::size_t limit = patch_limit(children_.size());
+  const doc::Node* list_was = nullptr;
+  const doc::Node* list_now = nullptr;
+  std::vector<NodeId> added;
+  bool usable = true;
+  then.nodes().diff(d.nodes(), [&](const NodeId& id, const doc::NodeRef* a, const doc::NodeRef* b) {
+    const doc::Node* was = a ? &a->get() : nullptr;
+    const doc::Node* now = b ? &b->get() : nullptr;
+    if (std::binary_search(ancestors_.begin(), ancestors_.end(), id)) {
+      usable = false;
+    } else if (id == container_) {
+      usable = was && now;
+      list_was = was;
+      list_now = now;
+    } else if (was && was->parent == container_) {
+      // A child that must stay one; the list's check below finds it there.
+      const std::vector<std::uint32_t> at = positions_of(id);
+      usable = now && now->parent == container_ && !at.empty();
+      out.changed.insert(out.changed.end(), at.begin(), at.end());
+    } else if (now && now->parent == container_) {
+      // New to the container: only a layer the search leaves out.
+      usable = std::binary_search(left_out.begin(), left_out.end(), id);
+      added.push_back(id);
+    }
+    usable = usable && out.changed.size() <= limit;
+    return usable;
+  });
+  if (!usable) return std::nullopt;
+  // Layers that name the container with its list unchanged are listed
+  // nowhere: the plain search decides about such a page.
+  if (!list_now) return added.empty() ? std::optional(std::move(out)) : std::nullopt;
+  if (!same_but_children(*list_was, *list_now) || !list_with_added(list_was->children, list_now->children, added))
+    return std::nullopt;
+  std::sort(out.changed.begin(), out.changed.end());
+  out.changed.erase(std::unique(out.changed.begin(), out.changed.end()), out.changed.end());
+  return out;
+}
+
 std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& snapshot) const {
   const doc::Document& now = *snapshot;
   if (!now.node(container_)) return nullptr;

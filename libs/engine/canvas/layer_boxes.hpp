@@ -86,6 +86,24 @@ class LayerBoxIndex {
   // use the index.
   bool describes(const doc::Document& document) const;
 
+  // What a container search in a document the index does not quite
+  // describe needs to know to go by it still: the positions (ascending)
+  // of the children whose records differ there, whose reach the index
+  // does not know, so that the search tries them wherever the point is.
+  struct Drift {
+    std::vector<std::uint32_t> changed;
+  };
+  // The drift of `document` from the snapshot when a container search
+  // there that leaves out the layers `excluded` can go by the index: the
+  // container's list holds the children it held, in their order, and
+  // besides them only layers the search leaves out (the copies an Alt-drag
+  // puts next to the layers it copies); the container's record differs in
+  // nothing else, nor do its ancestors'; a child's record may differ (the
+  // parent of such a copy) while it stays in the list. None otherwise, and
+  // the search is the plain one. Costs about the number of layers that
+  // differ, not the number of children.
+  std::optional<Drift> drift(const doc::Document& document, std::span<const NodeId> excluded) const;
+
   // The k-th snap target of the children along x (or y): the child at
   // position k / 3, its start, centre or end (k % 3), reaching across its
   // box, as the snap targets take a neighbour's box.
@@ -114,9 +132,27 @@ class LayerBoxIndex {
   void visit_reaching(geom::Point p, Visit&& visit) const {
     for (std::size_t i = reaching_.size(); i-- > 0;) {
       const Reaching& c = reaching_[i];
-      if (c.reach == Reach::Bounds &&
-          !(c.bounds.x0 <= p.x && p.x < c.bounds.x1 && c.bounds.y0 <= p.y && p.y < c.bounds.y1))
+      if (!may_reach(c, p)) continue;
+      if (visit(c.id)) return;
+    }
+  }
+  // The same in a document of that drift from the snapshot: the changed
+  // children are visited wherever the point is, in list order with the
+  // others.
+  template <class Visit>
+  void visit_reaching(geom::Point p, const Drift& drift, Visit&& visit) const {
+    const std::vector<std::uint32_t>& changed = drift.changed;
+    std::size_t i = reaching_.size(), j = changed.size();
+    while (i > 0 || j > 0) {
+      if (j > 0 && (i == 0 || changed[j - 1] >= reaching_[i - 1].position)) {
+        const std::uint32_t at = changed[--j];
+        // Its entry is of the record it had.
+        if (i > 0 && reaching_[i - 1].position == at) --i;
+        if (visit(children_[at].id)) return;
         continue;
+      }
+      const Reaching& c = reaching_[--i];
+      if (!may_reach(c, p)) continue;
       if (visit(c.id)) return;
     }
   }
@@ -153,6 +189,10 @@ class LayerBoxIndex {
   };
 
  private:
+  static bool may_reach(const Reaching& c, geom::Point p) {
+    return c.reach != Reach::Bounds ||
+           (c.bounds.x0 <= p.x && p.x < c.bounds.x1 && c.bounds.y0 <= p.y && p.y < c.bounds.y1);
+  }
   // Sets the child's entry from its record; its reach, when it has one,
   // into `reaching`.
   void set_child(const doc::Document& d, std::uint32_t position, const doc::Node* record, Reaching& reaching);

@@ -1,11 +1,14 @@
 #include "engine/canvas/layer_boxes.hpp"
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
 #include "doc/tree/hit_testing.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/snapping.hpp"
@@ -198,6 +201,137 @@ TEST(LayerBoxIndex, ContainerSearchesMatchThePlainOnes) {
       EXPECT_TRUE(index->describes(*snapshot));
     }
   }
+}
+
+// An Alt-drag copies the pressed layers next to themselves, then searches
+// for the container under the pointer leaving the copies out: the page's
+// index made before the copies serves that search, trying the children
+// whose records changed (a copy's parent) wherever the point is, and finds
+// what the plain search over the new list finds. Edits it cannot tell
+// apart from others (a layer new to the list that the search does take, a
+// list in another order, a page record changed otherwise) send the search
+// the plain way, with the same answers.
+TEST(LayerBoxIndex, DropSearchesBesideCopiesMatchThePlainOnes) {
+  struct Case {
+    std::string_view what;
+    // Edits the document; the layers the search leaves out.
+    std::function<std::vector<NodeId>(doc::Document&, const RandomPage&)> edit;
+    bool by_index;
+  };
+  // Copies the layer next to itself under its parent, moved as a drag
+  // moves it.
+  auto copy_next_to = [](doc::Document& d, NodeId id, double dx) {
+    const doc::Node* n = d.node(id);
+    const NodeId parent = *n->parent;
+    const std::size_t at = d.node(parent)->children.index_of(id) + 1;
+    const NodeId copy = *doc::duplicate_subtree(d, id, parent, at);
+    d.get_node_mut(copy)->transform.e += dx;
+    return copy;
+  };
+  const Case cases[] = {
+      {"a top-level layer copied",
+       [&](doc::Document& d, const RandomPage& p) { return std::vector<NodeId>{copy_next_to(d, p.top[40], 35)}; },
+       true},
+      {"several top-level layers copied",
+       [&](doc::Document& d, const RandomPage& p) {
+         std::vector<NodeId> copies;
+         for (const std::size_t k : {3, 90, 91, 250, 320}) copies.push_back(copy_next_to(d, p.top[k], -60));
+         return copies;
+       },
+       true},
+      {"layers copied inside the crowded frame and inside a group",
+       [&](doc::Document& d, const RandomPage& p) {
+         std::vector<NodeId> copies = {copy_next_to(d, d.node(p.crowded)->children[17], 25)};
+         for (const NodeId id : p.top) {
+           const doc::Node* n = d.node(id);
+           if (n->is(NodeType::Group) && !n->children.empty()) {
+             copies.push_back(copy_next_to(d, n->children[0], 10));
+             break;
+           }
+         }
+         return copies;
+       },
+       true},
+      {"top-level frames moved, shown and hidden, and a layer copied",
+       [&](doc::Document& d, const RandomPage& p) {
+         // Their reach is not the one the index holds.
+         int moved = 0, shown = 0, hidden = 0;
+         for (const NodeId id : p.top) {
+           doc::Node& n = *d.get_node_mut(id);
+           if (!n.is(NodeType::Frame) || n.locked) continue;
+           if (!n.visible && shown++ < 3) {
+             n.visible = true;
+           } else if (n.visible && moved++ < 3) {
+             n.transform.e += 300;
+           } else if (n.visible && hidden++ < 3) {
+             n.visible = false;
+           }
+         }
+         return std::vector<NodeId>{copy_next_to(d, p.top[7], 0)};
+       },
+       true},
+      {"a new frame the search takes",
+       [&](doc::Document& d, const RandomPage& p) {
+         (void)*doc::insert_new_node(d, p.t.page, doc::NodeKind::of_type(NodeType::Frame), "New", 0, 0, 900, 900);
+         return std::vector<NodeId>{copy_next_to(d, p.top[40], 35)};
+       },
+       false},
+      {"the list in another order",
+       [&](doc::Document& d, const RandomPage& p) {
+         const NodeId copy = copy_next_to(d, p.top[40], 35);
+         (void)*doc::reorder_node(d, p.top[2], 200);
+         return std::vector<NodeId>{copy};
+       },
+       false},
+      {"a layer moved out of the page",
+       [&](doc::Document& d, const RandomPage& p) {
+         const NodeId copy = copy_next_to(d, p.top[40], 35);
+         (void)*doc::move_node(d, p.top[60], p.crowded);
+         return std::vector<NodeId>{copy};
+       },
+       false},
+      {"the page renamed",
+       [&](doc::Document& d, const RandomPage& p) {
+         d.get_node_mut(p.t.page)->name = "Renamed";
+         return std::vector<NodeId>{copy_next_to(d, p.top[40], 35)};
+       },
+       false},
+  };
+  std::mt19937 random(6101);
+  std::uniform_int_distribution<int> at(-20, 1100);
+  for (const Case& c : cases) {
+    RandomPage p(random);
+    const DocHandle snapshot(p.t.doc);
+    const std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, p.t.page);
+    ASSERT_TRUE(index);
+    doc::Document d = *snapshot;
+    const std::vector<NodeId> excluded = c.edit(d, p);
+    d.take_changed();
+    EXPECT_EQ(index->drift(d, excluded).has_value(), c.by_index) << c.what;
+    // Points all over the page, and inside every top-level layer as it is
+    // now.
+    std::vector<geom::Point> points;
+    for (int k = 0; k < 600; ++k) points.push_back({at(random) + 0.5, at(random) + 0.5});
+    for (const NodeId id : d.node(p.t.page)->children)
+      if (const std::optional<geom::Bounds> b = doc::world_bounds(d, id))
+        points.push_back({(b->x0 + b->x1) / 2, (b->y0 + b->y1) / 2});
+    std::size_t found = 0;
+    for (const geom::Point point : points) {
+      const std::optional<NodeId> want = drop_target_at(d, p.t.page, point.x, point.y, excluded);
+      EXPECT_EQ(drop_target_at(d, p.t.page, point.x, point.y, excluded, index.get()), want)
+          << c.what << " at " << point.x << ", " << point.y;
+      found += want.has_value();
+    }
+    EXPECT_GT(found, 100u) << c.what << ": the points fall in containers often";
+  }
+  // With no copies the document the index was made of drifts not at all.
+  std::mt19937 again(6101);
+  RandomPage p(again);
+  const DocHandle snapshot(p.t.doc);
+  const auto index = LayerBoxIndex::build(snapshot, p.t.page);
+  const auto none = index->drift(*snapshot, {});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->changed.empty());
 }
 
 // A change to the page's own list (a layer added, removed or moved in the

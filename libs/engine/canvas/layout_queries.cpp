@@ -55,9 +55,11 @@ std::optional<NodeId> first_drop_frame(const doc::Document& d, NodeId root, doub
                                        std::span<const NodeId> excluded, const LayerBoxIndex* index = nullptr) {
   const doc::Node* r = d.node(root);
   if (!r) return std::nullopt;
-  if (index && index->container() == root && index->describes(d)) {
+  // The layers left out may be new to the page (an Alt-drag's copies): the
+  // index still serves it, trying the children whose records changed.
+  if (const auto drift = index && index->container() == root ? index->drift(d, excluded) : std::nullopt) {
     std::optional<NodeId> found;
-    index->visit_reaching({x, y}, [&](NodeId child) {
+    index->visit_reaching({x, y}, *drift, [&](NodeId child) {
       found = drop_frame_at(d, child, x, y, excluded, false, false, 0);
       return found.has_value();
     });
