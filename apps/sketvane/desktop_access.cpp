@@ -66,7 +66,8 @@ GamepadReading gamepad_reading(std::span<const bool, 16> pressed, std::int16_t l
 DesktopAccess with_window_layer(DesktopAccess desktop) {
   // The editor's own clipboard of the window layer, which carries text.
   std::shared_ptr<ui::SystemClipboard> clipboard = ui::sdl_clipboard();
-  desktop.set_clipboard_text = [clipboard](std::string_view text) { clipboard->set_text(text); };
+  // The host service reports no outcome: its callers show nothing of it.
+  desktop.set_clipboard_text = [clipboard](std::string_view text) { (void)clipboard->set_text(text); };
   desktop.clipboard_text = [clipboard] { return clipboard->text(); };
   desktop.gamepads = read_gamepads;
   return desktop;

@@ -164,6 +164,13 @@ void EditorApp::set_notice(std::string text) {
   notice = Notice{.text = std::move(text)};
 }
 
+bool EditorApp::copy_text(std::string_view text, std::string_view copied) {
+  CopyOutcome outcome = ui::copy_text(clipboard.get(), text, copied);
+  if (!outcome.copied) last_error = outcome.notice;
+  set_notice(std::move(outcome.notice));
+  return outcome.copied;
+}
+
 std::optional<json::Value> EditorApp::run_command(std::string_view id, const json::Value& args) {
   return ui::run_command(*this, id, args);
 }

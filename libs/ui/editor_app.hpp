@@ -352,6 +352,11 @@ class EditorApp : public WindowState {
   void set_notice(std::string text);
   // The same for a borrowed text.
   void set_toast(std::string_view text) { set_notice(std::string(text)); }
+  // Puts the text on the system clipboard and shows `copied` (translated);
+  // when there is no clipboard or it did not take the text, shows so
+  // instead and keeps it as the last failure, as a failed command's text
+  // is. True when the text was copied.
+  bool copy_text(std::string_view text, std::string_view copied);
   // Runs a command for the interface (see `ui::run_command`): the result, or
   // none when it failed and the failure became the notice.
   std::optional<base::json::Value> run_command(std::string_view id, const base::json::Value& args);

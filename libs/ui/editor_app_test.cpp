@@ -98,7 +98,7 @@ TEST(EditorAppTest, CloseRequestAsksOnlyWithUnsavedWork) {
 
 struct NoClipboard final : SystemClipboard {
   std::optional<std::string> text() override { return std::nullopt; }
-  void set_text(std::string_view) override {}
+  bool set_text(std::string_view) override { return false; }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
 };

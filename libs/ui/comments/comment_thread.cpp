@@ -409,8 +409,7 @@ void run_thread_action(EditorApp& app, std::uint64_t thread, const ThreadAction&
     const auto result = run_command(app, "comment.link", json::Value(json::Object{{"id", json::Value(thread)}}));
     const json::Value* link = result ? result->find("link") : nullptr;
     if (!link || !link->is_string()) return;
-    if (app.clipboard) app.clipboard->set_text(link->as_string());
-    app.set_toast(tr("Link copied"));
+    app.copy_text(link->as_string(), tr("Link copied"));
     return;
   }
   if (std::holds_alternative<ThreadMarkUnread>(action)) {

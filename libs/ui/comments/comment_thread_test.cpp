@@ -37,7 +37,10 @@ TEST(CommentThread, MessagesAreNamedByThreadAndReply) {
 struct FakeClipboard : SystemClipboard {
   std::string held;
   std::optional<std::string> text() override { return held; }
-  void set_text(std::string_view t) override { held = std::string(t); }
+  bool set_text(std::string_view t) override {
+    held = std::string(t);
+    return true;
+  }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
 };
@@ -74,6 +77,14 @@ TEST_F(ThreadActionTest, CopyLinkPutsTheLinkOnTheClipboard) {
   run_thread_action(*app, id, ThreadCopyLink{});
   EXPECT_EQ(clipboard->held, "sketvane://comment/" + std::to_string(id));
   EXPECT_EQ(notice_text(), "Link copied");
+}
+
+TEST_F(ThreadActionTest, CopyLinkWithNoClipboardSaysNothingWasCopied) {
+  app->clipboard.reset();
+  clipboard = nullptr;
+  run_thread_action(*app, id, ThreadCopyLink{});
+  EXPECT_EQ(notice_text(), "Couldn't copy: the clipboard didn't take the text");
+  EXPECT_EQ(app->last_error, notice_text()) << "reported as a failure";
 }
 
 TEST_F(ThreadActionTest, EditAndDeleteFollowTheirOutcome) {

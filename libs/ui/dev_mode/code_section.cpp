@@ -194,10 +194,7 @@ void code_section(EditorApp& app, doc::NodeId id, std::uint8_t language,
     row.next(std::ceil(text_width(label, ui_font(11.0f))) + 24.0f);
     button_copy = button(label, false).clicked;
   }
-  if (header_copy || button_copy) {
-    if (app.clipboard) app.clipboard->set_text(text);
-    app.set_toast(tr_fill("Copied {value}", {{"value", std::string(language_text)}}));
-  }
+  if (header_copy || button_copy) app.copy_text(text, tr_fill("Copied {value}", {{"value", std::string(language_text)}}));
 }
 
 }  // namespace sketvane::ui::dev_mode

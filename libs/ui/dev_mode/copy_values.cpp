@@ -87,10 +87,7 @@ void copy_value_row(EditorApp& app, const engine::InspectRow& row) {
   }
   paint_text_left(dl, row.value, body, tokens.text, layout.value_x, cy, layout.value_clip);
 
-  if (response.clicked) {
-    if (app.clipboard) app.clipboard->set_text(row.value);
-    app.set_notice(tr_fill("Copied {value}", {{"value", label}}));
-  }
+  if (response.clicked) app.copy_text(row.value, tr_fill("Copied {value}", {{"value", label}}));
 }
 
 void inspect_section_view(EditorApp& app, const engine::InspectSection& section) {

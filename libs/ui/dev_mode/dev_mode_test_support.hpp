@@ -26,7 +26,10 @@ using doc::NodeId;
 struct NotingClipboard : SystemClipboard {
   std::shared_ptr<std::vector<std::string>> copies = std::make_shared<std::vector<std::string>>();
   std::optional<std::string> text() override { return copies->empty() ? std::nullopt : std::optional(copies->back()); }
-  void set_text(std::string_view text) override { copies->emplace_back(text); }
+  bool set_text(std::string_view text) override {
+    copies->emplace_back(text);
+    return true;
+  }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
 };

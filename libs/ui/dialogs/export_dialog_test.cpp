@@ -38,7 +38,7 @@ std::vector<double> pdf_box(const std::string& pdf, std::string_view box) {
 class NoClipboard final : public SystemClipboard {
  public:
   std::optional<std::string> text() override { return std::nullopt; }
-  void set_text(std::string_view) override {}
+  bool set_text(std::string_view) override { return false; }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
 };

@@ -112,13 +112,11 @@ void shared_file_menu(EditorApp& app, const engine::OnlineFile& f, bool busy) {
     done = true;
   }
   if (f.shared && f.shared->edit.code && menu_item(tr("Copy code"))) {
-    if (app.clipboard) app.clipboard->set_text(engine::format_join_code(*f.shared->edit.code));
-    app.set_toast(tr("Join code copied"));
+    app.copy_text(engine::format_join_code(*f.shared->edit.code), tr("Join code copied"));
     done = true;
   }
   if (f.shared && menu_item(tr("Copy link"))) {
-    if (app.clipboard) app.clipboard->set_text(f.shared->edit.link);
-    app.set_toast(tr("Invite link copied"));
+    app.copy_text(f.shared->edit.link, tr("Invite link copied"));
     done = true;
   }
   separator();

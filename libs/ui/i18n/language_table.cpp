@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1171> kEnTexts{{
+constexpr std::array<TranslationEntry, 1172> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -250,6 +250,7 @@ constexpr std::array<TranslationEntry, 1171> kEnTexts{{
     {"Copy {value}", text("Copy {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Copying pictures to the clipboard isn't available here: this clipboard takes text only")},
     {"Corner radius", text("Corner radius")},
+    {"Couldn't copy: the clipboard didn't take the text", text("Couldn't copy: the clipboard didn't take the text")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("Couldn't reach {server}: showing what this computer remembers.")},
     {"Create", text("Create")},
     {"Create alias", text("Create alias")},
@@ -1204,7 +1205,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1171> kDeTexts{{
+constexpr std::array<TranslationEntry, 1172> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1433,6 +1434,7 @@ constexpr std::array<TranslationEntry, 1171> kDeTexts{{
     {"Copy {value}", text("{value} kopieren")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Bilder in die Zwischenablage zu kopieren ist hier nicht möglich: diese Zwischenablage nimmt nur Text")},
     {"Corner radius", text("Eckenradius")},
+    {"Couldn't copy: the clipboard didn't take the text", text("Nicht kopiert: die Zwischenablage hat den Text nicht angenommen")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("{server} war nicht erreichbar: angezeigt wird, was dieser Computer sich gemerkt hat.")},
     {"Create", text("Erstellen")},
     {"Create alias", text("Alias erstellen")},
@@ -2593,7 +2595,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1171> kEsTexts{{
+constexpr std::array<TranslationEntry, 1172> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2822,6 +2824,7 @@ constexpr std::array<TranslationEntry, 1171> kEsTexts{{
     {"Copy {value}", text("Copiar {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Aquí no se pueden copiar imágenes al portapapeles: este portapapeles solo admite texto")},
     {"Corner radius", text("Radio de esquina")},
+    {"Couldn't copy: the clipboard didn't take the text", text("No se copió: el portapapeles no aceptó el texto")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("No se pudo contactar con {server}: se muestra lo que recuerda este equipo.")},
     {"Create", text("Crear")},
     {"Create alias", text("Crear alias")},
@@ -4030,7 +4033,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1171> kFrTexts{{
+constexpr std::array<TranslationEntry, 1172> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -4259,6 +4262,7 @@ constexpr std::array<TranslationEntry, 1171> kFrTexts{{
     {"Copy {value}", text("Copier {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Impossible de copier des images dans le presse-papiers ici : ce presse-papiers n'accepte que du texte")},
     {"Corner radius", text("Rayon d'angle")},
+    {"Couldn't copy: the clipboard didn't take the text", text("Copie impossible : le presse-papiers n'a pas accepté le texte")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("Impossible de joindre {server} : voici ce dont cet ordinateur se souvient.")},
     {"Create", text("Créer")},
     {"Create alias", text("Créer un alias")},
@@ -5419,7 +5423,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1171> kJaTexts{{
+constexpr std::array<TranslationEntry, 1172> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -5648,6 +5652,7 @@ constexpr std::array<TranslationEntry, 1171> kJaTexts{{
     {"Copy {value}", text("{value} をコピー")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("ここでは画像をクリップボードにコピーできません。このクリップボードはテキスト専用です")},
     {"Corner radius", text("角の半径")},
+    {"Couldn't copy: the clipboard didn't take the text", text("コピーできませんでした。クリップボードがテキストを受け付けませんでした")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("{server} に接続できませんでした。このコンピュータが覚えている内容を表示しています。")},
     {"Create", text("作成")},
     {"Create alias", text("エイリアスを作成")},
@@ -6808,7 +6813,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1171> kKoTexts{{
+constexpr std::array<TranslationEntry, 1172> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -7037,6 +7042,7 @@ constexpr std::array<TranslationEntry, 1171> kKoTexts{{
     {"Copy {value}", text("{value} 복사")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("여기서는 이미지를 클립보드에 복사할 수 없습니다. 이 클립보드는 텍스트만 받습니다")},
     {"Corner radius", text("모서리 반경")},
+    {"Couldn't copy: the clipboard didn't take the text", text("복사하지 못했습니다. 클립보드가 텍스트를 받지 않았습니다")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("{server}에 연결할 수 없습니다. 이 컴퓨터가 기억하는 내용을 보여 줍니다.")},
     {"Create", text("만들기")},
     {"Create alias", text("별칭 만들기")},
@@ -8197,7 +8203,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1171> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -8426,6 +8432,7 @@ constexpr std::array<TranslationEntry, 1171> kPtBrTexts{{
     {"Copy {value}", text("Copiar {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("Não é possível copiar imagens para a área de transferência aqui: ela aceita apenas texto")},
     {"Corner radius", text("Raio do canto")},
+    {"Couldn't copy: the clipboard didn't take the text", text("Não foi copiado: a área de transferência não aceitou o texto")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("Não foi possível contatar {server}: mostrando o que este computador lembra.")},
     {"Create", text("Criar")},
     {"Create alias", text("Criar alias")},
@@ -9586,7 +9593,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1171> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -9815,6 +9822,7 @@ constexpr std::array<TranslationEntry, 1171> kZhHansTexts{{
     {"Copy {value}", text("复制 {value}")},
     {"Copying pictures to the clipboard isn't available here: this clipboard takes text only", text("此处无法将图片复制到剪贴板：此剪贴板只接受文本")},
     {"Corner radius", text("圆角半径")},
+    {"Couldn't copy: the clipboard didn't take the text", text("未能复制：剪贴板未接受该文本")},
     {"Couldn't reach {server}: showing what this computer remembers.", text("无法连接 {server}：显示的是这台电脑记住的内容。")},
     {"Create", text("创建")},
     {"Create alias", text("创建别名")},

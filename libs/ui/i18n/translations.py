@@ -89,6 +89,7 @@ TEXTS = [
     ("Copied as SVG", "Als SVG kopiert", "Copiado como SVG", "Copié en SVG", "SVG としてコピーしました", "SVG로 복사했습니다", "Copiado como SVG", "已复制为 SVG"),
     ("Copied as PNG", "Als PNG kopiert", "Copiado como PNG", "Copié en PNG", "PNG としてコピーしました", "PNG로 복사했습니다", "Copiado como PNG", "已复制为 PNG"),
     ("Copied as text", "Als Text kopiert", "Copiado como texto", "Copié en texte", "テキストとしてコピーしました", "텍스트로 복사했습니다", "Copiado como texto", "已复制为文本"),
+    ("Couldn't copy: the clipboard didn't take the text", "Nicht kopiert: die Zwischenablage hat den Text nicht angenommen", "No se copió: el portapapeles no aceptó el texto", "Copie impossible : le presse-papiers n'a pas accepté le texte", "コピーできませんでした。クリップボードがテキストを受け付けませんでした", "복사하지 못했습니다. 클립보드가 텍스트를 받지 않았습니다", "Não foi copiado: a área de transferência não aceitou o texto", "未能复制：剪贴板未接受该文本"),
     ("Open…", "Öffnen…", "Abrir…", "Ouvrir…", "開く…", "열기…", "Abrir…", "打开…"),
     ("Open", "Öffnen", "Abrir", "Ouvrir", "開く", "열기", "Abrir", "打开"),
     ("Open recent", "Zuletzt geöffnet", "Abrir reciente", "Ouvrir un fichier récent", "最近使ったファイルを開く", "최근 파일 열기", "Abrir recente", "打开最近的文件"),

@@ -76,17 +76,11 @@ void join_code_hint(std::string_view code, bool online, const UiTokens& tokens) 
 }
 
 void join_code_actions(EditorApp& app, std::string_view code, std::string_view link) {
-  if (button(tr("Copy code"), true).clicked) {
-    if (app.clipboard) app.clipboard->set_text(code);
-    app.set_toast(tr("Join code copied"));
-  }
+  if (button(tr("Copy code"), true).clicked) app.copy_text(code, tr("Join code copied"));
   ImGui::SameLine();
   const ItemResponse copy_link = button(tr("Copy link"), false);
   if (copy_link.hovered) show_tooltip(tr("An invite link that opens tallowbay UI and joins"));
-  if (copy_link.clicked) {
-    if (app.clipboard) app.clipboard->set_text(link);
-    app.set_toast(tr("Invite link copied"));
-  }
+  if (copy_link.clicked) app.copy_text(link, tr("Invite link copied"));
 }
 
 void stop_sharing_button(bool online, EditorApp& app) {

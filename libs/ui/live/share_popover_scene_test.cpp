@@ -70,8 +70,13 @@ struct HostingNet : testing::FakeNet {
 
 struct KeptClipboard : SystemClipboard {
   std::optional<std::string> kept;
+  // False for a clipboard that refuses every text.
+  bool takes = true;
   std::optional<std::string> text() override { return kept; }
-  void set_text(std::string_view t) override { kept = std::string(t); }
+  bool set_text(std::string_view t) override {
+    if (takes) kept = std::string(t);
+    return takes;
+  }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
 };
@@ -238,6 +243,46 @@ TEST_F(SharePopoverScene, CopyRowsCopyTheWholeValueAndTheLocalSessionStops) {
   EXPECT_EQ(notice_text(), "Invite link copied");
   click("Stop session");
   EXPECT_EQ(sent(), std::vector<std::string>{"collab.stop {}"});
+}
+
+// Each copy button with a clipboard that refuses the text and with none at
+// all: the failure shows and is kept as the last error, never the copy's
+// notice; the clipboard taking the text again, the notice comes back.
+TEST_F(SharePopoverScene, CopyButtonsSayCopiedOnlyWhenTheClipboardTookTheText) {
+  struct Case {
+    std::string_view button;
+    bool shared;
+    std::string_view notice;
+  };
+  const Case cases[] = {{"Copy code", true, "Join code copied"},
+                        {"Copy link", true, "Invite link copied"},
+                        {"Copy", false, "Invite link copied"}};
+  const std::string failed = "Couldn't copy: the clipboard didn't take the text";
+  for (const Case& c : cases) {
+    for (const bool none : {false, true}) {
+      SCOPED_TRACE(std::string(c.button) + (none ? " with no clipboard" : " refused"));
+      engine::LiveSession& s = session();
+      s.connection = own(false);
+      s.share.reset();
+      if (c.shared) s.share = shared(false, false);
+      clipboard->kept.reset();
+      clipboard->takes = false;
+      app->last_error.reset();
+      app->notice.reset();
+      std::unique_ptr<SystemClipboard> kept;
+      if (none) kept = std::move(app->clipboard);
+      click(c.button);
+      EXPECT_EQ(notice_text(), failed);
+      EXPECT_EQ(app->last_error, failed);
+      EXPECT_FALSE(clipboard->kept);
+
+      if (none) app->clipboard = std::move(kept);
+      clipboard->takes = true;
+      click(c.button);
+      EXPECT_EQ(notice_text(), c.notice);
+      EXPECT_TRUE(clipboard->kept);
+    }
+  }
 }
 
 TEST_F(SharePopoverScene, AFileOnItsServerStartsSharingAndItsRemovalIsConfirmed) {

@@ -101,10 +101,7 @@ void copy_row(EditorApp& app, std::string_view label, std::string_view value, st
   ImGui::SetCursorScreenPos({start.x + block, start.y + std::max(0.0f, (block_height - 24.0f) / 2)});
   const ItemResponse copy = button(tr("Copy"), false);
   if (copy.hovered) show_tooltip(copy_hover_text(label));
-  if (copy.clicked) {
-    if (app.clipboard) app.clipboard->set_text(value);
-    app.set_toast(notice);
-  }
+  if (copy.clicked) app.copy_text(value, notice);
   ImGui::PopID();
 }
 

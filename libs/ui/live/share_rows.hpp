@@ -28,8 +28,9 @@ std::string copy_hover_text(std::string_view label);
 
 // The label (11 points, secondary text) over the value on one line, cut
 // to the row's width minus 64 with "…", and a "Copy" button at the right
-// that puts the whole value on the clipboard and shows `notice`. `label`
-// and `notice` are translated by the caller.
+// that puts the whole value on the clipboard and shows `notice` once the
+// clipboard took it (`EditorApp::copy_text`). `label` and `notice` are
+// translated by the caller.
 void copy_row(EditorApp& app, std::string_view label, std::string_view value, std::string_view notice);
 
 // "The server deletes this file if nobody opens it before {date}." in

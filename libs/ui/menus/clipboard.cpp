@@ -8,6 +8,7 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "svg/import/svg_import.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 
@@ -28,11 +29,14 @@ class SdlClipboard final : public SystemClipboard {
     SDL_free(raw);
     return out;
   }
-  void set_text(std::string_view text) override {
+  bool set_text(std::string_view text) override {
     // SDL takes a C string: a text with a NUL byte ends there, so it is
     // put on the clipboard only up to it.
     const std::string copy(text.substr(0, text.find('\0')));
-    SDL_SetClipboardText(copy.c_str());
+    // No video subsystem, no window system's clipboard owner, or no memory
+    // for the text: SDL answers below zero and the clipboard keeps what it
+    // held.
+    return SDL_SetClipboardText(copy.c_str()) == 0;
   }
   std::optional<ClipboardImage> image() override { return std::nullopt; }
   bool set_image(const ClipboardImage&) override { return false; }
@@ -57,6 +61,11 @@ PasteCommand edit_paste() { return {"edit.paste", json::Value(json::Object{})}; 
 }  // namespace
 
 std::unique_ptr<SystemClipboard> sdl_clipboard() { return std::make_unique<SdlClipboard>(); }
+
+CopyOutcome copy_text(SystemClipboard* clipboard, std::string_view text, std::string_view copied) {
+  if (clipboard && clipboard->set_text(text)) return {true, std::string(copied)};
+  return {false, std::string(tr("Couldn't copy: the clipboard didn't take the text"))};
+}
 
 std::optional<std::vector<std::uint8_t>> clipboard_image_png(const ClipboardImage& image) {
   const std::uint64_t w = image.width, h = image.height;

@@ -31,7 +31,8 @@ class SystemClipboard {
   virtual ~SystemClipboard() = default;
   // None when the clipboard holds no text or cannot be read.
   virtual std::optional<std::string> text() = 0;
-  virtual void set_text(std::string_view text) = 0;
+  // False when the clipboard did not take the text.
+  [[nodiscard]] virtual bool set_text(std::string_view text) = 0;
   // None when the clipboard holds no image or cannot be read.
   virtual std::optional<ClipboardImage> image() = 0;
   // False when the clipboard cannot take images.
@@ -41,6 +42,16 @@ class SystemClipboard {
 // The clipboard of the window layer (SDL). It carries text only: SDL 2
 // offers no image formats, so `image` is always none and `set_image` false.
 std::unique_ptr<SystemClipboard> sdl_clipboard();
+
+// What a Copy button or item tells after putting a text on the clipboard:
+// its own notice only when the clipboard took the text; with no clipboard,
+// or one that refused it, that nothing was copied, which is a failure.
+struct CopyOutcome {
+  bool copied = false;
+  std::string notice;
+};
+// `copied` is the notice of a copy that worked, translated by the caller.
+CopyOutcome copy_text(SystemClipboard* clipboard, std::string_view text, std::string_view copied);
 
 inline constexpr std::string_view kClipboardLinkPrefix = "sketvane://clipboard/";
 inline constexpr std::string_view kNodeLinkPrefix = "sketvane://node/";

@@ -37,15 +37,18 @@ void run(const MenuActionHost& host, std::string_view id, const json::Value& arg
   if (host.run_command) (void)host.run_command(id, args);
 }
 
-// Says that this build has no such action yet, as a failure: the item did
-// nothing.
-void refuse(const MenuActionHost& host, std::string_view id) {
-  std::string text = tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}});
+// Shows the text as a failure: the item did not do what it says.
+void fail(const MenuActionHost& host, std::string text) {
   if (host.refuse) {
     host.refuse(std::move(text));
   } else {
     notice(host, std::move(text));
   }
+}
+
+// Says that this build has no such action yet.
+void refuse(const MenuActionHost& host, std::string_view id) {
+  fail(host, tr_fill("This action isn't available in this build yet: {action}", {{"action", std::string(id)}}));
 }
 
 // Runs a hook, or refuses.
@@ -71,8 +74,21 @@ std::vector<doc::NodeId> selection(const MenuActionHost& host) {
   return host.engine ? engine::current_selection(*host.engine) : std::vector<doc::NodeId>{};
 }
 
+// The system clipboard's copy of the editor's own copy or link: the
+// shortcut shows no notice, and a clipboard that does not take the text
+// keeps what it held, which a paste then takes for outside text.
 void put_text(const MenuActionHost& host, std::string_view text) {
-  if (host.clipboard) host.clipboard->set_text(text);
+  if (host.clipboard) (void)host.clipboard->set_text(text);
+}
+
+// A copy that says it copied only when the clipboard took the text.
+void copy_noting(const MenuActionHost& host, std::string_view text, std::string_view copied) {
+  CopyOutcome outcome = copy_text(host.clipboard, text, copied);
+  if (outcome.copied) {
+    notice(host, std::move(outcome.notice));
+  } else {
+    fail(host, std::move(outcome.notice));
+  }
 }
 
 void copy_or_cut(const MenuActionHost& host, std::string_view id) {
@@ -101,8 +117,7 @@ void copy_as_css(const MenuActionHost& host) {
   }
   const auto css = host.generate_css(*tab->document, ids.front());
   if (!css) return;
-  put_text(host, *css);
-  notice(host, std::string(tr("Copied as CSS")));
+  copy_noting(host, *css, tr("Copied as CSS"));
 }
 
 void copy_as_svg(const MenuActionHost& host) {
@@ -110,8 +125,7 @@ void copy_as_svg(const MenuActionHost& host) {
   if (!tab) return;
   const auto svg = selection_svg_text(*tab->document, selection(host));
   if (!svg) return;
-  put_text(host, *svg);
-  notice(host, std::string(tr("Copied as SVG")));
+  copy_noting(host, *svg, tr("Copied as SVG"));
 }
 
 void copy_as_png(const MenuActionHost& host) {
@@ -148,8 +162,7 @@ void copy_as_text(const MenuActionHost& host) {
       first = false;
     }
   }
-  put_text(host, text);
-  notice(host, std::string(tr("Copied as text")));
+  copy_noting(host, text, tr("Copied as text"));
 }
 
 void close_tab(const MenuActionHost& host) {

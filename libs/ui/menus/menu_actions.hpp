@@ -32,7 +32,8 @@ struct MenuActionHost {
   // The command runner: failures are shown there.
   std::function<std::optional<base::json::Value>(std::string_view id, const base::json::Value& args)> run_command;
   std::function<void(std::string text)> set_notice;
-  // An action this build can't do: shown and reported like a failed command.
+  // An action this build can't do, or one that failed (a copy the
+  // clipboard did not take): shown and reported like a failed command.
   std::function<void(std::string text)> refuse;
   // The display form of a key text ("Cmd+S" → "⌘S" on a Mac).
   std::function<std::string(std::string_view keys)> key_label;

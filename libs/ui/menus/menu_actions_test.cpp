@@ -21,7 +21,11 @@ namespace json = base::json;
 class FakeClipboard final : public SystemClipboard {
  public:
   std::optional<std::string> text() override { return text_; }
-  void set_text(std::string_view t) override { text_ = std::string(t); }
+  bool set_text(std::string_view t) override {
+    if (!takes_text) return false;
+    text_ = std::string(t);
+    return true;
+  }
   std::optional<ClipboardImage> image() override { return image_; }
   bool set_image(const ClipboardImage& image) override {
     if (!takes_images) return false;
@@ -30,6 +34,7 @@ class FakeClipboard final : public SystemClipboard {
   }
   std::optional<std::string> text_;
   std::optional<ClipboardImage> image_;
+  bool takes_text = true;
   bool takes_images = true;
 };
 
@@ -186,6 +191,48 @@ TEST(MenuActions, CopyAsSvgPngAndCss) {
   run_menu_action(with_css, "edit.copyAsCss");
   EXPECT_EQ(h.clipboard.text_, "width: 30px;");
   EXPECT_EQ(h.notices.back(), "Copied as CSS");
+}
+
+// A copy the clipboard did not take is a failure, reported as the failed
+// commands are, and never the notice of a copy; with no clipboard too.
+TEST(MenuActions, TextCopiesTheClipboardRefusesFailWithoutSayingCopied) {
+  Harness h;
+  h.add_rectangle();
+  const MenuActionHost with_css = [&] {
+    MenuActionHost host = h.host();
+    host.generate_css = [](const doc::Document&, doc::NodeId) -> std::optional<std::string> { return "width: 30px;"; };
+    return host;
+  }();
+  const std::string failed = "Couldn't copy: the clipboard didn't take the text";
+  for (const std::string_view id : {"edit.copyAsText", "edit.copyAsSvg", "edit.copyAsCss"}) {
+    for (const bool none : {false, true}) {
+      SCOPED_TRACE(std::string(id) + (none ? " with no clipboard" : " refused"));
+      h.clipboard.text_.reset();
+      h.clipboard.takes_text = false;
+      h.notices.clear();
+      std::vector<std::string> failures;
+      MenuActionHost host = with_css;
+      host.refuse = [&failures](std::string t) { failures.push_back(std::move(t)); };
+      if (none) host.clipboard = nullptr;
+      run_menu_action(host, id);
+      EXPECT_EQ(failures, std::vector<std::string>{failed});
+      EXPECT_TRUE(h.notices.empty()) << h.notices.front();
+      EXPECT_FALSE(h.clipboard.text_);
+
+      // The same copy once the clipboard takes text.
+      h.clipboard.takes_text = true;
+      failures.clear();
+      run_menu_action(host, id);
+      if (none) {
+        EXPECT_EQ(failures, std::vector<std::string>{failed});
+        continue;
+      }
+      EXPECT_TRUE(failures.empty());
+      ASSERT_EQ(h.notices.size(), 1u);
+      EXPECT_TRUE(h.notices[0].starts_with("Copied as ")) << h.notices[0];
+      EXPECT_TRUE(h.clipboard.text_);
+    }
+  }
 }
 
 TEST(MenuActions, CloseTabWithUnsavedChangesOnlyExplains) {

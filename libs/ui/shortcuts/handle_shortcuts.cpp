@@ -335,8 +335,10 @@ ShortcutHost shortcut_host(EditorApp& app, const MenuActionHost& menus) {
   host.paste_from_clipboard = [menus](std::optional<std::string> text) {
     ui::paste_from_clipboard(menus, std::move(text));
   };
+  // The text editor's copy shows no notice, so a clipboard that does not
+  // take the text leaves nothing claimed.
   if (menus.clipboard)
-    host.set_clipboard_text = [clipboard = menus.clipboard](std::string text) { clipboard->set_text(text); };
+    host.set_clipboard_text = [clipboard = menus.clipboard](std::string text) { (void)clipboard->set_text(text); };
   host.pointer_drag_active = [&app] {
     return engine::pointer_drag_active(app.engine) || engine::pen_path_active(app.engine);
   };
