@@ -52,6 +52,15 @@ class RealInputDragTest : public RealInputWindowTest {
     return parsed ? json::to_string(member(member(*parsed, "prefs"), "panel_widths")) : "<unreadable>";
   }
   double value_of(const std::string& id, std::string_view key) { return number(prop(id, key)); }
+  // 2^9 = 512 copies of a square far from the rest (select everything and
+  // duplicate, nine times), for a page of many layers.
+  void add_far_squares() {
+    make("rectangle", -4000, -4000, 20, 20);
+    for (int i = 0; i < 9; ++i) {
+      exec("select.all");
+      exec("edit.duplicate");
+    }
+  }
 };
 
 // A layer row dragged onto a frame's row goes into the frame, in one undo
@@ -358,13 +367,8 @@ TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
 // by the drag, and nothing else, in one undo step.
 TEST_F(RealInputDragTest, TheFirstDragOnALargeFileJustOpenedMovesTheLayerUnderTheHand) {
   new_file();
-  // 2^9 = 512 copies of a square far from the rest (select everything and
-  // duplicate, nine times), then the layer to drag, alone where it lies.
-  make("rectangle", -4000, -4000, 20, 20);
-  for (int i = 0; i < 9; ++i) {
-    exec("select.all");
-    exec("edit.duplicate");
-  }
+  // The squares, then the layer to drag, alone where it lies.
+  add_far_squares();
   const std::string target = make("rectangle", 300, 200, 60, 40);
   exec("select.all");
   ASSERT_EQ(selected_ids().size(), 513u) << "a page of many layers";
@@ -391,6 +395,42 @@ TEST_F(RealInputDragTest, TheFirstDragOnALargeFileJustOpenedMovesTheLayerUnderTh
   EXPECT_EQ(undo_steps(), steps + 1);
   exec("select.all");
   EXPECT_EQ(selected_ids().size(), 513u) << "the drag added and removed nothing";
+}
+
+// An Alt-drag on a page of many layers, whose drop container the editor
+// finds through the page's box index while the copy is new to the page,
+// leaves the layer where it was and drops the copy into the frame under
+// the hand, nested in another, in one undo step.
+TEST_F(RealInputDragTest, AnAltDragOnACrowdedPageDropsTheCopyInTheFrameUnderTheHand) {
+  new_file();
+  add_far_squares();
+  const std::string board = make("frame", 500, 100, 300, 300);
+  const std::string card = make("frame", 100, 100, 120, 120, R"(,"parent":)" + board);
+  const std::string chip = make("rectangle", 300, 200, 60, 40);
+  exec("select.all");
+  ASSERT_EQ(selected_ids().size(), 514u) << "a page of many layers";
+  exec("select.set", R"({"ids":[]})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  (void)wait_steady("canvas", "Canvas");
+  ASSERT_EQ(box(card), (std::array<double, 4>{100, 100, 120, 120})) << "inside the board, at (600, 200) on the page";
+  const std::size_t steps = undo_steps();
+
+  hand().drag(on_screen(330, 220), on_screen(660, 260), {.alt = true});
+  EXPECT_TRUE(wait_until([&] { return child_ids(card).size() == 1; })) << json::to_string(node(card));
+  const std::vector<std::string> in_card = child_ids(card);
+  ASSERT_EQ(in_card.size(), 1u) << json::to_string(node(card));
+  EXPECT_NE(in_card[0], chip) << "a copy, not the layer";
+  EXPECT_EQ(box(chip), (std::array<double, 4>{300, 200, 60, 40})) << "the layer stays";
+  EXPECT_EQ(child_ids(board), std::vector<std::string>{card}) << "into the inner frame, not the outer";
+  EXPECT_EQ(selected_ids(), in_card);
+  EXPECT_EQ(undo_steps(), steps + 1);
+  // With nothing selected, everything on the page.
+  exec("select.set", R"({"ids":[]})");
+  exec("select.all");
+  EXPECT_EQ(selected_ids().size(), 514u) << "nothing new at the top of the page";
+  exec("edit.undo");
+  EXPECT_TRUE(child_ids(card).empty()) << "one undo takes the copy away";
 }
 
 }  // namespace
