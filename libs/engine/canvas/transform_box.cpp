@@ -25,27 +25,49 @@ using geom::distance;
 using geom::dot;
 geom::Point sub(geom::Point p, geom::Point q) { return p - q; }
 
-std::optional<TransformBox> level_box(const doc::Document& d, std::span<const NodeId> ids) {
+// The topmost layers of a selection, each fact looked up when asked.
+struct LookedUp {
+  const doc::Document& d;
+  std::span<const NodeId> ids;
+  std::size_t size() const { return ids.size(); }
+  const doc::Node* node(std::size_t i) const { return d.node(ids[i]); }
+  geom::Transform world(std::size_t i) const { return doc::world_transform(d, ids[i]); }
+  std::optional<geom::Bounds> bounds(std::size_t i) const { return doc::world_bounds(d, ids[i]); }
+};
+
+// The same facts, found before.
+struct Found {
+  std::span<const BoxedLayer> top;
+  std::size_t size() const { return top.size(); }
+  const doc::Node* node(std::size_t i) const { return top[i].node; }
+  const geom::Transform& world(std::size_t i) const { return top[i].world; }
+  const std::optional<geom::Bounds>& bounds(std::size_t i) const { return top[i].bounds; }
+};
+
+template <class Top>
+std::optional<TransformBox> level_box(const Top& top) {
   std::optional<geom::Bounds> all;
-  for (NodeId id : ids) all = geom::unite(all, doc::world_bounds(d, id));
+  for (std::size_t i = 0; i < top.size(); ++i) all = geom::unite(all, top.bounds(i));
   if (!all) return std::nullopt;
   return TransformBox{{1, 0}, {0, 1}, {all->x0, all->y0}, all->width(), all->height()};
 }
 
-double x_axis_angle(const doc::Document& d, NodeId id) {
-  const geom::Transform t = doc::world_transform(d, id);
+template <class Top>
+double x_axis_angle(const Top& top, std::size_t i) {
+  const geom::Transform t = top.world(i);
   return std::atan2(t.b, t.a);
 }
 
 // The box of layers sharing the rotation θ (modulo a half turn).
-std::optional<TransformBox> turned_box(const doc::Document& d, std::span<const NodeId> ids, double theta) {
+template <class Top>
+std::optional<TransformBox> turned_box(const Top& top, double theta) {
   const double cs = std::cos(theta), sn = std::sin(theta);
   const geom::Transform back{cs, -sn, sn, cs, 0, 0};  // R⁻¹
   std::optional<geom::Bounds> all;
-  for (NodeId id : ids) {
-    const doc::Node* n = d.node(id);
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    const doc::Node* n = top.node(i);
     if (!n) continue;
-    const geom::Transform t = geom::affine_mul(back, doc::world_transform(d, id));
+    const geom::Transform t = geom::affine_mul(back, top.world(i));
     all = geom::unite(all, geom::transformed_rect_bounds(t, geom::Bounds{0, 0, n->width, n->height}));
   }
   if (!all) return std::nullopt;
@@ -53,6 +75,27 @@ std::optional<TransformBox> turned_box(const doc::Document& d, std::span<const N
   return TransformBox{{cs, sn}, {-sn, cs}, origin, all->width(), all->height()};
 }
 
+template <class Top>
+std::optional<TransformBox> box_of_topmost(const Top& top) {
+  if (top.size() == 0) return std::nullopt;
+  if (top.size() == 1) {
+    const doc::Node* n = top.node(0);
+    if (!n) return std::nullopt;
+    const geom::Transform w = top.world(0);
+    return TransformBox{{w.a, w.b}, {w.c, w.d}, {w.e, w.f}, n->width, n->height};
+  }
+  const double theta = x_axis_angle(top, 0);
+  const double quarter = std::numbers::pi / 2;
+  if (!std::isfinite(theta) || std::abs(theta - std::round(theta / quarter) * quarter) < kSameAngle)
+    return level_box(top);
+  for (std::size_t i = 1; i < top.size(); ++i) {
+    if (!top.node(i)) continue;  // a missing layer contributes nothing
+    double delta = std::fmod(x_axis_angle(top, i) - theta, std::numbers::pi);
+    if (delta < 0) delta += std::numbers::pi;
+    if (!(std::min(delta, std::numbers::pi - delta) < kSameAngle)) return level_box(top);
+  }
+  return turned_box(top, theta);
+}
 
 }  // namespace
 
@@ -77,24 +120,11 @@ std::optional<std::array<geom::Point, 9>> selection_box_points(const doc::Docume
 
 std::optional<TransformBox> oriented_selection_box(const doc::Document& d, std::span<const NodeId> ids) {
   const std::vector<NodeId> top = topmost_ids(d, ids);
-  if (top.empty()) return std::nullopt;
-  if (top.size() == 1) {
-    const doc::Node* n = d.node(top[0]);
-    if (!n) return std::nullopt;
-    const geom::Transform w = doc::world_transform(d, top[0]);
-    return TransformBox{{w.a, w.b}, {w.c, w.d}, {w.e, w.f}, n->width, n->height};
-  }
-  const double theta = x_axis_angle(d, top[0]);
-  const double quarter = std::numbers::pi / 2;
-  if (!std::isfinite(theta) || std::abs(theta - std::round(theta / quarter) * quarter) < kSameAngle)
-    return level_box(d, top);
-  for (std::size_t i = 1; i < top.size(); ++i) {
-    if (!d.node(top[i])) continue;  // a missing layer contributes nothing
-    double delta = std::fmod(x_axis_angle(d, top[i]) - theta, std::numbers::pi);
-    if (delta < 0) delta += std::numbers::pi;
-    if (!(std::min(delta, std::numbers::pi - delta) < kSameAngle)) return level_box(d, top);
-  }
-  return turned_box(d, top, theta);
+  return box_of_topmost(LookedUp{d, top});
+}
+
+std::optional<TransformBox> oriented_box_of_topmost(std::span<const BoxedLayer> top) {
+  return box_of_topmost(Found{top});
 }
 
 bool node_is_locked(const doc::Document& d, NodeId id) {

@@ -15,7 +15,9 @@
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
 #include "engine/core/transform_handle.hpp"
+#include "geom/bounds.hpp"
 #include "geom/point.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 
@@ -44,6 +46,17 @@ struct ResizedBox {
 };
 
 std::optional<TransformBox> oriented_selection_box(const doc::Document& document, std::span<const NodeId> ids);
+// A layer of the selection that no other selected layer holds, as its box
+// reads it: its record (none when missing), `doc::world_transform` and
+// `doc::world_bounds`.
+struct BoxedLayer {
+  const doc::Node* node = nullptr;
+  geom::Transform world;
+  std::optional<geom::Bounds> bounds;
+};
+// The box of the selection whose topmost layers (`topmost_ids`) are `top`,
+// in order, already looked up: the same as `oriented_selection_box`.
+std::optional<TransformBox> oriented_box_of_topmost(std::span<const BoxedLayer> top);
 // The nine points of the selection's oriented box, in page coordinates: its
 // four corners (top left first, clockwise), the midpoints of its top, right,
 // bottom and left edges and, last, its centre. None without a box.

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/components/instance_rules.hpp"
-#include "engine/components/instance_scope.hpp"
 #include "pathops/grid_layout.hpp"
 
 namespace sketvane::ui {
@@ -120,6 +118,11 @@ void single_layer_facts(const doc::Document& document, doc::NodeId id, LayoutFac
 double two_decimals(double v) { return std::round(v * 100.0) / 100.0; }
 
 LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return layout_facts(document, ids, selected_layers_one_by_one(document, ids));
+}
+
+LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
+                         std::span<const SelectedLayer> layers) {
   LayoutFacts out;
   bool first = true;
   bool layouts_agree = true;
@@ -132,10 +135,10 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
   LimitAgreement min_w, max_w, min_h, max_h;
   std::optional<bool> absolute;
   out.grid_children = !ids.empty();
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
-    if (engine::enclosing_instance(document, id)) out.locked = true;
-    if (engine::is_inside_instance(document, id)) out.inside_instance = true;
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
+    if (layer.enclosing_instance) out.locked = true;
+    if (layer.inside_instance) out.inside_instance = true;
     if (!node) {
       out.frame_like = out.in_auto_layout = out.all_text = out.in_flow = out.grid_children = false;
       continue;
@@ -144,7 +147,7 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
     if (!node->is(doc::NodeType::Text)) out.all_text = false;
     const doc::ChildLayout& child = node->child_layout;
     if (child.absolute) out.in_flow = false;
-    const doc::Node* parent = node->parent ? document.node(*node->parent) : nullptr;
+    const doc::Node* parent = layer.parent;
     if (!parent || !parent->layout) out.in_auto_layout = false;
     if (!parent || !parent->layout || parent->layout->mode != doc::LayoutMode::Grid) out.grid_children = false;
     if (absolute && *absolute != child.absolute) out.grid_children = false;
@@ -200,7 +203,7 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
   out.limits_v.max = max_h.result();
   if (!ids.empty()) {
     // The Add entries are judged on the first id's layer alone.
-    if (const doc::Node* head = document.node(ids.front())) {
+    if (const doc::Node* head = layers.front().node) {
       out.limits_h.first_has_min = head->child_layout->min_w.has_value();
       out.limits_h.first_has_max = head->child_layout->max_w.has_value();
       out.limits_v.first_has_min = head->child_layout->min_h.has_value();

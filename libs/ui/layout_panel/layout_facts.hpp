@@ -14,6 +14,7 @@
 
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -36,6 +37,7 @@ struct AxisLimits {
   double first_size = 0;  // the first id's layer's size on the axis (0 without one)
   double slot_size = 0;   // the first existing layer's size, for an empty slot
   bool any() const { return any_min || any_max; }
+  friend bool operator==(const AxisLimits&, const AxisLimits&) = default;
 };
 
 // The cell a single grid child occupies, 0-based, as the layout placed it.
@@ -44,18 +46,21 @@ struct GridCellFacts {
   std::uint64_t column = 0;
   std::uint64_t row = 0;
   bool pinned = false;  // a column or a row is stored
+  friend bool operator==(const GridCellFacts&, const GridCellFacts&) = default;
 };
 
 // One computed track of a single selected grid frame.
 struct TrackFacts {
   doc::GridTrack setting;  // the stored track, else fill 1
   double size = 0;         // laid out, to two decimals
+  friend bool operator==(const TrackFacts&, const TrackFacts&) = default;
 };
 
 // The cell alignment of the selection: mixed, or one value (absent = auto).
 struct CellAlignFacts {
   bool mixed = false;
   std::optional<doc::GridCellAlign> value;
+  friend bool operator==(const CellAlignFacts&, const CellAlignFacts&) = default;
 };
 
 struct LayoutFacts {
@@ -94,11 +99,15 @@ struct LayoutFacts {
   std::optional<doc::NodeId> track_frame;
   std::vector<TrackFacts> column_tracks;
   std::vector<TrackFacts> row_tracks;
+  friend bool operator==(const LayoutFacts&, const LayoutFacts&) = default;
 };
 
 inline constexpr std::size_t kMaxTrackRows = 24;
 
 LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the selection's layers (`selected_layers` of `ids`).
+LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
+                         std::span<const SelectedLayer> layers);
 
 // ---- the alignment grid
 

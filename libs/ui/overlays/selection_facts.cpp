@@ -4,6 +4,7 @@
 #include <set>
 
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/props/node_props.hpp"
 #include "ui/overlays/selection_box.hpp"
@@ -44,16 +45,55 @@ std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<co
   return owners;
 }
 
+std::vector<doc::NodeId> slot_owners(std::span<const SelectedLayer> layers) {
+  std::vector<doc::NodeId> owners;
+  std::set<doc::NodeId> seen;
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* n = layer.node;
+    if (!n) continue;
+    std::optional<doc::NodeId> owner;
+    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet) || n->is(doc::NodeType::Instance)) {
+      owner = layer.id;
+    } else if (layer.enclosing_instance) {
+      owner = layer.enclosing_instance;
+    } else {
+      owner = layer.owning_component;
+    }
+    if (owner && seen.insert(*owner).second) owners.push_back(*owner);
+  }
+  return owners;
+}
+
 namespace {
 
 // The facts that each selected layer adds on its own, for the layers
 // `added`.
-void add_layer_facts(const doc::Document& document, std::span<const doc::NodeId> added, SelectionFacts& out) {
+void add_layer_facts(std::span<const SelectedLayer> added, SelectionFacts& out) {
   out.bounds.reserve(out.bounds.size() + added.size());
-  for (const doc::NodeId id : added) {
-    out.component_related = out.component_related || is_component_related(document, id);
-    out.locked = out.locked || engine::node_is_locked(document, id);
-    out.bounds.push_back(document.node(id) ? doc::world_bounds(document, id) : std::nullopt);
+  for (const SelectedLayer& layer : added) {
+    const doc::Node* n = layer.node;
+    // As `is_component_related`.
+    out.component_related =
+        out.component_related || (n && (n->is(doc::NodeType::ComponentSet) || layer.owning_component.has_value() ||
+                                         layer.enclosing_instance.has_value()));
+    out.locked = out.locked || layer.locked;
+    out.bounds.push_back(layer.bounds);
+  }
+}
+
+// The visible operands of the boolean groups the layers are in, each once,
+// `list` first: each group is read once however many of its operands are
+// selected.
+void add_boolean_operands(const doc::Document& document, std::span<const SelectedLayer> layers,
+                          std::vector<doc::NodeId>& list) {
+  std::set<doc::NodeId> seen(list.begin(), list.end());
+  std::set<doc::NodeId> groups;
+  for (const SelectedLayer& layer : layers) {
+    if (!layer.boolean_group || !groups.insert(*layer.boolean_group).second) continue;
+    for (const doc::NodeId child : document.node(*layer.boolean_group)->children) {
+      const doc::Node* operand = document.node(child);
+      if (operand && operand->visible && seen.insert(child).second) list.push_back(child);
+    }
   }
 }
 
@@ -64,31 +104,66 @@ void append_new(std::vector<doc::NodeId>& list, const std::vector<doc::NodeId>& 
     if (!known.contains(id)) list.push_back(id);
 }
 
+// The box of the layers that no other selected layer holds (by
+// `out.sorted_ids`), whose ancestors are looked at once per parent.
+std::optional<engine::TransformBox> selection_box(const doc::Document& document, std::span<const SelectedLayer> layers,
+                                                  const SelectionFacts& out) {
+  std::vector<engine::BoxedLayer> top;
+  std::optional<doc::NodeId> parent_seen;
+  bool have_parent = false, nested = false;
+  for (const SelectedLayer& layer : layers) {
+    if (layer.node) {
+      if (!have_parent || parent_seen != layer.node->parent) {
+        const std::vector<doc::NodeId> ancestors = doc::ancestor_ids(document, layer.id);
+        nested = std::any_of(ancestors.begin(), ancestors.end(), [&](doc::NodeId a) { return out.selected(a); });
+        parent_seen = layer.node->parent;
+        have_parent = true;
+      }
+      if (nested) continue;
+    }
+    top.push_back({layer.node, layer.world, layer.bounds});
+  }
+  return engine::oriented_box_of_topmost(top);
+}
+
 }  // namespace
 
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return selection_facts(document, ids, selected_layers(document, ids));
+}
+
+SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
+                               std::span<const SelectedLayer> layers) {
   SelectionFacts out;
-  add_layer_facts(document, ids, out);
-  out.box = engine::oriented_selection_box(document, ids);
+  add_layer_facts(layers, out);
   out.sorted_ids.assign(ids.begin(), ids.end());
   std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
-  out.slot_owners = slot_owners(document, ids);
-  out.boolean_operands = engine::props::boolean_operands_of(document, ids, std::nullopt);
+  out.box = selection_box(document, layers, out);
+  out.slot_owners = slot_owners(layers);
+  add_boolean_operands(document, layers, out.boolean_operands);
   return out;
 }
 
 SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
                                      std::span<const doc::NodeId> ids) {
-  const std::span<const doc::NodeId> added = ids.subspan(std::min(before.bounds.size(), ids.size()));
+  return grown_selection_facts(document, before, ids, selected_layers(document, ids));
+}
+
+SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
+                                     std::span<const doc::NodeId> ids, std::span<const SelectedLayer> layers) {
+  const std::size_t kept = std::min(before.bounds.size(), ids.size());
+  const std::span<const doc::NodeId> added = ids.subspan(kept);
+  const std::span<const SelectedLayer> added_layers = layers.subspan(kept);
   SelectionFacts out = before;
-  add_layer_facts(document, added, out);
-  out.box = engine::oriented_selection_box(document, ids);
+  add_layer_facts(added_layers, out);
   const auto middle = static_cast<std::ptrdiff_t>(out.sorted_ids.size());
   out.sorted_ids.insert(out.sorted_ids.end(), added.begin(), added.end());
   std::sort(out.sorted_ids.begin() + middle, out.sorted_ids.end());
   std::inplace_merge(out.sorted_ids.begin(), out.sorted_ids.begin() + middle, out.sorted_ids.end());
-  append_new(out.slot_owners, slot_owners(document, added));
-  out.boolean_operands = operands_with(before, document, added);
+  // An added layer holding a selected one changes the box as a whole.
+  out.box = selection_box(document, layers, out);
+  append_new(out.slot_owners, slot_owners(added_layers));
+  add_boolean_operands(document, added_layers, out.boolean_operands);
   return out;
 }
 
@@ -112,8 +187,9 @@ std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memor
         grown_from = kept.facts;
     }
   }
-  auto facts = std::make_shared<const SelectionFacts>(grown_from ? grown_selection_facts(*document, *grown_from, ids)
-                                                                 : selection_facts(*document, ids));
+  const std::shared_ptr<const std::vector<SelectedLayer>> layers = cached_selected_layers(memory, document, ids);
+  auto facts = std::make_shared<const SelectionFacts>(grown_from ? grown_selection_facts(*document, *grown_from, ids, *layers)
+                                                                 : selection_facts(*document, ids, *layers));
   memory.store<CachePtr>(key, std::make_shared<const FactsCache>(FactsCache{document, ids, facts}));
   return facts;
 }

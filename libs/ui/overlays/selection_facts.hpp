@@ -16,6 +16,7 @@
 #include "engine/canvas/transform_box.hpp"
 #include "engine/core/core_types.hpp"
 #include "geom/bounds.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -36,6 +37,9 @@ struct SelectionFacts {
 };
 
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the selection's layers (`selected_layers` of `ids`).
+SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
+                               std::span<const SelectedLayer> layers);
 
 // The facts of `ids` from `before`, the facts of the same snapshot for the
 // selection `ids` begins with (one entry of `bounds` per id of it): only
@@ -44,11 +48,15 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
 // `selection_facts(document, ids)`.
 SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
                                      std::span<const doc::NodeId> ids);
+// The same from the layers of `ids` (one entry per id).
+SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
+                                     std::span<const doc::NodeId> ids, std::span<const SelectedLayer> layers);
 
 // The components, component sets and instances whose slots the selection
 // shows: each selected layer's own, else its instance's, else its main
 // component's; each once, in the selection's order.
 std::vector<doc::NodeId> slot_owners(const doc::Document& document, std::span<const doc::NodeId> layers);
+std::vector<doc::NodeId> slot_owners(std::span<const SelectedLayer> layers);
 
 // The boolean-group operands of the selection followed by those of `more`
 // (the layer being edited, the hovered one), each once: the list the

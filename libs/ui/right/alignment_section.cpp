@@ -148,28 +148,32 @@ std::string_view constraint_label(std::string_view name) {
 }
 
 PositionFacts position_facts(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return position_facts(selected_layers_one_by_one(document, ids));
+}
+
+PositionFacts position_facts(std::span<const SelectedLayer> layers) {
   PositionFacts out;
   Common<double> x, y, rotation;
   Common<bool> absolute;
   Common<doc::HConstraint> horizontal;
   Common<doc::VConstraint> vertical;
-  bool all_exist = !ids.empty();
+  bool all_exist = !layers.empty();
   bool in_layout = true;
   bool constraints = true;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) {
       all_exist = false;
       continue;
     }
-    const geom::Transform t = doc::frame_relative_transform(document, id);
+    const geom::Transform& t = layer.frame_relative;
     x.add(hundredths(t.e));
     y.add(hundredths(t.f));
     rotation.add(shown_rotation(*node));
     absolute.add(node->child_layout->absolute);
     horizontal.add(node->constraints.horizontal);
     vertical.add(node->constraints.vertical);
-    const doc::Node* parent = node->parent ? document.node(*node->parent) : nullptr;
+    const doc::Node* parent = layer.parent;
     const bool parent_layout = parent && parent->layout.has_value();
     in_layout = in_layout && parent_layout;
     constraints = constraints && parent && is_container(*parent) &&

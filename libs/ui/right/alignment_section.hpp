@@ -14,6 +14,7 @@
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
 #include "ui/right/arithmetic_edit.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -29,8 +30,11 @@ struct PositionFacts {
   // show it although they differ vertically.
   std::optional<doc::HConstraint> horizontal;
   std::optional<doc::VConstraint> vertical;
+  friend bool operator==(const PositionFacts&, const PositionFacts&) = default;
 };
 PositionFacts position_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the selection's layers (`selected_layers` of the ids).
+PositionFacts position_facts(std::span<const SelectedLayer> layers);
 
 // "LeftRight" and "TopBottom" read "Left & right" and "Top & bottom";
 // every other name as it is.

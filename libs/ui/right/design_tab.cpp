@@ -48,10 +48,15 @@ constexpr std::string_view kHeader = "Selection";
 }  // namespace
 
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return summarize_selection(document, ids, selected_layers_one_by_one(document, ids));
+}
+
+SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                     std::span<const SelectedLayer> layers) {
   SelectionSummary out;
   out.kinds = selection_kinds(document, ids);
-  out.locked = position_locked(document, ids);
-  out.position = position_facts(document, ids);
+  out.locked = position_locked(layers);
+  out.position = position_facts(layers);
   out.exports = common_exports(document, ids);
   out.export_files = engine::plan_export_files(document, ids);
   out.all_containers = !ids.empty();
@@ -64,7 +69,7 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   out.status_rows = section_panel::all_carry_dev_status(document, ids);
   out.arc = arc_fields(document, ids);
   if (!out.arc) out.points = point_fields(document, ids);
-  out.layout = layout_facts(document, ids);
+  out.layout = layout_facts(document, ids, layers);
   out.appearance = appearance_values(document, ids);
   out.fills = common_paints(document, ids, true);
   out.strokes = common_paints(document, ids, false);
@@ -79,7 +84,8 @@ std::shared_ptr<const SelectionSummary> cached_selection_summary(const engine::D
   if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key)) {
     if (*cache && (*cache)->document.same_record(document) && (*cache)->ids == ids) return (*cache)->summary;
   }
-  auto summary = std::make_shared<const SelectionSummary>(summarize_selection(*document, ids));
+  const std::shared_ptr<const std::vector<SelectedLayer>> layers = cached_selected_layers(memory, document, ids);
+  auto summary = std::make_shared<const SelectionSummary>(summarize_selection(*document, ids, *layers));
   memory.store<std::shared_ptr<const SummaryCache>>(
       key, std::make_shared<const SummaryCache>(SummaryCache{document, ids, summary}));
   return summary;

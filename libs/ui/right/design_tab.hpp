@@ -21,6 +21,7 @@
 #include "ui/right/appearance_section.hpp"
 #include "ui/right/common_values.hpp"
 #include "ui/right/paint_lists.hpp"
+#include "ui/right/selected_layers.hpp"
 #include "ui/right/selection_header.hpp"
 #include "ui/right/shape_geometry.hpp"
 #include "ui/right/stroke_weight.hpp"
@@ -49,7 +50,12 @@ struct SelectionSummary {
   CommonPaints strokes;
   StrokeWeightValues stroke_weight;
 };
+// Each section's facts asked of the document on its own (the plain
+// reference), and the same from the selection's layers (`selected_layers`
+// of `ids`), worked out once for all of them.
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids);
+SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                     std::span<const SelectedLayer> layers);
 
 // The summary of this window's last one when the snapshot and selection are
 // the same, else a new one (kept for the next frame).

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -91,6 +92,10 @@ bool position_locked(const doc::Document& document, std::span<const doc::NodeId>
     if (engine::is_inside_instance(document, id)) return true;
   }
   return false;
+}
+
+bool position_locked(std::span<const SelectedLayer> layers) {
+  return std::any_of(layers.begin(), layers.end(), [](const SelectedLayer& layer) { return layer.inside_instance; });
 }
 
 void position_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {

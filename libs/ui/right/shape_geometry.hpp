@@ -46,6 +46,7 @@ std::optional<PointFields> point_fields(const doc::Document& document, std::span
 
 // True when a selected layer takes its position from a main component.
 bool position_locked(const doc::Document& document, std::span<const doc::NodeId> ids);
+bool position_locked(std::span<const SelectedLayer> layers);
 
 inline constexpr std::string_view kPositionLockedTip =
     "Layers in an instance take their position from the main component";

@@ -1,0 +1,196 @@
+#include "ui/right/selected_layers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/canvas/transform_box.hpp"
+#include "engine/props/node_props.hpp"
+#include "ui/overlays/selection_box.hpp"
+#include "ui/overlays/selection_facts.hpp"
+#include "ui/right/design_tab.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace sketvane::ui {
+namespace {
+
+using doc::NodeId;
+using doc::NodeType;
+
+constexpr NodeId kMissing = 999'999;
+
+// A page of nested layers of every kind that changes what the layers
+// below see: frames, groups, sections, components, sets, instances (some
+// holding a slot's content), boolean groups; some locked, turned or
+// scaled, a few pointing at a parent that is gone.
+struct RandomTree {
+  doc::Document document{"Layers"};
+  std::vector<NodeId> layers;      // every layer but the page
+  std::vector<NodeId> containers;  // the page first
+};
+
+RandomTree random_tree(std::mt19937_64& random, int count) {
+  RandomTree tree;
+  doc::Document& d = tree.document;
+  tree.containers.push_back(1);
+  constexpr NodeType kContainers[] = {NodeType::Frame,        NodeType::Group,    NodeType::Section,
+                                      NodeType::Component,    NodeType::Instance, NodeType::BooleanOp,
+                                      NodeType::ComponentSet};
+  constexpr NodeType kLeaves[] = {NodeType::Rectangle, NodeType::Ellipse, NodeType::Text};
+  constexpr double kTurns[] = {0, 0, 0.3, 0.3, std::numbers::pi / 2, 1.0};
+  for (int i = 0; i < count; ++i) {
+    // Mostly under one of the last containers made, so the tree gets deep.
+    const std::size_t back = std::min<std::size_t>(tree.containers.size(), 1 + random() % 6);
+    const NodeId parent = random() % 5 == 0 ? tree.containers[random() % tree.containers.size()]
+                                            : tree.containers[tree.containers.size() - back];
+    const bool container = random() % 3 == 0;
+    const NodeType type = container ? kContainers[random() % std::size(kContainers)] : kLeaves[random() % std::size(kLeaves)];
+    const auto made = doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "L", static_cast<double>(random() % 200),
+                                           static_cast<double>(random() % 200), 5 + static_cast<double>(random() % 50),
+                                           5 + static_cast<double>(random() % 50));
+    if (!made) continue;
+    doc::Node* n = d.get_node_mut(*made);
+    n->locked = random() % 9 == 0;
+    const double turn = kTurns[random() % std::size(kTurns)];
+    const double scale = random() % 4 == 0 ? 1.5 : 1.0;
+    n->transform = geom::Transform{scale * std::cos(turn), scale * std::sin(turn), -std::sin(turn), std::cos(turn),
+                                   n->transform.e, n->transform.f};
+    if (container && random() % 6 == 0) n->rare_mut().overrides.insert("slot");
+    tree.layers.push_back(*made);
+    if (container) tree.containers.push_back(*made);
+  }
+  for (int i = 0; i < 3 && !tree.layers.empty(); ++i) {
+    d.get_node_mut(tree.layers[random() % tree.layers.size()])->parent = NodeId{777'777};
+  }
+  d.take_changed();
+  return tree;
+}
+
+// A selection as they come: runs of siblings (a parent's children or part
+// of them, in order), single layers, the page, a missing id, repeats.
+std::vector<NodeId> random_selection(std::mt19937_64& random, const RandomTree& tree, std::size_t parts) {
+  std::vector<NodeId> ids;
+  for (std::size_t p = 0; p < parts; ++p) {
+    switch (random() % 4) {
+      case 0: {
+        const doc::Node* parent = tree.document.node(tree.containers[random() % tree.containers.size()]);
+        const std::size_t n = parent->children.size();
+        if (n == 0) break;
+        const std::size_t from = random() % n, to = from + 1 + random() % (n - from);
+        for (std::size_t i = from; i < to; ++i) ids.push_back(parent->children[i]);
+        break;
+      }
+      case 1:
+        ids.push_back(random() % 12 == 0 ? kMissing : random() % 12 == 0 ? NodeId{1} : tree.layers[random() % tree.layers.size()]);
+        break;
+      default:
+        if (!ids.empty()) ids.push_back(ids[random() % ids.size()]);
+        break;
+    }
+  }
+  return ids;
+}
+
+void expect_same_layers(const doc::Document& d, std::span<const NodeId> ids, const char* where) {
+  const std::vector<SelectedLayer> shared = selected_layers(d, ids);
+  const std::vector<SelectedLayer> plain = selected_layers_one_by_one(d, ids);
+  ASSERT_EQ(shared.size(), ids.size()) << where;
+  ASSERT_EQ(plain.size(), ids.size()) << where;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_TRUE(shared[i] == plain[i]) << where << ": entry " << i << ", id " << ids[i];
+  }
+}
+
+// The pass shared by a run of siblings answers, for each layer, what each
+// per-layer walk up the tree answers: small selections of random trees,
+// and selections large enough to be cut up between threads.
+TEST(SelectedLayers, TheSharedPassAgreesWithThePlainWalksOnRandomTrees) {
+  std::mt19937_64 random(203);
+  for (int tree_round = 0; tree_round < 12; ++tree_round) {
+    const RandomTree tree = random_tree(random, 150 + tree_round * 40);
+    for (int round = 0; round < 40; ++round) {
+      const std::vector<NodeId> ids = random_selection(random, tree, random() % 12);
+      expect_same_layers(tree.document, ids, "small");
+    }
+  }
+  // Every layer of a tree, several times over, from past the page's end
+  // back to its start: well over one thread's share.
+  const RandomTree tree = random_tree(random, 1500);
+  std::vector<NodeId> ids;
+  while (ids.size() < 10'000) {
+    for (const NodeId id : tree.layers) ids.push_back(id);
+    ids.push_back(kMissing);
+    std::reverse(ids.end() - static_cast<std::ptrdiff_t>(tree.layers.size()) / 2, ids.end());
+  }
+  expect_same_layers(tree.document, ids, "large");
+}
+
+// The Design tab's summary and the canvas's facts made from the shared
+// pass equal those of the plain per-layer walks: the position, lock and
+// layout facts, the outlines' bounds, locks and component relations, the
+// oriented box (turned layers, nested selected layers), slot owners and
+// boolean operands.
+TEST(SelectedLayers, SummaryAndOutlineFactsAgreeWithThePlainComputation) {
+  std::mt19937_64 random(2030);
+  for (int tree_round = 0; tree_round < 10; ++tree_round) {
+    const RandomTree tree = random_tree(random, 120 + tree_round * 30);
+    const doc::Document& d = tree.document;
+    for (int round = 0; round < 30; ++round) {
+      const std::vector<NodeId> ids = random_selection(random, tree, random() % 10);
+      const std::vector<SelectedLayer> layers = selected_layers(d, ids);
+      const SelectionSummary shared = summarize_selection(d, ids, layers);
+      const SelectionSummary plain = summarize_selection(d, ids);
+      EXPECT_EQ(shared.locked, plain.locked) << "round " << round;
+      EXPECT_TRUE(shared.position == plain.position) << "round " << round;
+      EXPECT_TRUE(shared.layout == plain.layout) << "round " << round;
+
+      const SelectionFacts facts = selection_facts(d, ids);
+      bool related = false, locked = false;
+      std::vector<std::optional<geom::Bounds>> bounds;
+      for (const NodeId id : ids) {
+        related = related || is_component_related(d, id);
+        locked = locked || engine::node_is_locked(d, id);
+        bounds.push_back(d.node(id) ? doc::world_bounds(d, id) : std::nullopt);
+      }
+      EXPECT_EQ(facts.component_related, related) << "round " << round;
+      EXPECT_EQ(facts.locked, locked) << "round " << round;
+      EXPECT_EQ(facts.bounds, bounds) << "round " << round;
+      EXPECT_EQ(facts.box, engine::oriented_selection_box(d, ids)) << "round " << round;
+      EXPECT_EQ(facts.slot_owners, slot_owners(d, ids)) << "round " << round;
+      EXPECT_EQ(facts.boolean_operands, engine::props::boolean_operands_of(d, ids, std::nullopt)) << "round " << round;
+    }
+  }
+}
+
+// The layers kept for a selection and grown as layers join its end equal
+// those worked out afresh; a selection that is not a longer one is worked
+// out afresh, and a new snapshot is never read from the kept layers.
+TEST(SelectedLayers, KeptLayersGrowWithTheSelection) {
+  std::mt19937_64 random(7);
+  RandomTree tree = random_tree(random, 300);
+  const std::vector<NodeId> pool = tree.layers;
+  const engine::DocHandle handle(std::move(tree.document));
+  WidgetMemory memory;
+  std::vector<NodeId> ids;
+  for (int step = 0; step < 6; ++step) {
+    for (std::size_t n = 1 + random() % 2000; n > 0; --n) ids.push_back(pool[random() % pool.size()]);
+    EXPECT_TRUE(*cached_selected_layers(memory, handle, ids) == selected_layers(*handle, ids)) << "step " << step;
+  }
+  ids.erase(ids.begin());
+  EXPECT_TRUE(*cached_selected_layers(memory, handle, ids) == selected_layers(*handle, ids));
+  doc::Document changed = handle->clone_parts();
+  changed.get_node_mut(ids.front())->locked = !changed.node(ids.front())->locked;
+  const engine::DocHandle other(std::move(changed));
+  EXPECT_TRUE(*cached_selected_layers(memory, other, ids) == selected_layers(*other, ids));
+  EXPECT_EQ(cached_selected_layers(memory, other, ids)->front().node, other->node(ids.front()));
+  EXPECT_NE(other->node(ids.front()), handle->node(ids.front()));
+}
+
+}  // namespace
+}  // namespace sketvane::ui
