@@ -43,6 +43,7 @@ struct PlannedExportFile {
   NodeId node = 0;
   doc::ExportSetting setting;
   std::string file_name;
+  friend bool operator==(const PlannedExportFile&, const PlannedExportFile&) = default;
 };
 
 // "png", "jpg", "svg", "pdf" or "webp".

@@ -102,15 +102,19 @@ void menu_dropdown(std::string_view key, std::string_view caption, std::string_v
 }  // namespace
 
 AppearanceValues appearance_values(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return appearance_values(selected_records(document, ids));
+}
+
+AppearanceValues appearance_values(std::span<const SelectedLayer> layers) {
   AppearanceValues out;
   Agreement<doc::MaskType> mask;
   Agreement<double> opacity, radius, smoothing;
   Agreement<std::array<double, 4>> corners;
   Agreement<doc::BlendMode> blend;
-  bool any = false, all_hidden = true, all_present = !ids.empty(), all_masks = true;
+  bool any = false, all_hidden = true, all_present = !layers.empty(), all_masks = true;
   bool corner_kinds = true, corner_sets = true;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) {
       all_present = false;
       continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -34,6 +35,8 @@ struct AppearanceValues {
   friend bool operator==(const AppearanceValues&, const AppearanceValues&) = default;
 };
 AppearanceValues appearance_values(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+AppearanceValues appearance_values(std::span<const SelectedLayer> layers);
 
 // Whether the blend row shows: a shared mode other than Normal and Pass
 // through, or the header's Blend mode button pressed.

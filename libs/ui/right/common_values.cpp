@@ -51,9 +51,13 @@ CommonStyleRef common_style_ref(const doc::Document& document, std::span<const d
 
 std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Document& document,
                                                               std::span<const doc::NodeId> ids) {
+  return common_exports(selected_records(document, ids));
+}
+
+std::optional<std::vector<doc::ExportSetting>> common_exports(std::span<const SelectedLayer> layers) {
   std::optional<std::vector<doc::ExportSetting>> first;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) continue;
     const std::vector<doc::ExportSetting>& exports = node->rare().exports;
     if (!first) {

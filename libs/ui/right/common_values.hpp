@@ -14,6 +14,7 @@
 
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 #include "doc/values/component_records.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 
@@ -36,6 +37,8 @@ CommonStyleRef common_style_ref(const doc::Document& document, std::span<const d
 // in the same order; nothing when two differ or no layer exists.
 std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Document& document,
                                                               std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+std::optional<std::vector<doc::ExportSetting>> common_exports(std::span<const SelectedLayer> layers);
 
 // Sets the family. When the family has faces and the current style is not
 // one of them, the style becomes its face named "regular" in any letter

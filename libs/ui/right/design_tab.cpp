@@ -48,15 +48,10 @@ constexpr std::string_view kHeader = "Selection";
 }  // namespace
 
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids) {
-  return summarize_selection(document, ids, selected_layers_one_by_one(document, ids));
-}
-
-SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids,
-                                     std::span<const SelectedLayer> layers) {
   SelectionSummary out;
   out.kinds = selection_kinds(document, ids);
-  out.locked = position_locked(layers);
-  out.position = position_facts(layers);
+  out.locked = position_locked(document, ids);
+  out.position = position_facts(document, ids);
   out.exports = common_exports(document, ids);
   out.export_files = engine::plan_export_files(document, ids);
   out.all_containers = !ids.empty();
@@ -69,10 +64,39 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
   out.status_rows = section_panel::all_carry_dev_status(document, ids);
   out.arc = arc_fields(document, ids);
   if (!out.arc) out.points = point_fields(document, ids);
-  out.layout = layout_facts(document, ids, layers);
+  out.layout = layout_facts(document, ids);
   out.appearance = appearance_values(document, ids);
   out.fills = common_paints(document, ids, true);
   out.strokes = common_paints(document, ids, false);
+  if (!out.strokes.mixed && !out.strokes.paints.empty()) out.stroke_weight = stroke_weight_values(document, ids);
+  return out;
+}
+
+SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids,
+                                     std::span<const SelectedLayer> layers) {
+  SelectionSummary out;
+  out.kinds = selection_kinds(document, ids, layers);
+  out.locked = position_locked(layers);
+  out.position = position_facts(layers);
+  out.exports = common_exports(layers);
+  // Only the layers with export settings are planned.
+  std::vector<doc::NodeId> exported;
+  out.all_containers = !layers.empty();
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
+    if (!node || !is_container(*node)) out.all_containers = false;
+    if (!node) continue;
+    out.any_text = out.any_text || node->is(doc::NodeType::Text);
+    if (!node->rare().exports.empty()) exported.push_back(layer.id);
+  }
+  out.export_files = engine::plan_export_files(document, exported);
+  out.status_rows = section_panel::all_carry_dev_status(layers);
+  out.arc = arc_fields(layers);
+  if (!out.arc) out.points = point_fields(layers);
+  out.layout = layout_facts(document, ids, layers);
+  out.appearance = appearance_values(layers);
+  out.fills = common_paints(layers, true);
+  out.strokes = common_paints(layers, false);
   if (!out.strokes.mixed && !out.strokes.paints.empty()) out.stroke_weight = stroke_weight_values(document, ids);
   return out;
 }

@@ -107,10 +107,14 @@ bool is_percent(EffectField field) {
 }  // namespace
 
 SharedEffects shared_effects(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return shared_effects(selected_records(document, ids));
+}
+
+SharedEffects shared_effects(std::span<const SelectedLayer> layers) {
   SharedEffects out;
   const std::vector<doc::Effect>* first = nullptr;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) continue;
     if (!first) {
       first = &node->cold().effects;
@@ -132,7 +136,9 @@ std::shared_ptr<const SharedEffects> cached_shared_effects(const engine::DocHand
   if (auto cache = memory.get<std::shared_ptr<const SharedEffectsCache>>(key)) {
     if (*cache && (*cache)->document.same_record(document) && (*cache)->ids == ids) return (*cache)->shared;
   }
-  auto shared = std::make_shared<const SharedEffects>(shared_effects(*document, ids));
+  // The selection's records, when they are at hand, are not looked up again.
+  const std::shared_ptr<const std::vector<SelectedLayer>> layers = kept_selected_layers(memory, document, ids);
+  auto shared = std::make_shared<const SharedEffects>(layers ? shared_effects(*layers) : shared_effects(*document, ids));
   memory.store<std::shared_ptr<const SharedEffectsCache>>(
       key, std::make_shared<const SharedEffectsCache>(SharedEffectsCache{document, ids, shared}));
   return shared;

@@ -16,6 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
+#include "ui/right/selected_layers.hpp"
 #include "doc/tree/node_id.hpp"
 #include "engine/core/core_types.hpp"
 
@@ -40,6 +41,8 @@ struct SharedEffects {
   std::vector<doc::Effect> effects;
 };
 SharedEffects shared_effects(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+SharedEffects shared_effects(std::span<const SelectedLayer> layers);
 
 // The shared list of this window's last call when the snapshot and the
 // selection are the same, else a new one (kept for the next frame).

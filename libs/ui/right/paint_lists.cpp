@@ -129,10 +129,14 @@ void text_selection_fill(EditorApp& app, const doc::Document& document, const en
 }  // namespace
 
 CommonPaints common_paints(const doc::Document& document, std::span<const doc::NodeId> ids, bool fills) {
+  return common_paints(selected_records(document, ids), fills);
+}
+
+CommonPaints common_paints(std::span<const SelectedLayer> layers, bool fills) {
   CommonPaints out;
   const std::vector<doc::Paint>* first = nullptr;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) continue;
     const std::vector<doc::Paint>& paints = paints_of(*node, fills);
     if (!first) {

@@ -14,6 +14,7 @@
 
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -27,6 +28,8 @@ struct CommonPaints {
   friend bool operator==(const CommonPaints&, const CommonPaints&) = default;
 };
 CommonPaints common_paints(const doc::Document& document, std::span<const doc::NodeId> ids, bool fills);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+CommonPaints common_paints(std::span<const SelectedLayer> layers, bool fills);
 
 // The fills of the characters [start, end) of a text layer: each style
 // span's own fills, else the layer's; none (mixed) when two overlapping

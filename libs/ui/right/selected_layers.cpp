@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
@@ -133,34 +130,26 @@ void resolve(const doc::Document& document, std::span<const NodeId> ids, Selecte
   });
 }
 
-// Below this many layers one thread does it all.
-constexpr std::size_t kLayersPerTask = 4096;
-
 struct LayersCache {
   engine::DocHandle document;
   std::vector<NodeId> ids;
   std::shared_ptr<const std::vector<SelectedLayer>> layers;
 };
 
-// `ids` into `out`, on several threads when there are many. Each entry
-// depends on its own id alone, so how the list is cut up changes nothing
-// but who works it out.
-void resolve_all(const doc::Document& document, std::span<const NodeId> ids, SelectedLayer* out) {
-  if (ids.size() <= kLayersPerTask) {
-    resolve(document, ids, out);
-    return;
-  }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, ids.size(), kLayersPerTask),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      resolve(document, ids.subspan(r.begin(), r.size()), out + r.begin());
-                    });
-}
-
 }  // namespace
 
 std::vector<SelectedLayer> selected_layers(const doc::Document& document, std::span<const NodeId> ids) {
   std::vector<SelectedLayer> out(ids.size());
-  resolve_all(document, ids, out.data());
+  resolve(document, ids, out.data());
+  return out;
+}
+
+std::vector<SelectedLayer> selected_records(const doc::Document& document, std::span<const NodeId> ids) {
+  std::vector<SelectedLayer> out(ids.size());
+  document.find_nodes(ids, [&](std::size_t i, const doc::Node* n) {
+    out[i].id = ids[i];
+    out[i].node = n;
+  });
   return out;
 }
 
@@ -191,10 +180,25 @@ std::vector<SelectedLayer> selected_layers_one_by_one(const doc::Document& docum
   return out;
 }
 
+namespace {
+
+WidgetId layers_key() { return widget_id("selected_layers"); }
+
+}  // namespace
+
+std::shared_ptr<const std::vector<SelectedLayer>> kept_selected_layers(const WidgetMemory& memory,
+                                                                      const engine::DocHandle& document,
+                                                                      std::span<const NodeId> ids) {
+  const std::optional<std::shared_ptr<const LayersCache>> cache = memory.get<std::shared_ptr<const LayersCache>>(layers_key());
+  if (!cache || !*cache || !(*cache)->document.same_record(document) || !std::ranges::equal((*cache)->ids, ids))
+    return nullptr;
+  return (*cache)->layers;
+}
+
 std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetMemory& memory,
                                                                         const engine::DocHandle& document,
                                                                         const std::vector<NodeId>& ids) {
-  const WidgetId key = widget_id("selected_layers");
+  const WidgetId key = layers_key();
   using CachePtr = std::shared_ptr<const LayersCache>;
   std::shared_ptr<const std::vector<SelectedLayer>> grown_from;
   if (const std::optional<CachePtr> cache = memory.get<CachePtr>(key); cache && *cache) {
@@ -210,7 +214,7 @@ std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetM
   all->reserve(ids.size());
   if (grown_from) all->assign(grown_from->begin(), grown_from->end());
   all->resize(ids.size());
-  resolve_all(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
+  resolve(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
   std::shared_ptr<const std::vector<SelectedLayer>> layers = std::move(all);
   memory.store<CachePtr>(key, std::make_shared<const LayersCache>(LayersCache{document, ids, layers}));
   return layers;

@@ -6,9 +6,13 @@
 // and everything above a layer is the same for its siblings, so the walk
 // up the tree is made once per run instead of once per layer and per
 // question; the layers themselves are looked up run by run (neighbours in
-// the layer map are found next to each other), on several threads for a
-// large selection. The answers are those of the plain per-layer walks
-// (`selected_layers_one_by_one`), whatever the number of threads.
+// the layer map are found next to each other). The answers are those of
+// the plain per-layer walks (`selected_layers_one_by_one`).
+//
+// The pass stays on the calling thread: a hundred thousand layers take a
+// few milliseconds, and the UI thread taking up the task scheduler while
+// the render thread sets up its workers' end at exit has been seen to hang
+// both.
 
 #include <memory>
 #include <optional>
@@ -45,7 +49,12 @@ struct SelectedLayer {
 // One entry per id, in order.
 std::vector<SelectedLayer> selected_layers(const doc::Document& document, std::span<const doc::NodeId> ids);
 
-// The same, each fact asked of the document on its own, layer by layer:
+// The id and record of each id alone, the other facts left as for a
+// missing layer: for the summaries that read nothing but the layer's own
+// record.
+std::vector<SelectedLayer> selected_records(const doc::Document& document, std::span<const doc::NodeId> ids);
+
+// The same as `selected_layers`, each fact asked of the document on its own, layer by layer:
 // the plain reference of the pass above.
 std::vector<SelectedLayer> selected_layers_one_by_one(const doc::Document& document, std::span<const doc::NodeId> ids);
 
@@ -56,5 +65,11 @@ std::vector<SelectedLayer> selected_layers_one_by_one(const doc::Document& docum
 std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetMemory& memory,
                                                                         const engine::DocHandle& document,
                                                                         const std::vector<doc::NodeId>& ids);
+// The layers kept by `cached_selected_layers` when they are those of this
+// snapshot and `ids`, else none (and nothing is worked out or kept): for a
+// section that may be shown other layers than the selection.
+std::shared_ptr<const std::vector<SelectedLayer>> kept_selected_layers(const WidgetMemory& memory,
+                                                                      const engine::DocHandle& document,
+                                                                      std::span<const doc::NodeId> ids);
 
 }  // namespace sketvane::ui

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/transform_box.hpp"
+#include "engine/export/export_names.hpp"
 #include "engine/props/node_props.hpp"
 #include "ui/overlays/selection_box.hpp"
 #include "ui/overlays/selection_facts.hpp"
@@ -62,6 +64,8 @@ RandomTree random_tree(std::mt19937_64& random, int count) {
     n->transform = geom::Transform{scale * std::cos(turn), scale * std::sin(turn), -std::sin(turn), std::cos(turn),
                                    n->transform.e, n->transform.f};
     if (container && random() % 6 == 0) n->rare_mut().overrides.insert("slot");
+    if (random() % 7 == 0) n->rare_mut().exports.push_back(doc::ExportSetting{});
+    if (random() % 5 == 0) n->fills = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{1, 0, 0, 1})});
     tree.layers.push_back(*made);
     if (container) tree.containers.push_back(*made);
   }
@@ -109,7 +113,7 @@ void expect_same_layers(const doc::Document& d, std::span<const NodeId> ids, con
 
 // The pass shared by a run of siblings answers, for each layer, what each
 // per-layer walk up the tree answers: small selections of random trees,
-// and selections large enough to be cut up between threads.
+// and a large one of long runs.
 TEST(SelectedLayers, TheSharedPassAgreesWithThePlainWalksOnRandomTrees) {
   std::mt19937_64 random(203);
   for (int tree_round = 0; tree_round < 12; ++tree_round) {
@@ -119,8 +123,8 @@ TEST(SelectedLayers, TheSharedPassAgreesWithThePlainWalksOnRandomTrees) {
       expect_same_layers(tree.document, ids, "small");
     }
   }
-  // Every layer of a tree, several times over, from past the page's end
-  // back to its start: well over one thread's share.
+  // Every layer of a tree, several times over, half of each round
+  // reversed.
   const RandomTree tree = random_tree(random, 1500);
   std::vector<NodeId> ids;
   while (ids.size() < 10'000) {
@@ -146,9 +150,20 @@ TEST(SelectedLayers, SummaryAndOutlineFactsAgreeWithThePlainComputation) {
       const std::vector<SelectedLayer> layers = selected_layers(d, ids);
       const SelectionSummary shared = summarize_selection(d, ids, layers);
       const SelectionSummary plain = summarize_selection(d, ids);
+      EXPECT_TRUE(shared.kinds == plain.kinds) << "round " << round;
       EXPECT_EQ(shared.locked, plain.locked) << "round " << round;
       EXPECT_TRUE(shared.position == plain.position) << "round " << round;
+      EXPECT_EQ(shared.exports, plain.exports) << "round " << round;
+      EXPECT_TRUE(shared.export_files == plain.export_files) << "round " << round;
+      EXPECT_EQ(shared.any_text, plain.any_text) << "round " << round;
+      EXPECT_EQ(shared.status_rows, plain.status_rows) << "round " << round;
+      EXPECT_EQ(shared.all_containers, plain.all_containers) << "round " << round;
+      EXPECT_TRUE(shared.arc == plain.arc) << "round " << round;
+      EXPECT_TRUE(shared.points == plain.points) << "round " << round;
       EXPECT_TRUE(shared.layout == plain.layout) << "round " << round;
+      EXPECT_TRUE(shared.appearance == plain.appearance) << "round " << round;
+      EXPECT_TRUE(shared.fills == plain.fills) << "round " << round;
+      EXPECT_TRUE(shared.strokes == plain.strokes) << "round " << round;
 
       const SelectionFacts facts = selection_facts(d, ids);
       bool related = false, locked = false;
@@ -166,6 +181,83 @@ TEST(SelectedLayers, SummaryAndOutlineFactsAgreeWithThePlainComputation) {
       EXPECT_EQ(facts.boolean_operands, engine::props::boolean_operands_of(d, ids, std::nullopt)) << "round " << round;
     }
   }
+}
+
+// The summary plans files for the selected layers with export settings
+// alone, and the plan is the one made over every selected id: the same
+// files in the order of the selection, with names made unique (ignoring
+// case) across the selection, a layer listed twice planned twice, missing
+// and unexported layers skipped, and no more than the file limit.
+TEST(SelectedLayers, SummaryPlansTheSameExportFilesAsPlanningEveryId) {
+  struct Layer {
+    std::string name;
+    std::vector<doc::ExportFormat> exports;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Layer> layers;
+    std::vector<int> selected;  // indexes into `layers`, -1 for a missing id
+    std::vector<std::string> files;
+  };
+  using F = doc::ExportFormat;
+  const std::vector<Case> cases = {
+      {"one name twice, an unexported layer of that name between",
+       {{"Icon", {F::Png}}, {"Icon", {}}, {"Icon", {F::Png}}},
+       {0, 1, 2},
+       {"Icon.png", "Icon 2.png"}},
+      {"the selection's order, not the page's",
+       {{"A", {F::Png}}, {"B", {F::Svg}}},
+       {1, 0},
+       {"B.svg", "A.png"}},
+      {"a layer listed twice",
+       {{"Icon", {F::Png, F::Svg}}},
+       {0, 0},
+       {"Icon.png", "Icon.svg", "Icon 2.png", "Icon 2.svg"}},
+      {"names differing in case only, a missing id first",
+       {{"icon", {F::Png}}, {"ICON", {F::Png}}},
+       {-1, 0, 1},
+       {"icon.png", "ICON 2.png"}},
+      {"a taken numbered name",
+       {{"Icon 2", {F::Png}}, {"Icon", {F::Png}}, {"Icon", {F::Png}}},
+       {0, 1, 2},
+       {"Icon 2.png", "Icon.png", "Icon 3.png"}},
+      {"nothing to export", {{"A", {}}, {"B", {}}}, {0, 1, -1}, {}},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Exports");
+    std::vector<NodeId> made;
+    for (const Layer& layer : c.layers) {
+      const NodeId id = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Rectangle), layer.name, 0, 0, 10, 10);
+      for (const doc::ExportFormat format : layer.exports) {
+        doc::ExportSetting setting;
+        setting.format = format;
+        d.get_node_mut(id)->rare_mut().exports.push_back(setting);
+      }
+      made.push_back(id);
+    }
+    std::vector<NodeId> ids;
+    for (const int i : c.selected) ids.push_back(i < 0 ? kMissing : made[static_cast<std::size_t>(i)]);
+    const std::vector<engine::PlannedExportFile> planned = engine::plan_export_files(d, ids);
+    const SelectionSummary summary = summarize_selection(d, ids, selected_layers(d, ids));
+    EXPECT_TRUE(summary.export_files == planned) << c.what;
+    std::vector<std::string> names;
+    for (const engine::PlannedExportFile& file : summary.export_files) names.push_back(file.file_name);
+    EXPECT_EQ(names, c.files) << c.what;
+  }
+  // Past the file limit the plan stops, wherever in the selection the
+  // layers without exports lie.
+  doc::Document d("Many");
+  std::vector<NodeId> ids;
+  for (std::size_t i = 0; i < engine::kExportFileLimit + 5; ++i) {
+    const NodeId plain = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Rectangle), "Plain", 0, 0, 10, 10);
+    const NodeId exported = *doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Rectangle), "Icon", 0, 0, 10, 10);
+    d.get_node_mut(exported)->rare_mut().exports.push_back(doc::ExportSetting{});
+    ids.push_back(plain);
+    ids.push_back(exported);
+  }
+  const std::vector<engine::PlannedExportFile> planned = engine::plan_export_files(d, ids);
+  EXPECT_EQ(planned.size(), engine::kExportFileLimit);
+  EXPECT_TRUE(summarize_selection(d, ids, selected_layers(d, ids)).export_files == planned);
 }
 
 // The layers kept for a selection and grown as layers join its end equal

@@ -137,12 +137,17 @@ std::string_view kind_name(const doc::Node& node) {
 }
 
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return selection_kinds(document, ids, selected_records(document, ids));
+}
+
+SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids,
+                               std::span<const SelectedLayer> layers) {
   SelectionKinds out;
   std::optional<std::string_view> reference;
   bool mixed = false;
   out.all_groups = !ids.empty();
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) {
       out.all_groups = false;
       continue;
@@ -163,7 +168,7 @@ SelectionKinds selection_kinds(const doc::Document& document, std::span<const do
     out.label = std::string(*reference) + "s";
   }
   if (ids.size() == 1) {
-    const doc::Node* node = document.node(ids.front());
+    const doc::Node* node = layers.front().node;
     out.single_frame = node && node->is(doc::NodeType::Frame);
   }
   out.shared_op = engine::active_boolean_op(document, ids);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 
@@ -28,8 +29,12 @@ struct SelectionKinds {
   bool all_groups = false;
   bool single_frame = false;
   std::optional<doc::BoolOp> shared_op;
+  friend bool operator==(const SelectionKinds&, const SelectionKinds&) = default;
 };
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids,
+                               std::span<const SelectedLayer> layers);
 
 
 // Where the chevron's 10-point box is centred after a label `label_width`

@@ -46,29 +46,37 @@ double shown_arc_ratio(double inner) { return hundredths(inner * 100.0); }
 double shown_star_ratio(double inner_ratio) { return std::round(inner_ratio * 1000.0) / 10.0; }
 
 std::optional<ArcFields> arc_fields(const doc::Document& document, std::span<const doc::NodeId> ids) {
+  return arc_fields(selected_records(document, ids));
+}
+
+std::optional<ArcFields> arc_fields(std::span<const SelectedLayer> layers) {
   std::vector<double> start, sweep, ratio;
-  start.reserve(ids.size());
-  sweep.reserve(ids.size());
-  ratio.reserve(ids.size());
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  start.reserve(layers.size());
+  sweep.reserve(layers.size());
+  ratio.reserve(layers.size());
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     const auto* ellipse = node ? node->as<doc::NodeKind::Ellipse>() : nullptr;
     if (!ellipse) return std::nullopt;
     start.push_back(shown_arc_start(ellipse->start));
     sweep.push_back(shown_arc_sweep(ellipse->sweep));
     ratio.push_back(shown_arc_ratio(ellipse->inner));
   }
-  if (ids.empty()) return std::nullopt;
+  if (layers.empty()) return std::nullopt;
   return ArcFields{agreed_value(start), agreed_value(sweep), agreed_value(ratio)};
 }
 
 std::optional<PointFields> point_fields(const doc::Document& document, std::span<const doc::NodeId> ids) {
-  if (ids.empty()) return std::nullopt;
+  return point_fields(selected_records(document, ids));
+}
+
+std::optional<PointFields> point_fields(std::span<const SelectedLayer> layers) {
+  if (layers.empty()) return std::nullopt;
   std::vector<double> counts, ratios;
-  counts.reserve(ids.size());
+  counts.reserve(layers.size());
   bool stars = true;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) return std::nullopt;
     if (const auto* star = node->as<doc::NodeKind::Star>()) {
       counts.push_back(star->count);

@@ -33,16 +33,22 @@ double shown_star_ratio(double inner_ratio);
 
 struct ArcFields {
   ShownValue start, sweep, ratio;
+  friend bool operator==(const ArcFields&, const ArcFields&) = default;
 };
 // None unless every id names an ellipse.
 std::optional<ArcFields> arc_fields(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+std::optional<ArcFields> arc_fields(std::span<const SelectedLayer> layers);
 
 struct PointFields {
   bool stars = false;  // every layer a star: titled "Star", with the ratio
   ShownValue count, ratio;
+  friend bool operator==(const PointFields&, const PointFields&) = default;
 };
 // None unless every id names a polygon or a star.
 std::optional<PointFields> point_fields(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+std::optional<PointFields> point_fields(std::span<const SelectedLayer> layers);
 
 // True when a selected layer takes its position from a main component.
 bool position_locked(const doc::Document& document, std::span<const doc::NodeId> ids);

@@ -157,15 +157,31 @@ void resize_to_fit_row(EditorApp& app, std::span<const doc::NodeId> ids, float w
 
 }  // namespace
 
-bool carries_dev_status(const doc::Document& document, doc::NodeId id) {
-  const doc::Node* layer = document.node(id);
+namespace {
+
+// `parent` is asked for only when the layer's kind leaves it to decide.
+template <class ParentOf>
+bool carries_dev_status_of(const doc::Node* layer, ParentOf&& parent_of) {
   if (!layer) return false;
   if (layer->is(NodeType::Section)) return true;
   if (!layer->is(NodeType::Frame) && !layer->is(NodeType::Component) && !layer->is(NodeType::ComponentSet)) {
     return false;
   }
-  const doc::Node* parent = layer->parent ? document.node(*layer->parent) : nullptr;
+  const doc::Node* parent = parent_of();
   return parent && (parent->is(NodeType::Page) || parent->is(NodeType::Section));
+}
+
+}  // namespace
+
+bool carries_dev_status(const doc::Document& document, doc::NodeId id) {
+  const doc::Node* layer = document.node(id);
+  return carries_dev_status_of(layer, [&] { return layer->parent ? document.node(*layer->parent) : nullptr; });
+}
+
+bool all_carry_dev_status(std::span<const SelectedLayer> layers) {
+  return !layers.empty() && std::all_of(layers.begin(), layers.end(), [](const SelectedLayer& layer) {
+    return carries_dev_status_of(layer.node, [&] { return layer.parent; });
+  });
 }
 
 bool all_carry_dev_status(const doc::Document& document, std::span<const doc::NodeId> ids) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
 class EditorApp;
@@ -51,6 +52,8 @@ inline constexpr std::array<StatusChoice, 3> kStatusChoices = {{
 bool carries_dev_status(const doc::Document& document, doc::NodeId id);
 // Whether every id passes `carries_dev_status`; false for no ids.
 bool all_carry_dev_status(const doc::Document& document, std::span<const doc::NodeId> ids);
+// The same from the selection's layers (`selected_layers`).
+bool all_carry_dev_status(std::span<const SelectedLayer> layers);
 
 // The common section colour of the layers: six upper- or lower-case
 // hexadecimal digits of the solid first fill (alpha and opacity left out),

@@ -163,9 +163,13 @@ const std::optional<std::string>& style_ref_of_slot(const doc::StyleRefs& refs, 
 }
 
 SharedStyle shared_style_of_layers(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot) {
+  return shared_style_of_layers(selected_records(document, ids), slot);
+}
+
+SharedStyle shared_style_of_layers(std::span<const SelectedLayer> layers, StyleSlot slot) {
   std::optional<std::optional<std::string>> candidate;
-  for (const doc::NodeId id : ids) {
-    const doc::Node* node = document.node(id);
+  for (const SelectedLayer& layer : layers) {
+    const doc::Node* node = layer.node;
     if (!node) continue;
     const std::optional<std::string>& ref = style_ref_of_slot(node->rare().styles, slot);
     if (!candidate) {

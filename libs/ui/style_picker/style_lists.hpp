@@ -15,6 +15,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/variables/style.hpp"
 #include "ui/icons.hpp"
+#include "ui/right/selected_layers.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/typography/text_targets.hpp"
 #include "ui/variable_ui/variable_candidates.hpp"
@@ -68,6 +69,8 @@ std::string_view empty_styles_message(const doc::Document& document, StyleSlot s
 const std::optional<std::string>& style_ref_of_slot(const doc::StyleRefs& refs, StyleSlot slot);
 // Walks the ids in order, skipping missing layers; Mixed without any layer.
 SharedStyle shared_style_of_layers(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
+// The same from the records of the ids (`selected_records` or `selected_layers`).
+SharedStyle shared_style_of_layers(std::span<const SelectedLayer> layers, StyleSlot slot);
 // For the text slot, the style ids of the text styles in effect over the
 // selection (the selected characters while a text is edited): None without
 // text styles, Mixed unless all are absent or all equal. Other slots as

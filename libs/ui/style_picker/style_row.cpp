@@ -45,7 +45,9 @@ SharedStyle layers_style(const EditorApp& app, const doc::Document& document, st
     if (*cache && (*cache)->document.same_record(tab->document) && std::ranges::equal((*cache)->ids, ids))
       return (*cache)->shared;
   }
-  SharedStyle shared = shared_style_of_layers(document, ids, slot);
+  // The selection's records, when they are at hand, are not looked up again.
+  const std::shared_ptr<const std::vector<SelectedLayer>> layers = kept_selected_layers(memory(), tab->document, ids);
+  SharedStyle shared = layers ? shared_style_of_layers(*layers, slot) : shared_style_of_layers(document, ids, slot);
   memory().store<CachePtr>(key, std::make_shared<const SharedStyleCache>(
                                     SharedStyleCache{tab->document, {ids.begin(), ids.end()}, shared}));
   return shared;
