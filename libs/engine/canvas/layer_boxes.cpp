@@ -106,7 +106,14 @@ void LayerBoxIndex::set_pick(std::uint32_t i, const doc::Node* c) {
   // And rounds otherwise than the product taken here.
   const double margin = 1e-7 * (1 + std::max({std::abs(b.x0), std::abs(b.y0), std::abs(b.x1), std::abs(b.y1)}));
   out.box = {b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
-  out.grow = r.grows ? scale : 0;
+  // The tolerance grows the layer's own box on both of its axes at once,
+  // and the corner of that square moves across the page by |a| + |c| times
+  // the tolerance (up and down by |b| + |d|): more than the transform's
+  // overall scale under a shear.
+  if (r.grows) {
+    out.grow_x = std::abs(w.a) + std::abs(w.c);
+    out.grow_y = std::abs(w.b) + std::abs(w.d);
+  }
   out.reach = Reach::Bounds;
 }
 

@@ -169,8 +169,9 @@ class LayerBoxIndex {
       const Pick& c = picks_[i];
       if (c.reach == Reach::None) continue;
       if (c.reach == Reach::Bounds) {
-        const double g = c.grow > 0 ? c.grow * t : 0;
-        if (!(c.box.x0 - g <= p.x && p.x <= c.box.x1 + g && c.box.y0 - g <= p.y && p.y <= c.box.y1 + g)) continue;
+        const double gx = c.grow_x > 0 ? c.grow_x * t : 0, gy = c.grow_y > 0 ? c.grow_y * t : 0;
+        if (!(c.box.x0 - gx <= p.x && p.x <= c.box.x1 + gx && c.box.y0 - gy <= p.y && p.y <= c.box.y1 + gy))
+          continue;
       }
       if (visit(static_cast<std::uint32_t>(i))) return;
     }
@@ -220,10 +221,12 @@ class LayerBoxIndex {
   // The children with a reach, in list order.
   std::vector<Reaching> reaching_;
   // Where a pick may hit each child's subtree, in list order: nowhere,
-  // anywhere, or in a page box grown by `grow` times the tolerance.
+  // anywhere, or in a page box grown across by `grow_x` and up and down by
+  // `grow_y` times the tolerance.
   struct Pick {
     geom::Bounds box;
-    double grow = 0;
+    double grow_x = 0;
+    double grow_y = 0;
     Reach reach = Reach::None;
   };
   std::vector<Pick> picks_;

@@ -462,6 +462,63 @@ TEST(LayerBoxIndex, PicksMatchThePlainPick) {
   }
 }
 
+// A layer tested by its box (or a line's) is hit within the tolerance on
+// both of its own axes at once, so a point off a corner by the tolerance
+// each way counts; through a shear, or a turn inside a container scaled
+// more one way than the other, that corner lands farther along a page
+// axis than the transform's overall scale times the tolerance, and the
+// index must still try the layer there.
+TEST(LayerBoxIndex, PicksWithinTheToleranceOffTheCornersOfShearedLayers) {
+  struct Case {
+    const char* what;
+    NodeType type;
+    geom::Transform container;
+    geom::Transform layer;
+  };
+  const geom::Transform turned = geom::rotate_about({}, 0, 0, 45);
+  const Case cases[] = {
+      {"sheared frame", NodeType::Frame, {}, {1, 0, 1, 1, 0, 0}},
+      {"sheared text", NodeType::Text, {}, {1, 0, 1.5, 1, 0, 0}},
+      {"sheared line", NodeType::Line, {}, {1, 0.8, 0, 1, 0, 0}},
+      {"sheared slice", NodeType::Slice, {}, {1, 0, -1, 1, 0, 0}},
+      {"turned frame in a widened frame", NodeType::Frame, {3, 0, 0, 1, 0, 0}, turned},
+      {"turned text in a heightened frame", NodeType::Text, {1, 0, 0, 4, 0, 0}, turned},
+      {"plain rectangle", NodeType::Rectangle, {}, {}},
+  };
+  const double tolerance = 2;
+  for (const Case& c : cases) {
+    doc::testing::TestDoc t;
+    const NodeId container = t.add(NodeType::Frame, t.page, 0, 0, 400, 400);
+    t.edit(container).transform = c.container;
+    const NodeId layer = t.add(c.type, container, 0, 0, 40, 20);
+    doc::Node& n = t.edit(layer);
+    n.transform = geom::affine_mul(n.transform, c.layer);
+    n.fills = {doc::solid_paint({0, 0, 0, 1})};
+    // A clipping frame is hit only inside its box; a line with no stroke
+    // weight is hit within the tolerance alone.
+    n.clip = false;
+    n.stroke.mut().weight = 0;
+    const DocHandle snapshot(t.doc);
+    const doc::Document& d = *snapshot;
+    const std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, container);
+    ASSERT_TRUE(index) << c.what;
+    const geom::Transform world = doc::world_transform(d, layer);
+    const double height = c.type == NodeType::Line ? 0 : n.height;
+    std::size_t hits = 0;
+    for (const double x : {-0.99 * tolerance, n.width + 0.99 * tolerance})
+      for (const double y : {-0.99 * tolerance, height + 0.99 * tolerance}) {
+        const geom::Point point = world.apply({x, y});
+        const std::optional<NodeId> want = doc::hit_pick(d, container, point, tolerance);
+        EXPECT_EQ(indexed_hit_pick(d, *index, point, tolerance), want)
+            << c.what << " off the corner " << x << ", " << y;
+        hits += want == layer;
+      }
+    // Boxes are hit off every corner; the rectangle's outline only within
+    // the tolerance of it, which its corners' diagonal is not.
+    EXPECT_EQ(hits, c.type == NodeType::Rectangle ? 0u : 4u) << c.what;
+  }
+}
+
 // A file whose layers' parent fields disagree with the child lists: a page
 // listing a layer that names another parent, or one gone from the map. The
 // index learns of changed children through their parent fields, so it is
