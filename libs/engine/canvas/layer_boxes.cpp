@@ -571,6 +571,7 @@ void LayerBoxCache::prepare(const DocHandle& snapshot, NodeId container) {
   newest_ = &snapshot.get();
   const std::shared_ptr<const LayerBoxIndex> k = kept_index(container);
   if (k && &k->snapshot().get() == &snapshot.get()) return;
+  if (container == failed_container_ && failed_snapshot_.lock() == snapshot.shared()) return;
   for (Job& queued : queue_) {
     if (queued.container != container) continue;
     // A newer snapshot of a container still waiting takes its place.
@@ -593,10 +594,26 @@ void LayerBoxCache::work(const std::stop_token& stop) {
     if (!job.from) job.from = kept_index(job.container);
     making_ = job.container;
     lock.unlock();
-    std::shared_ptr<const LayerBoxIndex> made = make(job);
+    std::shared_ptr<const LayerBoxIndex> made;
+    bool failed = false;
+    try {
+      if (before_making_) before_making_(job.container);
+      made = make(job);
+    } catch (...) {
+      // An index not made ahead is made by the press (or the container is
+      // searched plainly); the editor goes on, and a press waiting for it
+      // is let go below.
+      failed = true;
+    }
+    const std::weak_ptr<const doc::Document> snapshot = job.snapshot.shared();
+    const NodeId container = job.container;
     // The job's snapshots go with it, before the lock is taken again.
     job = {};
     lock.lock();
+    if (failed) {
+      failed_snapshot_ = snapshot;
+      failed_container_ = container;
+    }
     making_.reset();
     Kept dropped;
     if (made) dropped = keep(std::move(made));

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -255,6 +256,9 @@ inline constexpr std::size_t kIndexedChildren = 256;
 class LayerBoxCache {
  public:
   LayerBoxCache() = default;
+  // `before_making`, when given, is called on the worker before each index
+  // it makes, with the container: tests hold the worker there, or fail it.
+  explicit LayerBoxCache(std::function<void(NodeId)> before_making) : before_making_(std::move(before_making)) {}
   LayerBoxCache(const LayerBoxCache&) = delete;
   LayerBoxCache& operator=(const LayerBoxCache&) = delete;
   // Waits for the index being made, if any; drops the ones not started.
@@ -309,6 +313,11 @@ class LayerBoxCache {
   std::deque<Job> queue_;
   // The container whose index the worker is making.
   std::optional<NodeId> making_;
+  std::function<void(NodeId)> before_making_;
+  // The snapshot and container whose index the worker failed to make (out
+  // of memory, say), which it does not try again.
+  std::weak_ptr<const doc::Document> failed_snapshot_;
+  NodeId failed_container_ = 0;
   std::jthread worker_;
 };
 

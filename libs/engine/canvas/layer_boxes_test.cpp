@@ -1,7 +1,11 @@
 #include "engine/canvas/layer_boxes.hpp"
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <new>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -619,6 +623,50 @@ TEST(LayerBoxCache, IndexesMadeAheadAreTheOnesAGestureGets) {
     busy.prepare(second, p.t.page);
     busy.prepare(second, p.crowded);
   }
+}
+
+// A worker that fails to make an index (out of memory, say) leaves the
+// editor running: a press waiting for that index is let go of and makes
+// the index itself, the failed snapshot is not tried again at every frame,
+// and the next snapshot is.
+TEST(LayerBoxCache, AnIndexTheWorkerFailsToMakeIsMadeByThePress) {
+  std::mt19937 random(44);
+  RandomPage p(random);
+  const DocHandle first(p.t.doc);
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> tries{0};
+  LayerBoxCache cache([&](NodeId) {
+    if (tries++ == 0) {
+      entered.set_value();
+      released.wait();
+    }
+    throw std::bad_alloc();
+  });
+  cache.prepare(first, p.t.page);
+  entered.get_future().wait();
+  // The press comes while the failing build runs.
+  std::jthread releaser([&] { release.set_value(); });
+  const auto got = cache.get(first, p.t.page);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(&got->snapshot().get(), &first.get());
+  const auto fresh = LayerBoxIndex::build(first, p.t.page);
+  ASSERT_EQ(got->children().size(), fresh->children().size());
+  for (std::size_t i = 0; i < fresh->children().size(); ++i) EXPECT_EQ(got->children()[i].id, fresh->children()[i].id);
+  cache.wait_prepared();
+  cache.prepare(first, p.crowded);
+  cache.prepare(first, p.crowded);
+  cache.wait_prepared();
+  cache.prepare(first, p.crowded);
+  cache.wait_prepared();
+  EXPECT_EQ(tries.load(), 2) << "one try for each container of the snapshot";
+  EXPECT_EQ(cache.find(first, p.crowded), nullptr);
+  doc::Document next = *first;
+  edit_a_few(random, p, next);
+  const DocHandle second(std::move(next));
+  cache.prepare(second, p.crowded);
+  cache.wait_prepared();
+  EXPECT_EQ(tries.load(), 3);
 }
 
 }  // namespace
