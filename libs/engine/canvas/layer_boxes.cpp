@@ -586,6 +586,52 @@ void LayerBoxCache::prepare(const DocHandle& snapshot, NodeId container) {
   changed_.notify_all();
 }
 
+void LayerBoxCache::let_go_unheld() {
+  Kept dropped;
+  std::deque<Job> jobs;
+  const std::lock_guard lock(mutex_);
+  // The cache's own holds on a snapshot: each index it keeps or a job is
+  // patched from holds it once, and so does each queued job. Any hold
+  // beyond those is another's; with none, nothing can ask for the
+  // snapshot again (holds the worker takes outside the lock only add).
+  std::vector<const LayerBoxIndex*> indexes;
+  for (const auto& k : kept_) indexes.push_back(k.get());
+  for (const Job& j : queue_)
+    if (j.from) indexes.push_back(j.from.get());
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  auto unheld = [&](const DocHandle& snapshot) {
+    const doc::Document* of = &snapshot.get();
+    const auto ours =
+        std::count_if(indexes.begin(), indexes.end(), [&](const auto* k) { return &k->snapshot().get() == of; }) +
+        std::count_if(queue_.begin(), queue_.end(), [&](const Job& j) { return &j.snapshot.get() == of; });
+    return snapshot.shared().use_count() <= ours;
+  };
+  std::vector<bool> drop_job(queue_.size()), drop_kept(kept_.size());
+  for (std::size_t i = 0; i < queue_.size(); ++i) drop_job[i] = unheld(queue_[i].snapshot);
+  // A container's index stays while a job of the container that is left
+  // may be patched from it (an edit's older snapshot nothing else holds).
+  auto wanted = [&](NodeId container) {
+    if (making_ == container) return true;
+    for (std::size_t i = 0; i < queue_.size(); ++i)
+      if (!drop_job[i] && queue_[i].container == container) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    drop_kept[i] = unheld(kept_[i]->snapshot()) && !wanted(kept_[i]->container());
+  for (std::size_t i = kept_.size(); i-- > 0;) {
+    if (!drop_kept[i]) continue;
+    dropped.push_back(std::move(kept_[i]));
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (std::size_t i = queue_.size(); i-- > 0;) {
+    if (!drop_job[i]) continue;
+    jobs.push_back(std::move(queue_[i]));
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (!jobs.empty()) changed_.notify_all();
+}
+
 void LayerBoxCache::work(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   while (changed_.wait(lock, stop, [&] { return !queue_.empty(); })) {

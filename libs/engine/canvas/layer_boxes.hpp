@@ -282,6 +282,12 @@ class LayerBoxCache {
   // container has fewer than kIndexedChildren children. Returns at once.
   void prepare(const DocHandle& snapshot, NodeId container);
 
+  // Lets go of the indexes, made and queued, of snapshots nothing but the
+  // cache holds any more (the history holds an open document's): those of
+  // a document closed since, which would otherwise stay alive until a large
+  // page is shown again. The editor calls it after every frame.
+  void let_go_unheld();
+
   // Waits until no index is being made or queued (tests and benchmarks).
   void wait_prepared();
   // The containers and snapshots of the indexes kept, newest first.

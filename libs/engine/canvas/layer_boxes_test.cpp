@@ -669,5 +669,30 @@ TEST(LayerBoxCache, AnIndexTheWorkerFailsToMakeIsMadeByThePress) {
   EXPECT_EQ(tries.load(), 3);
 }
 
+// The indexes of a snapshot nothing else holds (a document closed since)
+// are let go of, whether made, queued or being made; those of a snapshot
+// held elsewhere (an open document's) stay.
+TEST(LayerBoxCache, LetsGoOfSnapshotsNothingElseHolds) {
+  std::mt19937 random(61);
+  RandomPage p(random);
+  std::optional<DocHandle> closed(DocHandle(p.t.doc));
+  const std::weak_ptr<const doc::Document> gone = closed->shared();
+  LayerBoxCache cache;
+  ASSERT_TRUE(cache.get(*closed, p.t.page));
+  cache.prepare(*closed, p.crowded);
+  closed.reset();
+  cache.let_go_unheld();
+  cache.wait_prepared();
+  cache.let_go_unheld();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(cache.kept().empty());
+  std::mt19937 other_random(62);
+  RandomPage q(other_random);
+  const DocHandle open(q.t.doc);
+  ASSERT_TRUE(cache.get(open, q.crowded));
+  cache.let_go_unheld();
+  EXPECT_TRUE(cache.find(open, q.crowded));
+}
+
 }  // namespace
 }  // namespace sketvane::engine

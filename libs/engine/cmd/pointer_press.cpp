@@ -266,13 +266,17 @@ std::expected<void, CommandError> shape_tool_press(Engine& engine, const Pointer
 void prepare_box_indexes(Engine& engine) {
   OpenDoc* tab = engine.active_tab();
   PointerState& ps = pointer_state(engine);
-  if (!tab || !tab->page || tab->gesture || !std::holds_alternative<std::monostate>(ps.drag)) return;
-  if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
-  LayerBoxCache& cache = *ps.box_indexes.cache;
-  cache.prepare(tab->document, *tab->page);
-  if (tab->selection.empty()) return;
-  const doc::Node* first = tab->document->node(tab->selection.front());
-  if (first && first->parent && *first->parent != *tab->page) cache.prepare(tab->document, *first->parent);
+  if ((tab && tab->gesture) || !std::holds_alternative<std::monostate>(ps.drag)) return;
+  if (tab && tab->page) {
+    if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
+    LayerBoxCache& cache = *ps.box_indexes.cache;
+    cache.prepare(tab->document, *tab->page);
+    const doc::Node* first = tab->selection.empty() ? nullptr : tab->document->node(tab->selection.front());
+    if (first && first->parent && *first->parent != *tab->page) cache.prepare(tab->document, *first->parent);
+  }
+  // After the jobs are queued, which hold the indexes they are patched
+  // from: a closed document's indexes go even when no tab is left.
+  if (ps.box_indexes.cache) ps.box_indexes.cache->let_go_unheld();
 }
 
 }  // namespace sketvane::engine

@@ -71,8 +71,9 @@ geom::Point default_shape_size(Tool tool);
 // indexes a drag on the active tab would ask for first: its page's and the
 // first selected layer's parent's, for the current document. The editor
 // calls it after every frame, so that the first drag after a document
-// opens, a page is shown or an edit is made finds them made. Returns at
-// once; cheap when they are made or on their way.
+// opens, a page is shown or an edit is made finds them made, and so that
+// the indexes of a document closed since let it go. Returns at once; cheap
+// when they are made or on their way.
 void prepare_box_indexes(Engine& engine);
 
 }  // namespace sketvane::engine

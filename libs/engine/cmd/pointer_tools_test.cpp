@@ -215,6 +215,42 @@ TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
   EXPECT_NE(drag(true, cases[2].to).parent, NodeId{1}) << "the frame takes it";
 }
 
+// A document closed while its indexes (its page's and the selected
+// layer's frame's) are kept or still being made is let go of by the
+// editor's next frames, whether a small document's tab is left or none is.
+TEST(PointerTools, AClosedDocumentsBoxIndexesDoNotKeepItAlive) {
+  for (const bool other_tab : {false, true}) {
+    for (const bool wait : {false, true}) {
+      Canvas c;
+      const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 0, 100, 9000, 100);
+      NodeId inner = 0;
+      for (int i = 0; i < 300; ++i) {
+        c.t.add(NodeType::Rectangle, c.t.page, i * 30.0, 0, 20, 20);
+        inner = c.t.add(NodeType::Rectangle, frame, i * 30.0, 0, 20, 20);
+      }
+      c.open();
+      c.tab().selection = {inner};
+      if (other_tab) {
+        add_tab(c.engine, open_document(doc::Document("Small")));
+        c.engine.active = 0;
+      }
+      const std::weak_ptr<const doc::Document> closed = c.tab().document.shared();
+      prepare_box_indexes(c.engine);
+      LayerBoxCache& cache = *pointer_state(c.engine).box_indexes.cache;
+      if (wait) {
+        cache.wait_prepared();
+        ASSERT_EQ(cache.kept().size(), 2u);
+      }
+      ASSERT_EQ(c.run("file.close", R"({"index":0,"force":true})"), "");
+      prepare_box_indexes(c.engine);
+      cache.wait_prepared();
+      prepare_box_indexes(c.engine);
+      EXPECT_TRUE(closed.expired()) << "other tab " << other_tab << ", waited " << wait;
+      EXPECT_TRUE(cache.kept().empty()) << "other tab " << other_tab << ", waited " << wait;
+    }
+  }
+}
+
 TEST(PointerTools, AutoLayoutChildrenReorderLive) {
   Canvas c;
   const NodeId row = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 100);
