@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/json/reader.hpp"
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/hit_testing.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -213,6 +215,64 @@ TEST(PointerTools, DragsOnACrowdedPageSnapSpaceAndDropAsOnASmallOne) {
   EXPECT_TRUE(std::any_of(centred.guides.begin(), centred.guides.end(),
                           [](const GuideLine& g) { return g.label == std::optional<std::string>("105"); }));
   EXPECT_NE(drag(true, cases[2].to).parent, NodeId{1}) << "the frame takes it";
+}
+
+// The editor makes the box indexes ahead after every frame while drags
+// run on the interface thread: presses that come while the worker is
+// still making the index of the snapshot the last drag left, hovers
+// through the index made ahead, and edits between them. Each drag must
+// move the layers as on an engine whose indexes are made only at the
+// presses, and each hover pick what the plain pick over the page picks.
+TEST(PointerTools, DragsWhileTheIndexesAreMadeAheadMatchDragsWithout) {
+  auto fill = [](Canvas& c) {
+    c.t.add(NodeType::Frame, c.t.page, 900, 0, 300, 300);
+    for (int i = 0; i < 300; ++i) c.t.add(NodeType::Rectangle, c.t.page, i % 20 * 40.0, i / 20 * 40.0, 30, 30);
+    c.open();
+    c.tab().view.snap_pixel = false;
+  };
+  Canvas ahead, plain;
+  fill(ahead);
+  fill(plain);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> cell(0, 299), step(-25, 25), where(-20, 1200);
+  for (int round = 0; round < 40; ++round) {
+    prepare_box_indexes(ahead.engine);
+    if (round % 4 == 3) {
+      // A hover between the drags, through the index made ahead when it
+      // is done.
+      for (int k = 0; k < 8; ++k) {
+        const geom::Point point{where(random) / 1.0, where(random) / 2.0};
+        EXPECT_EQ(layer_at_point(ahead.engine, point, 2), doc::hit_pick(ahead.doc(), ahead.t.page, point, 2))
+            << "round " << round << " at " << point.x << ", " << point.y;
+      }
+    }
+    const int at = cell(random);
+    const double x = at % 20 * 40.0 + 10, y = at / 20 * 40.0 + 10;
+    const std::string down = fmt::format(R"({{"x":{},"y":{},"kind":"down","shift":{}}})", x, y, round % 5 == 4);
+    const std::string move =
+        fmt::format(R"({{"x":{},"y":{},"kind":"move"}})", x + step(random), y + step(random) + 3);
+    const std::string up = fmt::format(R"({{"x":{},"y":{},"kind":"up"}})", x + 7, y + 7);
+    for (const std::string& event : {down, move, up}) {
+      ASSERT_EQ(ahead.send(event), "") << event;
+      ASSERT_EQ(plain.send(event), "") << event;
+      prepare_box_indexes(ahead.engine);
+    }
+    EXPECT_EQ(ahead.tab().selection, plain.tab().selection) << "round " << round;
+    if (round % 7 == 6 && !ahead.tab().selection.empty()) {
+      // An edit from a command, then a press at once.
+      const std::string args = fmt::format(R"({{"ids":[{}],"props":{{"x":{}}}}})", ahead.tab().selection.front(),
+                                           300 + step(random) * 8);
+      ASSERT_EQ(ahead.run("node.set", args), "");
+      ASSERT_EQ(plain.run("node.set", args), "");
+    }
+  }
+  for (const NodeId id : ahead.doc().node(ahead.t.page)->children.to_vector()) {
+    ASSERT_TRUE(plain.doc().node(id));
+    EXPECT_EQ(ahead.doc().node(id)->transform, plain.doc().node(id)->transform) << id;
+    EXPECT_EQ(ahead.doc().node(id)->parent, plain.doc().node(id)->parent) << id;
+  }
+  EXPECT_EQ(ahead.undo_count(), plain.undo_count());
+  EXPECT_GT(ahead.undo_count(), 30u) << "the drags moved layers";
 }
 
 // A document closed while its indexes (its page's and the selected
