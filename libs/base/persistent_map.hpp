@@ -54,6 +54,14 @@
 // would have made; a write once the tree's root is this map's own goes
 // straight to the tree.
 //
+// A removal from a shared map of a key its tree holds is marked in the
+// shadow instead: a copy of the entry there, marked as gone, stands for its
+// absence, so that removing a layer copies no path down the tree (nor drops
+// one when the version before goes). Every reader takes a marked key as
+// absent, and setting it again brings it back in the shadow. The marks go
+// into the tree with the shadow's writes when it is full: neighbouring
+// removals, as of siblings, then share one copy of their path.
+//
 // `PersistentTreeMap` is the same tree without the tail and the shadow, and
 // `ReferencePersistentMap` (persistent_map_reference.hpp) the plain
 // binary-tree version with the same interface; tests compare the three.
@@ -131,6 +139,8 @@ class PersistentMap {
     std::uint16_t count = 0;
     // 0 for a leaf; all leaves are at the same depth.
     std::uint8_t height = 0;
+    // In the shadow only: bit i marks entry i as removed (see the shadow).
+    std::uint8_t gone = 0;
   };
 
   struct Leaf : Header {
@@ -142,6 +152,7 @@ class PersistentMap {
     Leaf() = default;
     Leaf(const Leaf& o) {
       this->height = 0;
+      this->gone = o.gone;
       // Each copy of a value may write its count (a shared record's): those
       // are asked for together rather than missed one after another.
       if constexpr (kValueHints) {
@@ -337,7 +348,7 @@ class PersistentMap {
     pointer operator->() const { return &**this; }
     const_iterator& operator++() {
       if (++pos_ == leaf_->count) next_leaf();
-      if (shadow_) sync();
+      if (shadow_) settle();
       return *this;
     }
     const_iterator operator++(int) {
@@ -392,7 +403,15 @@ class PersistentMap {
     int spos_ = 0;
     bool shadowed_ = false;
 
-    // Finds the shadow's entry for the tree's entry at hand.
+    // Finds the shadow's entry for the tree's entry at hand, stepping over
+    // the tree's entries that the shadow marks as removed.
+    void settle() {
+      sync();
+      while (shadowed_ && gone_at(shadow_, spos_)) {
+        if (++pos_ == leaf_->count) next_leaf();
+        sync();
+      }
+    }
     void sync() {
       shadowed_ = false;
       if (!leaf_ || leaf_ == tail_) return;
@@ -527,7 +546,7 @@ class PersistentMap {
         }
       }
       if (e && shadow_) {
-        if (const int p = shadow_pos(key); p >= 0) e = &shadow_->at(p);
+        if (const int p = shadow_pos(key); p >= 0) e = shadow_entry(p);
       }
       f(i, e ? &e->second : nullptr);
     }
@@ -542,7 +561,7 @@ class PersistentMap {
       if (to_tail(k)) return set_in_tail(std::move(k), std::forward<VV>(value));
       if (const int p = shadow_pos(k); p >= 0) {
         own_shadow()->at(p).second = std::forward<VV>(value);
-        return false;
+        return revive(p);
       }
     }
     if (Leaf* leaf = finger_leaf(k)) {
@@ -598,7 +617,7 @@ class PersistentMap {
       return true;
     }
     if (const int p = shadow_pos(key); p >= 0) {
-      if (!pred(std::as_const(shadow_->at(p).second))) return false;
+      if (gone_at(shadow_, p) || !pred(std::as_const(shadow_->at(p).second))) return false;
       f(own_shadow()->at(p).second);
       return true;
     }
@@ -644,39 +663,36 @@ class PersistentMap {
       }
       return true;
     }
+    if constexpr (kAppendTail) {
+      if (root_ && root_->refs.load(std::memory_order_acquire) != 1) {
+        // The tree is shared: the removal is marked in the shadow, when
+        // it has room, instead of copying the path down to the key's leaf.
+        if (const int p = shadow_pos(key); p >= 0) {
+          if (gone_at(shadow_, p)) return false;
+          own_shadow()->gone |= static_cast<std::uint8_t>(1u << p);
+          --size_;
+          return true;
+        }
+        Path path;
+        if (!locate(key, path)) return false;
+        if (!shadow_ || shadow_->count < kShadowCap) {
+          shadow_put(as_leaf(path.nodes[path.height])->at(path.pos), true);
+          --size_;
+          return true;
+        }
+        flush_shadow();
+      }
+    }
     if (const int p = shadow_pos(key); p >= 0) {
-      leaf_erase(own_shadow(), p);
+      if (gone_at(shadow_, p)) return false;
+      shadow_erase(own_shadow(), p);
       if (shadow_->count == 0) {
         release(shadow_);
         shadow_ = nullptr;
       }
     }
-    Path path;
-    if (!locate(key, path)) return false;
-    Leaf* leaf = as_leaf(own_path(path));
-    // The refills below may merge nodes on the path, or above it.
-    drop_finger();
-    leaf_erase(leaf, path.pos);
-    // Refill short nodes from the leaf up; a node that is full enough
-    // leaves everything above it as it was.
-    for (int d = path.height - 1; d >= 0; --d) {
-      const Header* child = path.nodes[d + 1];
-      if (child->count >= (child->height == 0 ? kLeafMin : kInnerMin)) break;
-      refill(as_inner(path.nodes[d]), path.index[d]);
-    }
+    if (!erase_in_tree(key)) return false;
     --size_;
-    if (root_->height == 0) {
-      if (root_->count == 0) {
-        release(root_);
-        root_ = nullptr;
-      }
-    } else if (root_->count == 1) {
-      // The root is ours; hand its only child's reference up.
-      Inner* old = as_inner(root_);
-      root_ = old->children[0];
-      old->count = 0;
-      delete old;
-    }
     return true;
   }
 
@@ -750,6 +766,7 @@ class PersistentMap {
         }
         if (const int p = shadow_pos(key); p >= 0) {
           own_shadow()->at(p).second = pass<kMoves<R>>(e.second);
+          added += revive(p);
           continue;
         }
       }
@@ -793,7 +810,7 @@ class PersistentMap {
     } else {
       it.leaf_ = tail_;
     }
-    if (shadow_) it.sync();
+    if (shadow_) it.settle();
     return it;
   }
   const_iterator end() const { return const_iterator(); }
@@ -821,7 +838,11 @@ class PersistentMap {
       int p = 0;
       walk(root_, 0, [&](const K& k, const V& v) {
         while (p < shadow_->count && less_(shadow_->at(p).first, k)) ++p;
-        f(k, p < shadow_->count && !less_(k, shadow_->at(p).first) ? shadow_->at(p).second : v);
+        if (p == shadow_->count || less_(k, shadow_->at(p).first)) {
+          f(k, v);
+        } else if (!gone_at(shadow_, p)) {
+          f(k, shadow_->at(p).second);
+        }
         return true;
       });
     } else if (root_) {
@@ -876,8 +897,8 @@ class PersistentMap {
     bool go = true;
     // The values of the key in both maps, reported when they differ.
     const auto whole = [&](const ShadowKey& s) {
-      const V* a = s.before >= 0 ? &shadow_->at(s.before).second : find(*s.key);
-      const V* b = s.after >= 0 ? &after.shadow_->at(s.after).second : after.find(*s.key);
+      const V* a = s.before >= 0 ? shadow_value(s.before) : find(*s.key);
+      const V* b = s.after >= 0 ? after.shadow_value(s.after) : after.find(*s.key);
       if ((!a && !b) || (a && b && values_equal(*a, *b))) return true;
       return call(f, *s.key, a, b);
     };
@@ -1067,6 +1088,12 @@ class PersistentMap {
       locate(key, path);
       return as_leaf(own_path(path))->at(path.pos).second;
     }
+    const int p = shadow_put(found, false);
+    return shadow_->at(p).second;
+  }
+  // Puts a copy of the tree's entry, which the shadow lacks, into the
+  // shadow, which has room, marked as removed or not; returns its place.
+  int shadow_put(const Entry& found, bool gone) {
     Entry e(found);
     if (!shadow_) {
       shadow_ = new Leaf();
@@ -1075,25 +1102,49 @@ class PersistentMap {
     }
     const int p = leaf_lower(shadow_, e.first);
     leaf_insert(shadow_, p, std::move(e));
-    return shadow_->at(p).second;
+    // The marks of the entries after it move up with them.
+    const unsigned marks = shadow_->gone;
+    const unsigned below = (1u << p) - 1;
+    shadow_->gone = static_cast<std::uint8_t>((marks & below) | ((marks & ~below) << 1) | (gone ? 1u << p : 0u));
+    return p;
   }
-  // Writes the shadow's values into the tree, whose root this map then
-  // owns, and drops the shadow. A copy that fails to allocate leaves the
-  // map as it was: each value is written only once its path is this map's
-  // own, and a shadow of this map's alone gives up each entry it has moved
-  // out, from its last one down, so what it still holds still stands.
+  // Takes entry p out of the shadow, which this map owns.
+  static void shadow_erase(Leaf* s, int p) {
+    leaf_erase(s, p);
+    const unsigned marks = s->gone;
+    const unsigned below = (1u << p) - 1;
+    s->gone = static_cast<std::uint8_t>((marks & below) | ((marks >> 1) & ~below));
+  }
+  static bool gone_at(const Leaf* s, int p) { return (s->gone >> p) & 1u; }
+  // The shadow's entry p, or its value; null when it marks a removal.
+  const Entry* shadow_entry(int p) const { return gone_at(shadow_, p) ? nullptr : &shadow_->at(p); }
+  const V* shadow_value(int p) const { return gone_at(shadow_, p) ? nullptr : &shadow_->at(p).second; }
+  // The shadow's entry p, marked as removed, stands for the tree's entry
+  // again with the value just written there. True: the key is back.
+  bool revive(int p) {
+    if (!gone_at(shadow_, p)) return false;
+    shadow_->gone = static_cast<std::uint8_t>(shadow_->gone & ~(1u << p));
+    ++size_;
+    return true;
+  }
+  // Writes the shadow's values into the tree, and its removals, whose
+  // root this map then owns, and drops the shadow. A copy that fails to
+  // allocate leaves the map's contents as they were: each entry is written
+  // or removed only once its path is this map's own, and the shadow, made
+  // this map's alone first, gives up each entry it has moved out, from its
+  // last one down, so what it still holds still stands.
   [[gnu::noinline]] void flush_shadow() {
-    Leaf* s = shadow_;
-    const bool mine = s->refs.load(std::memory_order_acquire) == 1;
+    Leaf* s = own_shadow();
     for (int i = s->count - 1; i >= 0; --i) {
       Path path;
       locate(s->at(i).first, path);
-      V& v = as_leaf(own_path(path))->at(path.pos).second;
-      if (mine) {
-        v = std::move(s->at(i).second);
-        leaf_erase(s, i);
+      Leaf* leaf = as_leaf(own_path(path));
+      if (gone_at(s, i)) {
+        shadow_erase(s, i);
+        erase_owned(path, leaf);
       } else {
-        v = s->at(i).second;
+        leaf->at(path.pos).second = std::move(s->at(i).second);
+        shadow_erase(s, i);
       }
     }
     shadow_ = nullptr;
@@ -1218,7 +1269,7 @@ class PersistentMap {
   template <class Q>
   const Entry* find_entry(const Q& key) const {
     if (in_tail(key)) return leaf_entry(tail_, key);
-    if (const int p = shadow_pos(key); p >= 0) return &shadow_->at(p);
+    if (const int p = shadow_pos(key); p >= 0) return shadow_entry(p);
     const Leaf* leaf = finger_read(key);
     if (!leaf) leaf = find_leaf(key);
     if (!leaf) return nullptr;
@@ -1341,7 +1392,7 @@ class PersistentMap {
     const_iterator it = bound_in_tree(key, after);
     if (shadow_) {
       it.shadow_ = shadow_;
-      it.sync();
+      it.settle();
     }
     return it;
   }
@@ -1681,6 +1732,42 @@ class PersistentMap {
   }
 
   // ---- erase ----
+
+  // Removes the key from the tree, leaving the size to the caller.
+  template <class Q>
+  bool erase_in_tree(const Q& key) {
+    Path path;
+    if (!locate(key, path)) return false;
+    erase_owned(path, as_leaf(own_path(path)));
+    return true;
+  }
+  // Removes the entry at the end of a located path that is this map's own.
+  // A refill that fails to allocate leaves a node short, which every walk
+  // takes as it is, with the entry gone.
+  void erase_owned(const Path& path, Leaf* leaf) {
+    // The refills below may merge nodes on the path, or above it.
+    drop_finger();
+    leaf_erase(leaf, path.pos);
+    // Refill short nodes from the leaf up; a node that is full enough
+    // leaves everything above it as it was.
+    for (int d = path.height - 1; d >= 0; --d) {
+      const Header* child = path.nodes[d + 1];
+      if (child->count >= (child->height == 0 ? kLeafMin : kInnerMin)) break;
+      refill(as_inner(path.nodes[d]), path.index[d]);
+    }
+    if (root_->height == 0) {
+      if (root_->count == 0) {
+        release(root_);
+        root_ = nullptr;
+      }
+    } else if (root_->count == 1) {
+      // The root is ours; hand its only child's reference up.
+      Inner* old = as_inner(root_);
+      root_ = old->children[0];
+      old->count = 0;
+      delete old;
+    }
+  }
 
   // Child i of the owned node `in` is short: merge it with a neighbour, or
   // move entries over from the neighbour when both would not fit in one.

@@ -524,9 +524,11 @@ TEST(PersistentMap, EraseCopiesOnlyWhatIsShared) {
     std::uint64_t key;
     int max_copies;
   };
-  // A fresh path, the now-owned one again, then a far leaf under the owned
-  // root, then a miss (copies nothing).
-  const Step steps[] = {{500, 32}, {501, 0}, {90001, 32}, {90002, 0}, {7, 0}};
+  // While the tree is shared, a removal is marked in the shadow beside it
+  // with a copy of the removed entry instead of a copy of the path down to
+  // its leaf (up to 32 entries, one leaf's): one value each, in a near leaf
+  // or a far one; a miss copies nothing.
+  const Step steps[] = {{500, 1}, {501, 1}, {90001, 1}, {90002, 1}, {7, 0}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.key);
     Counted::copies = 0;
@@ -1244,6 +1246,103 @@ TEST(PersistentMap, WritesOfTheSameEntriesInEachVersionCopyOnlyTheShadow) {
     ++it;
   }
   EXPECT_TRUE(it == tree.end());
+}
+
+// Removals from a map whose tree a snapshot shares are marked beside the
+// tree (with the shadow's written entries) until the marks fill their node
+// and go into the tree together; a removed key that is set again comes
+// back. Through every mix of marks, writes over marked keys, batches and
+// flushes, each reader (lookups one by one and in runs, both bounds and
+// walking on from them, iteration, for_each, the size and the diff between
+// snapshots) must see each map and each snapshot kept between the edits as
+// std::map holds it, and as the plain tree and the reference map do.
+TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    // One leaf's worth (the tail alone), a few leaves, several levels.
+    const std::uint64_t sizes[] = {20, 300, 5000};
+    const std::uint64_t n = sizes[seed % 3];
+    Maps<std::uint64_t> t;
+    for (std::uint64_t k = 0; k < n; ++k) t.set(2 * k, static_cast<int>(k));
+    // The keys last removed, which later writes bring back.
+    std::vector<std::uint64_t> removed;
+    // The last few versions, each still held while the next is edited.
+    std::vector<Maps<std::uint64_t>> snaps;
+    const auto some_key = [&] {
+      if (!removed.empty() && rng() % 3 == 0) return removed[rng() % removed.size()];
+      if (!t.std_map.empty() && rng() % 4 != 0)
+        return std::next(t.std_map.begin(), static_cast<long>(rng() % t.std_map.size()))->first;
+      return rng() % (2 * n + 4);
+    };
+    const int ops = n > 1000 ? 300 : 1200;
+    for (int op = 0; op < ops; ++op) {
+      // Most edits begin on a map that the version before still shares.
+      if (rng() % 4 != 0) {
+        snaps.push_back(t);
+        if (snaps.size() > 6) {
+          if (op % 4 == 0) {
+            snaps.front().check();
+            expect_diffs(snaps.front(), snaps[1]);
+          }
+          snaps.erase(snaps.begin());
+        }
+      }
+      const std::uint64_t k = some_key();
+      const auto choice = rng() % 10;
+      if (choice < 5) {
+        // A run of removals of neighbouring keys, as of siblings.
+        for (std::uint64_t j = k, end = k + 1 + rng() % 3; j < end; ++j) {
+          if (t.std_map.contains(j)) removed.push_back(j);
+          t.erase(j);
+        }
+      } else if (choice < 7) {
+        t.set(k, static_cast<int>(rng() % 1000));
+      } else if (choice == 7) {
+        t.update(k);
+        t.update_if_even(some_key());
+      } else if (choice == 8) {
+        std::vector<std::pair<std::uint64_t, int>> batch;
+        for (int i = 0; i < 4; ++i) batch.emplace_back(some_key(), static_cast<int>(rng() % 1000));
+        std::size_t added = 0;
+        for (const auto& [key, value] : batch) added += t.std_map.insert_or_assign(key, value).second;
+        ASSERT_EQ(t.wide.set_each(batch), added);
+        ASSERT_EQ(t.tree.set_each(batch), added);
+        ASSERT_EQ(t.plain.set_each(batch), added);
+      } else {
+        expect_lookup(t.wide, t.std_map, k);
+        if (!removed.empty()) expect_lookup(t.wide, t.std_map, removed.back());
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+      ASSERT_EQ(t.wide.size(), t.std_map.size());
+      ASSERT_EQ(t.wide.find(k) != nullptr, t.std_map.contains(k));
+      if (op % 25 == 0) {
+        t.check();
+        // Runs of keys around the edits, found leaf by leaf.
+        std::vector<std::uint64_t> keys;
+        for (std::uint64_t j = k > 40 ? k - 40 : 0; j < k + 40; ++j) keys.push_back(j);
+        for (std::size_t i = removed.size() > 20 ? removed.size() - 20 : 0; i < removed.size(); ++i)
+          keys.push_back(removed[i]);
+        t.wide.find_each(std::span<const std::uint64_t>(keys), [&](std::size_t i, const int* v) {
+          const auto want = t.std_map.find(keys[i]);
+          ASSERT_EQ(v != nullptr, want != t.std_map.end()) << keys[i];
+          if (v) {
+            ASSERT_EQ(*v, want->second) << keys[i];
+          }
+        });
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    t.check();
+    for (const auto& s : snaps) s.check();
+    for (std::size_t i = 0; i + 1 < snaps.size(); ++i) expect_diffs(snaps[i], snaps[i + 1]);
+    if (!snaps.empty()) expect_diffs(snaps.back(), t);
+    // The same contents built afresh compare equal and differ in nothing.
+    Map rebuilt;
+    for (const auto& [key, value] : t.std_map) rebuilt.set(key, value);
+    EXPECT_TRUE(map_diff(t.wide, rebuilt).empty());
+    EXPECT_TRUE(t.wide == rebuilt);
+  }
 }
 
 // Snapshots are read on other threads while the owner changes its map, and
