@@ -405,5 +405,72 @@ TEST(PersistentVector, ChangesAtTheTailsEdgeLeaveTheCopiedListAlone) {
   }
 }
 
+// Erases from a deep list that the versions before it still share, as the
+// child list of a frame of many layers loses one child after another: each
+// version is a copy of the one before with a few values erased (by value,
+// by place, runs of neighbours, values that occur twice), and the versions
+// are dropped in an order of their own. Every version, the tail form and
+// the tree alone, reads as its plain vector until it is dropped, whichever
+// versions went before it; a copied path that took one reference too few or
+// too many fails here, or in the sanitizers' build.
+TEST(PersistentVector, ErasesFromSharedDeepListsLeaveEveryVersionAsItWas) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    Ref r;
+    // Enough values for four inner levels; a few repeated.
+    for (std::uint64_t x = 0; x < 40'000; ++x) r.push_back(x % 997 == 5 ? 5 : x);
+    struct Version {
+      Vec v;
+      Tree t;
+      Ref r;
+    };
+    std::vector<Version> versions;
+    versions.push_back({Vec(r.begin(), r.end()), Tree(r.begin(), r.end()), r});
+    for (int step = 0; step < 120; ++step) {
+      Version next = versions.back();
+      for (int k = 0, edits = 1 + static_cast<int>(rng() % 3); k < edits && !next.r.empty(); ++k) {
+        const std::size_t at = rng() % next.r.size();
+        switch (rng() % 3) {
+          case 0: {
+            const std::uint64_t x = next.r[at];
+            const auto n = static_cast<std::size_t>(std::count(next.r.begin(), next.r.end(), x));
+            std::erase(next.r, x);
+            ASSERT_EQ(next.v.erase_value(x), n);
+            ASSERT_EQ(next.t.erase_value(x), n);
+            break;
+          }
+          case 1:
+            next.r.erase(next.r.begin() + static_cast<std::ptrdiff_t>(at));
+            next.v.erase_at(at);
+            next.t.erase_at(at);
+            break;
+          default:
+            for (int j = 0; j < 3 && at < next.r.size(); ++j) {
+              next.r.erase(next.r.begin() + static_cast<std::ptrdiff_t>(at));
+              next.v.erase_at(at);
+              next.t.erase_at(at);
+            }
+        }
+      }
+      versions.push_back(std::move(next));
+      // Drop a version now and then, the newest among them too.
+      if (versions.size() > 8) {
+        const std::size_t gone = rng() % versions.size();
+        ASSERT_NO_FATAL_FAILURE(expect_agree(versions[gone].v, versions[gone].t, versions[gone].r));
+        versions.erase(versions.begin() + static_cast<std::ptrdiff_t>(gone));
+      }
+    }
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NO_FATAL_FAILURE(expect_agree(versions[i].v, versions[i].t, versions[i].r));
+      if (i > 0) {
+        ASSERT_NO_FATAL_FAILURE(expect_same_comparisons(versions[i].v, versions[i - 1].v, versions[i].t,
+                                                        versions[i - 1].t, versions[i].r, versions[i - 1].r));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base
