@@ -532,40 +532,54 @@ TEST_F(PluginRuns, PanelsKeepTheirPlaceTheirInstanceAndTheirCheckedValues) {
 
 // "plugin.ui" as panels open, show again, take events and close: without
 // `id` (or with one that is null or no text) the panel shown last, with
-// one the plugin of exactly that id, a number read as its text.
+// one the plugin of exactly that id, a number read as its text. An event
+// whose plugin shows its panel again renews it where it was.
 TEST_F(PluginRuns, ThePanelCommandFollowsTheOrderPanelsWereShownIn) {
   sandbox->scripts["shows"] = [](PluginHost&, const std::string& input) -> std::expected<RunOutput, PluginError> {
     RunOutput o;
-    if (parse(input).find("event")) return o;
+    const Value in = parse(input);
+    const Value* event = in.find("event");
+    if (event && event->find("control")->as_string() != "again") return o;
     Panel p;
+    if (event) p.title = "Again";
     Param field{.name = "field"};
     Param pick{.name = "pick", .label = "Pick", .type = ParamType::Select, .options = {"a", "b"}};
     Param count{.name = "n", .type = ParamType::Number, .min = 1};
+    Param size{.name = "size", .type = ParamType::Number, .default_value = Value(4), .max = 9};
     Param go{.name = "go", .label = "Go", .type = ParamType::Button};
+    Param again{.name = "again", .type = ParamType::Button};
     Param hint{.name = "hint", .type = ParamType::Note};
-    p.controls = {field, pick, count, go, hint};
+    p.controls = {field, pick, count, size, go, again, hint};
     o.panel = PanelShown{p};
     return o;
   };
   import_script(engine, manifest_json("7"), "shows");
   import_script(engine, manifest_json("b"), "shows");
+  // The plugin's id, and the title when it is not the one the plugin's
+  // name stands in for.
   const auto shown = [&](std::string_view args) {
     const Value v = parse(ok("plugin.ui", args));
-    return v.is_null() ? std::string("null") : std::string(v.find("plugin")->as_string());
+    if (v.is_null()) return std::string("null");
+    const std::string plugin(v.find("plugin")->as_string());
+    const std::string_view title = v.find("title")->as_string();
+    return title == "P " + plugin ? plugin : fmt::format("{} {}", plugin, title);
   };
-  const std::string everything_asked[] = {"{}", R"({"id":null})", R"({"id":[]})", R"({"id":7})", R"({"id":"b"})",
-                                          R"({"id":"B"})", R"({"id":" 7"})"};
+  const std::string everything_asked[] = {"{}",         R"({"id":null})", R"({"id":[]})",  R"({"id":{}})",
+                                          R"({"id":7})", R"({"id":"b"})", R"({"id":"B"})", R"({"id":" 7"})"};
   const struct {
     std::string step;  // a command and its arguments, or "" for none
     std::vector<std::string> answers;  // plugin.ui with each of `everything_asked`
   } rows[] = {
-      {"", {"null", "null", "null", "null", "null", "null", "null"}},
-      {R"(plugin.run {"id":"7"})", {"7", "7", "7", "7", "null", "null", "null"}},
-      {R"(plugin.run {"id":"b"})", {"b", "b", "b", "7", "b", "null", "null"}},
-      {R"(plugin.run {"id":"7"})", {"7", "7", "7", "7", "b", "null", "null"}},
-      {R"(plugin.event {"id":"b","control":"go"})", {"7", "7", "7", "7", "b", "null", "null"}},
-      {R"(plugin.close {"id":"b"})", {"7", "7", "7", "7", "null", "null", "null"}},
-      {R"(plugin.close {"id":"7"})", {"null", "null", "null", "null", "null", "null", "null"}},
+      {"", {"null", "null", "null", "null", "null", "null", "null", "null"}},
+      {R"(plugin.run {"id":"7"})", {"7", "7", "7", "7", "7", "null", "null", "null"}},
+      {R"(plugin.run {"id":"b"})", {"b", "b", "b", "b", "7", "b", "null", "null"}},
+      {R"(plugin.run {"id":"7"})", {"7", "7", "7", "7", "7", "b", "null", "null"}},
+      {R"(plugin.event {"id":"b","control":"go"})", {"7", "7", "7", "7", "7", "b", "null", "null"}},
+      {R"(plugin.event {"id":"b","control":"again"})", {"7", "7", "7", "7", "7", "b Again", "null", "null"}},
+      {R"(plugin.event {"id":"7","control":"again"})", {"7 Again", "7 Again", "7 Again", "7 Again", "7 Again",
+                                                         "b Again", "null", "null"}},
+      {R"(plugin.close {"id":"b"})", {"7 Again", "7 Again", "7 Again", "7 Again", "7 Again", "null", "null", "null"}},
+      {R"(plugin.close {"id":"7"})", {"null", "null", "null", "null", "null", "null", "null", "null"}},
   };
   for (const auto& row : rows) {
     if (!row.step.empty()) {
@@ -576,13 +590,15 @@ TEST_F(PluginRuns, ThePanelCommandFollowsTheOrderPanelsWereShownIn) {
       EXPECT_EQ(shown(everything_asked[i]), row.answers[i]) << row.step << " then plugin.ui " << everything_asked[i];
   }
   // The panel's whole form: an empty title shows the plugin's name; only
-  // the members a control has; no value for a button or a note.
+  // the members a control has; a declared default as declared; no value for
+  // a button or a note.
   ok("plugin.run", R"({"id":"7"})");
   EXPECT_EQ(ok("plugin.ui", "{}"),
             R"({"command":"go","controls":[{"name":"field","type":"text"},{"label":"Pick","name":"pick",)"
             R"("options":["a","b"],"type":"select"},{"min":1.0,"name":"n","type":"number"},)"
-            R"({"label":"Go","name":"go","type":"button"},{"name":"hint","type":"note"}],"plugin":"7",)"
-            R"("title":"P 7","values":{"field":"","n":1.0,"pick":"a"}})");
+            R"({"default":4,"max":9.0,"name":"size","type":"number"},{"label":"Go","name":"go","type":"button"},)"
+            R"({"name":"again","type":"button"},{"name":"hint","type":"note"}],"plugin":"7",)"
+            R"("title":"P 7","values":{"field":"","n":1.0,"pick":"a","size":4}})");
 }
 
 }  // namespace
