@@ -348,8 +348,14 @@ void marquee_deep(const Document& doc, NodeId root, const geom::Bounds& rect, st
                   std::vector<NodeId>& out) {
   const Node* r = doc.node(root);
   if (!r) return;
-  for (NodeId candidate : nodes_in_rect(doc, r->children.to_vector(), rect)) {
+  marquee_deep_below(doc, nodes_in_rect(doc, r->children.to_vector(), rect), rect, depth, out);
+}
+
+void marquee_deep_below(const Document& doc, std::span<const NodeId> touched, const geom::Bounds& rect,
+                        std::size_t depth, std::vector<NodeId>& out) {
+  for (NodeId candidate : touched) {
     const Node* c = doc.node(candidate);
+    if (!c) continue;
     const std::size_t before = out.size();
     if (!c->children.empty() && !c->is(NodeType::BooleanOp) && depth < kMaxMarqueeDepth) {
       marquee_deep(doc, candidate, rect, depth + 1, out);

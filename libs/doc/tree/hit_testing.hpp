@@ -89,5 +89,9 @@ std::vector<NodeId> marquee_children(const Document& doc, NodeId page, std::opti
 // Appends the deepest touched layers below the root.
 void marquee_deep(const Document& doc, NodeId root, const geom::Bounds& rect, std::size_t depth,
                   std::vector<NodeId>& out);
+// The same below the root's children `touched` (nodes_in_rect's answer for
+// them, in order), at the depth of the root.
+void marquee_deep_below(const Document& doc, std::span<const NodeId> touched, const geom::Bounds& rect,
+                        std::size_t depth, std::vector<NodeId>& out);
 
 }  // namespace sketvane::doc

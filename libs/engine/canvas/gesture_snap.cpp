@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/canvas/layer_boxes.hpp"
 #include "engine/canvas/snapping.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -41,8 +42,14 @@ std::expected<GestureSnap, CommandError> snap_gesture(Engine& engine, const Poin
                      cache->layer == layer && same_points(cache->extra_points, extra_points);
   if (!reuse) {
     const doc::Document& d = *tab->document;
+    // The neighbours of the layer left out (or the page's layers) come
+    // from their container's box index on a large page or frame.
+    if (!ps.box_indexes.cache) ps.box_indexes.cache = std::make_shared<LayerBoxCache>();
+    NodeId neighbours = page;
+    if (const doc::Node* n = layer ? d.node(*layer) : nullptr; n && n->parent) neighbours = *n->parent;
+    const std::shared_ptr<const LayerBoxIndex> index = ps.box_indexes.cache->get(tab->document, neighbours);
     auto targets = std::make_shared<const SnapTargets>(
-        snap_targets(d, page, layer.has_value(), layer.value_or(0), {}, extra_points, {}));
+        snap_targets(d, page, layer.has_value(), layer.value_or(0), {}, extra_points, {}, index));
     cache = GestureSnapCache{.document = tab->document,
                              .page = page,
                              .layer = layer,

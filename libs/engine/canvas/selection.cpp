@@ -1,6 +1,7 @@
 #include "engine/canvas/selection.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +30,28 @@ bool point_inside(const doc::Document& d, const doc::Node& n, geom::Point p) {
   if (!b || !half_open(b->x0, p.x, b->x1) || !half_open(b->y0, p.y, b->y1)) return false;
   const geom::Point local = geom::affine_inverse(doc::world_transform(d, n.id)).apply(p);
   return half_open(0, local.x, n.width) && half_open(0, local.y, n.height);
+}
+
+// nodes_in_rect over the container's children, trying only those the
+// container's index does not rule out: a child whose box there misses the
+// rect grown by a hair (its bounds may be taken through its transforms
+// multiplied another way, which rounds differently) cannot touch it, nor
+// can its bounds; one without a finite box there is tried as it is.
+std::vector<NodeId> children_in_rect(const doc::Document& d, NodeId container, const geom::Bounds& r,
+                                     const LayerBoxIndex* index) {
+  const doc::Node* n = d.node(container);
+  if (!n) return {};
+  if (!index || index->container() != container || !index->describes(d))
+    return doc::nodes_in_rect(d, n->children.to_vector(), r);
+  const double hair =
+      1e-9 * (1 + std::max({std::abs(r.x0), std::abs(r.x1), std::abs(r.y0), std::abs(r.y1)}));
+  const geom::Bounds g{r.x0 - hair, r.y0 - hair, r.x1 + hair, r.y1 + hair};
+  std::vector<NodeId> tried;
+  for (const LayerBoxIndex::Child& c : index->children()) {
+    if (!c.snaps || (g.x1 >= c.box.x0 && c.box.x1 >= g.x0 && g.y1 >= c.box.y0 && c.box.y1 >= g.y0))
+      tried.push_back(c.id);
+  }
+  return doc::nodes_in_rect(d, tried, r);
 }
 
 }  // namespace
@@ -135,37 +158,53 @@ std::optional<NodeId> node_at_point(const doc::Document& d, NodeId id, geom::Poi
   return std::nullopt;
 }
 
-std::expected<std::optional<NodeId>, CommandError> marquee_scope(const Engine& engine, geom::Point start) {
+std::optional<std::pair<NodeId, NodeId>> container_under_top(const doc::Document& d, NodeId page, geom::Point at,
+                                                             const LayerBoxIndex* page_index) {
+  const doc::Node* p = d.node(page);
+  if (!p) return std::nullopt;
+  std::optional<std::pair<NodeId, NodeId>> found;
+  const auto visit = [&](NodeId top) {
+    if (const std::optional<NodeId> hit = node_at_point(d, top, at, {}, 0, false)) found.emplace(top, *hit);
+    return found.has_value();
+  };
+  if (page_index && page_index->container() == page && page_index->describes(d)) {
+    page_index->visit_reaching(at, visit);
+    return found;
+  }
+  for (std::size_t i = p->children.size(); i-- > 0;)
+    if (visit(p->children[i])) break;
+  return found;
+}
+
+std::expected<std::optional<NodeId>, CommandError> marquee_scope(const Engine& engine, geom::Point start,
+                                                                 const LayerBoxIndex* page_index) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   if (auto focus = focus_on_page(*tab)) return focus;
   const doc::Document& d = *tab->document;
-  const doc::Node* page = tab->page ? d.node(*tab->page) : nullptr;
-  if (!page) return std::nullopt;
-  for (std::size_t i = page->children.size(); i-- > 0;) {
-    const NodeId top = page->children[i];
-    const std::optional<NodeId> hit = node_at_point(d, top, start, {}, 0, false);
-    if (!hit) continue;
-    if (*hit != top) return std::nullopt;
-    const std::optional<geom::Bounds> b = doc::world_bounds(d, top);
-    if (b && half_open(b->x0, start.x, b->x1) && half_open(b->y0, start.y, b->y1)) return hit;
-    return std::nullopt;
-  }
+  if (!tab->page) return std::nullopt;
+  const std::optional<std::pair<NodeId, NodeId>> under = container_under_top(d, *tab->page, start, page_index);
+  if (!under) return std::nullopt;
+  const auto [top, hit] = *under;
+  if (hit != top) return std::nullopt;
+  const std::optional<geom::Bounds> b = doc::world_bounds(d, top);
+  if (b && half_open(b->x0, start.x, b->x1) && half_open(b->y0, start.y, b->y1)) return hit;
   return std::nullopt;
 }
 
 std::expected<std::vector<NodeId>, CommandError> marquee_select(const Engine& engine, const geom::Bounds& box,
                                                                 std::optional<NodeId> scope, bool deep,
-                                                                std::span<const NodeId> previous) {
+                                                                std::span<const NodeId> previous,
+                                                                const LayerBoxIndex* index) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& d = *tab->document;
   const NodeId page = tab->page.value_or(0);
   std::vector<NodeId> hits;
   if (deep) {
-    doc::marquee_deep(d, page, box, 0, hits);
+    doc::marquee_deep_below(d, children_in_rect(d, page, box, index), box, 0, hits);
   } else {
-    hits = doc::marquee_children(d, page, scope, box);
+    hits = children_in_rect(d, scope.value_or(page), box, index);
   }
   if (const std::optional<NodeId> focus = focus_on_page(*tab)) retain_descendants(hits, *focus, d);
   if (!deep && !scope) drop_unenclosed_frames(hits, d, box);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -48,19 +49,30 @@ std::optional<NodeId> node_at_point(const doc::Document& document, NodeId id, ge
                                     std::span<const NodeId> skip, std::size_t depth, bool inside_instance,
                                     const LayerBoxIndex* index = nullptr);
 
+// The front-most top-level layer of the page under whose subtree
+// node_at_point finds a container at the point, with that container. An
+// index of the page that describes the document passes over the layers
+// that cannot hold the point.
+std::optional<std::pair<NodeId, NodeId>> container_under_top(const doc::Document& document, NodeId page,
+                                                             geom::Point at,
+                                                             const LayerBoxIndex* page_index = nullptr);
+
 // The container a marquee started at `start` works in: the tab's dev-mode
 // focus when it lies on the current page; else the top-level layer of the
-// current page whose own area holds the point; none means the page.
-[[nodiscard]] std::expected<std::optional<NodeId>, CommandError> marquee_scope(const Engine& engine,
-                                                                               geom::Point start);
+// current page whose own area holds the point; none means the page. The
+// page's index serves as in container_under_top.
+[[nodiscard]] std::expected<std::optional<NodeId>, CommandError> marquee_scope(
+    const Engine& engine, geom::Point start, const LayerBoxIndex* page_index = nullptr);
 
 // The selection a marquee gives: the layers it hits in the scope (or, deep,
 // the deepest layers it touches on the page), toggled against `previous`.
 // Frame-like layers hit by a plain marquee on the page count only when the
-// box holds them wholly.
+// box holds them wholly. An index of the container searched first (the
+// scope, or the page when deep or without a scope) that describes the
+// document passes over the children whose boxes miss the marquee.
 [[nodiscard]] std::expected<std::vector<NodeId>, CommandError> marquee_select(
     const Engine& engine, const geom::Bounds& box, std::optional<NodeId> scope, bool deep,
-    std::span<const NodeId> previous);
+    std::span<const NodeId> previous, const LayerBoxIndex* index = nullptr);
 
 // The tab's dev-mode focus when it lies on the tab's current page.
 std::optional<NodeId> focus_on_page(const OpenDoc& tab);

@@ -290,6 +290,40 @@ void index_snap_targets(SnapTargets& t) {
 
 namespace {
 
+// The order of the targets after those from `before` on were appended to
+// a list whose order covered it: the appended ones sorted among themselves
+// and merged in after the equal ones already there, which is where a
+// stable sort of the whole list puts them (their indexes are higher).
+void extend_order(std::span<const AxisTarget> targets, std::size_t before, std::vector<std::uint32_t>& order) {
+  if (before == targets.size()) return;
+  auto key = [&](std::uint32_t i) { return sort_key(targets[i].position); };
+  std::vector<std::uint32_t> added =
+      order_by(targets.size() - before, [&](std::uint32_t i) { return key(static_cast<std::uint32_t>(before + i)); });
+  for (std::uint32_t& i : added) i += static_cast<std::uint32_t>(before);
+  std::vector<std::uint32_t> out;
+  out.reserve(targets.size());
+  std::merge(order.begin(), order.end(), added.begin(), added.end(), std::back_inserter(out),
+             [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  order = std::move(out);
+}
+
+// Orders the set again after point targets were appended to it from the
+// sizes given, merging them into the orders it had where those covered
+// the lists then (the index's neighbours give such orders), sorting it
+// whole otherwise.
+void index_appended_targets(SnapTargets& t, std::size_t x_before, std::size_t y_before) {
+  if (t.x_order.size() != x_before || t.y_order.size() != y_before) return index_snap_targets(t);
+  extend_order(t.x_targets, x_before, t.x_order);
+  extend_order(t.y_targets, y_before, t.y_order);
+  t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+  if (x_before != t.x_targets.size()) t.x_runs = runs_of(t.x_targets, t.x_order);
+  if (y_before != t.y_targets.size()) t.y_runs = runs_of(t.y_targets, t.y_order);
+}
+
+}  // namespace
+
+namespace {
+
 // The moving box and the parent's own targets, which come before the
 // neighbours'; the parent, and the transform from its space to snap space.
 struct Started {
@@ -409,9 +443,12 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
 }  // namespace
 
 SnapTargets build_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
-                               const geom::Transform& space) {
+                               const geom::Transform& space, const std::shared_ptr<const LayerBoxIndex>& parent_index) {
   SnapTargets t;
   const Started s = start_targets(d, container, moving, space, t);
+  if (parent_index && space == geom::Transform{} && s.parent == parent_index->container() &&
+      s.to_space == parent_index->to_space() && parent_index->describes(d))
+    return indexed_snap_targets(d, container, moving, parent_index, s, std::move(t));
   std::vector<NodeId> skip(moving.begin(), moving.end());
   std::sort(skip.begin(), skip.end());
   // The children's boxes through the parent's transform, computed once,
@@ -443,14 +480,7 @@ SnapTargets layer_snap_targets(const doc::Document& d, NodeId container, std::sp
       if (std::abs(p.b) >= kParallel || std::abs(p.c) >= kParallel) space = p;
     }
   }
-  if (parent_index && space == geom::Transform{}) {
-    SnapTargets t;
-    const Started s = start_targets(d, container, moving, space, t);
-    if (s.parent == parent_index->container() && s.to_space == parent_index->to_space() &&
-        parent_index->describes(d))
-      return indexed_snap_targets(d, container, moving, parent_index, s, std::move(t));
-  }
-  return build_snap_targets(d, container, moving, space);
+  return build_snap_targets(d, container, moving, space, parent_index);
 }
 
 void add_vector_point_targets(const doc::Document& d, NodeId id, std::span<const std::uint64_t> excluded,
@@ -483,10 +513,12 @@ void add_vector_point_targets(const doc::Document& d, NodeId id, std::span<const
 
 SnapTargets snap_targets(const doc::Document& d, NodeId container, bool editing, NodeId edited,
                          std::span<const std::uint64_t> moving_vertices, std::span<const geom::Point> extra_points,
-                         std::span<const ExcludedVertices> excluded) {
+                         std::span<const ExcludedVertices> excluded,
+                         const std::shared_ptr<const LayerBoxIndex>& parent_index) {
   const NodeId only[] = {edited};
   SnapTargets t = build_snap_targets(d, container, editing ? std::span<const NodeId>(only) : std::span<const NodeId>(),
-                                     geom::Transform{});
+                                     geom::Transform{}, parent_index);
+  const std::size_t x_before = t.x_targets.size(), y_before = t.y_targets.size();
   const std::size_t extra = std::min(extra_points.size(), kMaxPointTargets);
   for (std::size_t i = 0; i < extra; ++i) add_point_target(t, extra_points[i]);
   std::size_t budget = kMaxPointTargets - extra;
@@ -513,7 +545,7 @@ SnapTargets snap_targets(const doc::Document& d, NodeId container, bool editing,
     }
     add_vector_point_targets(d, id, skip, t, budget);
   }
-  index_snap_targets(t);
+  index_appended_targets(t, x_before, y_before);
   return t;
 }
 

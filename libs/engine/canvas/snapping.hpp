@@ -105,12 +105,15 @@ void guide_targets(const doc::Document& document, NodeId owner, const geom::Tran
 // Sorts the search orders of the set; the builders below call it.
 void index_snap_targets(SnapTargets& targets);
 
-SnapTargets build_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
-                               const geom::Transform& space);
-// As above, in the axes of the moving layers' parent when it is rotated or
-// skewed, else on the page. With an index of the parent that describes the
-// document, the neighbours come from it: the same set, without a walk over
+// With an index of the moving layers' parent (the container's own when
+// nothing moves) that describes the document, and the page's axes as the
+// space, the neighbours come from it: the same set, without a walk over
 // them or a sort.
+SnapTargets build_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
+                               const geom::Transform& space,
+                               const std::shared_ptr<const LayerBoxIndex>& parent_index = nullptr);
+// As above, in the axes of the moving layers' parent when it is rotated or
+// skewed, else on the page.
 SnapTargets layer_snap_targets(const doc::Document& document, NodeId container, std::span<const NodeId> moving,
                                const std::shared_ptr<const LayerBoxIndex>& parent_index = nullptr);
 
@@ -122,10 +125,12 @@ struct ExcludedVertices {
 };
 // The set for point snapping, on the page: the layer targets, the extra
 // points, then the points and segment midpoints of the visible vector
-// layers (the edited one first, without its moving vertices).
+// layers (the edited one first, without its moving vertices). The layer
+// targets come from the parent's index as build_snap_targets takes it.
 SnapTargets snap_targets(const doc::Document& document, NodeId container, bool editing, NodeId edited,
                          std::span<const std::uint64_t> moving_vertices, std::span<const geom::Point> extra_points,
-                         std::span<const ExcludedVertices> excluded);
+                         std::span<const ExcludedVertices> excluded,
+                         const std::shared_ptr<const LayerBoxIndex>& parent_index = nullptr);
 // Adds the layer's vertices and segment midpoints outside the excluded
 // ones, each taking one unit of the budget; nothing once it is spent.
 void add_vector_point_targets(const doc::Document& document, NodeId layer, std::span<const std::uint64_t> excluded,

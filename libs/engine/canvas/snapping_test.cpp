@@ -4,10 +4,13 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <span>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "engine/canvas/layer_boxes.hpp"
 #include "pathops/layout_grid.hpp"
 
 namespace sketvane::engine {
@@ -254,6 +257,68 @@ TEST(Snapping, VectorPointsAndMarkers) {
   const SnapTargets capped = snap_targets(t.doc, t.page, false, 0, {}, extra, {});
   EXPECT_EQ(capped.points.size(), kMaxPointTargets);
   EXPECT_EQ(capped.points.back(), (geom::Point{1, 1}));
+}
+
+// The point snapping set of a pen or vector edit on a crowded page (or in a
+// crowded frame) takes the layer targets from their container's box index
+// and merges the point targets into the orders it gives: the same lists,
+// orders and runs as the plain lists sorted whole, with the edited
+// layer left out or not, with extra points, and with point targets at the
+// positions of layer edges, where the order of equal ones tells.
+TEST(Snapping, PointTargetsBesideANeighbourIndexAreThePlainSet) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> cell(0, 30), roll(0, 9);
+  doc::testing::TestDoc t;
+  const NodeId frame = t.add(NodeType::Frame, t.page, 2000, 0, 1000, 1000);
+  std::vector<NodeId> vectors;
+  for (NodeId parent : {t.page, frame}) {
+    for (int i = 0; i < 300; ++i) {
+      const double x = cell(random) * 10.0, y = cell(random) * 10.0;
+      if (roll(random) < 2) {
+        const NodeId v = t.add(NodeType::Vector, parent, x, y, 20, 20);
+        auto& net = t.edit(v).as<doc::NodeKind::Vector>()->network;
+        net.vertices = {doc::Vertex{0, 0}, doc::Vertex{20, 0}, doc::Vertex{20, 20}};
+        net.segments = {doc::Segment{0, 1}, doc::Segment{1, 2}};
+        vectors.push_back(v);
+      } else {
+        const NodeId r = t.add(NodeType::Rectangle, parent, x, y, 10 + roll(random) * 10.0, 20);
+        if (roll(random) == 0) t.edit(r).visible = false;
+      }
+    }
+  }
+  const DocHandle snapshot(t.doc);
+  const std::shared_ptr<const LayerBoxIndex> page_index = LayerBoxIndex::build(snapshot, t.page);
+  const std::shared_ptr<const LayerBoxIndex> frame_index = LayerBoxIndex::build(snapshot, frame);
+  ASSERT_TRUE(page_index && frame_index);
+  const std::vector<geom::Point> extra = {{10, 20}, {30, 30}, {2010, 20}, {-5, 300}};
+  for (NodeId edited : {NodeId{0}, vectors.front(), vectors.back()}) {
+    const bool editing = edited != 0;
+    const bool in_frame = editing && t.get(edited).parent == frame;
+    const std::shared_ptr<const LayerBoxIndex>& index = in_frame ? frame_index : page_index;
+    const std::uint64_t moving[] = {1};
+    for (std::span<const geom::Point> points : {std::span<const geom::Point>(), std::span<const geom::Point>(extra)}) {
+      const std::string what = "edited " + std::to_string(edited) + " with " + std::to_string(points.size());
+      const SnapTargets got = snap_targets(*snapshot, t.page, editing, edited, moving, points, {}, index);
+      // The plain build's lists, ordered by a stable sort of each whole list.
+      SnapTargets want = snap_targets(*snapshot, t.page, editing, edited, moving, points, {});
+      index_snap_targets(want);
+      ASSERT_GT(got.points.size(), points.size()) << what;
+      EXPECT_EQ(got.box_index, index) << what << ": the neighbours came from a walk";
+      EXPECT_EQ(got.x_targets, want.x_targets) << what;
+      EXPECT_EQ(got.y_targets, want.y_targets) << what;
+      EXPECT_EQ(got.boxes, want.boxes) << what;
+      EXPECT_EQ(got.points, want.points) << what;
+      EXPECT_EQ(got.x_order, want.x_order) << what;
+      EXPECT_EQ(got.y_order, want.y_order) << what;
+      EXPECT_EQ(got.point_order, want.point_order) << what;
+      EXPECT_EQ(got.x_runs.size(), want.x_runs.size()) << what;
+      for (std::size_t i = 0; i < std::min(got.x_runs.size(), want.x_runs.size()); ++i) {
+        EXPECT_EQ(got.x_runs[i].first, want.x_runs[i].first) << what << " run " << i;
+        EXPECT_EQ(got.x_runs[i].from, want.x_runs[i].from) << what << " run " << i;
+        EXPECT_EQ(got.x_runs[i].to, want.x_runs[i].to) << what << " run " << i;
+      }
+    }
+  }
 }
 
 // The indexed search must find exactly what the plain double loop finds,

@@ -81,12 +81,8 @@ std::optional<PenShape> pen_shape(const PenPath& pen, const geom::Transform& to_
 
 }  // namespace
 
-NodeId container_under(const doc::Document& d, NodeId page, Point at) {
-  if (const doc::Node* p = d.node(page)) {
-    for (std::size_t i = p->children.size(); i-- > 0;) {
-      if (auto hit = node_at_point(d, p->children[i], at, {}, 0, false)) return *hit;
-    }
-  }
+NodeId container_under(const doc::Document& d, NodeId page, Point at, const LayerBoxIndex* page_index) {
+  if (const auto under = container_under_top(d, page, at, page_index)) return under->second;
   return page;
 }
 
@@ -188,7 +184,8 @@ std::expected<void, CommandError> pen_tool_press(Engine& engine, const PointerEv
   }
   if (!pen.has_parent) {
     const OpenDoc& tab = *engine.active_tab();
-    pen.parent = container_under(*tab.document, tab.page.value_or(0), {event.x, event.y});
+    const std::shared_ptr<const LayerBoxIndex> page_index = page_box_index(engine, tab);
+    pen.parent = container_under(*tab.document, tab.page.value_or(0), {event.x, event.y}, page_index.get());
     pen.has_parent = true;
   }
   if (event.shift && !pen.points.empty()) {

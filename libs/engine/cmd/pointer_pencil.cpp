@@ -85,7 +85,8 @@ std::expected<bool, CommandError> release_pencil(Engine& engine, const PencilDra
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& d = *tab->document;
   const NodeId page = tab->page.value_or(0);
-  const NodeId parent = container_under(d, page, drag.points.front());
+  const std::shared_ptr<const LayerBoxIndex> page_index = page_box_index(engine, *tab);
+  const NodeId parent = container_under(d, page, drag.points.front(), page_index.get());
   const geom::Transform to_parent = geom::affine_inverse(doc::world_transform(d, parent));
   const geom::BezierPath local = geom::map_points(fitted, [&](Point p) { return to_parent.apply(p); });
 

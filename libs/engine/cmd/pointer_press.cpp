@@ -55,16 +55,20 @@ bool inside(const std::optional<geom::Bounds>& b, geom::Point p) {
   return b && b->x0 <= p.x && p.x <= b->x1 && b->y0 <= p.y && p.y <= b->y1;
 }
 
-void start_marquee(Engine& engine, OpenDoc& tab, const PointerEvent& event) {
+void start_marquee(Engine& engine, OpenDoc& tab, const PointerEvent& event,
+                   std::shared_ptr<const LayerBoxIndex> page_index) {
   const geom::Point start{event.x, event.y};
-  std::optional<NodeId> scope = marquee_scope(engine, start).value_or(std::nullopt);
+  std::optional<NodeId> scope = marquee_scope(engine, start, page_index.get()).value_or(std::nullopt);
+  std::shared_ptr<const LayerBoxIndex> scope_index;
+  if (scope) scope_index = pointer_state(engine).box_indexes.cache->get(tab.document, *scope);
   std::vector<NodeId> previous;
   if (event.shift) {
     previous = tab.selection;
   } else if (!tab.selection.empty()) {
     set_selection(engine, {});
   }
-  pointer_state(engine).drag = MarqueeDrag{scope, std::move(previous), start, event.shift};
+  pointer_state(engine).drag =
+      MarqueeDrag{scope, std::move(previous), start, event.shift, std::move(page_index), std::move(scope_index)};
 }
 
 // A press on a transform handle: rotate by the rotation zone, else resize
@@ -179,13 +183,12 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom); h.kind != TransformHandle::kNone)
     return press_handle(engine, tab, event, boxed, h);
 
-  // The neighbours, the drop containers and the layer under the pointer
-  // on a large page or frame come from its box index, made ahead or from
-  // the last gesture's.
+  // The neighbours, the drop containers, the layer under the pointer and
+  // what a marquee meets on a large page or frame come from its box index,
+  // made ahead or from the last gesture's.
   KeptBoxIndexes& kept = pointer_state(engine).box_indexes;
-  if (!kept.cache) kept.cache = std::make_shared<LayerBoxCache>();
   const NodeId page = tab.page.value_or(0);
-  std::shared_ptr<const LayerBoxIndex> page_index = kept.cache->get(tab.document, page);
+  std::shared_ptr<const LayerBoxIndex> page_index = page_box_index(engine, tab);
 
   // 5. A frame's name label, drawn above the frame and so outside it,
   // picks the frame itself; 6. otherwise the layer under the pointer.
@@ -196,7 +199,7 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
     if (hit) pressed = pressed_layer(d, tab, *hit, event.cmd);
   }
   if (!pressed) {
-    start_marquee(engine, tab, event);
+    start_marquee(engine, tab, event, std::move(page_index));
     return {};
   }
 
@@ -246,21 +249,29 @@ std::expected<void, CommandError> shape_tool_press(Engine& engine, const Pointer
   const doc::Document& d = *tab.document;
   const NodeId page = tab.page.value_or(0);
   const geom::Point at{event.x, event.y};
+  // The container under the press and the neighbours to snap to come from
+  // the page's box index on a large page.
+  const std::shared_ptr<const LayerBoxIndex> page_index = page_box_index(engine, tab);
   NodeId parent = page;
-  if (const doc::Node* p = d.node(page)) {
-    for (std::size_t i = p->children.size(); i-- > 0;) {
-      const std::optional<NodeId> hit = node_at_point(d, p->children[i], at, {}, 0, false);
-      if (!hit) continue;
-      const doc::Node* h = d.node(*hit);
-      // A section goes only into a section.
-      if (engine.tool != Tool::Section || (h && h->is(doc::NodeType::Section))) parent = *hit;
-      break;
-    }
+  if (const auto under = container_under_top(d, page, at, page_index.get())) {
+    const doc::Node* h = d.node(under->second);
+    // A section goes only into a section.
+    if (engine.tool != Tool::Section || (h && h->is(doc::NodeType::Section))) parent = under->second;
   }
-  auto snap = std::make_shared<const SnapTargets>(build_snap_targets(d, page, {}, geom::Transform::identity()));
   if (auto r = begin_gesture(engine, std::string(tool_label(engine.tool))); !r) return r;
-  pointer_state(engine).drag = DrawShapeDrag{std::move(snap), std::nullopt, at, parent};
+  pointer_state(engine).drag = DrawShapeDrag{.snap = nullptr,
+                                             .layer = std::nullopt,
+                                             .start = at,
+                                             .parent = parent,
+                                             .snap_from = tab.document,
+                                             .page_index = page_index};
   return {};
+}
+
+std::shared_ptr<const LayerBoxIndex> page_box_index(Engine& engine, const OpenDoc& tab) {
+  KeptBoxIndexes& kept = pointer_state(engine).box_indexes;
+  if (!kept.cache) kept.cache = std::make_shared<LayerBoxCache>();
+  return kept.cache->get(tab.document, tab.page.value_or(0));
 }
 
 void prepare_box_indexes(Engine& engine) {

@@ -71,7 +71,11 @@ std::expected<void, CommandError> marquee_step(Engine& engine, MarqueeDrag m, co
   const geom::Bounds box{std::min(m.start.x, x), std::min(m.start.y, y), std::max(m.start.x, x),
                          std::max(m.start.y, y)};
   engine.overlay.marquee = Quad{box.x0, box.y0, box.x1, box.y1};
-  auto picked = marquee_select(engine, box, m.scope, e.cmd, m.additive ? m.previous : std::vector<NodeId>{});
+  // The container searched first: the scope, or the page for a deep
+  // marquee (Cmd, which may change from step to step) or one on the page.
+  const LayerBoxIndex* index = e.cmd || !m.scope ? m.page_index.get() : m.scope_index.get();
+  auto picked =
+      marquee_select(engine, box, m.scope, e.cmd, m.additive ? m.previous : std::vector<NodeId>{}, index);
   if (!picked) return std::unexpected(picked.error());
   if (*picked != current_selection(engine)) set_selection(engine, std::move(*picked));
   pointer_state(engine).drag = std::move(m);
@@ -604,7 +608,16 @@ std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEve
   Point p{e.x, e.y};
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
   engine.overlay.guides.clear();
-  if (tab->view.snap_objects && !e.cmd && !e.ctrl && drag.snap) {
+  const bool snapping = tab->view.snap_objects && !e.cmd && !e.ctrl;
+  if (snapping && !drag.snap && drag.snap_from) {
+    // The page's layers as they were at the press, which the drawn layer is
+    // not one of.
+    drag.snap = std::make_shared<const SnapTargets>(build_snap_targets(
+        **drag.snap_from, tab->page.value_or(0), {}, geom::Transform::identity(), drag.page_index));
+    drag.snap_from.reset();
+    drag.page_index.reset();
+  }
+  if (snapping && drag.snap) {
     const Point local = geom::affine_inverse(drag.snap->space).apply(p);
     const AxisTarget mx{local.x, local.y, local.y};
     const AxisTarget my{local.y, local.x, local.x};

@@ -42,9 +42,10 @@ std::expected<void, CommandError> create_text_at(Engine& engine, Point at) {
   // The gesture starts before the layer exists, so that the typed text and
   // the layer are one undo step, and an edit left empty leaves none.
   if (auto r = begin_gesture(engine, "Edit text"); !r) return r;
+  const std::shared_ptr<const LayerBoxIndex> page_index = page_box_index(engine, tab);
   const DocHandle before = tab.document;
   doc::Document& d = tab.document.make_mut();
-  const NodeId parent = container_under(d, page, at);
+  const NodeId parent = container_under(d, page, at, page_index.get());
   auto id = d.new_node_id();
   if (!id) {
     tab.document = before;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "engine/core/live_edit.hpp"
 
 namespace sketvane::engine {
+
+class LayerBoxIndex;
+struct OpenDoc;
 
 // Page units per screen point at the zoom.
 inline double page_per_screen(double zoom) { return 1.0 / std::max(zoom, 0.000001); }
@@ -37,8 +41,15 @@ inline double page_per_screen(double zoom) { return 1.0 / std::max(zoom, 0.00000
 std::optional<ArcDragHint> arc_drag_hint(const doc::Document& document, const ArcHandleDrag& arc, double zoom);
 
 // The innermost container under the page point, tried over the page's
-// top-level layers from the topmost down; the page when none holds it.
-NodeId container_under(const doc::Document& document, NodeId page, geom::Point at);
+// top-level layers from the topmost down; the page when none holds it. The
+// page's index passes over the layers that cannot hold the point.
+NodeId container_under(const doc::Document& document, NodeId page, geom::Point at,
+                       const LayerBoxIndex* page_index = nullptr);
+
+// The box index of the tab's page (from the engine's cache, made from the
+// last one kept or waited for when it is being made ahead); none for a page
+// of few children.
+std::shared_ptr<const LayerBoxIndex> page_box_index(Engine& engine, const OpenDoc& tab);
 
 // A press within `margin` screen points of the text being edited places
 // the caret there (Shift extends the selection) and starts selecting; a

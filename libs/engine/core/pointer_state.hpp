@@ -34,6 +34,11 @@ struct MarqueeDrag {
   std::vector<NodeId> previous;
   geom::Point start;
   bool additive = false;
+  // The box indexes at the press of the page and of the scope (none when
+  // it has few children), which the steps search through while they
+  // describe the document.
+  std::shared_ptr<const LayerBoxIndex> page_index;
+  std::shared_ptr<const LayerBoxIndex> scope_index;
 };
 
 // Moving (or, with `duplicate`, copying) the layers `ids` pressed at
@@ -93,11 +98,15 @@ struct RotateDrag {
 // A shape tool drawing into `parent` from `start`; `layer` is the layer
 // drawn so far (none before the first step).
 struct DrawShapeDrag {
-  // Built at the press; shared so that a step copies the drag cheaply.
+  // Built by the first step that snaps, from the press's document and the
+  // page's box index then (a click never needs them); shared so that a
+  // step copies the drag cheaply. Without `snap_from` nothing snaps.
   std::shared_ptr<const SnapTargets> snap;
   std::optional<NodeId> layer;
   geom::Point start;
   NodeId parent = 0;
+  std::optional<DocHandle> snap_from;
+  std::shared_ptr<const LayerBoxIndex> page_index;
 };
 
 // The Hand tool: the press's screen point and the view centre then.
