@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/tree/document_test_fixture.hpp"
@@ -303,10 +305,20 @@ TEST(ApplyRequestedFonts, ChangesTheAtlasOnlyWhenTheFontsOrScriptsDiffer) {
   EXPECT_NE(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);
   discover_fonts(false, kScriptKana);
   EXPECT_FALSE(apply_requested_fonts()) << "the same again";
-  // This process never indexes the installed fonts: asking for system
-  // fallbacks finds none and changes nothing.
+  // Asking for system fallbacks changes the atlas only when the installed
+  // fonts add faces to the set: never before the process indexed them (so
+  // this test alone), and where an earlier test in the process indexed
+  // them (a scene with colour emoji does), as they decide. The index is
+  // the process's for good, as in the editor.
+  const auto families = [](const UiFontSet& set) { return std::pair(set.proportional, set.semibold); };
+  const std::string_view language = language_table()[current_language()].code;
+  const bool system_adds =
+      families(build_font_set(true, kScriptKana, language)) != families(build_font_set(false, kScriptKana, language));
+  if (!font_database_built()) EXPECT_FALSE(system_adds) << "no installed font is known yet";
   discover_fonts(true, kScriptKana);
-  EXPECT_FALSE(apply_requested_fonts());
+  EXPECT_EQ(apply_requested_fonts(), system_adds);
+  discover_fonts(true, kScriptKana);
+  EXPECT_FALSE(apply_requested_fonts()) << "the same again";
   discover_fonts(false, 0);
   EXPECT_TRUE(apply_requested_fonts());
   EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(0x3042), nullptr);
