@@ -433,5 +433,56 @@ TEST_F(RealInputDragTest, AnAltDragOnACrowdedPageDropsTheCopyInTheFrameUnderTheH
   EXPECT_TRUE(child_ids(card).empty()) << "one undo takes the copy away";
 }
 
+// On a page of many layers, whose box index the editor makes ahead, the
+// rectangle tool's press finds the frame under the hand and its drag snaps
+// to the page's layers (a neighbour's left edge, the frame's middle), and a
+// marquee from the empty canvas selects the layers it touches and nothing
+// else.
+TEST_F(RealInputDragTest, OnACrowdedPageTheRectangleToolAndTheMarqueeFindTheirLayers) {
+  new_file();
+  add_far_squares();
+  const std::string board = make("frame", 300, 100, 300, 300);
+  make("rectangle", 650, 450, 60, 40);
+  const std::string a = make("rectangle", 100, 450, 40, 40);
+  const std::string b = make("rectangle", 200, 450, 40, 40);
+  make("rectangle", 400, 450, 40, 40);
+  exec("select.set", R"({"ids":[]})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  exec("view.snapPixel", R"({"on":false})");
+  (void)wait_steady("canvas", "Canvas");
+
+  exec("tool.set", R"({"tool":"rectangle"})");
+  const std::size_t steps = undo_steps();
+  // 647 is 3 from the neighbour's left edge (650), 247 as far from the
+  // frame's middle (250).
+  hand().drag(on_screen(350, 150), on_screen(647, 247));
+  EXPECT_TRUE(wait_until([&] { return child_ids(board).size() == 1; })) << json::to_string(node(board));
+  const std::vector<std::string> drawn = child_ids(board);
+  ASSERT_EQ(drawn.size(), 1u) << "drawn into the frame under the press";
+  EXPECT_EQ(json::to_string(member(node(drawn[0]), "type")), "\"RECTANGLE\"");
+  const std::array<double, 4> want{50, 50, 300, 100};
+  EXPECT_TRUE(wait_until([&] { return box(drawn[0]) == want; }))
+      << box(drawn[0])[0] << ", " << box(drawn[0])[1] << " " << box(drawn[0])[2] << " x " << box(drawn[0])[3]
+      << ": in the frame, snapped";
+  EXPECT_EQ(selected_ids(), drawn);
+  EXPECT_EQ(undo_steps(), steps + 1);
+  exec("edit.undo");
+  EXPECT_TRUE(child_ids(board).empty());
+
+  exec("tool.set", R"({"tool":"move"})");
+  exec("select.set", R"({"ids":[]})");
+  hand().drag(on_screen(80, 430), on_screen(300, 520));
+  std::vector<std::string> ids;
+  std::vector<std::string> touched{a, b};
+  std::sort(touched.begin(), touched.end());
+  EXPECT_TRUE(wait_until([&] {
+    ids = selected_ids();
+    std::sort(ids.begin(), ids.end());
+    return ids == touched;
+  })) << selection();
+  EXPECT_EQ(json::to_string(member(member(inspect(), "tool"), "overlay")).find("\"marquee\":["), std::string::npos)
+      << "the marquee ends with the release";
+}
+
 }  // namespace
 }  // namespace sketvane::app
