@@ -1,5 +1,6 @@
 #include "engine/cmd/pointer_tools.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -610,6 +611,82 @@ TEST(PointerTools, ShapeToolsDrawAndClick) {
     EXPECT_NEAR(n.height, k.h, 1e-9) << k.request;
     EXPECT_EQ(c.undo_count(), 1u) << k.request;
     EXPECT_EQ(c.engine.tool, Tool::Move) << k.request;
+  }
+}
+
+// The presses of the drawing tools and the marquee on a page crowded
+// enough for its box index (three hundred squares far off, out of every
+// search's reach) do what they do on the same page without the squares,
+// where every search is plain: the container a press draws into (a
+// section only into a section), the snapping of the first drawing step, a
+// click's default size, the frame that takes the layers it is drawn
+// around, the pen's points and their snapping, and what a marquee selects,
+// plain and deep.
+TEST(PointerTools, PressesOnACrowdedPageDoWhatTheyDoOnASmallOne) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    std::vector<const char*> requests;
+  };
+  const Case cases[] = {
+      {"a rectangle drawn in a frame, snapped to a neighbour and the frame's middle", "rectangle",
+       {R"({"x":350,"y":150,"kind":"drag","to":[647,247]})"}},
+      {"a click of the ellipse tool in the frame", "ellipse", {R"({"x":320,"y":120})"}},
+      {"a section over a frame goes onto the page", "section", {R"({"x":350,"y":150,"kind":"drag","to":[500,300]})"}},
+      {"a section in a section", "section", {R"({"x":1010,"y":110,"kind":"drag","to":[1100,200]})"}},
+      {"a frame drawn around two layers", "frame", {R"({"x":80,"y":430,"kind":"drag","to":[300,520]})"}},
+      {"the pen's points in the frame, the second snapped", "pen", {R"({"x":330,"y":130})", R"({"x":447,"y":248})"}},
+      {"a marquee over two layers", "move", {R"({"x":80,"y":430,"kind":"drag","to":[300,520]})"}},
+      {"a marquee inside the frame", "move", {R"({"x":305,"y":105,"kind":"drag","to":[370,370]})"}},
+      {"a deep marquee", "move", {R"({"x":290,"y":90,"kind":"drag","to":[420,520],"cmd":true})"}},
+  };
+  // The layers made by the gestures are named "new": their ids differ on
+  // the two pages.
+  const auto outcome = [](Canvas& c, NodeId first_new) {
+    const auto name = [&](std::optional<NodeId> id) {
+      return !id ? std::string("none") : *id >= first_new ? std::string("new") : std::to_string(*id);
+    };
+    std::string out;
+    for (NodeId id : c.tab().selection) {
+      const doc::Node& n = c.node(id);
+      out += fmt::format("{} {} in {} at {},{} {}x{};", name(id), n.name, name(n.parent), c.origin(id).x,
+                         c.origin(id).y, n.width, n.height);
+    }
+    const doc::Node& page = c.node(c.t.page);
+    for (std::size_t i = 0; i < page.children.size(); ++i) {
+      const doc::Node& top = c.node(page.children[i]);
+      if (top.children.empty()) continue;
+      out += " " + name(top.id) + " holds";
+      for (NodeId child : top.children) out += " " + name(child);
+    }
+    return out;
+  };
+  for (const Case& k : cases) {
+    std::string seen[2];
+    for (const bool crowded : {false, true}) {
+      Canvas c;
+      const NodeId board = c.t.add(NodeType::Frame, c.t.page, 300, 100, 300, 300, "Board");
+      c.t.add(NodeType::Rectangle, board, 20, 20, 40, 40);
+      c.t.add(NodeType::Rectangle, c.t.page, 650, 450, 60, 40);
+      c.t.add(NodeType::Rectangle, c.t.page, 100, 450, 40, 40);
+      c.t.add(NodeType::Rectangle, c.t.page, 200, 450, 40, 40);
+      NodeId last = c.t.add(NodeType::Section, c.t.page, 1000, 100, 300, 300);
+      for (int i = 0; crowded && i < 300; ++i)
+        last = c.t.add(NodeType::Rectangle, c.t.page, -20000 + 30 * (i % 20), -20000 + 30 * (i / 20), 20, 20);
+      c.open();
+      c.tab().view.snap_pixel = false;
+      ASSERT_EQ(c.run("tool.set", fmt::format(R"({{"tool":"{}"}})", k.tool)), "") << k.what;
+      for (const char* request : k.requests) ASSERT_EQ(c.send(request), "") << k.what << ": " << request;
+      if (crowded) {
+        const std::vector<std::pair<NodeId, const doc::Document*>> kept =
+            pointer_state(c.engine).box_indexes.cache->kept();
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const auto& e) { return e.first == c.t.page; }))
+            << k.what << ": the press went by the page's index";
+      }
+      seen[crowded] = outcome(c, last + 1);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << k.what;
+    EXPECT_NE(seen[0], "") << k.what << ": the gesture did something";
   }
 }
 
