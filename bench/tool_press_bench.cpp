@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
@@ -68,6 +69,24 @@ BENCHMARK(BM_EllipsePress)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmar
 BENCHMARK(BM_FramePress)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PenPress)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarqueePress)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The rectangle tool's press on a document just opened with no index made
+// ahead, as a script's press finds it: the press makes the page's index.
+void BM_RectanglePressNothingAhead(benchmark::State& state) {
+  const doc::Document grid = grid_of(state.range(0));
+  std::optional<engine::Engine> e;
+  for (auto _ : state) {
+    state.PauseTiming();
+    e.reset();
+    e.emplace(engine::Engine::from_document(grid));
+    e->active_tab()->view.zoom = 1;
+    e->tool = engine::Tool::Rectangle;
+    state.ResumeTiming();
+    auto done = engine::handle_pointer(*e, kGapPress);
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_RectanglePressNothingAhead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // A marquee from the gap growing to meet about 200 rectangles and back to
 // about 170, by turns.
