@@ -264,6 +264,7 @@ std::expected<void, CommandError> shape_tool_press(Engine& engine, const Pointer
                                              .start = at,
                                              .parent = parent,
                                              .snap_from = tab.document,
+                                             .page = page,
                                              .page_index = page_index};
   return {};
 }

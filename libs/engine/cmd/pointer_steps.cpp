@@ -612,8 +612,8 @@ std::expected<void, CommandError> draw_shape_to(Engine& engine, const PointerEve
   if (snapping && !drag.snap && drag.snap_from) {
     // The page's layers as they were at the press, which the drawn layer is
     // not one of.
-    drag.snap = std::make_shared<const SnapTargets>(build_snap_targets(
-        **drag.snap_from, tab->page.value_or(0), {}, geom::Transform::identity(), drag.page_index));
+    drag.snap = std::make_shared<const SnapTargets>(
+        build_snap_targets(**drag.snap_from, drag.page, {}, geom::Transform::identity(), drag.page_index));
     drag.snap_from.reset();
     drag.page_index.reset();
   }

@@ -98,14 +98,15 @@ struct RotateDrag {
 // A shape tool drawing into `parent` from `start`; `layer` is the layer
 // drawn so far (none before the first step).
 struct DrawShapeDrag {
-  // Built by the first step that snaps, from the press's document and the
-  // page's box index then (a click never needs them); shared so that a
-  // step copies the drag cheaply. Without `snap_from` nothing snaps.
+  // Built by the first step that snaps, from the press's document, page
+  // and page's box index (a click never needs them); shared so that a step
+  // copies the drag cheaply. Without `snap_from` nothing snaps.
   std::shared_ptr<const SnapTargets> snap;
   std::optional<NodeId> layer;
   geom::Point start;
   NodeId parent = 0;
   std::optional<DocHandle> snap_from;
+  NodeId page = 0;
   std::shared_ptr<const LayerBoxIndex> page_index;
 };
 
