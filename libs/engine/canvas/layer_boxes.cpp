@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <system_error>
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
@@ -567,11 +569,14 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapsho
 void LayerBoxCache::prepare(const DocHandle& snapshot, NodeId container) {
   const doc::Node* n = snapshot->node(container);
   if (!n || n->children.size() < kIndexedChildren) return;
+  std::deque<Job> unqueued;
+  bool started = true;
   const std::lock_guard lock(mutex_);
   newest_ = &snapshot.get();
   const std::shared_ptr<const LayerBoxIndex> k = kept_index(container);
   if (k && &k->snapshot().get() == &snapshot.get()) return;
   if (container == failed_container_ && failed_snapshot_.lock() == snapshot.shared()) return;
+  if (!worker_.joinable() && no_worker_for_.lock() == snapshot.shared()) return;
   for (Job& queued : queue_) {
     if (queued.container != container) continue;
     // A newer snapshot of a container still waiting takes its place.
@@ -581,8 +586,24 @@ void LayerBoxCache::prepare(const DocHandle& snapshot, NodeId container) {
   // While the container's index is being made, the next one is patched
   // from it, which the worker keeps before it takes the next job.
   queue_.push_back(Job{snapshot, container, making_ == container ? nullptr : k});
-  if (!worker_.joinable())
-    worker_ = base::start_named_thread("Box indexes", [this](const std::stop_token& stop) { work(stop); });
+  if (!worker_.joinable()) {
+    try {
+      if (before_starting_) before_starting_();
+      worker_ = base::start_named_thread("Box indexes", [this](const std::stop_token& stop) { work(stop); });
+    } catch (const std::system_error&) {
+      // No thread to be had (too many in the system): the press makes the
+      // index, as when the worker fails to, and the editor goes on.
+      started = false;
+    } catch (const std::bad_alloc&) {
+      started = false;
+    }
+    if (!started) {
+      // The job's holds go outside the lock.
+      unqueued.swap(queue_);
+      no_worker_for_ = snapshot.shared();
+      return;
+    }
+  }
   changed_.notify_all();
 }
 

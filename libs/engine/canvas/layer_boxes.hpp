@@ -258,7 +258,11 @@ class LayerBoxCache {
   LayerBoxCache() = default;
   // `before_making`, when given, is called on the worker before each index
   // it makes, with the container: tests hold the worker there, or fail it.
-  explicit LayerBoxCache(std::function<void(NodeId)> before_making) : before_making_(std::move(before_making)) {}
+  // `before_starting`, when given, is called before the worker is started:
+  // a test throws from it as starting a thread throws when the system has
+  // none to give.
+  explicit LayerBoxCache(std::function<void(NodeId)> before_making, std::function<void()> before_starting = {})
+      : before_making_(std::move(before_making)), before_starting_(std::move(before_starting)) {}
   LayerBoxCache(const LayerBoxCache&) = delete;
   LayerBoxCache& operator=(const LayerBoxCache&) = delete;
   // Waits for the index being made, if any; drops the ones not started.
@@ -280,6 +284,8 @@ class LayerBoxCache {
   // Starts making the container's index for the snapshot on the worker,
   // from the one kept, unless it is kept or on its way already, or the
   // container has fewer than kIndexedChildren children. Returns at once.
+  // When the worker cannot be started, nothing is made ahead for the
+  // snapshot, and a press makes its index itself.
   void prepare(const DocHandle& snapshot, NodeId container);
 
   // Lets go of the indexes, made and queued, of snapshots nothing but the
@@ -320,6 +326,10 @@ class LayerBoxCache {
   // The container whose index the worker is making.
   std::optional<NodeId> making_;
   std::function<void(NodeId)> before_making_;
+  std::function<void()> before_starting_;
+  // The snapshot for which the worker could not be started, which does not
+  // try again before the next one.
+  std::weak_ptr<const doc::Document> no_worker_for_;
   // The snapshot and container whose index the worker failed to make (out
   // of memory, say), which it does not try again.
   std::weak_ptr<const doc::Document> failed_snapshot_;

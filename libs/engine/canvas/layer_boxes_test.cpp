@@ -5,6 +5,7 @@
 #include <future>
 #include <new>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -667,6 +668,42 @@ TEST(LayerBoxCache, AnIndexTheWorkerFailsToMakeIsMadeByThePress) {
   cache.prepare(second, p.crowded);
   cache.wait_prepared();
   EXPECT_EQ(tries.load(), 3);
+}
+
+// A worker thread that cannot be started (the system has none to give)
+// leaves the editor running: nothing is made ahead for that snapshot, a
+// press makes its index itself, the same snapshot does not try to start
+// the worker at every frame, and a later one does, with the worker made
+// then doing its work.
+TEST(LayerBoxCache, AWorkerThatCannotStartLeavesThePressToMakeTheIndex) {
+  std::mt19937 random(45);
+  RandomPage p(random);
+  const DocHandle first(p.t.doc);
+  int starts = 0;
+  bool refuse = true;
+  LayerBoxCache cache({}, [&] {
+    ++starts;
+    if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  EXPECT_NO_THROW(cache.prepare(first, p.t.page));
+  EXPECT_NO_THROW(cache.prepare(first, p.crowded));
+  EXPECT_NO_THROW(cache.prepare(first, p.t.page));
+  EXPECT_EQ(starts, 1) << "one try for the snapshot";
+  EXPECT_EQ(cache.find(first, p.t.page), nullptr);
+  const auto got = cache.get(first, p.t.page);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(&got->snapshot().get(), &first.get());
+  const auto fresh = LayerBoxIndex::build(first, p.t.page);
+  ASSERT_EQ(got->children().size(), fresh->children().size());
+  for (std::size_t i = 0; i < fresh->children().size(); ++i) EXPECT_EQ(got->children()[i].id, fresh->children()[i].id);
+  doc::Document next = *first;
+  edit_a_few(random, p, next);
+  const DocHandle second(std::move(next));
+  refuse = false;
+  cache.prepare(second, p.t.page);
+  cache.wait_prepared();
+  EXPECT_EQ(starts, 2);
+  EXPECT_TRUE(cache.find(second, p.t.page)) << "made ahead once the worker runs";
 }
 
 // The indexes of a snapshot nothing else holds (a document closed since)
