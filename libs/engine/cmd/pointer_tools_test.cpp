@@ -276,6 +276,59 @@ TEST(PointerTools, DragsWhileTheIndexesAreMadeAheadMatchDragsWithout) {
   EXPECT_GT(ahead.undo_count(), 30u) << "the drags moved layers";
 }
 
+// Two open documents whose pages share an id (another document, every new
+// document's first page; the same file opened twice; a duplicate sharing
+// its first snapshot) each pick their own layers: hovers and presses in
+// either tab, with indexes made ahead for both in turn and edits in both,
+// find what the plain pick over that tab's page finds.
+TEST(PointerTools, TabsWhosePagesShareAnIdPickTheirOwnLayers) {
+  enum class Second { Other, SameFileAgain, Duplicate };
+  auto fill = [](doc::testing::TestDoc& t, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> cell(0, 29);
+    for (int i = 0; i < 300; ++i) t.add(NodeType::Rectangle, t.page, cell(random) * 30.0, cell(random) * 30.0, 25, 25);
+  };
+  for (const Second second : {Second::Other, Second::SameFileAgain, Second::Duplicate}) {
+    Canvas c;
+    fill(c.t, 1);
+    c.open();
+    c.tab().view.snap_pixel = false;
+    if (second == Second::Duplicate) {
+      add_tab(c.engine, open_document(c.doc()));
+    } else {
+      doc::testing::TestDoc t;
+      fill(t, second == Second::Other ? 2 : 1);
+      add_tab(c.engine, open_document(t.doc));
+    }
+    ASSERT_EQ(c.engine.tabs.size(), 2u);
+    ASSERT_EQ(c.engine.tabs[0].page, c.engine.tabs[1].page);
+    std::mt19937 random(static_cast<unsigned>(second) + 30);
+    std::uniform_int_distribution<int> where(-10, 900), step(-90, 90);
+    for (int round = 0; round < 24; ++round) {
+      c.engine.active = static_cast<std::size_t>(round % 2);
+      c.tab().view.zoom = 1;
+      const std::string what = fmt::format("second {} round {}", static_cast<int>(second), round);
+      prepare_box_indexes(c.engine);
+      if (round % 3 != 2) pointer_state(c.engine).box_indexes.cache->wait_prepared();
+      for (int k = 0; k < 20; ++k) {
+        const geom::Point point{where(random) * 1.0, where(random) * 1.0};
+        EXPECT_EQ(layer_at_point(c.engine, point, 2), doc::hit_pick(c.doc(), c.t.page, point, 2))
+            << what << " at " << point.x << ", " << point.y;
+      }
+      // A click, then an edit of what it selected, so the two tabs differ
+      // more with each round.
+      const geom::Point press{where(random) * 1.0, where(random) * 1.0};
+      const std::optional<NodeId> want = doc::hit_pick(c.doc(), c.t.page, press, 2);
+      ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{}}})", press.x, press.y)), "") << what;
+      EXPECT_EQ(c.tab().selection, want ? std::vector<NodeId>{*want} : std::vector<NodeId>{}) << what;
+      if (want) {
+        const std::string args = fmt::format(R"({{"ids":[{}],"props":{{"x":{}}}}})", *want, 450 + step(random));
+        ASSERT_EQ(c.run("node.set", args), "") << what;
+      }
+    }
+  }
+}
+
 // A document closed while its indexes (its page's and the selected
 // layer's frame's) are kept or still being made is let go of by the
 // editor's next frames, whether a small document's tab is left or none is.
