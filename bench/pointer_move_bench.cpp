@@ -4,7 +4,9 @@
 // page point; and a step repeating the previous event exactly, which the
 // pointer entry drops before any of that. Also the step of an Alt-drag,
 // which copies the pressed layer into the page's child list first, and the
-// press that starts the first drag on a document just opened.
+// press that starts the first drag on a document just opened; the hover
+// that picks through the page's box index, and the index of the next
+// snapshot patched from the last one after one layer moved.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -124,5 +126,45 @@ void BM_FirstDragStartWhileBuilding(benchmark::State& state) { first_drag_start(
 BENCHMARK(BM_FirstDragStart)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstDragStartBuiltAhead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstDragStartWhileBuilding)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The pointer hovering over a page whose box index the editor made ahead:
+// the pick through the index tries only the layers near the point, so the
+// step should grow with the layers there, not with the page.
+void BM_HoverOverIndexedPage(benchmark::State& state) {
+  engine::Engine e = engine::Engine::from_document(grid_of(state.range(0)));
+  e.active_tab()->view.zoom = 1;
+  engine::prepare_box_indexes(e);
+  engine::pointer_state(e).box_indexes.cache->wait_prepared();
+  // Over a rectangle of the first row, then over the gap beside it.
+  double x = 10;
+  for (auto _ : state) {
+    x = x == 10 ? 85 : 10;
+    const engine::PointerEvent hover{.x = x, .y = 10, .sx = x, .sy = 10, .kind = engine::PointerKind::Hover};
+    auto done = engine::handle_pointer(e, hover);
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_HoverOverIndexedPage)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The page's index of a snapshot in which one rectangle moved, made from
+// the index of the snapshot before, as the worker does after each step
+// of a drag: two snapshots taken in turn, each patched from the other's.
+void BM_PatchIndexAfterOneLayerMoved(benchmark::State& state) {
+  const doc::Document grid = grid_of(state.range(0));
+  const doc::NodeId moved = grid.node(1)->children[0];
+  doc::Document other = grid;
+  other.get_node_mut(moved)->transform.e += 7;
+  other.take_changed();
+  const engine::DocHandle snapshots[] = {engine::DocHandle(grid), engine::DocHandle(std::move(other))};
+  engine::LayerBoxCache cache;
+  (void)cache.get(snapshots[0], 1);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    k ^= 1;
+    auto index = cache.get(snapshots[k], 1);
+    benchmark::DoNotOptimize(index);
+  }
+}
+BENCHMARK(BM_PatchIndexAfterOneLayerMoved)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -155,56 +155,60 @@ constexpr std::uint32_t kParallelRange = 8192;
 
 }  // namespace
 
-void LayerBoxIndex::build_tree() {
-  auto items = std::make_shared<std::vector<std::uint32_t>>();
-  loose_.clear();
-  for (std::uint32_t i = 0; i < children_.size(); ++i) {
-    children_[i].in_tree = children_[i].snaps;
-    if (children_[i].snaps) items->push_back(i);
-  }
-  const auto count = static_cast<std::uint32_t>(items->size());
-  auto tree = std::make_shared<std::vector<TreeNode>>(count ? tree_size(count) : 0);
+namespace {
+
+// The box tree over the items (positions, reordered so that each leaf's
+// are a run), whose boxes `box_of` gives and their grows per unit of
+// tolerance `grow_of`: halved along the wider spread of the centres.
+template <class BoxOf, class GrowOf>
+std::vector<LayerBoxIndex::TreeNode> make_tree(std::vector<std::uint32_t>& items, BoxOf box_of, GrowOf grow_of) {
+  using TreeNode = LayerBoxIndex::TreeNode;
+  const auto count = static_cast<std::uint32_t>(items.size());
+  std::vector<TreeNode> tree(count ? tree_size(count) : 0);
   auto centre = [&](std::uint32_t i, bool x) {
-    const geom::Bounds& b = children_[i].box;
+    const geom::Bounds& b = box_of(i);
     return x ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
   };
   // Node `at` covers items [begin, end); its left subtree follows it and
   // its right one the left's nodes, so the halves fill apart.
   auto make = [&](auto&& self, std::uint32_t at, std::uint32_t begin, std::uint32_t end) -> void {
     TreeNode node;
-    const std::uint32_t first = (*items)[begin];
-    node.box = children_[first].box;
+    const std::uint32_t first = items[begin];
+    node.box = box_of(first);
     node.cx0 = node.cx1 = centre(first, true);
     node.cy0 = node.cy1 = centre(first, false);
     node.first_position = first;
     for (std::uint32_t k = begin; k < end; ++k) {
-      const std::uint32_t i = (*items)[k];
-      const geom::Bounds& b = children_[i].box;
+      const std::uint32_t i = items[k];
+      const geom::Bounds& b = box_of(i);
       node.box = {std::min(node.box.x0, b.x0), std::min(node.box.y0, b.y0), std::max(node.box.x1, b.x1),
                   std::max(node.box.y1, b.y1)};
       node.cx0 = std::min(node.cx0, centre(i, true));
       node.cx1 = std::max(node.cx1, centre(i, true));
       node.cy0 = std::min(node.cy0, centre(i, false));
       node.cy1 = std::max(node.cy1, centre(i, false));
+      const auto [gx, gy] = grow_of(i);
+      node.grow_x = std::max(node.grow_x, gx);
+      node.grow_y = std::max(node.grow_y, gy);
       node.first_position = std::min(node.first_position, i);
     }
     if (end - begin <= kLeafSize) {
       node.leaf = true;
       node.item_begin = begin;
       node.item_end = end;
-      (*tree)[at] = node;
+      tree[at] = node;
       return;
     }
     const bool x = node.cx1 - node.cx0 >= node.cy1 - node.cy0;
     const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(items->begin() + begin, items->begin() + mid, items->begin() + end,
+    std::nth_element(items.begin() + begin, items.begin() + mid, items.begin() + end,
                      [&](std::uint32_t a, std::uint32_t b) {
                        const double ca = centre(a, x), cb = centre(b, x);
                        return ca < cb || (ca == cb && a < b);
                      });
     node.left = at + 1;
     node.right = at + 1 + tree_size(mid - begin);
-    (*tree)[at] = node;
+    tree[at] = node;
     if (end - begin > kParallelRange) {
       tbb::parallel_invoke([&] { self(self, node.left, begin, mid); }, [&] { self(self, node.right, mid, end); });
     } else {
@@ -213,8 +217,80 @@ void LayerBoxIndex::build_tree() {
     }
   };
   if (count) make(make, 0, 0, count);
-  tree_ = std::move(tree);
+  return tree;
+}
+
+}  // namespace
+
+void LayerBoxIndex::build_tree() {
+  auto items = std::make_shared<std::vector<std::uint32_t>>();
+  loose_.clear();
+  for (std::uint32_t i = 0; i < children_.size(); ++i) {
+    children_[i].in_tree = children_[i].snaps;
+    if (children_[i].snaps) items->push_back(i);
+  }
+  tree_ = std::make_shared<const std::vector<TreeNode>>(make_tree(
+      *items, [&](std::uint32_t i) -> const geom::Bounds& { return children_[i].box; },
+      [](std::uint32_t) { return std::pair{0.0, 0.0}; }));
   leaf_items_ = std::move(items);
+}
+
+void LayerBoxIndex::build_pick_tree() {
+  auto items = std::make_shared<std::vector<std::uint32_t>>();
+  pick_anywhere_.clear();
+  pick_loose_.clear();
+  for (std::uint32_t i = 0; i < picks_.size(); ++i) {
+    Pick& c = picks_[i];
+    c.in_tree = c.reach == Reach::Bounds;
+    if (c.in_tree) items->push_back(i);
+    if (c.reach == Reach::Anywhere) pick_anywhere_.push_back(i);
+  }
+  // A grow below zero grows nothing, as the pick's own test takes it.
+  pick_tree_ = std::make_shared<const std::vector<TreeNode>>(make_tree(
+      *items, [&](std::uint32_t i) -> const geom::Bounds& { return picks_[i].box; },
+      [&](std::uint32_t i) { return std::pair{std::max(picks_[i].grow_x, 0.0), std::max(picks_[i].grow_y, 0.0)}; }));
+  pick_items_ = std::move(items);
+}
+
+namespace {
+
+// Whether the box, grown across by `gx` and up and down by `gy`, holds the
+// point.
+bool grown_holds(const geom::Bounds& b, double gx, double gy, geom::Point p) {
+  return b.x0 - gx <= p.x && p.x <= b.x1 + gx && b.y0 - gy <= p.y && p.y <= b.y1 + gy;
+}
+
+// A grow of none (or below) per unit of tolerance grows nothing, whatever
+// the tolerance (an infinite one too).
+double grown_by(double grow, double tolerance) { return grow > 0 ? grow * tolerance : 0; }
+
+}  // namespace
+
+std::vector<std::uint32_t> LayerBoxIndex::picks_near(geom::Point p, double tolerance) const {
+  // A tolerance below zero (or NaN) shrinks nothing the boxes hold.
+  const double t = tolerance > 0 ? tolerance : 0;
+  std::vector<std::uint32_t> out;
+  auto holds = [&](const Pick& c) { return grown_holds(c.box, grown_by(c.grow_x, t), grown_by(c.grow_y, t), p); };
+  for (std::uint32_t i : pick_loose_)
+    if (holds(picks_[i])) out.push_back(i);
+  const std::vector<TreeNode>& tree = *pick_tree_;
+  const std::vector<std::uint32_t>& items = *pick_items_;
+  std::vector<std::uint32_t> stack;
+  if (!tree.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const TreeNode& node = tree[stack.back()];
+    stack.pop_back();
+    if (!grown_holds(node.box, grown_by(node.grow_x, t), grown_by(node.grow_y, t), p)) continue;
+    if (!node.leaf) {
+      stack.push_back(node.left);
+      stack.push_back(node.right);
+      continue;
+    }
+    for (std::uint32_t k = node.item_begin; k < node.item_end; ++k)
+      if (picks_[items[k]].in_tree && holds(picks_[items[k]])) out.push_back(items[k]);
+  }
+  std::sort(out.begin(), out.end(), std::greater<>());
+  return out;
 }
 
 std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snapshot, NodeId container) {
@@ -254,6 +330,7 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
                          tbb::parallel_for(std::size_t{0}, records.size(), [&](std::size_t i) {
                            out->set_pick(static_cast<std::uint32_t>(i), records[i]);
                          });
+                         out->build_pick_tree();
                        });
   return out;
 }
@@ -369,9 +446,10 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& sna
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   std::vector<Reaching> fresh;
-  std::vector<std::uint32_t> loose;
+  std::vector<std::uint32_t> loose, pick_loose, pick_anywhere;
   for (std::uint32_t i : changed) {
     const Child before = out->children_[i];
+    const Pick pick_before = out->picks_[i];
     const doc::Node* record = now.node(before.id);
     // A listed child gone from the map or moved under another parent in
     // its record: the list is damaged, which the fresh build refuses.
@@ -384,6 +462,12 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& sna
     // A box the tree holds as it is stays there.
     c.in_tree = before.in_tree && c.snaps && c.box == before.box;
     if (c.snaps && !c.in_tree) loose.push_back(i);
+    // And so does a pick's, with its grows.
+    Pick& q = out->picks_[i];
+    q.in_tree = pick_before.in_tree && q.reach == Reach::Bounds && q.box == pick_before.box &&
+                q.grow_x == pick_before.grow_x && q.grow_y == pick_before.grow_y;
+    if (q.reach == Reach::Bounds && !q.in_tree) pick_loose.push_back(i);
+    if (q.reach == Reach::Anywhere) pick_anywhere.push_back(i);
   }
   auto is_changed = [&](std::uint32_t i) { return std::binary_search(changed.begin(), changed.end(), i); };
   std::erase_if(out->reaching_, [&](const Reaching& r) { return is_changed(r.position); });
@@ -399,8 +483,22 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& sna
   std::set_union(out->loose_.begin(), out->loose_.end(), loose.begin(), loose.end(), std::back_inserter(merged));
   std::erase_if(merged, [&](std::uint32_t i) { return !out->children_[i].snaps || out->children_[i].in_tree; });
   out->loose_ = std::move(merged);
+  merged.clear();
+  std::erase_if(out->pick_anywhere_, is_changed);
+  std::merge(out->pick_anywhere_.begin(), out->pick_anywhere_.end(), pick_anywhere.begin(), pick_anywhere.end(),
+             std::back_inserter(merged));
+  out->pick_anywhere_ = std::move(merged);
+  merged.clear();
+  std::set_union(out->pick_loose_.begin(), out->pick_loose_.end(), pick_loose.begin(), pick_loose.end(),
+                 std::back_inserter(merged));
+  std::erase_if(merged, [&](std::uint32_t i) {
+    const Pick& q = out->picks_[i];
+    return q.reach != Reach::Bounds || q.in_tree;
+  });
+  out->pick_loose_ = std::move(merged);
   if (out->stale_.size() > limit) out->sort_orders();
   if (out->loose_.size() > limit) out->build_tree();
+  if (out->pick_loose_.size() > limit) out->build_pick_tree();
   return out;
 }
 

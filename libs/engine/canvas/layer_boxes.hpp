@@ -161,29 +161,29 @@ class LayerBoxIndex {
   // Calls `visit(position)` for the children whose subtree a pick at the
   // point (the plain pick's walk over the children, with no boolean
   // outline) may hit with the tolerance, front-most first, until it returns
-  // true. The children passed over cannot be hit there.
+  // true. The children passed over cannot be hit there. Those tried by
+  // their boxes are found through a box tree, so the cost grows with the
+  // children near the point, not with the container's.
   template <class Visit>
   void visit_pickable(geom::Point p, double tolerance, Visit&& visit) const {
-    // A tolerance below zero (or NaN) shrinks nothing the boxes hold.
-    const double t = tolerance > 0 ? tolerance : 0;
-    for (std::size_t i = picks_.size(); i-- > 0;) {
-      const Pick& c = picks_[i];
-      if (c.reach == Reach::None) continue;
-      if (c.reach == Reach::Bounds) {
-        const double gx = c.grow_x > 0 ? c.grow_x * t : 0, gy = c.grow_y > 0 ? c.grow_y * t : 0;
-        if (!(c.box.x0 - gx <= p.x && p.x <= c.box.x1 + gx && c.box.y0 - gy <= p.y && p.y <= c.box.y1 + gy))
-          continue;
-      }
-      if (visit(static_cast<std::uint32_t>(i))) return;
+    const std::vector<std::uint32_t> near = picks_near(p, tolerance);
+    // Merged with the children tried wherever the point is, by position.
+    const std::vector<std::uint32_t>& anywhere = pick_anywhere_;
+    std::size_t i = 0, j = anywhere.size();
+    while (i < near.size() || j > 0) {
+      const bool take_anywhere = j > 0 && (i == near.size() || anywhere[j - 1] > near[i]);
+      if (visit(take_anywhere ? anywhere[--j] : near[i++])) return;
     }
   }
 
   // The box tree's node: the union of its boxes, the range of their
   // centres, the lowest list position below it, and either two children
-  // or a run of leaf items (positions).
+  // or a run of leaf items (positions). In the pick tree, the most its
+  // boxes grow across and up and down per unit of tolerance.
   struct TreeNode {
     geom::Bounds box;
     double cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    double grow_x = 0, grow_y = 0;
     std::uint32_t first_position = 0;
     std::uint32_t left = 0, right = 0;
     std::uint32_t item_begin = 0, item_end = 0;
@@ -202,6 +202,10 @@ class LayerBoxIndex {
   void set_pick(std::uint32_t position, const doc::Node* record);
   void sort_orders();
   void build_tree();
+  void build_pick_tree();
+  // The positions, descending, of the children tried by their boxes whose
+  // box, grown by the tolerance, holds the point.
+  std::vector<std::uint32_t> picks_near(geom::Point p, double tolerance) const;
   template <bool Before>
   void nearest_side(const AxisRect& moved, SpacingAxis axis, std::span<const std::uint32_t> skip,
                     std::optional<AxisRect>& first, std::optional<AxisRect>& second) const;
@@ -229,8 +233,18 @@ class LayerBoxIndex {
     double grow_x = 0;
     double grow_y = 0;
     Reach reach = Reach::None;
+    // Whether the pick tree holds the box as it is.
+    bool in_tree = false;
   };
   std::vector<Pick> picks_;
+  // A box tree over the Bounds picks, shared with the indexes patched from
+  // this one.
+  std::shared_ptr<const std::vector<TreeNode>> pick_tree_;
+  std::shared_ptr<const std::vector<std::uint32_t>> pick_items_;
+  // Ascending positions: the children a pick tries wherever the point is,
+  // and the Bounds picks the tree does not hold as they are.
+  std::vector<std::uint32_t> pick_anywhere_;
+  std::vector<std::uint32_t> pick_loose_;
   // Snapping children the tree does not hold as they are (`in_tree`
   // false), ascending, searched one by one.
   std::vector<std::uint32_t> loose_;

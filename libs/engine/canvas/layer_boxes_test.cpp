@@ -388,12 +388,12 @@ struct PickPage {
   doc::testing::TestDoc t;
   std::vector<NodeId> top;
 
-  explicit PickPage(std::mt19937& random) {
+  explicit PickPage(std::mt19937& random, int layers = 360) {
     const NodeType kinds[] = {NodeType::Rectangle, NodeType::Ellipse, NodeType::Polygon, NodeType::Star,
                               NodeType::Line,      NodeType::Vector,  NodeType::Text,    NodeType::Frame,
                               NodeType::Section,   NodeType::Group,   NodeType::BooleanOp, NodeType::Slice};
     std::uniform_int_distribution<int> cell(0, 30), size(0, 8), roll(0, 99), kind(0, std::size(kinds) - 1);
-    for (int i = 0; i < 360; ++i) {
+    for (int i = 0; i < layers; ++i) {
       const NodeType type = kinds[kind(random)];
       const NodeId id =
           t.add(type, t.page, cell(random) * 20.0, cell(random) * 20.0, size(random) * 8.0, size(random) * 8.0);
@@ -410,7 +410,7 @@ struct PickPage {
       if (r >= 18 && r < 23) n.visible = false;
       if (r >= 23 && r < 28) n.locked = true;
       // Masks near the top only: a mask keeps every pick above it inside it.
-      if (r >= 28 && r < 40 && i >= 340) n.is_mask = true;
+      if (r >= 28 && r < 40 && i >= layers - 20) n.is_mask = true;
       if (type == NodeType::Frame || type == NodeType::Section) n.clip = roll(random) < 50;
       if (type == NodeType::Section && roll(random) < 40) n.as<doc::kinds::Section>()->contents_hidden = true;
       const bool holds = type == NodeType::Frame || type == NodeType::Section || type == NodeType::Group ||
@@ -464,6 +464,67 @@ TEST(LayerBoxIndex, PicksMatchThePlainPick) {
       ASSERT_TRUE(index);
     }
     EXPECT_GT(hits, 1500u) << "the points hit layers often";
+  }
+}
+
+// The pick finds the children near the point through a box tree built
+// with the index, and the children a patch changed one by one until they
+// are many: on pages of thousands of layers (a deep tree), with some
+// layers scaled far up (boxes that grow much with the tolerance), and
+// across patches that change few layers, or more than a patch keeps apart
+// (the tree is made again), moving, resizing, hiding, flattening (tried
+// anywhere then) and unflattening them, the pick through the index finds
+// what the plain pick finds.
+TEST(LayerBoxIndex, PicksThroughTheBoxTreeMatchThePlainPickAcrossPatches) {
+  struct Case {
+    const char* what;
+    int layers;
+    int edits;
+    double scale;
+  };
+  const Case cases[] = {
+      {"a few edits", 2000, 5, 1},
+      {"many edits", 1200, 160, 1},
+      {"scaled far up", 800, 12, 40},
+  };
+  for (const Case& k : cases) {
+    std::mt19937 random(907);
+    PickPage p(random, k.layers);
+    for (std::size_t i = 0; i < p.top.size(); i += 37) {
+      doc::Node& n = p.t.edit(p.top[i]);
+      n.transform.a *= k.scale;
+      n.transform.d *= k.scale;
+    }
+    DocHandle snapshot(p.t.doc);
+    std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, p.t.page);
+    ASSERT_TRUE(index) << k.what;
+    std::uniform_real_distribution<double> at(-40, 680);
+    std::uniform_int_distribution<std::size_t> pick(0, p.top.size() - 1);
+    std::uniform_int_distribution<int> step(-2, 2);
+    for (int round = 0; round < 4; ++round) {
+      const doc::Document& d = *snapshot;
+      for (int j = 0; j < 150; ++j) {
+        const geom::Point point{at(random), at(random)};
+        for (double tolerance : {0.0, 2.0, 12.0}) {
+          EXPECT_EQ(indexed_hit_pick(d, *index, point, tolerance), doc::hit_pick(d, p.t.page, point, tolerance))
+              << k.what << " round " << round << " at " << point.x << ", " << point.y << " tolerance " << tolerance;
+        }
+      }
+      doc::Document next = d;
+      for (int e = 0; e < k.edits; ++e) {
+        doc::Node* n = next.get_node_mut(p.top[pick(random)]);
+        switch (e % 4) {
+          case 0: n->transform.e += step(random) * 20.0; break;
+          case 1: n->width = std::max(0.0, n->width + step(random) * 8.0); break;
+          case 2: n->visible = !n->visible; break;
+          default: n->transform.d = n->transform.d == 1e-9 ? 1 : 1e-9;
+        }
+      }
+      next.take_changed();
+      snapshot = DocHandle(std::move(next));
+      index = index->updated(snapshot);
+      ASSERT_TRUE(index) << k.what;
+    }
   }
 }
 
