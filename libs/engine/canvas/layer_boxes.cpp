@@ -421,9 +421,7 @@ std::optional<LayerBoxIndex::Drift> LayerBoxIndex::drift(const doc::Document& d,
   return out;
 }
 
-std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& snapshot) const {
-  const doc::Document& now = *snapshot;
-  if (!now.node(container_)) return nullptr;
+std::optional<std::vector<std::uint32_t>> LayerBoxIndex::changed_in(const doc::Document& now) const {
   std::vector<std::uint32_t> changed;
   bool afresh = false;
   const std::size_t limit = patch_limit(children_.size());
@@ -439,67 +437,116 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& sna
     afresh = afresh || changed.size() > limit;
     return !afresh;
   });
-  if (afresh) return build(snapshot, container_);
-  auto out = std::make_shared<LayerBoxIndex>(*this);
-  out->snapshot_ = snapshot;
-  if (changed.empty()) return out;
+  if (afresh) return std::nullopt;
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  std::vector<Reaching> fresh;
-  std::vector<std::uint32_t> loose, pick_loose, pick_anywhere;
+  return changed;
+}
+
+namespace {
+
+// Puts the value into the ascending list, or takes it out.
+void set_listed(std::vector<std::uint32_t>& list, std::uint32_t value, bool listed) {
+  const auto it = std::lower_bound(list.begin(), list.end(), value);
+  const bool there = it != list.end() && *it == value;
+  if (listed && !there) list.insert(it, value);
+  if (!listed && there) list.erase(it);
+}
+
+}  // namespace
+
+bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_t> changed) {
+  if (changed.empty()) return true;
+  const std::size_t limit = patch_limit(children_.size());
+  std::vector<std::uint32_t> loose, pick_loose;
   for (std::uint32_t i : changed) {
-    const Child before = out->children_[i];
-    const Pick pick_before = out->picks_[i];
+    const Child before = children_[i];
+    const Pick pick_before = picks_[i];
     const doc::Node* record = now.node(before.id);
     // A listed child gone from the map or moved under another parent in
     // its record: the list is damaged, which the fresh build refuses.
-    if (!record || record->parent != container_) return build(snapshot, container_);
+    if (!record || record->parent != container_) return false;
     Reaching reaching;
-    out->set_child(now, i, record, reaching);
-    out->set_pick(i, record);
-    if (reaching.reach != Reach::None) fresh.push_back(reaching);
-    Child& c = out->children_[i];
+    set_child(now, i, record, reaching);
+    set_pick(i, record);
+    // The child keeps its entry among those with a reach, in list order,
+    // when it keeps a reach: a search over every entry only when it gains
+    // or loses one.
+    const auto at = std::lower_bound(reaching_.begin(), reaching_.end(), i,
+                                     [](const Reaching& r, std::uint32_t position) { return r.position < position; });
+    const bool listed = at != reaching_.end() && at->position == i;
+    if (reaching.reach != Reach::None && listed) *at = reaching;
+    if (reaching.reach != Reach::None && !listed) reaching_.insert(at, reaching);
+    if (reaching.reach == Reach::None && listed) reaching_.erase(at);
+    Child& c = children_[i];
     // A box the tree holds as it is stays there.
     c.in_tree = before.in_tree && c.snaps && c.box == before.box;
     if (c.snaps && !c.in_tree) loose.push_back(i);
     // And so does a pick's, with its grows.
-    Pick& q = out->picks_[i];
+    Pick& q = picks_[i];
     q.in_tree = pick_before.in_tree && q.reach == Reach::Bounds && q.box == pick_before.box &&
                 q.grow_x == pick_before.grow_x && q.grow_y == pick_before.grow_y;
     if (q.reach == Reach::Bounds && !q.in_tree) pick_loose.push_back(i);
-    if (q.reach == Reach::Anywhere) pick_anywhere.push_back(i);
+    set_listed(pick_anywhere_, i, q.reach == Reach::Anywhere);
   }
-  auto is_changed = [&](std::uint32_t i) { return std::binary_search(changed.begin(), changed.end(), i); };
-  std::erase_if(out->reaching_, [&](const Reaching& r) { return is_changed(r.position); });
-  std::vector<Reaching> reaching;
-  reaching.reserve(out->reaching_.size() + fresh.size());
-  std::merge(out->reaching_.begin(), out->reaching_.end(), fresh.begin(), fresh.end(), std::back_inserter(reaching),
-             [](const Reaching& a, const Reaching& b) { return a.position < b.position; });
-  out->reaching_ = std::move(reaching);
   std::vector<std::uint32_t> merged;
-  std::set_union(out->stale_.begin(), out->stale_.end(), changed.begin(), changed.end(), std::back_inserter(merged));
-  out->stale_ = std::move(merged);
+  std::set_union(stale_.begin(), stale_.end(), changed.begin(), changed.end(), std::back_inserter(merged));
+  stale_ = std::move(merged);
   merged.clear();
-  std::set_union(out->loose_.begin(), out->loose_.end(), loose.begin(), loose.end(), std::back_inserter(merged));
-  std::erase_if(merged, [&](std::uint32_t i) { return !out->children_[i].snaps || out->children_[i].in_tree; });
-  out->loose_ = std::move(merged);
+  std::set_union(loose_.begin(), loose_.end(), loose.begin(), loose.end(), std::back_inserter(merged));
+  std::erase_if(merged, [&](std::uint32_t i) { return !children_[i].snaps || children_[i].in_tree; });
+  loose_ = std::move(merged);
   merged.clear();
-  std::erase_if(out->pick_anywhere_, is_changed);
-  std::merge(out->pick_anywhere_.begin(), out->pick_anywhere_.end(), pick_anywhere.begin(), pick_anywhere.end(),
-             std::back_inserter(merged));
-  out->pick_anywhere_ = std::move(merged);
-  merged.clear();
-  std::set_union(out->pick_loose_.begin(), out->pick_loose_.end(), pick_loose.begin(), pick_loose.end(),
+  std::set_union(pick_loose_.begin(), pick_loose_.end(), pick_loose.begin(), pick_loose.end(),
                  std::back_inserter(merged));
-  std::erase_if(merged, [&](std::uint32_t i) {
-    const Pick& q = out->picks_[i];
-    return q.reach != Reach::Bounds || q.in_tree;
-  });
-  out->pick_loose_ = std::move(merged);
-  if (out->stale_.size() > limit) out->sort_orders();
-  if (out->loose_.size() > limit) out->build_tree();
-  if (out->pick_loose_.size() > limit) out->build_pick_tree();
+  std::erase_if(merged, [&](std::uint32_t i) { return picks_[i].reach != Reach::Bounds || picks_[i].in_tree; });
+  pick_loose_ = std::move(merged);
+  if (stale_.size() > limit) sort_orders();
+  if (loose_.size() > limit) build_tree();
+  if (pick_loose_.size() > limit) build_pick_tree();
+  return true;
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::updated(const DocHandle& snapshot) const {
+  if (!snapshot->node(container_)) return nullptr;
+  const std::optional<std::vector<std::uint32_t>> changed = changed_in(*snapshot);
+  if (!changed) return build(snapshot, container_);
+  auto out = std::make_shared<LayerBoxIndex>(*this);
+  out->snapshot_ = snapshot;
+  if (!out->patch(*snapshot, *changed)) return build(snapshot, container_);
   return out;
+}
+
+namespace {
+
+// Whether the hold is the only one on its index, which may then be changed
+// in place: no other can be taken from it, and every other let go of
+// (perhaps on another thread, after reading the index) came before. The
+// count itself is read without ordering; the copy let go of again below
+// is a read-modify-write of it after those other holds were let go of, and
+// so orders their reads of the index before the writes that follow.
+bool only_hold(const std::shared_ptr<const LayerBoxIndex>& index) {
+  if (index.use_count() != 1) return false;
+  { const std::shared_ptr<const LayerBoxIndex> touch = index; }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::update(std::shared_ptr<const LayerBoxIndex> index,
+                                                           const DocHandle& snapshot) {
+  if (!snapshot->node(index->container_)) return nullptr;
+  if (!only_hold(index)) return index->updated(snapshot);
+  const std::optional<std::vector<std::uint32_t>> changed = index->changed_in(*snapshot);
+  if (!changed) return build(snapshot, index->container_);
+  // Every index is made as a LayerBoxIndex that is not const, and
+  // given out as one that is.
+  auto& out = const_cast<LayerBoxIndex&>(*index);
+  out.snapshot_ = snapshot;
+  // A patch stopped part way (damaged, or out of memory) leaves an index
+  // that nothing else holds, let go of with `index`.
+  if (!out.patch(*snapshot, *changed)) return build(snapshot, out.container_);
+  return index;
 }
 
 template <bool Before>
@@ -628,12 +675,24 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxCache::find(const DocHandle& snapsh
   return k && &k->snapshot().get() == &snapshot.get() ? k : nullptr;
 }
 
-std::shared_ptr<const LayerBoxIndex> LayerBoxCache::make(const Job& job) {
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::make(Job& job) {
   const doc::Node* n = job.snapshot->node(job.container);
   if (!n || n->children.size() < kIndexedChildren) return nullptr;
   if (!job.from) return LayerBoxIndex::build(job.snapshot, job.container);
   if (&job.from->snapshot().get() == &job.snapshot.get()) return job.from;
-  return job.from->updated(job.snapshot);
+  return LayerBoxIndex::update(std::move(job.from), job.snapshot);
+}
+
+std::shared_ptr<const LayerBoxIndex> LayerBoxCache::take_kept(NodeId container,
+                                                              const std::shared_ptr<const LayerBoxIndex>& from) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if ((*it)->container() != container) continue;
+    if (from && *it != from) return from;
+    std::shared_ptr<const LayerBoxIndex> k = std::move(*it);
+    kept_.erase(it);
+    return k;
+  }
+  return from;
 }
 
 std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapshot, NodeId container) {
@@ -650,7 +709,9 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapsho
       break;
     }
     changed_.wait(lock, [&] { return making_ != container; });
-    if (std::shared_ptr<const LayerBoxIndex> k = kept_index(container)) job.from = std::move(k);
+    // Out of the kept ones, so that the patch may be made in place: the
+    // index made from it takes its place.
+    if (std::shared_ptr<const LayerBoxIndex> k = take_kept(container, nullptr)) job.from = std::move(k);
   }
   std::shared_ptr<const LayerBoxIndex> made = make(job);
   job = {};
@@ -756,7 +817,7 @@ void LayerBoxCache::work(const std::stop_token& stop) {
   while (changed_.wait(lock, stop, [&] { return !queue_.empty(); })) {
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    if (!job.from) job.from = kept_index(job.container);
+    job.from = take_kept(job.container, job.from);
     making_ = job.container;
     lock.unlock();
     std::shared_ptr<const LayerBoxIndex> made;

@@ -72,6 +72,12 @@ class LayerBoxIndex {
   // container's own record, its place or many of its children changed.
   // Null when the container is missing there.
   std::shared_ptr<const LayerBoxIndex> updated(const DocHandle& snapshot) const;
+  // The same, patching the index itself when the caller's hold on it is
+  // the only one (the cache's, once it no longer keeps it), so that a
+  // patch costs about the layers that changed, not a copy of every
+  // child's entry.
+  static std::shared_ptr<const LayerBoxIndex> update(std::shared_ptr<const LayerBoxIndex> index,
+                                                     const DocHandle& snapshot);
 
   NodeId container() const { return container_; }
   const DocHandle& snapshot() const { return snapshot_; }
@@ -200,6 +206,13 @@ class LayerBoxIndex {
   void set_child(const doc::Document& d, std::uint32_t position, const doc::Node* record, Reaching& reaching);
   // Sets where a pick may hit the child's subtree.
   void set_pick(std::uint32_t position, const doc::Node* record);
+  // The sorted positions of the children whose records differ in `now`;
+  // none when the index is better made afresh there (the container's
+  // record, its place or many of its children changed).
+  std::optional<std::vector<std::uint32_t>> changed_in(const doc::Document& now) const;
+  // Sets the entries of the changed children from `now`; false when a
+  // child's record is missing there or names another parent.
+  bool patch(const doc::Document& now, std::span<const std::uint32_t> changed);
   void sort_orders();
   void build_tree();
   void build_pick_tree();
@@ -328,8 +341,12 @@ class LayerBoxCache {
   // returns what it dropped, to be let go of outside the lock.
   Kept keep(std::shared_ptr<const LayerBoxIndex> index);
   void work(const std::stop_token& stop);
-  // Makes the job's index: patched from `from` or built.
-  static std::shared_ptr<const LayerBoxIndex> make(const Job& job);
+  // Makes the job's index: patched from `from` (in place when the job's
+  // hold is the only one) or built.
+  static std::shared_ptr<const LayerBoxIndex> make(Job& job);
+  // The job's index to patch: the container's kept index when `from` is
+  // none or that index, taken out of the kept ones; `from` otherwise.
+  std::shared_ptr<const LayerBoxIndex> take_kept(NodeId container, const std::shared_ptr<const LayerBoxIndex>& from);
 
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;

@@ -473,8 +473,9 @@ TEST(LayerBoxIndex, PicksMatchThePlainPick) {
 // layers scaled far up (boxes that grow much with the tolerance), and
 // across patches that change few layers, or more than a patch keeps apart
 // (the tree is made again), moving, resizing, hiding, flattening (tried
-// anywhere then) and unflattening them, the pick through the index finds
-// what the plain pick finds.
+// anywhere then) and unflattening them, patched in place or, while held
+// elsewhere, as a copy, the pick through the index finds what the plain
+// pick finds, and through an index still held what it found.
 TEST(LayerBoxIndex, PicksThroughTheBoxTreeMatchThePlainPickAcrossPatches) {
   struct Case {
     const char* what;
@@ -521,9 +522,28 @@ TEST(LayerBoxIndex, PicksThroughTheBoxTreeMatchThePlainPickAcrossPatches) {
         }
       }
       next.take_changed();
+      // Every other patch is made while the index is held elsewhere too (a
+      // drag's): that one is left as it was, and the patch is a copy; with
+      // no other hold, a patch of few changes is made in place.
+      const DocHandle held_snapshot = snapshot;
+      const std::shared_ptr<const LayerBoxIndex> held = round % 2 == 1 ? index : nullptr;
+      const LayerBoxIndex* before = index.get();
       snapshot = DocHandle(std::move(next));
-      index = index->updated(snapshot);
+      index = LayerBoxIndex::update(std::move(index), snapshot);
       ASSERT_TRUE(index) << k.what;
+      EXPECT_EQ(&index->snapshot().get(), &snapshot.get()) << k.what;
+      if (held) {
+        EXPECT_NE(index.get(), before) << k.what << " round " << round;
+        EXPECT_EQ(&held->snapshot().get(), &held_snapshot.get()) << k.what;
+        for (int j = 0; j < 100; ++j) {
+          const geom::Point point{at(random), at(random)};
+          EXPECT_EQ(indexed_hit_pick(*held_snapshot, *held, point, 2),
+                    doc::hit_pick(*held_snapshot, p.t.page, point, 2))
+              << k.what << " held in round " << round << " at " << point.x << ", " << point.y;
+        }
+      } else if (k.edits < 20) {
+        EXPECT_EQ(index.get(), before) << k.what << " round " << round << ": patched in place";
+      }
     }
   }
 }
