@@ -484,5 +484,49 @@ TEST_F(RealInputDragTest, OnACrowdedPageTheRectangleToolAndTheMarqueeFindTheirLa
       << "the marquee ends with the release";
 }
 
+// Two new documents, whose first pages share an id, each large enough for
+// the editor to make its page's box index ahead whichever tab is shown,
+// and built alike so that their layers share ids too, but for the one
+// dragged, which lies elsewhere in each: a drag in either tab moves the
+// layer under the hand in that document, and leaves the other's alone.
+TEST_F(RealInputDragTest, DragsInTwoDocumentsWhosePagesShareAnIdMoveEachItsOwnLayer) {
+  new_file();
+  add_far_squares();
+  const std::string first = make("rectangle", 300, 200, 60, 40);
+  const std::string first_page = json::to_string(member(status(), "page"));
+  exec("select.set", R"({"ids":[]})");
+  new_file();
+  add_far_squares();
+  const std::string second = make("rectangle", 500, 350, 60, 40);
+  exec("select.set", R"({"ids":[]})");
+  ASSERT_EQ(json::to_string(member(status(), "page")), first_page) << "every new document's first page";
+  ASSERT_EQ(json::to_string(member(status(), "documents")), "2");
+  (void)wait_steady("canvas", "Canvas");
+  const std::size_t second_steps = undo_steps();
+
+  hand().drag(on_screen(530, 370), on_screen(600, 400));
+  auto at = [&](const std::string& id, double x, double y) {
+    const std::array<double, 4> b = box(id);
+    return std::abs(b[0] - x) < 1 && std::abs(b[1] - y) < 1 && b[2] == 60 && b[3] == 40;
+  };
+  EXPECT_TRUE(wait_until([&] { return at(second, 570, 380); })) << box(second)[0] << ", " << box(second)[1];
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{second});
+  EXPECT_EQ(undo_steps(), second_steps + 1);
+
+  exec("doc.switch", R"({"index":0})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  (void)wait_steady("canvas", "Canvas");
+  ASSERT_TRUE(at(first, 300, 200)) << "the first document's layer, where it was made";
+  const std::size_t first_steps = undo_steps();
+  hand().drag(on_screen(330, 220), on_screen(420, 270));
+  EXPECT_TRUE(wait_until([&] { return at(first, 390, 250); })) << box(first)[0] << ", " << box(first)[1];
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{first});
+  EXPECT_EQ(undo_steps(), first_steps + 1);
+
+  exec("doc.switch", R"({"index":1})");
+  EXPECT_TRUE(at(second, 570, 380)) << "the other tab's drag left it alone";
+  EXPECT_EQ(undo_steps(), second_steps + 1);
+}
+
 }  // namespace
 }  // namespace sketvane::app

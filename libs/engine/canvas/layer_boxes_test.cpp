@@ -707,6 +707,16 @@ TEST(LayerBoxCache, IndexesMadeAheadAreTheOnesAGestureGets) {
   }
 }
 
+// The index is the container's in the snapshot, listing its children as
+// a fresh build does.
+void expect_index_of(const std::shared_ptr<const LayerBoxIndex>& got, const DocHandle& snapshot, NodeId container) {
+  ASSERT_TRUE(got);
+  EXPECT_EQ(&got->snapshot().get(), &snapshot.get());
+  const auto fresh = LayerBoxIndex::build(snapshot, container);
+  ASSERT_EQ(got->children().size(), fresh->children().size());
+  for (std::size_t i = 0; i < fresh->children().size(); ++i) EXPECT_EQ(got->children()[i].id, fresh->children()[i].id);
+}
+
 // A worker that fails to make an index (out of memory, say) leaves the
 // editor running: a press waiting for that index is let go of and makes
 // the index itself, the failed snapshot is not tried again at every frame,
@@ -729,12 +739,7 @@ TEST(LayerBoxCache, AnIndexTheWorkerFailsToMakeIsMadeByThePress) {
   entered.get_future().wait();
   // The press comes while the failing build runs.
   std::jthread releaser([&] { release.set_value(); });
-  const auto got = cache.get(first, p.t.page);
-  ASSERT_TRUE(got);
-  EXPECT_EQ(&got->snapshot().get(), &first.get());
-  const auto fresh = LayerBoxIndex::build(first, p.t.page);
-  ASSERT_EQ(got->children().size(), fresh->children().size());
-  for (std::size_t i = 0; i < fresh->children().size(); ++i) EXPECT_EQ(got->children()[i].id, fresh->children()[i].id);
+  expect_index_of(cache.get(first, p.t.page), first, p.t.page);
   cache.wait_prepared();
   cache.prepare(first, p.crowded);
   cache.prepare(first, p.crowded);
@@ -771,12 +776,7 @@ TEST(LayerBoxCache, AWorkerThatCannotStartLeavesThePressToMakeTheIndex) {
   EXPECT_NO_THROW(cache.prepare(first, p.t.page));
   EXPECT_EQ(starts, 1) << "one try for the snapshot";
   EXPECT_EQ(cache.find(first, p.t.page), nullptr);
-  const auto got = cache.get(first, p.t.page);
-  ASSERT_TRUE(got);
-  EXPECT_EQ(&got->snapshot().get(), &first.get());
-  const auto fresh = LayerBoxIndex::build(first, p.t.page);
-  ASSERT_EQ(got->children().size(), fresh->children().size());
-  for (std::size_t i = 0; i < fresh->children().size(); ++i) EXPECT_EQ(got->children()[i].id, fresh->children()[i].id);
+  expect_index_of(cache.get(first, p.t.page), first, p.t.page);
   doc::Document next = *first;
   edit_a_few(random, p, next);
   const DocHandle second(std::move(next));
