@@ -25,11 +25,11 @@ using namespace sketvane;
 
 // `layers` rectangles of 20 × 20 on a 30-unit grid, 100 to a row; the
 // first is pressed, so the drag moves it.
-doc::Document grid_of(std::int64_t layers) {
+doc::Document grid_of(std::int64_t layers, doc::NodeType type = doc::NodeType::Rectangle) {
   doc::Document d("Bench");
   for (std::int64_t i = 0; i < layers; ++i) {
     const double x = static_cast<double>(i % 100) * 30, y = static_cast<double>(i / 100) * 30;
-    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", x, y, 20, 20);
+    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(type), "Layer", x, y, 20, 20);
   }
   d.take_changed();
   return d;
@@ -60,6 +60,21 @@ void BM_MoveStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The same steps on a page of frames, each of which the drop search under
+// the pointer may have to look into.
+void BM_MoveStepOverFrames(benchmark::State& state) {
+  engine::Engine e = engine::Engine::from_document(grid_of(state.range(0), doc::NodeType::Frame));
+  e.active_tab()->view.zoom = 1;
+  (void)engine::handle_pointer(e, kPress);
+  double x = 100;
+  for (auto _ : state) {
+    x = x == 100 ? 157 : 100;
+    auto done = engine::handle_pointer(e, move_to(x));
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_MoveStepOverFrames)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The same steps with Alt held from the press: each one copies the pressed
 // rectangle next to it in the page's list and moves the copy.

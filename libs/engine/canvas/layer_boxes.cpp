@@ -252,6 +252,65 @@ void LayerBoxIndex::build_pick_tree() {
   pick_items_ = std::move(items);
 }
 
+void LayerBoxIndex::build_reach_tree() {
+  auto items = std::make_shared<std::vector<std::uint32_t>>();
+  std::vector<const geom::Bounds*> bounds(children_.size(), nullptr);
+  reach_anywhere_.clear();
+  reach_loose_.clear();
+  for (Reaching& r : reaching_) {
+    // Bounds that are not finite would spoil the unions above them: they
+    // are tried one by one.
+    r.in_tree = r.reach == Reach::Bounds && finite_bounds(r.bounds);
+    if (r.in_tree) {
+      items->push_back(r.position);
+      bounds[r.position] = &r.bounds;
+    }
+    if (r.reach == Reach::Bounds && !r.in_tree) reach_loose_.push_back(r.position);
+    if (r.reach == Reach::Anywhere) reach_anywhere_.push_back(r.position);
+  }
+  reach_tree_ = std::make_shared<const std::vector<TreeNode>>(
+      make_tree(*items, [&](std::uint32_t i) -> const geom::Bounds& { return *bounds[i]; },
+                [](std::uint32_t) { return std::pair{0.0, 0.0}; }));
+  reach_items_ = std::move(items);
+}
+
+const LayerBoxIndex::Reaching* LayerBoxIndex::reaching_of(std::uint32_t position) const {
+  const auto at = std::lower_bound(reaching_.begin(), reaching_.end(), position,
+                                   [](const Reaching& r, std::uint32_t i) { return r.position < i; });
+  return at != reaching_.end() && at->position == position ? &*at : nullptr;
+}
+
+std::vector<std::uint32_t> LayerBoxIndex::reaching_at(geom::Point p) const {
+  std::vector<std::uint32_t> near;
+  for (std::uint32_t i : reach_loose_)
+    if (const Reaching* r = reaching_of(i); r && may_reach(*r, p)) near.push_back(i);
+  const std::vector<TreeNode>& tree = *reach_tree_;
+  const std::vector<std::uint32_t>& items = *reach_items_;
+  std::vector<std::uint32_t> stack;
+  if (!tree.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const TreeNode& node = tree[stack.back()];
+    stack.pop_back();
+    // Closed, as the union of bounds a point must lie in half-open.
+    const geom::Bounds& b = node.box;
+    if (!(b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1)) continue;
+    if (!node.leaf) {
+      stack.push_back(node.left);
+      stack.push_back(node.right);
+      continue;
+    }
+    for (std::uint32_t k = node.item_begin; k < node.item_end; ++k)
+      if (const Reaching* r = reaching_of(items[k]); r && r->in_tree && may_reach(*r, p)) near.push_back(items[k]);
+  }
+  std::sort(near.begin(), near.end(), std::greater<>());
+  // With the children reaching anywhere, by position.
+  std::vector<std::uint32_t> out;
+  out.reserve(near.size() + reach_anywhere_.size());
+  std::merge(near.begin(), near.end(), reach_anywhere_.rbegin(), reach_anywhere_.rend(), std::back_inserter(out),
+             std::greater<>());
+  return out;
+}
+
 namespace {
 
 // Whether the box, grown across by `gx` and up and down by `gy`, holds the
@@ -331,7 +390,8 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
                            out->set_pick(static_cast<std::uint32_t>(i), records[i]);
                          });
                          out->build_pick_tree();
-                       });
+                       },
+                       [&] { out->build_reach_tree(); });
   return out;
 }
 
@@ -458,7 +518,7 @@ void set_listed(std::vector<std::uint32_t>& list, std::uint32_t value, bool list
 bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_t> changed) {
   if (changed.empty()) return true;
   const std::size_t limit = patch_limit(children_.size());
-  std::vector<std::uint32_t> loose, pick_loose;
+  std::vector<std::uint32_t> loose, pick_loose, reach_loose;
   for (std::uint32_t i : changed) {
     const Child before = children_[i];
     const Pick pick_before = picks_[i];
@@ -475,6 +535,11 @@ bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_
     const auto at = std::lower_bound(reaching_.begin(), reaching_.end(), i,
                                      [](const Reaching& r, std::uint32_t position) { return r.position < position; });
     const bool listed = at != reaching_.end() && at->position == i;
+    // Bounds the reach tree holds as they are stay there.
+    reaching.in_tree = listed && at->in_tree && reaching.reach == Reach::Bounds && at->reach == Reach::Bounds &&
+                       at->bounds == reaching.bounds;
+    if (reaching.reach == Reach::Bounds && !reaching.in_tree) reach_loose.push_back(i);
+    set_listed(reach_anywhere_, i, reaching.reach == Reach::Anywhere);
     if (reaching.reach != Reach::None && listed) *at = reaching;
     if (reaching.reach != Reach::None && !listed) reaching_.insert(at, reaching);
     if (reaching.reach == Reach::None && listed) reaching_.erase(at);
@@ -501,9 +566,18 @@ bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_
                  std::back_inserter(merged));
   std::erase_if(merged, [&](std::uint32_t i) { return picks_[i].reach != Reach::Bounds || picks_[i].in_tree; });
   pick_loose_ = std::move(merged);
+  merged.clear();
+  std::set_union(reach_loose_.begin(), reach_loose_.end(), reach_loose.begin(), reach_loose.end(),
+                 std::back_inserter(merged));
+  std::erase_if(merged, [&](std::uint32_t i) {
+    const Reaching* r = reaching_of(i);
+    return !r || r->reach != Reach::Bounds || r->in_tree;
+  });
+  reach_loose_ = std::move(merged);
   if (stale_.size() > limit) sort_orders();
   if (loose_.size() > limit) build_tree();
   if (pick_loose_.size() > limit) build_pick_tree();
+  if (reach_loose_.size() > limit) build_reach_tree();
   return true;
 }
 

@@ -60,6 +60,8 @@ class LayerBoxIndex {
     std::uint32_t position = 0;
     Reach reach = Reach::None;
     geom::Bounds bounds;
+    // Whether the reach tree holds the bounds as they are.
+    bool in_tree = false;
   };
 
   // The index of the container's children in the snapshot; null when the
@@ -134,33 +136,30 @@ class LayerBoxIndex {
   NearestPairs nearest_around(const geom::Bounds& moved, SpacingAxis axis, std::span<const std::uint32_t> skip) const;
 
   // Calls `visit(id)` for the children that may hold a container at the
-  // point, front-most first, until it returns true.
+  // point, front-most first, until it returns true. Those with bounds are
+  // found through a box tree.
   template <class Visit>
   void visit_reaching(geom::Point p, Visit&& visit) const {
-    for (std::size_t i = reaching_.size(); i-- > 0;) {
-      const Reaching& c = reaching_[i];
-      if (!may_reach(c, p)) continue;
-      if (visit(c.id)) return;
-    }
+    for (std::uint32_t at : reaching_at(p))
+      if (visit(children_[at].id)) return;
   }
   // The same in a document of that drift from the snapshot: the changed
   // children are visited wherever the point is, in list order with the
   // others.
   template <class Visit>
   void visit_reaching(geom::Point p, const Drift& drift, Visit&& visit) const {
+    const std::vector<std::uint32_t> found = reaching_at(p);
     const std::vector<std::uint32_t>& changed = drift.changed;
-    std::size_t i = reaching_.size(), j = changed.size();
-    while (i > 0 || j > 0) {
-      if (j > 0 && (i == 0 || changed[j - 1] >= reaching_[i - 1].position)) {
+    std::size_t i = 0, j = changed.size();
+    while (i < found.size() || j > 0) {
+      if (j > 0 && (i == found.size() || changed[j - 1] >= found[i])) {
         const std::uint32_t at = changed[--j];
         // Its entry is of the record it had.
-        if (i > 0 && reaching_[i - 1].position == at) --i;
+        if (i < found.size() && found[i] == at) ++i;
         if (visit(children_[at].id)) return;
         continue;
       }
-      const Reaching& c = reaching_[--i];
-      if (!may_reach(c, p)) continue;
-      if (visit(c.id)) return;
+      if (visit(children_[found[i++]].id)) return;
     }
   }
 
@@ -216,6 +215,12 @@ class LayerBoxIndex {
   void sort_orders();
   void build_tree();
   void build_pick_tree();
+  void build_reach_tree();
+  // The positions, descending, of the children with a reach that may hold
+  // a container at the point.
+  std::vector<std::uint32_t> reaching_at(geom::Point p) const;
+  // The entry of the child at the position among those with a reach.
+  const Reaching* reaching_of(std::uint32_t position) const;
   // The positions, descending, of the children tried by their boxes whose
   // box, grown by the tolerance, holds the point.
   std::vector<std::uint32_t> picks_near(geom::Point p, double tolerance) const;
@@ -238,6 +243,14 @@ class LayerBoxIndex {
   std::shared_ptr<const std::vector<std::uint32_t>> leaf_items_;
   // The children with a reach, in list order.
   std::vector<Reaching> reaching_;
+  // A box tree over the bounds of the Bounds reaches, shared with the
+  // indexes patched from this one, and the ascending positions of the
+  // children with an Anywhere reach and of the Bounds reaches the tree does
+  // not hold as they are.
+  std::shared_ptr<const std::vector<TreeNode>> reach_tree_;
+  std::shared_ptr<const std::vector<std::uint32_t>> reach_items_;
+  std::vector<std::uint32_t> reach_anywhere_;
+  std::vector<std::uint32_t> reach_loose_;
   // Where a pick may hit each child's subtree, in list order: nowhere,
   // anywhere, or in a page box grown across by `grow_x` and up and down by
   // `grow_y` times the tolerance.
