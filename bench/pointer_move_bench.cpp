@@ -37,8 +37,8 @@ doc::Document grid_of(std::int64_t layers, doc::NodeType type = doc::NodeType::R
 
 constexpr engine::PointerEvent kPress{.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down};
 
-engine::Engine engine_with(std::int64_t layers, bool alt = false) {
-  engine::Engine e = engine::Engine::from_document(grid_of(layers));
+engine::Engine engine_with(std::int64_t layers, bool alt = false, doc::NodeType type = doc::NodeType::Rectangle) {
+  engine::Engine e = engine::Engine::from_document(grid_of(layers, type));
   e.active_tab()->view.zoom = 1;
   engine::PointerEvent press = kPress;
   press.alt = alt;
@@ -50,8 +50,8 @@ engine::PointerEvent move_to(double x, bool alt = false) {
   return {.x = x, .y = 10, .sx = x, .sy = 10, .alt = alt, .kind = engine::PointerKind::Move};
 }
 
-void BM_MoveStep(benchmark::State& state) {
-  engine::Engine e = engine_with(state.range(0));
+void move_steps(benchmark::State& state, doc::NodeType type) {
+  engine::Engine e = engine_with(state.range(0), false, type);
   double x = 100;
   for (auto _ : state) {
     x = x == 100 ? 157 : 100;
@@ -59,21 +59,12 @@ void BM_MoveStep(benchmark::State& state) {
     benchmark::DoNotOptimize(done);
   }
 }
+void BM_MoveStep(benchmark::State& state) { move_steps(state, doc::NodeType::Rectangle); }
 BENCHMARK(BM_MoveStep)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The same steps on a page of frames, each of which the drop search under
 // the pointer may have to look into.
-void BM_MoveStepOverFrames(benchmark::State& state) {
-  engine::Engine e = engine::Engine::from_document(grid_of(state.range(0), doc::NodeType::Frame));
-  e.active_tab()->view.zoom = 1;
-  (void)engine::handle_pointer(e, kPress);
-  double x = 100;
-  for (auto _ : state) {
-    x = x == 100 ? 157 : 100;
-    auto done = engine::handle_pointer(e, move_to(x));
-    benchmark::DoNotOptimize(done);
-  }
-}
+void BM_MoveStepOverFrames(benchmark::State& state) { move_steps(state, doc::NodeType::Frame); }
 BENCHMARK(BM_MoveStepOverFrames)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The same steps with Alt held from the press: each one copies the pressed

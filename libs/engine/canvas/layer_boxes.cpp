@@ -252,6 +252,40 @@ void LayerBoxIndex::build_pick_tree() {
   pick_items_ = std::move(items);
 }
 
+namespace {
+
+// Whether the box, grown across by `gx` and up and down by `gy`, holds the
+// point.
+bool grown_holds(const geom::Bounds& b, double gx, double gy, geom::Point p) {
+  return b.x0 - gx <= p.x && p.x <= b.x1 + gx && b.y0 - gy <= p.y && p.y <= b.y1 + gy;
+}
+
+// A grow of none (or below) per unit of tolerance grows nothing, whatever
+// the tolerance (an infinite one too).
+double grown_by(double grow, double tolerance) { return grow > 0 ? grow * tolerance : 0; }
+
+// Calls `item(position)` for the items of every leaf whose node and whose
+// ancestors `enter` lets in.
+template <class Enter, class Item>
+void walk_tree(const std::vector<LayerBoxIndex::TreeNode>& tree, const std::vector<std::uint32_t>& items, Enter&& enter,
+               Item&& item) {
+  std::vector<std::uint32_t> stack;
+  if (!tree.empty()) stack.push_back(0);
+  while (!stack.empty()) {
+    const LayerBoxIndex::TreeNode& node = tree[stack.back()];
+    stack.pop_back();
+    if (!enter(node)) continue;
+    if (!node.leaf) {
+      stack.push_back(node.left);
+      stack.push_back(node.right);
+      continue;
+    }
+    for (std::uint32_t k = node.item_begin; k < node.item_end; ++k) item(items[k]);
+  }
+}
+
+}  // namespace
+
 void LayerBoxIndex::build_reach_tree() {
   auto items = std::make_shared<std::vector<std::uint32_t>>();
   std::vector<const geom::Bounds*> bounds(children_.size(), nullptr);
@@ -284,24 +318,13 @@ std::vector<std::uint32_t> LayerBoxIndex::reaching_at(geom::Point p) const {
   std::vector<std::uint32_t> near;
   for (std::uint32_t i : reach_loose_)
     if (const Reaching* r = reaching_of(i); r && may_reach(*r, p)) near.push_back(i);
-  const std::vector<TreeNode>& tree = *reach_tree_;
-  const std::vector<std::uint32_t>& items = *reach_items_;
-  std::vector<std::uint32_t> stack;
-  if (!tree.empty()) stack.push_back(0);
-  while (!stack.empty()) {
-    const TreeNode& node = tree[stack.back()];
-    stack.pop_back();
-    // Closed, as the union of bounds a point must lie in half-open.
-    const geom::Bounds& b = node.box;
-    if (!(b.x0 <= p.x && p.x <= b.x1 && b.y0 <= p.y && p.y <= b.y1)) continue;
-    if (!node.leaf) {
-      stack.push_back(node.left);
-      stack.push_back(node.right);
-      continue;
-    }
-    for (std::uint32_t k = node.item_begin; k < node.item_end; ++k)
-      if (const Reaching* r = reaching_of(items[k]); r && r->in_tree && may_reach(*r, p)) near.push_back(items[k]);
-  }
+  // Closed, as the union of bounds a point must lie in half-open.
+  walk_tree(
+      *reach_tree_, *reach_items_,
+      [&](const TreeNode& node) { return grown_holds(node.box, 0, 0, p); },
+      [&](std::uint32_t i) {
+        if (const Reaching* r = reaching_of(i); r && r->in_tree && may_reach(*r, p)) near.push_back(i);
+      });
   std::sort(near.begin(), near.end(), std::greater<>());
   // With the children reaching anywhere, by position.
   std::vector<std::uint32_t> out;
@@ -311,19 +334,6 @@ std::vector<std::uint32_t> LayerBoxIndex::reaching_at(geom::Point p) const {
   return out;
 }
 
-namespace {
-
-// Whether the box, grown across by `gx` and up and down by `gy`, holds the
-// point.
-bool grown_holds(const geom::Bounds& b, double gx, double gy, geom::Point p) {
-  return b.x0 - gx <= p.x && p.x <= b.x1 + gx && b.y0 - gy <= p.y && p.y <= b.y1 + gy;
-}
-
-// A grow of none (or below) per unit of tolerance grows nothing, whatever
-// the tolerance (an infinite one too).
-double grown_by(double grow, double tolerance) { return grow > 0 ? grow * tolerance : 0; }
-
-}  // namespace
 
 std::vector<std::uint32_t> LayerBoxIndex::picks_near(geom::Point p, double tolerance) const {
   // A tolerance below zero (or NaN) shrinks nothing the boxes hold.
@@ -332,22 +342,12 @@ std::vector<std::uint32_t> LayerBoxIndex::picks_near(geom::Point p, double toler
   auto holds = [&](const Pick& c) { return grown_holds(c.box, grown_by(c.grow_x, t), grown_by(c.grow_y, t), p); };
   for (std::uint32_t i : pick_loose_)
     if (holds(picks_[i])) out.push_back(i);
-  const std::vector<TreeNode>& tree = *pick_tree_;
-  const std::vector<std::uint32_t>& items = *pick_items_;
-  std::vector<std::uint32_t> stack;
-  if (!tree.empty()) stack.push_back(0);
-  while (!stack.empty()) {
-    const TreeNode& node = tree[stack.back()];
-    stack.pop_back();
-    if (!grown_holds(node.box, grown_by(node.grow_x, t), grown_by(node.grow_y, t), p)) continue;
-    if (!node.leaf) {
-      stack.push_back(node.left);
-      stack.push_back(node.right);
-      continue;
-    }
-    for (std::uint32_t k = node.item_begin; k < node.item_end; ++k)
-      if (picks_[items[k]].in_tree && holds(picks_[items[k]])) out.push_back(items[k]);
-  }
+  walk_tree(
+      *pick_tree_, *pick_items_,
+      [&](const TreeNode& node) { return grown_holds(node.box, grown_by(node.grow_x, t), grown_by(node.grow_y, t), p); },
+      [&](std::uint32_t i) {
+        if (picks_[i].in_tree && holds(picks_[i])) out.push_back(i);
+      });
   std::sort(out.begin(), out.end(), std::greater<>());
   return out;
 }
