@@ -26,6 +26,16 @@
 // tree as one leaf, one path copy for a leaf's worth of appends. The plain
 // tree, `PersistentTreeVector`, keeps no tail: tests hold the two equal.
 //
+// Erasing from a tree that an earlier version still shares would copy the
+// path down to the value's leaf (four inner nodes of eight and a leaf of 64
+// ids at a hundred thousand values) and drop the old path again with the
+// version before. Instead the tail notes the tree positions of up to
+// kErasedCap such erasures, sorted, and every reader steps over them (an
+// index is moved past those before it, runs end at them, a search takes a
+// found value there as absent); a full list of them goes into the tree in
+// one batch, so that neighbouring erasures, as of siblings, share one copy
+// of their path.
+//
 // Iterators are random access; they and the references they give stay valid
 // until this vector object is changed or destroyed. Reference counts are
 // atomic: snapshots may be read from any thread while another thread changes
@@ -45,6 +55,7 @@
 #include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/node_blocks.hpp"
@@ -69,6 +80,11 @@ class PersistentVector {
   // the two fit in one.
   static constexpr int kLeafMin = kLeafCap / 4;
   static constexpr int kInnerMin = kInnerCap / 4;
+  // Erasures from a shared tree noted in the tail before they go into it
+  // together. Every reader steps over them, an index by index: more would
+  // cost each lookup more than the copies they save (the layer map's
+  // shadow found sixteen no faster than eight).
+  static constexpr int kErasedCap = 8;
 
   struct alignas(std::max(alignof(T), alignof(std::size_t))) Node {
     std::atomic<std::uint32_t> refs{1};
@@ -81,6 +97,9 @@ class PersistentVector {
     // Set on a tail that holds, after its kLeafCap values, the tree of the
     // values before them (see front_of); never on a node of a tree.
     std::uint8_t has_front = 0;
+    // On a tail with a tree: how many of the tree's values are erased but
+    // still in it (see erased_of).
+    std::uint8_t erased = 0;
   };
 
   struct Inner : Node {
@@ -319,7 +338,10 @@ class PersistentVector {
   // The index of the first value equal to `v`, or npos.
   std::size_t index_of(const T& v) const {
     if (const Node* f = tree()) {
-      if (const std::size_t i = find_in(f, v, 0); i != npos) return i;
+      if (const std::size_t i = find_in(f, v, 0); i != npos) {
+        if (erased().empty()) return i;
+        if (const std::size_t p = next_kept(f, v, i); p != npos) return to_logical(p);
+      }
     }
     if constexpr (kAppendTail) {
       if (head_) {
@@ -336,7 +358,8 @@ class PersistentVector {
   std::size_t index_from(const T& v, std::size_t start) const {
     if (start >= size_) return npos;
     if (const Node* f = tree(); f && start < tree_size()) {
-      if (const std::size_t i = find_in_from(f, v, 0, start); i != npos) return i;
+      if (const std::size_t i = next_kept(f, v, find_in_from(f, v, 0, to_physical(start))); i != npos)
+        return to_logical(i);
     }
     if constexpr (kAppendTail) {
       if (head_) {
@@ -371,7 +394,15 @@ class PersistentVector {
   // adjacent memory, for a caller that reads them in bulk.
   template <class F>
   void for_each_run(F&& f) const {
-    if (const Node* t = tree()) each_run(t, f);
+    if (const Node* t = tree()) {
+      if (const std::span<const std::size_t> gone = erased(); gone.empty()) {
+        each_run(t, f);
+      } else {
+        std::size_t base = 0;
+        const std::size_t* next = gone.data();
+        each_kept_run(t, f, base, next, gone.data() + gone.size());
+      }
+    }
     if constexpr (kAppendTail) {
       if (head_ && head_->count > 0) f(std::span<const T>(items(head_), head_->count));
     }
@@ -428,7 +459,17 @@ class PersistentVector {
       own(head_);
     }
     Node*& tree = tree_ref();
-    if (Node* right = insert_in(tree, pos, v, pos == size_)) {
+    const bool at_end = pos == size_;
+    if constexpr (kAppendTail) {
+      // The erased positions after the new value move up with the values.
+      if (head_->erased != 0) {
+        const std::size_t q = to_physical(pos);
+        std::size_t* gone = erased_of(head_);
+        for (int k = 0; k < head_->erased; ++k) gone[k] += gone[k] >= q;
+        pos = q;
+      }
+    }
+    if (Node* right = insert_in(tree, pos, v, at_end)) {
       Inner* top = new_inner(static_cast<std::uint8_t>(tree->height + 1));
       top->count = 2;
       set_kid(top, 0, tree);
@@ -471,7 +512,7 @@ class PersistentVector {
         return;
       }
     }
-    set_in(tree_ref(), pos, v);
+    set_in(tree_ref(), to_physical(pos), v);
   }
   // Removes every value equal to `v`; the number removed.
   std::size_t erase_value(const T& v) {
@@ -509,8 +550,12 @@ class PersistentVector {
       const_iterator j = o.begin();
       // Two lists that differ only past their trees (a few appends apart)
       // share the tree whole.
-      if (tree != o.tree() && !equal_from(tree, 0, at, aligned_node(o.tree(), 0, tree->height), o, count, j))
-        return false;
+      if (erased().empty() && o.erased().empty()) {
+        if (tree != o.tree() && !equal_from(tree, 0, at, aligned_node(o.tree(), 0, tree->height), o, count, j))
+          return false;
+      } else if (tree != o.tree() || !std::ranges::equal(erased(), o.erased())) {
+        if (!equal_kept(tree, 0, at + erased().size(), o, count, j)) return false;
+      }
     }
     if constexpr (kAppendTail) {
       if (at < count) {
@@ -550,10 +595,150 @@ class PersistentVector {
   // A tail with a tree in front holds kLeafCap values, then the tree's root.
   static constexpr std::size_t kFrontAt = (sizeof(Node) + kLeafCap * sizeof(T) + alignof(Node*) - 1) / alignof(Node*) *
                                           alignof(Node*);
-  static constexpr std::size_t kTailBytes = kFrontAt + sizeof(Node*);
+  // Then the sorted positions in the tree of its erased values.
+  static constexpr std::size_t kErasedAt = kFrontAt + sizeof(Node*);
+  static constexpr std::size_t kTailBytes = kErasedAt + kErasedCap * sizeof(std::size_t);
   static Node*& front_of(Node* n) { return *reinterpret_cast<Node**>(reinterpret_cast<char*>(n) + kFrontAt); }
   static const Node* front_of(const Node* n) {
     return *reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(n) + kFrontAt);
+  }
+  static std::size_t* erased_of(Node* n) {
+    return reinterpret_cast<std::size_t*>(reinterpret_cast<char*>(n) + kErasedAt);
+  }
+  static const std::size_t* erased_of(const Node* n) {
+    return reinterpret_cast<const std::size_t*>(reinterpret_cast<const char*>(n) + kErasedAt);
+  }
+  // The positions in the tree of values erased but still in it, sorted.
+  std::span<const std::size_t> erased() const {
+    if constexpr (kAppendTail) {
+      if (head_ && head_->erased != 0) return {erased_of(head_), head_->erased};
+    }
+    return {};
+  }
+  // The position in the tree of the value at index i (below tree_size()).
+  std::size_t to_physical(std::size_t i) const {
+    for (const std::size_t e : erased()) {
+      if (e > i) break;
+      ++i;
+    }
+    return i;
+  }
+  // The index of the value at position p of the tree, which is not erased.
+  std::size_t to_logical(std::size_t p) const { return p - erased_below(p); }
+  // How many erased positions lie below p.
+  std::size_t erased_below(std::size_t p) const {
+    const std::span<const std::size_t> gone = erased();
+    return static_cast<std::size_t>(std::lower_bound(gone.begin(), gone.end(), p) - gone.begin());
+  }
+  // The first position at or after p (npos for none) that holds `v` and is
+  // not erased; p is npos or a position holding `v`.
+  std::size_t next_kept(const Node* tree, const T& v, std::size_t p) const {
+    const std::span<const std::size_t> gone = erased();
+    while (p != npos && std::binary_search(gone.begin(), gone.end(), p)) p = find_in_from(tree, v, 0, p + 1);
+    return p;
+  }
+  // Whether a value equal to `v` may follow position p in the tree (the
+  // erase_in walk's `later`, read along the same path without changing it).
+  static bool may_follow(const Node* n, std::size_t p, const T& v) {
+    while (n->height > 0) {
+      const Inner* in = as_inner(n);
+      int k = 0;
+      while (p >= in->sizes[k]) {
+        p -= in->sizes[k];
+        ++k;
+      }
+      for (int j = k + 1; j < in->count; ++j) {
+        if (!(v < in->lo[j]) && !(in->hi[j] < v)) return true;
+      }
+      n = in->kids[k];
+    }
+    const T* it = items(n);
+    return std::find(it + p + 1, it + n->count, v) != it + n->count;
+  }
+  // Takes the erased values out of the tree in one walk, which copies a
+  // path that several of them share once and reads each node on it once;
+  // the tail is this vector's own.
+  void fold_erased() {
+    Node*& tree = tree_ref();
+    (void)erase_each_in(tree, erased_of(head_), head_->erased);
+    head_->erased = 0;
+    drop_single_roots(tree);
+  }
+  // Erases the values at the n positions `pos` (rising, n at most
+  // kErasedCap, fewer than the subtree holds) of the subtree in the slot;
+  // the least and the greatest of the values erased. The children are
+  // taken from the last, so that closing or merging one leaves the
+  // positions in those before it as they were.
+  static std::pair<T, T> erase_each_in(Node*& slot, const std::size_t* pos, int n) {
+    if (slot->height == 0) {
+      Node* leaf = own(slot);
+      T* it = items(leaf);
+      T least = it[pos[0]];
+      T most = least;
+      std::size_t to = pos[0];
+      int k = 0;
+      for (std::size_t from = pos[0]; from < leaf->count; ++from) {
+        if (k < n && pos[k] == from) {
+          least = std::min(least, it[from]);
+          most = std::max(most, it[from]);
+          ++k;
+          continue;
+        }
+        it[to++] = it[from];
+      }
+      leaf->count = static_cast<std::uint16_t>(to);
+      return {least, most};
+    }
+    Inner* in = as_inner(own(slot));
+    std::size_t start[kInnerCap];
+    std::size_t at = 0;
+    for (int i = 0; i < in->count; ++i) {
+      start[i] = at;
+      at += in->sizes[i];
+    }
+    bool any = false;
+    std::pair<T, T> gone{};
+    int end = n;
+    for (int i = in->count - 1; i >= 0 && end > 0; --i) {
+      int first = end;
+      while (first > 0 && pos[first - 1] >= start[i]) --first;
+      if (first == end) continue;
+      const int m = end - first;
+      end = first;
+      std::pair<T, T> here;
+      if (static_cast<std::size_t>(m) == in->sizes[i]) {
+        // Every value of the child goes, and the child with them.
+        here = {in->lo[i], in->hi[i]};
+        release(in->kids[i]);
+        close_slot(in, i);
+      } else {
+        std::size_t below[kErasedCap];
+        for (int j = 0; j < m; ++j) below[j] = pos[first + j] - start[i];
+        here = erase_each_in(in->kids[i], below, m);
+        in->sizes[i] -= static_cast<std::size_t>(m);
+        // As in erase_in: only a value at a bound can narrow the range.
+        if (!(in->lo[i] < here.first) || !(here.second < in->hi[i])) refresh(in, i);
+        const Node* kid = in->kids[i];
+        const bool small = kid->height == 0 ? kid->count < kLeafMin : kid->count < kInnerMin;
+        if (small && in->count > 1) merge(in, i + 1 < in->count ? i : i - 1);
+      }
+      gone = any ? std::pair<T, T>{std::min(gone.first, here.first), std::max(gone.second, here.second)} : here;
+      any = true;
+    }
+    return gone;
+  }
+  // A root with one child gives way to the child.
+  static void drop_single_roots(Node*& tree) {
+    while (tree->height > 0 && tree->count == 1) {
+      Node* only = as_inner(tree)->kids[0];
+      retain(only);
+      release(tree);
+      tree = only;
+    }
+  }
+  static void copy_erased(Node* to, const Node* from) {
+    to->erased = from->erased;
+    std::memcpy(erased_of(to), erased_of(from), from->erased * sizeof(std::size_t));
   }
   // An empty tail that holds the tree `front` (null for none).
   static Node* new_tail(Node* front) {
@@ -597,6 +782,7 @@ class PersistentVector {
       Node* tree = front_of(old);
       retain(tree);
       head_ = new_tail(tree);
+      copy_erased(head_, old);
       release(old);
     } else {
       old->count = 0;
@@ -681,6 +867,7 @@ class PersistentVector {
       Node* c = new_tail(tree);
       c->count = n->count;
       std::memcpy(items(c), items(n), n->count * sizeof(T));
+      copy_erased(c, n);
       return c;
     }
     if (n->height == 0) {
@@ -859,6 +1046,16 @@ class PersistentVector {
         return;
       }
       own(head_);
+      Node*& tree = tree_ref();
+      if (head_->erased != 0 || tree->refs.load(std::memory_order_acquire) != 1) {
+        if (head_->erased < kErasedCap) {
+          const std::size_t p = to_physical(pos);
+          if (look) *later = may_follow(tree, p, *look);
+          note_erased(p);
+          return;
+        }
+        fold_erased();
+      }
     }
     Node*& tree = tree_ref();
     (void)erase_in(tree, pos, look, later);
@@ -869,11 +1066,23 @@ class PersistentVector {
       if (size_ == 0) clear();
       return;
     }
-    while (tree->height > 0 && tree->count == 1) {
-      Node* only = as_inner(tree)->kids[0];
-      retain(only);
-      release(tree);
-      tree = only;
+    drop_single_roots(tree);
+  }
+  // Notes the value at position p of the tree as erased; the tail is this
+  // vector's own and has room.
+  void note_erased(std::size_t p) {
+    std::size_t* gone = erased_of(head_);
+    int k = head_->erased;
+    for (; k > 0 && gone[k - 1] > p; --k) gone[k] = gone[k - 1];
+    gone[k] = p;
+    ++head_->erased;
+    --size_;
+    if (size_ == tail_count()) {
+      // Nothing of the tree is left.
+      release(tree_ref());
+      tree_ref() = nullptr;
+      head_->erased = 0;
+      if (size_ == 0) clear();
     }
   }
   // Erases the value at `pos` of the subtree in the slot; the value erased.
@@ -968,12 +1177,17 @@ class PersistentVector {
         return;
       }
     }
+    const std::span<const std::size_t> gone = erased();
+    // The position in the tree, and the erased positions around it.
+    std::size_t p = i;
+    std::size_t g = 0;
+    for (; g < gone.size() && gone[g] <= p; ++g) ++p;
     const Node* n = tree();
     first = 0;
     while (n->height > 0) {
       const Inner* in = as_inner(n);
       int k = 0;
-      while (k + 1 < in->count && i - first >= in->sizes[k]) {
+      while (k + 1 < in->count && p - first >= in->sizes[k]) {
         first += in->sizes[k];
         ++k;
       }
@@ -982,6 +1196,15 @@ class PersistentVector {
     }
     data = items(n);
     count = n->count;
+    if (gone.empty()) return;
+    // The run of the leaf between the erased positions around p.
+    std::size_t from = first;
+    std::size_t to = first + count;
+    if (g > 0) from = std::max(from, gone[g - 1] + 1);
+    if (g < gone.size()) to = std::min(to, gone[g]);
+    data += from - first;
+    count = to - from;
+    first = i - (p - from);
   }
 
   // find_in over the values at index `start` and after.
@@ -1085,6 +1308,73 @@ class PersistentVector {
       if (i + 1 < in->count) prefetch_node(in->kids[i + 1]);
       each_run(in->kids[i], f);
     }
+  }
+
+  // each_run for a tree with erased positions: `base` is the position of
+  // the subtree's first value, [next, end) the erased positions from it on.
+  template <class F>
+  static void each_kept_run(const Node* n, F& f, std::size_t& base, const std::size_t*& next,
+                            const std::size_t* end) {
+    if (n->height == 0) {
+      const T* v = items(n);
+      std::size_t from = 0;
+      for (; next != end && *next < base + n->count; ++next) {
+        const std::size_t cut = *next - base;
+        if (cut > from) f(std::span<const T>(v + from, cut - from));
+        from = cut + 1;
+      }
+      if (from < n->count) f(std::span<const T>(v + from, n->count - from));
+      base += n->count;
+      return;
+    }
+    const Inner* in = as_inner(n);
+    for (int i = 0; i < in->count; ++i) {
+      if (next == end || *next >= base + in->sizes[i]) {
+        // Nothing erased below this child.
+        each_run(in->kids[i], f);
+        base += in->sizes[i];
+        continue;
+      }
+      each_kept_run(in->kids[i], f, base, next, end);
+    }
+  }
+  // equal_prefix's walk where either vector has erased positions: node n
+  // of this vector's tree holds the `len` positions from `at`. A node with
+  // no erased value of this vector is read no further when `o` holds the
+  // same node, with none of its values erased, at the same index.
+  bool equal_kept(const Node* n, std::size_t at, std::size_t len, const PersistentVector& o, std::size_t count,
+                  const_iterator& j) const {
+    const std::size_t below = erased_below(at);
+    const std::size_t start = at - below;
+    if (start >= count) return true;
+    if (erased_below(at + len) == below && start < o.tree_size()) {
+      const std::size_t q = o.to_physical(start);
+      if (aligned_node(o.tree(), q, n->height) == n && o.erased_below(q + len) == o.erased_below(q)) return true;
+    }
+    if (n->height == 0) {
+      const T* v = items(n);
+      const std::span<const std::size_t> gone = erased();
+      const std::size_t* g = gone.data() + below;
+      const std::size_t* g_end = gone.data() + gone.size();
+      j = const_iterator(&o, start);
+      std::size_t i = start;
+      for (std::size_t k = 0; k < len && i < count; ++k) {
+        if (g != g_end && *g == at + k) {
+          ++g;
+          continue;
+        }
+        if (!(v[k] == *j)) return false;
+        ++j;
+        ++i;
+      }
+      return true;
+    }
+    const Inner* in = as_inner(n);
+    for (int k = 0; k < in->count; ++k) {
+      if (!equal_kept(in->kids[k], at, in->sizes[k], o, count, j)) return false;
+      at += in->sizes[k];
+    }
+    return true;
   }
 
   // A vector of the values with full leaves, built bottom up.

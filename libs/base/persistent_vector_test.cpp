@@ -472,5 +472,138 @@ TEST(PersistentVector, ErasesFromSharedDeepListsLeaveEveryVersionAsItWas) {
   }
 }
 
+// Erasures from a list whose tree an earlier version shares are noted
+// beside the tree and go into it a batch at a time: every version, read by
+// index, iterators both ways, runs, searches and comparisons (with the
+// version before it and with a list built afresh from its values, which
+// shares nothing), holds what its plain vector and the tree alone hold, at
+// every count of notes, across the batches, and after the versions before
+// it are dropped in an order of their own. A reader that does not step over
+// a note, an insertion or write that lands on the wrong side of one, a tail
+// copied without its notes or a batch that takes the wrong value out fails
+// here.
+TEST(PersistentVector, ErasuresNotedBesideASharedTreeReadAsThePlainVector) {
+  struct Lists {
+    Vec v;
+    Tree t;
+    Ref r;
+    void erase_at(std::size_t at) {
+      v.erase_at(at);
+      t.erase_at(at);
+      r.erase(r.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void insert_at(std::size_t at, std::uint64_t x) {
+      v.insert_at(at, x);
+      t.insert_at(at, x);
+      r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), x);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::size_t size;
+    int versions;
+    // The edit that makes version k from a copy of the one before.
+    void (*edit)(Lists& l, int k);
+  };
+  const Case cases[] = {
+      {"the middle value, as siblings go one by one", 5'000, 40, [](Lists& l, int) { l.erase_at(l.r.size() / 2); }},
+      {"runs of three across leaf edges", 5'000, 30,
+       [](Lists& l, int k) {
+         for (int j = 0; j < 3; ++j) l.erase_at(60 + static_cast<std::size_t>(k) * 5);
+       }},
+      {"one erased and one put back at the same place", 700, 30,
+       [](Lists& l, int k) {
+         const std::size_t at = 100 + static_cast<std::size_t>(k % 7) * 3;
+         l.erase_at(at);
+         l.insert_at(at, 90'000 + static_cast<std::uint64_t>(k));
+       }},
+      {"erased then one put back just before", 700, 30,
+       [](Lists& l, int k) {
+         l.erase_at(200 + static_cast<std::size_t>(k));
+         l.erase_at(201 + static_cast<std::size_t>(k));
+         l.insert_at(200 + static_cast<std::size_t>(k), 80'000 + static_cast<std::uint64_t>(k));
+       }},
+      {"every value from the front of a two-leaf list", 129, 129, [](Lists& l, int) { l.erase_at(0); }},
+      {"every value of the tree from its last", 200, 200,
+       [](Lists& l, int) { l.erase_at(l.r.size() > 8 ? l.r.size() - 9 : l.r.size() - 1); }},
+      // The list begins with a full tail, and a leaf's worth of appends
+      // leaves it full again: the version after an erasure puts its shared
+      // tail, notes and all, into the tree.
+      {"erasures, then appends past a full tail", 1'088, 20,
+       [](Lists& l, int k) {
+         if (k % 2 == 0) {
+           l.erase_at((static_cast<std::size_t>(k) * 131) % l.r.size());
+           return;
+         }
+         for (std::uint64_t j = 0; j < 64; ++j) l.insert_at(l.r.size(), 70'000 + static_cast<std::uint64_t>(k) * 100 + j);
+       }},
+      {"writes beside erasures", 3'000, 30,
+       [](Lists& l, int k) {
+         const std::size_t at = 1'000 + static_cast<std::size_t>(k) * 2;
+         l.erase_at(at);
+         for (const std::size_t w : {at - 1, at, at + 1}) {
+           const std::uint64_t x = 60'000 + w;
+           l.v.set(w, x);
+           l.t.set(w, x);
+           l.r[w] = x;
+         }
+       }},
+      {"repeated values by place and by value", 3'000, 30,
+       [](Lists& l, int k) {
+         // Value 7 lies at every 97th place: erase one copy by place, and
+         // every copy of another value by value.
+         const std::size_t at = static_cast<std::size_t>(std::find(l.r.begin(), l.r.end(), 7) - l.r.begin());
+         if (at < l.r.size()) l.erase_at(at);
+         const std::uint64_t x = 100 + static_cast<std::uint64_t>(k) * 37;
+         const auto n = static_cast<std::size_t>(std::count(l.r.begin(), l.r.end(), x));
+         std::erase(l.r, x);
+         ASSERT_EQ(l.v.erase_value(x), n);
+         ASSERT_EQ(l.t.erase_value(x), n);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref r(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) r[i] = i % 97 == 3 ? 7 : 10 + i;
+    Lists cur{Vec(r.begin(), r.end()), Tree(r.begin(), r.end()), r};
+    // Versions kept beside the newest, dropped now and then in no order.
+    std::vector<Lists> versions{cur};
+    std::mt19937_64 rng(c.size);
+    for (int k = 0; k < c.versions && !cur.r.empty(); ++k) {
+      SCOPED_TRACE(k);
+      Lists next = cur;
+      ASSERT_NO_FATAL_FAILURE(c.edit(next, k));
+      ASSERT_NO_FATAL_FAILURE(expect_agree(next.v, next.t, next.r));
+      ASSERT_NO_FATAL_FAILURE(expect_same_comparisons(next.v, cur.v, next.t, cur.t, next.r, cur.r));
+      const Vec afresh(next.r);
+      ASSERT_TRUE(next.v == afresh);
+      ASSERT_TRUE(afresh == next.v);
+      ASSERT_NO_FATAL_FAILURE(expect_same_comparisons(next.v, afresh, next.t, next.t, next.r, next.r));
+      // Searches for values kept and repeated, and on from places.
+      for (const Lists* l : {&next, &cur}) {
+        for (std::size_t i = 0; i < l->r.size(); i += 1 + l->r.size() / 29) {
+          ASSERT_EQ(l->v.index_of(l->r[i]), ref_index(l->r, l->r[i])) << i;
+          const auto seven = std::find(l->r.begin() + static_cast<std::ptrdiff_t>(i), l->r.end(), 7);
+          ASSERT_EQ(l->v.index_from(7, i),
+                    seven == l->r.end() ? Vec::npos : static_cast<std::size_t>(seven - l->r.begin()))
+              << i;
+        }
+      }
+      // Values erased since the oldest version kept are found nowhere.
+      Ref kept = next.r;
+      std::sort(kept.begin(), kept.end());
+      for (const std::uint64_t x : versions.front().r) {
+        if (std::binary_search(kept.begin(), kept.end(), x)) continue;
+        ASSERT_EQ(next.v.index_of(x), Vec::npos) << x;
+        ASSERT_EQ(next.v.index_from(x, 0), Vec::npos) << x;
+      }
+      cur = next;
+      versions.push_back(std::move(next));
+      if (versions.size() > 6) versions.erase(versions.begin() + static_cast<std::ptrdiff_t>(rng() % versions.size()));
+    }
+    for (const Lists& l : versions) ASSERT_NO_FATAL_FAILURE(expect_agree(l.v, l.t, l.r));
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::base
