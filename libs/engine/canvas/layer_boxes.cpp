@@ -63,6 +63,7 @@ AxisTarget LayerBoxIndex::target(std::uint32_t k, bool x) const {
 void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc::Node* c, Reaching& reaching) {
   Child& out = children_[i];
   out.snaps = false;
+  out.unboxed = false;
   out.reach = Reach::None;
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   out.box = {nan, nan, nan, nan};
@@ -78,6 +79,7 @@ void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc
     }
   }
   if (!c->visible || c->locked) return;
+  out.unboxed = !out.snaps;
   // The searches cut a frame-like layer's content off outside its bounds.
   if (is_frame_like(*c)) {
     if (const std::optional<geom::Bounds> b = doc::world_bounds(d, c->id)) {
@@ -225,9 +227,11 @@ std::vector<LayerBoxIndex::TreeNode> make_tree(std::vector<std::uint32_t>& items
 void LayerBoxIndex::build_tree() {
   auto items = std::make_shared<std::vector<std::uint32_t>>();
   loose_.clear();
+  unboxed_.clear();
   for (std::uint32_t i = 0; i < children_.size(); ++i) {
     children_[i].in_tree = children_[i].snaps;
     if (children_[i].snaps) items->push_back(i);
+    if (children_[i].unboxed) unboxed_.push_back(i);
   }
   tree_ = std::make_shared<const std::vector<TreeNode>>(make_tree(
       *items, [&](std::uint32_t i) -> const geom::Bounds& { return children_[i].box; },
@@ -349,6 +353,27 @@ std::vector<std::uint32_t> LayerBoxIndex::picks_near(geom::Point p, double toler
         if (picks_[i].in_tree && holds(picks_[i])) out.push_back(i);
       });
   std::sort(out.begin(), out.end(), std::greater<>());
+  return out;
+}
+
+std::vector<std::uint32_t> LayerBoxIndex::in_rect(const geom::Bounds& r) const {
+  const double hair = 1e-9 * (1 + std::max({std::abs(r.x0), std::abs(r.x1), std::abs(r.y0), std::abs(r.y1)}));
+  const geom::Bounds g{r.x0 - hair, r.y0 - hair, r.x1 + hair, r.y1 + hair};
+  // Closed, as the marquee's own test; a rectangle with NaN meets nothing.
+  auto meets = [&](const geom::Bounds& b) { return g.x1 >= b.x0 && b.x1 >= g.x0 && g.y1 >= b.y0 && b.y1 >= g.y0; };
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i : loose_)
+    if (meets(children_[i].box)) out.push_back(i);
+  walk_tree(
+      *tree_, *leaf_items_, [&](const TreeNode& node) { return meets(node.box); },
+      [&](std::uint32_t i) {
+        if (children_[i].in_tree && meets(children_[i].box)) out.push_back(i);
+      });
+  std::sort(out.begin(), out.end());
+  // The tree's and the loose children are snapping ones, the unboxed none.
+  const std::size_t boxed = out.size();
+  out.insert(out.end(), unboxed_.begin(), unboxed_.end());
+  std::inplace_merge(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(boxed), out.end());
   return out;
 }
 
@@ -547,6 +572,7 @@ bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_
     // A box the tree holds as it is stays there.
     c.in_tree = before.in_tree && c.snaps && c.box == before.box;
     if (c.snaps && !c.in_tree) loose.push_back(i);
+    set_listed(unboxed_, i, c.unboxed);
     // And so does a pick's, with its grows.
     Pick& q = picks_[i];
     q.in_tree = pick_before.in_tree && q.reach == Reach::Bounds && q.box == pick_before.box &&

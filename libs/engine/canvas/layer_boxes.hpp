@@ -51,6 +51,9 @@ class LayerBoxIndex {
     Reach reach = Reach::None;
     // Whether the box tree holds the child's box as it is.
     bool in_tree = false;
+    // Visible and unlocked with no finite box: a marquee tries it wherever
+    // its rectangle is.
+    bool unboxed = false;
   };
 
   // A child with a reach, and the page bounds a Bounds reach is tested
@@ -181,6 +184,17 @@ class LayerBoxIndex {
     }
   }
 
+  // Calls `visit(position)`, in list order, for the children a marquee over
+  // the rectangle may touch: those whose box meets the rectangle grown by a
+  // hair (the marquee takes a child's bounds through its transforms
+  // multiplied another way, which rounds differently), found through the
+  // box tree, and the unboxed ones. The children passed over are hidden or
+  // locked, or their bounds miss the rectangle.
+  template <class Visit>
+  void visit_in_rect(const geom::Bounds& rect, Visit&& visit) const {
+    for (std::uint32_t at : in_rect(rect)) visit(at);
+  }
+
   // The box tree's node: the union of its boxes, the range of their
   // centres, the lowest list position below it, and either two children
   // or a run of leaf items (positions). In the pick tree, the most its
@@ -224,6 +238,8 @@ class LayerBoxIndex {
   // The positions, descending, of the children tried by their boxes whose
   // box, grown by the tolerance, holds the point.
   std::vector<std::uint32_t> picks_near(geom::Point p, double tolerance) const;
+  // The ascending positions visit_in_rect visits.
+  std::vector<std::uint32_t> in_rect(const geom::Bounds& rect) const;
   template <bool Before>
   void nearest_side(const AxisRect& moved, SpacingAxis axis, std::span<const std::uint32_t> skip,
                     std::optional<AxisRect>& first, std::optional<AxisRect>& second) const;
@@ -274,6 +290,8 @@ class LayerBoxIndex {
   // Snapping children the tree does not hold as they are (`in_tree`
   // false), ascending, searched one by one.
   std::vector<std::uint32_t> loose_;
+  // The unboxed children, ascending.
+  std::vector<std::uint32_t> unboxed_;
 };
 
 // The layer hit_pick (with no boolean outline) finds among the index's

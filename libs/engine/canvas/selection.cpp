@@ -33,24 +33,16 @@ bool point_inside(const doc::Document& d, const doc::Node& n, geom::Point p) {
 }
 
 // nodes_in_rect over the container's children, trying only those the
-// container's index does not rule out: a child whose box there misses the
-// rect grown by a hair (its bounds may be taken through its transforms
-// multiplied another way, which rounds differently) cannot touch it, nor
-// can its bounds; one without a finite box there is tried as it is.
+// container's index does not rule out.
 std::vector<NodeId> children_in_rect(const doc::Document& d, NodeId container, const geom::Bounds& r,
                                      const LayerBoxIndex* index) {
   const doc::Node* n = d.node(container);
   if (!n) return {};
   if (!index || index->container() != container || !index->describes(d))
     return doc::nodes_in_rect(d, n->children.to_vector(), r);
-  const double hair =
-      1e-9 * (1 + std::max({std::abs(r.x0), std::abs(r.x1), std::abs(r.y0), std::abs(r.y1)}));
-  const geom::Bounds g{r.x0 - hair, r.y0 - hair, r.x1 + hair, r.y1 + hair};
   std::vector<NodeId> tried;
-  for (const LayerBoxIndex::Child& c : index->children()) {
-    if (!c.snaps || (g.x1 >= c.box.x0 && c.box.x1 >= g.x0 && g.y1 >= c.box.y0 && c.box.y1 >= g.y0))
-      tried.push_back(c.id);
-  }
+  const std::span<const LayerBoxIndex::Child> children = index->children();
+  index->visit_in_rect(r, [&](std::uint32_t at) { tried.push_back(children[at].id); });
   return doc::nodes_in_rect(d, tried, r);
 }
 

@@ -1,11 +1,14 @@
 #include "engine/canvas/selection.hpp"
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "doc/tree/document_test_fixture.hpp"
+#include "doc/tree/geometry.hpp"
 #include "engine/canvas/layer_boxes.hpp"
 #include "engine/core/engine.hpp"
 #include "geom/transform.hpp"
@@ -90,6 +93,14 @@ TEST(MarqueeSearch, IndexedAnswersAreThePlainOnes) {
   std::uniform_int_distribution<int> roll(0, 9);
   for (int round = 0; round < 3; ++round) {
     CrowdedPage p(random);
+    // A layer reaching without end, whose box is not finite: the index
+    // keeps it out of its tree, and a marquee anywhere tries it. Each edit
+    // below ends it or makes it endless again, and so the one in the
+    // crowded frame, which starts with an end.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const NodeId endless = p.t.add(NodeType::Rectangle, p.t.page, 400, 400, 10, 10);
+    p.t.edit(endless).width = inf;
+    const NodeId endless_inside = p.t.add(NodeType::Rectangle, p.crowded, 300, 300, 10, 10);
     Engine engine = Engine::from_document(p.t.doc);
     OpenDoc& tab = *engine.active_tab();
     tab.page = p.t.page;
@@ -97,10 +108,36 @@ TEST(MarqueeSearch, IndexedAnswersAreThePlainOnes) {
     const std::shared_ptr<const LayerBoxIndex> crowded_index = LayerBoxIndex::build(tab.document, p.crowded);
     const std::shared_ptr<const LayerBoxIndex> turned_index = LayerBoxIndex::build(tab.document, p.turned);
     ASSERT_TRUE(page_index && crowded_index && turned_index);
-    for (int edit = 0; edit < 2; ++edit) {
+    // The indexes of each edited snapshot patched from the last ones, as
+    // the editor's cache makes them.
+    std::shared_ptr<const LayerBoxIndex> page_now = page_index, crowded_now = crowded_index;
+    for (int edit = 0; edit < 3; ++edit) {
       const doc::Document& d = *tab.document;
-      for (int k = 0; k < 150; ++k) {
-        const geom::Bounds box = random_box(random, -2100, 3200);
+      // Besides the random ones: a marquee meeting no box, one over every
+      // box, one touching the crowded frame's corner only, a line along its
+      // right edge, one beside the turned frame, one with no end on either
+      // side and one so far out that a hair grows it without end; and ones
+      // touching a layer's bounds on one side only, from outside, for
+      // layers turned with the turned frame and on the page (the index's
+      // boxes are taken through their transforms multiplied another way).
+      std::vector<geom::Bounds> fixed = {{5000, 5000, 5100, 5100},   {-1e6, -1e6, 1e6, 1e6},
+                                         {-2100, -2100, -2000, -2000}, {-500, -600, -500, -400},
+                                         {3000, 0, 3100, 100},         {-inf, -inf, inf, inf},
+                                         {1e300, 1e300, inf, inf}};
+      std::vector<NodeId> touched;
+      for (std::size_t i = 0; i < 300; i += 7) touched.push_back(d.node(p.turned)->children[i]);
+      for (std::size_t i = 2; i < p.top.size(); i += 11) touched.push_back(p.top[i]);
+      for (NodeId id : touched) {
+        const std::optional<geom::Bounds> b = doc::world_bounds(d, id);
+        if (!b) continue;
+        fixed.push_back({b->x1, b->y0, b->x1 + 40, b->y1});
+        fixed.push_back({b->x0 - 40, b->y0, b->x0, b->y1});
+        fixed.push_back({b->x0, b->y1, b->x1, b->y1 + 40});
+        fixed.push_back({b->x0, b->y0 - 40, b->x1, b->y0});
+      }
+      const int fixed_count = static_cast<int>(fixed.size());
+      for (int k = 0; k < 150 + fixed_count; ++k) {
+        const geom::Bounds box = k < fixed_count ? fixed[k] : random_box(random, -2100, 3200);
         const std::string what = "round " + std::to_string(round) + " edit " + std::to_string(edit) + " box " +
                                  std::to_string(box.x0) + ", " + std::to_string(box.y0) + ", " +
                                  std::to_string(box.x1) + ", " + std::to_string(box.y1);
@@ -114,6 +151,9 @@ TEST(MarqueeSearch, IndexedAnswersAreThePlainOnes) {
                         {std::nullopt, true, page_index.get()},
                         {p.crowded, false, crowded_index.get()},
                         {p.turned, false, turned_index.get()},
+                        {std::nullopt, false, page_now.get()},
+                        {std::nullopt, true, page_now.get()},
+                        {p.crowded, false, crowded_now.get()},
                         // An index of another container than the one searched is not used.
                         {p.crowded, false, page_index.get()}};
         for (const auto& s : searches) {
@@ -141,10 +181,19 @@ TEST(MarqueeSearch, IndexedAnswersAreThePlainOnes) {
           default: n.transform = geom::rotate_about(n.transform, 0, 0, 15);
         }
       }
+      for (NodeId id : {endless, endless_inside}) {
+        doc::Node& n = *next.get_node_mut(id);
+        double& side = id == endless ? n.width : n.height;
+        side = std::isinf(side) ? 10 : inf;
+      }
       next.take_changed();
       tab.document = DocHandle(std::move(next));
       EXPECT_FALSE(page_index->describes(*tab.document));
       EXPECT_FALSE(crowded_index->describes(*tab.document));
+      page_now = page_now->updated(tab.document);
+      crowded_now = crowded_now->updated(tab.document);
+      ASSERT_TRUE(page_now && crowded_now);
+      EXPECT_TRUE(page_now->describes(*tab.document) && crowded_now->describes(*tab.document));
     }
   }
 }
