@@ -925,6 +925,10 @@ void LayerBoxCache::work(const std::stop_token& stop) {
     try {
       if (before_making_) before_making_(job.container);
       made = make(job);
+      // The first pick in a snapshot asks whether it has masks, which a
+      // document just opened answers only by reading every record: asked
+      // here, a press after the index is made ahead does not.
+      (void)job.snapshot->has_masks();
     } catch (...) {
       // An index not made ahead is made by the press (or the container is
       // searched plainly); the editor goes on, and a press waiting for it
