@@ -1282,8 +1282,9 @@ TEST(NormalizeSizing, ModesFollowWhatTheLayerCanDoWhereItSits) {
 
 
 // The lines of a text's kind data that the walks ask for ahead are those
-// of the fields the pass reads there: the resize mode, and the variant's
-// bytes past the text's data, where its index is kept. Texts whose data
+// of the fields the pass reads there: the resize mode, the variant's bytes
+// past the text's data, where its index is kept, and the path's bytes past
+// its value, where the optional keeps whether it holds one. Texts whose data
 // lies in the kind's own block or in a record's, short and long, plain
 // and with runs.
 TEST(RecordPrefetch, TextKindLinesAreThoseOfTheFieldsThePassReads) {
@@ -1304,6 +1305,9 @@ TEST(RecordPrefetch, TextKindLinesAreThoseOfTheFieldsThePassReads) {
     const auto* index = start + detail::text_kind_lines_kept().index;
     EXPECT_GE(index, reinterpret_cast<const std::byte*>(text) + sizeof(*text));
     EXPECT_LT(index, reinterpret_cast<const std::byte*>(&kind->value) + sizeof(kind->value));
+    const auto* path = start + detail::text_kind_lines_kept().path;
+    EXPECT_GE(path, reinterpret_cast<const std::byte*>(&text->path) + sizeof(doc::TextPath));
+    EXPECT_LT(path, reinterpret_cast<const std::byte*>(&text->path) + sizeof(text->path));
   }
 }
 

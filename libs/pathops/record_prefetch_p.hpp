@@ -92,26 +92,31 @@ inline void prefetch_frame_lines(const doc::Node& n) {
 
 // Where the lines of a text's kind data that the pass reads lie, from the
 // start of its NodeKind: the text's resize mode, which the first walk reads
-// to know whether the text is measured, and the end of the kind's variant,
-// which holds the index that every look at the text's data checks. A text's
-// data spans some ten lines, and the first of them, with its characters, is
-// all that asking for the start of the block brought in: the first walk
-// then waited for the other two, one after the other, for every text of a
-// frame too large for the caches. Worked out from a text's data of its own
+// to know whether the text is measured, the end of the kind's variant,
+// which holds the index that every look at the text's data checks, and the
+// end of its optional path, whose flag the write of a measured text's size
+// reads to know whether a path scales with it. A text's data spans some ten
+// lines, and the first of them, with its characters, is all that asking for
+// the start of the block brought in: the first walk then waited for the
+// other two, one after the other, and the size's write for the path's, for
+// every text of a frame too large for the caches. Worked out from a text's data of its own
 // at the first use (the data's fields have no offsets the language gives,
 // and a value made while the program's statics are still being made could
 // read one that is not); the addresses are hints only, never read.
 struct TextKindLines {
   std::size_t resize = 0;
   std::size_t index = 0;
+  std::size_t path = 0;
 };
 inline TextKindLines text_kind_lines() {
   const doc::NodeKind kind{doc::NodeKind::Text{}};
   const auto* start = reinterpret_cast<const std::byte*>(&kind);
   const auto* text = std::get_if<doc::NodeKind::Text>(&kind.value);
   const auto* value_end = reinterpret_cast<const std::byte*>(&kind.value) + sizeof(kind.value);
+  // The optional's flag follows the bytes of its value.
+  const auto* path_flag = reinterpret_cast<const std::byte*>(&text->path) + sizeof(doc::TextPath);
   return {static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&text->auto_resize) - start),
-          static_cast<std::size_t>(value_end - 1 - start)};
+          static_cast<std::size_t>(value_end - 1 - start), static_cast<std::size_t>(path_flag - start)};
 }
 inline const TextKindLines& text_kind_lines_kept() {
   static const TextKindLines lines = text_kind_lines();
@@ -126,6 +131,7 @@ inline void prefetch_text_kind(const doc::NodeKind& kind) {
   base::prefetch(start);
   base::prefetch(start + lines.resize);
   base::prefetch(start + lines.index);
+  base::prefetch(start + lines.path);
 }
 
 // The same for the shared parts of a record that layout reads, once the
