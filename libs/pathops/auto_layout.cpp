@@ -1790,6 +1790,17 @@ std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, N
       doc, measure, [&](LayoutRun& run) { return layout_frame(run, frame, std::nullopt); }, false);
 }
 
+std::expected<void, LayoutError> auto_layout_found(doc::Document& doc, NodeId frame, const doc::Node* record,
+                                                   const TextMeasure& measure) {
+  return run_layout(doc, measure, [&](LayoutRun& run) {
+    LayoutTask task = layout_frame(run, frame, std::nullopt);
+    // Read by the layout when it first runs, which is after this returns.
+    run.next.record = record;
+    run.next.record_at = doc.record_writes();
+    return task;
+  });
+}
+
 std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, NodeId frame, const TextMeasure& measure) {
   return run_layout(
       doc, measure, [&](LayoutRun& run) { return layout_frame(run, frame, std::nullopt); }, true, false);

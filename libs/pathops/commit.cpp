@@ -227,6 +227,21 @@ void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<
   kept.put_back_equal(d);
 }
 
+// The same with the frame's current record in `d` (null when it has none)
+// found by the caller: the pass starts from it instead of looking the frame
+// up once more. Its lines, and its layout's, are asked for before its
+// children are read for keeping.
+void lay_out_found(Document& d, NodeId f, const doc::NodeRef* frame, const TextMeasure& measure,
+                   std::vector<std::string>& problems) {
+  if (!frame) return;
+  const Node& record = **frame;
+  detail::prefetch_record(&record);
+  if (detail::holds_layout(record)) detail::prefetch_layout(record);
+  const KeptRecords kept(d, f, *frame);
+  if (auto laid = detail::auto_layout_found(d, f, &record, measure); !laid) problems.push_back(laid.error().message);
+  kept.put_back_equal(d);
+}
+
 void KeptRecords::put_back_equal(Document& d) const {
   // Found in one walk, as they were taken; the records to put back are put
   // after it, since putting one changes the map the walk reads. Nothing
@@ -876,7 +891,16 @@ std::vector<NodeId> frames_to_lay_out_listed(Records& r, const std::vector<NodeI
       if (n->layout) found(up);
     }
   };
-  for (NodeId id : live) {
+  // Each layer's records are compared, and the edited one read for its
+  // walk up: in a large edit of a document larger than the caches, a miss
+  // to memory each unless asked for ahead.
+  const Records::Ahead ahead = r.find_ahead(live);
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    if (i + kPrefetchAhead < ahead.now.size()) {
+      prefetch_record(ahead.now[i + kPrefetchAhead]);
+      prefetch_record(ahead.before[i + kPrefetchAhead]);
+    }
+    const NodeId id = live[i];
     const Node* now = r.now(id);
     if (layout_inputs_changed(r.before(id), now)) add(id, now);
   }
@@ -1438,9 +1462,9 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     return it->second.contains(child);
   };
   const std::uint64_t writes = d.record_writes();
-  auto redone_by_parent = [&](std::size_t i) {
+  // `n`: the frame's current record.
+  auto redone_by_parent = [&](std::size_t i, const Node* n) {
     const bool found = d.record_writes() == writes;
-    const Node* n = found ? records[i] : d.node(frames[i]);
     if (!n || !n->parent) return false;
     // The order by subtrees found the frame each hangs from; in a chain
     // of frames made top down the parent is the frame listed just before.
@@ -1454,6 +1478,10 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     if (up == frames.end() || *up != *n->parent) return false;
     const doc::SizingSummary sizing = n->child_layout.summary();
     if (!n->visible || sizing.absolute) return false;
+    // A frame that fills its parent on neither axis is laid out by its own
+    // call whatever the parent (see fills_in), and the parent, a lookup
+    // once any pass wrote, is not read for it.
+    if (sizing.sizing_h != Sizing::Fill && sizing.sizing_v != Sizing::Fill) return false;
     const Node* parent = found ? records[static_cast<std::size_t>(up - frames.begin())] : d.node(*n->parent);
     if (!parent || !parent->layout || !single_line(*parent->layout)) return false;
     if (!fills_in(*parent->layout, parent->child_layout.summary(), sizing)) return false;
@@ -1474,19 +1502,24 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     const std::size_t i = order.empty() ? k : order[k];
     const NodeId f = frames[i];
     touched.erase(f);
-    if (redone_by_parent(i)) {
+    // Looked up once for the test and the pass: the records found above
+    // may be stale once a pass wrote.
+    const doc::NodeRef* frame = d.node_ref(f);
+    const std::uint64_t frame_at = d.record_writes();
+    if (redone_by_parent(i, frame ? &**frame : nullptr)) {
       if (memos) memos->stacks.erase(f);
       ++skipped;
       continue;
     }
     if (memos && resume_from_memo(*memos, d, f, budget)) continue;
+    if (d.record_writes() != frame_at) frame = d.node_ref(f);
     if (subtrees) {
-      lay_out_one(d, f, measure, subtrees->texts);
+      lay_out_found(d, f, frame, measure, subtrees->texts);
       for (std::string& text : subtrees->texts)
         subtrees->held.emplace_back(subtrees->depth[i], i, std::move(text));
       subtrees->texts.clear();
     } else {
-      lay_out_one(d, f, measure, problems);
+      lay_out_found(d, f, frame, measure, problems);
     }
     if (!memos) continue;
     if (std::optional<StackMemo> m = stack_memo(d, f)) {

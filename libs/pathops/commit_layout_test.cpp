@@ -907,5 +907,38 @@ TEST(CommitLayout, FramesLaidOutBySubtreesMatchTheLevelsOnRandomTrees) {
   EXPECT_GT(memos_kept, 15u) << memos_kept;
 }
 
+// An edit of every layer, as reading a file or pasting a large tree makes:
+// many more changed layers than the commit keeps in its short list, found
+// together and asked for ahead, and every frame looked up once for the
+// test whether its parent lays it out again and for its own pass. Held to
+// the plain pass against the document before and against an empty one (a
+// first pass, where every record is new), on random trees with frames
+// between them that have no auto layout, large stacks and frames that list
+// themselves.
+TEST(CommitLayout, AnEditOfEveryLayerMatchesThePlainPass) {
+  std::size_t skipped = 0;
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    TreeMaker m = random_tree(seed, seed % 4 != 0);
+    add_order_cases(m);
+    m.d.take_changed();
+    const Document old = m.d;
+    const Document empty("Trees");
+    Document edited = old;
+    for (NodeId id : m.made) {
+      doc::Node& n = *edited.get_node_mut(id);
+      if (m.r.chance(0.3)) n.width = m.r.size();
+      if (m.r.chance(0.2)) n.child_layout.mut().sizing_v = m.r.chance(0.5) ? Sizing::Fill : Sizing::Hug;
+    }
+    const std::set<NodeId> changed = edited.take_changed();
+    const std::vector<NodeId> live(changed.begin(), changed.end());
+    ASSERT_GT(live.size(), detail::Records::kShortList) << seed;
+    for (const auto& [against, name] : {std::pair{&old, "before"}, std::pair{&empty, "empty"}})
+      skipped += compare_passes(edited, *against, live, "seed " + std::to_string(seed) + " against " + name);
+    if (HasFailure()) return;
+  }
+  // Filling frames in single lines are left to their parents.
+  EXPECT_GT(skipped, 40u) << skipped;
+}
+
 }  // namespace
 }  // namespace sketvane::pathops

@@ -235,6 +235,61 @@ TEST(CommitOrder, RecordsFoundTogetherMatchTheDocuments) {
   ask_all();
 }
 
+// The records that a pass over many ids is given to ask for ahead are
+// those the documents hold, in the order of the ids, and so are the records
+// looked up one by one after them: for ids found already by find_many, for
+// ids found anew, and once the edited document was written since. A few
+// ids, or ids out of order, are given none and are still looked up right.
+TEST(CommitOrder, RecordsFoundAheadMatchTheDocuments) {
+  std::mt19937_64 rng(23);
+  const NodeId count = 300;
+  const Document old = random_tree(rng, count);
+  Document d = old;
+  std::vector<NodeId> ids;
+  for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
+    ids.push_back(id);
+    if (rng() % 5 == 0) (void)d.erase_node(id, false);
+  }
+  std::vector<NodeId> reversed(ids.rbegin(), ids.rend());
+  const std::vector<NodeId> few(ids.begin(), ids.begin() + detail::Records::kShortList);
+  struct Case {
+    const char* what;
+    const std::vector<NodeId>* ids;
+    bool found_before;
+    bool written_between;
+    bool given;
+  };
+  const Case cases[] = {
+      {"found anew", &ids, false, false, true},
+      {"found already", &ids, true, false, true},
+      {"found already, then written", &ids, true, true, true},
+      {"few", &few, false, false, false},
+      {"out of order", &reversed, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Document now = d;
+    detail::Records r(now, old);
+    if (c.found_before) r.find_many(ids, true, [](std::size_t, const Node*) {});
+    if (c.written_between)
+      for (int i = 0; i < 3; ++i)
+        if (Node* n = now.get_node_mut(ids[rng() % ids.size()])) n->width += 1;
+    const detail::Records::Ahead ahead = r.find_ahead(*c.ids);
+    EXPECT_EQ(!ahead.now.empty(), c.given) << c.what;
+    if (c.given) {
+      ASSERT_EQ(ahead.now.size(), c.ids->size()) << c.what;
+      ASSERT_EQ(ahead.before.size(), c.ids->size()) << c.what;
+      for (std::size_t i = 0; i < c.ids->size(); ++i) {
+        EXPECT_EQ(ahead.now[i], now.node((*c.ids)[i])) << c.what << ": " << (*c.ids)[i];
+        EXPECT_EQ(ahead.before[i], old.node((*c.ids)[i])) << c.what << ": " << (*c.ids)[i];
+      }
+    }
+    for (NodeId id : *c.ids) {
+      EXPECT_EQ(r.now(id), now.node(id)) << c.what << ": " << id;
+      EXPECT_EQ(r.before(id), old.node(id)) << c.what << ": " << id;
+    }
+  }
+}
+
 // Frames 2 to count + 1, each the child of the one before.
 Document frame_chain(NodeId count) {
   Document d("Deep");

@@ -71,6 +71,28 @@ class Records {
     return now_many_.records;
   }
 
+  // The records of `ids` in both documents, in the order of `ids`, as
+  // long as the edited document is not written.
+  struct Ahead {
+    std::span<const doc::Node* const> now;
+    std::span<const doc::Node* const> before;
+  };
+  // The records of `ids` found as find_many finds them, in each document
+  // that does not hold them found already: a pass that reads many ids one
+  // by one then finds them without walking either map, and may ask for
+  // the records ahead. A few ids are left to the short list, and ids out
+  // of order to the documents; none are given then.
+  Ahead find_ahead(std::span<const doc::NodeId> ids) {
+    if (ids.size() <= kShortList || !std::ranges::is_sorted(ids)) return {};
+    if (now_.record_writes() != writes_ || !std::ranges::equal(now_many_.ids, ids)) {
+      writes_ = now_.record_writes();
+      now_found_.count = 0;
+      now_many_.fill(now_, ids);
+    }
+    if (!std::ranges::equal(before_many_.ids, ids)) before_many_.fill(before_, ids);
+    return {now_many_.records, before_many_.records};
+  }
+
  private:
   // Records of many ascending ids. Passes over the ids read them in order,
   // mostly with the parent they share between them, so each of two

@@ -5,6 +5,7 @@
 // siblings. Private to the commit, the layout pass and their tests.
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,12 @@
 namespace sketvane::pathops {
 
 namespace detail {
+
+// auto_layout of a frame whose current record in `doc` the caller has at
+// hand (`record`, not null): the pass starts from it rather than looking the
+// frame up, and asks for none of its lines ahead.
+[[nodiscard]] std::expected<void, LayoutError> auto_layout_found(doc::Document& doc, doc::NodeId frame,
+                                                                 const doc::Node* record, const TextMeasure& measure);
 
 // Frames with fewer flow children than this are laid out in full: a pass
 // over them costs less than keeping what it found.
