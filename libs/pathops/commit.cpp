@@ -1502,17 +1502,19 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
     const std::size_t i = order.empty() ? k : order[k];
     const NodeId f = frames[i];
     touched.erase(f);
-    // Looked up once for the test and the pass: the records found above
-    // may be stale once a pass wrote.
-    const doc::NodeRef* frame = d.node_ref(f);
+    // The record found above while no pass wrote, else looked up once for
+    // the test and the pass: a frame left to its parent, as most of a deep
+    // chain are before the first pass writes, is then not looked up at all.
+    const bool found = d.record_writes() == writes;
+    const doc::NodeRef* frame = found ? nullptr : d.node_ref(f);
     const std::uint64_t frame_at = d.record_writes();
-    if (redone_by_parent(i, frame ? &**frame : nullptr)) {
+    if (redone_by_parent(i, found ? records[i] : frame ? &**frame : nullptr)) {
       if (memos) memos->stacks.erase(f);
       ++skipped;
       continue;
     }
     if (memos && resume_from_memo(*memos, d, f, budget)) continue;
-    if (d.record_writes() != frame_at) frame = d.node_ref(f);
+    if (found || d.record_writes() != frame_at) frame = d.node_ref(f);
     if (subtrees) {
       lay_out_found(d, f, frame, measure, subtrees->texts);
       for (std::string& text : subtrees->texts)
