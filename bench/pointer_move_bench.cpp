@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "layer_grid.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/pointer_tools.hpp"
@@ -23,17 +24,7 @@ namespace {
 
 using namespace sketvane;
 
-// `layers` rectangles of 20 × 20 on a 30-unit grid, 100 to a row; the
-// first is pressed, so the drag moves it.
-doc::Document grid_of(std::int64_t layers, doc::NodeType type = doc::NodeType::Rectangle) {
-  doc::Document d("Bench");
-  for (std::int64_t i = 0; i < layers; ++i) {
-    const double x = static_cast<double>(i % 100) * 30, y = static_cast<double>(i / 100) * 30;
-    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(type), "Layer", x, y, 20, 20);
-  }
-  d.take_changed();
-  return d;
-}
+using bench::grid_of;
 
 constexpr engine::PointerEvent kPress{.x = 10, .y = 10, .sx = 10, .sy = 10, .kind = engine::PointerKind::Down};
 

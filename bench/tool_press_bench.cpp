@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "layer_grid.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/pointer_tools.hpp"
@@ -20,16 +21,7 @@ namespace {
 
 using namespace sketvane;
 
-// `layers` rectangles of 20 × 20 on a 30-unit grid, 100 to a row.
-doc::Document grid_of(std::int64_t layers) {
-  doc::Document d("Bench");
-  for (std::int64_t i = 0; i < layers; ++i) {
-    const double x = static_cast<double>(i % 100) * 30, y = static_cast<double>(i / 100) * 30;
-    (void)doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", x, y, 20, 20);
-  }
-  d.take_changed();
-  return d;
-}
+using bench::grid_of;
 
 engine::Engine engine_with(std::int64_t layers, engine::Tool tool) {
   engine::Engine e = engine::Engine::from_document(grid_of(layers));
@@ -88,10 +80,11 @@ void BM_RectanglePressNothingAhead(benchmark::State& state) {
 }
 BENCHMARK(BM_RectanglePressNothingAhead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
-// A marquee from the gap growing to meet about 200 rectangles and back to
-// about 170, by turns.
-void BM_MarqueeStep(benchmark::State& state) {
-  engine::Engine e = engine_with(state.range(0), engine::Tool::Move);
+// Steps after a press in the gap, by turns to 457 and back to 400 across:
+// a marquee growing to meet about 200 rectangles and back to about 170, or
+// the rectangle tool's drawn layer.
+void steps_after_the_press(benchmark::State& state, engine::Tool tool) {
+  engine::Engine e = engine_with(state.range(0), tool);
   (void)engine::handle_pointer(e, kGapPress);
   double x = 400;
   for (auto _ : state) {
@@ -101,21 +94,13 @@ void BM_MarqueeStep(benchmark::State& state) {
     benchmark::DoNotOptimize(done);
   }
 }
+// A marquee from the gap growing and shrinking.
+void BM_MarqueeStep(benchmark::State& state) { steps_after_the_press(state, engine::Tool::Move); }
 BENCHMARK(BM_MarqueeStep)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The rectangle tool's steps after the press: each rebuilds the drawn
 // layer from the gesture's start document and snaps its corner.
-void BM_DrawStep(benchmark::State& state) {
-  engine::Engine e = engine_with(state.range(0), engine::Tool::Rectangle);
-  (void)engine::handle_pointer(e, kGapPress);
-  double x = 400;
-  for (auto _ : state) {
-    x = x == 400 ? 457 : 400;
-    const engine::PointerEvent move{.x = x, .y = 400, .sx = x, .sy = 400, .kind = engine::PointerKind::Move};
-    auto done = engine::handle_pointer(e, move);
-    benchmark::DoNotOptimize(done);
-  }
-}
+void BM_DrawStep(benchmark::State& state) { steps_after_the_press(state, engine::Tool::Rectangle); }
 // The press and the first step after it, which makes the snap targets of
 // the page's layers; taken back outside the timing.
 void BM_PressAndFirstDrawStep(benchmark::State& state) {

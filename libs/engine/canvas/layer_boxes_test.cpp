@@ -15,6 +15,7 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/canvas/layout_queries.hpp"
+#include "engine/canvas/mixed_layers_test_util.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/snapping.hpp"
 
@@ -32,44 +33,14 @@ struct RandomPage {
   std::vector<NodeId> top;
 
   explicit RandomPage(std::mt19937& random, int layers = 320) {
-    std::uniform_int_distribution<int> cell(0, 40), size(1, 6), kind(0, 99);
+    std::uniform_int_distribution<int> cell(0, 40), size(1, 6);
     crowded = t.add(NodeType::Frame, t.page, -2000, -2000, 1500, 1500);
     for (int i = 0; i < 300; ++i)
       t.add(NodeType::Rectangle, crowded, cell(random) * 30.0, cell(random) * 30.0, size(random) * 10.0, 20);
     top.push_back(crowded);
-    for (int i = 0; i < layers; ++i) {
-      const double x = cell(random) * 25.0, y = cell(random) * 25.0;
-      const double w = size(random) * 10.0, h = size(random) * 10.0;
-      const int k = kind(random);
-      NodeId id = 0;
-      if (k < 60) {
-        id = t.add(NodeType::Rectangle, t.page, x, y, w, h);
-      } else if (k < 80) {
-        id = t.add(NodeType::Frame, t.page, x, y, w * 3, h * 3);
-        if (kind(random) < 50) {
-          const NodeId nested = t.add(NodeType::Frame, id, 5, 5, w, h);
-          t.add(NodeType::Rectangle, nested, 0, 0, 5, 5);
-        }
-      } else if (k < 90) {
-        id = t.add(NodeType::Group, t.page, x, y, w * 2, h * 2);
-        t.add(NodeType::Frame, id, 0, 0, w * 2, h * 2);
-      } else {
-        id = t.add(NodeType::Section, t.page, x, y, w * 4, h * 4);
-      }
-      shake(random, id);
-      top.push_back(id);
-    }
+    for (int i = 0; i < layers; ++i) top.push_back(testing::add_mixed_layer(t, random, 1, 50));
   }
 
-  // Turns, hides or locks the layer now and then.
-  void shake(std::mt19937& random, NodeId id) {
-    std::uniform_int_distribution<int> roll(0, 99);
-    doc::Node& n = t.edit(id);
-    const int r = roll(random);
-    if (r < 10) n.transform = geom::rotate_about(n.transform, n.width / 2, n.height / 2, 30);
-    if (r >= 10 && r < 18) n.visible = false;
-    if (r >= 18 && r < 26) n.locked = true;
-  }
 };
 
 // Edits a few of the page's layers the way gestures and commands do:

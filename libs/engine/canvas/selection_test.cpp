@@ -10,6 +10,7 @@
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/layer_boxes.hpp"
+#include "engine/canvas/mixed_layers_test_util.hpp"
 #include "engine/core/engine.hpp"
 #include "geom/transform.hpp"
 
@@ -29,7 +30,7 @@ struct CrowdedPage {
   std::vector<NodeId> top;
 
   explicit CrowdedPage(std::mt19937& random) {
-    std::uniform_int_distribution<int> cell(0, 40), size(0, 6), kind(0, 99);
+    std::uniform_int_distribution<int> cell(0, 40), size(0, 6);
     crowded = t.add(NodeType::Frame, t.page, -2000, -2000, 1500, 1500);
     turned = t.add(NodeType::Frame, t.page, 1500, -1500, 1500, 1500);
     t.edit(turned).transform = geom::rotate_about(t.get(turned).transform, 750, 750, 30);
@@ -37,39 +38,13 @@ struct CrowdedPage {
       for (int i = 0; i < 300; ++i) {
         const NodeId r = t.add(NodeType::Rectangle, frame, cell(random) * 30.0, cell(random) * 30.0,
                                size(random) * 10.0, 20);
-        shake(random, r);
+        testing::shake_layer(t, random, r);
       }
       top.push_back(frame);
     }
-    for (int i = 0; i < 300; ++i) {
-      const double x = cell(random) * 25.0, y = cell(random) * 25.0;
-      const double w = size(random) * 10.0, h = size(random) * 10.0;
-      const int k = kind(random);
-      NodeId id = 0;
-      if (k < 60) {
-        id = t.add(NodeType::Rectangle, t.page, x, y, w, h);
-      } else if (k < 80) {
-        id = t.add(NodeType::Frame, t.page, x, y, w * 3, h * 3);
-        if (kind(random) < 60) t.add(NodeType::Rectangle, t.add(NodeType::Frame, id, 5, 5, w, h), 0, 0, 5, 5);
-      } else if (k < 90) {
-        id = t.add(NodeType::Group, t.page, x, y, w * 2, h * 2);
-        t.add(NodeType::Frame, id, 0, 0, w * 2, h * 2);
-      } else {
-        id = t.add(NodeType::Section, t.page, x, y, w * 4, h * 4);
-      }
-      shake(random, id);
-      top.push_back(id);
-    }
+    for (int i = 0; i < 300; ++i) top.push_back(testing::add_mixed_layer(t, random, 0, 60));
   }
 
-  void shake(std::mt19937& random, NodeId id) {
-    std::uniform_int_distribution<int> roll(0, 99);
-    doc::Node& n = t.edit(id);
-    const int r = roll(random);
-    if (r < 10) n.transform = geom::rotate_about(n.transform, n.width / 2, n.height / 2, 30);
-    if (r >= 10 && r < 18) n.visible = false;
-    if (r >= 18 && r < 26) n.locked = true;
-  }
 };
 
 // A marquee's corners on the grid (edges meet layer edges exactly), or
