@@ -201,6 +201,23 @@ TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
   }
 }
 
+// A random tree of `count` layers, a copy of it with about one in five of
+// some ids erased, and those ids (a few past the tree's end among them).
+struct ErasedFromACopy {
+  Document old;
+  Document d;
+  std::vector<NodeId> ids;
+};
+ErasedFromACopy erased_from_a_copy(std::mt19937_64& rng, NodeId count) {
+  ErasedFromACopy e{random_tree(rng, count), {}, {}};
+  e.d = e.old;
+  for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
+    e.ids.push_back(id);
+    if (rng() % 5 == 0) (void)e.d.erase_node(id, false);
+  }
+  return e;
+}
+
 // The records of many ids found in one walk are what the documents hold,
 // in whatever order the passes ask for them, with or without the parents
 // between them; once the edited document is written, its records are
@@ -208,13 +225,7 @@ TEST(CommitOrder, GroupsFramesAndDepthsMatchPlainWalks) {
 TEST(CommitOrder, RecordsFoundTogetherMatchTheDocuments) {
   std::mt19937_64 rng(11);
   const NodeId count = 300;
-  const Document old = random_tree(rng, count);
-  Document d = old;
-  std::vector<NodeId> ids;
-  for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
-    ids.push_back(id);
-    if (rng() % 5 == 0) (void)d.erase_node(id, false);
-  }
+  auto [old, d, ids] = erased_from_a_copy(rng, count);
   detail::Records r(d, old);
   r.find_many(ids, true, [&](std::size_t i, const Node* n) { EXPECT_EQ(n, d.node(ids[i])) << ids[i]; });
   auto same = [&](NodeId id) {
@@ -243,13 +254,7 @@ TEST(CommitOrder, RecordsFoundTogetherMatchTheDocuments) {
 TEST(CommitOrder, RecordsFoundAheadMatchTheDocuments) {
   std::mt19937_64 rng(23);
   const NodeId count = 300;
-  const Document old = random_tree(rng, count);
-  Document d = old;
-  std::vector<NodeId> ids;
-  for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
-    ids.push_back(id);
-    if (rng() % 5 == 0) (void)d.erase_node(id, false);
-  }
+  auto [old, d, ids] = erased_from_a_copy(rng, count);
   std::vector<NodeId> reversed(ids.rbegin(), ids.rend());
   const std::vector<NodeId> few(ids.begin(), ids.begin() + detail::Records::kShortList);
   struct Case {
