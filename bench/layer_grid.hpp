@@ -5,9 +5,11 @@
 // whatever the page's size.
 
 #include <cstdint>
+#include <optional>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/core/engine.hpp"
 
 namespace sketvane::bench {
 
@@ -21,6 +23,15 @@ inline doc::Document grid_of(std::int64_t layers, doc::NodeType type = doc::Node
   }
   d.take_changed();
   return d;
+}
+
+// A fresh editor over `d` in `e`, at 100 %, as a file just opened shows it
+// with nothing made ahead; the caller pauses the timing around it.
+inline engine::Engine& open_afresh(std::optional<engine::Engine>& e, const doc::Document& d) {
+  e.reset();
+  e.emplace(engine::Engine::from_document(d));
+  e->active_tab()->view.zoom = 1;
+  return *e;
 }
 
 }  // namespace sketvane::bench

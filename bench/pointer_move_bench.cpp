@@ -107,9 +107,7 @@ void first_drag_start(benchmark::State& state, Ahead ahead) {
   std::optional<engine::Engine> e;
   for (auto _ : state) {
     state.PauseTiming();
-    e.reset();
-    e.emplace(engine::Engine::from_document(grid));
-    e->active_tab()->view.zoom = 1;
+    bench::open_afresh(e, grid);
     if (ahead != Ahead::None) engine::prepare_box_indexes(*e);
     if (ahead == Ahead::Finished) engine::pointer_state(*e).box_indexes.cache->wait_prepared();
     state.ResumeTiming();

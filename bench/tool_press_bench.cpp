@@ -69,10 +69,7 @@ void BM_RectanglePressNothingAhead(benchmark::State& state) {
   std::optional<engine::Engine> e;
   for (auto _ : state) {
     state.PauseTiming();
-    e.reset();
-    e.emplace(engine::Engine::from_document(grid));
-    e->active_tab()->view.zoom = 1;
-    e->tool = engine::Tool::Rectangle;
+    bench::open_afresh(e, grid).tool = engine::Tool::Rectangle;
     state.ResumeTiming();
     auto done = engine::handle_pointer(*e, kGapPress);
     benchmark::DoNotOptimize(done);
