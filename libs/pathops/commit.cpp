@@ -218,19 +218,11 @@ class KeptRecords {
   std::vector<Kept> kept_;
 };
 
-// Lays out one frame, keeping the records that come out equal.
-void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<std::string>& problems) {
-  const doc::NodeRef* frame = d.node_ref(f);
-  if (!frame) return;
-  const KeptRecords kept(d, f, *frame);
-  if (auto laid = auto_layout(d, f, measure); !laid) problems.push_back(laid.error().message);
-  kept.put_back_equal(d);
-}
-
-// The same with the frame's current record in `d` (null when it has none)
-// found by the caller: the pass starts from it instead of looking the frame
-// up once more. Its lines, and its layout's, are asked for before its
-// children are read for keeping.
+// Lays out one frame, keeping the records that come out equal, from the
+// frame's current record in `d` (null when it has none) as the caller found
+// it: the pass starts from it instead of looking the frame up once more.
+// Its lines, and its layout's, are asked for before its children are read
+// for keeping.
 void lay_out_found(Document& d, NodeId f, const doc::NodeRef* frame, const TextMeasure& measure,
                    std::vector<std::string>& problems) {
   if (!frame) return;
@@ -240,6 +232,10 @@ void lay_out_found(Document& d, NodeId f, const doc::NodeRef* frame, const TextM
   const KeptRecords kept(d, f, *frame);
   if (auto laid = detail::auto_layout_found(d, f, &record, measure); !laid) problems.push_back(laid.error().message);
   kept.put_back_equal(d);
+}
+
+void lay_out_one(Document& d, NodeId f, const TextMeasure& measure, std::vector<std::string>& problems) {
+  lay_out_found(d, f, d.node_ref(f), measure, problems);
 }
 
 void KeptRecords::put_back_equal(Document& d) const {

@@ -209,8 +209,8 @@ struct ErasedFromACopy {
   std::vector<NodeId> ids;
 };
 ErasedFromACopy erased_from_a_copy(std::mt19937_64& rng, NodeId count) {
-  ErasedFromACopy e{random_tree(rng, count), {}, {}};
-  e.d = e.old;
+  const Document old = random_tree(rng, count);
+  ErasedFromACopy e{old, old, {}};
   for (NodeId id = 1; id < count + 10; id += 1 + rng() % 3) {
     e.ids.push_back(id);
     if (rng() % 5 == 0) (void)e.d.erase_node(id, false);
