@@ -1,14 +1,17 @@
-// Exporting a generated 100,000-layer document as a .fig archive, all in
-// memory: the time of one export, the archive's size, and the process's
-// peak resident set (the document included) once the export has run. And
+// Exporting a generated 10,000- and 100,000-layer document as a .fig
+// archive, all in memory: the time of one export, the archive's size, the
+// document's resident size, the peak resident set during the exports, and
+// the process's lifetime peak (the document's making included). And
 // 1,000 instances of a 100-layer component, each with a few overrides:
 // every layer inside an instance is compared with its source, so the
 // override comparison runs 100,000 times.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "bench_memory.hpp"
@@ -20,16 +23,16 @@ namespace {
 
 using namespace sketvane;
 
-const doc::Document& large_document() {
-  static const doc::Document d = [] {
-    doc::GeneratorOptions options;
-    options.layers = 100'000;
-    options.pages = 4;
-    // Large real files are mostly plain layers.
-    options.richness = 0.2;
-    return doc::generate_document(options);
-  }();
-  return d;
+// A generated document of `layers` layers, made once per size.
+const doc::Document& large_document(std::size_t layers) {
+  static std::map<std::size_t, doc::Document> made;
+  if (auto it = made.find(layers); it != made.end()) return it->second;
+  doc::GeneratorOptions options;
+  options.layers = layers;
+  options.pages = 4;
+  // Large real files are mostly plain layers.
+  options.richness = 0.2;
+  return made.emplace(layers, doc::generate_document(options)).first->second;
 }
 
 double peak_resident_mib() {
@@ -37,6 +40,8 @@ double peak_resident_mib() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
+
+double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 struct Exported {
   std::size_t bytes = 0;
@@ -59,16 +64,27 @@ std::optional<Exported> export_each_iteration(benchmark::State& state, const doc
   return out;
 }
 
-void BM_FigExport100kLayers(benchmark::State& state) {
-  const doc::Document& d = large_document();
-  const double before = static_cast<double>(bench::resident_bytes()) / (1024.0 * 1024.0);
+// The document's own resident size (the heap the generator freed given
+// back first), then the peak of the process while it exports, measured
+// from there.
+void export_large(benchmark::State& state, std::size_t layers) {
+  const doc::Document& d = large_document(layers);
+  malloc_trim(0);
+  const double document = mib(bench::resident_bytes());
+  bench::reset_peak_resident();
   const std::optional<Exported> exported = export_each_iteration(state, d);
   if (!exported) return;
-  state.counters["archive_MiB"] = static_cast<double>(exported->bytes) / (1024.0 * 1024.0);
+  state.counters["archive_MiB"] = mib(exported->bytes);
   state.counters["notes"] = static_cast<double>(exported->notes);
-  state.counters["resident_before_MiB"] = before;
+  state.counters["resident_before_MiB"] = document;
+  state.counters["export_peak_MiB"] = mib(bench::peak_resident_bytes());
   state.counters["peak_resident_MiB"] = peak_resident_mib();
 }
+
+void BM_FigExport10kLayers(benchmark::State& state) { export_large(state, 10'000); }
+BENCHMARK(BM_FigExport10kLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FigExport100kLayers(benchmark::State& state) { export_large(state, 100'000); }
 BENCHMARK(BM_FigExport100kLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const doc::Document& instance_document() {
