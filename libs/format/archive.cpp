@@ -248,6 +248,8 @@ std::expected<void, FileError> ArchiveWriter::end_entry() {
   return {};
 }
 
+void ArchiveWriter::reserve(std::size_t bytes) { state_->out.reserve(bytes); }
+
 bool ArchiveWriter::has_entry(std::string_view name) const {
   const State& s = *state_;
   return s.names.contains(std::string(name)) || (s.open && s.name == name);

@@ -63,6 +63,10 @@ class ArchiveWriter {
   [[nodiscard]] std::expected<void, FileError> write_entry(std::string_view bytes);
   [[nodiscard]] std::expected<void, FileError> end_entry();
 
+  // Makes room for an archive of about this many bytes at once, so that a
+  // large one is not moved to a larger buffer as it grows.
+  void reserve(std::size_t bytes);
+
   // Whether an entry of this name was added (or is being written).
   bool has_entry(std::string_view name) const;
   std::size_t entry_count() const;

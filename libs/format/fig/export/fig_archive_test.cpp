@@ -8,6 +8,7 @@
 #include <limits>
 #include <zlib.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -18,7 +19,10 @@
 #include "format/image_store.hpp"
 #include "format/fig/export/fig_bindings.hpp"
 #include "format/fig/export/fig_component_props.hpp"
+#include "format/fig/export/builtin_schema.hpp"
 #include "format/fig/export/fig_effects.hpp"
+#include "format/fig/export/fig_encoder.hpp"
+#include "format/fig/export/fig_schema.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
 #include "format/fig/export/fig_internal_canvas.hpp"
 #include "format/fig/export/fig_layer.hpp"
@@ -135,6 +139,80 @@ TEST(FigArchiveWriter, ManyStrokedLayersGiveTheSameBytesEveryTime) {
   const auto first = export_fig(d, std::nullopt);
   ASSERT_TRUE(first) << first.error().text();
   EXPECT_EQ(export_fig(d, std::nullopt).value().bytes, first->bytes);
+}
+
+// canvas.fig as the plain way makes it: every record kept as a value, the
+// message encoded whole, then compressed at once.
+FigBytes canvas_from_whole_message(const doc::Document& d, std::vector<std::string>& notes) {
+  FigExportState state(d);
+  const FigValue message = fig_export_nodes(state);
+  notes = state.notes;
+  const FigSchema schema = parse_schema_text(kBuiltinFigSchema).value();
+  FigBytes encoded;
+  EXPECT_TRUE(encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "Message")), message,
+                                encoded, 0));
+  return write_canvas_fig(encode_schema(schema), encoded).value();
+}
+
+// The export writes the message a record at a time and compresses it in
+// batches of pieces while it grows, holding the first piece back until the
+// record count is known. Whatever the batch, and when the count comes out
+// other than the numbering expects (layers too deep) or even of another
+// length (a layer listed many times), canvas.fig must be the bytes of the
+// message encoded and compressed whole.
+TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
+  doc::GeneratorOptions options;
+  options.layers = 1500;  // a message of several pieces
+  options.seed = 5;
+  options.richness = 0.3;
+  const doc::Document generated = doc::generate_document(options);
+
+  // One text layer listed 400 times: two layers numbered, 400 written, so
+  // the count takes two bytes where one was expected.
+  doc::Document repeated("Repeated");
+  const doc::NodeId text = add_layer(repeated, 1, doc::NodeType::Text);
+  mut(repeated, text).name = std::string(8000, 'n');
+  for (int i = 1; i < 400; ++i) mut(repeated, 1).children.push_back(text);
+
+  // 300 frames nested in one another: 301 layers numbered, 257 written
+  // (the rest too deep), a count of the length expected but not its value.
+  doc::Document deep("Deep");
+  doc::NodeId parent = 1;
+  for (int depth = 1; depth <= 300; ++depth) {
+    parent = add_layer(deep, parent, doc::NodeType::Frame);
+    mut(deep, parent).name = std::string(12000, 'd');
+  }
+
+  doc::Document small("Small");
+  add_layer(small, 1, doc::NodeType::Rectangle);
+
+  struct Row {
+    std::string_view what;
+    const doc::Document* document;
+    std::size_t batch;
+  };
+  const Row rows[] = {
+      {"a piece at a time", &generated, 1},
+      {"two pieces at a time", &generated, 2},
+      {"a batch larger than the message", &generated, 64},
+      {"a count longer than expected", &repeated, 1},
+      {"a count smaller than expected", &deep, 1},
+      {"a message of one piece", &small, 1},
+  };
+  std::map<const doc::Document*, std::pair<FigBytes, std::vector<std::string>>> whole;
+  for (const Row& row : rows) {
+    auto [at, fresh] = whole.try_emplace(row.document);
+    if (fresh) at->second.first = canvas_from_whole_message(*row.document, at->second.second);
+    const auto& [want, notes] = at->second;
+    FigLimits limits;
+    limits.stream_pieces = row.batch;
+    const auto archive = export_fig(*row.document, std::nullopt, limits);
+    ASSERT_TRUE(archive) << row.what << ": " << archive.error().text();
+    const FigBytes canvas = ArchiveReader::open(archive->bytes).value().read_entry("canvas.fig", 1 << 26).value();
+    EXPECT_EQ(canvas.size(), want.size()) << row.what;
+    EXPECT_TRUE(canvas == want) << row.what;
+    EXPECT_EQ(archive->notes, notes) << row.what;
+  }
 }
 
 TEST(FigArchiveWriter, EntriesCanvasHeaderChunksAndSameBytesTwice) {

@@ -90,6 +90,11 @@ std::string fig_position_string(std::uint64_t n) {
   return out;
 }
 
+void fig_add_record(FigExportState& state, FigValue record) {
+  if (state.record_sink) state.record_sink(std::move(record));
+  else state.node_changes.push_back(std::move(record));
+}
+
 void note_loss(FigExportState& state, std::string_view text) {
   if (std::find(state.notes.begin(), state.notes.end(), text) == state.notes.end())
     state.notes.emplace_back(text);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,8 +72,12 @@ inline constexpr std::string_view kFigFlowStartNote =
 struct FigExportState {
   explicit FigExportState(const doc::Document& document) : document(document) {}
 
-  // The records, in the order written.
+  // The records, in the order written, unless `record_sink` takes them.
   std::vector<FigValue> node_changes;
+  // When set, takes each record as soon as it is made: the records of a
+  // large document, kept together as values, weigh several times the
+  // document, while one at a time they can be encoded and dropped.
+  std::function<void(FigValue)> record_sink;
   // Each text once, in order of first occurrence.
   std::vector<std::string> notes;
   const doc::Document& document;
@@ -122,6 +127,10 @@ struct FigExportState {
   std::size_t max_layers = kFigMaxLayers;
   std::uint64_t max_blob_bytes = kFigMaxBlobBytes;
 };
+
+// The one way a writer hands over a finished record: to the sink when there
+// is one, else onto node_changes.
+void fig_add_record(FigExportState& state, FigValue record);
 
 // The one way a writer reports a loss: each text once, in order.
 void note_loss(FigExportState& state, std::string_view text);

@@ -57,7 +57,7 @@ void canvas_record(FigExportState& state) {
     fields.push_back(std::move(e));
   }
   fields.push_back({"internalOnly", FigValue::boolean(true)});
-  state.node_changes.push_back(FigValue::object(std::move(fields)));
+  fig_add_record(state, FigValue::object(std::move(fields)));
 }
 
 void style_record(FigExportState& state, Header& header, const doc::Style& style, std::uint32_t local_id) {
@@ -136,7 +136,7 @@ void style_record(FigExportState& state, Header& header, const doc::Style& style
                  },
              },
              style.kind.value);
-  state.node_changes.push_back(FigValue::object(std::move(fields)));
+  fig_add_record(state, FigValue::object(std::move(fields)));
 }
 
 std::string without_nuls(std::string_view text) {
@@ -232,7 +232,7 @@ void variable_record(FigExportState& state, Header& header, const doc::Variable&
   }
   if (variable.hidden_from_publishing || !variable.code_syntax.empty() || variable.extends)
     note_loss(state, kFigPublishingNote);
-  state.node_changes.push_back(FigValue::object(std::move(fields)));
+  fig_add_record(state, FigValue::object(std::move(fields)));
 }
 
 }  // namespace
@@ -312,7 +312,7 @@ void fig_export_internal_canvas(FigExportState& state) {
         std::any_of(collection.modes.begin(), collection.modes.end(), [](const doc::Mode& m) { return blank(m.name); }))
       note_loss(state, kFigUnnamedVariablesNote);
     if (collection.extends) note_loss(state, kFigExtendedCollectionNote);
-    state.node_changes.push_back(FigValue::object(std::move(fields)));
+    fig_add_record(state, FigValue::object(std::move(fields)));
   }
   written.clear();
   for (const doc::Variable& variable : d.variables.variables) {

@@ -59,14 +59,14 @@ void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std
   } else {
     children = fig_export_kind_fields(state, *node, parent_node, fields, false);
   }
-  state.node_changes.push_back(FigValue::object(std::move(fields)));
+  fig_add_record(state, FigValue::object(std::move(fields)));
   if (!children) return;
   // Indexes count every listed child, also those that are skipped.
   std::size_t k = 0;
   for (doc::NodeId child : node->children) fig_export_layer(state, child, guid, k++, node, depth + 1);
 }
 
-FigValue fig_export_nodes(FigExportState& state) {
+void fig_export_records(FigExportState& state) {
   number_fig_records(state);
   precompute_stroke_outlines(state);
   const doc::Document& d = state.document;
@@ -78,11 +78,13 @@ FigValue fig_export_nodes(FigExportState& state) {
   add_all(root, canvas_default_fields());
   root.push_back({"documentColorProfile",
                   FigValue::enumeration(d.color_profile == doc::ColorProfile::Srgb ? "SRGB" : "DISPLAY_P3")});
-  state.node_changes.push_back(FigValue::object(std::move(root)));
+  fig_add_record(state, FigValue::object(std::move(root)));
   for (std::size_t i = 0; i < d.pages.size(); ++i) fig_export_layer(state, d.pages[i], {0, 0}, i, nullptr, 0);
   fig_export_internal_canvas(state);
   if (!d.comments.empty()) note_loss(state, kFigCommentsNote);
+}
 
+std::vector<FigBytes> fig_take_blobs(FigExportState& state) {
   // The bytes move out of the store into index order, never copied.
   std::vector<FigBytes> ordered(state.blobs.size());
   state.blobs.clear();
@@ -90,13 +92,21 @@ FigValue fig_export_nodes(FigExportState& state) {
     auto entry = state.blob_store.extract(state.blob_store.begin());
     ordered[entry.mapped()] = std::move(entry.key());
   }
+  return ordered;
+}
+
+FigValue fig_blob_record(FigBytes bytes) {
+  FigValue blob = FigValue::object();
+  blob.add("bytes", FigValue::bytes(std::move(bytes)));
+  return blob;
+}
+
+FigValue fig_export_nodes(FigExportState& state) {
+  fig_export_records(state);
+  std::vector<FigBytes> ordered = fig_take_blobs(state);
   FigArray blobs;
   blobs.reserve(ordered.size());
-  for (FigBytes& bytes : ordered) {
-    FigValue blob = FigValue::object();
-    blob.add("bytes", FigValue::bytes(std::move(bytes)));
-    blobs.push_back(std::move(blob));
-  }
+  for (FigBytes& bytes : ordered) blobs.push_back(fig_blob_record(std::move(bytes)));
   FigValue message = FigValue::object();
   message.add("type", FigValue::enumeration("NODE_CHANGES"));
   message.add("sessionID", FigValue::unsigned_integer(0));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "format/fig/export/fig_export_state.hpp"
 #include "format/fig/fig_value.hpp"
@@ -23,6 +24,17 @@ inline constexpr std::string_view kFigCommentsNote = "comments were left out";
 // first; never fails (losses become notes in the state). Leaves the state's
 // record list and blob store empty.
 FigValue fig_export_nodes(FigExportState& state);
+
+// Numbers the records, then hands each one, in the message's order, to
+// fig_add_record: the DOCUMENT record, the pages with their layer trees and
+// the internal canvas. Never fails.
+void fig_export_records(FigExportState& state);
+
+// The blob store's bytes in index order, moved out; the store is left empty.
+std::vector<FigBytes> fig_take_blobs(FigExportState& state);
+
+// The message's entry for one blob.
+FigValue fig_blob_record(FigBytes bytes);
 
 // One layer record (a page at depth 0) and, when due, its subtree.
 void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std::size_t index,
