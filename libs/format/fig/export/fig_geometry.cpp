@@ -22,8 +22,21 @@ void put_point(FigBytes& out, geom::Point p) {
 }  // namespace
 
 FigBytes encode_commands_blob(const geom::BezierPath& path) {
+  // The exact size: the blob store keeps these bytes to the end of the
+  // export, and outlines are mostly lines, a third of the largest element.
+  std::size_t size = 0;
+  for (const geom::PathEl& el : path.elements)
+    size += std::visit(
+        [](const auto& e) -> std::size_t {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, geom::ClosePath>) return 1;
+          else if constexpr (std::is_same_v<E, geom::MoveTo> || std::is_same_v<E, geom::LineTo>) return 9;
+          else if constexpr (std::is_same_v<E, geom::QuadTo>) return 17;
+          else return 25;
+        },
+        el);
   FigBytes out;
-  out.reserve(path.elements.size() * 25);
+  out.reserve(size);
   for (const geom::PathEl& el : path.elements) {
     std::visit(
         [&](const auto& e) {
@@ -74,7 +87,12 @@ FigBytes encode_vector_network_blob(const FigVectorNetwork& network) {
   auto low = [](std::uint64_t v) { return static_cast<std::uint32_t>(v); };
   auto f32 = [](double v) { return static_cast<float>(v); };
   FigBytes out;
-  out.reserve(12 + network.vertices.size() * 12 + network.segments.size() * 28);
+  std::size_t size = 12 + network.vertices.size() * 12 + network.segments.size() * 28;
+  for (const auto& r : network.regions) {
+    size += 8;
+    for (const auto& loop : r.loops) size += 4 + 4 * loop.size();
+  }
+  out.reserve(size);
   put_u32(out, low(network.vertices.size()));
   put_u32(out, low(network.segments.size()));
   put_u32(out, low(network.regions.size()));
