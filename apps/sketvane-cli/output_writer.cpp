@@ -59,11 +59,6 @@ std::expected<std::string, Failed> picture_bytes(const doc::Document& document, 
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::expected<std::string, Failed> as_string(std::expected<Bytes, Failed> bytes) {
-  if (!bytes) return std::unexpected(bytes.error());
-  return std::string(bytes->begin(), bytes->end());
-}
-
 void write(std::FILE* stream, std::string_view text) { (void)std::fwrite(text.data(), 1, text.size(), stream); }
 
 }  // namespace
@@ -133,6 +128,13 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
                                              const std::string& output) {
   const std::string extension = output_extension(output);
   std::expected<std::string, Failed> bytes;
+  // PDF and .fig are written from the bytes they are made as: a large
+  // document's archive runs to tens of megabytes, not worth a second copy.
+  std::optional<Bytes> binary;
+  auto keep_binary = [&](std::expected<Bytes, Failed> made) {
+    if (made) binary = std::move(*made);
+    else bytes = std::unexpected(std::move(made.error()));
+  };
   if (extension == "json") {
     bytes = document_json(document);
   } else if (extension == "sketvane") {
@@ -142,9 +144,9 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
   } else if (extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp") {
     bytes = picture_bytes(document, page, *format_from_extension(extension));
   } else if (extension == "pdf") {
-    bytes = as_string(export_page_pdf(document, page, CliPrintOptions{}));
+    keep_binary(export_page_pdf(document, page, CliPrintOptions{}));
   } else if (extension == "fig") {
-    bytes = as_string(export_fig(document, stderr));
+    keep_binary(export_fig(document, stderr));
   } else {
     return std::unexpected(Usage{fmt::format(
         "unknown output format `.{}` (sketvane, json, svg, png, jpg, webp, pdf, fig)", base::quote_input(extension))});
@@ -154,7 +156,9 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
   if (extension == "json") {
     if (auto wrote = write_images_beside(document, output); !wrote) return std::unexpected(wrote.error());
   }
-  if (auto wrote = write_file(output, *bytes); !wrote) return std::unexpected(wrote.error());
+  const std::string_view text =
+      binary ? std::string_view(reinterpret_cast<const char*>(binary->data()), binary->size()) : *bytes;
+  if (auto wrote = write_file(output, text); !wrote) return std::unexpected(wrote.error());
   return {};
 }
 
