@@ -158,7 +158,7 @@ void append_circle(geom::BezierPath& out, Point c, double r) {
 
 void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style) {
-  const std::vector<WidthSegment> segs = width_segments(samples, widths);
+  std::vector<WidthSegment> segs = width_segments(samples, widths);
   if (segs.empty()) {
     if (samples.empty() || widths.empty()) return;
     const double h = (widths[0].normal + widths[0].opposite) / 2;
@@ -169,14 +169,17 @@ void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std
   }
   std::vector<Point> a = offset_side(segs, +1, closed, style.miter_limit, style.join);
   std::vector<Point> b = offset_side(segs, -1, closed, style.miter_limit, style.join);
+  // A segment is six points against a side's one or two: a long outline
+  // (half a million steps) does not hold them while it is built.
+  const WidthSegment first = segs.front();
+  const WidthSegment last = segs.back();
+  std::vector<WidthSegment>().swap(segs);
   if (closed) {
     geom::polygon_from_points(out, a);
     std::reverse(b.begin(), b.end());
     geom::polygon_from_points(out, b);
     return;
   }
-  const WidthSegment& first = segs.front();
-  const WidthSegment& last = segs.back();
   cap_points(a, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
   a.insert(a.end(), b.rbegin(), b.rend());
   cap_points(a, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
