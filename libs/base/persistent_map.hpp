@@ -1133,15 +1133,32 @@ class PersistentMap {
   // or removed only once its path is this map's own, and the shadow, made
   // this map's alone first, gives up each entry it has moved out, from its
   // last one down, so what it still holds still stands.
+  //
+  // The shadow's keys are sorted, and the entries are folded from the last:
+  // an entry whose key is not below the first key of the leaf the one after
+  // it went to lies in that leaf too (the tree holds every shadowed key), so
+  // the marks of siblings, mostly in one leaf, walk down from the root once.
+  // The path stays as it was while no removal refills a node or replaces
+  // the root.
   [[gnu::noinline]] void flush_shadow() {
     Leaf* s = own_shadow();
+    Path path;
+    Leaf* leaf = nullptr;
     for (int i = s->count - 1; i >= 0; --i) {
-      Path path;
-      locate(s->at(i).first, path);
-      Leaf* leaf = as_leaf(own_path(path));
+      const K& key = s->at(i).first;
+      if (leaf && leaf->count > 0 && !less_(key, leaf->at(0).first)) {
+        path.pos = leaf_lower(leaf, key);
+      } else {
+        locate(key, path);
+        leaf = as_leaf(own_path(path));
+      }
       if (gone_at(s, i)) {
+        // A leaf left short is refilled from a neighbour or merged into it
+        // (and then gone); asked before the removal.
+        const bool stays = leaf->count > kLeafMin;
         shadow_erase(s, i);
         erase_owned(path, leaf);
+        if (!stays || root_ != path.nodes[0]) leaf = nullptr;
       } else {
         leaf->at(path.pos).second = std::move(s->at(i).second);
         shadow_erase(s, i);
