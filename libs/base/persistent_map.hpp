@@ -651,9 +651,20 @@ class PersistentMap {
   // Removes the key. Returns false (and copies nothing) when it is absent.
   template <class Q = K>
   bool erase(const Q& key) {
+    return erase_if(key, [](const V&) { return true; });
+  }
+
+  // As erase, but only when pred(const V&) holds for the value under key,
+  // asked before anything changes: a caller that reads the value to decide
+  // finds the entry and removes it in one walk down. Returns whether the key
+  // was removed; false (and nothing copied) when it is absent or pred says
+  // no.
+  template <class Q, class P>
+  bool erase_if(const Q& key, P&& pred) {
     if (in_tail(key)) {
       const int pos = leaf_lower(tail_, key);
       if (pos == tail_->count || less_(key, tail_->at(pos).first)) return false;
+      if (!pred(std::as_const(tail_->at(pos).second))) return false;
       leaf_erase(own_tail(), pos);
       --size_;
       // The next key above the tree starts a tail again.
@@ -668,30 +679,42 @@ class PersistentMap {
         // The tree is shared: the removal is marked in the shadow, when
         // it has room, instead of copying the path down to the key's leaf.
         if (const int p = shadow_pos(key); p >= 0) {
-          if (gone_at(shadow_, p)) return false;
+          if (gone_at(shadow_, p) || !pred(std::as_const(shadow_->at(p).second))) return false;
           own_shadow()->gone |= static_cast<std::uint8_t>(1u << p);
           --size_;
           return true;
         }
         Path path;
         if (!locate(key, path)) return false;
+        const Entry& found = as_leaf(path.nodes[path.height])->at(path.pos);
+        if (!pred(std::as_const(found.second))) return false;
         if (!shadow_ || shadow_->count < kShadowCap) {
-          shadow_put(as_leaf(path.nodes[path.height])->at(path.pos), true);
+          shadow_put(found, true);
           --size_;
           return true;
         }
+        // The shadow lacks the key; the fold leaves the root this map's own.
         flush_shadow();
+        if (!erase_in_tree(key)) return false;
+        --size_;
+        return true;
       }
     }
     if (const int p = shadow_pos(key); p >= 0) {
-      if (gone_at(shadow_, p)) return false;
+      if (gone_at(shadow_, p) || !pred(std::as_const(shadow_->at(p).second))) return false;
       shadow_erase(own_shadow(), p);
       if (shadow_->count == 0) {
         release(shadow_);
         shadow_ = nullptr;
       }
+      if (!erase_in_tree(key)) return false;
+      --size_;
+      return true;
     }
-    if (!erase_in_tree(key)) return false;
+    Path path;
+    if (!locate(key, path)) return false;
+    if (!pred(std::as_const(as_leaf(path.nodes[path.height])->at(path.pos).second))) return false;
+    erase_owned(path, as_leaf(own_path(path)));
     --size_;
     return true;
   }

@@ -209,6 +209,14 @@ class ReferencePersistentMap {
     return true;
   }
 
+  // As erase, but only when pred(const V&) holds for the value under key.
+  template <class Q, class P>
+  bool erase_if(const Q& key, P&& pred) {
+    const V* v = find(key);
+    if (!v || !pred(*v)) return false;
+    return erase(key);
+  }
+
   void clear() {
     root_ = Ref();
     size_ = 0;

@@ -151,6 +151,17 @@ struct Maps {
     ASSERT_EQ(plain.update_if(k, even, [](int& x) { x += 3; }), writes);
     if (writes) it->second += 3;
   }
+  // Removes only an entry with an odd value: the question is put to the
+  // current value, before anything changes.
+  void erase_if_odd(K k) {  // by value, as erase
+    auto it = std_map.find(k);
+    const bool removes = it != std_map.end() && it->second % 2 != 0;
+    const auto odd = [](const int& x) { return x % 2 != 0; };
+    ASSERT_EQ(wide.erase_if(k, odd), removes);
+    ASSERT_EQ(tree.erase_if(k, odd), removes);
+    ASSERT_EQ(plain.erase_if(k, odd), removes);
+    if (removes) std_map.erase(it);
+  }
   void check() const {
     expect_same(wide, std_map);
     expect_same(tree, std_map);
@@ -507,6 +518,60 @@ TEST(PersistentMap, UpdateIfCopiesNothingWhenItDoesNotWrite) {
   EXPECT_FALSE(m.shares_root_with(snapshot));
   EXPECT_EQ(m.find(std::uint64_t{7})->v, 8);
   EXPECT_EQ(snapshot.find(std::uint64_t{7})->v, 7);
+}
+
+// A conditional removal asks the value under the key once, wherever the
+// entry sits (the tail, the shared tree, a mark or a written entry in the
+// shadow), before anything changes: when the answer is no, or the key is
+// absent or already marked removed, nothing is copied and the map still
+// shares its tree.
+TEST(PersistentMap, EraseIfAsksTheValueOnceAndCopiesNothingWhenItKeepsIt) {
+  PersistentMap<std::uint64_t, Counted> m;
+  for (std::uint64_t k = 0; k < 1000; ++k) m.set(k, Counted(static_cast<int>(k)));
+  auto snapshot = m;
+  // 500 is written in two versions, the second time into the shadow; 600
+  // is marked removed there.
+  EXPECT_TRUE(m.update(std::uint64_t{500}, [](Counted& c) { c.v = 5000; }));
+  snapshot = m;
+  EXPECT_TRUE(m.update(std::uint64_t{500}, [](Counted& c) { c.v = 5001; }));
+  EXPECT_TRUE(m.erase(std::uint64_t{600}));
+  snapshot = m;
+  struct Step {
+    std::uint64_t key;
+    bool answer;
+    int asked;
+    bool removed;
+  };
+  const Step steps[] = {
+      {999, false, 1, false},  // the tail
+      {7, false, 1, false},    // the shared tree
+      {500, false, 1, false},  // written in the shadow
+      {600, true, 0, false},   // marked removed
+      {5000, true, 0, false},  // absent
+      {7, true, 1, true},      {500, true, 1, true}, {999, true, 1, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    Counted::copies = 0;
+    int asked = 0;
+    int seen = -1;
+    const bool removed = m.erase_if(s.key, [&](const Counted& c) {
+      ++asked;
+      seen = c.v;
+      return s.answer;
+    });
+    EXPECT_EQ(removed, s.removed);
+    EXPECT_EQ(asked, s.asked);
+    if (asked) EXPECT_EQ(seen, s.key == 500 ? 5001 : static_cast<int>(s.key));
+    EXPECT_EQ(m.find(s.key) == nullptr, s.removed || s.key == 600 || s.key == 5000);
+    if (!s.removed) {
+      EXPECT_EQ(Counted::copies, 0);
+      EXPECT_TRUE(m.shares_root_with(snapshot));
+    }
+  }
+  EXPECT_EQ(m.size(), snapshot.size() - 3);
+  EXPECT_EQ(snapshot.find(std::uint64_t{500})->v, 5001);
+  EXPECT_NE(snapshot.find(std::uint64_t{7}), nullptr);
 }
 
 // Erase edits in place only when the whole path is this map's own: after a
@@ -1291,10 +1356,16 @@ TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
       const std::uint64_t k = some_key();
       const auto choice = rng() % 10;
       if (choice < 5) {
-        // A run of removals of neighbouring keys, as of siblings.
+        // A run of removals of neighbouring keys, as of siblings, some of
+        // them only when the value says so.
+        const bool asked = rng() % 3 == 0;
         for (std::uint64_t j = k, end = k + 1 + rng() % 3; j < end; ++j) {
           if (t.std_map.contains(j)) removed.push_back(j);
-          t.erase(j);
+          if (asked) {
+            t.erase_if_odd(j);
+          } else {
+            t.erase(j);
+          }
         }
       } else if (choice < 7) {
         t.set(k, static_cast<int>(rng() % 1000));

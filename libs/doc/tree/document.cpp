@@ -329,11 +329,15 @@ void Document::put_node(NodeRef record, bool record_changed) {
 
 bool Document::erase_node(NodeId id, bool record_changed) {
   if (!nodes_.erase(id)) return false;
+  erased(id, record_changed);
+  return true;
+}
+
+void Document::erased(NodeId id, bool record_changed) {
   remember_gone(id);
   if (record_changed) changed.insert(id);
   forget_masks();
   ++record_writes_;
-  return true;
 }
 
 void Document::replace_nodes(NodeMap nodes) {

@@ -235,6 +235,15 @@ class Document {
   // puts the id into `changed`.
   void put_node(NodeRef record, bool record_changed);
   bool erase_node(NodeId id, bool record_changed);
+  // As erase_node, but only when `removes(const Node&)`, asked of the record
+  // as it is, holds: the record is found for the question and removed in one
+  // walk down the map. True when it was removed.
+  template <class F>
+  bool erase_node_if(NodeId id, F&& removes, bool record_changed) {
+    if (!nodes_.erase_if(id, [&](const NodeRef& r) { return removes(r.get()); })) return false;
+    erased(id, record_changed);
+    return true;
+  }
   void replace_nodes(NodeMap nodes);
   // The shared record under the id; null when absent.
   const NodeRef* node_ref(NodeId id) const { return nodes_.find(id); }
@@ -254,6 +263,8 @@ class Document {
   void remember(NodeId id, const Node* record);
   // Remembers that the map holds no record under the id.
   void remember_gone(NodeId id);
+  // What every removal of a record from the map records beside it.
+  void erased(NodeId id, bool record_changed);
 
   static constexpr std::uint8_t kUnknown = 0;
   static constexpr std::uint8_t kNo = 1;

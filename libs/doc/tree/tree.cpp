@@ -342,13 +342,34 @@ std::expected<NodeId, DocError> library_components_page(Document& doc) {
 }
 
 std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
+  // A layer without children that is not a page is its whole subtree, and
+  // nothing else needs asking before it goes: it is found and removed in
+  // one walk down the layer map, and its parent's list changes after. The
+  // record is read (its kind, its parent, its children) from lines of its
+  // own; in a document larger than the caches each is a miss to memory,
+  // asked for together so that they overlap instead of following one
+  // another.
+  bool found = false;
+  std::optional<NodeId> parent_of_leaf;
+  const bool removed = doc.erase_node_if(
+      id,
+      [&](const Node& n) {
+        base::prefetch_bytes(&n, sizeof(Node));
+        found = true;
+        if (n.is(NodeType::Page) || !n.children.empty()) return false;
+        parent_of_leaf = n.parent;
+        return true;
+      },
+      true);
+  if (!found) return std::unexpected(DocError::no_such_node(id));
+  if (removed) {
+    // A parent that is the layer itself went with it.
+    if (parent_of_leaf) {
+      if (Node* p = doc.get_node_mut(*parent_of_leaf)) erase_all(p->children, id);
+    }
+    return {};
+  }
   const Node* n = doc.node(id);
-  if (!n) return std::unexpected(DocError::no_such_node(id));
-  // The record is read below (its kind, its parent, its children) from
-  // lines of its own; in a document larger than the caches each is a miss
-  // to memory, asked for together here so that they overlap instead of
-  // following one another.
-  base::prefetch_bytes(n, sizeof(Node));
   if (n->is(NodeType::Page)) {
     if (doc.pages.size() < 2) return std::unexpected(DocError::other("a file needs at least one page"));
     erase_all(doc.pages, id);
@@ -356,7 +377,7 @@ std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
       doc.current_page = doc.pages.empty() ? std::nullopt : std::optional<NodeId>(doc.pages.front());
     }
   }
-  // A layer without children is its whole subtree: it goes without the
+  // A page without children is its whole subtree: it goes without the
   // walk that would look it up again. Asked before its parent's list
   // changes, which would be its own if it were listed under itself.
   const bool alone = n->children.empty();

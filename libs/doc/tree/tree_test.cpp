@@ -285,6 +285,22 @@ TEST(TreeEdits, RemoveNode) {
   const NodeId r2 = t.add(NodeType::Rectangle, f2);
   ASSERT_TRUE(remove_node(t.doc, r2));
   EXPECT_TRUE(t.get(f2).children.empty());
+
+  // A page without children is still a page: the last one stays, another
+  // goes from the list of pages.
+  auto empty = add_page(t.doc, "Empty");
+  t.doc.current_page = *empty;
+  t.doc.take_changed();
+  ASSERT_TRUE(remove_node(t.doc, *empty));
+  EXPECT_EQ(t.doc.pages, Ids{*second});
+  EXPECT_EQ(t.doc.current_page, *second);
+  EXPECT_EQ(t.doc.node(*empty), nullptr);
+  EXPECT_EQ(t.doc.changed, (std::set<NodeId>{*empty}));
+  ASSERT_TRUE(remove_node(t.doc, f2));
+  auto last = remove_node(t.doc, *second);
+  ASSERT_FALSE(last);
+  EXPECT_EQ(last.error().fmt(), "a file needs at least one page");
+  EXPECT_NE(t.doc.node(*second), nullptr);
 }
 
 // Removing a layer takes its whole subtree, as the plain walk over it
