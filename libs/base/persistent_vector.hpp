@@ -521,7 +521,9 @@ class PersistentVector {
     // after an erase starts where the erased value was. An erase in the
     // tree tells on its way whether the tree may hold another after it;
     // when it cannot, only the tail is searched.
-    for (std::size_t i = index_of(v); i != npos; ++n) {
+    std::size_t i = npos;
+    if (!note_first_erased(v, n, i)) i = index_of(v);
+    for (; i != npos; ++n) {
       if (kAppendTail && i >= tree_size()) {
         erase_at(i);
         i = index_from(v, i);
@@ -1068,6 +1070,40 @@ class PersistentVector {
     }
     drop_single_roots(tree);
   }
+  // The first search of erase_value where its erase would be noted (the
+  // tree is shared or holds notes already, and there is room for one
+  // more): the walk that finds the first value equal to `v` in the tree
+  // also tells whether the tree may hold another after it, and the note
+  // is taken on its position, with no second walk down to it. Sets `n` to
+  // the number erased and `i` to where the search goes on; false, with
+  // nothing changed, where the erase would not be noted or the value found
+  // is erased already (the general search steps over it).
+  bool note_first_erased(const T& v, std::size_t& n, std::size_t& i) {
+    if constexpr (kAppendTail) {
+      const Node* tree = this->tree();
+      if (!tree || head_->erased >= kErasedCap) return false;
+      if (head_->erased == 0 && head_->refs.load(std::memory_order_acquire) == 1 &&
+          tree->refs.load(std::memory_order_acquire) == 1)
+        return false;
+      bool later = false;
+      const std::size_t p = find_in_looking(tree, v, 0, later);
+      if (p == npos) {
+        i = index_in_tail(v);
+        return true;
+      }
+      const std::span<const std::size_t> gone = erased();
+      if (std::binary_search(gone.begin(), gone.end(), p)) return false;
+      i = to_logical(p);
+      own(head_);
+      note_erased(p);
+      n = 1;
+      i = later ? index_from(v, i) : index_in_tail(v);
+      return true;
+    } else {
+      (void)v, (void)n, (void)i;
+      return false;
+    }
+  }
   // Notes the value at position p of the tree as erased; the tail is this
   // vector's own and has room.
   void note_erased(std::size_t p) {
@@ -1225,6 +1261,32 @@ class PersistentVector {
         if (r != npos) return r;
       }
       base = end;
+    }
+    return npos;
+  }
+  // find_in, and whether a value equal to `v` may follow the one found in
+  // the subtree, as may_follow tells of it (`later` is left as it was when
+  // none is found).
+  static std::size_t find_in_looking(const Node* n, const T& v, std::size_t base, bool& later) {
+    if (n->height == 0) {
+      const T* it = items(n);
+      for (int i = 0; i < n->count; ++i) {
+        if (it[i] == v) {
+          later = std::find(it + i + 1, it + n->count, v) != it + n->count;
+          return base + static_cast<std::size_t>(i);
+        }
+      }
+      return npos;
+    }
+    const Inner* in = as_inner(n);
+    for (int i = 0; i < in->count; ++i) {
+      if (!(v < in->lo[i]) && !(in->hi[i] < v)) {
+        if (const std::size_t r = find_in_looking(in->kids[i], v, base, later); r != npos) {
+          for (int j = i + 1; !later && j < in->count; ++j) later = !(v < in->lo[j]) && !(in->hi[j] < v);
+          return r;
+        }
+      }
+      base += in->sizes[i];
     }
     return npos;
   }

@@ -497,6 +497,12 @@ TEST(PersistentVector, ErasuresNotedBesideASharedTreeReadAsThePlainVector) {
       t.insert_at(at, x);
       r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), x);
     }
+    void erase_value(std::uint64_t x) {
+      const auto n = static_cast<std::size_t>(std::count(r.begin(), r.end(), x));
+      std::erase(r, x);
+      ASSERT_EQ(v.erase_value(x), n) << x;
+      ASSERT_EQ(t.erase_value(x), n) << x;
+    }
   };
   struct Case {
     const char* name;
@@ -559,6 +565,36 @@ TEST(PersistentVector, ErasuresNotedBesideASharedTreeReadAsThePlainVector) {
          std::erase(l.r, x);
          ASSERT_EQ(l.v.erase_value(x), n);
          ASSERT_EQ(l.t.erase_value(x), n);
+       }},
+      // An erasure by value is noted where the walk that finds the first
+      // copy finds it, and that walk tells whether another may follow:
+      // copies put in one version (in the first one's leaf alone, or a
+      // leaf on and in the tail) go in the next, and a value erased and put
+      // back further on is found past the note its first place left.
+      {"values that repeat in their leaf, a leaf on and in the tail, by value", 3'000, 40,
+       [](Lists& l, int k) {
+         const std::uint64_t x = 20'000 + static_cast<std::uint64_t>(k / 2);
+         if (k % 2 == 0) {
+           const std::size_t at = 300 + static_cast<std::size_t>(k) * 40;
+           if (k % 4 == 0) {
+             for (const std::size_t w : {at, at + 1, at + 3}) l.insert_at(w, x);
+           } else {
+             for (const std::size_t w : {at, at + 150}) l.insert_at(w, x);
+             l.insert_at(l.r.size(), x);
+           }
+           return;
+         }
+         l.erase_value(x);
+       }},
+      {"a value erased, put back further on and erased again", 3'000, 30,
+       [](Lists& l, int k) {
+         const std::uint64_t x = l.r[200 + static_cast<std::size_t>(k) * 50];
+         l.erase_value(x);
+         l.insert_at(1'500 + static_cast<std::size_t>(k) * 30, x);
+         l.erase_value(x);
+         l.insert_at(l.r.size(), x);
+         l.erase_value(x);
+         l.erase_value(x);  // absent
        }},
   };
   for (const Case& c : cases) {
