@@ -64,6 +64,7 @@ void LayerBoxIndex::set_child(const doc::Document& d, std::uint32_t i, const doc
   Child& out = children_[i];
   out.snaps = false;
   out.unboxed = false;
+  out.walked = c && c->visible && (c->is(doc::NodeType::Vector) || !c->children.empty());
   out.reach = Reach::None;
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   out.box = {nan, nan, nan, nan};
@@ -134,12 +135,32 @@ void LayerBoxIndex::sort_orders() {
   // leaves no two equal, so the parallel sort's order is the only one.
   tbb::parallel_invoke([&] { tbb::parallel_sort(keyed[0].begin(), keyed[0].end()); },
                        [&] { tbb::parallel_sort(keyed[1].begin(), keyed[1].end()); });
-  for (const bool x : {true, false}) {
-    auto order = std::make_shared<std::vector<std::uint32_t>>();
-    order->reserve(keyed[x ? 0 : 1].size());
-    for (const auto& [key, k] : keyed[x ? 0 : 1]) order->push_back(k);
-    (x ? x_order_ : y_order_) = std::move(order);
-  }
+  auto sorted_of = [&](bool x) {
+    const auto& by_key = keyed[x ? 0 : 1];
+    auto out = std::make_shared<SortedTargets>();
+    out->order.reserve(by_key.size());
+    out->keys.reserve(by_key.size());
+    out->place.assign(3 * children_.size(), kUnsorted);
+    for (const auto& [key, k] : by_key) {
+      out->place[k] = static_cast<std::uint32_t>(out->order.size());
+      out->order.push_back(k);
+      out->keys.push_back(key);
+    }
+    out->runs.reserve((by_key.size() + kOrderRun - 1) / kOrderRun);
+    for (std::size_t b = 0; b < by_key.size(); b += kOrderRun) {
+      const AxisTarget first = target(out->order[b], x);
+      OrderRun r{out->order[b], first.from, first.to};
+      for (std::size_t q = b + 1; q < std::min(b + kOrderRun, by_key.size()); ++q) {
+        const AxisTarget t = target(out->order[q], x);
+        r.first = std::min(r.first, out->order[q]);
+        r.from = geom::nan_min(r.from, t.from);
+        r.to = geom::nan_max(r.to, t.to);
+      }
+      out->runs.push_back(r);
+    }
+    return out;
+  };
+  tbb::parallel_invoke([&] { x_sorted_ = sorted_of(true); }, [&] { y_sorted_ = sorted_of(false); });
   stale_.clear();
 }
 
@@ -405,6 +426,8 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
     by_id->emplace_back(ids[i], at);
   });
   if (damaged) return nullptr;
+  for (std::uint32_t i = 0; i < out->children_.size(); ++i)
+    if (out->children_[i].walked) out->walked_.push_back(i);
   std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
   // The orders and the tree read the boxes only, and each writes its own;
@@ -573,6 +596,7 @@ bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_
     c.in_tree = before.in_tree && c.snaps && c.box == before.box;
     if (c.snaps && !c.in_tree) loose.push_back(i);
     set_listed(unboxed_, i, c.unboxed);
+    set_listed(walked_, i, c.walked);
     // And so does a pick's, with its grows.
     Pick& q = picks_[i];
     q.in_tree = pick_before.in_tree && q.reach == Reach::Bounds && q.box == pick_before.box &&

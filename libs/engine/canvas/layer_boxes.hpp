@@ -54,6 +54,9 @@ class LayerBoxIndex {
     // Visible and unlocked with no finite box: a marquee tries it wherever
     // its rectangle is.
     bool unboxed = false;
+    // Visible, and a vector layer or one with children: where the point
+    // snapping's search for vector layers looks.
+    bool walked = false;
   };
 
   // A child with a reach, and the page bounds a Bounds reach is tested
@@ -89,6 +92,8 @@ class LayerBoxIndex {
   // The container's page transform the boxes were taken through.
   const geom::Transform& to_space() const { return to_space_; }
   std::span<const Child> children() const { return children_; }
+  // The positions of the `walked` children, ascending.
+  std::span<const std::uint32_t> walked() const { return walked_; }
   // The positions the id holds among the container's children, ascending
   // (more than one only in a broken tree); empty when it is none of them.
   std::vector<std::uint32_t> positions_of(NodeId id) const;
@@ -125,8 +130,22 @@ class LayerBoxIndex {
   // children at the `stale` positions (ascending) have changed since, and
   // their entries in it are to be passed over and their targets taken as
   // they are now.
-  std::span<const std::uint32_t> order(bool x) const { return x ? *x_order_ : *y_order_; }
+  std::span<const std::uint32_t> order(bool x) const { return sorted(x).order; }
   std::span<const std::uint32_t> stale() const { return stale_; }
+
+  // The order of one axis with what a search around a position reads from
+  // it without copying the targets out: each entry's position as sorted
+  // (NaN as +∞), the summaries of its runs of kOrderRun entries (over the
+  // targets as sorted), and the place of each target in it (kUnsorted for
+  // a child that did not snap then).
+  struct SortedTargets {
+    std::vector<std::uint32_t> order;
+    std::vector<double> keys;
+    std::vector<OrderRun> runs;
+    std::vector<std::uint32_t> place;
+  };
+  static constexpr std::uint32_t kUnsorted = 0xffffffffu;
+  const SortedTargets& sorted(bool x) const { return x ? *x_sorted_ : *y_sorted_; }
 
   // The two nearest snapping boxes before and after the moved box along the
   // axis, among those overlapping it across (the equal-spacing search's
@@ -253,7 +272,7 @@ class LayerBoxIndex {
   // the container's child list stays the same: (id, position) by id, the
   // target orders, the box tree over the snapping children.
   std::shared_ptr<const std::vector<std::pair<NodeId, std::uint32_t>>> by_id_;
-  std::shared_ptr<const std::vector<std::uint32_t>> x_order_, y_order_;
+  std::shared_ptr<const SortedTargets> x_sorted_, y_sorted_;
   std::vector<std::uint32_t> stale_;
   std::shared_ptr<const std::vector<TreeNode>> tree_;
   std::shared_ptr<const std::vector<std::uint32_t>> leaf_items_;
@@ -292,6 +311,7 @@ class LayerBoxIndex {
   std::vector<std::uint32_t> loose_;
   // The unboxed children, ascending.
   std::vector<std::uint32_t> unboxed_;
+  std::vector<std::uint32_t> walked_;
 };
 
 // The layer hit_pick (with no boolean outline) finds among the index's

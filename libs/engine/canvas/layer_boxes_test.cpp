@@ -68,15 +68,16 @@ void edit_a_few(std::mt19937& random, RandomPage& p, doc::Document& d) {
   d.take_changed();
 }
 
+// The set read partly from the index lists the plain build's targets and
+// boxes, in its order; its searches are checked against the plain ones
+// below.
 void expect_same_targets(const SnapTargets& got, const SnapTargets& want, const std::string& what) {
   EXPECT_EQ(got.moving_box, want.moving_box) << what;
-  EXPECT_EQ(got.x_targets, want.x_targets) << what;
-  EXPECT_EQ(got.y_targets, want.y_targets) << what;
-  EXPECT_EQ(got.boxes, want.boxes) << what;
+  EXPECT_EQ(listed_targets(got, true), listed_targets(want, true)) << what;
+  EXPECT_EQ(listed_targets(got, false), listed_targets(want, false)) << what;
+  EXPECT_EQ(listed_boxes(got), listed_boxes(want)) << what;
   EXPECT_EQ(got.points, want.points) << what;
   EXPECT_EQ(got.space, want.space) << what;
-  EXPECT_EQ(got.x_order, want.x_order) << what;
-  EXPECT_EQ(got.y_order, want.y_order) << what;
   EXPECT_EQ(got.point_order, want.point_order) << what;
 }
 
@@ -141,6 +142,65 @@ TEST(LayerBoxIndex, SnapTargetsAndSnapsMatchThePlainBuildAcrossEdits) {
         EXPECT_EQ(got.reach, want.reach) << i;
       }
     }
+  }
+}
+
+// Layers in two aligned columns of two widths, so that hundreds of
+// targets share each position and the searches read the index's order a
+// run at a time: the moving layers and the layers changed since the order
+// was sorted lie inside those runs, and the snaps must still be the plain
+// search's, with the index patched in place (its only holder) or copied.
+// The moved box is swept in half steps, so that its edges also fall half
+// way between two crowded positions, where the first of them in list
+// order decides the side.
+TEST(LayerBoxIndex, SnapsOnAlignedColumnsMatchThePlainSearchAfterPatches) {
+  std::mt19937 random(311);
+  std::uniform_int_distribution<int> column(0, 1), row(0, 200), width(0, 1), roll(0, 9);
+  doc::testing::TestDoc t;
+  std::vector<NodeId> layers;
+  for (int i = 0; i < 900; ++i)
+    layers.push_back(t.add(NodeType::Rectangle, t.page, column(random) * 100.0, row(random) * 5.0,
+                           50 + width(random) * 10.0, 20));
+  DocHandle snapshot(t.doc);
+  std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, t.page);
+  ASSERT_TRUE(index);
+  std::uniform_int_distribution<std::size_t> pick(0, layers.size() - 1);
+  for (int edit = 0; edit < 10; ++edit) {
+    const doc::Document& d = *snapshot;
+    for (const std::vector<NodeId>& moving :
+         {std::vector<NodeId>{layers[pick(random)]}, {layers[pick(random)], layers[pick(random)]}}) {
+      const std::string what = "edit " + std::to_string(edit) + " moving " + std::to_string(moving.front());
+      const SnapTargets indexed = layer_snap_targets(d, t.page, moving, index);
+      ASSERT_TRUE(indexed.box_index) << what;
+      SnapTargets plain = layer_snap_targets(d, t.page, moving);
+      expect_same_targets(indexed, plain, what);
+      plain.x_order.clear();
+      plain.y_order.clear();
+      for (double dx = -60; dx <= 260; dx += 0.5) {
+        for (double tolerance : {5.0, 60.0}) {
+          const SnapResult got = snap_moved_box(indexed, dx, 0.25, tolerance);
+          const SnapResult want = snap_moved_box(plain, dx, 0.25, tolerance);
+          EXPECT_EQ(got.dx, want.dx) << what << " at " << dx;
+          EXPECT_EQ(got.guides, want.guides) << what << " at " << dx;
+        }
+      }
+    }
+    // Moves across columns and along them, resizes, hides and shows.
+    doc::Document next = d;
+    for (int k = 0; k < 12; ++k) {
+      doc::Node* n = next.get_node_mut(layers[pick(random)]);
+      switch (roll(random) % 4) {
+        case 0: n->transform.e = column(random) * 100.0; break;
+        case 1: n->transform.f = row(random) * 5.0; break;
+        case 2: n->width = 50 + width(random) * 10.0; break;
+        default: n->visible = !n->visible;
+      }
+    }
+    next.take_changed();
+    snapshot = DocHandle(std::move(next));
+    index = edit % 2 == 0 ? LayerBoxIndex::update(std::move(index), snapshot) : index->updated(snapshot);
+    ASSERT_TRUE(index);
+    ASSERT_FALSE(index->stale().empty()) << "the order stays as sorted, the changed layers passed over";
   }
 }
 

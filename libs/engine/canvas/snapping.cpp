@@ -113,81 +113,238 @@ struct OrderedPositions {
   double position(std::size_t k) const { return targets[order[k]].position; }
 };
 
-// The nearest target within the tolerance; on equal distances the pair
-// first in list order (target, then moving edge), as the plain search.
-// With the runs, each edge looks at the nearest place on either side of it
-// and the runs of equal distance there, however many targets share it.
-std::optional<double> nearest_offset(std::span<const AxisTarget> targets, std::span<const std::uint32_t> order,
-                                     std::span<const OrderRun> runs, std::span<const AxisTarget> moving,
-                                     double tolerance) {
-  if (!indexed(targets, order, tolerance)) return nearest_offset_plain(targets, moving, tolerance);
-  std::optional<double> best;
-  std::size_t best_i = 0, best_j = 0;
-  auto offer = [&](double delta, std::size_t i, std::size_t j) {
-    const bool nearer = !best || std::abs(delta) < std::abs(*best);
-    const bool tie_first = best && std::abs(delta) == std::abs(*best) && (i < best_i || (i == best_i && j < best_j));
-    if (nearer || tie_first) {
-      best = delta;
-      best_i = i;
-      best_j = j;
+// Where a target comes in list order: the set's own targets before the
+// neighbours read from the index, those neighbours by their number in it,
+// then the rest of the set's own.
+using ListPlace = std::uint64_t;
+ListPlace own_place(std::size_t i, std::size_t neighbours_at) {
+  return (ListPlace{i < neighbours_at ? 0u : 2u} << 40) | i;
+}
+ListPlace neighbour_place(std::uint32_t k) { return (ListPlace{1} << 40) | k; }
+
+// The nearest target found for one moving edge so far: the first in list
+// order among the nearest.
+struct Hit {
+  double delta = 0;
+  ListPlace place = 0;
+};
+void keep(std::optional<Hit>& best, Hit h) {
+  if (!best || std::abs(h.delta) < std::abs(best->delta) ||
+      (std::abs(h.delta) == std::abs(best->delta) && h.place < best->place))
+    best = h;
+}
+
+// The set's own targets of one axis with their order and runs.
+struct OwnAxis {
+  std::span<const AxisTarget> targets;
+  std::span<const std::uint32_t> order;
+  std::span<const OrderRun> runs;
+  std::size_t neighbours_at = 0;
+};
+
+// The nearest of the set's own targets to one moving edge within the
+// tolerance. With the runs, the edge looks at the nearest place on either
+// side of it and the runs of equal distance there, however many targets
+// share it.
+void nearest_own(const OwnAxis& own, double m, double tolerance, std::optional<Hit>& best) {
+  const std::span<const AxisTarget> targets = own.targets;
+  const std::span<const std::uint32_t> order = own.order;
+  auto offer = [&](double delta, std::size_t i) { keep(best, {delta, own_place(i, own.neighbours_at)}); };
+  if (!indexed(targets, order, tolerance)) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      const double delta = targets[i].position - m;
+      if (std::abs(delta) <= tolerance) offer(delta, i);
     }
-  };
-  if (!summarised(order, runs)) {
-    for (std::size_t j = 0; j < moving.size(); ++j) {
-      const double m = moving[j].position;
-      if (!std::isfinite(m)) continue;
-      scan_window(targets, order, m, tolerance, [&](std::uint32_t i) {
-        const double delta = targets[i].position - m;
-        if (std::abs(delta) <= tolerance) offer(delta, i, j);
-      });
-    }
-    return best;
+    return;
+  }
+  if (!std::isfinite(m)) return;
+  if (!summarised(order, own.runs)) {
+    scan_window(targets, order, m, tolerance, [&](std::uint32_t i) {
+      const double delta = targets[i].position - m;
+      if (std::abs(delta) <= tolerance) offer(delta, i);
+    });
+    return;
   }
   const OrderedPositions at(targets, order);
-  for (std::size_t j = 0; j < moving.size(); ++j) {
-    const double m = moving[j].position;
-    if (!std::isfinite(m)) continue;
-    auto delta = [&](std::size_t k) { return at.position(k) - m; };
-    const std::size_t k = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < 0; });
-    const std::optional<double> below = k > at.begin ? std::optional(delta(k - 1)) : std::nullopt;
-    const std::optional<double> above = k < at.end ? std::optional(delta(k)) : std::nullopt;
-    double nearest = std::numeric_limits<double>::infinity();
-    if (below && std::abs(*below) <= tolerance) nearest = std::abs(*below);
-    if (above && std::abs(*above) <= tolerance) nearest = std::min(nearest, std::abs(*above));
-    if (!std::isfinite(nearest)) continue;
-    // The first target in list order among those at that distance.
-    std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
-    double first_delta = 0;
-    auto lowest = [&](std::size_t a, std::size_t b, double d) {
-      over_range(
-          order, runs, a, b,
-          [&](std::uint32_t i) {
-            if (i < first) first = i, first_delta = d;
-          },
-          [&](const OrderRun& r) {
-            if (r.first < first) first = r.first, first_delta = d;
-          });
-    };
-    if (below && std::abs(*below) == nearest)
-      lowest(first_failing(at.begin, k, [&](std::size_t q) { return delta(q) < *below; }), k, *below);
-    if (above && std::abs(*above) == nearest)
-      lowest(k, first_failing(k, at.end, [&](std::size_t q) { return delta(q) <= *above; }), *above);
-    offer(first_delta, first, j);
+  auto delta = [&](std::size_t k) { return at.position(k) - m; };
+  const std::size_t k = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < 0; });
+  const std::optional<double> below = k > at.begin ? std::optional(delta(k - 1)) : std::nullopt;
+  const std::optional<double> above = k < at.end ? std::optional(delta(k)) : std::nullopt;
+  double nearest = std::numeric_limits<double>::infinity();
+  if (below && std::abs(*below) <= tolerance) nearest = std::abs(*below);
+  if (above && std::abs(*above) <= tolerance) nearest = std::min(nearest, std::abs(*above));
+  if (!std::isfinite(nearest)) return;
+  // The first target in list order among those at that distance.
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  double first_delta = 0;
+  auto lowest = [&](std::size_t a, std::size_t b, double d) {
+    over_range(
+        order, own.runs, a, b,
+        [&](std::uint32_t i) {
+          if (i < first) first = i, first_delta = d;
+        },
+        [&](const OrderRun& r) {
+          if (r.first < first) first = r.first, first_delta = d;
+        });
+  };
+  if (below && std::abs(*below) == nearest)
+    lowest(first_failing(at.begin, k, [&](std::size_t q) { return delta(q) < *below; }), k, *below);
+  if (above && std::abs(*above) == nearest)
+    lowest(k, first_failing(k, at.end, [&](std::size_t q) { return delta(q) <= *above; }), *above);
+  offer(first_delta, first);
+}
+
+// One axis of the neighbours read from the box index: its sorted targets,
+// passing over the entries of children left out or changed since, and the
+// changed children's targets as they are now.
+struct NeighbourAxis {
+  const LayerBoxIndex& index;
+  bool x = true;
+  const LayerBoxIndex::SortedTargets& sorted;
+  const IndexedNeighbours& view;
+  std::span<const std::uint32_t> skip;
+  std::span<const std::uint32_t> stale;
+  // The stretch of the order with finite positions.
+  std::size_t begin = 0, end = 0;
+
+  NeighbourAxis(const SnapTargets& t, bool along_x)
+      : index(*t.box_index),
+        x(along_x),
+        sorted(t.box_index->sorted(along_x)),
+        view(along_x ? t.x_neighbours : t.y_neighbours),
+        skip(t.box_skip),
+        stale(t.box_index->stale()),
+        begin(view.begin),
+        end(view.end) {}
+  double key(std::size_t q) const { return sorted.keys[q]; }
+  bool passed_run(std::size_t run) const {
+    return std::binary_search(view.passed_runs.begin(), view.passed_runs.end(), static_cast<std::uint32_t>(run));
   }
-  return best;
+  // Whether the entry of the order stands for a neighbour as it is now.
+  bool live(std::size_t q) const {
+    if (!passed_run(q / kOrderRun)) return true;
+    const std::uint32_t i = sorted.order[q] / 3;
+    return !std::binary_search(skip.begin(), skip.end(), i) && !std::binary_search(stale.begin(), stale.end(), i);
+  }
+  AxisTarget changed(std::size_t c) const { return index.target(view.changed[c], x); }
+  double changed_key(std::size_t c) const { return sort_key(changed(c).position); }
+  // Entries [a, b) of the order that stand for neighbours: one by one
+  // (`each` with the entry's place) at either end and in runs with an
+  // entry passed over, the other runs through their summaries (`run`).
+  template <class Each, class Run>
+  void over_live(std::size_t a, std::size_t b, Each&& each, Run&& run) const {
+    auto one = [&](std::size_t q) {
+      if (live(q)) each(q);
+    };
+    while (a < b && a % kOrderRun != 0) one(a++);
+    for (; a + kOrderRun <= b; a += kOrderRun) {
+      if (!passed_run(a / kOrderRun)) {
+        run(sorted.runs[a / kOrderRun]);
+        continue;
+      }
+      for (std::size_t q = a; q < a + kOrderRun; ++q) one(q);
+    }
+    while (a < b) one(a++);
+  }
+};
+
+// The nearest neighbour read from the index to one moving edge within the
+// (finite) tolerance, the first in list order among the nearest.
+void nearest_neighbour(const NeighbourAxis& n, double m, double tolerance, std::optional<Hit>& best) {
+  if (!std::isfinite(m)) return;
+  {
+    auto delta = [&](std::size_t q) { return n.key(q) - m; };
+    const std::size_t k = first_failing(n.begin, n.end, [&](std::size_t q) { return delta(q) < 0; });
+    std::optional<std::size_t> below, above;
+    for (std::size_t q = k; q > n.begin;)
+      if (n.live(--q)) {
+        below = q;
+        break;
+      }
+    for (std::size_t q = k; q < n.end; ++q)
+      if (n.live(q)) {
+        above = q;
+        break;
+      }
+    double nearest = kInfinity;
+    if (below && std::abs(delta(*below)) <= tolerance) nearest = std::abs(delta(*below));
+    if (above && std::abs(delta(*above)) <= tolerance) nearest = std::min(nearest, std::abs(delta(*above)));
+    if (std::isfinite(nearest)) {
+      std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+      double first_delta = 0;
+      auto lowest = [&](std::size_t a, std::size_t b, double d) {
+        n.over_live(
+            a, b,
+            [&](std::size_t q) {
+              if (n.sorted.order[q] < first) first = n.sorted.order[q], first_delta = d;
+            },
+            [&](const OrderRun& r) {
+              if (r.first < first) first = r.first, first_delta = d;
+            });
+      };
+      if (below && std::abs(delta(*below)) == nearest) {
+        const double d = delta(*below);
+        lowest(first_failing(n.begin, k, [&](std::size_t q) { return delta(q) < d; }), k, d);
+      }
+      if (above && std::abs(delta(*above)) == nearest) {
+        const double d = delta(*above);
+        lowest(k, first_failing(k, n.end, [&](std::size_t q) { return delta(q) <= d; }), d);
+      }
+      keep(best, {first_delta, neighbour_place(first)});
+    }
+  }
+  // The changed neighbours, ordered by position then number: the first of
+  // a stretch at one distance is the lowest unless rounding put nearby
+  // positions at the same distance, so the stretch is read whole.
+  const std::size_t count = n.view.changed.size();
+  auto delta = [&](std::size_t c) { return n.changed_key(c) - m; };
+  const std::size_t a = first_failing(0, count, [&](std::size_t c) { return delta(c) < -tolerance; });
+  for (std::size_t c = a; c < count && delta(c) <= tolerance; ++c)
+    keep(best, {delta(c), neighbour_place(n.view.changed[c])});
+}
+
+// The nearest target within the tolerance over the moving edges; on equal
+// distances the pair first in list order (target, then moving edge), as
+// the plain search.
+std::optional<double> nearest_offset(const SnapTargets& t, bool x, std::span<const AxisTarget> moving,
+                                     double tolerance) {
+  const bool neighbours = t.box_index != nullptr;
+  if (neighbours && !std::isfinite(tolerance)) return nearest_offset_plain(listed_targets(t, x), moving, tolerance);
+  const OwnAxis own{x ? t.x_targets : t.y_targets, x ? t.x_order : t.y_order, x ? t.x_runs : t.y_runs,
+                    !neighbours ? (x ? t.x_targets : t.y_targets).size()
+                                : (x ? t.x_neighbours : t.y_neighbours).at};
+  std::optional<NeighbourAxis> from_index;
+  if (neighbours) from_index.emplace(t, x);
+  std::optional<Hit> best;
+  for (const AxisTarget& edge : moving) {
+    std::optional<Hit> hit;
+    nearest_own(own, edge.position, tolerance, hit);
+    if (from_index) nearest_neighbour(*from_index, edge.position, tolerance, hit);
+    // Across edges the first target in list order wins a tie, as the
+    // plain search's outer loop is over the targets.
+    if (hit) keep(best, *hit);
+  }
+  if (!best) return std::nullopt;
+  return best->delta;
 }
 
 // The line along a moving edge over the targets it lies on.
-std::optional<std::pair<double, double>> guide_extent(std::span<const AxisTarget> targets,
-                                                      std::span<const std::uint32_t> order,
-                                                      std::span<const OrderRun> runs, const AxisTarget& edge) {
+std::optional<std::pair<double, double>> guide_extent(const SnapTargets& t, bool x, const AxisTarget& edge) {
+  const std::span<const AxisTarget> targets = x ? t.x_targets : t.y_targets;
+  const std::span<const std::uint32_t> order = x ? t.x_order : t.y_order;
+  const std::span<const OrderRun> runs = x ? t.x_runs : t.y_runs;
   bool any = false;
   double lo = edge.from, hi = edge.to;
-  auto take = [&](std::size_t i) {
-    if (!(std::abs(targets[i].position - edge.position) <= kOnTarget)) return;
+  auto take_target = [&](const AxisTarget& target) {
+    if (!(std::abs(target.position - edge.position) <= kOnTarget)) return;
     any = true;
-    lo = geom::nan_min(lo, targets[i].from);
-    hi = geom::nan_max(hi, targets[i].to);
+    lo = geom::nan_min(lo, target.from);
+    hi = geom::nan_max(hi, target.to);
+  };
+  auto take = [&](std::size_t i) { take_target(targets[i]); };
+  auto take_run = [&](const OrderRun& r) {
+    lo = geom::nan_min(lo, r.from);
+    hi = geom::nan_max(hi, r.to);
   };
   if (indexed(targets, order, kOnTarget) && summarised(order, runs)) {
     // The targets on the edge are one stretch of the order, read a run at
@@ -198,15 +355,30 @@ std::optional<std::pair<double, double>> guide_extent(std::span<const AxisTarget
       const std::size_t a = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < -kOnTarget; });
       const std::size_t b = first_failing(a, at.end, [&](std::size_t q) { return delta(q) <= kOnTarget; });
       any = a < b;
-      over_range(order, runs, a, b, take, [&](const OrderRun& r) {
-        lo = geom::nan_min(lo, r.from);
-        hi = geom::nan_max(hi, r.to);
-      });
+      over_range(order, runs, a, b, take, take_run);
     }
   } else if (indexed(targets, order, kOnTarget)) {
     scan_window(targets, order, edge.position, kOnTarget, take);
   } else {
     for (std::size_t i = 0; i < targets.size(); ++i) take(i);
+  }
+  if (t.box_index && std::isfinite(edge.position)) {
+    // Likewise the neighbours on the edge, and the changed ones.
+    const NeighbourAxis n(t, x);
+    auto delta = [&](std::size_t q) { return n.key(q) - edge.position; };
+    const std::size_t a = first_failing(n.begin, n.end, [&](std::size_t q) { return delta(q) < -kOnTarget; });
+    const std::size_t b = first_failing(a, n.end, [&](std::size_t q) { return delta(q) <= kOnTarget; });
+    n.over_live(
+        a, b, [&](std::size_t q) { take_target(n.index.target(n.sorted.order[q], x)); },
+        [&](const OrderRun& r) {
+          any = true;
+          take_run(r);
+        });
+    const std::size_t count = n.view.changed.size();
+    auto changed_delta = [&](std::size_t c) { return n.changed_key(c) - edge.position; };
+    for (std::size_t c = first_failing(0, count, [&](std::size_t c) { return changed_delta(c) < -kOnTarget; });
+         c < count && changed_delta(c) <= kOnTarget; ++c)
+      take_target(n.changed(c));
   }
   if (!any) return std::nullopt;
   if (!std::isnan(lo)) lo = std::max(lo, -kLineClamp);
@@ -362,41 +534,9 @@ void finish_targets(const doc::Document& d, NodeId container, const Started& s, 
   }
 }
 
-constexpr std::uint32_t kLeftOut = std::numeric_limits<std::uint32_t>::max();
-
-// The index's order of the neighbours' targets, carried over to the places
-// `place` gives them in the set (kLeftOut for a child left out), merged
-// with the order of the set's other targets and of the children the order
-// holds stale: the stable sort of the whole list, as `index_snap_targets`
-// makes it.
-std::vector<std::uint32_t> merged_order(std::span<const AxisTarget> targets, const LayerBoxIndex& index, bool x,
-                                        std::span<const std::uint32_t> place, std::size_t first, std::size_t end) {
-  auto before = [&](std::uint32_t a, std::uint32_t b) {
-    const double ka = sort_key(targets[a].position), kb = sort_key(targets[b].position);
-    return ka < kb || (ka == kb && a < b);
-  };
-  const std::span<const std::uint32_t> stale = index.stale();
-  auto is_stale = [&](std::uint32_t i) { return std::binary_search(stale.begin(), stale.end(), i); };
-  auto at = [&](std::uint32_t i, std::uint32_t j) { return static_cast<std::uint32_t>(first + 3 * place[i] + j); };
-  std::vector<std::uint32_t> neighbours;
-  neighbours.reserve(end - first);
-  for (std::uint32_t k : index.order(x)) {
-    const std::uint32_t i = k / 3;
-    if (place[i] != kLeftOut && (stale.empty() || !is_stale(i))) neighbours.push_back(at(i, k % 3));
-  }
-  std::vector<std::uint32_t> others;
-  for (std::size_t i = 0; i < first; ++i) others.push_back(static_cast<std::uint32_t>(i));
-  for (std::size_t i = end; i < targets.size(); ++i) others.push_back(static_cast<std::uint32_t>(i));
-  for (std::uint32_t i : stale)
-    if (place[i] != kLeftOut)
-      for (std::uint32_t j = 0; j < 3; ++j) others.push_back(at(i, j));
-  std::sort(others.begin(), others.end(), before);
-  std::vector<std::uint32_t> out;
-  out.reserve(targets.size());
-  std::merge(neighbours.begin(), neighbours.end(), others.begin(), others.end(), std::back_inserter(out), before);
-  return out;
-}
-
+// The set whose neighbours are read from the index, left in it: only the
+// parent's targets and the guides are the set's own, and a press costs
+// about the moving and changed children, not the neighbours.
 SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
                                  const std::shared_ptr<const LayerBoxIndex>& index, const Started& s,
                                  SnapTargets t) {
@@ -405,35 +545,36 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
     for (std::uint32_t at : index->positions_of(id)) skip.push_back(at);
   std::sort(skip.begin(), skip.end());
   skip.erase(std::unique(skip.begin(), skip.end()), skip.end());
-  const std::size_t x_first = t.x_targets.size(), y_first = t.y_targets.size();
-  const std::span<const LayerBoxIndex::Child> children = index->children();
-  std::vector<std::uint32_t> place(children.size(), kLeftOut);
-  std::uint32_t count = 0;
-  for (std::uint32_t i = 0; i < children.size(); ++i)
-    if (children[i].snaps && !std::binary_search(skip.begin(), skip.end(), i)) place[i] = count++;
-  t.x_targets.reserve(x_first + 3 * count);
-  t.y_targets.reserve(y_first + 3 * count);
-  t.boxes.reserve(count);
-  for (std::uint32_t i = 0; i < children.size(); ++i) {
-    if (place[i] == kLeftOut) continue;
-    for (std::uint32_t j = 0; j < 3; ++j) {
-      t.x_targets.push_back(index->target(3 * i + j, true));
-      t.y_targets.push_back(index->target(3 * i + j, false));
-    }
-    t.boxes.push_back(children[i].box);
-  }
+  t.x_neighbours.at = t.x_targets.size();
+  t.y_neighbours.at = t.y_targets.size();
   finish_targets(d, container, s, t);
-  // Each axis writes its own order and runs.
-  tbb::parallel_invoke(
-      [&] {
-        t.x_order = merged_order(t.x_targets, *index, true, place, x_first, x_first + 3 * count);
-        t.x_runs = runs_of(t.x_targets, t.x_order);
-      },
-      [&] {
-        t.y_order = merged_order(t.y_targets, *index, false, place, y_first, y_first + 3 * count);
-        t.y_runs = runs_of(t.y_targets, t.y_order);
-      });
-  t.point_order = order_by(t.points.size(), [&](std::uint32_t i) { return sort_key(t.points[i].x); });
+  index_snap_targets(t);
+  const std::span<const LayerBoxIndex::Child> children = index->children();
+  const std::span<const std::uint32_t> stale = index->stale();
+  for (const bool x : {true, false}) {
+    IndexedNeighbours& view = x ? t.x_neighbours : t.y_neighbours;
+    const LayerBoxIndex::SortedTargets& sorted = index->sorted(x);
+    const std::vector<double>& keys = sorted.keys;
+    view.begin = first_failing(0, keys.size(), [&](std::size_t q) { return keys[q] == -kInfinity; });
+    view.end = first_failing(view.begin, keys.size(), [&](std::size_t q) { return std::isfinite(keys[q]); });
+    auto pass = [&](std::uint32_t i) {
+      for (std::uint32_t j = 0; j < 3; ++j)
+        if (const std::uint32_t at = sorted.place[3 * i + j]; at != LayerBoxIndex::kUnsorted)
+          view.passed_runs.push_back(static_cast<std::uint32_t>(at / kOrderRun));
+    };
+    for (std::uint32_t i : skip) pass(i);
+    for (std::uint32_t i : stale) pass(i);
+    std::sort(view.passed_runs.begin(), view.passed_runs.end());
+    view.passed_runs.erase(std::unique(view.passed_runs.begin(), view.passed_runs.end()), view.passed_runs.end());
+    for (std::uint32_t i : stale)
+      if (children[i].snaps && !std::binary_search(skip.begin(), skip.end(), i))
+        for (std::uint32_t j = 0; j < 3; ++j) view.changed.push_back(3 * i + j);
+    auto key = [&](std::uint32_t k) { return sort_key(index->target(k, x).position); };
+    std::sort(view.changed.begin(), view.changed.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const double ka = key(a), kb = key(b);
+      return ka < kb || (ka == kb && a < b);
+    });
+  }
   t.box_index = index;
   t.box_skip = std::move(skip);
   t.indexed_boxes = t.boxes.size();
@@ -441,6 +582,31 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
 }
 
 }  // namespace
+
+std::vector<AxisTarget> listed_targets(const SnapTargets& t, bool x) {
+  const std::vector<AxisTarget>& own = x ? t.x_targets : t.y_targets;
+  if (!t.box_index) return own;
+  const std::size_t at = std::min((x ? t.x_neighbours : t.y_neighbours).at, own.size());
+  std::vector<AxisTarget> out(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(at));
+  const std::span<const LayerBoxIndex::Child> children = t.box_index->children();
+  for (std::uint32_t i = 0; i < children.size(); ++i) {
+    if (!children[i].snaps || std::binary_search(t.box_skip.begin(), t.box_skip.end(), i)) continue;
+    for (std::uint32_t j = 0; j < 3; ++j) out.push_back(t.box_index->target(3 * i + j, x));
+  }
+  out.insert(out.end(), own.begin() + static_cast<std::ptrdiff_t>(at), own.end());
+  return out;
+}
+
+std::vector<geom::Bounds> listed_boxes(const SnapTargets& t) {
+  if (!t.box_index) return t.boxes;
+  std::vector<geom::Bounds> out;
+  const std::span<const LayerBoxIndex::Child> children = t.box_index->children();
+  for (std::uint32_t i = 0; i < children.size(); ++i)
+    if (children[i].snaps && !std::binary_search(t.box_skip.begin(), t.box_skip.end(), i))
+      out.push_back(children[i].box);
+  out.insert(out.end(), t.boxes.begin(), t.boxes.end());
+  return out;
+}
 
 SnapTargets build_snap_targets(const doc::Document& d, NodeId container, std::span<const NodeId> moving,
                                const geom::Transform& space, const std::shared_ptr<const LayerBoxIndex>& parent_index) {
@@ -511,6 +677,52 @@ void add_vector_point_targets(const doc::Document& d, NodeId id, std::span<const
   }
 }
 
+namespace {
+
+// The visible vector layers among the container's descendants, in the
+// order of a walk that pops the last child first and takes each layer's
+// subtree before the layer before it, visiting at most kMaxSnapWalk
+// layers (hidden and missing ones count, their subtrees are not walked).
+// `visited` counts the layers visited before the stack's.
+void walk_vectors(const doc::Document& d, std::vector<NodeId> stack, std::size_t& visited,
+                  std::vector<NodeId>& vectors) {
+  for (; !stack.empty() && visited < kMaxSnapWalk; ++visited) {
+    const NodeId id = stack.back();
+    stack.pop_back();
+    const doc::Node* n = d.node(id);
+    if (!n || !n->visible) continue;
+    if (n->is(doc::NodeType::Vector)) vectors.push_back(id);
+    stack.insert(stack.end(), n->children.begin(), n->children.end());
+  }
+}
+
+std::vector<NodeId> vector_layers(const doc::Document& d, NodeId container) {
+  std::vector<NodeId> vectors;
+  std::size_t visited = 0;
+  if (const doc::Node* c = d.node(container)) walk_vectors(d, {c->children.begin(), c->children.end()}, visited, vectors);
+  return vectors;
+}
+
+// The same walk over an index's container that describes the document:
+// only the children it marks as walked can hold a vector layer, and each
+// of the others counts as one layer visited.
+std::vector<NodeId> vector_layers(const doc::Document& d, const LayerBoxIndex& index) {
+  std::vector<NodeId> vectors;
+  const std::span<const LayerBoxIndex::Child> children = index.children();
+  const std::span<const std::uint32_t> walked = index.walked();
+  std::size_t below = 0;  // the layers visited under the children walked so far
+  for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+    std::size_t visited = children.size() - 1 - *it + below;
+    const std::size_t before = visited;
+    walk_vectors(d, {children[*it].id}, visited, vectors);
+    if (visited >= kMaxSnapWalk) break;
+    below += visited - before - 1;
+  }
+  return vectors;
+}
+
+}  // namespace
+
 SnapTargets snap_targets(const doc::Document& d, NodeId container, bool editing, NodeId edited,
                          std::span<const std::uint64_t> moving_vertices, std::span<const geom::Point> extra_points,
                          std::span<const ExcludedVertices> excluded,
@@ -523,17 +735,11 @@ SnapTargets snap_targets(const doc::Document& d, NodeId container, bool editing,
   for (std::size_t i = 0; i < extra; ++i) add_point_target(t, extra_points[i]);
   std::size_t budget = kMaxPointTargets - extra;
   if (editing) add_vector_point_targets(d, edited, moving_vertices, t, budget);
-  std::vector<NodeId> vectors;
-  std::vector<NodeId> stack;
-  if (const doc::Node* c = d.node(container)) stack.assign(c->children.begin(), c->children.end());
-  for (std::size_t visited = 0; !stack.empty() && visited < kMaxSnapWalk && budget > 0; ++visited) {
-    const NodeId id = stack.back();
-    stack.pop_back();
-    const doc::Node* n = d.node(id);
-    if (!n || !n->visible) continue;
-    if (n->is(doc::NodeType::Vector)) vectors.push_back(id);
-    stack.insert(stack.end(), n->children.begin(), n->children.end());
-  }
+  const std::vector<NodeId> vectors =
+      budget == 0 ? std::vector<NodeId>{}
+      : parent_index && parent_index->container() == container && parent_index->describes(d)
+          ? vector_layers(d, *parent_index)
+          : vector_layers(d, container);
   for (NodeId id : vectors) {
     if (editing && id == edited) continue;
     std::span<const std::uint64_t> skip;
@@ -565,11 +771,11 @@ std::vector<GuideLine> snap_guide_lines(const SnapTargets& t, std::span<const Ax
                                         std::span<const AxisTarget> moving_y) {
   std::vector<GuideLine> out;
   for (const AxisTarget& e : moving_x) {
-    if (auto span = guide_extent(t.x_targets, t.x_order, t.x_runs, e))
+    if (auto span = guide_extent(t, true, e))
       out.push_back({e.position, span->first, e.position, span->second, std::nullopt, false});
   }
   for (const AxisTarget& e : moving_y) {
-    if (auto span = guide_extent(t.y_targets, t.y_order, t.y_runs, e))
+    if (auto span = guide_extent(t, false, e))
       out.push_back({span->first, e.position, span->second, e.position, std::nullopt, false});
   }
   return out;
@@ -578,8 +784,8 @@ std::vector<GuideLine> snap_guide_lines(const SnapTargets& t, std::span<const Ax
 SnapOffsets snap_offsets(const SnapTargets& t, std::span<const AxisTarget> moving_x,
                          std::span<const AxisTarget> moving_y, double tolerance) {
   SnapOffsets out;
-  out.dx = nearest_offset(t.x_targets, t.x_order, t.x_runs, moving_x, tolerance);
-  out.dy = nearest_offset(t.y_targets, t.y_order, t.y_runs, moving_y, tolerance);
+  out.dx = nearest_offset(t, true, moving_x, tolerance);
+  out.dy = nearest_offset(t, false, moving_y, tolerance);
   const double dx = out.dx.value_or(0), dy = out.dy.value_or(0);
   std::vector<AxisTarget> xs, ys;
   xs.reserve(moving_x.size());

@@ -51,15 +51,35 @@ struct OrderRun {
 };
 inline constexpr std::size_t kOrderRun = 64;
 
+// The neighbours' targets along one axis when they are read from the box
+// index rather than copied into the set: in list order they come between
+// the set's own targets before `at` (the parent's) and the rest (guides,
+// points). The search passes over the entries of the index's order that
+// belong to children left out or changed since it was sorted, found in the
+// runs `passed_runs` (ascending), and reads the changed children's targets
+// as they are now from `changed`: their numbers in the index (3 × position
+// + start, centre or end), ordered by position, then number. `begin` and
+// `end` bound the entries of the order at finite positions.
+struct IndexedNeighbours {
+  std::size_t at = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<std::uint32_t> passed_runs;
+  std::vector<std::uint32_t> changed;
+};
+
 inline constexpr std::size_t kMaxPointTargets = 20'000;
 inline constexpr std::size_t kMaxSnapWalk = 200'000;
 inline constexpr std::size_t kMaxMovingPoints = 256;
 
 struct SnapTargets {
   std::optional<geom::Bounds> moving_box;
+  // The set's own targets; with `box_index`, the neighbours' are read from
+  // it (see IndexedNeighbours), and `listed_targets` gives the whole list.
   std::vector<AxisTarget> x_targets;
   std::vector<AxisTarget> y_targets;
-  // The neighbours' boxes, for equal spacing.
+  // The neighbours' boxes, for equal spacing, when they are not read from
+  // `box_index` (`listed_boxes` gives them all).
   std::vector<geom::Bounds> boxes;
   std::vector<geom::Point> points;
   geom::Transform space;
@@ -72,14 +92,22 @@ struct SnapTargets {
   // The orders' runs, used while they cover their order.
   std::vector<OrderRun> x_runs;
   std::vector<OrderRun> y_runs;
-  // The index the neighbours were taken from, with the positions of the
+  // The index the neighbours are read from, with the positions of the
   // children left out (the moving ones, ascending) and the number of boxes
-  // it gave: the equal-spacing search asks it while `boxes` still has that
-  // many, and searches the boxes in full otherwise.
+  // the set had beside it: the equal-spacing search asks it while `boxes`
+  // still has that many, and searches all the listed boxes otherwise.
   std::shared_ptr<const LayerBoxIndex> box_index;
   std::vector<std::uint32_t> box_skip;
   std::size_t indexed_boxes = 0;
+  IndexedNeighbours x_neighbours;
+  IndexedNeighbours y_neighbours;
 };
+
+// The set's targets along x (or y) in list order, the neighbours read from
+// the index included, as the plain build lists them.
+std::vector<AxisTarget> listed_targets(const SnapTargets& targets, bool x);
+// The neighbours' boxes in list order, those read from the index included.
+std::vector<geom::Bounds> listed_boxes(const SnapTargets& targets);
 
 struct SnapResult {
   double dx = 0;

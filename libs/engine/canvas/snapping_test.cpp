@@ -260,11 +260,11 @@ TEST(Snapping, VectorPointsAndMarkers) {
 }
 
 // The point snapping set of a pen or vector edit on a crowded page (or in a
-// crowded frame) takes the layer targets from their container's box index
-// and merges the point targets into the orders it gives: the same lists,
-// orders and runs as the plain lists sorted whole, with the edited
-// layer left out or not, with extra points, and with point targets at the
-// positions of layer edges, where the order of equal ones tells.
+// crowded frame) reads the layer targets from their container's box index
+// and finds the vector layers through the page's: the same lists as the
+// plain build, and the same snaps as the plain loops over them, with the
+// edited layer left out or not, with extra points, and with point targets
+// at the positions of layer edges, where the order of equal ones tells.
 TEST(Snapping, PointTargetsBesideANeighbourIndexAreThePlainSet) {
   std::mt19937 random(5);
   std::uniform_int_distribution<int> cell(0, 30), roll(0, 9);
@@ -304,18 +304,26 @@ TEST(Snapping, PointTargetsBesideANeighbourIndexAreThePlainSet) {
       index_snap_targets(want);
       ASSERT_GT(got.points.size(), points.size()) << what;
       EXPECT_EQ(got.box_index, index) << what << ": the neighbours came from a walk";
-      EXPECT_EQ(got.x_targets, want.x_targets) << what;
-      EXPECT_EQ(got.y_targets, want.y_targets) << what;
-      EXPECT_EQ(got.boxes, want.boxes) << what;
+      EXPECT_EQ(listed_targets(got, true), want.x_targets) << what;
+      EXPECT_EQ(listed_targets(got, false), want.y_targets) << what;
+      EXPECT_EQ(listed_boxes(got), want.boxes) << what;
       EXPECT_EQ(got.points, want.points) << what;
-      EXPECT_EQ(got.x_order, want.x_order) << what;
-      EXPECT_EQ(got.y_order, want.y_order) << what;
       EXPECT_EQ(got.point_order, want.point_order) << what;
-      EXPECT_EQ(got.x_runs.size(), want.x_runs.size()) << what;
-      for (std::size_t i = 0; i < std::min(got.x_runs.size(), want.x_runs.size()); ++i) {
-        EXPECT_EQ(got.x_runs[i].first, want.x_runs[i].first) << what << " run " << i;
-        EXPECT_EQ(got.x_runs[i].from, want.x_runs[i].from) << what << " run " << i;
-        EXPECT_EQ(got.x_runs[i].to, want.x_runs[i].to) << what << " run " << i;
+      // The plain loops over the lists, against the searches of the set
+      // read from the index, at points on and between the layers' edges.
+      SnapTargets plain = want;
+      plain.x_order.clear();
+      plain.y_order.clear();
+      std::uniform_int_distribution<int> at(-10, 3200);
+      for (int k = 0; k < 60; ++k) {
+        const geom::Point p{at(random) / 2.0, at(random) / 10.0};
+        for (double zoom : {1.0, 0.2}) {
+          const SnapResult a = snap_moving_points(got, {&p, 1}, p, zoom, true, false, SnapAxes::Both);
+          const SnapResult b = snap_moving_points(plain, {&p, 1}, p, zoom, true, false, SnapAxes::Both);
+          EXPECT_EQ(a.dx, b.dx) << what << " at " << p.x << ", " << p.y;
+          EXPECT_EQ(a.dy, b.dy) << what << " at " << p.x << ", " << p.y;
+          EXPECT_EQ(a.guides, b.guides) << what << " at " << p.x << ", " << p.y;
+        }
       }
     }
   }

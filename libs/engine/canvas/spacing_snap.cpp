@@ -68,10 +68,12 @@ bool finite_box(const geom::Bounds& b) {
 }
 
 // The candidates among the set's boxes: the nearest neighbours found by the
-// set's index while it covers the boxes, else by the pass over them all.
+// set's index while the set has no boxes beside it, else by the pass over
+// them all.
 std::vector<SpacingCandidate> set_candidates(const SnapTargets& t, const geom::Bounds& moved, SpacingAxis axis) {
-  if (!t.box_index || t.boxes.size() != t.indexed_boxes || !finite_box(moved))
-    return spacing_candidates(t.boxes, moved, axis);
+  if (!t.box_index) return spacing_candidates(t.boxes, moved, axis);
+  if (t.boxes.size() != t.indexed_boxes || !finite_box(moved))
+    return spacing_candidates(listed_boxes(t), moved, axis);
   const LayerBoxIndex::NearestPairs near = t.box_index->nearest_around(moved, axis, t.box_skip);
   NearestTwo before{near.before_first, near.before_second}, after{near.after_first, near.after_second};
   return candidates_from(along(moved, axis), before, after);
