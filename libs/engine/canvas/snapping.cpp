@@ -194,6 +194,8 @@ void nearest_own(const OwnAxis& own, double m, double tolerance, std::optional<H
   offer(first_delta, first);
 }
 
+static_assert(kOrderRun == 64, "a run's entries passed over are the bits of one word");
+
 // One axis of the neighbours read from the box index: its sorted targets,
 // passing over the entries of children left out or changed since, and the
 // changed children's targets as they are now.
@@ -202,8 +204,6 @@ struct NeighbourAxis {
   bool x = true;
   const LayerBoxIndex::SortedTargets& sorted;
   const IndexedNeighbours& view;
-  std::span<const std::uint32_t> skip;
-  std::span<const std::uint32_t> stale;
   // The stretch of the order with finite positions.
   std::size_t begin = 0, end = 0;
 
@@ -212,20 +212,17 @@ struct NeighbourAxis {
         x(along_x),
         sorted(t.box_index->sorted(along_x)),
         view(along_x ? t.x_neighbours : t.y_neighbours),
-        skip(t.box_skip),
-        stale(t.box_index->stale()),
         begin(view.begin),
         end(view.end) {}
   double key(std::size_t q) const { return sorted.keys[q]; }
-  bool passed_run(std::size_t run) const {
-    return std::binary_search(view.passed_runs.begin(), view.passed_runs.end(), static_cast<std::uint32_t>(run));
+  // The entries of the run passed over, a bit each.
+  std::uint64_t passed(std::size_t run) const {
+    const auto& runs = view.passed_runs;
+    const auto it = std::lower_bound(runs.begin(), runs.end(), static_cast<std::uint32_t>(run));
+    return it != runs.end() && *it == run ? view.passed_masks[static_cast<std::size_t>(it - runs.begin())] : 0;
   }
   // Whether the entry of the order stands for a neighbour as it is now.
-  bool live(std::size_t q) const {
-    if (!passed_run(q / kOrderRun)) return true;
-    const std::uint32_t i = sorted.order[q] / 3;
-    return !std::binary_search(skip.begin(), skip.end(), i) && !std::binary_search(stale.begin(), stale.end(), i);
-  }
+  bool live(std::size_t q) const { return !(passed(q / kOrderRun) >> (q % kOrderRun) & 1); }
   AxisTarget changed(std::size_t c) const { return index.target(view.changed[c], x); }
   double changed_key(std::size_t c) const { return sort_key(changed(c).position); }
   // Entries [a, b) of the order that stand for neighbours: one by one
@@ -233,18 +230,30 @@ struct NeighbourAxis {
   // entry passed over, the other runs through their summaries (`run`).
   template <class Each, class Run>
   void over_live(std::size_t a, std::size_t b, Each&& each, Run&& run) const {
-    auto one = [&](std::size_t q) {
-      if (live(q)) each(q);
+    // Entries [from, to) within one run, checked one by one only in a run
+    // with an entry passed over.
+    auto part = [&](std::size_t from, std::size_t to) {
+      if (from == to) return;
+      const std::uint64_t out = passed(from / kOrderRun);
+      for (std::size_t q = from; q < to; ++q)
+        if (!(out >> (q % kOrderRun) & 1)) each(q);
     };
-    while (a < b && a % kOrderRun != 0) one(a++);
+    const std::size_t head = std::min(b, (a + kOrderRun - 1) / kOrderRun * kOrderRun);
+    part(a, head);
+    a = head;
     for (; a + kOrderRun <= b; a += kOrderRun) {
-      if (!passed_run(a / kOrderRun)) {
+      if (passed(a / kOrderRun) == 0) {
         run(sorted.runs[a / kOrderRun]);
         continue;
       }
-      for (std::size_t q = a; q < a + kOrderRun; ++q) one(q);
+      part(a, a + kOrderRun);
     }
-    while (a < b) one(a++);
+    part(a, b);
+  }
+  // The cross extent of the entry's target, which lies on its position.
+  std::pair<double, double> extent(std::size_t q) const {
+    const geom::Bounds& box = index.children()[sorted.order[q] / 3].box;
+    return x ? std::pair{box.y0, box.y1} : std::pair{box.x0, box.x1};
   }
 };
 
@@ -368,8 +377,15 @@ std::optional<std::pair<double, double>> guide_extent(const SnapTargets& t, bool
     auto delta = [&](std::size_t q) { return n.key(q) - edge.position; };
     const std::size_t a = first_failing(n.begin, n.end, [&](std::size_t q) { return delta(q) < -kOnTarget; });
     const std::size_t b = first_failing(a, n.end, [&](std::size_t q) { return delta(q) <= kOnTarget; });
+    // Every entry of [a, b) lies on the edge.
     n.over_live(
-        a, b, [&](std::size_t q) { take_target(n.index.target(n.sorted.order[q], x)); },
+        a, b,
+        [&](std::size_t q) {
+          const auto [from, to] = n.extent(q);
+          any = true;
+          lo = geom::nan_min(lo, from);
+          hi = geom::nan_max(hi, to);
+        },
         [&](const OrderRun& r) {
           any = true;
           take_run(r);
@@ -557,15 +573,22 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
     const std::vector<double>& keys = sorted.keys;
     view.begin = first_failing(0, keys.size(), [&](std::size_t q) { return keys[q] == -kInfinity; });
     view.end = first_failing(view.begin, keys.size(), [&](std::size_t q) { return std::isfinite(keys[q]); });
+    std::vector<std::uint32_t> places;
     auto pass = [&](std::uint32_t i) {
       for (std::uint32_t j = 0; j < 3; ++j)
-        if (const std::uint32_t at = sorted.place[3 * i + j]; at != LayerBoxIndex::kUnsorted)
-          view.passed_runs.push_back(static_cast<std::uint32_t>(at / kOrderRun));
+        if (const std::uint32_t at = sorted.place[3 * i + j]; at != LayerBoxIndex::kUnsorted) places.push_back(at);
     };
     for (std::uint32_t i : skip) pass(i);
     for (std::uint32_t i : stale) pass(i);
-    std::sort(view.passed_runs.begin(), view.passed_runs.end());
-    view.passed_runs.erase(std::unique(view.passed_runs.begin(), view.passed_runs.end()), view.passed_runs.end());
+    std::sort(places.begin(), places.end());
+    for (std::uint32_t at : places) {
+      const auto run = static_cast<std::uint32_t>(at / kOrderRun);
+      if (view.passed_runs.empty() || view.passed_runs.back() != run) {
+        view.passed_runs.push_back(run);
+        view.passed_masks.push_back(0);
+      }
+      view.passed_masks.back() |= std::uint64_t{1} << (at % kOrderRun);
+    }
     for (std::uint32_t i : stale)
       if (children[i].snaps && !std::binary_search(skip.begin(), skip.end(), i))
         for (std::uint32_t j = 0; j < 3; ++j) view.changed.push_back(3 * i + j);

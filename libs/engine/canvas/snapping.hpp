@@ -56,7 +56,8 @@ inline constexpr std::size_t kOrderRun = 64;
 // the set's own targets before `at` (the parent's) and the rest (guides,
 // points). The search passes over the entries of the index's order that
 // belong to children left out or changed since it was sorted, found in the
-// runs `passed_runs` (ascending), and reads the changed children's targets
+// runs `passed_runs` (ascending; in `passed_masks`, a bit for each entry of
+// the run passed over), and reads the changed children's targets
 // as they are now from `changed`: their numbers in the index (3 × position
 // + start, centre or end), ordered by position, then number. `begin` and
 // `end` bound the entries of the order at finite positions.
@@ -65,6 +66,7 @@ struct IndexedNeighbours {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::vector<std::uint32_t> passed_runs;
+  std::vector<std::uint64_t> passed_masks;
   std::vector<std::uint32_t> changed;
 };
 
