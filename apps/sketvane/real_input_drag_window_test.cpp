@@ -61,6 +61,14 @@ class RealInputDragTest : public RealInputWindowTest {
       exec("edit.duplicate");
     }
   }
+  // Nothing selected, the page at 1:1 around (400, 300) and snapping to
+  // objects only, as the snapping drags below expect it.
+  void show_for_snapping() {
+    exec("select.set", R"({"ids":[]})");
+    exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+    exec("view.snapPixel", R"({"on":false})");
+    (void)wait_steady("canvas", "Canvas");
+  }
 };
 
 // A layer row dragged onto a frame's row goes into the frame, in one undo
@@ -446,10 +454,7 @@ TEST_F(RealInputDragTest, OnACrowdedPageTheRectangleToolAndTheMarqueeFindTheirLa
   const std::string a = make("rectangle", 100, 450, 40, 40);
   const std::string b = make("rectangle", 200, 450, 40, 40);
   make("rectangle", 400, 450, 40, 40);
-  exec("select.set", R"({"ids":[]})");
-  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
-  exec("view.snapPixel", R"({"on":false})");
-  (void)wait_steady("canvas", "Canvas");
+  show_for_snapping();
 
   exec("tool.set", R"({"tool":"rectangle"})");
   const std::size_t steps = undo_steps();
@@ -482,6 +487,45 @@ TEST_F(RealInputDragTest, OnACrowdedPageTheRectangleToolAndTheMarqueeFindTheirLa
   })) << selection();
   EXPECT_EQ(json::to_string(member(member(inspect(), "tool"), "overlay")).find("\"marquee\":["), std::string::npos)
       << "the marquee ends with the release";
+}
+
+// On a page of many layers, whose box index the editor makes ahead, a
+// layer dragged with the move tool snaps to a neighbour's edge, and the
+// pen's points snap to a neighbour's corner and edge.
+TEST_F(RealInputDragTest, OnACrowdedPageAMovedLayerAndThePenSnapToNeighbours) {
+  new_file();
+  add_far_squares();
+  make("rectangle", 500, 200, 60, 40);
+  const std::string moved = make("rectangle", 200, 200, 40, 40);
+  show_for_snapping();
+
+  exec("tool.set", R"({"tool":"move"})");
+  const std::size_t steps = undo_steps();
+  // 297 across leaves the left edge 3 short of the neighbour's (500); 100
+  // down keeps the top, middle and bottom far from every layer's.
+  hand().drag(on_screen(220, 220), on_screen(517, 320));
+  const std::array<double, 4> snapped{500, 300, 40, 40};
+  EXPECT_TRUE(wait_until([&] { return box(moved) == snapped; }))
+      << box(moved)[0] << ", " << box(moved)[1] << ": snapped to the neighbour's left edge";
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // 563, 197 is 3 from the neighbour's top right corner (560, 200); the
+  // second point lies under it, 40 below the moved layer's bottom.
+  exec("tool.set", R"({"tool":"pen"})");
+  exec("select.set", R"({"ids":[]})");
+  hand().click(on_screen(563, 197));
+  hand().click(on_screen(563, 380));
+  std::vector<std::string> drawn;
+  EXPECT_TRUE(wait_until([&] {
+    drawn = selected_ids();
+    return drawn.size() == 1 && drawn[0] != moved;
+  })) << selection();
+  ASSERT_EQ(drawn.size(), 1u) << "the pen's path is selected";
+  const std::array<double, 4> path{560, 200, 0, 180};
+  EXPECT_TRUE(wait_until([&] { return box(drawn[0]) == path; }))
+      << box(drawn[0])[0] << ", " << box(drawn[0])[1] << " " << box(drawn[0])[2] << " x " << box(drawn[0])[3]
+      << ": both points snapped to the neighbour's right edge, the first to its corner";
+  hand().key("Escape");
 }
 
 // Two new documents, whose first pages share an id, each large enough for
