@@ -119,7 +119,10 @@ void BM_FirstDragStart(benchmark::State& state) { first_drag_start(state, Ahead:
 void BM_FirstDragStartBuiltAhead(benchmark::State& state) { first_drag_start(state, Ahead::Finished); }
 void BM_FirstDragStartWhileBuilding(benchmark::State& state) { first_drag_start(state, Ahead::Running); }
 BENCHMARK(BM_FirstDragStart)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstDragStartBuiltAhead)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+// The press is far cheaper than opening the document and making its index
+// before it, which a count of iterations fixed ahead keeps from running
+// for minutes.
+BENCHMARK(BM_FirstDragStartBuiltAhead)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(40)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstDragStartWhileBuilding)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The pointer hovering over a page whose box index the editor made ahead:
