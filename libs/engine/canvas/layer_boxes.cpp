@@ -135,29 +135,35 @@ void LayerBoxIndex::sort_orders() {
   // leaves no two equal, so the parallel sort's order is the only one.
   tbb::parallel_invoke([&] { tbb::parallel_sort(keyed[0].begin(), keyed[0].end()); },
                        [&] { tbb::parallel_sort(keyed[1].begin(), keyed[1].end()); });
+  // Each run of the order is summarised on its own, so the runs (and the
+  // entries) are filled in parallel: a press that makes the index waits
+  // for this.
   auto sorted_of = [&](bool x) {
     const auto& by_key = keyed[x ? 0 : 1];
+    const std::size_t count = by_key.size();
     auto out = std::make_shared<SortedTargets>();
-    out->order.reserve(by_key.size());
-    out->keys.reserve(by_key.size());
+    out->order.resize(count);
+    out->keys.resize(count);
     out->place.assign(3 * children_.size(), kUnsorted);
-    for (const auto& [key, k] : by_key) {
-      out->place[k] = static_cast<std::uint32_t>(out->order.size());
-      out->order.push_back(k);
-      out->keys.push_back(key);
-    }
-    out->runs.reserve((by_key.size() + kOrderRun - 1) / kOrderRun);
-    for (std::size_t b = 0; b < by_key.size(); b += kOrderRun) {
+    out->runs.resize((count + kOrderRun - 1) / kOrderRun);
+    tbb::parallel_for(std::size_t{0}, out->runs.size(), [&](std::size_t run) {
+      const std::size_t b = run * kOrderRun, e = std::min(b + kOrderRun, count);
+      for (std::size_t q = b; q < e; ++q) {
+        const std::uint32_t k = by_key[q].second;
+        out->order[q] = k;
+        out->keys[q] = by_key[q].first;
+        out->place[k] = static_cast<std::uint32_t>(q);
+      }
       const AxisTarget first = target(out->order[b], x);
       OrderRun r{out->order[b], first.from, first.to};
-      for (std::size_t q = b + 1; q < std::min(b + kOrderRun, by_key.size()); ++q) {
+      for (std::size_t q = b + 1; q < e; ++q) {
         const AxisTarget t = target(out->order[q], x);
         r.first = std::min(r.first, out->order[q]);
         r.from = geom::nan_min(r.from, t.from);
         r.to = geom::nan_max(r.to, t.to);
       }
-      out->runs.push_back(r);
-    }
+      out->runs[run] = r;
+    });
     return out;
   };
   tbb::parallel_invoke([&] { x_sorted_ = sorted_of(true); }, [&] { y_sorted_ = sorted_of(false); });
