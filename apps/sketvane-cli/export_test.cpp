@@ -18,6 +18,7 @@
 #include "base/test_paths.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
+#include "format/container.hpp"
 #include "output_writer.hpp"
 
 namespace sketvane::cli {
@@ -150,6 +151,32 @@ TEST_F(ExportProgram, SingleFilesAndLayers) {
       std::system(
           ("pdftoppm -r 18 -png '" + path("d.pdf") + "' '" + path("page") + "' > /dev/null 2>&1").c_str()),
       0);
+}
+
+// A layer reaching far beyond its frame's left side whose right side lies
+// a last bit (2^-48) past the frame's first column: drawing it divided by
+// a coverage 0 columns wide and ended the program, losing the export.
+TEST_F(ExportProgram, ALayerALastBitPastAColumnIsExported) {
+  doc::Document d("Sliver");
+  const doc::NodeId frame = add(d, 1, NodeType::Frame, "Frame", 6, 4);
+  const doc::NodeId sliver =
+      doc::insert_new_node(d, frame, NodeKind::of_type(NodeType::Vector), "Sliver", 0x1p-48, 0, 130, 3).value();
+  doc::Node& n = *d.get_node_mut(sliver);
+  const geom::Point points[] = {{-129.07, 0}, {0, 1.5}, {-129.07, 3}};
+  n.as<NodeKind::Vector>()->network = doc::VectorNetwork::from_points(points, true);
+  n.fills = {doc::solid_paint({0.9f, 0.2f, 0.1f, 1})};
+  // Saved without a thumbnail, so that the program is the first to draw it.
+  const auto bytes = format::write_document_file(d, std::nullopt, {}, {});
+  ASSERT_TRUE(bytes.has_value());
+  std::ofstream(path("sliver.sketvane"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const auto png = run({"export", "sliver.sketvane", "-o", "frame.png", "--node", "Frame"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  EXPECT_TRUE(pngcheck("frame.png"));
+  EXPECT_EQ(png_size_of("frame.png"), std::make_pair(6u, 4u));
+  const auto fig = run({"convert", "sliver.sketvane", "sliver.fig"});
+  ASSERT_EQ(fig.status, 0) << fig.err;
+  EXPECT_EQ(std::system(("unzip -tq '" + path("sliver.fig") + "' > /dev/null 2>&1").c_str()), 0);
 }
 
 TEST_F(ExportProgram, FormatTextsAndFigRequests) {

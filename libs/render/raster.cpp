@@ -216,21 +216,24 @@ struct CoverageBands {
   double end_of(double row) const { return anchor + (index(row) + 1) * height; }
 };
 
-// The device pixels a local box reaches under the transform, clipped to the
-// destination; none when nothing is left. With bands, its rows are grown to
-// the whole bands they lie in (beyond the destination's). With `kept`, the
-// only columns [first, end) that are read once the coverage is worked out,
-// only they are cleared, in the rows within the destination: the scan
-// converter adds each pixel's coverage to that pixel alone, so what the
-// others hold changes nothing that is read.
-std::optional<MaskRect> device_rect(const geom::Bounds& local, const geom::Transform& t, double grow,
-                                    std::uint32_t clip_w, std::uint32_t clip_h,
-                                    const CoverageBands* bands = nullptr,
+// The device pixels a device box grown by `grow` reaches within the
+// columns [sides.first, sides.second) and the destination's rows; none when
+// nothing is left. The box is the one its columns were chosen from, never
+// worked out again under a moved transform: a box's side a last bit past a
+// whole column (3.6e-15) is lost once 130 is added to it, and the coverage
+// would then end a column short of, or start a column past, the columns
+// kept. With bands, its rows are grown to the whole bands they lie in
+// (beyond the destination's). With `kept`, the only columns [first, end)
+// that are read once the coverage is worked out, only they are cleared, in
+// the rows within the destination: the scan converter adds each pixel's
+// coverage to that pixel alone, so what the others hold changes nothing
+// that is read.
+std::optional<MaskRect> device_rect(const geom::Bounds& box, double grow, std::pair<double, double> sides,
+                                    std::uint32_t clip_h, const CoverageBands* bands = nullptr,
                                     const std::pair<double, double>* kept = nullptr) {
-  const geom::Bounds box = geom::transformed_rect_bounds(t, local);
-  const double x0 = std::max(std::floor(box.x0 - grow), 0.0);
+  const double x0 = std::max(std::floor(box.x0 - grow), sides.first);
   double y0 = std::max(std::floor(box.y0 - grow), 0.0);
-  const double x1 = std::min(std::ceil(box.x1 + grow), static_cast<double>(clip_w));
+  const double x1 = std::min(std::ceil(box.x1 + grow), sides.second);
   double y1 = std::min(std::ceil(box.y1 + grow), static_cast<double>(clip_h));
   if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
   if (bands) {
@@ -854,7 +857,8 @@ std::optional<CoverageColumns> coverage_columns(double x0, double x1, std::uint3
 }
 
 // Cuts coverage worked out over [left, right) and whole bands of rows to
-// the destination's columns and rows.
+// the destination's columns and rows. device_rect chose the coverage's
+// columns from the same box as `c`, so they hold [first, end) whole.
 void keep_destination_part(MaskRect& rect, const CoverageColumns& c, std::uint32_t clip_h) {
   const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
   const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.h, clip_h);
@@ -880,12 +884,9 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     columns->right = clip_w;
   }
   const CoverageBands bands(box.y0, path.points.size() / 2);
-  const std::pair<double, double> kept{columns->first - columns->left, columns->end - columns->left};
-  auto rect = device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, t), 0,
-                          static_cast<std::uint32_t>(columns->right - columns->left), clip_h,
-                          uncut ? nullptr : &bands, &kept);
+  const std::pair<double, double> kept{columns->first, columns->end};
+  auto rect = device_rect(box, 0, {columns->left, columns->right}, clip_h, uncut ? nullptr : &bands, &kept);
   if (!rect) return std::nullopt;
-  rect->x += static_cast<std::int32_t>(columns->left);
   auto fill = [&](cairo_t* cr, double ox, double oy, const BandCut* cut, const BandCut::Steps* planned) {
     cairo_set_antialias(cr, anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -1802,12 +1803,9 @@ void stroke_path_solid(PixelBuffer& buffer, const RasterPath& path, ShaderColor 
   const auto columns = coverage_columns(box.x0 - grow, box.x1 + grow, buffer.width);
   if (!columns) return;
   const CoverageBands bands(box.y0 - grow, path.points.size() / 2);
-  const std::pair<double, double> kept{columns->first - columns->left, columns->end - columns->left};
-  auto rect =
-      device_rect(path.bounds, geom::affine_mul(geom::Transform{1, 0, 0, 1, -columns->left, 0}, transform),
-                  grow, static_cast<std::uint32_t>(columns->right - columns->left), buffer.height, &bands, &kept);
+  const std::pair<double, double> kept{columns->first, columns->end};
+  auto rect = device_rect(box, grow, {columns->left, columns->right}, buffer.height, &bands, &kept);
   if (!rect) return;
-  rect->x += static_cast<std::int32_t>(columns->left);
   bool placed = true;
   scan_convert(*rect, &bands, [&](cairo_t* cr, double ox, double oy) {
     cairo_matrix_t matrix;

@@ -686,5 +686,49 @@ TEST(OverThroughCoverage, DrawnPicturesHavePixmansBytes) {
   }
 }
 
+// A shape reaching far beyond the destination's left side whose right side
+// lies a last bit (2^-48) past a whole column: moved by the columns worked
+// out beyond that side (130 of them), the bit was lost, the coverage ended
+// where the destination's columns begin and came out 0 wide, and the fill
+// divided by that width (the generated 100,000-layer document's thumbnail).
+// The bit covers nothing, so each way of filling draws nothing there.
+TEST(FillPath, ASideALastBitPastAColumnDrawsNothingThere) {
+  geom::BezierPath p;
+  p.move_to({-129.07, 0});
+  p.line_to({0, 1.5});
+  p.line_to({-129.07, 3});
+  p.close_path();
+  const RasterPath sliver = *to_raster_path(p);
+  const geom::Transform past{1, 0, 0, 1, 0x1p-48, 0};
+  const Shader solid = SolidShader{{0.9f, 0.2f, 0.1f, 1}};
+  const Shader linear = LinearShader{{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}, {200, 0, 0, 4, -130, 0}};
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    const Shader* shader;
+    bool library;
+    bool given;
+  };
+  const Case cases[] = {
+      {"solid, one column", 1, &solid, false, false},
+      {"solid, wider", 6, &solid, false, false},
+      {"gradient", 6, &linear, false, false},
+      {"by pixman", 6, &linear, true, false},
+      {"coverage given", 6, &solid, false, true},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer start = *PixelBuffer::make(c.width, 4);
+    for (std::size_t i = 0; i < start.pixels.size(); ++i) start.pixels[i] = i % 4 == 3 ? 255 : 60;
+    PixelBuffer b = start;
+    const std::vector<PreparedCoverage> given{prepare_coverage(sliver, FillRule::NonZero, past, c.width, 4)};
+    const CoverageGiven scope(c.given ? &given : nullptr);
+    if (c.library)
+      fill_path_by_library(b, sliver, *c.shader, RasterOp::SourceOver, FillRule::NonZero, past);
+    else
+      fill_path(b, sliver, *c.shader, RasterOp::SourceOver, FillRule::NonZero, past);
+    EXPECT_EQ(b.pixels, start.pixels) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::render
