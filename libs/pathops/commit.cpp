@@ -1462,6 +1462,14 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
   auto redone_by_parent = [&](std::size_t i, const Node* n) {
     const bool found = d.record_writes() == writes;
     if (!n || !n->parent) return false;
+    const doc::SizingSummary sizing = n->child_layout.summary();
+    if (!n->visible || sizing.absolute) return false;
+    // A frame that fills its parent on neither axis is laid out by its own
+    // call whatever the parent (see fills_in), and the parent is not
+    // sought for it: neither among the frames, whose lists the loop reads
+    // out of their order (in a document larger than the caches, a miss for
+    // each), nor, once any pass wrote, by a lookup.
+    if (sizing.sizing_h != Sizing::Fill && sizing.sizing_v != Sizing::Fill) return false;
     // The order by subtrees found the frame each hangs from; in a chain
     // of frames made top down the parent is the frame listed just before.
     const auto up = [&] {
@@ -1472,12 +1480,6 @@ std::size_t lay_out_frames(Document& d, Records& r, const std::vector<NodeId>& l
       return std::lower_bound(frames.begin(), frames.end(), *n->parent);
     }();
     if (up == frames.end() || *up != *n->parent) return false;
-    const doc::SizingSummary sizing = n->child_layout.summary();
-    if (!n->visible || sizing.absolute) return false;
-    // A frame that fills its parent on neither axis is laid out by its own
-    // call whatever the parent (see fills_in), and the parent, a lookup
-    // once any pass wrote, is not read for it.
-    if (sizing.sizing_h != Sizing::Fill && sizing.sizing_v != Sizing::Fill) return false;
     const Node* parent = found ? records[static_cast<std::size_t>(up - frames.begin())] : d.node(*n->parent);
     if (!parent || !parent->layout || !single_line(*parent->layout)) return false;
     if (!fills_in(*parent->layout, parent->child_layout.summary(), sizing)) return false;
