@@ -1238,21 +1238,24 @@ struct FramePass {
 
   // What the pass of a frame that it looked up itself reads first, asked
   // for together as soon as the record is known: the record's lines, with
-  // the count in front that its first write reads, and its layout's block.
-  // A frame that a parent's walk started had them asked for ahead by that
-  // walk (see prefetch_parts). One laid out by a call of its own, from a
-  // caller that asked for nothing ahead, would otherwise wait for the
-  // record's line with its layout, then for the block, then for each further
-  // line of the record as its facts and its child list are read: in a
-  // document larger than the caches, a frame that hugs its content is laid
-  // out so, one call each, after the frames below it. Asking here for the
-  // counts of the other blocks that its first write's copy shares as well
-  // made no difference that could be told from the noise. Hints only:
-  // nothing is read but the layout's handle, on the record's line that the
-  // pass reads next.
-  static void prefetch_own_start(const doc::Node& f) {
-    prefetch_record(&f);
+  // the count in front that its first write reads, its layout's block and
+  // its child list's. A frame that a parent's walk started had them asked
+  // for ahead by that walk (see prefetch_parts). One laid out by a call of
+  // its own, from a caller that asked for nothing ahead, would otherwise wait
+  // for the record's line with its layout, then for the block, then for each
+  // further line of the record as its facts are read, then for its child
+  // list: in a document larger than the caches, a frame that hugs its content
+  // is laid out so, one call each, after the frames below it. Such a call
+  // asks for the record's lines itself before the run is set up
+  // (`record_asked`; see auto_layout). Asking here for the counts of the
+  // other blocks that its first write's copy shares as well made no
+  // difference that could be told from the noise. Hints only: nothing is
+  // read but the handles of the layout and the child list, on the record's
+  // lines that the pass reads next.
+  static void prefetch_own_start(const doc::Node& f, bool record_asked) {
+    if (!record_asked) prefetch_record(&f);
     if (detail::holds_layout(f)) detail::prefetch_layout(f);
+    f.children.prefetch_count();
   }
 
   // The frame's facts and its flow children, from `args`; false when the
@@ -1262,7 +1265,11 @@ struct FramePass {
     ff.id = frame_id;
     const doc::Node* f =
         args.record && d.record_writes() == args.record_at ? args.record : d.node(frame_id);
-    if (f && f != args.record) prefetch_own_start(*f);
+    if (f && f != args.record) {
+      prefetch_own_start(*f, false);
+    } else if (f && args.record_cold) {
+      prefetch_own_start(*f, true);
+    }
     if (!f || !f->layout) {
       write_given(args);
       follow_resize(args);
@@ -1769,11 +1776,32 @@ std::expected<void, LayoutError> run_layout(doc::Document& doc, const TextMeasur
   return {};
 }
 
+// The layout of `frame` from its current record in `doc` (null: looked up
+// by the pass), of which only the record's own lines were asked for ahead
+// when `cold` (see FrameStart::record_cold).
+std::expected<void, LayoutError> run_from_record(doc::Document& doc, NodeId frame, const doc::Node* record, bool cold,
+                                                 const TextMeasure& measure) {
+  return run_layout(doc, measure, [&](detail::LayoutRun& run) {
+    detail::LayoutTask task = detail::layout_frame(run, frame, std::nullopt);
+    // Read by the layout when it first runs, which is after this returns.
+    run.next.record = record;
+    run.next.record_at = doc.record_writes();
+    run.next.record_cold = cold;
+    return task;
+  });
+}
+
 }  // namespace
 
 std::expected<void, LayoutError> auto_layout(doc::Document& doc, NodeId frame, const TextMeasure& measure) {
-  return run_layout(doc, measure,
-                    [&](detail::LayoutRun& run) { return detail::layout_frame(run, frame, std::nullopt); });
+  // The frame is looked up, and its record asked for, before the run is set
+  // up, so that in a document larger than the caches the record's miss runs
+  // beside that setup instead of after it: a caller that lays out frames one
+  // call each, asking for nothing ahead, otherwise waits for it at the
+  // pass's first read of the record.
+  const doc::Node* record = doc.node(frame);
+  detail::prefetch_record(record);
+  return run_from_record(doc, frame, record, true, measure);
 }
 
 std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, NodeId node, double width, double height,
@@ -1792,13 +1820,7 @@ std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, N
 
 std::expected<void, LayoutError> auto_layout_found(doc::Document& doc, NodeId frame, const doc::Node* record,
                                                    const TextMeasure& measure) {
-  return run_layout(doc, measure, [&](LayoutRun& run) {
-    LayoutTask task = layout_frame(run, frame, std::nullopt);
-    // Read by the layout when it first runs, which is after this returns.
-    run.next.record = record;
-    run.next.record_at = doc.record_writes();
-    return task;
-  });
+  return run_from_record(doc, frame, record, false, measure);
 }
 
 std::expected<void, LayoutError> auto_layout_every_walk(doc::Document& doc, NodeId frame, const TextMeasure& measure) {

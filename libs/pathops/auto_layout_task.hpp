@@ -324,6 +324,9 @@ struct FrameStart {
   // still `record_at`.
   const doc::Node* record = nullptr;
   std::uint64_t record_at = 0;
+  // Of that record only its own lines were asked for ahead: the pass asks
+  // for the blocks it reads first (see FramePass::prefetch_own_start).
+  bool record_cold = false;
   bool resized = false;
   bool has_given = false;
 
