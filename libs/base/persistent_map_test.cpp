@@ -1449,5 +1449,234 @@ TEST(PersistentMap, SnapshotsReadAndCopiedOnOtherThreads) {
   EXPECT_EQ(m.size(), 10000u);
 }
 
+
+// A record whose live count may move on several threads at once.
+struct SharedLiveRecord {
+  static inline std::atomic<int> count{0};
+  int v = 0;
+  explicit SharedLiveRecord(int x) : v(x) { ++count; }
+  SharedLiveRecord(const SharedLiveRecord& o) : v(o.v) { ++count; }
+  SharedLiveRecord& operator=(const SharedLiveRecord&) = default;
+  ~SharedLiveRecord() { --count; }
+  void prefetch_parts() const {}
+};
+using Records = PersistentMap<std::uint64_t, Cow<SharedLiveRecord>>;
+using RecordValues = std::map<std::uint64_t, int>;
+
+bool holds(const Records& m, const RecordValues& want) {
+  if (m.size() != want.size()) return false;
+  auto it = want.begin();
+  for (const auto& [k, r] : m) {
+    if (it == want.end() || it->first != k || it->second != r->v) return false;
+    ++it;
+  }
+  for (const auto& [k, v] : want) {
+    const Cow<SharedLiveRecord>* r = m.find(k);
+    if (!r || (*r)->v != v) return false;
+  }
+  return true;
+}
+
+// Versions of a map of record handles made from one another (copies of
+// copies, some from older versions), changed by every kind of write beside
+// the records they share (records written through make_mut, handles
+// replaced, entries removed and inserted between shared ones, batches, the
+// same record in version after version, which the shadow folds into the
+// tree), then dropped in an odd order, some on other threads while this one
+// goes on: every version reads as its plain contents say and each record is
+// freed once, when the last version holding it goes.
+TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
+  struct Case {
+    const char* name;
+    // Keys 0, 2, ...: the odd ones take inserts between shared entries.
+    std::uint64_t keys;
+    int versions;
+    // Writes a version.
+    int writes;
+    // How many versions are kept at most, and how often one goes to
+    // another thread to be read and dropped there.
+    std::size_t kept;
+    int thread_every;
+  };
+  const Case cases[] = {
+      {"one leaf", 12, 40, 6, 3, 0},
+      {"a few leaves", 90, 60, 20, 4, 5},
+      {"many leaves, long runs", 3000, 40, 300, 6, 4},
+      {"many versions kept", 800, 80, 40, 20, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedLiveRecord::count = 0;
+    {
+      std::mt19937_64 rng(c.keys);
+      std::vector<std::pair<Records, RecordValues>> versions(1);
+      for (std::uint64_t k = 0; k < 2 * c.keys; k += 2) {
+        versions[0].first.set(k, Cow<SharedLiveRecord>::make(static_cast<int>(k)));
+        versions[0].second[k] = static_cast<int>(k);
+      }
+      std::atomic<int> wrong{0};
+      std::vector<std::thread> threads;
+      const std::uint64_t hot = c.keys / 2 * 2;
+      int stamp = 1000000;
+      for (int version = 0; version < c.versions; ++version) {
+        // Mostly from the latest version; now and then from an older one.
+        const std::size_t from = rng() % 4 == 0 ? rng() % versions.size() : versions.size() - 1;
+        auto [m, want] = versions[from];
+        const auto write = [&](std::uint64_t k) {
+          ++stamp;
+          const bool found = m.update(k, [&](Cow<SharedLiveRecord>& r) { r.make_mut().v = stamp; });
+          ASSERT_EQ(found, want.contains(k));
+          if (found) want[k] = stamp;
+        };
+        // The same record in every version.
+        write(hot);
+        for (int w = 0; w < c.writes && !::testing::Test::HasFatalFailure();) {
+          const std::uint64_t k = rng() % (2 * c.keys);
+          switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+              // A run of records in ascending order, as a pass writes them.
+              const std::uint64_t step = 1 + rng() % 2;
+              for (std::uint64_t at = k; at < 2 * c.keys && w < c.writes; at += step, ++w) write(at);
+              break;
+            }
+            case 3:
+              ++stamp;
+              EXPECT_EQ(m.set(k, Cow<SharedLiveRecord>::make(stamp)), !want.contains(k));
+              want[k] = stamp;
+              ++w;
+              break;
+            case 4:
+              EXPECT_EQ(m.erase(k), want.erase(k) == 1);
+              ++w;
+              break;
+            case 5: {
+              std::vector<std::pair<std::uint64_t, Cow<SharedLiveRecord>>> batch;
+              for (std::uint64_t at = k; at < k + 6; ++at) {
+                ++stamp;
+                batch.emplace_back(at, Cow<SharedLiveRecord>::make(stamp));
+                want[at] = stamp;
+              }
+              m.set_each(batch);
+              w += 6;
+              break;
+            }
+            case 6:
+              // A key whose value only a reader asks for, beside the writes.
+              if (const auto* r = m.find(k)) EXPECT_EQ((*r)->v, want.at(k));
+              ++w;
+              break;
+            default:
+              ++stamp;
+              EXPECT_EQ(m.update_if(k, [](const Cow<SharedLiveRecord>& r) { return r->v % 2 == 0; },
+                                    [&](Cow<SharedLiveRecord>& r) { r.make_mut().v = 2 * stamp; }),
+                        want.contains(k) && want[k] % 2 == 0);
+              if (auto it = want.find(k); it != want.end() && it->second % 2 == 0) it->second = 2 * stamp;
+              ++w;
+          }
+        }
+        if (::testing::Test::HasFatalFailure()) break;
+        EXPECT_TRUE(holds(m, want)) << version;
+        versions.emplace_back(std::move(m), std::move(want));
+        if (versions.size() > c.kept) {
+          // Dropped in an odd order, the origin of later versions too.
+          auto gone = versions.begin() + static_cast<long>(rng() % (versions.size() - 1));
+          if (c.thread_every > 0 && version % c.thread_every == 0) {
+            threads.emplace_back([v = std::move(*gone), &wrong] {
+              if (!holds(v.first, v.second)) ++wrong;
+            });
+          }
+          versions.erase(gone);
+        }
+      }
+      for (std::thread& t : threads) t.join();
+      EXPECT_EQ(wrong.load(), 0);
+      for (const auto& [m, want] : versions) EXPECT_TRUE(holds(m, want));
+    }
+    EXPECT_EQ(SharedLiveRecord::count.load(), 0);
+  }
+}
+
+// What a version holds alone goes with it: a copy whose every record was
+// written frees them all when it is dropped, and dropping the map it was
+// copied from frees the records the copy replaced and keeps the rest. The
+// last part is counted exactly in the tree alone: in the map, a record
+// written in the shadow leaves the entry it stands for in the copy's tree,
+// whose leaf, once copied for a write beside it, holds the replaced record
+// until the shadow goes into the tree.
+template <class M>
+void expect_versions_free_their_own_records(bool exact_after_drop) {
+  constexpr int n = 1000;
+  const auto write = [](M& m, int from, int step) {
+    for (int k = from; k < n; k += step) {
+      m.update(static_cast<std::uint64_t>(k), [](Cow<SharedLiveRecord>& r) { r.make_mut().v = -r->v; });
+    }
+  };
+  SharedLiveRecord::count = 0;
+  {
+    auto base = std::make_unique<M>();
+    for (int k = 0; k < n; ++k) base->set(static_cast<std::uint64_t>(k), Cow<SharedLiveRecord>::make(k));
+    {
+      M copy = *base;
+      write(copy, 0, 1);
+      EXPECT_EQ(SharedLiveRecord::count.load(), 2 * n);
+    }
+    EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the written copy's records are freed with it";
+    M copy = *base;
+    write(copy, 0, 2);
+    EXPECT_EQ(SharedLiveRecord::count.load(), n + n / 2);
+    base.reset();
+    if (exact_after_drop) EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the replaced records go with their map";
+    write(copy, 1, 2);
+    if (exact_after_drop) EXPECT_EQ(SharedLiveRecord::count.load(), n);
+    for (int k = 0; k < n; ++k) ASSERT_EQ(copy.find(static_cast<std::uint64_t>(k))->get().v, -k);
+  }
+  EXPECT_EQ(SharedLiveRecord::count.load(), 0);
+}
+
+TEST(PersistentMap, ADroppedVersionFreesWhatOnlyItHeld) {
+  {
+    SCOPED_TRACE("the map");
+    expect_versions_free_their_own_records<Records>(false);
+  }
+  {
+    SCOPED_TRACE("the tree alone");
+    expect_versions_free_their_own_records<PersistentTreeMap<std::uint64_t, Cow<SharedLiveRecord>>>(true);
+  }
+}
+
+// A keyed value that counts its copies: the separators of inner nodes are
+// keys, so the keys copied beyond the values are the inner nodes' share.
+struct CountedKey {
+  static inline int copies = 0;
+  std::uint64_t k = 0;
+  CountedKey(std::uint64_t x) : k(x) {}
+  CountedKey(const CountedKey& o) : k(o.k) { ++copies; }
+  CountedKey(CountedKey&&) noexcept = default;
+  CountedKey& operator=(const CountedKey&) = default;
+  CountedKey& operator=(CountedKey&&) noexcept = default;
+  bool operator<(const CountedKey& o) const { return k < o.k; }
+};
+
+// Writes in ascending key order over a shared map, as a pass writes the
+// layers of a copied document, copy each shared leaf and inner node once:
+// each value is copied once, and the keys copied beyond the values are no
+// more than the separators a tree of full leaves has.
+TEST(PersistentMap, WritesInKeyOrderCopyEachSharedNodeOnce) {
+  for (const std::uint64_t n : {10u, 100u, 5000u, 40000u}) {
+    SCOPED_TRACE(n);
+    PersistentTreeMap<CountedKey, Counted> m;
+    for (std::uint64_t k = 0; k < n; ++k) m.set(CountedKey(k), Counted(0));
+    const auto snapshot = m;
+    Counted::copies = 0;
+    CountedKey::copies = 0;
+    for (std::uint64_t k = 0; k < n; ++k) m.update(CountedKey(k), [](Counted& c) { c.v = 1; });
+    EXPECT_EQ(Counted::copies, static_cast<int>(n));
+    EXPECT_LE(CountedKey::copies - Counted::copies, static_cast<int>(n / 8 + 8));
+    EXPECT_EQ(snapshot.find(CountedKey(n - 1))->v, 0);
+    EXPECT_EQ(m.find(CountedKey(n - 1))->v, 1);
+  }
+}
 }  // namespace
 }  // namespace sketvane::base
