@@ -267,7 +267,9 @@ TEST(PersistentMap, LookupsNearTheLastWriteFindWhatTheMapHolds) {
       m.find_each(std::span<const std::uint64_t>(keys), [&](std::size_t i, const int* v) {
         const auto it = r.find(keys[i]);
         EXPECT_EQ(v != nullptr, it != r.end()) << keys[i];
-        if (v && it != r.end()) EXPECT_EQ(*v, it->second) << keys[i];
+        if (v && it != r.end()) {
+          EXPECT_EQ(*v, it->second) << keys[i];
+        }
       });
     }
   };
@@ -562,7 +564,9 @@ TEST(PersistentMap, EraseIfAsksTheValueOnceAndCopiesNothingWhenItKeepsIt) {
     });
     EXPECT_EQ(removed, s.removed);
     EXPECT_EQ(asked, s.asked);
-    if (asked) EXPECT_EQ(seen, s.key == 500 ? 5001 : static_cast<int>(s.key));
+    if (asked) {
+      EXPECT_EQ(seen, s.key == 500 ? 5001 : static_cast<int>(s.key));
+    }
     EXPECT_EQ(m.find(s.key) == nullptr, s.removed || s.key == 600 || s.key == 5000);
     if (!s.removed) {
       EXPECT_EQ(Counted::copies, 0);
@@ -1564,7 +1568,9 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
             }
             case 6:
               // A key whose value only a reader asks for, beside the writes.
-              if (const auto* r = m.find(k)) EXPECT_EQ((*r)->v, want.at(k));
+              if (const auto* r = m.find(k)) {
+                EXPECT_EQ((*r)->v, want.at(k));
+              }
               ++w;
               break;
             default:
@@ -1627,9 +1633,13 @@ void expect_versions_free_their_own_records(bool exact_after_drop) {
     write(copy, 0, 2);
     EXPECT_EQ(SharedLiveRecord::count.load(), n + n / 2);
     base.reset();
-    if (exact_after_drop) EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the replaced records go with their map";
+    if (exact_after_drop) {
+      EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the replaced records go with their map";
+    }
     write(copy, 1, 2);
-    if (exact_after_drop) EXPECT_EQ(SharedLiveRecord::count.load(), n);
+    if (exact_after_drop) {
+      EXPECT_EQ(SharedLiveRecord::count.load(), n);
+    }
     for (int k = 0; k < n; ++k) ASSERT_EQ(copy.find(static_cast<std::uint64_t>(k))->get().v, -k);
   }
   EXPECT_EQ(SharedLiveRecord::count.load(), 0);
