@@ -661,7 +661,8 @@ TEST(PersistentMap, ValuesAreDestroyedOnce) {
 // loops must still release each record exactly once, whether the map, a
 // snapshot of it or a handle outside held it last, at every leaf size.
 struct LiveRecord {
-  static inline int count = 0;
+  // Atomic: some tests drop versions on other threads.
+  static inline std::atomic<int> count{0};
   int v = 0;
   explicit LiveRecord(int x) : v(x) { ++count; }
   LiveRecord(const LiveRecord& o) : v(o.v) { ++count; }
@@ -696,12 +697,12 @@ TEST(PersistentMap, HandlesToSharedRecordsAreReleasedOnce) {
         ASSERT_EQ(m.find(static_cast<std::uint64_t>(i))->get().v, expect);
         ASSERT_EQ(snapshot.find(static_cast<std::uint64_t>(i))->get().v, i);
       }
-      EXPECT_EQ(LiveRecord::count, n + (n + 1) / 2);
+      EXPECT_EQ(LiveRecord::count.load(), n + (n + 1) / 2);
     }
-    EXPECT_EQ(LiveRecord::count, static_cast<int>(outside.size()));
+    EXPECT_EQ(LiveRecord::count.load(), static_cast<int>(outside.size()));
     for (const Cow<LiveRecord>& r : outside) EXPECT_EQ(r.shared().use_count(), 1);
     outside.clear();
-    EXPECT_EQ(LiveRecord::count, 0);
+    EXPECT_EQ(LiveRecord::count.load(), 0);
   }
 }
 
@@ -1454,17 +1455,7 @@ TEST(PersistentMap, SnapshotsReadAndCopiedOnOtherThreads) {
 }
 
 
-// A record whose live count may move on several threads at once.
-struct SharedLiveRecord {
-  static inline std::atomic<int> count{0};
-  int v = 0;
-  explicit SharedLiveRecord(int x) : v(x) { ++count; }
-  SharedLiveRecord(const SharedLiveRecord& o) : v(o.v) { ++count; }
-  SharedLiveRecord& operator=(const SharedLiveRecord&) = default;
-  ~SharedLiveRecord() { --count; }
-  void prefetch_parts() const {}
-};
-using Records = PersistentMap<std::uint64_t, Cow<SharedLiveRecord>>;
+using Records = PersistentMap<std::uint64_t, Cow<LiveRecord>>;
 using RecordValues = std::map<std::uint64_t, int>;
 
 bool holds(const Records& m, const RecordValues& want) {
@@ -1475,7 +1466,7 @@ bool holds(const Records& m, const RecordValues& want) {
     ++it;
   }
   for (const auto& [k, v] : want) {
-    const Cow<SharedLiveRecord>* r = m.find(k);
+    const Cow<LiveRecord>* r = m.find(k);
     if (!r || (*r)->v != v) return false;
   }
   return true;
@@ -1510,12 +1501,12 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SharedLiveRecord::count = 0;
+    LiveRecord::count = 0;
     {
       std::mt19937_64 rng(c.keys);
       std::vector<std::pair<Records, RecordValues>> versions(1);
       for (std::uint64_t k = 0; k < 2 * c.keys; k += 2) {
-        versions[0].first.set(k, Cow<SharedLiveRecord>::make(static_cast<int>(k)));
+        versions[0].first.set(k, Cow<LiveRecord>::make(static_cast<int>(k)));
         versions[0].second[k] = static_cast<int>(k);
       }
       std::atomic<int> wrong{0};
@@ -1528,7 +1519,7 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
         auto [m, want] = versions[from];
         const auto write = [&](std::uint64_t k) {
           ++stamp;
-          const bool found = m.update(k, [&](Cow<SharedLiveRecord>& r) { r.make_mut().v = stamp; });
+          const bool found = m.update(k, [&](Cow<LiveRecord>& r) { r.make_mut().v = stamp; });
           ASSERT_EQ(found, want.contains(k));
           if (found) want[k] = stamp;
         };
@@ -1547,7 +1538,7 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
             }
             case 3:
               ++stamp;
-              EXPECT_EQ(m.set(k, Cow<SharedLiveRecord>::make(stamp)), !want.contains(k));
+              EXPECT_EQ(m.set(k, Cow<LiveRecord>::make(stamp)), !want.contains(k));
               want[k] = stamp;
               ++w;
               break;
@@ -1556,10 +1547,10 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
               ++w;
               break;
             case 5: {
-              std::vector<std::pair<std::uint64_t, Cow<SharedLiveRecord>>> batch;
+              std::vector<std::pair<std::uint64_t, Cow<LiveRecord>>> batch;
               for (std::uint64_t at = k; at < k + 6; ++at) {
                 ++stamp;
-                batch.emplace_back(at, Cow<SharedLiveRecord>::make(stamp));
+                batch.emplace_back(at, Cow<LiveRecord>::make(stamp));
                 want[at] = stamp;
               }
               m.set_each(batch);
@@ -1575,8 +1566,8 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
               break;
             default:
               ++stamp;
-              EXPECT_EQ(m.update_if(k, [](const Cow<SharedLiveRecord>& r) { return r->v % 2 == 0; },
-                                    [&](Cow<SharedLiveRecord>& r) { r.make_mut().v = 2 * stamp; }),
+              EXPECT_EQ(m.update_if(k, [](const Cow<LiveRecord>& r) { return r->v % 2 == 0; },
+                                    [&](Cow<LiveRecord>& r) { r.make_mut().v = 2 * stamp; }),
                         want.contains(k) && want[k] % 2 == 0);
               if (auto it = want.find(k); it != want.end() && it->second % 2 == 0) it->second = 2 * stamp;
               ++w;
@@ -1600,7 +1591,7 @@ TEST(PersistentMap, VersionsOfRecordHandlesMatchTheirContents) {
       EXPECT_EQ(wrong.load(), 0);
       for (const auto& [m, want] : versions) EXPECT_TRUE(holds(m, want));
     }
-    EXPECT_EQ(SharedLiveRecord::count.load(), 0);
+    EXPECT_EQ(LiveRecord::count.load(), 0);
   }
 }
 
@@ -1616,33 +1607,33 @@ void expect_versions_free_their_own_records(bool exact_after_drop) {
   constexpr int n = 1000;
   const auto write = [](M& m, int from, int step) {
     for (int k = from; k < n; k += step) {
-      m.update(static_cast<std::uint64_t>(k), [](Cow<SharedLiveRecord>& r) { r.make_mut().v = -r->v; });
+      m.update(static_cast<std::uint64_t>(k), [](Cow<LiveRecord>& r) { r.make_mut().v = -r->v; });
     }
   };
-  SharedLiveRecord::count = 0;
+  LiveRecord::count = 0;
   {
     auto base = std::make_unique<M>();
-    for (int k = 0; k < n; ++k) base->set(static_cast<std::uint64_t>(k), Cow<SharedLiveRecord>::make(k));
+    for (int k = 0; k < n; ++k) base->set(static_cast<std::uint64_t>(k), Cow<LiveRecord>::make(k));
     {
       M copy = *base;
       write(copy, 0, 1);
-      EXPECT_EQ(SharedLiveRecord::count.load(), 2 * n);
+      EXPECT_EQ(LiveRecord::count.load(), 2 * n);
     }
-    EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the written copy's records are freed with it";
+    EXPECT_EQ(LiveRecord::count.load(), n) << "the written copy's records are freed with it";
     M copy = *base;
     write(copy, 0, 2);
-    EXPECT_EQ(SharedLiveRecord::count.load(), n + n / 2);
+    EXPECT_EQ(LiveRecord::count.load(), n + n / 2);
     base.reset();
     if (exact_after_drop) {
-      EXPECT_EQ(SharedLiveRecord::count.load(), n) << "the replaced records go with their map";
+      EXPECT_EQ(LiveRecord::count.load(), n) << "the replaced records go with their map";
     }
     write(copy, 1, 2);
     if (exact_after_drop) {
-      EXPECT_EQ(SharedLiveRecord::count.load(), n);
+      EXPECT_EQ(LiveRecord::count.load(), n);
     }
     for (int k = 0; k < n; ++k) ASSERT_EQ(copy.find(static_cast<std::uint64_t>(k))->get().v, -k);
   }
-  EXPECT_EQ(SharedLiveRecord::count.load(), 0);
+  EXPECT_EQ(LiveRecord::count.load(), 0);
 }
 
 TEST(PersistentMap, ADroppedVersionFreesWhatOnlyItHeld) {
@@ -1652,7 +1643,7 @@ TEST(PersistentMap, ADroppedVersionFreesWhatOnlyItHeld) {
   }
   {
     SCOPED_TRACE("the tree alone");
-    expect_versions_free_their_own_records<PersistentTreeMap<std::uint64_t, Cow<SharedLiveRecord>>>(true);
+    expect_versions_free_their_own_records<PersistentTreeMap<std::uint64_t, Cow<LiveRecord>>>(true);
   }
 }
 
