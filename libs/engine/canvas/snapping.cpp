@@ -134,6 +134,56 @@ void keep(std::optional<Hit>& best, Hit h) {
     best = h;
 }
 
+// The nearest of the targets sorted in [begin, end) of an order to `m`
+// within the tolerance, as its offset and the first target in list order
+// among those at that distance, however many share it. `key(q)` is the
+// position of entry q, `live(q)` whether it stands for a target; `over(a, b,
+// each, run)` gives the targets of entries [a, b) that stand for one, by
+// their number (`each`) or a summarised run at a time (`run`).
+template <class Key, class Live, class Over>
+std::optional<std::pair<double, std::uint32_t>> nearest_in_order(std::size_t begin, std::size_t end, double m,
+                                                                 double tolerance, Key&& key, Live&& live,
+                                                                 Over&& over) {
+  auto delta = [&](std::size_t q) { return key(q) - m; };
+  const std::size_t k = first_failing(begin, end, [&](std::size_t q) { return delta(q) < 0; });
+  std::optional<std::size_t> below, above;
+  for (std::size_t q = k; q > begin;)
+    if (live(--q)) {
+      below = q;
+      break;
+    }
+  for (std::size_t q = k; q < end; ++q)
+    if (live(q)) {
+      above = q;
+      break;
+    }
+  double nearest = kInfinity;
+  if (below && std::abs(delta(*below)) <= tolerance) nearest = std::abs(delta(*below));
+  if (above && std::abs(delta(*above)) <= tolerance) nearest = std::min(nearest, std::abs(delta(*above)));
+  if (!std::isfinite(nearest)) return std::nullopt;
+  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
+  double first_delta = 0;
+  auto lowest = [&](std::size_t a, std::size_t b, double d) {
+    over(
+        a, b,
+        [&](std::uint32_t i) {
+          if (i < first) first = i, first_delta = d;
+        },
+        [&](const OrderRun& r) {
+          if (r.first < first) first = r.first, first_delta = d;
+        });
+  };
+  if (below && std::abs(delta(*below)) == nearest) {
+    const double d = delta(*below);
+    lowest(first_failing(begin, k, [&](std::size_t q) { return delta(q) < d; }), k, d);
+  }
+  if (above && std::abs(delta(*above)) == nearest) {
+    const double d = delta(*above);
+    lowest(k, first_failing(k, end, [&](std::size_t q) { return delta(q) <= d; }), d);
+  }
+  return std::pair{first_delta, first};
+}
+
 // The set's own targets of one axis with their order and runs.
 struct OwnAxis {
   std::span<const AxisTarget> targets;
@@ -166,32 +216,11 @@ void nearest_own(const OwnAxis& own, double m, double tolerance, std::optional<H
     return;
   }
   const OrderedPositions at(targets, order);
-  auto delta = [&](std::size_t k) { return at.position(k) - m; };
-  const std::size_t k = first_failing(at.begin, at.end, [&](std::size_t q) { return delta(q) < 0; });
-  const std::optional<double> below = k > at.begin ? std::optional(delta(k - 1)) : std::nullopt;
-  const std::optional<double> above = k < at.end ? std::optional(delta(k)) : std::nullopt;
-  double nearest = std::numeric_limits<double>::infinity();
-  if (below && std::abs(*below) <= tolerance) nearest = std::abs(*below);
-  if (above && std::abs(*above) <= tolerance) nearest = std::min(nearest, std::abs(*above));
-  if (!std::isfinite(nearest)) return;
-  // The first target in list order among those at that distance.
-  std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
-  double first_delta = 0;
-  auto lowest = [&](std::size_t a, std::size_t b, double d) {
-    over_range(
-        order, own.runs, a, b,
-        [&](std::uint32_t i) {
-          if (i < first) first = i, first_delta = d;
-        },
-        [&](const OrderRun& r) {
-          if (r.first < first) first = r.first, first_delta = d;
-        });
-  };
-  if (below && std::abs(*below) == nearest)
-    lowest(first_failing(at.begin, k, [&](std::size_t q) { return delta(q) < *below; }), k, *below);
-  if (above && std::abs(*above) == nearest)
-    lowest(k, first_failing(k, at.end, [&](std::size_t q) { return delta(q) <= *above; }), *above);
-  offer(first_delta, first);
+  const auto hit = nearest_in_order(
+      at.begin, at.end, m, tolerance, [&](std::size_t q) { return at.position(q); },
+      [](std::size_t) { return true; },
+      [&](std::size_t a, std::size_t b, auto&& each, auto&& run) { over_range(order, own.runs, a, b, each, run); });
+  if (hit) offer(hit->first, hit->second);
 }
 
 static_assert(kOrderRun == 64, "a run's entries passed over are the bits of one word");
@@ -261,47 +290,12 @@ struct NeighbourAxis {
 // (finite) tolerance, the first in list order among the nearest.
 void nearest_neighbour(const NeighbourAxis& n, double m, double tolerance, std::optional<Hit>& best) {
   if (!std::isfinite(m)) return;
-  {
-    auto delta = [&](std::size_t q) { return n.key(q) - m; };
-    const std::size_t k = first_failing(n.begin, n.end, [&](std::size_t q) { return delta(q) < 0; });
-    std::optional<std::size_t> below, above;
-    for (std::size_t q = k; q > n.begin;)
-      if (n.live(--q)) {
-        below = q;
-        break;
-      }
-    for (std::size_t q = k; q < n.end; ++q)
-      if (n.live(q)) {
-        above = q;
-        break;
-      }
-    double nearest = kInfinity;
-    if (below && std::abs(delta(*below)) <= tolerance) nearest = std::abs(delta(*below));
-    if (above && std::abs(delta(*above)) <= tolerance) nearest = std::min(nearest, std::abs(delta(*above)));
-    if (std::isfinite(nearest)) {
-      std::uint32_t first = std::numeric_limits<std::uint32_t>::max();
-      double first_delta = 0;
-      auto lowest = [&](std::size_t a, std::size_t b, double d) {
-        n.over_live(
-            a, b,
-            [&](std::size_t q) {
-              if (n.sorted.order[q] < first) first = n.sorted.order[q], first_delta = d;
-            },
-            [&](const OrderRun& r) {
-              if (r.first < first) first = r.first, first_delta = d;
-            });
-      };
-      if (below && std::abs(delta(*below)) == nearest) {
-        const double d = delta(*below);
-        lowest(first_failing(n.begin, k, [&](std::size_t q) { return delta(q) < d; }), k, d);
-      }
-      if (above && std::abs(delta(*above)) == nearest) {
-        const double d = delta(*above);
-        lowest(k, first_failing(k, n.end, [&](std::size_t q) { return delta(q) <= d; }), d);
-      }
-      keep(best, {first_delta, neighbour_place(first)});
-    }
-  }
+  const auto hit = nearest_in_order(
+      n.begin, n.end, m, tolerance, [&](std::size_t q) { return n.key(q); }, [&](std::size_t q) { return n.live(q); },
+      [&](std::size_t a, std::size_t b, auto&& each, auto&& run) {
+        n.over_live(a, b, [&](std::size_t q) { each(n.sorted.order[q]); }, run);
+      });
+  if (hit) keep(best, {hit->first, neighbour_place(hit->second)});
   // The changed neighbours, ordered by position then number: the first of
   // a stretch at one distance is the lowest unless rounding put nearby
   // positions at the same distance, so the stretch is read whole.
