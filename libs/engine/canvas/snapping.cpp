@@ -140,10 +140,12 @@ void keep(std::optional<Hit>& best, Hit h) {
 // position of entry q, `live(q)` whether it stands for a target; `over(a, b,
 // each, run)` gives the targets of entries [a, b) that stand for one, by
 // their number (`each`) or a summarised run at a time (`run`).
+//
+// Inlined into each caller: as a call of its own the search made a
+// snapping step without the box index measurably slower.
 template <class Key, class Live, class Over>
-std::optional<std::pair<double, std::uint32_t>> nearest_in_order(std::size_t begin, std::size_t end, double m,
-                                                                 double tolerance, Key&& key, Live&& live,
-                                                                 Over&& over) {
+[[gnu::always_inline]] inline std::optional<std::pair<double, std::uint32_t>> nearest_in_order(
+    std::size_t begin, std::size_t end, double m, double tolerance, Key&& key, Live&& live, Over&& over) {
   auto delta = [&](std::size_t q) { return key(q) - m; };
   const std::size_t k = first_failing(begin, end, [&](std::size_t q) { return delta(q) < 0; });
   std::optional<std::size_t> below, above;
