@@ -185,6 +185,18 @@ std::size_t BlockPool::map_region() {
     throw std::bad_alloc();
   }
   watch(base, region_bytes);
+#ifdef MADV_HUGEPAGE
+  // Beyond its first region a pool holds the blocks of a large document,
+  // which a pass reads and writes all over: in small pages each of them
+  // is an entry of the processor's address cache, which holds far fewer
+  // than a few hundred regions' pages, so that nearly every block a pass
+  // reaches costs a walk of the page tables as well as its miss. A region
+  // on a huge page's bounds, marked before anything in it is written,
+  // comes in as one huge page where the system hands them out. The first
+  // region stays in small pages, so that a small document's blocks leave
+  // most of its pages untouched.
+  if (region_shift_ > 0 && mapped_regions_ > 0) ::madvise(base, region_bytes, MADV_HUGEPAGE);
+#endif
   regions_[place] = Region{base, 0, 0};
   ++mapped_regions_;
   return place;
@@ -203,8 +215,9 @@ void BlockPool::bring_in(std::byte* slab) noexcept {
   // pages faulted in one by one between other memory: a second pass over a
   // row of 10^3 layers ran 30 % longer with the slabs of the first region
   // faulted in as written). A pool holds at most one slab more than it
-  // fills. A kernel without the advice refuses it, and the pages then come
-  // in as they are written.
+  // fills (beyond its first region, a region more, where the region comes
+  // in as one huge page). A kernel without the advice refuses it, and the
+  // pages then come in as they are written.
   ::madvise(slab, slab_bytes_, MADV_POPULATE_WRITE);
 #else
   (void)slab;

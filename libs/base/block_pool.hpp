@@ -21,8 +21,11 @@
 // The slabs lie in regions that the pool maps from the system itself, many
 // slabs one after another and nothing else between them: a slab is aligned
 // to its size, which the general allocator gives only by leaving unused
-// memory beside it. A region's pages come in as its slabs are first used. A
-// region whose blocks have all come back stays with the pool for the next
+// memory beside it. A region's pages come in as its slabs are first used:
+// in the pool's first region as small pages, and in every region beyond it
+// as one huge page where the system hands them out, so that the blocks of
+// a large document, which a pass reaches all over, take few entries of the
+// processor's address cache. A region whose blocks have all come back stays with the pool for the next
 // pass while the pool keeps fewer than kKeptIdleBytes of such regions, and
 // goes back to the system otherwise, so that a large document dropped does
 // not leave all of its records' memory with the pool.

@@ -8,7 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <new>
 #include <random>
 #include <set>
@@ -174,6 +178,51 @@ TEST(BlockPool, IdleRegionsBeyondTheKeptBytesGoBack) {
     for (void* b : blocks) pool.give(b);
     EXPECT_EQ(pool.mapped_bytes(), kept);
   }
+}
+
+// Whether the mapping that holds `at` asks the system for huge pages, as the
+// system lists its mappings; none when it does not list them.
+std::optional<bool> marked_huge(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  if (!smaps) return std::nullopt;
+  const auto a = reinterpret_cast<std::uintptr_t>(at);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> begin >> dash >> end && dash == '-') {
+      inside = a >= begin && a < end;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      return line.find(" hg") != std::string::npos;
+    }
+  }
+  return std::nullopt;
+}
+
+// A pool's first region lies in small pages, so that a few blocks keep few
+// pages; every region beyond it, where the blocks of a large document lie,
+// asks for huge pages before anything in it is written. A pool that gave
+// back all of its regions begins in small pages again.
+TEST(BlockPool, RegionsBeyondTheFirstAskForHugePages) {
+#ifndef MADV_HUGEPAGE
+  GTEST_SKIP() << "this system has no advice for huge pages";
+#else
+  BlockPool pool(256, 64, 0);
+  std::vector<void*> blocks{pool.take()};
+  if (!marked_huge(blocks.front()).has_value()) GTEST_SKIP() << "/proc/self/smaps lists no flags of mappings";
+  const std::size_t region = std::size_t{2} << 20;
+  while (pool.mapped_bytes() < 3 * region) blocks.push_back(pool.take());
+  EXPECT_EQ(marked_huge(blocks.front()), false);
+  EXPECT_EQ(marked_huge(blocks[blocks.size() / 2]), true);
+  EXPECT_EQ(marked_huge(blocks.back()), true);
+  for (void* b : blocks) pool.give(b);
+  EXPECT_EQ(pool.mapped_bytes(), 0u);
+  void* again = pool.take();
+  EXPECT_EQ(marked_huge(again), false);
+  pool.give(again);
+#endif
 }
 
 // Where each block of a pool lies, as the pool's own order shows it: the
