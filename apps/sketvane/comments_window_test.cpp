@@ -49,17 +49,6 @@ class CommentsWindowTest : public PanelWindowTest {
   std::string wait_open(const std::string& want) {
     return wait_text([&] { return open_thread(); }, want);
   }
-  // What the X server's clipboard holds, read as any program reads it.
-  std::string clipboard() {
-    const std::string command = "DISPLAY=" + xvfb_.display() + " xclip -o -selection clipboard 2>/dev/null";
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-      char buf[256];
-      while (std::fgets(buf, sizeof buf, f)) out += buf;
-      pclose(f);
-    }
-    return out;
-  }
 };
 
 TEST_F(CommentsWindowTest, PostReplyReactResolveLinkAndMove) {
@@ -111,7 +100,8 @@ TEST_F(CommentsWindowTest, PostReplyReactResolveLinkAndMove) {
   click(wait_for("button", "More").centre());
   click(wait_for("menuItem", "Copy link").centre());
   expect_notice("Link copied");
-  EXPECT_EQ(clipboard(), "sketvane://comment/" + id);
+  const std::string link = "sketvane://comment/" + id;
+  EXPECT_EQ(wait_clipboard([&](const std::string& s) { return s == link; }), link);
 
   // The own pin dragged: one move, on release.
   input(R"({"key":"Escape"})");

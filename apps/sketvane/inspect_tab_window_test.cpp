@@ -26,31 +26,6 @@ class InspectTabWindowTest : public PanelWindowTest {
     if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
   }
 
-  // What a paste would take: the CLIPBOARD selection of the editor's display.
-  std::string clipboard() {
-    const std::string command =
-        "DISPLAY='" + xvfb_.display() + "' timeout 30 xclip -selection clipboard -o 2>/dev/null";
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    ::pclose(pipe);
-    return out;
-  }
-  // Waits, a frame per question, until the clipboard holds what `holds` takes.
-  template <class Holds>
-  std::string wait_clipboard(Holds holds) {
-    std::string have;
-    for (int i = 0; i < 60; ++i) {
-      have = clipboard();
-      if (holds(have)) return have;
-      frames(2);
-    }
-    ADD_FAILURE() << "the clipboard holds " << have;
-    return have;
-  }
-
   // The widget where two frames running agree (a panel that grew a
   // scroll bar moves its widgets in the frame after), the right panel
   // scrolled by the wheel until it lies inside the window and below the

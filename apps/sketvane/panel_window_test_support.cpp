@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+
 namespace sketvane::app::testing {
 
 std::string at(std::array<float, 2> p) { return "[" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "]"; }
@@ -202,6 +205,18 @@ void PanelWindowTest::expect_notice(std::string_view text) {
 
 void PanelWindowTest::input(const std::string& events) {
   editor_->result("ui.input", R"({"events":[)" + events + "]}");
+}
+
+std::string PanelWindowTest::clipboard() {
+  const std::string command =
+      "DISPLAY='" + xvfb_.display() + "' timeout 30 xclip -selection clipboard -o 2>/dev/null";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+  ::pclose(pipe);
+  return out;
 }
 
 void PanelWindowTest::frames(int n) {

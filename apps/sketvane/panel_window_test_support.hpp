@@ -187,6 +187,25 @@ class PanelWindowTest : public EditorTest {
   // family found with Enter.
   void pick_font_family(const std::string& search);
 
+  // What a paste would take: the CLIPBOARD selection of the editor's
+  // display, read as any program reads it.
+  std::string clipboard();
+  // Waits, a frame per question, until the clipboard holds what `holds`
+  // takes: the editor's claim on the selection reaches the X server only
+  // with its next frame, which on a loaded machine may come after the
+  // notice that the copy was made.
+  template <class Holds>
+  std::string wait_clipboard(Holds holds) {
+    std::string have;
+    for (int i = 0; i < 60; ++i) {
+      have = clipboard();
+      if (holds(have)) return have;
+      frames(2);
+    }
+    ADD_FAILURE() << "the clipboard holds " << have;
+    return have;
+  }
+
   // Waits, a frame per question, until `read` gives the text `want`.
   template <class Read>
   std::string wait_text(Read read, const std::string& want) {
