@@ -151,7 +151,7 @@ std::size_t BlockPool::taken_bytes_of_all() {
   return bytes;
 }
 
-std::size_t BlockPool::map_region() {
+std::size_t BlockPool::map_region(Pages pages) {
   // Room first, so that a region is never mapped without a place to keep
   // it: the lowest free place, or a new one at the end.
   std::size_t place = 0;
@@ -192,10 +192,13 @@ std::size_t BlockPool::map_region() {
   // than a few hundred regions' pages, so that nearly every block a pass
   // reaches costs a walk of the page tables as well as its miss. A region
   // on a huge page's bounds, marked before anything in it is written,
-  // comes in as one huge page where the system hands them out. The first
+  // comes in as one huge page where the system hands them out (which also
+  // costs the system one page to find and zero instead of 512). The first
   // region stays in small pages, so that a small document's blocks leave
   // most of its pages untouched.
-  if (region_shift_ > 0 && mapped_regions_ > 0) ::madvise(base, region_bytes, MADV_HUGEPAGE);
+  if (region_shift_ > 0 && (mapped_regions_ > 0 || pages == Pages::Huge)) {
+    ::madvise(base, region_bytes, MADV_HUGEPAGE);
+  }
 #endif
   regions_[place] = Region{base, 0, 0};
   ++mapped_regions_;
@@ -246,15 +249,11 @@ std::shared_ptr<BlockPool::Run> BlockPool::reserve(std::size_t blocks) {
   }
   while (slabs.size() < need) {
     pending_.reserve(pending_.size() + 1);
-    const std::size_t place = map_region();
+    // A region of the run is brought in whole, ahead of the takes, and so
+    // as one huge page even where it is the pool's first.
+    const std::size_t place = map_region(Pages::Huge);
     pending_.push_back(place);
     const Region& r = regions_[place];
-#ifdef MADV_HUGEPAGE
-    // A region of the run lies on a huge page's bounds and is brought in
-    // whole, ahead of the takes: as one huge page, where the system has one,
-    // it costs the system one page to find and zero instead of 512.
-    if (region_shift_ > 0) ::madvise(r.base, slab_bytes_ << region_shift_, MADV_HUGEPAGE);
-#endif
     for (std::size_t i = 0; i < per_region && slabs.size() < need; ++i) slabs.push_back(r.base + i * slab_bytes_);
   }
   run_ = std::make_shared<Run>(std::move(slabs), slab_bytes_, slab_bytes_ << region_shift_);

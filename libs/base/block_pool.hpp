@@ -25,10 +25,11 @@
 // in the pool's first region as small pages, and in every region beyond it
 // as one huge page where the system hands them out, so that the blocks of
 // a large document, which a pass reaches all over, take few entries of the
-// processor's address cache. A region whose blocks have all come back stays with the pool for the next
-// pass while the pool keeps fewer than kKeptIdleBytes of such regions, and
-// goes back to the system otherwise, so that a large document dropped does
-// not leave all of its records' memory with the pool.
+// processor's address cache. A region whose blocks have all come back
+// stays with the pool for the next pass while the pool keeps fewer than
+// kKeptIdleBytes of such regions, and goes back to the system otherwise,
+// so that a large document dropped does not leave all of its records'
+// memory with the pool.
 //
 // A slab's pages are brought in by the take that makes it, or, for a build
 // that knows about how many blocks it will take, ahead of the takes by a
@@ -121,7 +122,10 @@ class BlockPool {
   void bring_in(std::byte* slab) noexcept;
   void give_locked(void* block) noexcept;
   Slab* make_slab();
-  std::size_t map_region();
+  // Small pages in the first region unless asked for huge ones, huge
+  // pages beyond it.
+  enum class Pages : bool { AsPlaced, Huge };
+  std::size_t map_region(Pages pages = Pages::AsPlaced);
   // Whether a region keeps no block handed out.
   static bool idle(const Region& r) { return r.made != 0 && r.empty == r.made; }
   void release(std::size_t region) noexcept;
