@@ -20,6 +20,7 @@
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
+#include "program_threads.hpp"
 
 namespace {
 
@@ -30,6 +31,8 @@ using doc::NodeType;
 // The allocator keeps what an edit frees for the next one, as in the
 // programs; set before the first benchmark runs.
 [[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
+// With SKETVANE_BENCH_THREADED=1, beside a thread as in the programs.
+[[maybe_unused]] const bool kBesideAThread = bench::beside_an_idle_thread_if_asked();
 
 // Where the siblings sit.
 enum class Holder { Page, PlainFrame, Stack, WrappingStack };

@@ -9,6 +9,10 @@
 // the repetitions of all counts, and compare their least times divided by
 // the count (the "min" row beside the median; the min row's counters are
 // the least of each counter, not those of the fastest repetition).
+//
+// SKETVANE_BENCH_THREADED=1 runs every case beside an idle thread, as the
+// programs run them: the shared counts and the block pools then take their
+// locked paths (see program_threads.hpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +35,7 @@
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
+#include "program_threads.hpp"
 
 namespace {
 
@@ -43,6 +48,8 @@ using doc::Sizing;
 // The allocator keeps what a pass frees for the next one, as in the
 // programs; set before the first benchmark runs.
 [[maybe_unused]] const bool kKeepsFreedMemory = platform::keep_freed_memory();
+// With SKETVANE_BENCH_THREADED=1, beside a thread as in the programs.
+[[maybe_unused]] const bool kBesideAThread = bench::beside_an_idle_thread_if_asked();
 
 // The least time of the repetitions: what else the machine does only ever
 // makes a pass slower.

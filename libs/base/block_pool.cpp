@@ -123,24 +123,24 @@ std::byte* BlockPool::first_block(Slab* slab) const { return reinterpret_cast<st
 
 void* BlockPool::take() {
   if (one_thread()) return take_locked();
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return take_locked();
 }
 
 void BlockPool::give(void* block) noexcept {
   if (!block) return;
   if (one_thread()) return give_locked(block);
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   give_locked(block);
 }
 
 std::size_t BlockPool::live() const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return live_;
 }
 
 std::size_t BlockPool::mapped_bytes() const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return mapped_regions_ * (slab_bytes_ << region_shift_);
 }
 
@@ -206,7 +206,7 @@ std::size_t BlockPool::map_region(Pages pages) {
 }
 
 std::size_t BlockPool::slabs_brought_in_by_takes() const {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   return brought_in_by_takes_;
 }
 
@@ -228,7 +228,7 @@ void BlockPool::bring_in(std::byte* slab) noexcept {
 }
 
 std::shared_ptr<BlockPool::Run> BlockPool::reserve(std::size_t blocks) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   std::vector<std::byte*> slabs;
   if (run_) return std::make_shared<Run>(std::move(slabs), slab_bytes_, slab_bytes_ << region_shift_);
   std::size_t made = 0;
@@ -262,7 +262,7 @@ std::shared_ptr<BlockPool::Run> BlockPool::reserve(std::size_t blocks) {
 }
 
 void BlockPool::close(const std::shared_ptr<Run>& run) noexcept {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(lock_);
   if (!run || run != run_) return;
   // Pages brought in for slabs no take made go back; the next take that
   // makes one brings it in again. They are first marked for small pages:

@@ -47,6 +47,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/short_lock.hpp"
+
 namespace sketvane::base {
 
 class BlockPool {
@@ -147,7 +149,7 @@ class BlockPool {
   std::size_t write_ahead_;
   // A region holds 2^region_shift_ slabs.
   std::size_t region_shift_;
-  mutable std::mutex mutex_;
+  mutable ShortLock lock_;
   // The regions by place; a slab's index is its region's place times the
   // slabs a region holds, plus its own place in the region.
   std::vector<Region> regions_;
