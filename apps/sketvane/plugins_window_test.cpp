@@ -99,6 +99,35 @@ TEST_F(PluginsWindowTest, AWidgetsTargetCountsClicksOfTheRealMouse) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor().log();
 }
 
+// The widget stays selected after it is placed, and its 12-point corner
+// puts the frame's corner-radius handle on the top-left corner of its "+":
+// a click of the real mouse there is the widget's click, as anywhere on
+// the "+". It redraws the count and leaves the frame's corner as it was.
+TEST_F(PluginsWindowTest, AClickOnAWidgetTargetUnderTheWidgetsCornerHandleCountsTheClick) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"counter","name":"Counter","main":"plugin.wasm","api":3,)"
+                        R"("widget":true},"wasm":")" +
+                            module_text("counter_widget") + R"("})");
+  const json::Value placed = exec("widget.insert", R"({"plugin":"counter","x":100,"y":100})");
+  const std::string widget = json::to_string(member(placed, "id"));
+  ASSERT_EQ(selection(), "[" + widget + "]");
+  const auto drawn = [&] {
+    const json::Value frame = exec("node.get", R"({"depth":1,"id":)" + widget + "}");
+    std::string count = "no count";
+    for (const json::Value& child : member(frame, "children").as_array())
+      if (json::to_string(member(child, "name")) == R"("Count")") count = json::to_string(member(child, "characters"));
+    return json::to_string(member(frame, "cornerRadius")) + " " + count;
+  };
+  ASSERT_EQ(drawn(), R"(12.0 "0")");
+
+  hand().click(on_screen(112.5, 112.5));
+  EXPECT_TRUE(wait_until([&] { return count() == R"({"count":1})"; })) << count() << editor().log();
+  EXPECT_EQ(drawn(), R"(12.0 "1")");
+  EXPECT_EQ(selection(), "[" + widget + "]");
+  exec("edit.undo");
+  EXPECT_EQ(drawn(), R"(12.0 "0")") << "the click was one step";
+}
+
 // A command with a text parameter runs from its form, filled by hand; a
 // panel's colour control opens the colour picker, its text field and its
 // button reach the plugin, and its close control closes it.

@@ -91,6 +91,16 @@ std::expected<void, CommandError> widget_click(Engine& engine, geom::Point at, d
   return {};
 }
 
+}  // namespace
+
+bool press_clicks_widget(const Engine& engine, const PointerEvent& event) {
+  if ((engine.tool != Tool::Move && engine.tool != Tool::Scale) || event.shift || event.cmd || event.alt) return false;
+  const OpenDoc* tab = engine.active_tab();
+  return tab && widget_target_at_point(engine, *tab, {event.x, event.y}, 2 * page_per_screen(event.zoom));
+}
+
+namespace {
+
 std::expected<void, CommandError> release_move(Engine& engine, const MoveDrag& drag,
                                                std::optional<NodeId> drop_target, const PointerEvent& event) {
   if (!drag.moved) {
@@ -198,12 +208,10 @@ std::expected<void, CommandError> double_click(Engine& engine, const PointerEven
   // On a widget's click target the double click is the widget's second
   // click, not a step into its layers: what the second press started is
   // undone first.
-  if ((engine.tool == Tool::Move || engine.tool == Tool::Scale) && !event.shift && !event.cmd && !event.alt) {
-    if (const OpenDoc* tab = engine.active_tab(); tab && widget_target_at_point(engine, *tab, at, tolerance)) {
-      ps.drag = std::monostate{};
-      if (auto r = cancel_gesture(engine); !r) return r;
-      return widget_click(engine, at, tolerance);
-    }
+  if (press_clicks_widget(engine, event)) {
+    ps.drag = std::monostate{};
+    if (auto r = cancel_gesture(engine); !r) return r;
+    return widget_click(engine, at, tolerance);
   }
   // The second press of a double click started a drag of its own.
   if (std::holds_alternative<MoveDrag>(ps.drag) || std::holds_alternative<ResizeDrag>(ps.drag)) {

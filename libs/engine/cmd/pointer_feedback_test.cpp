@@ -319,13 +319,19 @@ CommandResult record_widget_click(Engine&, const base::json::Value& args) {
   return base::json::Value();
 }
 
-TEST(PointerPress, AClickOnAWidgetTargetRunsTheWidgetsClick) {
-  WidgetCanvas c;
+// A registry whose only command, "widget.click", records its arguments.
+const CommandRegistry& widget_click_recorder() {
   static const CommandRegistry registry = [] {
     CommandRegistry r;
     r.add({.id = "widget.click", .label = "Widget click", .handler = record_widget_click});
     return r;
   }();
+  return registry;
+}
+
+TEST(PointerPress, AClickOnAWidgetTargetRunsTheWidgetsClick) {
+  WidgetCanvas c;
+  const CommandRegistry& registry = widget_click_recorder();
   c.engine.commands = &registry;
   const std::string w = std::to_string(c.widget);
   struct Case {
@@ -353,17 +359,66 @@ TEST(PointerPress, AClickOnAWidgetTargetRunsTheWidgetsClick) {
   }
 }
 
+// A selected widget's handles lie over what its plugin drew: its
+// corner-radius handles inside its frame, and at a far zoom the resize
+// handles over the targets near its edges. A plain press on a target
+// there is still the widget's click, which changes nothing of the frame;
+// the hover says so with the pointing hand. With Shift the handle takes
+// the press.
+TEST(PointerPress, AClickOnAWidgetTargetUnderTheSelectedWidgetsHandlesClicksTheWidget) {
+  const CommandRegistry& registry = widget_click_recorder();
+  struct Case {
+    const char* what;
+    double zoom;
+    std::vector<std::string> events;
+    bool clicks;
+  };
+  // The corner-radius handle of a 30-point corner lies 30 points in on
+  // each axis: on the button.
+  const std::string at = R"("x":530,"y":130)";
+  const std::string near = R"("x":521,"y":121)";
+  const Case cases[] = {
+      {"on the corner-radius handle", 1, {"{" + at + "}"}, true},
+      {"as the editor sends it, with a move on the spot", 1,
+       {"{" + at + R"(,"kind":"down"})", "{" + at + R"(,"kind":"move"})", "{" + at + R"(,"kind":"up"})"}, true},
+      {"on the resize handle at a far zoom", 0.1, {"{" + near + "}"}, true},
+      {"with Shift on the corner-radius handle", 1, {"{" + at + R"(,"shift":true})"}, false},
+      {"with Shift on the resize handle", 0.1, {"{" + near + R"(,"shift":true})"}, false},
+  };
+  for (const Case& k : cases) {
+    WidgetCanvas c;
+    c.t.edit(c.widget).cold_mut().corners.radii = {30, 30, 30, 30};
+    // As a plugin's drawing is: locked inside the unlocked widget frame.
+    c.t.edit(c.button).locked = true;
+    c.open();
+    c.engine.commands = &registry;
+    c.tab().view.zoom = k.zoom;
+    c.tab().selection = {c.widget};
+    const DocHandle before = c.tab().document;
+    g_widget_clicks.clear();
+    const std::string hover = k.events.front().substr(0, k.events.front().size() - 1) + R"(,"kind":"hover"})";
+    ASSERT_EQ(c.send(hover), "") << k.what;
+    EXPECT_EQ(c.engine.overlay.cursor == Cursor{Cursor::Pointer{}}, k.clicks) << k.what;
+    EXPECT_EQ(c.engine.overlay.shape_hover.has_value(), !k.clicks && k.zoom == 1) << k.what;
+    for (const std::string& e : k.events) ASSERT_EQ(c.send(e), "") << k.what << ": " << e;
+    EXPECT_EQ(g_widget_clicks, k.clicks ? R"({"id":)" + std::to_string(c.widget) + R"(,"target":"ok"})" : "")
+        << k.what;
+    if (k.clicks) {
+      EXPECT_TRUE(c.tab().document.same_record(before)) << k.what;
+      EXPECT_EQ(c.undo_count(), 0u) << k.what;
+      EXPECT_EQ(c.tab().selection, std::vector<NodeId>{c.widget}) << k.what << ": the widget stays selected";
+    }
+    EXPECT_FALSE(pointer_drag_active(c.engine)) << k.what;
+  }
+}
+
 // A double click on a target is the widget's second click: each click of
 // the pair runs "widget.click", what the second press began is undone, and
 // the double click neither steps into the widget's layers nor opens vector
 // edit mode on a selected target. With a modifier, another tool or off the
 // targets it is the ordinary double click.
 TEST(PointerDouble, ADoubleClickOnAWidgetTargetClicksTheWidget) {
-  static const CommandRegistry registry = [] {
-    CommandRegistry r;
-    r.add({.id = "widget.click", .label = "Widget click", .handler = record_widget_click});
-    return r;
-  }();
+  const CommandRegistry& registry = widget_click_recorder();
   struct Case {
     const char* what;
     Tool tool;

@@ -105,11 +105,22 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
                             (std::holds_alternative<std::monostate>(drag) ||
                              std::holds_alternative<ArcHandleDrag>(drag) ||
                              std::holds_alternative<CornerRadiusDrag>(drag));
+  // Over a plugin widget's click target a press clicks the widget, not a
+  // handle that lies there; looked up only when a handle is there.
+  std::optional<bool> widget_press;
+  const auto handles_give_way = [&] {
+    if (!widget_press) widget_press = press_clicks_widget(engine, e);
+    return *widget_press;
+  };
   overlay.arc_hover.reset();
   overlay.shape_hover.reset();
   if (handles_live) {
     overlay.arc_hover = arc_handle_under(d, tab->selection, e);
     if (auto corner = corner_handle_at(d, tab->selection, e.x, e.y, e.zoom)) overlay.shape_hover = corner->second;
+    if ((overlay.arc_hover || overlay.shape_hover) && handles_give_way()) {
+      overlay.arc_hover.reset();
+      overlay.shape_hover.reset();
+    }
   }
 
   std::optional<NodeId> hovered;
@@ -124,7 +135,7 @@ std::expected<void, CommandError> pointer_hover(Engine& engine, const PointerEve
     } else if (overlay.arc_hover || overlay.shape_hover) {
       cursor = Cursor{Cursor::Default{}};
     } else if (const TransformHandle h = transform_handle_at(d, ids, e.x, e.y, e.zoom);
-               h.kind != TransformHandle::kNone) {
+               h.kind != TransformHandle::kNone && !handles_give_way()) {
       const std::optional<TransformBox> box = oriented_selection_box(d, ids);
       cursor = box ? handle_angle(box->corners(), h.kind, h.index) : Cursor{Cursor::Default{}};
     } else {

@@ -157,17 +157,30 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
   if (auto handled = press_in_edited_text(engine, event, 4)) return *handled;
   const doc::Document& d = *tab.document;
   const std::vector<NodeId> selection = tab.selection;
+  // A plain press on a plugin widget's click target goes past the handles
+  // to the layer under it, and its release clicks the widget. Looked up
+  // only when a handle is there.
+  std::optional<bool> widget_press;
+  const auto handles_give_way = [&] {
+    if (!widget_press) widget_press = press_clicks_widget(engine, event);
+    return *widget_press;
+  };
 
   // 2. The arc handles of a selected ellipse, then 3. its corner-radius
   // handles (the Move tool only).
   if (engine.tool == Tool::Move && !tab.edit.vector_edit) {
-    if (std::optional<ArcHandleDrag> arc = arc_handle_at(d, selection, at, event.zoom)) {
+    std::optional<ArcHandleDrag> arc = arc_handle_at(d, selection, at, event.zoom);
+    if (arc && handles_give_way()) arc.reset();
+    std::optional<std::pair<NodeId, ShapeHandle>> corner;
+    if (!arc) corner = corner_handle_at(d, selection, at.x, at.y, event.zoom);
+    if (corner && handles_give_way()) corner.reset();
+    if (arc) {
       if (auto r = begin_gesture(engine, "Arc"); !r) return r;
       engine.overlay.arc = arc_drag_hint(*tab.document, *arc, event.zoom);
       pointer_state(engine).drag = *arc;
       return {};
     }
-    if (auto corner = corner_handle_at(d, selection, at.x, at.y, event.zoom)) {
+    if (corner) {
       if (auto r = begin_gesture(engine, "Corner radius"); !r) return r;
       const std::uint8_t kind = std::holds_alternative<ShapeHandle::Ratio>(corner->second.value) ? 1 : 0;
       const std::uint64_t index =
@@ -180,7 +193,8 @@ std::expected<void, CommandError> select_tool_press(Engine& engine, const Pointe
 
   // 4. The transform handles.
   const std::vector<NodeId> boxed = sorted_unique(selection);
-  if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom); h.kind != TransformHandle::kNone)
+  if (TransformHandle h = transform_handle_at(d, boxed, at.x, at.y, event.zoom);
+      h.kind != TransformHandle::kNone && !handles_give_way())
     return press_handle(engine, tab, event, boxed, h);
 
   // The neighbours, the drop containers, the layer under the pointer and

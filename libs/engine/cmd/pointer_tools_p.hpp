@@ -57,6 +57,13 @@ std::shared_ptr<const LayerBoxIndex> page_box_index(Engine& engine, const OpenDo
 std::optional<std::expected<void, CommandError>> press_in_edited_text(Engine& engine, const PointerEvent& event,
                                                                       double margin);
 
+// Whether a press of the Move or Scale tool without Shift, Cmd or Alt at
+// the event's point lands on a plugin widget's click target: such a press
+// is the widget's click, before any handle of the selection that lies
+// there (a selected widget's corner-radius handles sit inside its frame,
+// on what its plugin drew).
+bool press_clicks_widget(const Engine& engine, const PointerEvent& event);
+
 // The Text, Pen and Pick color presses.
 [[nodiscard]] std::expected<void, CommandError> text_tool_press(Engine& engine, const PointerEvent& event);
 [[nodiscard]] std::expected<void, CommandError> pen_tool_press(Engine& engine, const PointerEvent& event);
