@@ -8,7 +8,8 @@
 
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { performance } from "node:perf_hooks";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -216,6 +217,47 @@ await callOk("open_file", { path: join(scratch, "styles.sketvane") });
 const agentStyles = await json("run_command", { command: "style.list" });
 check(JSON.stringify(agentStyles) === JSON.stringify(scriptStyles),
       `run_command style.list ${JSON.stringify(agentStyles)}, the script ${JSON.stringify(scriptStyles)}`);
+
+// A plugin widget as an agent clicks it, in a new file: the counter
+// widget (tests/data/plugins/counter_widget.wat, beside this script) stays
+// selected once placed, and its 12-point corner puts the frame's
+// corner-radius handle where its "+" layer starts. A pointer click there,
+// at the layer's top-left as get_node reports it, and one in its middle
+// each run the plugin, whose redraw shows the count, and the frame's
+// corner stays as it was; a click on the widget's background runs nothing.
+{
+  const wasm = join(scratch, "counter_widget.wasm");
+  const source = join(dirname(fileURLToPath(import.meta.url)), "counter_widget.wat");
+  const compiled = spawnSync("wat2wasm", [source, "-o", wasm], { encoding: "utf8" });
+  check(compiled.status === 0, `compiling the counter widget: ${compiled.error ?? compiled.stderr}`);
+  await callOk("run_command", { command: "file.new" });
+  await callOk("run_command", {
+    command: "plugin.import",
+    params: {
+      manifest: { id: "counter", name: "Counter", main: "plugin.wasm", api: 3, widget: true },
+      wasm: readFileSync(wasm).toString("base64"),
+    },
+  });
+  const placed = await json("run_command", { command: "widget.insert", params: { plugin: "counter", x: 40, y: 40 } });
+  const drawn = async () => {
+    const frame = await json("get_node", { id: placed.id, depth: 1 });
+    const layer = (name) => (frame.children ?? []).find((c) => c.name === name);
+    return { radius: frame.cornerRadius, count: layer("Count")?.characters, plus: layer("Plus")?.absoluteBounds };
+  };
+  const start = await drawn();
+  check(start.count === "0" && start.radius === 12 && start.plus, `the placed widget ${JSON.stringify(start)}`);
+  const clicks = [
+    { at: [start.plus.x, start.plus.y], count: "1", what: "the corner of the +" },
+    { at: [start.plus.x + start.plus.width / 2, start.plus.y + start.plus.height / 2], count: "2", what: "the + itself" },
+    { at: [40 + 150, 40 + 8], count: "2", what: "the widget's background" },
+  ];
+  for (const { at, count, what } of clicks) {
+    const clicked = await json("pointer", { x: at[0], y: at[1] });
+    check(JSON.stringify(clicked.selection) === JSON.stringify([placed.id]), `${what}: ${JSON.stringify(clicked)}`);
+    const now = await drawn();
+    check(now.count === count && now.radius === 12, `a click on ${what}: ${JSON.stringify(now)}`);
+  }
+}
 
 // The pen as a user works it: two clicks draw a path, Escape ends it, and
 // the next click begins a new one. (The editor's own Escape is its shortcut
