@@ -111,6 +111,27 @@ bool wants_version(std::span<const std::string> args) {
   return false;
 }
 
+bool wants_help(std::span<const std::string> args) {
+  for (const auto& arg : args) {
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
+std::string_view usage_text() {
+  return "Usage: sketvane [FILE...] [INVITE-LINK] [--control PORT]\n"
+         "       sketvane --version\n"
+         "       sketvane --help\n"
+         "\n"
+         "Opens the editor with the files given (paths or file:// URLs), or joins the live\n"
+         "session of an invite link (sketvane:...). Without either it shows the home screen.\n"
+         "\n"
+         "  --control PORT   serve control requests on 127.0.0.1:PORT\n"
+         "                   (else on SKETVANE_CONTROL_PORT's port, when set)\n"
+         "  -V, --version    print the version and exit\n"
+         "  -h, --help       print this help and exit\n";
+}
+
 std::string version_line(std::string_view revision) { return fmt::format("tallowbay UI 0.6.3 ({})", revision); }
 
 std::optional<std::uint16_t> effective_control_port(const CommandLine& line,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor's command line: files to open (paths or "file://" URLs), an
-// invite link and the control server's port; the version query; the port
-// from SKETVANE_CONTROL_PORT.
+// invite link and the control server's port; the version and help queries;
+// the port from SKETVANE_CONTROL_PORT.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +29,13 @@ std::optional<std::uint16_t> parse_port_number(std::string_view text);
 
 // "-V" or "--version" anywhere among the arguments.
 bool wants_version(std::span<const std::string> args);
+
+// "-h" or "--help" anywhere among the arguments.
+bool wants_help(std::span<const std::string> args);
+
+// What the editor takes on its command line, for "--help": several lines,
+// the last one ended.
+std::string_view usage_text();
 
 // "tallowbay UI 0.6.3 (<revision>)", the revision fixed at build time.
 std::string version_line(std::string_view revision);

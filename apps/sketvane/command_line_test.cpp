@@ -64,5 +64,11 @@ TEST(CommandLineTest, VersionAnywhere) {
   EXPECT_EQ(version_line("abc"), "tallowbay UI 0.6.3 (abc)");
 }
 
+TEST(CommandLineTest, HelpAnywhere) {
+  EXPECT_TRUE(wants_help(std::vector<std::string>{"a.sketvane", "-h"}));
+  EXPECT_TRUE(wants_help(std::vector<std::string>{"--help", "--control", "9000"}));
+  EXPECT_FALSE(wants_help(std::vector<std::string>{"-H", "--helps", "help", "-help"}));
+}
+
 }  // namespace
 }  // namespace sketvane::app

@@ -60,15 +60,29 @@ int run(int argc, char** argv) {
   // 2. Log.
   base::init_logging();
   auto log = base::logger("sketvane");
-  // 3. Version.
+  // 3. Version and help.
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (app::wants_version(args)) {
     fmt::print("{}\n", app::version_line(SKETVANE_SOURCE_REVISION));
     return 0;
   }
+  if (app::wants_help(args)) {
+    fmt::print("{}", app::usage_text());
+    return 0;
+  }
   // 4. Command line.
   app::CommandLine line = app::parse_command_line(args);
   std::optional<std::uint16_t> port = app::effective_control_port(line, env.variable("SKETVANE_CONTROL_PORT"));
+  // Without a display the editor could do nothing but it would still
+  // register the invite-link scheme and write its folders: it stops first.
+  if (auto display = ui::probe_display(); !display) {
+    if (display.error().empty()) {
+      fmt::print(stderr, "sketvane: no display found (set DISPLAY, or use sketvane-cli, which needs none)\n");
+    } else {
+      fmt::print(stderr, "sketvane: {}\n", display.error());
+    }
+    return 1;
+  }
   // 5. Fonts.
   auto ui_context = std::make_shared<app::UiContextSlot>();
   if (auto started = app::start_font_warmup(ui_context); !started) {

@@ -87,6 +87,17 @@ struct Sdl {
   }
 };
 
+// A driver that draws into memory, started because no display answered:
+// the user's window would never show.
+bool on_stand_in_driver() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return true;
+  const std::string_view name(driver);
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One operating-system window with its graphics and toolkit contexts.
@@ -482,6 +493,19 @@ bool frame_due(ShellWindow& w, double now) {
 
 }  // namespace
 
+std::expected<void, std::string> probe_display() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string error = SDL_GetError();
+    SDL_Quit();
+    if (error == "No available video device") error.clear();
+    return std::unexpected(std::move(error));
+  }
+  const bool stand_in = on_stand_in_driver();
+  SDL_Quit();
+  if (stand_in) return std::unexpected(std::string());
+  return {};
+}
+
 void rebuild_font_textures() {
   if (g_running) ++g_running->font_generation;
 }
@@ -491,6 +515,7 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   Sdl sdl;
   if (!sdl.ok) return std::unexpected(std::string("SDL: ") + SDL_GetError());
+  if (on_stand_in_driver()) return std::unexpected(std::string("no display"));
   const Uint32 wake_event = SDL_RegisterEvents(1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

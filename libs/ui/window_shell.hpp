@@ -51,8 +51,16 @@ using WakeUp = std::function<void()>;
 // own texture of it.
 void rebuild_font_textures();
 
+// Whether the window system reaches a display. Without one SDL falls back
+// to drivers that draw into memory, where the editor would run on without
+// a window: those count as none unless SDL_VIDEODRIVER asks for them. The
+// error is the driver's own text when it gave one more telling than that
+// no device is available, else empty.
+[[nodiscard]] std::expected<void, std::string> probe_display();
+
 // Runs the loop until the window closes. `create` is called once the window
-// exists, with the wake-up of this loop. The error is the window system's.
+// exists, with the wake-up of this loop. The error is the window system's,
+// or "no display" where `probe_display` finds none.
 [[nodiscard]] std::expected<void, std::string> run_window_loop(
     const WindowOptions& options, const std::function<std::unique_ptr<WindowHooks>(WakeUp)>& create);
 
