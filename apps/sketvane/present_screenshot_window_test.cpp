@@ -1,9 +1,11 @@
 // Reference pictures of the player in the real editor: present mode with an
 // iPhone 16 in portrait and in landscape, a Desktop frame, an overlay over
-// its background, the inspect pane, and the preview pane beside the canvas.
+// its background, the inspect pane, the preview pane beside the canvas, and
+// the bar's flows button.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "sketvane/panel_window_test_support.hpp"
@@ -112,6 +114,30 @@ TEST_F(PresentScreenshotWindowTest, PreviewPaneBesideTheCanvas) {
   while (!member(inspect(), "preview").is_object()) ASSERT_LT(++waited, kPanelFrames);
   rest_pointer();
   expect_reference("present_preview_pane");
+}
+
+// The flows button of a page with a flow: the flow's name and the small
+// down-pointing triangle after it, which the interface's font atlas draws
+// (it was the fallback "?").
+TEST_F(PresentScreenshotWindowTest, FlowsButtonWithItsTriangle) {
+  exec("file.new");
+  const std::string frame = make("frame", 0, 0, 1440, 1024, R"(,"name":"Welcome")");
+  set_props(frame, R"({"fills":["#FFFFFF"]})");
+  exec("proto.flow.add", R"({"start":)" + frame + R"(,"name":"Onboarding"})");
+  exec("proto.settings", R"({"device":"Desktop"})");
+  present(frame);
+  // The bar's left end alone, compared strictly: the glyph is a few dozen
+  // pixels, within what a picture of the window may differ by.
+  std::optional<Image> last;
+  for (int i = 0; i < kPanelFrames; ++i) {
+    Image now = top_rows(left_strip(screenshot("present_flows_button"), 200), 40);
+    if (last && now.rgb == last->rgb) break;
+    last = std::move(now);
+  }
+  ASSERT_TRUE(last);
+  const std::optional<std::string> differs =
+      ui::testing::compare_with_reference(*last, "present_flows_button", 8, 0.001);
+  EXPECT_FALSE(differs) << *differs;
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "base/utf8.hpp"
+#include "text/builtin_fonts.hpp"
 #include "text/font_face.hpp"
+#include "ui/atlas_ranges.hpp"
 #include "ui/emoji_atlas.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/text_faces.hpp"
+#include "ui/translate.hpp"
 
 namespace sketvane::ui {
 
@@ -17,8 +22,18 @@ namespace {
 
 // Δ and the minus sign are for the signed counts of the credits.
 // U+0262 is the small capital G of the "Small caps" letter case segment.
-constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0262, 0x0262, 0x0394, 0x0394, 0x2000, 0x206F,
-                                   0x2190, 0x21FF, 0x2212, 0x2212, 0x2713, 0x2713, 0};
+// ⌃, ⌘ and ⌥ name modifier keys in translated hints ("Hold ⌃ or ⌘").
+constexpr ImWchar kBaseRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0262, 0x0262, 0x0394, 0x0394,
+                                   0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0x2303, 0x2303,
+                                   0x2318, 0x2318, 0x2325, 0x2325, 0x2713, 0x2713, 0};
+// Symbols the interface writes into its texts that neither Inter nor a
+// built-in fallback draws: the small triangles after the player's flows
+// button and in the hint on a live session's code ("Share ▸ Join").
+// Source Sans 3 has them; it is merged into every face last and for these
+// characters only, so nothing that the interface fonts draw changes.
+constexpr ImWchar kSymbolRanges[] = {0x25B8, 0x25B8, 0x25BE, 0x25BE, 0};
+constexpr std::string_view kSymbolFamily = "Source Sans 3";
+
 // Hebrew and Arabic, with the presentation forms that right-to-left text is
 // drawn with.
 constexpr ImWchar kRtlRanges[] = {0x0590, 0x05FF, 0x0600, 0x06FF, 0xFB1D, 0xFDFF, 0xFE70, 0xFEFF, 0};
@@ -27,9 +42,35 @@ constexpr ImWchar kKanaRanges[] = {0x3000, 0x30FF, 0x31F0, 0x31FF, 0xFF00, 0xFFE
 // Hangul syllables and compatibility letters with the CJK punctuation.
 constexpr ImWchar kHangulRanges[] = {0x3000, 0x303F, 0x3131, 0x3163, 0xAC00, 0xD7A3, 0xFF00, 0xFFEF, 0};
 
+bool is_han(char32_t ch) {
+  return (ch >= 0x3400 && ch <= 0x4DBF) || (ch >= 0x4E00 && ch <= 0x9FFF) || (ch >= 0xF900 && ch <= 0xFAFF);
+}
+
+// The ideographs of the interface's own texts in every language: the
+// toolkit's selections leave out some that the translations use.
+void add_table_ideographs(ImFontGlyphRangesBuilder& builder) {
+  const auto add = [&](std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      const base::utf8::Decoded d = base::utf8::decode(text, pos);
+      if (is_han(d.code_point)) builder.AddChar(static_cast<ImWchar>(d.code_point));
+      pos += d.length == 0 ? 1 : d.length;
+    }
+  };
+  for (const Language& language : language_table()) {
+    add(language.native_name);
+    for (const auto list : {language.texts, language.labels, language.short_labels}) {
+      for (const TranslationEntry& entry : list) {
+        add(entry.value.other);
+        add(entry.value.one);
+      }
+    }
+  }
+}
+
 // The ranges every font is asked for, by script mask. Han is the toolkit's
-// Japanese and common simplified Chinese selections: the full set of
-// ideographs would make every atlas build take seconds.
+// Japanese and common simplified Chinese selections with the ideographs of
+// the interface's texts: the full set of ideographs would make every atlas
+// build take seconds.
 const ImVector<ImWchar>& ranges_for(ScriptMask scripts) {
   static const std::array<ImVector<ImWchar>, 8> table = [] {
     std::array<ImVector<ImWchar>, 8> out;
@@ -43,6 +84,7 @@ const ImVector<ImWchar>& ranges_for(ScriptMask scripts) {
       if (g & kScriptHan) {
         builder.AddRanges(scratch.GetGlyphRangesJapanese());
         builder.AddRanges(scratch.GetGlyphRangesChineseSimplifiedCommon());
+        add_table_ideographs(builder);
       }
       builder.BuildRanges(&out[g]);
     }
@@ -70,7 +112,18 @@ void add_face(ImFontAtlas& atlas, const UiFontEntry& entry, const BakedFace& fac
                              static_cast<int>(entry.bytes.size()), face.size, &config, ranges);
 }
 
-// One toolkit font: the family's first font, the others merged in.
+// The built-in face the symbols come from, in the weight of the family.
+std::optional<UiFontEntry> symbol_entry(const BakedFace& face) {
+  const std::string_view style = face.family == "semibold" ? "Semibold" : "Regular";
+  for (const text::BuiltinFont& row : text::builtin_fonts()) {
+    if (row.family == kSymbolFamily && row.style == style)
+      return UiFontEntry{.id = "symbols", .bytes = row.data};
+  }
+  return std::nullopt;
+}
+
+// One toolkit font: the family's first font, the others merged in, then the
+// symbols.
 void add_family(ImFontAtlas& atlas, const UiFontSet& set, std::span<const std::string> family,
                 const BakedFace& face, const ImWchar* ranges) {
   std::vector<std::string_view> done;
@@ -80,6 +133,9 @@ void add_family(ImFontAtlas& atlas, const UiFontSet& set, std::span<const std::s
     add_face(atlas, *entry, face, ranges, !done.empty());
     done.push_back(id);
   }
+  if (done.empty()) return;
+  if (const std::optional<UiFontEntry> symbols = symbol_entry(face))
+    add_face(atlas, *symbols, face, kSymbolRanges, true);
 }
 
 std::string_view family_of(const ImFont* font) {
@@ -116,6 +172,14 @@ KitFont family_font(std::string_view family, float size) {
 }
 
 }  // namespace
+
+bool atlas_asks_for(char32_t ch, ScriptMask scripts) {
+  const ImVector<ImWchar>& ranges = ranges_for(scripts);
+  for (int i = 0; i + 1 < ranges.Size && ranges[i] != 0; i += 2) {
+    if (ch >= ranges[i] && ch <= ranges[i + 1]) return true;
+  }
+  return false;
+}
 
 const UiFontEntry* UiFontSet::font(std::string_view id) const {
   const auto it = std::find_if(fonts.begin(), fonts.end(), [&](const UiFontEntry& e) { return e.id == id; });
