@@ -1,5 +1,6 @@
 #include "format/fig/fig_codec.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 #include <vector>
@@ -12,10 +13,45 @@ namespace sketvane::format {
 
 namespace {
 
+// The budget's bound on memory counts each unit as at most this much.
+static_assert(sizeof(FigValue) <= 56 && sizeof(FigEntry) <= 56);
+
 constexpr std::string_view kEndOfData = "unexpected end of data";
 constexpr std::string_view kTooManyValues = "message: too many values";
 
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
+
+// Takes `units` of the budget, or says there are not that many left.
+bool spend(FigReader& reader, std::uint64_t units) {
+  if (reader.budget < units) return false;
+  reader.budget -= units;
+  return true;
+}
+
+// The first field of the message definition with that number, or null.
+const FigField* field_by_number(FigReader& reader, std::size_t definition, std::uint32_t number) {
+  const FigDefinition& def = (*reader.schema)[definition];
+  if (reader.field_tables.size() != reader.schema->size()) {
+    reader.field_tables.assign(reader.schema->size(), {});
+    reader.field_table_made.assign(reader.schema->size(), false);
+  }
+  auto& table = reader.field_tables[definition];
+  if (!reader.field_table_made[definition]) {
+    table.reserve(def.fields.size());
+    for (std::size_t i = 0; i < def.fields.size(); ++i)
+      table.emplace_back(def.fields[i].number, static_cast<std::uint32_t>(i));
+    // Stable and then unique on the number: of two fields with one number
+    // the first in the schema is the one found.
+    std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                table.end());
+    reader.field_table_made[definition] = true;
+  }
+  auto found = std::lower_bound(table.begin(), table.end(), number,
+                                [](const auto& entry, std::uint32_t n) { return entry.first < n; });
+  if (found == table.end() || found->first != number) return nullptr;
+  return &def.fields[found->second];
+}
 
 }  // namespace
 
@@ -150,8 +186,7 @@ std::optional<std::size_t> find_fig_definition(const FigSchema& schema, std::str
 std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::size_t definition,
                                                         std::size_t depth) {
   if (depth > kFigMaxMessageDepth) return fail("message: nested too deeply");
-  if (reader.budget == 0) return fail(kTooManyValues);
-  --reader.budget;
+  if (!spend(reader, 1)) return fail(kTooManyValues);
   if (reader.schema == nullptr || definition >= reader.schema->size()) return fail("message: missing definition");
   const FigDefinition& def = (*reader.schema)[definition];
   switch (def.kind) {
@@ -163,6 +198,7 @@ std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::
       return FigValue::unsigned_integer(*number);
     }
     case DefKind::Struct: {
+      if (!spend(reader, def.fields.size())) return fail(kTooManyValues);
       FigObject fields;
       fields.reserve(def.fields.size());
       for (const FigField& field : def.fields) {
@@ -178,14 +214,9 @@ std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::
         auto number = reader.read_varuint32();
         if (!number) return std::unexpected(std::move(number.error()));
         if (*number == 0) return FigValue::object(std::move(fields));
-        const FigField* field = nullptr;
-        for (const FigField& f : def.fields) {
-          if (f.number == *number) {
-            field = &f;
-            break;
-          }
-        }
+        const FigField* field = field_by_number(reader, definition, *number);
         if (field == nullptr) return std::unexpected(fmt::format("message: {} has no field {}", def.name, *number));
+        if (!spend(reader, 1)) return fail(kTooManyValues);
         auto value = decode_fig_field(reader, *field, depth);
         if (!value) return std::unexpected(std::move(value.error()));
         fields.push_back(FigEntry{field->name, std::move(*value)});
@@ -202,14 +233,12 @@ std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const F
   if (!count) return std::unexpected(std::move(count.error()));
   if (*count > reader.left()) return fail("message: array longer than the data");
   if (field.type->primitive == FieldType::Primitive::Byte) {
-    if (reader.budget == 0) return fail(kTooManyValues);
-    --reader.budget;
+    if (!spend(reader, 1)) return fail(kTooManyValues);
     const auto start = reader.bytes.begin() + static_cast<std::ptrdiff_t>(reader.pos);
     reader.pos += *count;
     return FigValue::bytes(FigBytes(start, start + *count));
   }
-  if (reader.budget < *count) return fail(kTooManyValues);
-  reader.budget -= *count;
+  if (!spend(reader, *count)) return fail(kTooManyValues);
   FigArray items;
   items.reserve(*count);
   for (std::uint32_t i = 0; i < *count; ++i) {

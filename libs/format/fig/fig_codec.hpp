@@ -3,7 +3,8 @@
 // The binary schema and message encoding inside canvas.fig. Everything here
 // reads untrusted bytes: every count is checked against the bytes left
 // before room is made for it, nesting is bounded, and the number of values
-// one message may decode to is a budget spent before each element.
+// and entries one message may decode to is a budget spent before each is
+// made, so that a decode's memory has a bound whatever the bytes say.
 //
 // The decoded values name their fields and enum items by views into the
 // schema they were decoded with, so the schema must outlive them.
@@ -15,6 +16,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "format/fig/export/fig_schema.hpp"
 #include "format/fig/fig_value.hpp"
@@ -26,8 +29,12 @@ using FigField = SchemaField;
 using FigFieldType = FieldType;
 using DefinitionKind = DefKind;
 
-// Values one message may decode to: definition values, array elements and
-// byte arrays each cost one.
+// Values one message may decode to: definition values, array elements,
+// byte arrays and every entry of a struct or message each cost one. Each
+// unit stands for one FigValue or FigEntry (at most 56 bytes), so a decode
+// holds at most about 1.1 GB of values and entries besides the texts and
+// byte strings, whose bytes the message's own bytes bound (a list that
+// grows may hold twice its size for a moment).
 inline constexpr std::uint64_t kFigValueBudget = 20'000'000;
 // Definition values nest at most this far below the root.
 inline constexpr std::size_t kFigMaxMessageDepth = 64;
@@ -42,6 +49,11 @@ struct FigReader {
   // Only the message decoder reads these two.
   const FigSchema* schema = nullptr;
   std::uint64_t budget = kFigValueBudget;
+  // Per message definition, its fields' numbers with the index of the
+  // first field of each, sorted by number; made on the definition's first
+  // use, so that finding a field does not scan a long definition.
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> field_tables = {};
+  std::vector<bool> field_table_made = {};
 
   std::size_t left() const { return bytes.size() - pos; }
 

@@ -218,28 +218,84 @@ TEST(FigCodec, MessagesDecodeToTheValueTree) {
     EXPECT_EQ(o[5].value, FigValue::unsigned_integer(129));
   }
   {
-    // Budget: 1 for the root, 10 elements, 10 structs.
+    // Budget: 1 for the root, 1 for its entry, 10 elements, 10 structs and
+    // their 20 entries.
     Bytes b{4, 10};
     for (int i = 0; i < 10; ++i) b.insert(b.end(), {0, 0});
     b.push_back(0);
-    EXPECT_TRUE(decode(schema, b, 21).has_value());
-    EXPECT_EQ(decode(schema, b, 20).error(), "message: too many values");
+    EXPECT_TRUE(decode(schema, b, 42).has_value());
+    EXPECT_EQ(decode(schema, b, 41).error(), "message: too many values");
   }
   {
-    // A byte array costs one unit whatever its length.
+    // A byte array costs one unit whatever its length (and its entry one).
     Bytes b{6};
     write_varuint(b, 100'000);
     b.resize(b.size() + 100'000, 7);
     b.push_back(0);
-    auto v = decode(schema, b, 2);
+    auto v = decode(schema, b, 3);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(std::get<FigBytes>(v->as_object()->front().value.kind).size(), 100'000u);
-    EXPECT_EQ(decode(schema, b, 1).error(), "message: too many values");
+    EXPECT_EQ(decode(schema, b, 2).error(), "message: too many values");
     // 10 ints cost 10.
     Bytes ints{5, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_TRUE(decode(schema, ints, 11).has_value());
-    EXPECT_EQ(decode(schema, ints, 10).error(), "message: too many values");
+    EXPECT_TRUE(decode(schema, ints, 12).has_value());
+    EXPECT_EQ(decode(schema, ints, 11).error(), "message: too many values");
   }
+}
+
+// A scalar field costs nothing to read but takes an entry of its own: a
+// message of nothing but bools, or a wide struct of them, must run out of
+// budget like any array does, or a small file decodes to gigabytes.
+TEST(FigCodec, EveryEntryIsPaidFor) {
+  const FigSchema schema = parse(
+      "struct Wide bool a, bool b, bool c, bool d\n"
+      "message Message bool a=1, Wide[] w=2\n");
+  const auto bools = [](int n) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) b.insert(b.end(), {1, 1});
+    b.push_back(0);
+    return b;
+  };
+  // The root and 999 entries.
+  auto fits = decode(schema, bools(999), 1000);
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_EQ(fits->as_object()->size(), 999u);
+  EXPECT_EQ(decode(schema, bools(1000), 1000).error(), "message: too many values");
+  // Two structs: the entry, 2 elements, 2 structs and their 8 entries.
+  const Bytes wide{2, 2, 1, 0, 1, 0, 0, 1, 0, 1, 0};
+  EXPECT_TRUE(decode(schema, wide, 14).has_value());
+  EXPECT_EQ(decode(schema, wide, 13).error(), "message: too many values");
+}
+
+// Fields are found by number through a table; the first field of a number
+// is the one found, whatever the order the schema lists numbers in.
+TEST(FigCodec, FieldsAreFoundByNumberInAWideDefinition) {
+  std::string text = "message Message";
+  for (int i = 0; i < 10'000; ++i) text += " uint f" + std::to_string(i) + "=" + std::to_string(10'000 - i) + ",";
+  text += " string again=5000, string last=20000\n";
+  const FigSchema schema = parse(text);
+  Bytes b;
+  for (std::uint32_t number : {1u, 10'000u, 5000u, 20'000u}) {
+    write_varuint(b, number);
+    if (number == 20'000) {
+      b.insert(b.end(), {'z', 0});
+    } else {
+      write_varuint(b, number);
+    }
+  }
+  b.push_back(0);
+  auto v = decode(schema, b);
+  ASSERT_TRUE(v.has_value()) << v.error();
+  const FigObject& o = *v->as_object();
+  ASSERT_EQ(o.size(), 4u);
+  EXPECT_EQ(o[0].name, "f9999");
+  EXPECT_EQ(o[0].value, FigValue::unsigned_integer(1));
+  EXPECT_EQ(o[1].name, "f0");
+  EXPECT_EQ(o[2].name, "f5000");
+  EXPECT_EQ(o[2].value, FigValue::unsigned_integer(5000));
+  EXPECT_EQ(o[3].name, "last");
+  EXPECT_EQ(o[3].value, FigValue::text("z"));
+  EXPECT_EQ(decode(schema, Bytes{0x91, 0x4E, 0}).error(), "message: Message has no field 10001");
 }
 
 TEST(FigCodec, MessageFailuresEachHaveTheirText) {

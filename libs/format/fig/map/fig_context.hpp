@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ struct FigContext {
   std::vector<base::json::Member> components;
   std::vector<base::json::Member> component_sets;
   std::uint64_t layer_count = 0;
+  // The layers the walk has mapped outside any instance (keys of `nodes`):
+  // a layer is mapped once, however many parents list it or however its
+  // parent links loop. Each instance keeps its own (FigInstanceScope).
+  std::set<std::string_view> mapped_outside_instances;
+  // The layers outside instances that the walk is inside of, outermost
+  // first: an instance of one of them is not expanded, for that would put
+  // a component inside itself.
+  std::vector<std::string_view> open_outside_instances;
   // What the layers inside instances copied so far, and the limit.
   std::uint64_t instance_copy_bytes = 0;
   std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;

@@ -95,6 +95,8 @@ json::Array map_fig_style_definitions(FigContext& context) {
   });
   json::Array out;
   for (const Record& r : records) {
+    // A style's node is a walk of its own, apart from the pages' layers.
+    context.mapped_outside_instances.clear();
     auto layer = map_fig_layers(context, r.guid, nullptr, kFigIdentity, std::nullopt, 0);
     if (!layer) break;
     json::Object def;

@@ -179,6 +179,8 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
   if (enclosing != nullptr)
     for (const std::string& seen : enclosing->chain)
       if (seen == *main) return std::nullopt;
+  for (std::string_view around : context.open_outside_instances)
+    if (around == *main) return std::nullopt;
 
   FigInstanceScope scope;
   scope.id = enclosing ? enclosing->id : std::string(layer_id);

@@ -9,8 +9,9 @@
 
 #include <map>
 #include <memory>
-#include <span>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ struct FigInstanceScope {
   // outermost instance carries so that bringing it in line with its main
   // component keeps those changes; shared by every nested scope.
   std::shared_ptr<base::json::Array> changed;
+  // The component's layers the walk has mapped under this instance (keys
+  // of the context's `nodes`), each once; the walk's record, not part of
+  // what the instance says.
+  mutable std::set<std::string_view> mapped;
 };
 
 // The override records in force for a layer path, in the order the walk
@@ -92,7 +97,7 @@ std::optional<std::string> prop_ref_definition(const FigValue* prop_ref);
 // Writes "componentId" and "componentProperties" into the instance's layer
 // and gives the scope its children are mapped under, or none when it shows
 // no layers (no readable main component, one not in the file, or one that
-// contains itself through instances).
+// contains itself through instances or lies around the instance).
 std::optional<FigInstanceScope> map_fig_instance(FigContext& context, base::json::Object& layer, FigStack stack,
                                                  std::string_view key, const FigInstanceScope* enclosing,
                                                  std::string_view layer_id);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
@@ -210,6 +211,16 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   }
   auto node = context.nodes.find(key);
   if (node == context.nodes.end()) return std::nullopt;
+  // A layer listed twice in one scope (under two parents, or below itself
+  // through a loop of parent links) is mapped where it is met first: a loop
+  // entered two ways would otherwise double the walk at every turn.
+  std::set<std::string_view>& mapped = scope ? scope->mapped : context.mapped_outside_instances;
+  const bool own_component = scope != nullptr && std::find(scope->chain.begin(), scope->chain.end(),
+                                                           std::string_view(node->first)) != scope->chain.end();
+  if (own_component || !mapped.insert(node->first).second) {
+    add_warning(context, kFigLayerListedTwice);
+    return std::nullopt;
+  }
 
   // The node change, then the overrides listed for the layer's path inside
   // the instance, the last listed looked up first.
@@ -306,9 +317,11 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     expand = false;
   }
   if (expand) {
+    if (scope == nullptr) context.open_outside_instances.push_back(node->first);
     for (const std::string& child : child_keys_of(context, children_of))
-      if (auto mapped = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
-        children.push_back(std::move(*mapped));
+      if (auto child_layer = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
+        children.push_back(std::move(*child_layer));
+    if (scope == nullptr) context.open_outside_instances.pop_back();
   }
   if (inner && scope == nullptr && !inner->changed->empty())
     layer.insert("overrides", json::Value(std::move(*inner->changed)));

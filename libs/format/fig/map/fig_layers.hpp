@@ -23,6 +23,8 @@ namespace sketvane::format {
 inline constexpr std::uint64_t kFigLayerDepthLimit = 256;
 // Layer objects one import creates at most.
 inline constexpr std::uint64_t kFigLayerLimit = 200'000;
+inline constexpr std::string_view kFigLayerListedTwice =
+    "layers listed under more than one parent or inside themselves were imported once";
 
 // {"x", "y"} when the value is an object whose first "x" and "y" are finite
 // numbers.

@@ -342,8 +342,8 @@ std::size_t layers_below(const doc::Document& d, doc::NodeId id) {
 
 TEST(FigDocument, IrregularTreesGiveValidDocuments) {
   {
-    // Duplicate guids: the later record is mapped, the earlier position's
-    // entry too, both with the later value.
+    // Duplicate guids: the later record is mapped, once, at the first
+    // position that lists it.
     FigValue first = layer(2, "RECTANGLE", 1, "a");
     FigValue again = layer(2, "ELLIPSE", 1, "c");
     FigValue same = layer(3, "FRAME", 1, "b");
@@ -352,33 +352,79 @@ TEST(FigDocument, IrregularTreesGiveValidDocuments) {
     RestImport r = build(page_message({first, again, same, same_again}), &warnings);
     EXPECT_TRUE(doc::validate_tree(r.document).empty());
     const doc::Node& page = *r.document.node(r.document.pages[0]);
-    ASSERT_EQ(page.children.size(), 3u);
+    ASSERT_EQ(page.children.size(), 2u);
     EXPECT_TRUE(r.document.node(page.children[0])->is(doc::NodeType::Ellipse));
     EXPECT_TRUE(r.document.node(page.children[1])->is(doc::NodeType::Frame));
-    EXPECT_TRUE(r.document.node(page.children[2])->is(doc::NodeType::Ellipse));
+    EXPECT_EQ(warnings, (std::vector<std::string>{std::string(kFigLayerListedTwice)}));
   }
   {
-    // A parent loop reached through a second record of one guid: the walk
-    // ends at the depth limit.
+    // A parent loop reached through a second record of one guid: each
+    // layer of the loop is mapped once, and the loop is told once.
     FigValue top = layer(5, "FRAME", 1, "a");
     FigValue into_loop = layer(5, "FRAME", 6, "a");
     FigValue loop = layer(6, "FRAME", 5, "a");
     std::vector<std::string> warnings;
     RestImport r = build(page_message({top, into_loop, loop}), &warnings);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"layers nested deeper than 256 levels were skipped"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{std::string(kFigLayerListedTwice)}));
     EXPECT_TRUE(doc::validate_tree(r.document).empty());
-    EXPECT_GT(layers_below(r.document, r.document.pages[0]), 0u);
+    EXPECT_EQ(layers_below(r.document, r.document.pages[0]), 2u);
   }
   {
-    // One node change reached twice: two layers with one REST id.
+    // One node change listed under two parents: one layer, under the first.
     FigValue frame_a = layer(2, "FRAME", 1, "a");
     FigValue frame_b = layer(3, "FRAME", 1, "b");
     FigValue shared = layer(4, "RECTANGLE", 2, "a");
     FigValue shared_again = layer(4, "RECTANGLE", 3, "a");
     RestImport r = build(page_message({frame_a, frame_b, shared, shared_again}));
     EXPECT_TRUE(doc::validate_tree(r.document).empty());
-    EXPECT_EQ(layers_below(r.document, r.document.pages[0]), 4u);
+    EXPECT_EQ(layers_below(r.document, r.document.pages[0]), 3u);
   }
+  {
+    // A loop entered two ways: B lists A twice (two more records of A, with
+    // another child between them), so each turn of the loop once doubled
+    // the walk until the layer limit. Each layer is mapped once.
+    FigValue a = layer(2, "FRAME", 1, "a");
+    FigValue b = layer(3, "FRAME", 2, "a");
+    FigValue a_under_b = layer(2, "FRAME", 3, "a");
+    FigValue between = layer(4, "RECTANGLE", 3, "b");
+    FigValue a_again = layer(2, "FRAME", 3, "c");
+    std::vector<std::string> warnings;
+    RestImport r = build(page_message({a, b, a_under_b, between, a_again}), &warnings);
+    EXPECT_EQ(warnings, (std::vector<std::string>{std::string(kFigLayerListedTwice)}));
+    EXPECT_TRUE(doc::validate_tree(r.document).empty());
+    EXPECT_EQ(layers_below(r.document, r.document.pages[0]), 3u);
+  }
+}
+
+// An instance never shows a component it lies in, whether the component
+// is on the page around it or the main of an instance around it; its own
+// node stays, without layers.
+TEST(FigLayers, AComponentIsNeverShownInsideItself) {
+  FigValue main = layer(2, "SYMBOL", 1, "a");
+  FigValue inside = layer(3, "RECTANGLE", 2, "a");
+  FigValue self = layer(4, "INSTANCE", 2, "b");
+  self.add("symbolData", obj().add("symbolID", guid(1, 2)));
+  FigValue other = layer(5, "SYMBOL", 1, "b");
+  FigValue back = layer(6, "INSTANCE", 5, "a");
+  back.add("symbolData", obj().add("symbolID", guid(1, 2)));
+  FigValue inner = layer(7, "INSTANCE", 2, "c");
+  inner.add("symbolData", obj().add("symbolID", guid(1, 5)));
+  FigMapped m = map_fig_document(page_message({main, inside, self, other, back, inner}), "Doc");
+  const auto kids = page_children(m).as_array();
+  ASSERT_EQ(kids.size(), 2u);
+  const auto in_main = kids[0].find("children")->as_array();
+  ASSERT_EQ(in_main.size(), 3u);
+  EXPECT_EQ(in_main[1].find("id")->as_string(), "1:4");
+  EXPECT_EQ(in_main[1].find("children"), nullptr);
+  // 1:7 shows 1:5, whose instance of 1:2 shows nothing inside 1:2.
+  const auto via_other = in_main[2].find("children")->as_array();
+  ASSERT_EQ(via_other.size(), 1u);
+  EXPECT_EQ(via_other[0].find("id")->as_string(), "I1:7;1:6");
+  EXPECT_EQ(via_other[0].find("children"), nullptr);
+  // Beside the component, 1:5's instance of it shows it in full.
+  const auto beside = kids[1].find("children")->as_array();
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_EQ(beside[0].find("children")->as_array().size(), 3u);
 }
 
 }  // namespace
