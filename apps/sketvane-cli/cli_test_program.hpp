@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,8 +53,10 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 // over as standard output instead (a terminal, say); the program runs in
 // `dir`.
 // Standard input is `stdin_path` when given, else /dev/null.
+// When `usage` is given it receives what the program used (wait4), its
+// largest resident size among it.
 inline ProgramRun run_program(const std::string& dir, const std::vector<std::string>& args, int stdout_fd = -1,
-                              const std::string& stdin_path = "") {
+                              const std::string& stdin_path = "", struct rusage* usage = nullptr) {
   const std::string out_path = dir + "/.out";
   const std::string err_path = dir + "/.err";
   posix_spawn_file_actions_t actions;
@@ -79,7 +82,9 @@ inline ProgramRun run_program(const std::string& dir, const std::vector<std::str
   EXPECT_EQ(rc, 0) << "cannot start " << program;
   if (rc != 0) return result;
   int wait_status = 0;
-  EXPECT_EQ(waitpid(pid, &wait_status, 0), pid);
+  struct rusage used {};
+  EXPECT_EQ(wait4(pid, &wait_status, 0, &used), pid);
+  if (usage != nullptr) *usage = used;
   EXPECT_TRUE(WIFEXITED(wait_status)) << "the program did not exit normally";
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   if (stdout_fd < 0) result.out = read_file(out_path);
