@@ -5,7 +5,8 @@
 // links a file stores are parsed, validated and filled as templates. No
 // input may crash, abort or recurse without bound, and the output stays
 // bounded by the writers' limits: 200 children, 12 levels, 10,000
-// characters.
+// characters. Documents are read as a file is opened, a tree that breaks
+// the rules mended first.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "doc/tree/document_json.hpp"
 #include "engine/codegen/codegen.hpp"
+#include "format/envelope.hpp"
 #include "fuzz_check.hpp"
 
 namespace doc = sketvane::doc;
@@ -23,9 +24,9 @@ namespace engine = sketvane::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto read = doc::deserialize_document(text);
+  auto read = sketvane::format::prepare_document(text);
   if (!read) return 0;
-  const doc::Document& d = *read;
+  const doc::Document& d = read->document;
   std::vector<doc::NodeId> ids;
   d.nodes().for_each([&](const doc::NodeId& id, const doc::NodeRef&) {
     if (ids.size() < 32) ids.push_back(id);

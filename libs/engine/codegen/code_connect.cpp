@@ -141,23 +141,24 @@ std::optional<NodeId> code_connect_owner(const doc::Document& document, NodeId i
   const doc::Node* n = document.node(id);
   if (!n) return std::nullopt;
   if (n->is(doc::NodeType::ComponentSet)) return id;
-  const doc::Node* c = nullptr;
-  if (n->is(doc::NodeType::Component)) c = n;
-  if (const auto* inst = n->as<doc::NodeKind::Instance>()) {
-    c = document.node(inst->component);
-    if (!c || !c->is(doc::NodeType::Component)) return std::nullopt;
-  }
-  if (!c) return std::nullopt;
+  // Keys, not the records' own ids, which a damaged file may make differ.
+  std::optional<NodeId> component;
+  if (n->is(doc::NodeType::Component)) component = id;
+  if (const auto* inst = n->as<doc::NodeKind::Instance>()) component = inst->component;
+  if (!component) return std::nullopt;
+  const doc::Node* c = document.node(*component);
+  if (!c || !c->is(doc::NodeType::Component)) return std::nullopt;
   const doc::Node* parent = c->parent ? document.node(*c->parent) : nullptr;
-  if (parent && parent->is(doc::NodeType::ComponentSet)) return parent->id;
-  return c->id;
+  if (parent && parent->is(doc::NodeType::ComponentSet)) return *c->parent;
+  return component;
 }
 
 std::optional<doc::CodeLink> code_link_for(const doc::Document& document, NodeId id, CodeLanguage language) {
   const auto owner = code_connect_owner(document, id);
-  if (!owner) return std::nullopt;
+  const doc::Node* n = owner ? document.node(*owner) : nullptr;
+  if (!n) return std::nullopt;
   const std::string_view key = code_language_key(language);
-  for (const doc::CodeLink& link : document.node(*owner)->rare().code_links)
+  for (const doc::CodeLink& link : n->rare().code_links)
     if (link.language == key) return link;
   return std::nullopt;
 }

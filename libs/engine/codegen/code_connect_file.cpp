@@ -60,7 +60,8 @@ CodeConnectFileText code_connect_file_text(const doc::Document& document) {
   const auto owners = named_code_owners(document);
   std::vector<Entry> entries;
   for (const auto& [name, owner] : owners)
-    for (const doc::CodeLink& link : document.node(owner)->rare().code_links) entries.push_back({name, &link});
+    if (const doc::Node* n = document.node(owner))
+      for (const doc::CodeLink& link : n->rare().code_links) entries.push_back({name, &link});
   std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
     if (a.component != b.component) return a.component < b.component;
     return a.link->language < b.link->language;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/overloaded.hpp"
+#include "doc/tree/document_json.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/codegen/codegen_test_support.hpp"
 
@@ -174,6 +175,24 @@ TEST(CodeConnect, OwnersLinksAndTheirOrder) {
   EXPECT_EQ(code_link_for(f.d, variant_instance, CodeLanguage::Swiftui)->name, "B");
   EXPECT_EQ(code_link_for(f.d, variant_instance, CodeLanguage::Leptos), std::nullopt);
   EXPECT_EQ(set_code_link(f.d, 777, link("react", "A")).error().to_string(), doc::CommandError::no_such_node(777).to_string());
+}
+
+// A record read as it stands (a file's tree is mended before anyone sees
+// it, a fuzzer's need not be) whose own id is not its key: the owner is
+// the key the component was found under, and no writer follows the stale
+// id to nothing.
+TEST(CodeConnect, ARecordWhoseIdIsNotItsKeyIsOwnedByItsKey) {
+  auto read = doc::deserialize_document(
+      R"({"name":"D","pages":[1],"next_id":9,"styles":[],"variables":{"collections":[],"variables":[]},"current_page":1,"nodes":{"1":{"id":3,"name":"C","type":"component","description":"","children":[],"width":8.0,"height":8.0,)"
+      R"("code_links":[{"language":"react","name":"Card","template":"<Card />"}]}}})");
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_EQ(code_connect_owner(*read, 1), NodeId{1});
+  const auto link = code_link_for(*read, 1, CodeLanguage::React);
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->name, "Card");
+  for (const auto language : {CodeLanguage::Css, CodeLanguage::Html, CodeLanguage::React, CodeLanguage::Leptos,
+                              CodeLanguage::Swiftui, CodeLanguage::Compose})
+    EXPECT_FALSE(generate_code(*read, 1, language).empty());
 }
 
 TEST(CodeConnect, LinksAreValidatedRuleByRule) {

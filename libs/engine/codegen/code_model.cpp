@@ -250,7 +250,7 @@ std::optional<NodeId> component_of(const doc::Document& document, NodeId id) {
   const doc::Node* c = document.node(*component);
   if (!c || !c->is(doc::NodeType::Component)) return std::nullopt;
   const doc::Node* parent = c->parent ? document.node(*c->parent) : nullptr;
-  if (parent && parent->is(doc::NodeType::ComponentSet)) return default_variant(document, parent->id);
+  if (parent && parent->is(doc::NodeType::ComponentSet)) return default_variant(document, *c->parent);
   return *component;
 }
 
@@ -263,7 +263,7 @@ std::optional<ComponentCodeModel> component_params(const doc::Document& document
   model.component = component;
   const doc::Node* parent = c->parent ? document.node(*c->parent) : nullptr;
   const bool variant = parent && parent->is(doc::NodeType::ComponentSet);
-  if (variant) model.set = parent->id;
+  if (variant) model.set = *c->parent;
   model.name = component_identifier(variant ? parent->name : c->name);
   std::vector<std::string> type_names{model.name};
   std::vector<std::string> identifiers;
@@ -285,7 +285,7 @@ std::optional<ComponentCodeModel> component_params(const doc::Document& document
   std::vector<std::string> variant_names;
   if (variant) {
     const VariantValues own = parse_variant_values(c->name);
-    for (const VariantProperty& vp : variant_properties(document, parent->id)) {
+    for (const VariantProperty& vp : variant_properties(document, *c->parent)) {
       std::string def;
       if (const auto it = own.find(vp.name); it != own.end()) {
         def = it->second;
