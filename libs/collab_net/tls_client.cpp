@@ -35,9 +35,11 @@ std::string openssl_error_text() {
 
 std::string ca_file_name(const std::string& path) { return std::string(kCaFileVariable) + " (" + path + ")"; }
 
-// Adds every certificate section of the file to `store`; other sections are
-// passed over. The failure text, or the number of certificates added.
-std::expected<int, std::string> add_authorities(X509_STORE* store, const std::string& path) {
+}  // namespace
+
+// Every certificate section of the file is added; other sections are
+// passed over.
+std::expected<int, std::string> add_ca_file_authorities(X509_STORE* store, const std::string& path) {
   const auto cannot_read = [&](const std::string& why) {
     return std::unexpected("can't read the certificates in " + ca_file_name(path) + ": " + why);
   };
@@ -71,8 +73,6 @@ std::expected<int, std::string> add_authorities(X509_STORE* store, const std::st
   return added;
 }
 
-}  // namespace
-
 std::expected<TlsConfiguration, std::string> build_tls_configuration(const std::optional<std::string>& ca_file) {
   try {
     auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
@@ -84,7 +84,7 @@ std::expected<TlsConfiguration, std::string> build_tls_configuration(const std::
     context->set_verify_mode(asio::ssl::verify_peer, ec);
     if (ec) return std::unexpected(ec.message());
     if (ca_file) {
-      auto added = add_authorities(SSL_CTX_get_cert_store(context->native_handle()), *ca_file);
+      auto added = add_ca_file_authorities(SSL_CTX_get_cert_store(context->native_handle()), *ca_file);
       if (!added) return std::unexpected(std::move(added.error()));
       if (*added == 0) return std::unexpected(ca_file_name(*ca_file) + " has no certificate this app can use");
     }

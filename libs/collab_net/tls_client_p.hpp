@@ -26,6 +26,12 @@ using TlsConfiguration = std::shared_ptr<boost::asio::ssl::context>;
 [[nodiscard]] std::expected<TlsConfiguration, std::string> build_tls_configuration(
     const std::optional<std::string>& ca_file);
 
+// Adds every usable certificate of the PEM file at `ca_file` to `store`:
+// the number added, or the sentence that names the file (SKETVANE_CA_FILE
+// (path)) and says why it cannot be read. The system's authorities are
+// not touched.
+[[nodiscard]] std::expected<int, std::string> add_ca_file_authorities(X509_STORE* store, const std::string& ca_file);
+
 // The process's configuration, built at the first call from the environment
 // and kept, failure included, until the program ends: a file changed or
 // created later is not read again.
