@@ -4,17 +4,23 @@
 // the process held before (the file's bytes). The files: a generated
 // 200,000-layer document; 1,000 overridden instances of a 100-layer
 // component; components that each hold two instances of the next one, 20
-// levels deep, which the layer limit stops at 200,000 layers.
+// levels deep, which the layer limit stops at 200,000 layers. Beside them,
+// the message decoder alone: 10^6 entries of a 10,000-field definition (a
+// field is found by number), and a message of 10^8 bool fields, which the
+// value budget stops (its peak memory is the budget's bound).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bench_memory.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "format/fig/export/fig_archive.hpp"
+#include "format/fig/export/fig_schema.hpp"
+#include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/map/fig_instance_fixture_test_support.hpp"
@@ -76,5 +82,54 @@ void BM_FigImportDoublingInstances20Levels(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImportDoublingInstances20Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Decodes the message against the schema's "Message" once per iteration.
+void decode_repeatedly(benchmark::State& state, const format::FigSchema& schema,
+                       const std::vector<std::uint8_t>& message) {
+  const auto root = format::find_fig_definition(schema, "Message");
+  double peak_above = 0;
+  std::string outcome = "decoded";
+  for (auto _ : state) {
+    const double before = static_cast<double>(bench::resident_bytes());
+    bench::reset_peak_resident();
+    format::FigReader reader{.bytes = message, .schema = &schema};
+    auto value = format::decode_fig_message(reader, *root, 0);
+    if (!value) outcome = value.error();
+    peak_above = std::max(peak_above, static_cast<double>(bench::peak_resident_bytes()) - before);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetLabel(outcome);
+  state.counters["message_MiB"] = static_cast<double>(message.size()) / (1024.0 * 1024.0);
+  state.counters["peak_above_start_MiB"] = peak_above / (1024.0 * 1024.0);
+}
+
+void BM_FigDecodeWideDefinition(benchmark::State& state) {
+  std::string text = "message Message";
+  for (int i = 1; i <= 10'000; ++i) text += (i == 1 ? " uint f" : ", uint f") + std::to_string(i) + "=" + std::to_string(i);
+  static const format::FigSchema schema = *format::parse_schema_text(text + "\n");
+  static const std::vector<std::uint8_t> message = [] {
+    format::FigBytes out;
+    // Numbers from all over the definition, the last ones most.
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+      format::write_varuint(out, 10'000 - (i * 7919) % 1000);
+      format::write_varuint(out, i);
+    }
+    out.push_back(0);
+    return std::vector<std::uint8_t>(out.begin(), out.end());
+  }();
+  decode_repeatedly(state, schema, message);
+}
+BENCHMARK(BM_FigDecodeWideDefinition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FigDecodeEndlessBoolFields(benchmark::State& state) {
+  static const format::FigSchema schema = *format::parse_schema_text("message Message bool a=1\n");
+  static const std::vector<std::uint8_t> message = [] {
+    std::vector<std::uint8_t> out(200'000'001, 1);
+    out.back() = 0;
+    return out;
+  }();
+  decode_repeatedly(state, schema, message);
+}
+BENCHMARK(BM_FigDecodeEndlessBoolFields)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

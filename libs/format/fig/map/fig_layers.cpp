@@ -213,7 +213,9 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   if (node == context.nodes.end()) return std::nullopt;
   // A layer listed twice in one scope (under two parents, or below itself
   // through a loop of parent links) is mapped where it is met first: a loop
-  // entered two ways would otherwise double the walk at every turn.
+  // entered two ways would otherwise double the walk at every turn. Inside
+  // an instance, a component the instance shows is not met again below
+  // itself.
   std::set<std::string_view>& mapped = scope ? scope->mapped : context.mapped_outside_instances;
   const bool own_component = scope != nullptr && std::find(scope->chain.begin(), scope->chain.end(),
                                                            std::string_view(node->first)) != scope->chain.end();
