@@ -46,7 +46,7 @@ inline constexpr std::uint32_t kFigMaxFields = 10'000;
 struct FigReader {
   std::span<const std::uint8_t> bytes;
   std::size_t pos = 0;
-  // Only the message decoder reads these two.
+  // Only the message decoder reads these.
   const FigSchema* schema = nullptr;
   std::uint64_t budget = kFigValueBudget;
   // Per message definition, its fields' numbers with the index of the
