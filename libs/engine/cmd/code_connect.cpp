@@ -248,7 +248,9 @@ void register_code_connect_commands(CommandRegistry& r) {
          .params_help = "{path? (write it there, e.g. sketvane.connect.json in the code repository)}  every "
                         "component's links as {version: 1, links: [{component (its name), language, importPath, "
                         "name, template}]}, sorted  → {text, links} or {path, links}",
-         .handler = code_connect_export});
+         .handler = code_connect_export,
+         .outside_args = {"path"},
+         .outside_arg_refusal = kPluginsWriteNoFiles});
   r.add({.id = kImport,
          .label = "Import code connections",
          .params_help = "{json (the connect JSON as codeConnect.export writes it: an object or JSON text) | path (a "
@@ -256,7 +258,9 @@ void register_code_connect_commands(CommandRegistry& r) {
                         "its link for the language); invalid entries and unknown components are skipped with a "
                         "warning  → {linked, warnings}",
          .handler = code_connect_import,
-         .edits_document = true});
+         .edits_document = true,
+         .outside_args = {"path"},
+         .outside_arg_refusal = "plugins can't read files: pass the connect JSON as `json`"});
 }
 
 }  // namespace sketvane::engine

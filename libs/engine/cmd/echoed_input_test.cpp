@@ -22,6 +22,7 @@
 #include "base/quote_input.hpp"
 #include "engine/cmd/styles_test_fixture.hpp"
 #include "engine/core/dispatch.hpp"
+#include "engine/core/params_help_test_support.hpp"
 #include "engine/core/registry.hpp"
 
 namespace sketvane::engine {
@@ -29,6 +30,7 @@ namespace {
 
 using base::json::Object;
 using base::json::Value;
+using testing::help_keys;
 
 const std::string kEscape = "\x1b[2J";
 const std::string kLong = kEscape + std::string(3000, 'n');
@@ -40,42 +42,6 @@ bool echoes_raw(std::string_view text) {
          text.find(std::string(base::kQuotedInputMax + 1, 'n')) != std::string_view::npos;
 }
 
-// The argument keys of a parameter help's brace form ("{ids?, from, to}"):
-// every name that starts an item at the outer level (after "{", "," or "|").
-std::vector<std::string> help_keys(std::string_view help) {
-  std::vector<std::string> keys;
-  int depth = 0;
-  bool item_start = false;
-  for (std::size_t i = 0; i < help.size(); ++i) {
-    const char c = help[i];
-    if (c == '{' || c == '[' || c == '(') {
-      ++depth;
-      item_start = depth == 1 && c == '{';
-      continue;
-    }
-    if (c == '}' || c == ']' || c == ')') {
-      if (--depth <= 0) break;
-      continue;
-    }
-    if (depth != 1) continue;
-    if (c == ',' || c == '|') {
-      item_start = true;
-      continue;
-    }
-    if (c == ' ') continue;
-    if (item_start && (std::isalpha(static_cast<unsigned char>(c)) != 0)) {
-      std::size_t end = i;
-      while (end < help.size() &&
-             (std::isalnum(static_cast<unsigned char>(help[end])) != 0 || help[end] == '_'))
-        ++end;
-      keys.emplace_back(help.substr(i, end - i));
-      i = end - 1;
-    }
-    item_start = false;
-  }
-  return keys;
-}
-
 TEST(EchoedInputHelp, KeysAreTheBraceFormsNames) {
   EXPECT_EQ(help_keys("{ids?, from, to} (indices in the fill list)"),
             (std::vector<std::string>{"ids", "from", "to"}));
@@ -83,6 +49,16 @@ TEST(EchoedInputHelp, KeysAreTheBraceFormsNames) {
             (std::vector<std::string>{"data", "path", "x", "y"}));
   EXPECT_EQ(help_keys("{field, variable? {a, b}} → {ok}"), (std::vector<std::string>{"field", "variable"}));
   EXPECT_TRUE(help_keys("{}").empty());
+  // Every form before the result, and none of the braces of a description.
+  EXPECT_EQ(help_keys("{segment, t?} | {vertex} | {from: [x, y], to: [x, y]} (page: cuts {a} lines) → {path}"),
+            (std::vector<std::string>{"segment", "t", "vertex", "from", "to"}));
+  EXPECT_EQ(help_keys("{id?}  links it. Placeholders: {property} and {p ? \"a\" : \"b\"}"),
+            (std::vector<std::string>{"id"}));
+  const auto args = testing::help_args("{path? (write it (as a PNG) there), scale?, dir: (a folder)}");
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0].note, "write it (as a PNG) there");
+  EXPECT_EQ(args[1].note, "");
+  EXPECT_EQ(args[2].note, "a folder");
 }
 
 // Commands are probed in a scratch folder, with the user's folders pointed

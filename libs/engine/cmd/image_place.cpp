@@ -208,7 +208,7 @@ CommandEntry image_place_entry() {
                          "image, width, height, imageProfile (its embedded colour profile; null: taken as sRGB)}",
           .handler = place_image,
           .edits_document = true,
-          .outside_arg = "path",
+          .outside_args = {"path"},
           .outside_arg_refusal = "plugins can't read files: pass the image as `data`"};
 }
 

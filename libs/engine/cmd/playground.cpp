@@ -87,7 +87,9 @@ void register_playground_command(CommandRegistry& r) {
              "scale? (the PNG's, default 2)} → {component, properties: [{name, type, options?, value}], language, "
              "code, width, height, path?}  the component with those property values, tried on a copy: its code and "
              "its look. Nothing in the document changes",
-         .handler = component_playground});
+         .handler = component_playground,
+         .outside_args = {"path"},
+         .outside_arg_refusal = "plugins can't write files: leave out `path` to get the answer without the PNG"});
 }
 
 }  // namespace sketvane::engine

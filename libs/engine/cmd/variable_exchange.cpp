@@ -355,8 +355,8 @@ void register_variable_exchange_commands(CommandRegistry& r) {
                         "properties, the default mode on :root and each other mode on "
                         "[data-<collection>=\"<mode>\"]), path? (write it there)}  → {text}, or {path} when written",
          .handler = export_variables,
-         .outside_arg = "path",
-         .outside_arg_refusal = "plugins can't write files: leave out `path` to get the text back"});
+         .outside_args = {"path"},
+         .outside_arg_refusal = kPluginsWriteNoFiles});
   r.add({.id = "variable.import",
          .label = "Import variables",
          .params_help = "{variables (the local variables JSON, as variable.export writes it: an object, JSON text or a "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <span>
@@ -54,11 +55,17 @@ struct CommandEntry {
   // Reaches outside the open documents whatever its arguments (files, team
   // servers, the clipboard, listeners): plugins may not call it.
   bool reaches_outside = false;
-  // The argument that makes a run reach outside (a file path), refused to
-  // plugins with `outside_arg_refusal`; a run without it stays theirs.
-  std::string_view outside_arg = {};
+  // The arguments that make a run reach outside (each names a file or a
+  // folder): a plugin's call that gives any of them, other than as null, is
+  // refused with `outside_arg_refusal`; a run without them stays theirs.
+  std::array<std::string_view, 2> outside_args = {};
   std::string_view outside_arg_refusal = {};
 };
+
+// The refusal of a command that writes its answer to `path` when given one
+// and hands it back otherwise.
+inline constexpr std::string_view kPluginsWriteNoFiles =
+    "plugins can't write files: leave out `path` to get the text back";
 
 // Every command in registration order, with an index by exact id.
 class CommandRegistry {

@@ -146,9 +146,11 @@ std::optional<std::string> plugin_call_refusal(const Engine& engine, const Manif
   if (!allowed && (reserved || (entry && entry->reaches_outside)))
     return fmt::format("`{}` isn't available to plugins", base::quote_input(command));
   if (touches_widget_data(params)) return "plugins can't write `sketvane.widget…` layer data";
-  if (entry && !entry->outside_arg.empty()) {
-    if (const Value* v = params.find(entry->outside_arg); v && !v->is_null())
-      return std::string(entry->outside_arg_refusal);
+  if (entry) {
+    for (std::string_view name : entry->outside_args) {
+      if (name.empty()) continue;
+      if (const Value* v = params.find(name); v && !v->is_null()) return std::string(entry->outside_arg_refusal);
+    }
   }
   const auto& patterns = manifest.permissions.commands;
   if (!patterns.empty() &&

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/core/params_help_test_support.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/plugins/plugin_host.hpp"
@@ -99,6 +106,12 @@ TEST(PluginHost, TheFilterRefusesEachCallWithItsTextAndRunsNothing) {
   rows.push_back({"image.place", R"({"path":"/etc/passwd"})", "plugins can't read files: pass the image as `data`"});
   rows.push_back({"variable.export", R"({"path":"/tmp/out.json"})",
                   "plugins can't write files: leave out `path` to get the text back"});
+  rows.push_back({"codeConnect.export", R"({"path":"/tmp/out.json"})",
+                  "plugins can't write files: leave out `path` to get the text back", PluginAccess::Read});
+  rows.push_back({"component.playground", R"({"id":1,"path":"/tmp/out.png"})",
+                  "plugins can't write files: leave out `path` to get the answer without the PNG", PluginAccess::Read});
+  rows.push_back({"codeConnect.import", R"({"json":{"version":1,"links":[]},"path":"/etc/passwd"})",
+                  "plugins can't read files: pass the connect JSON as `json`"});
   // Widget records, found deep and by prefix only.
   rows.push_back({"node.set", R"({"ids":[1],"value":{"pluginData":{"sketvane.widget.state":1}}})", widget_data});
   rows.push_back({"node.set", R"({"a":[[{"pluginData":{"sketvane.widgets":"x"}}]]})", widget_data});
@@ -107,6 +120,9 @@ TEST(PluginHost, TheFilterRefusesEachCallWithItsTextAndRunsNothing) {
   rows.push_back({"image.place", R"({"data":"iVBORw0KGgo=","path":null})", ""});
   rows.push_back({"node.create", R"({"type":"vector","path":"M0 0 L10 10"})", ""});
   rows.push_back({"variable.export", R"({"format":"css"})", ""});
+  rows.push_back({"codeConnect.export", R"({"path":null})", "", PluginAccess::Read});
+  rows.push_back({"component.playground", R"({"language":"css"})", "", PluginAccess::Read});
+  rows.push_back({"codeConnect.import", R"({"json":{"version":1,"links":[]}})", ""});
   rows.push_back({"node.set", R"({"pluginData":{"sketvane.widge":1}})", ""});
   rows.push_back({"node.set", R"({"sketvane.widget":{"pluginData":1}})", ""});
   // The permitted patterns.
@@ -289,6 +305,102 @@ TEST(PluginHost, SettingsTotalAtMost64KBCountedAsKeyBytesPlusCompactValues) {
   EXPECT_EQ(host.host_setting_set("big", "  \"small\"  "), std::nullopt);
   // Key and value alone over the bound: refused before being read as JSON.
   EXPECT_EQ(host.host_setting_set("k", std::string(65'536, ' ')).value_or(""), too_large);
+}
+
+// Whether an argument names a file or a folder, going by its name ("path",
+// "outDir", "targetFile", "output") or by its note ("… or a path", "a
+// folder"). The words of a camel-case name are its lower-case runs.
+bool help_arg_names_a_file(const testing::HelpArg& arg) {
+  std::vector<std::string> words;
+  for (char c : arg.key) {
+    if (words.empty() || std::isupper(static_cast<unsigned char>(c)) != 0) words.emplace_back();
+    words.back().push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  const auto any_of = [](const std::string& word, std::initializer_list<std::string_view> list) {
+    return std::find(list.begin(), list.end(), word) != list.end();
+  };
+  if (!words.empty() && any_of(words.back(), {"path", "paths", "file", "files", "filename", "folder", "folders", "dir",
+                                              "dirs", "directory"}))
+    return true;
+  if (!words.empty() && any_of(words.front(), {"out", "output", "outputs", "dest", "destination"})) return true;
+  for (std::string_view word : {"path", "folder", "directory"}) {
+    for (std::size_t at = arg.note.find(word); at != std::string::npos; at = arg.note.find(word, at + 1)) {
+      const bool starts = at == 0 || std::isalpha(static_cast<unsigned char>(arg.note[at - 1])) == 0;
+      const std::size_t end = at + word.size();
+      const bool ends = end == arg.note.size() || std::isalpha(static_cast<unsigned char>(arg.note[end])) == 0;
+      if (starts && ends) return true;
+    }
+  }
+  return false;
+}
+
+// A plugin cannot touch the file system: every argument of a command it may
+// call that reads like a file or folder is refused by the filter, unless it
+// is listed here with what it really names. A new command with a path
+// argument fails here until it carries the registry's outside-argument flag
+// or is reviewed into this table.
+TEST(PluginHost, NoCommandAPluginMayCallTakesAFileOrFolder) {
+  struct NotAFile {
+    std::string_view command;
+    std::string_view key;
+    std::string_view names;
+  };
+  const std::vector<NotAFile> not_files = {
+      {"node.create", "path", "SVG path data"},
+      {"vector.create", "path", "SVG path data"},
+      {"stroke.brush", "preset", "a brush, placed along the stroke's path"},
+      {"view.zoomAt", "out", "a flag: zoom out"},
+      {"text.onPath", "path", "a layer"},
+      {"text.onPath", "start", "a place along the path layer"},
+      {"text.pathOptions", "start", "a place along the path layer"},
+      {"style.move", "folder", "a folder of styles in the document"},
+      {"style.renameFolder", "folder", "a folder of styles in the document"},
+      {"library.swap", "from", "an enabled library, matched against those the user added"},
+      {"library.remove", "id", "an enabled library, matched against those the user added"},
+      {"library.place", "library", "an enabled library, matched against those the user added"},
+      {"proto.action.add", "path", "an action's place in an interaction"},
+      {"proto.action.set", "path", "an action's place in an interaction"},
+      {"proto.action.remove", "path", "an action's place in an interaction"},
+      {"proto.action.move", "path", "an action's place in an interaction"},
+      {"proto.conditional.addBlock", "path", "an action's place in an interaction"},
+      {"proto.conditional.setCondition", "path", "an action's place in an interaction"},
+      {"proto.conditional.removeBlock", "path", "an action's place in an interaction"},
+      {"comment.next", "dir", "a direction, 1 or -1"},
+      {"vector.edit.widthPoint", "t", "a place along the vector path"},
+      {"codeConnect.set", "importPath", "the code component's module, written into snippets"},
+  };
+  std::vector<bool> seen(not_files.size(), false);
+  Engine e = test_engine();
+  const Manifest m = manifest();
+  std::size_t refused = 0;
+  for (const CommandEntry& entry : command_registry().entries()) {
+    if (plugin_call_refusal(e, m, entry.id, parse("{}"))) continue;
+    for (const testing::HelpArg& arg : testing::help_args(entry.params_help)) {
+      if (!help_arg_names_a_file(arg)) continue;
+      SCOPED_TRACE(std::string(entry.id) + " " + arg.key);
+      const auto listed = std::find_if(not_files.begin(), not_files.end(), [&](const NotAFile& n) {
+        return n.command == entry.id && n.key == arg.key;
+      });
+      if (listed != not_files.end()) {
+        seen[static_cast<std::size_t>(listed - not_files.begin())] = true;
+        continue;
+      }
+      json::Object params{{arg.key, Value("victim.json")}};
+      const std::optional<std::string> refusal = plugin_call_refusal(e, m, entry.id, Value(std::move(params)));
+      EXPECT_TRUE(refusal.has_value()) << "a plugin may call `" << entry.id << "` with `" << arg.key
+                                       << "`, which reads as a file or folder: flag it in the command's outside_args, "
+                                          "or list what it names here";
+      if (refusal) {
+        EXPECT_TRUE(refusal->starts_with("plugins can't ")) << *refusal;
+        ++refused;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < not_files.size(); ++i)
+    EXPECT_TRUE(seen[i]) << not_files[i].command << " " << not_files[i].key
+                         << ": no longer among the path-like arguments; drop the row";
+  // image.place, variable.export, component.playground, codeConnect.export and codeConnect.import.
+  EXPECT_GE(refused, 5u);
 }
 
 }  // namespace
