@@ -2,7 +2,8 @@
 // command scripts of tests/scripts/plugins (written at build time with
 // their modules into "plugin-scripts" beside the console program): a plugin
 // that names files in every command taking one replaces, writes and reads
-// nothing, whatever its access.
+// nothing, whatever its access; a plugin whose texts hold terminal escapes
+// and a NUL reaches standard error only quoted.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,18 @@ TEST_F(PluginSandboxProgram, APluginNamingFilesReplacesWritesAndReadsNothing) {
     std::size_t count = 0;
     for (std::size_t at = ran.out.find(refusal); at != std::string::npos; at = ran.out.find(refusal, at + 1)) ++count;
     EXPECT_EQ(count, want) << refusal << "\n" << ran.out;
+  }
+}
+
+TEST_F(PluginSandboxProgram, APluginsEscapesAndNulReachStandardErrorQuoted) {
+  const fs::path plugin_script = script("plugin_escapes.jsonl");
+  ASSERT_TRUE(fs::exists(plugin_script)) << plugin_script;
+  const testing::ProgramRun ran = run({"--no-system-fonts", "run", plugin_script.string()});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(ran.err, "error: step 1 (plugin.run) failed: Noisy: \\u001b[31mred\\u0000 gave up\n");
+  for (const std::string* text : {&ran.err, &ran.out}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+    EXPECT_EQ(text->find('\0'), std::string::npos) << *text;
   }
 }
 

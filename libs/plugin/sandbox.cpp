@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/control_chars.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "plugin/sandbox_p.hpp"
 
@@ -275,7 +276,7 @@ std::expected<std::shared_ptr<const wasm::Module>, PluginError> check_module(std
     if (!entry)
       return invalid(fmt::format(
           "it imports `{}.{}`, which tallowbay UI doesn't provide (plugins get no file system, network or clock)",
-          imp.module, imp.name));
+          base::quote_input(imp.module), base::quote_input(imp.name)));
     if (imp.kind != wasm::ExternKind::Func || !(decoded->types[imp.type_index] == host_type(*entry)))
       return invalid(fmt::format("`{}.{}` is imported with the wrong signature", imp.module, imp.name));
   }

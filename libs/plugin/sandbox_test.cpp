@@ -288,6 +288,11 @@ TEST(Sandbox, ModuleChecksRunInOrderWithTheirTexts) {
       {"unknown name", testing::wat(R"((module (import "sketvane" "clock" (func)) )" + ok_exports + ")"),
        "it imports `sketvane.clock`, which tallowbay UI doesn't provide (plugins get no file system, network or "
        "clock)"},
+      // Names from the module are quoted: an escape would reach a terminal.
+      {"escapes in the names",
+       testing::wat(R"((module (import "\1b[2J" "x\00y" (func)) )" + ok_exports + ")"),
+       "it imports `\\u001b[2J.x\\u0000y`, which tallowbay UI doesn't provide (plugins get no file system, network "
+       "or clock)"},
       {"three parameters",
        testing::wat(R"((module (import "sketvane" "log" (func (param i32 i32 i32))) )" + ok_exports + ")"),
        "`sketvane.log` is imported with the wrong signature"},

@@ -210,7 +210,7 @@ void EnginePluginHost::host_notify(std::string_view text) { engine_.notice = std
 
 void EnginePluginHost::host_log(std::string_view text) {
   auto log = base::logger("sketvane_engine::plugins");
-  if (log->should_log(spdlog::level::info)) log->info("plugin {}: {}", manifest_.id, text);
+  if (log->should_log(spdlog::level::info)) log->info("plugin {}: {}", manifest_.id, base::quote_input(text));
 }
 
 std::optional<std::string> EnginePluginHost::host_setting_get(std::string_view key) {

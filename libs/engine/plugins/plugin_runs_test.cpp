@@ -6,7 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "base/log.hpp"
+#include "base/quote_input.hpp"
 #include "base/temp_dir_test_support.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/undo.hpp"
@@ -174,6 +183,38 @@ TEST_F(PluginRuns, AFailedRunIsRolledBackWholeAndRunLastRepeatsIt) {
   const int loads = sandbox->loads;
   EXPECT_EQ(error("plugins.runLast", "{}"), "P fails: the plugin crashed: unreachable");
   EXPECT_EQ(sandbox->loads, loads + 1);
+}
+
+// A plugin's own account of its failure and its log lines are outside text:
+// they reach the failure (the console's standard error, the editor's
+// notice) and the log quoted, control characters escaped and long text cut.
+TEST_F(PluginRuns, APluginsFailureAndLogLinesAreQuoted) {
+  std::ostringstream log;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+  sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%n: %v"));
+  base::detail::init_logging_with_sink("sketvane_engine::plugins=info", sink);
+  struct Case {
+    std::string account;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {std::string("\x1b]0;owned\x07 red\0 gave up", 23), "\\u001b]0;owned\\u0007 red\\u0000 gave up"},
+      {std::string(300, 'n'), std::string(base::kQuotedInputMax, 'n') + "\xe2\x80\xa6"},
+      {"plain words stay", "plain words stay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    sandbox->scripts["noisy"] = [account = c.account](PluginHost& h,
+                                                      const std::string&) -> std::expected<RunOutput, PluginError> {
+      h.host_log(account);
+      return std::unexpected(PluginError{PluginError::Failed{account}});
+    };
+    import_script(engine, manifest_json("noisy"), "noisy");
+    log.str("");
+    EXPECT_EQ(error("plugin.run", R"({"id":"noisy"})"), "P noisy: " + c.shown);
+    EXPECT_EQ(log.str(), "sketvane_engine::plugins: plugin noisy: " + c.shown + "\n");
+  }
+  base::init_logging();
 }
 
 TEST_F(PluginRuns, ATabTheRunOpensStaysActiveWithItsOwnSteps) {

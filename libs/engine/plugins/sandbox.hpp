@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/quote_input.hpp"
 #include "engine/plugins/plugins.hpp"
 
 namespace sketvane::engine {
@@ -49,12 +50,16 @@ struct PluginError {
   struct OverLimit {
     std::string detail;
   };
+  // The plugin's own account (its output, as it gave it), or the status it
+  // returned when it gave none.
   struct Failed {
     std::string detail;
   };
   std::variant<Invalid, OutOfFuel, OutOfMemory, Crashed, OverLimit, Failed> kind;
 
-  // The text a user is shown after the plugin's name and ": ".
+  // The text a user is shown after the plugin's name and ": ". A plugin's
+  // own account is outside text and is quoted like any other in a message:
+  // its control characters would otherwise reach a terminal.
   std::string text() const {
     switch (kind.index()) {
       case 0: return "not a valid plugin module: " + std::get<Invalid>(kind).detail;
@@ -62,7 +67,7 @@ struct PluginError {
       case 2: return "the plugin used more than its memory limit";
       case 3: return "the plugin crashed: " + std::get<Crashed>(kind).detail;
       case 4: return "the plugin went over a limit: " + std::get<OverLimit>(kind).detail;
-      default: return std::get<Failed>(kind).detail;
+      default: return base::quote_input(std::get<Failed>(kind).detail);
     }
   }
 };
