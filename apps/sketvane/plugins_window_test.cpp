@@ -3,9 +3,10 @@
 // menu row, each run one undo step; a widget's click target counts clicks
 // of the real mouse on the canvas; "Manage plugins…" opens the plugins
 // window, which imports a development plugin through the file dialog and
-// removes it again, and the "Plugins" menu runs its command; its Browse
-// view lists the stand-in team server's directory, installs a plugin
-// through the confirmation and removes it.
+// removes it again, and the "Plugins" menu runs its command (a failing
+// one's escapes reach its notice quoted); its Browse view lists the
+// stand-in team server's directory, installs a plugin through the
+// confirmation and removes it.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,22 @@ TEST_F(PluginsWindowTest, AClickOnAWidgetTargetUnderTheWidgetsCornerHandleCounts
   EXPECT_EQ(selection(), "[" + widget + "]");
   exec("edit.undo");
   EXPECT_EQ(drawn(), R"(12.0 "0")") << "the click was one step";
+}
+
+// A failing plugin's account of its failure, run from its "Plugins" menu
+// row, reaches the error notice quoted: its escape sequences and NUL are
+// shown escaped and reach neither the screen nor the editor's log raw.
+TEST_F(PluginsWindowTest, AFailingPluginsEscapesReachTheNoticeQuoted) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"noisy","name":"Noisy","main":"plugin.wasm"},"wasm":")" +
+                            module_text("escapes") + R"("})");
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "Plugins").centre());
+  hand().click(wait_steady("menuItem", "Noisy").centre());
+  expect_notice("Noisy: \\u001b[31mred\\u0000 gave up");
+  const std::string log = editor().log();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find('\0'), std::string::npos) << log;
 }
 
 // A command with a text parameter runs from its form, filled by hand; a
