@@ -281,7 +281,8 @@ TEST_F(LiveProgramTest, SoakOfNineProcessesConverges) {
   // until the hub drops it. An edit it makes meanwhile is taken by the hub
   // and confirmed to it only after it reconnected.
   McpPeer& slow = *members[2];
-  const Value* slow_me = slow.status().find("me");
+  const Value slow_status = slow.status();
+  const Value* slow_me = slow_status.find("me");
   ASSERT_TRUE(slow_me && slow_me->is_number());
   const std::uint64_t slow_id = slow_me->as_u64();
   slow_relay.hold_replies(true);
