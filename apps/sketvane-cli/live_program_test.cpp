@@ -16,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/pipe_child_test_support.hpp"
+#include "base/tool_run_test_support.hpp"
 #include "cli_test_program.hpp"
 #include "collab_net/relay_test_support.hpp"
 #include "mcp_peer_test_support.hpp"
@@ -166,6 +169,33 @@ TEST_F(LiveProgramTest, AHostAndThreeGuestsEditOneFile) {
     return text_field(s, "status") == "failed";
   })) << json::to_string(late->status());
   EXPECT_EQ(late_reason, "The host refused: this invite is for another file or an earlier session");
+}
+
+// An outside websocket client that says hello a second time on its joined
+// connection is refused, and the hosting program's hub then closes that
+// connection with the refusal as its reason.
+TEST_F(LiveProgramTest, ASecondHelloIsRefusedAndTheConnectionClosed) {
+  const auto check = base::testing::run_tool("/usr/bin/python3 -c 'import websockets'");
+  ASSERT_EQ(check.status, 0) << "needs python3-websockets (scripts/setup.sh): " << check.output;
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string url = text_field(hosted, "url");
+  ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << json::to_string(hosted);
+  // ws://127.0.0.1:{port}/?file={session}&token={token}
+  const std::size_t file = url.find("?file=");
+  const std::size_t token_at = url.find("&token=");
+  ASSERT_TRUE(file != std::string::npos && token_at != std::string::npos && file < token_at) << url;
+  const std::string session = url.substr(file + 6, token_at - file - 6);
+  const std::string token = url.substr(token_at + 7);
+  const std::string script = std::string(test_paths::data_dir()) + "/collab_net/hub_client.py";
+  const auto run = base::testing::run_tool(fmt::format("timeout 60 /usr/bin/python3 '{}' {} '{}' '{}' hello-twice",
+                                                       script, port_of_url(url), session, token));
+  EXPECT_EQ(run.output, "welcome\nrefused\nclose 1008 already joined\n");
+  // The host saw the guest come and go, and hosts on.
+  EXPECT_TRUE(wait_for([&] { return host->status().find("peers")->as_array().empty(); }))
+      << json::to_string(host->status());
+  EXPECT_EQ(text_field(host->status(), "status"), "live");
 }
 
 // Eight guests and the host make random edits (create, set, delete,

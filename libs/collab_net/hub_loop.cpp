@@ -139,6 +139,9 @@ void flush_outbox(HubState& state) {
   while (!state.outbox.empty()) {
     std::vector<OutboxItem> items = std::exchange(state.outbox, {});
     std::vector<std::uint64_t> drop;
+    // A refusal ends the guest's participation: its connection is closed
+    // after the Refused, as every refused connection is.
+    std::vector<std::uint64_t> refused;
     for (const OutboxItem& item : items) {
       auto session_it = state.sessions.find(item.session_key);
       if (session_it == state.sessions.end()) continue;
@@ -154,6 +157,14 @@ void flush_outbox(HubState& state) {
         }
         auto mapped = session.clients.find(client);
         if (mapped == session.clients.end()) continue;
+        if (std::find(refused.begin(), refused.end(), mapped->second) != refused.end()) continue;
+        if (const auto* refusal = std::get_if<collab::ServerMessage::Refused>(&item.event.message.value)) {
+          auto connection = state.connections.find(mapped->second);
+          if (connection == state.connections.end()) continue;
+          refuse_connection(connection->second.writer, refusal->reason);
+          refused.push_back(mapped->second);
+          continue;
+        }
         if (!frame && !encode_failed) {
           frame = encode_frame(item.event.message);
           encode_failed = !frame;
@@ -164,6 +175,9 @@ void flush_outbox(HubState& state) {
         if (!queue_frame(state, mapped->second, *frame, record, drop)) drop.push_back(mapped->second);
       }
     }
+    // The writer sends what it holds, then the close; only the tables let
+    // go of the connection here.
+    for (const std::uint64_t id : refused) remove_connection(state, id);
     drop_connections(state, drop);
   }
 }

@@ -54,6 +54,30 @@ TEST(HubSession, AReportIsAnsweredAndTheGuestStays) {
   EXPECT_FALSE(events.empty());
 }
 
+// A refusal from the session's history ends the guest's participation:
+// the Refused, then a policy close with the reason, then the end of the
+// stream; the others see it leave and go on.
+TEST(HubSession, ARefusedGuestIsClosedAfterTheRefusal) {
+  TestHub hub;
+  Joined twice = join(hub, "Twice");
+  Joined other = join(hub, "Other");
+  ASSERT_TRUE(twice.client.send(hello(hub, "Twice again")));
+  auto refused = twice.client.read_until<ServerMessage::Refused>();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->reason, "already joined");
+  EXPECT_FALSE(twice.client.read_message().has_value());
+  ASSERT_TRUE(twice.client.closed.has_value());
+  const std::vector<std::uint8_t> close_payload{0x03, 0xF0, 'a', 'l', 'r', 'e', 'a', 'd', 'y',
+                                                ' ',  'j',  'o', 'i', 'n', 'e', 'd'};
+  EXPECT_EQ(twice.client.closed->payload, close_payload);
+  EXPECT_TRUE(twice.client.ends_within(std::chrono::seconds(30)));
+  auto left = other.client.read_until<ServerMessage::PeerLeft>();
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->client_id, twice.id);
+  ASSERT_TRUE(other.client.send(ClientMessage{ClientMessage::Ping{}}));
+  EXPECT_TRUE(other.client.read_until<ServerMessage::Pong>().has_value());
+}
+
 TEST(HubSession, PresencesAreCleanedBeforeTheyTravel) {
   TestHub hub;
   Joined sender = join(hub, "Sid");

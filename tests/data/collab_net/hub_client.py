@@ -45,6 +45,11 @@ async def main(port, key, token, mode):
             await ws.send("hello")
         elif mode == "oversized":
             await ws.send(bytes(64 * 1024 + 1))
+        elif mode == "hello-twice":
+            await ws.send(hello(key, token, "Twice"))
+            first = await ws.recv()
+            print("welcome" if isinstance(first, bytes) and first[:2] == bytes([1, 0]) else "other")
+            await ws.send(hello(key, token, "Twice"))
         elif mode == "stop-reading":
             await ws.send(hello(key, token, "Sleepy"))
             print("joined", flush=True)
