@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -68,6 +71,51 @@ TEST_F(FilesProgram, FailuresNameThePathAsTyped) {
   EXPECT_EQ(bad_out.status, 2);
   EXPECT_TRUE(bad_out.out.starts_with("{\"command\":\"page.list\",\"ok\":true"));
   EXPECT_TRUE(bad_out.err.starts_with("error: unknown output format `.bmp` (sketvane, json, svg, png, jpg, webp, pdf, fig)\n\n"));
+}
+
+// A file over its limit is refused at once with the limit's message,
+// whatever it holds: these are sparse, so the refusal costs neither the
+// disk nor, as the most memory any child held shows, the file's size. A
+// named pipe is refused without waiting for a writer.
+TEST_F(FilesProgram, AFileOverItsLimitIsRefusedBeforeItIsRead) {
+  const auto sparse = [&](std::string_view name, std::uint64_t size) {
+    write(name, "");
+    ASSERT_EQ(::truncate(path(name).c_str(), static_cast<off_t>(size)), 0);
+  };
+  sparse("huge.json", 536'870'913);
+  sparse("huge.sketvane", 2'147'483'649);
+  ASSERT_EQ(::mkfifo(path("pipe.sketvane").c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"huge.json",
+       "error: can't open huge.json: huge.json: larger than 512 MiB (536870912 bytes), the most JSON document text "
+       "may have\n"},
+      {"huge.sketvane",
+       "error: can't open huge.sketvane: huge.sketvane: larger than 2 GiB (2147483648 bytes), the most a document "
+       "file may have\n"},
+      {"pipe.sketvane", "error: can't open pipe.sketvane: pipe.sketvane is not a file\n"},
+  };
+  // The most memory the program holds for a file it opens is taken first,
+  // from a small one: a read of the 512 MiB would add at least that much.
+  const auto most_held = [] {
+    rusage children{};
+    EXPECT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    return children.ru_maxrss;  // KiB, of the largest child waited for
+  };
+  write("small.json", "{}");
+  (void)run({"info", "small.json"});
+  const long small = most_held();
+  for (const Case& c : cases) {
+    auto info = run({"info", c.file});
+    EXPECT_EQ(info.status, 1) << c.file;
+    EXPECT_EQ(info.out, "") << c.file;
+    EXPECT_EQ(info.err, c.err);
+  }
+  EXPECT_LT(most_held(), small + 128 * 1024) << "KiB held by the program at most, against " << small
+                                              << " KiB for a small file";
 }
 
 // `run` takes its clock from SKETVANE_CLOCK when set, so that a script's

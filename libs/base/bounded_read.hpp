@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +43,55 @@ struct BoundedRead {
   bool no_follow = false;
 };
 
+// A regular file opened for a bounded read. Its kind and size are those of
+// the open descriptor, so what is read is the file that was checked, and
+// the reading stops one byte past the limit whatever the size said.
+class BoundedFile {
+ public:
+  // Opens the file at `path`: refused when it is not a regular file or its
+  // size is over `how.limit`. Opening never waits for a pipe's writer. A
+  // folder fails with the system's reason for reading one ("Is a
+  // directory").
+  [[nodiscard]] static std::expected<BoundedFile, BoundedReadError> open(const std::filesystem::path& path,
+                                                                       const BoundedRead& how);
+
+  BoundedFile(BoundedFile&& other) noexcept;
+  BoundedFile& operator=(BoundedFile&& other) noexcept;
+  BoundedFile(const BoundedFile&) = delete;
+  BoundedFile& operator=(const BoundedFile&) = delete;
+  ~BoundedFile();
+
+  // The size and the time of the last change (nanoseconds since 1970) when
+  // it was opened.
+  std::uint64_t size() const { return size_; }
+  std::int64_t modified_ns() const { return modified_ns_; }
+  // The open descriptor, for a reader that takes one; it stays this
+  // object's.
+  int descriptor() const { return fd_; }
+
+  // Up to `into.size()` bytes from `offset`, fewer at the end of the file;
+  // none when the reading fails.
+  [[nodiscard]] std::optional<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
+
+  // The whole content, at most the limit.
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_all();
+  [[nodiscard]] std::expected<std::string, BoundedReadError> read_all_text();
+
+ private:
+  BoundedFile(int fd, std::filesystem::path path, const BoundedRead& how, std::uint64_t size, std::int64_t modified);
+  template <typename Bytes>
+  std::expected<Bytes, BoundedReadError> read_into();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::uint64_t limit_ = 0;
+  std::string what_;
+  std::uint64_t size_ = 0;
+  std::int64_t modified_ns_ = 0;
+};
+
 // The whole content of the regular file at `path`, at most `how.limit`
-// bytes. Opening never waits for a pipe's writer. A folder fails with the
-// system's reason for reading one ("Is a directory").
+// bytes, as BoundedFile opens and reads it.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, BoundedReadError> read_bounded_file(
     const std::filesystem::path& path, const BoundedRead& how);
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
+#include <string>
 
 #include "base/temp_dir_test_support.hpp"
 
@@ -67,6 +69,65 @@ TEST(BoundedRead, StopsReadingAtTheLimitWhateverTheSizeSaid) {
   auto whole = read_bounded_file("/proc/self/status", {.limit = 1 << 20});
   ASSERT_TRUE(whole.has_value()) << whole.error().text;
   EXPECT_GT(whole->size(), 16u);
+}
+
+TEST(BoundedRead, AFileThatKeptItsSizeCostsItsSizeAndNoMore) {
+  // The end is looked for past the size the file had when it was opened:
+  // growing the content to look for it would take twice the file.
+  testing::TempDir dir;
+  write_bytes(dir.file("kept"), (3 << 20) + 5);
+  auto read = read_bounded_file(dir.file("kept"), {.limit = 64 << 20});
+  ASSERT_TRUE(read.has_value()) << read.error().text;
+  EXPECT_EQ(read->size(), (3u << 20) + 5);
+  EXPECT_EQ(read->capacity(), read->size());
+}
+
+TEST(BoundedRead, AFileThatGrowsAfterItWasOpenedStopsAtTheLimit) {
+  testing::TempDir dir;
+  const auto path = dir.file("growing");
+  write_bytes(path, 10);
+  auto file = BoundedFile::open(path, {.limit = 64, .what = "a test file"});
+  ASSERT_TRUE(file.has_value()) << file.error().text;
+  EXPECT_EQ(file->size(), 10u);
+  { std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100, 'y'); }
+  auto read = file->read_all();
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().kind, Kind::TooLarge);
+  EXPECT_EQ(read.error().text, dir.at("growing") + ": larger than 64 bytes, the most a test file may have");
+
+  // Within the limit, what it holds when it is read is what comes back.
+  write_bytes(path, 10);
+  auto small = BoundedFile::open(path, {.limit = 64});
+  ASSERT_TRUE(small.has_value());
+  { std::ofstream(path, std::ios::binary | std::ios::app) << "tail"; }
+  auto whole = small->read_all_text();
+  ASSERT_TRUE(whole.has_value()) << whole.error().text;
+  EXPECT_EQ(*whole, std::string(10, 'x') + "tail");
+}
+
+TEST(BoundedRead, AnOpenedFileTellsItsSizeAndTimeAndReadsAtAnOffset) {
+  testing::TempDir dir;
+  const auto path = dir.file("letters");
+  { std::ofstream(path, std::ios::binary) << "abcdefgh"; }
+  auto file = BoundedFile::open(path, {.limit = 8});
+  ASSERT_TRUE(file.has_value()) << file.error().text;
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(file->size(), 8u);
+  EXPECT_EQ(file->modified_ns(), static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+  std::array<std::uint8_t, 4> part{};
+  EXPECT_EQ(file->read_at(2, part), 4u);
+  EXPECT_EQ(std::string(part.begin(), part.end()), "cdef");
+  EXPECT_EQ(file->read_at(6, part), 2u);  // fewer at the end
+  EXPECT_EQ(file->read_at(20, part), 0u);
+  // Reading at an offset leaves the whole read whole.
+  auto whole = file->read_all_text();
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(*whole, "abcdefgh");
+  // At the limit it is taken; one byte more is refused on the size alone.
+  auto over = BoundedFile::open(path, {.limit = 7, .what = "a test file"});
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().kind, Kind::TooLarge);
 }
 
 TEST(BoundedRead, WhatIsNotARegularFileIsRefused) {

@@ -61,12 +61,20 @@ TEST(FileLimits, EveryCommandThatReadsANamedFileStopsAtItsLimit) {
   sparse_file(svg, kSvgFileLimit + 1);
   sparse_file(image, format::kImageLimit + 1);
   sparse_file(variables, kBesideFileLimit + 1);
-  // JSON text is refused past its own, smaller limit on its size alone.
+  // JSON text is refused past its own, smaller limit on its size alone:
+  // a file named as JSON whatever it holds, any other once its first bytes
+  // look like JSON text.
   const std::string json_text = dir.at("big-text.json");
   write_file(json_text, " \n{\"document\": ");
   ASSERT_EQ(::truncate(json_text.c_str(), static_cast<off_t>(format::kDocumentLimit + 1)), 0);
   const std::string json_refused = fmt::format("{}: larger than {}, the most JSON document text may have", json_text,
                                                base::byte_limit_text(format::kDocumentLimit));
+  const std::string json_inside = dir.at("big-text.sketvane");
+  write_file(json_inside, " \n{\"document\": ");
+  ASSERT_EQ(::truncate(json_inside.c_str(), static_cast<off_t>(format::kDocumentLimit + 1)), 0);
+  const std::string json_inside_refused = fmt::format("{}: larger than {}, the most JSON document text may have",
+                                                      json_inside, base::byte_limit_text(format::kDocumentLimit));
+  const std::string json_named = refused(text, format::kDocumentLimit, "JSON document text");
 
   struct Case {
     std::string command;
@@ -78,10 +86,12 @@ TEST(FileLimits, EveryCommandThatReadsANamedFileStopsAtItsLimit) {
       fmt::format("{}: the image is larger than {} bytes, the most one image may have", image, format::kImageLimit);
   const std::vector<Case> cases{
       {"file.open", path_args(document), refused(document, kDocumentFileLimit, "a document file")},
-      {"file.open", path_args(text), refused(text, kDocumentFileLimit, "a document file")},
+      {"file.open", path_args(text), json_named},
       {"file.open", path_args(svg), refused(svg, kSvgFileLimit, "an SVG file")},
       {"file.open", path_args(json_text), json_refused},
       {"file.import", path_args(json_text), json_refused},
+      {"file.open", path_args(json_inside), json_inside_refused},
+      {"file.import", path_args(json_inside), json_inside_refused},
       {"file.open", path_args(image), refused(image, format::kImageLimit, "an image")},
       // The variables are read before the document.
       {"file.open", Value(Object{{"path", Value(text)}, {"variables", Value(variables)}}),

@@ -1,9 +1,5 @@
 #include "engine/files/open_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -92,39 +88,36 @@ FileLimit file_limit_for(std::string_view path) {
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end())
     return {format::kImageLimit, "an image"};
   if (ext == "fig") return {kFigFileLimit, "a .fig file"};
+  // Named as JSON, it is JSON text whatever its first bytes: refused past
+  // that text's limit before anything is read.
+  if (ext == "json") return {format::kDocumentLimit, "JSON document text"};
   return {kDocumentFileLimit, "a document file", format::kDocumentLimit};
 }
 
 namespace {
 
-// Whether the regular file at the path is larger than `limit` and its first
-// bytes look like JSON text; only its size and first bytes are read.
-bool is_json_text_past(const std::string& path, std::uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool past = false;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
-    char head[256];
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = head[i];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-      past = c == '{' || c == '[';
-      break;
-    }
+// Whether the first bytes look like JSON text: white space, then "{" or "[".
+bool starts_like_json(const base::BoundedFile& file) {
+  std::array<std::uint8_t, 256> head{};
+  const std::size_t n = file.read_at(0, head).value_or(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = static_cast<char>(head[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    return c == '{' || c == '[';
   }
-  ::close(fd);
-  return past;
+  return false;
 }
 
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path, const FileLimit& limit) {
-  if (limit.json_bytes && is_json_text_past(std::string(path), *limit.json_bytes))
+  auto file = base::BoundedFile::open(std::string(path), {.limit = limit.bytes, .what = limit.what});
+  if (!file) return std::unexpected(CommandError::failed(std::move(file.error().text)));
+  // Checked on the opened file, before any of it is read.
+  if (limit.json_bytes && file->size() > *limit.json_bytes && starts_like_json(*file))
     return std::unexpected(CommandError::failed(fmt::format("{}: larger than {}, the most JSON document text may have",
                                                             path, base::byte_limit_text(*limit.json_bytes))));
-  auto bytes = base::read_bounded_file(std::string(path), {.limit = limit.bytes, .what = limit.what});
+  auto bytes = file->read_all();
   if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error().text)));
   return std::move(*bytes);
 }

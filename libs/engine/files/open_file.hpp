@@ -82,8 +82,10 @@ struct FileLimit {
 
 // The limit of a file opened or imported by its path, chosen by its
 // extension as `load_any_file` chooses the reader: an SVG file, an image
-// (format::kImageLimit, the most one image may have), else a document file,
-// whose JSON text may have at most format::kDocumentLimit bytes.
+// (format::kImageLimit, the most one image may have), a ".fig" file, a file
+// named ".json" (JSON text, at most format::kDocumentLimit bytes whatever
+// its content), else a document file, whose JSON text may have at most
+// format::kDocumentLimit bytes.
 FileLimit file_limit_for(std::string_view path);
 // The limit of a variables file named by path (kBesideFileLimit).
 inline constexpr FileLimit kVariablesFileLimit{kBesideFileLimit, "a variables file"};
