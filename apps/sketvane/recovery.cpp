@@ -1,11 +1,9 @@
 #include "sketvane/recovery.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string_view>
 
+#include "base/bounded_read.hpp"
 #include "base/json/value.hpp"
 #include "base/thread.hpp"
 #include "engine/core/dispatch.hpp"
@@ -70,15 +68,13 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
-std::optional<std::string> read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
+
+std::optional<std::string> read_recovery_sidecar(const fs::path& sidecar) {
+  auto text = base::read_bounded_text_file(sidecar, {.limit = kMaxRecoverySidecar, .what = "a recovery sidecar"});
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
 
 std::optional<json::Value> recover_file_args(const fs::path& copy, std::string_view sidecar) {
   auto lines = split(sidecar, '\n');
@@ -131,7 +127,7 @@ void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pen
                            const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine) {
   if (copy.extension() != ".sketvane") return;
   if (folder_lock) {
-    if (auto sidecar = read_text(with_extension(copy, "online"))) {
+    if (auto sidecar = read_recovery_sidecar(with_extension(copy, "online"))) {
       if (auto args = recover_file_args(copy, *sidecar)) {
         auto result = engine::execute_command(engine, "collab.recoverFile", *args);
         if (result && result->is_object()) {

@@ -87,6 +87,14 @@ void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pen
                            const std::filesystem::path& copy, const std::shared_ptr<LockedFile>& folder_lock,
                            engine::Engine& engine);
 
+// The most bytes a sidecar may have: three short lines (a server address
+// of at most 2048 bytes, a file id and three numbers).
+inline constexpr std::uint64_t kMaxRecoverySidecar = 64 * 1024;
+
+// The text of a sidecar left by a dead instance; none when it can't be
+// read, is not a regular file or is larger than kMaxRecoverySidecar.
+std::optional<std::string> read_recovery_sidecar(const std::filesystem::path& sidecar);
+
 // The arguments of "collab.recoverFile" for a copy from its sidecar text;
 // none when the text does not hold the three lines with three numbers.
 std::optional<base::json::Value> recover_file_args(const std::filesystem::path& copy, std::string_view sidecar);

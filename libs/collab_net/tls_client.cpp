@@ -11,11 +11,9 @@
 #include <boost/beast/core/error.hpp>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "base/bounded_read.hpp"
 
 namespace sketvane::collab_net {
 
@@ -33,6 +31,10 @@ std::string openssl_error_text() {
   return text;
 }
 
+// A bundle of every public authority is a few hundred kilobytes; a file
+// of extra authorities larger than this is not one and is never read.
+constexpr std::uint64_t kMaxCaFile = 16 << 20;
+
 std::string ca_file_name(const std::string& path) { return std::string(kCaFileVariable) + " (" + path + ")"; }
 
 }  // namespace
@@ -43,10 +45,9 @@ std::expected<int, std::string> add_ca_file_authorities(X509_STORE* store, const
   const auto cannot_read = [&](const std::string& why) {
     return std::unexpected("can't read the certificates in " + ca_file_name(path) + ": " + why);
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot_read(std::strerror(errno));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return cannot_read(std::strerror(errno));
+  auto read = base::read_bounded_text_file(path, {.limit = kMaxCaFile, .what = "a certificates file"});
+  if (!read) return cannot_read(read.error().reason);
+  const std::string& text = *read;
   if (text.find("-----BEGIN") == std::string::npos) return 0;
 
   ERR_clear_error();

@@ -1,11 +1,11 @@
 #include "format/thumbnail.hpp"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -45,19 +45,20 @@ struct ZipFileCloser {
 };
 using Archive = std::unique_ptr<zip_t, ZipCloser>;
 
-// Only regular files are opened: a pipe or device named like a design file
-// would block the reader or never end.
-bool is_regular_file(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 // The archive read from the file itself: only its directory and the entries
-// asked for are read, never the whole file.
+// asked for are read, never the whole file. Only a regular file is opened,
+// and the kind is the opened file's: a pipe or a device named like a design
+// file would block the reader or never end.
 Archive open_archive(const std::string& path) {
-  if (!is_regular_file(path)) return nullptr;
+  auto file = base::BoundedFile::open(path, {.limit = kThumbnailArchiveLimit, .what = "a design file"});
+  if (!file) return nullptr;
+  const int fd = ::dup(file->descriptor());
+  if (fd < 0) return nullptr;
   int error = 0;
-  return Archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+  zip_t* zip = zip_fdopen(fd, ZIP_RDONLY, &error);
+  // The archive owns the descriptor once it is open, not before.
+  if (zip == nullptr) ::close(fd);
+  return Archive(zip);
 }
 
 bool has_entry(zip_t* zip, const char* name) { return zip_name_locate(zip, name, 0) >= 0; }

@@ -11,7 +11,7 @@
 // does, so a large design costs a few small reads.
 //
 // Bounds: "thumbnail.png" 8 MiB, "document.json" 64 MiB, "meta.json" 1 MiB,
-// a raster file 32 MiB; decoded images as thumbnail_decode.hpp says; the
+// a raster file 32 MiB, an archive 2 GiB; decoded images as thumbnail_decode.hpp says; the
 // requested side is taken in 1..8192.
 
 #include <cstdint>
@@ -30,6 +30,8 @@ inline constexpr std::uint64_t kThumbnailEntryLimit = 8'388'608;
 inline constexpr std::uint64_t kThumbnailDocumentLimit = 67'108'864;
 inline constexpr std::uint64_t kThumbnailMetaLimit = 1'048'576;
 inline constexpr std::uint64_t kRasterFileLimit = 33'554'432;
+// The largest archive looked into: the largest design file that opens.
+inline constexpr std::uint64_t kThumbnailArchiveLimit = 2'147'483'648;
 
 struct FileThumbnail {
   // Already scaled to fit the requested side.

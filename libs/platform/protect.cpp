@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/base64.hpp"
+#include "base/bounded_read.hpp"
 
 namespace sketvane::platform {
 
@@ -36,19 +37,10 @@ std::string sys_error(const fs::path& path, int err) {
   return path.string() + ": " + std::strerror(err);
 }
 
-std::expected<std::string, std::string> read_key(int fd, const fs::path& path) {
-  std::string key(kKeySize + 1, '\0');
-  std::size_t got = 0;
-  while (got < key.size()) {
-    ssize_t n = ::read(fd, key.data() + got, key.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(sys_error(path, errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != kKeySize) return std::unexpected(path.string() + ": not a key file");
-  key.resize(kKeySize);
-  return key;
+// The key file holds the key's bytes and nothing else. It is read as the
+// opened file says: a pipe or a link put in its place is never read.
+std::expected<std::string, base::BoundedReadError> read_key(const fs::path& path) {
+  return base::read_bounded_text_file(path, {.limit = kKeySize, .what = "a key file", .no_follow = true});
 }
 
 }  // namespace
@@ -62,13 +54,11 @@ std::optional<DataProtector> DataProtector::for_user(const Environment& env) {
 }
 
 std::expected<std::string, std::string> DataProtector::key(bool create) const {
-  int fd = ::open(key_file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) {
-    auto k = read_key(fd, key_file_);
-    ::close(fd);
-    return k;
-  }
-  if (errno != ENOENT || !create) return std::unexpected(sys_error(key_file_, errno));
+  auto read = read_key(key_file_);
+  if (read && read->size() == kKeySize) return std::move(*read);
+  if (read || read.error().kind != base::BoundedReadError::Kind::System)
+    return std::unexpected(key_file_.string() + ": not a key file");
+  if (read.error().system != ENOENT || !create) return std::unexpected(sys_error(key_file_, read.error().system));
 
   std::error_code ec;
   fs::create_directories(key_file_.parent_path(), ec);
@@ -79,7 +69,7 @@ std::expected<std::string, std::string> DataProtector::key(bool create) const {
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
     return std::unexpected(std::string("no random bytes for a new key"));
   }
-  fd = ::open(key_file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(key_file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     // Another thread or process made it first: use theirs.
     if (errno == EEXIST) return key(false);

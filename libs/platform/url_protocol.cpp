@@ -1,12 +1,12 @@
 #include "platform/url_protocol.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 
 namespace sketvane::platform {
 
@@ -23,12 +23,22 @@ std::optional<fs::path> xdg_folder(const Environment& env, std::string_view vari
   return *home / fallback;
 }
 
-std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
+// The user's association list and a desktop entry are a few kilobytes;
+// more is not one of them and is never read.
+constexpr std::uint64_t kMaxDesktopFile = 1 << 20;
+
+std::expected<std::string, base::BoundedReadError> read_text(const fs::path& path, std::string_view what) {
+  return base::read_bounded_text_file(path, {.limit = kMaxDesktopFile, .what = what});
+}
+
+// The association list as it is now, empty when there is none yet. A list
+// that can't be read fails the change: writing ours in its place would lose
+// the user's other associations.
+std::expected<std::string, std::string> current_list(const fs::path& path) {
+  auto text = read_text(path, "an association list");
+  if (text) return std::move(*text);
+  if (text.error().kind == base::BoundedReadError::Kind::System && text.error().system == ENOENT) return std::string();
+  return std::unexpected(std::move(text.error().text));
 }
 
 std::vector<std::string> split_lines(std::string_view text) {
@@ -133,11 +143,11 @@ std::string DesktopUrlProtocolRegistrar::exec_line() const {
 }
 
 bool DesktopUrlProtocolRegistrar::is_registered() const {
-  auto list = read_text(files_.mimeapps_list);
+  auto list = read_text(files_.mimeapps_list, "an association list");
   if (!list) return false;
   auto handler = ini_value(*list, kDefaultSection, kInviteSchemeKey);
   if (!handler || first_entry(*handler) != kInviteDesktopEntry) return false;
-  auto entry = read_text(entry_path());
+  auto entry = read_text(entry_path(), "a desktop entry");
   if (!entry) return false;
   auto exec = ini_value(*entry, "[Desktop Entry]", "Exec");
   // Paths differ by letter case here: another case names another program.
@@ -149,9 +159,10 @@ std::expected<void, std::string> DesktopUrlProtocolRegistrar::set_registered(boo
   if (!on) {
     // Another program's registration is never removed.
     if (!is_registered()) return {};
-    auto list = read_text(files_.mimeapps_list).value_or("");
+    auto list = current_list(files_.mimeapps_list);
+    if (!list) return std::unexpected(std::move(list.error()));
     auto written =
-        base::write_file_atomic(files_.mimeapps_list, with_ini_value(list, kDefaultSection, kInviteSchemeKey, {}));
+        base::write_file_atomic(files_.mimeapps_list, with_ini_value(*list, kDefaultSection, kInviteSchemeKey, {}));
     if (!written) return written;
     if (!fs::remove(entry_path(), ec) && ec) return std::unexpected(entry_path().string() + ": " + ec.message());
     return {};
@@ -169,9 +180,10 @@ std::expected<void, std::string> DesktopUrlProtocolRegistrar::set_registered(boo
   if (!written) return written;
   fs::create_directories(files_.mimeapps_list.parent_path(), ec);
   if (ec) return std::unexpected(files_.mimeapps_list.parent_path().string() + ": " + ec.message());
-  auto list = read_text(files_.mimeapps_list).value_or("");
+  auto list = current_list(files_.mimeapps_list);
+  if (!list) return std::unexpected(std::move(list.error()));
   return base::write_file_atomic(files_.mimeapps_list,
-                                 with_ini_value(list, kDefaultSection, kInviteSchemeKey,
+                                 with_ini_value(*list, kDefaultSection, kInviteSchemeKey,
                                                 std::string(kInviteDesktopEntry) + ";"));
 }
 

@@ -1,13 +1,9 @@
 #include "text/font_database.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -45,8 +41,8 @@ std::uint16_t be16(const std::uint8_t* p) { return std::uint16_t((p[0] << 8) | p
 // only the pages that naming reads.
 class SparseFile {
  public:
-  SparseFile(int fd, std::size_t size)
-      : fd_(fd), size_(size), data_(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1))) {}
+  SparseFile(const base::BoundedFile& file, std::size_t size)
+      : file_(file), size_(size), data_(static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1))) {}
   ~SparseFile() { std::free(data_); }
   SparseFile(const SparseFile&) = delete;
   SparseFile& operator=(const SparseFile&) = delete;
@@ -59,26 +55,14 @@ class SparseFile {
   // when the range passes the end or the read fails or ends early.
   bool read(std::uint64_t offset, std::uint64_t len) {
     if (offset > size_ || len > size_ - offset) return false;
-    std::size_t done = 0;
-    while (done < len) {
-      ssize_t n = ::pread(fd_, data_ + offset + done, len - done, off_t(offset + done));
-      if (n <= 0) return false;
-      done += std::size_t(n);
-    }
-    return true;
+    const auto got = file_.read_at(offset, {data_ + offset, std::size_t(len)});
+    return got && *got == len;
   }
 
  private:
-  int fd_;
+  const base::BoundedFile& file_;
   std::size_t size_;
   std::uint8_t* data_;
-};
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 // The extension rule for installed fonts: text after the last dot, unless
@@ -101,10 +85,12 @@ bool has_glyph_data(const ParsedFace& face) {
          face.has_table("sbix");
 }
 
-void index_file(const fs::path& path, std::uint64_t size, PendingMap& out) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return;
-  SparseFile buf(file.fd, std::size_t(size));
+void index_file(const fs::path& path, PendingMap& out) {
+  // The kind and the size are the opened file's: a name swapped for a pipe
+  // or a larger file after the folder was listed is passed over.
+  auto file = base::BoundedFile::open(path, {.limit = kMaxFontFileSize, .what = "a font file"});
+  if (!file) return;
+  SparseFile buf(*file, std::size_t(file->size()));
   if (!buf.ok() || !buf.read(0, 12)) return;
   std::vector<std::uint64_t> offsets;
   if (std::equal(buf.at(0), buf.at(4), "ttcf")) {
@@ -193,9 +179,7 @@ void scan_font_dir(const fs::path& dir, std::uint32_t depth, PendingMap& out, st
       continue;
     }
     if (!fs::is_regular_file(status) || !has_font_extension(entry.path())) continue;
-    auto size = fs::file_size(entry.path(), st_ec);
-    if (st_ec || size > kMaxFontFileSize) continue;
-    index_file(entry.path(), size, out);
+    index_file(entry.path(), out);
   }
 }
 

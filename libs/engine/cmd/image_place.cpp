@@ -2,14 +2,9 @@
 // given as base64 (also as a data URL) or read from a file, stored once in
 // the document's image store and sized from the image's pixels.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.hpp"
+#include "base/bounded_read.hpp"
 #include "base/json/value.hpp"
 #include "base/quote_input.hpp"
 #include "doc/paint/paint.hpp"
@@ -52,14 +48,6 @@ std::string too_large(std::uint64_t limit) {
   return fmt::format("the image is larger than {} bytes, the most one image may have", limit);
 }
 
-// Closes the descriptor however the read ends.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 doc::ScaleMode scale_mode_of(const json::Value& args) {
   std::string mode = arg_str(args, "mode").value_or("");
   std::transform(mode.begin(), mode.end(), mode.begin(),
@@ -92,31 +80,19 @@ std::expected<std::vector<std::uint8_t>, CommandError> file_bytes(const std::str
     return std::unexpected(CommandError::failed(base::quote_input(path) + ": " + std::string(why)));
   };
   // No link is followed and opening never waits on a FIFO's writer; only a
-  // regular file is read.
-  Fd file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return fail(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(too_large(limit));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t filled = 0;
-  // The file may change while it is read: never take more than the cap.
-  for (;;) {
-    if (filled == bytes.size()) {
-      if (bytes.size() > limit) return fail(too_large(limit));
-      bytes.resize(std::min<std::uint64_t>(limit + 1, bytes.size() + 65536));
-      if (filled == bytes.size()) return fail(too_large(limit));
-    }
-    const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(std::strerror(errno));
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+  // regular file is read, never past the cap.
+  auto bytes = base::read_bounded_file(path, {.limit = limit, .what = "an image", .no_follow = true});
+  if (bytes) return std::move(*bytes);
+  switch (bytes.error().kind) {
+    case base::BoundedReadError::Kind::NotAFile:
+      return fail("not a regular file");
+    case base::BoundedReadError::Kind::TooLarge:
+      return fail(too_large(limit));
+    case base::BoundedReadError::Kind::System:
+      break;
   }
-  if (filled > limit) return fail(too_large(limit));
-  bytes.resize(filled);
-  return bytes;
+  if (bytes.error().system == EISDIR) return fail("not a regular file");
+  return fail(bytes.error().reason);
 }
 
 }  // namespace image_place_detail
