@@ -33,8 +33,10 @@
 #include "engine/library/library_files.hpp"
 #include "format/container.hpp"
 #include "format/thumbnail.hpp"
+#include "platform/control_token.hpp"
 #include "platform/protect.hpp"
 #include "platform/url_protocol.hpp"
+#include "sketvane/prefs.hpp"
 #include "sketvane/recovery.hpp"
 #include "text/font_database.hpp"
 
@@ -80,6 +82,13 @@ TEST(OutsideFileLimits, EveryReaderRefusesPastItsLimitOnTheOpenedFile) {
   const auto at = [&](std::string_view name) { return dir.file(name); };
   fs::create_directories(at("applications"));
   fs::create_directories(at("fonts"));
+  fs::create_directories(at("prefs"));
+
+  // The counter sees what the readers take.
+  base::heap_counter::start();
+  { const std::vector<std::uint8_t> taken(kFewBytes); }
+  base::heap_counter::stop();
+  ASSERT_GE(base::heap_counter::peak(), kFewBytes);
 
   const Reader open_document = [](const fs::path& p) -> std::string {
     auto opened = engine::open_document_file(p.string());
@@ -111,6 +120,13 @@ TEST(OutsideFileLimits, EveryReaderRefusesPastItsLimitOnTheOpenedFile) {
   const Reader key_file = [](const fs::path& p) -> std::string {
     auto sealed = platform::DataProtector(p).protect("secret");
     return sealed ? "ok" : sealed.error();
+  };
+  const Reader prefs = [](const fs::path& p) -> std::string {
+    return load_prefs_from(p.parent_path(), SecretCodec{}) ? "ok" : "none";
+  };
+  const Reader control_token = [](const fs::path& p) -> std::string {
+    auto token = platform::read_control_token(p);
+    return token ? "ok" : token.error();
   };
   const Reader font = [&](const fs::path&) -> std::string {
     text::PendingMap faces;
@@ -145,6 +161,9 @@ TEST(OutsideFileLimits, EveryReaderRefusesPastItsLimitOnTheOpenedFile) {
        at("photo.png").string() + ": not a regular file"},
       {"key file", "protection.key", 32, key_file, at("protection.key").string() + ": not a key file",
        at("protection.key").string() + ": not a key file", "ok"},
+      {"preferences", "prefs/state.json", kMaxPrefsFileSize, prefs, "none", "none"},
+      {"control token", "control.token", 1024, control_token, at("control.token").string() + ": not a control token file",
+       at("control.token").string() + ": not a control token file", "ok"},
       {"font file", "fonts/big.ttf", text::kMaxFontFileSize, font, "none", "none"},
       {"design file's thumbnail", "design.sketvane", format::kThumbnailArchiveLimit, thumbnail, "none", "none"},
   };
