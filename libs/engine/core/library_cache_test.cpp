@@ -111,6 +111,25 @@ TEST_F(LibraryCacheTest, SizeLimit) {
   EXPECT_EQ(cache.size(), before);  // refused before opening, not cached
 }
 
+// The limit holds for the file as it is read, not as it was opened: one
+// that grows past it meanwhile ends one byte past the limit and is refused.
+TEST_F(LibraryCacheTest, AFileThatGrowsWhileItIsReadStopsAtTheLimit) {
+  const std::string growing = file("growing.sketvane", "Growing\n");
+  std::uint64_t seen = 0;
+  services.read_file = [&](std::istream& in) -> LibraryServices::Read {
+    std::ofstream(growing, std::ios::binary | std::ios::app) << std::string(4096, 'x');
+    char chunk[1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) seen += static_cast<std::uint64_t>(in.gcount());
+    doc::PublishedLibrary lib;
+    lib.manifest.name = "Grown";
+    return lib;
+  };
+  auto r = load(growing, 1024);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), growing + " is too large to use as a library (the limit is 0 MB)");
+  EXPECT_EQ(seen, 1025u);
+}
+
 TEST_F(LibraryCacheTest, ServerLinksComeOnlyFromTheCache) {
   // "wss:/x" exists relative to nothing here; a link never touches files.
   auto r = load("wss://host/?file=f&token=t");
