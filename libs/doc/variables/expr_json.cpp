@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/json/nesting_guard.hpp"
 #include "base/json/typed.hpp"
 #include "doc/variables/variable_json.hpp"
 
@@ -34,16 +33,6 @@ constexpr auto json_describe(base::json::Tag<ExprNodes>) {
                                          j::fields<Expr::Op>("op"), j::fields<Expr::Mode>("mode"),
                                          j::fields<Expr::InMode>("inMode"));
 }
-
-namespace {
-
-// The levels of expression the writers on this thread are inside. Writing
-// recurses once per level through the framework's codecs, which carry no
-// state of their own, so the count lives in the guard.
-struct ExprWriteLevelTag;
-using WriteLevel = base::json::NestingGuard<ExprWriteLevelTag, kMaxExprJsonLevels>;
-
-}  // namespace
 
 }  // namespace sketvane::doc
 
@@ -79,17 +68,10 @@ bool Codec<doc::Expr>::read(const Content& n, doc::Expr& out, ReadContext& ctx) 
 }
 
 std::expected<Value, Error> Codec<doc::Expr>::to_value(const doc::Expr& e) {
-  const doc::WriteLevel level;
-  if (!level.ok()) return std::unexpected(Error{std::string(doc::kExprTooDeepToWrite)});
   return Codec<Nodes>::to_value(e.value);
 }
 
 void Codec<doc::Expr>::write_text(const doc::Expr& e, TextWriter& w) {
-  const doc::WriteLevel level;
-  if (!level.ok()) {
-    w.fail(Error{std::string(doc::kExprTooDeepToWrite)});
-    return;
-  }
   // After a failure the rest of the tree would only be thrown away.
   if (!w.ok()) return;
   Codec<Nodes>::write_text(e.value, w);

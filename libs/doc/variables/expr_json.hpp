@@ -13,13 +13,15 @@
 // skipped. No operand count is checked. A conditional block's condition is a
 // `std::optional<Expr>` in this form, null reading as none.
 //
-// Depth: an expression is a tree and values arrive from peers, scripts and
-// plugins, so neither direction walks it without bound. Readers share the
-// JSON reading budget (127 nested arrays and objects, the document text's
-// own limit) and refuse deeper input with "recursion limit exceeded";
-// writers refuse an expression of more than kMaxExprJsonLevels levels, the
-// most that budget can read back. Both hold far more than the expression
-// text parser produces (kMaxExprDepth).
+// Depth: the readers and writers set no bound of their own. Values arrive
+// from peers, scripts and plugins, so reading shares the JSON reading budget
+// (127 nested arrays and objects, the document text's own limit) and refuses
+// deeper input with "recursion limit exceeded"; an operation takes three of
+// those containers, so about 42 levels read on their own and fewer inside an
+// action. Writing walks the tree as it is: every tree the program holds came
+// from a reader under that budget, from the expression text parser
+// (kMaxExprDepth) or from the REST import, all bounded, so the recursion is
+// too. A tree built deeper in memory writes in full and reads back refused.
 
 #include <expected>
 #include <string>
@@ -27,20 +29,6 @@
 #include "base/json/typed_codec.hpp"
 #include "doc/variables/expr.hpp"
 #include "doc/variables/expr_op_json.hpp"
-
-namespace sketvane::doc {
-
-// The most levels of expression (the root is one level) a JSON writer
-// writes. An operation opens three nested containers before its operands
-// and a leaf at most three, so this many levels fit the 127 nested
-// containers a JSON reader accepts; one more never does.
-inline constexpr int kMaxExprJsonLevels = 42;
-static_assert(kMaxExprJsonLevels > kMaxExprDepth, "every tree the parser makes must be writable");
-
-// The writers' error for an expression deeper than kMaxExprJsonLevels.
-inline constexpr std::string_view kExprTooDeepToWrite = "expression nested too deeply to write";
-
-}  // namespace sketvane::doc
 
 namespace sketvane::base::json {
 

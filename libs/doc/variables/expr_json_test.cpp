@@ -334,34 +334,52 @@ std::string chain_error(const base::json::Value& v) {
   return a == b ? a : a + " / " + b;
 }
 
-// Every tree the expression text parser makes, and every tree up to the
-// writers' bound, is written and read back in every form.
-TEST(ExprJson, DeepestWritableTreesRoundTrip) {
-  for (int levels : {kMaxExprDepth + 1, kMaxExprJsonLevels}) {
+// The deepest chain the reading budget (127 nested containers) takes on its
+// own: an operation opens three, the colour leaf three.
+constexpr int kDeepestReadable = 42;
+
+// Every tree the expression text parser makes, and every tree the readers
+// take, is written and read back in every form.
+TEST(ExprJson, DeepestReadableTreesRoundTrip) {
+  for (int levels : {kMaxExprDepth + 1, kDeepestReadable}) {
     SCOPED_TRACE(levels);
     expect_round_trip(chain(levels));
     EXPECT_EQ(chain_error(chain_value(levels)), "ok");
   }
 }
 
-TEST(ExprJson, OneLevelPastTheBoundIsRefusedBothWays) {
-  const int levels = kMaxExprJsonLevels + 1;
-  EXPECT_EQ(value_text(chain(levels)), "error: " + std::string(kExprTooDeepToWrite));
-  EXPECT_EQ(file_text(chain(levels)), "error: " + std::string(kExprTooDeepToWrite));
-  // Whatever its leaf, such a tree is out of the readers' reach.
+// The writers set no depth bound of their own: a tree past the readers'
+// budget writes in full, and it is the reading back that refuses it.
+TEST(ExprJson, TreesPastTheReadingBudgetWriteInFullAndReadBackRefused) {
+  namespace j = base::json;
+  for (int levels : {kDeepestReadable + 1, 100}) {
+    SCOPED_TRACE(levels);
+    const Expr deep = chain(levels);
+    auto file = j::to_text(deep);
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    auto value = j::to_value(deep);
+    ASSERT_TRUE(value.has_value()) << value.error().message;
+    std::string expected;
+    for (int i = 1; i < levels; ++i) expected += R"({"op":{"op":"negate","args":[)";
+    expected += R"({"value":{"type":"color","value":{"r":0.0,"g":0.0,"b":0.0,"a":1.0}}})";
+    for (int i = 1; i < levels; ++i) expected += "]}}";
+    EXPECT_EQ(*file, expected);
+    EXPECT_EQ(error_of(read_text<Expr>(*file)), "recursion limit exceeded");
+    EXPECT_EQ(chain_error(*value), "recursion limit exceeded");
+  }
+  // Whatever its leaf, a chain one level past the budget is out of the
+  // readers' reach, and one level less is not.
   for (std::string_view leaf : {kColorLeaf, std::string_view(R"({"mode":{"collection":"C"}})"),
                                 std::string_view(R"({"op":{"op":"not","args":[]}})"),
                                 std::string_view(R"({"value":{"type":"boolean","value":true}})")}) {
-    EXPECT_EQ(chain_error(chain_value(levels, leaf)), "recursion limit exceeded") << leaf;
-    EXPECT_EQ(chain_error(chain_value(levels - 1, leaf)), "ok") << leaf;
+    EXPECT_EQ(chain_error(chain_value(kDeepestReadable + 1, leaf)), "recursion limit exceeded") << leaf;
+    EXPECT_EQ(chain_error(chain_value(kDeepestReadable, leaf)), "ok") << leaf;
   }
-  // A failed write leaves the next one unaffected.
-  expect_round_trip(chain(kMaxExprJsonLevels));
 }
 
-// Values arrive from peers, scripts and plugins: a tree far deeper than any
-// bound, read from text, from a value built in memory and from content, and
-// written from a tree built in memory, ends in an error, never a crash.
+// Values arrive from peers, scripts and plugins: a tree far deeper than the
+// budget, read from text, from a value built in memory and from content,
+// ends in an error, never a crash.
 TEST(ExprJson, TenThousandLevels) {
   namespace j = base::json;
   constexpr int kLevels = 10'000;
@@ -376,15 +394,6 @@ TEST(ExprJson, TenThousandLevels) {
   const j::Value built = chain_value(kLevels);
   EXPECT_EQ(chain_error(built), "recursion limit exceeded");
   EXPECT_FALSE(j::from_value<std::optional<Expr>>(built).has_value());
-
-  const Expr deep = chain(kLevels);
-  auto value = j::to_value(deep);
-  ASSERT_FALSE(value.has_value());
-  EXPECT_EQ(value.error().message, kExprTooDeepToWrite);
-  auto file = j::to_text(deep);
-  ASSERT_FALSE(file.has_value());
-  EXPECT_EQ(file.error().message, kExprTooDeepToWrite);
-  EXPECT_FALSE(j::to_value(std::optional<Expr>(deep)).has_value());
 }
 
 }  // namespace
