@@ -185,11 +185,7 @@ std::optional<ExportSize> parse_export_size(std::string_view text) {
   const auto value = parse_decimal_number(body);
   if (!value) return std::nullopt;
   const double v = *value;
-  // A size is shown to two decimals; one that would show as 0 ("0.001x" as
-  // "0x") could not be read back from its own text, so it is refused here.
-  const auto within = [v](double largest) {
-    return v > 0 && std::isfinite(v) && v <= largest && std::round(v * 100) > 0;
-  };
+  const auto within = [v](double largest) { return v > 0 && std::isfinite(v) && v <= largest; };
   switch (unit) {
     case 0:
     case 'x':

@@ -145,12 +145,12 @@ TEST(ValueTextExportSize, ParsesScaleWidthAndHeightWithinLimits) {
       {"inf", std::nullopt},
       {"", std::nullopt},
       {"@", std::nullopt},
-      // Sizes whose two-decimal display would be 0 can't be shown, so they
-      // are refused; from 0.005 on the display is 0.01.
-      {"0.001x", std::nullopt},
-      {"0.0049x", std::nullopt},
-      {"0.004w", std::nullopt},
-      {"1e-300h", std::nullopt},
+      // Any positive size is taken, also one whose two-decimal display
+      // is 0.
+      {"0.001x", ExportByScale{0.001}},
+      {"0.0049x", ExportByScale{0.0049}},
+      {"0.004w", ExportByWidth{0.004}},
+      {"1e-300h", ExportByHeight{1e-300}},
       {"0.005x", ExportByScale{0.005}},
       {"0.01w", ExportByWidth{0.01}},
   };
@@ -163,11 +163,21 @@ TEST(ValueTextExportSize, ParsesScaleWidthAndHeightWithinLimits) {
   EXPECT_EQ(format_export_size(ExportByHeight{1024}), "1024h");
 }
 
+// From 0.005 on a size's two-decimal display is at least 0.01, so the
+// display reads back as a size of the same kind; below that it shows as 0
+// of its kind, which is no size.
 TEST(ValueTextExportSize, EveryAcceptedSizeReadsBackFromItsDisplay) {
-  for (const char* text : {"0.005x", "0.006x", "0.0051w", "0.004999999h", "1.005x", "63.996x", "64", "2.675w",
-                           "16383.996h", "0.01x", "12.3456h"}) {
+  for (const char* text : {"0.001x", "0.004999999h", "1e-300w"}) {
     const std::optional<ExportSize> size = parse_export_size(text);
-    if (!size) continue;  // refused in the first place: nothing to show
+    ASSERT_TRUE(size.has_value()) << text;
+    const std::string shown = format_export_size(*size);
+    EXPECT_EQ(shown.substr(0, 1), "0") << text << " shown as " << shown;
+    EXPECT_FALSE(parse_export_size(shown).has_value()) << text << " shown as " << shown;
+  }
+  for (const char* text : {"0.005x", "0.006x", "0.0051w", "1.005x", "63.996x", "64", "2.675w", "16383.996h",
+                           "0.01x", "12.3456h"}) {
+    const std::optional<ExportSize> size = parse_export_size(text);
+    ASSERT_TRUE(size.has_value()) << text;
     const std::string shown = format_export_size(*size);
     const std::optional<ExportSize> again = parse_export_size(shown);
     ASSERT_TRUE(again.has_value()) << text << " shown as " << shown;

@@ -136,9 +136,9 @@ std::expected<doc::ExportSetting, CommandError> parse_export_setting(std::string
   if (!size) return std::unexpected(size.error());
   if (*size) base.size = **size;
   if (auto suffix = arg_str(args, "suffix")) base.suffix = clean_suffix(*suffix);
-  if (arg_value(args, "format")) {
-    auto format = arg_str(args, "format");
-    auto read = format ? read_format(*format) : std::nullopt;
+  // Read as text like the suffix: an array or an object counts as absent.
+  if (auto format = arg_str(args, "format")) {
+    auto read = read_format(*format);
     if (!read) return refuse(command, kFormatHelp);
     base.format = *read;
   }
