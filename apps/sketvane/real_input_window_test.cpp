@@ -332,6 +332,21 @@ TEST_F(RealInputTest, AMenuChoiceShowsWithoutMoreInput) {
   EXPECT_EQ(selected_ids(), std::vector<std::string>{rect});
 }
 
+// On a display that opens windows of their own, the main menu's "New
+// window" row is enabled, and choosing it opens the file in a second
+// window; the row is disabled only where every window shows inside the
+// main one, which no X display is.
+TEST_F(RealInputTest, TheMainMenusNewWindowRowOpensASecondWindow) {
+  new_file();
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "File").centre());
+  const Widget row = wait_steady("menuItem", "New window");
+  EXPECT_EQ(row.node.find("disabled"), nullptr) << json::to_string(row.node);
+  hand().click(row.centre());
+  EXPECT_TRUE(wait_until([&] { return editor().result("window.list").as_array().size() == 2; }))
+      << json::to_string(editor().result("window.list"));
+}
+
 // A designer's sign-in screen made with the mouse and the keyboard alone:
 // a 390 × 844 frame drawn with its shortcut and sized in its fields, a
 // vertical stack with padding 24 and gap 16, a title typed in place, two

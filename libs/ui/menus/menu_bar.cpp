@@ -17,6 +17,7 @@
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/windows/window_logic.hpp"
 
 namespace sketvane::ui {
 
@@ -70,6 +71,7 @@ MenuBodyHost menu_body_host(EditorApp& app, std::function<void(std::string_view 
   host.leave_home = [&app] { app.ui.home_forced = false; };
   host.open_palette = [&app] { app.ui.palette = std::string(); };
   host.canvas_rect = app.canvas_rect;
+  host.windows_embedded = one_window_mode(app);
   host.plugin_rows = [&app] { return plugin_menu_entries(app, ui_tokens(widget_memory(ImGui::GetCurrentContext()))); };
   host.toggle_on = [&app](std::string_view command) {
     return engine::view_toggle_state(app.engine, command).value_or(false);

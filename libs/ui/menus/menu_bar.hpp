@@ -45,8 +45,8 @@ struct MenuBodyHost {
   // The command runner; none when the command failed (the runner showed
   // why).
   std::function<std::optional<base::json::Value>(std::string_view id, const base::json::Value& args)> run_command;
-  // The toolkit shows every window inside the main one, so "New window"
-  // cannot open one.
+  // The toolkit shows every window inside the main one (one-window mode),
+  // so "New window" cannot open one.
   bool windows_embedded = false;
   // The recent files, most recent first.
   std::vector<std::string> recent_files;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "base/json/writer.hpp"
+#include "ui/menus/menu_bar.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 
@@ -122,6 +123,32 @@ TEST_F(WindowLogic, RoutingRefusesBadIndicesAndKeepsFilesAsTabsInOneWindow) {
               std::string::npos)
         << "a failed open reports its own error";
     EXPECT_TRUE(a->extra_windows.empty());
+  }
+}
+
+// The menus' "New window" row is disabled exactly when every window shows
+// inside the main one; a screen reader opens files as tabs too, but the
+// row stays: it still opens the file.
+TEST_F(WindowLogic, TheMenusNewWindowRowIsDisabledInOneWindowMode) {
+  const struct {
+    const char* name;
+    bool no_system, one, reader;
+    bool enabled;
+  } cases[] = {
+      {"windows of their own", false, false, false, true},
+      {"no window system", true, false, false, false},
+      {"one-window build", false, true, false, false},
+      {"screen reader", false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a->window_system = c.no_system ? nullptr : os;
+    os->one = c.one;
+    os->reader = c.reader;
+    const MenuBodyHost host = menu_body_host(*a, [](std::string_view) {});
+    EXPECT_EQ(host.windows_embedded, !c.enabled);
+    EXPECT_EQ(menu_command_enabled(host, "window.new"), c.enabled);
+    EXPECT_TRUE(menu_command_enabled(host, "file.new")) << "only New window depends on the windows";
   }
 }
 
