@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/a11y/describe.hpp"
 #include "ui/ui_motion.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -87,15 +88,26 @@ void store_tokens(WidgetMemory& memory, const UiTokens& tokens) {
   memory.store(widget_id("sketvane_tokens"), tokens);
 }
 
-void with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body) {
+ItemResponse with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body) {
   UiTokens before = ui_tokens(memory);
   store_tokens(memory, kDark);
+  // The tokens and the area are given back however the body ends.
   struct Restore {
     WidgetMemory& memory;
     UiTokens tokens;
-    ~Restore() { store_tokens(memory, tokens); }
+    bool grouped = false;
+    ~Restore() {
+      if (grouped) ImGui::EndGroup();
+      store_tokens(memory, tokens);
+    }
   } restore{memory, before};
+  ImGui::BeginGroup();
+  restore.grouped = true;
   body();
+  restore.grouped = false;
+  ImGui::EndGroup();
+  // A child area senses no clicks of its own.
+  return last_item_response(false, false);
 }
 
 namespace {

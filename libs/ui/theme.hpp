@@ -67,8 +67,12 @@ const UiTokens& tokens_for_theme(std::string_view theme, bool system_dark);
 UiTokens ui_tokens(const WidgetMemory& memory);
 void store_tokens(WidgetMemory& memory, const UiTokens& tokens);
 
-// Runs `body` with the dark set stored, then stores back what was there.
-void with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body);
+struct ItemResponse;
+
+// Draws `body` with the dark set stored, in a child area of its own laid
+// out as one item, then stores back what was there; the child area's
+// response (its rectangle and whether it is hovered).
+ItemResponse with_dark_tokens(WidgetMemory& memory, const std::function<void()>& body);
 
 // ---- the toolkit's look
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
+#include "ui/a11y/describe.hpp"
 #include "ui/theme.hpp"
+#include "ui/toolbar/headless_ui_test_support.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -71,9 +76,47 @@ TEST(ThemeTest, TokensBeforeAndInsideDarkBlock) {
   // Something else stored under the id does not count.
   memory.store(widget_id("sketvane_tokens"), 7);
   EXPECT_EQ(ui_tokens(memory), light_tokens());
+
+  // The body draws in a child area of its own, whose response comes back:
+  // its rectangle holds what the body drew, and the pointer over it
+  // hovers it.
+  testing::ToolkitFrames frames;
   UiTokens inside{};
-  with_dark_tokens(memory, [&] { inside = ui_tokens(memory); });
+  ItemResponse area;
+  float below = 0;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 300});
+    ImGui::Begin("dark", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos({40, 50});
+    area = with_dark_tokens(memory, [&] {
+      inside = ui_tokens(memory);
+      ImGui::Dummy({100, 20});
+      ImGui::Dummy({60, 30});
+    });
+    below = ImGui::GetCursorScreenPos().y;
+    ImGui::End();
+  };
+  frames.hover(60, 60, draw);
   EXPECT_EQ(inside, dark_tokens());
+  EXPECT_EQ(ui_tokens(memory), light_tokens());
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  EXPECT_EQ(area.rect.min_x, 40);
+  EXPECT_EQ(area.rect.min_y, 50);
+  EXPECT_EQ(area.rect.max_x, 140);
+  EXPECT_EQ(area.rect.max_y, 50 + 20 + spacing + 30);
+  EXPECT_EQ(below, area.rect.max_y + spacing) << "what follows is laid out below the area";
+  EXPECT_TRUE(area.hovered);
+  EXPECT_FALSE(area.clicked);
+  frames.hover(300, 250, draw);
+  EXPECT_FALSE(area.hovered);
+
+  // A body that throws leaves the tokens as they were.
+  frames.frame([&] {
+    ImGui::Begin("thrown");
+    EXPECT_THROW(with_dark_tokens(memory, [] { throw std::runtime_error("body failed"); }), std::runtime_error);
+    ImGui::End();
+  });
   EXPECT_EQ(ui_tokens(memory), light_tokens());
 }
 

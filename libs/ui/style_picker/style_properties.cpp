@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/a11y/a11y_state.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/font_preview/font_preview.hpp"
 #include "ui/right/effect_edits.hpp"
 #include "ui/right/layout_grid_section.hpp"
