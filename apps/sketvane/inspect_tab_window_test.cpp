@@ -323,5 +323,24 @@ TEST_F(InspectTabWindowTest, ADeveloperConnectsAComponentAndTriesAVariant) {
       << json_of(prop(component, "codeLinks"));
 }
 
+// A card's pinned fill shows the name of the colour style that gives it,
+// beside the colour's swatch, in place of the colour's own text; a value
+// too long for the card shows whole as far as the card goes.
+TEST_F(InspectTabWindowTest, AnAnnotationCardShowsThePinnedStylesName) {
+  exec("file.new");
+  const std::string card = make("rectangle", 40, 40, 200, 120, R"(,"name":"Card")");
+  set_props(card, R"({"fills":["#FF0000"]})");
+  const std::string style = "Brand/Red for every primary action button";
+  exec("style.create", R"({"type":"fill","name":")" + style + R"(","from":)" + card + "}");
+  exec("annotation.add", R"({"id":)" + card + R"(,"text":"Use the brand red","properties":["fill","width"]})");
+  select({card});
+  ASSERT_EQ(json_of(member(editor_->result("ui.set", R"({"rightTab":"inspect"})"), "rightTab")), R"("Inspect")");
+  rest_pointer();
+  const auto cards = [&] { return json_of(member(inspect(), "annotationCards")); };
+  const std::string want =
+      R"([{"category":null,"id":)" + card + R"(,"index":0,"values":[")" + style + R"(","200"]}])";
+  EXPECT_EQ(wait_text(cards, want), want);
+}
+
 }  // namespace
 }  // namespace sketvane::app

@@ -155,8 +155,13 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
         const Vec2 size = ctx.measure ? ctx.measure(name, 9, FontFace::Semibold) : Vec2{0, 9};
         const float chip_w = std::min(size.x, 190.0f) + 10;
         out.add(RectShape{{C, y - 1, C + chip_w, y + 13}, 4, c});
-        out.add(TextShape{{C + (chip_w - std::min(size.x, 190.0f)) / 2, y + 6 - size.y / 2}, name, 9, FontFace::Semibold,
-                          kWhite});
+        // Centred, so a name wider than the chip shows its middle.
+        out.add(TextShape{.pos = {C + (chip_w - size.x) / 2, y + 6 - size.y / 2},
+                          .text = name,
+                          .size = 9,
+                          .face = FontFace::Semibold,
+                          .colour = kWhite,
+                          .clip = Rect{C + 5, y - 1, C + chip_w - 5, y + 13}});
         y += 18;
       }
       for (const std::string& line : text_lines) {
@@ -173,15 +178,20 @@ void annotation_cards(const CanvasContext& ctx, ShapeList& out, AnnotationCardsS
         float value_x = C + 84;
         if (row.value && row.value->color) {
           if (auto colour = doc::Color::from_hex(*row.value->color)) {
-            out.add(RectShape{{C + 84, y + 4, C + 94, y + 14}, 2, document_colour(*colour), {1, ctx.tokens.border}});
+            out.add(SwatchShape{{C + 84, y + 4, C + 94, y + 14}, *colour});
             value_x = C + 99;
           }
         }
-        const std::string value = row.value ? row.value->value : "—";
+        // A variable's or style's name stands for the value it gives.
+        const std::string value = !row.value ? "—" : row.value->token ? *row.value->token : row.value->value;
         card.values.push_back(value);
-        const std::string shown = elide_to_width(ctx.measure, value, 10, FontFace::Proportional, X + 212 - value_x);
-        const float value_h = ctx.measure ? ctx.measure(shown, 10, FontFace::Proportional).y : 10;
-        out.add(TextShape{{value_x, y + 9 - value_h / 2}, shown, 10, FontFace::Proportional, ctx.tokens.text});
+        const float value_h = ctx.measure ? ctx.measure(value, 10, FontFace::Proportional).y : 10;
+        out.add(TextShape{.pos = {value_x, y + 9 - value_h / 2},
+                          .text = value,
+                          .size = 10,
+                          .face = FontFace::Proportional,
+                          .colour = ctx.tokens.text,
+                          .clip = Rect{value_x, y, X + 212, y + 18}});
         y += 18;
       }
       placed.push_back({X, Y, X + kCardWidth, Y + H});

@@ -2,6 +2,7 @@
 
 #include "ui/text_faces.hpp"
 #include "ui/ui_fonts.hpp"
+#include "ui/widgets/labels.hpp"
 
 #include <imgui.h>
 
@@ -143,8 +144,10 @@ void ShapeList::draw(ImDrawList* list) const {
             if (s.text.empty()) return;
             ImFont* font = face_font(s.face);
             if (std::abs(s.rotation) <= 1e-6f) {
+              if (s.clip) list->PushClipRect({s.clip->min_x, s.clip->min_y}, {s.clip->max_x, s.clip->max_y}, true);
               list->AddText(face_for_size(font, s.size), s.size, iv(s.pos), straight(s.colour),
                             s.text.c_str());
+              if (s.clip) list->PopClipRect();
               return;
             }
             // Turned text: the glyph quads written this call are turned
@@ -157,6 +160,10 @@ void ShapeList::draw(ImDrawList* list) const {
               const Vec2 t = turn({p.x, p.y}, cs, sn, s.pos);
               p = iv(t);
             }
+          } else if constexpr (std::is_same_v<T, SwatchShape>) {
+            doc::Paint paint;
+            paint.kind = doc::SolidPaint{.color = s.colour};
+            paint_swatch(list, s.rect, paint);
           } else if constexpr (std::is_same_v<T, IconShape>) {
             const int first = list->VtxBuffer.Size;
             paint_icon(list, s.rect, s.icon, s.colour, 1.0f);

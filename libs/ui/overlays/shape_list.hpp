@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "doc/paint/color.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 
@@ -70,7 +72,8 @@ struct CircleShape {
   Stroke stroke{0, 0};
 };
 // One line of text with its top-left corner at `pos`, turned by `rotation`
-// radians about that corner.
+// radians about that corner; only what lies inside `clip` shows (unturned
+// text only: the clip does not turn).
 struct TextShape {
   Vec2 pos;
   std::string text;
@@ -78,6 +81,7 @@ struct TextShape {
   FontFace face = FontFace::Proportional;
   Rgba colour = 0;
   float rotation = 0;
+  std::optional<Rect> clip;
 };
 struct IconShape {
   Rect rect;
@@ -86,7 +90,15 @@ struct IconShape {
   float rotation = 0;
 };
 
-using Shape = std::variant<LineShape, PathShape, RectShape, CircleShape, TextShape, IconShape>;
+// A colour swatch as the panels paint one: the colour over a checkerboard,
+// with the swatch's outline. A turn moves it; it is painted level.
+struct SwatchShape {
+  Rect rect;
+  doc::Color colour;
+  float rotation = 0;
+};
+
+using Shape = std::variant<LineShape, PathShape, RectShape, CircleShape, TextShape, IconShape, SwatchShape>;
 
 // The size of one line of text in a font family at a size in points.
 using TextMeasure = std::function<Vec2(std::string_view text, float size, FontFace face)>;
