@@ -19,6 +19,7 @@
 #include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/archive.hpp"
 #include "render/golden_support.hpp"
 
 namespace sketvane::cli {
@@ -157,6 +158,48 @@ TEST_F(FigProgram, ALoopOfParentLinksOpensWithEachLayerOnce) {
   const auto pages = parsed->find("pages")->as_array();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].find("nodes")->as_u64(), 4u);
+}
+
+// A zip archive meant as a .fig file but without its "canvas.fig" says that
+// entry is missing, through `info` and `convert` alike, and writes nothing;
+// the own file's reader, which would name its "document.json", keeps the
+// archives that are no .fig file.
+TEST_F(FigProgram, AFigArchiveWithoutItsCanvasNamesTheMissingEntry) {
+  const auto zip_of = [&](const std::string& name, const std::string& entry) {
+    format::ArchiveWriter writer;
+    ASSERT_TRUE(writer.add_entry(entry, std::string_view("fig-kiwi"), format::Compression::Stored).has_value());
+    auto bytes = writer.finish();
+    ASSERT_TRUE(bytes.has_value());
+    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                      static_cast<std::streamsize>(bytes->size()));
+  };
+  const std::string missing_canvas = "not a valid tallowbay UI file: canvas.fig: specified file not found in archive";
+  const std::string missing_document = "not a valid tallowbay UI file: document.json: No such file";
+  const struct {
+    std::string file, entry, error;
+  } cases[] = {
+      {"cased.fig", "Canvas.fig", missing_canvas},
+      {"cased.zip", "CANVAS.FIG", missing_canvas},
+      {"other.fig", "thumbnail.png", missing_canvas},
+      {"other.sketvane", "thumbnail.png", missing_document},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    zip_of(c.file, c.entry);
+    auto info = run({"info", c.file});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, "error: can't open " + c.file + ": " + c.error + "\n");
+    auto converted = run({"convert", c.file, "out.sketvane"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_NE(converted.err.find(c.error), std::string::npos) << converted.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out.sketvane")));
+  }
+  // The own file under a .fig name still opens as what it is.
+  std::ofstream(path("make.jsonl")) << "{\"command\":\"page.list\"}\n";
+  ASSERT_EQ(run({"run", "make.jsonl", "--out", "own.sketvane"}).status, 0);
+  std::filesystem::copy_file(path("own.sketvane"), path("own.fig"));
+  auto own = run({"info", "own.fig"});
+  EXPECT_EQ(own.status, 0) << own.err;
 }
 
 }  // namespace

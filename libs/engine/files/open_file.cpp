@@ -202,6 +202,16 @@ std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view f
 
 bool is_fig_archive(std::span<const std::uint8_t> bytes) { return format::is_fig_data(bytes); }
 
+bool is_fig_archive_without_canvas(std::span<const std::uint8_t> bytes, std::string_view path) {
+  if (!as_text(bytes).starts_with("PK")) return false;
+  auto archive = format::ArchiveReader::open(bytes);
+  if (!archive || archive->contains("document.json")) return false;
+  if (lowercase_extension(path) == "fig") return true;
+  const std::vector<std::string>& names = archive->entry_names();
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& name) { return base::utf8::to_lower(name) == "canvas.fig"; });
+}
+
 bool may_be_rest_file_json(std::span<const std::uint8_t> bytes) {
   std::string_view text = as_text(bytes);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
@@ -286,7 +296,7 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
     if (!d) return std::unexpected(std::move(d.error()));
     return LoadedFile{.document = std::move(*d)};
   }
-  if (is_fig_archive(bytes)) {
+  if (is_fig_archive(bytes) || is_fig_archive_without_canvas(bytes, path)) {
     auto fig = format::import_fig(bytes, name);
     if (!fig) return std::unexpected(file_error(fig.error()));
     LoadedFile out{.document = std::move(fig->document), .warnings = std::move(fig->warnings), .imported = true};

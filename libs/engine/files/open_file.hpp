@@ -164,6 +164,13 @@ void prepare_document_after_read(doc::Document& document);
 // are a zip archive with an entry named exactly "canvas.fig".
 bool is_fig_archive(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes are a zip archive meant as a ".fig" file that lacks its
+// "canvas.fig": it has no "document.json" of the own file, and the path ends
+// in ".fig" or an entry's name is "canvas.fig" in other letter case. Opened
+// as a ".fig" file, its error names the entry that is missing, where the
+// own file's reader would name "document.json".
+bool is_fig_archive_without_canvas(std::span<const std::uint8_t> bytes, std::string_view path);
+
 // Whether the bytes may be REST API file JSON, found by stepping over the
 // root's members without parsing them: a "document" member, or a "nodes"
 // member without the "pages" that the own document JSON has beside its
