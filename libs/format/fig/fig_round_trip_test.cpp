@@ -1090,6 +1090,8 @@ TEST(FigRoundTrip, EveryBindingTheFileHoldsComesBack) {
     n.fills = std::vector<doc::Paint>{k.key.find("stops") != std::string_view::npos ? gradient : solid, solid};
     n.strokes = std::vector<doc::Paint>{solid};
     if (k.type == T::Frame) n.layout = doc::AutoLayout{};
+    // A text that resizes itself hugs its content, as the editor makes it.
+    if (k.type == T::Text) n.child_layout = doc::ChildLayout{.sizing_h = doc::Sizing::Hug, .sizing_v = doc::Sizing::Hug};
     if (k.key.starts_with("effects")) n.cold_mut().effects = {*doc::default_effect_named("dropShadow")};
     if (k.key.starts_with("layoutGrids")) n.rare_mut().grids = {doc::LayoutGrid{.kind = doc::GridKind::Columns}};
     n.rare_mut().bound = {{std::string(k.key), "V:" + std::string(k.variable)}};

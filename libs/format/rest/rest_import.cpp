@@ -440,6 +440,14 @@ void map_sizing(doc::Node& node, const Value& layer, std::uint8_t parent_layout_
     if (hug_h) child.sizing_h = doc::Sizing::Hug;
     if (hug_v) child.sizing_v = doc::Sizing::Hug;
   }
+  // A text hugs its content where it resizes itself, as the editor keeps
+  // it: the .fig form holds no sizing of its own for it, and a file that
+  // gives one says so below.
+  if (const auto* text = node.as<doc::NodeKind::Text>()) {
+    const bool both = text->auto_resize == doc::TextAutoResize::WidthAndHeight;
+    if (both) child.sizing_h = doc::Sizing::Hug;
+    if (both || text->auto_resize == doc::TextAutoResize::Height) child.sizing_v = doc::Sizing::Hug;
+  }
   if (parent_layout_mode != kNoParentLayout) {
     const auto grow_value = number(layer, "layoutGrow");
     const bool grow = grow_value && *grow_value > 0;

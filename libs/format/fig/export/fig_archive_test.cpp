@@ -365,7 +365,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigDepthNote, kFigPrototypeDeviceNote, kFigCommentsNote, kFigLongTextNote, kFigNestedListNote,
       kFigDecorationLookNote, kFigTextPathNote, kFigListSpacingNote, kFigGlassNote, kFigMissingModeNote,
       kFigGridTrackNote, kFigUnequalTracksNote, kFigSpacedAroundNote, kFigCellAlignNote, kFigOutsideGridNote,
-      kFigOffFrameLayoutNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
+      kFigOffFrameLayoutNote, kFigChildLayoutNote, kFigMissingDestinationNote, kFigSpringNote, kFigKeyCodeNote, kFigScrollOffsetNote,
       kFigVariableActionNote, kFigWebpNote, kFigExportOptionsNote, kFigPreferredSwapNote, kFigSlotLayerNote, kFigExtendedCollectionNote,
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,

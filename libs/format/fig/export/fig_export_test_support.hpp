@@ -23,6 +23,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "boolean groups whose layers combine in different ways use the group's operation",
     "alignments of layers within their grid cells were left out",
     "auto layout and layout grids of layers other than frames were left out",
+    "auto-layout sizing, size limits and cells that a .fig file can't hold were left out",
     "auto layouts spaced around or evenly are read back as spaced between",
     "brush strokes were written as plain strokes",
     "caps set on single points are read back as the caps of the path's ends",

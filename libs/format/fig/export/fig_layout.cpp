@@ -152,6 +152,60 @@ void child_fields(FigExportState& state, const doc::Node& node, const doc::Node&
   if (c.grid_row_span != 0) fields.push_back({"gridRowSpan", FigValue::integer(std::min(c.grid_row_span, kMaxSpan))});
 }
 
+// The layer's child layout with its limits as the floats a file holds.
+doc::ChildLayout as_written(const doc::ChildLayout& c) {
+  doc::ChildLayout out = c;
+  for (std::optional<double>* v : {&out.min_w, &out.max_w, &out.min_h, &out.max_h})
+    if (*v) **v = fig_float(**v);
+  return out;
+}
+
+// The child layout that a reader rebuilds from the record: hugging from the
+// layer's own auto layout or from its text's resizing, the rest from the
+// fields written for a layer in an auto-layout parent. Cell alignments and
+// places beyond a grid's last track have notes of their own and are taken
+// as kept; limits are compared as the floats written.
+doc::ChildLayout read_back_child_layout(const FigExportState& state, const doc::Node& node, const doc::Node* parent) {
+  const doc::ChildLayout& c = node.child_layout.get();
+  doc::ChildLayout out;
+  if (node.layout && frame_like(node.kind.type())) {
+    if (c.sizing_h == doc::Sizing::Hug) out.sizing_h = doc::Sizing::Hug;
+    if (c.sizing_v == doc::Sizing::Hug) out.sizing_v = doc::Sizing::Hug;
+  }
+  if (const auto* text = node.as<doc::NodeKind::Text>()) {
+    if (text->auto_resize == doc::TextAutoResize::WidthAndHeight) out.sizing_h = doc::Sizing::Hug;
+    if (text->auto_resize == doc::TextAutoResize::WidthAndHeight || text->auto_resize == doc::TextAutoResize::Height)
+      out.sizing_v = doc::Sizing::Hug;
+  }
+  if (!parent || !parent->layout) return out;
+  // An auto layout on a layer other than a frame is noted as left out.
+  if (!frame_like(parent->kind.type())) return as_written(c);
+  if (c.sizing_h == doc::Sizing::Fill) out.sizing_h = doc::Sizing::Fill;
+  if (c.sizing_v == doc::Sizing::Fill) out.sizing_v = doc::Sizing::Fill;
+  out.absolute = c.absolute;
+  const auto limit = [](std::optional<double> v) -> std::optional<double> {
+    if (!v) return std::nullopt;
+    const double written = fig_float(*v);
+    if (!(written > 0 && written < 1e9)) return std::nullopt;
+    return std::min(written, 1e6);
+  };
+  out.min_w = limit(c.min_w);
+  out.max_w = limit(c.max_w);
+  out.min_h = limit(c.min_h);
+  out.max_h = limit(c.max_h);
+  if (parent->layout->mode != doc::LayoutMode::Grid) return out;
+  out.grid_align_h = c.grid_align_h;
+  out.grid_align_v = c.grid_align_v;
+  // Without the grid's tracks nothing of the cell is written.
+  if (!state.grid_tracks.contains(grid_definition_end(state.document, parent->id))) return out;
+  out.grid_column = c.grid_column;
+  out.grid_row = c.grid_row;
+  constexpr std::uint32_t kReadSpan = 1000;
+  out.grid_column_span = std::min(c.grid_column_span, kReadSpan);
+  out.grid_row_span = std::min(c.grid_row_span, kReadSpan);
+  return out;
+}
+
 }  // namespace
 
 void fig_variable_modes(FigExportState& state, const std::map<std::string, std::string, std::less<>>& var_modes,
@@ -213,6 +267,8 @@ void fig_layout_fields(FigExportState& state, const doc::Node& node, const doc::
   else if (node.layout || !node.rare().grids.empty() || node.rare().styles.grid)
     note_loss(state, kFigOffFrameLayoutNote);
   if (parent && parent->layout) child_fields(state, node, *parent, fields);
+  if (!(read_back_child_layout(state, node, parent) == as_written(node.child_layout.get())))
+    note_loss(state, kFigChildLayoutNote);
 }
 
 }  // namespace sketvane::format

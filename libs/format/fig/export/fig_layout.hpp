@@ -27,6 +27,8 @@ inline constexpr std::string_view kFigSpacedAroundNote =
 inline constexpr std::string_view kFigCellAlignNote = "alignments of layers within their grid cells were left out";
 inline constexpr std::string_view kFigOutsideGridNote =
     "places in a grid beyond its last column or row were left out";
+inline constexpr std::string_view kFigChildLayoutNote =
+    "auto-layout sizing, size limits and cells that a .fig file can't hold were left out";
 inline constexpr std::string_view kFigOffFrameLayoutNote =
     "auto layout and layout grids of layers other than frames were left out";
 

@@ -220,9 +220,13 @@ TEST(FigLayout, ChildFieldsInAutoLayoutParents) {
        [](doc::ChildLayout& c) {
          c.grid_column = 2;
          c.grid_row = 1;
-         c.grid_column_span = 4'000'000'000u;
+         c.grid_column_span = 3;
        },
-       {"gridColumnAnchor", "gridRowAnchor", "gridColumnSpan"}, "Int(2147483647)"},
+       {"gridColumnAnchor", "gridRowAnchor", "gridColumnSpan"}, "Int(3)"},
+      // A reader takes a span of 1000 tracks at most.
+      {"a span past what a reader takes", doc::LayoutMode::Grid,
+       [](doc::ChildLayout& c) { c.grid_column_span = 4'000'000'000u; }, {"gridColumnSpan"}, "Int(2147483647)",
+       {std::string(kFigChildLayoutNote)}},
       {"a column past the grid", doc::LayoutMode::Grid,
        [](doc::ChildLayout& c) {
          c.grid_column = 7;
