@@ -4,6 +4,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_helpers.hpp"
+#include "engine/core/args.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "engine/components/override_groups.hpp"
 
@@ -45,9 +46,21 @@ std::optional<NodeId> linked_main_layer(const Document& d, const Node& layer, No
   return std::nullopt;
 }
 
+// Whether a component property of the instance that swaps the main layer
+// gives the layer the component it shows: that is no swap of its own.
+bool swapped_by_property(const Node& layer, const Node& target, const PropValues& values) {
+  const auto bound = target.rare().prop_refs.find("mainComponent");
+  if (bound == target.rare().prop_refs.end()) return false;
+  const auto value = values.find(bound->second);
+  const std::optional<NodeId> given = value == values.end() ? std::nullopt : value_as_node_id(value->second);
+  const auto* shown = layer.as<doc::NodeKind::Instance>();
+  return given && shown && shown->component == *given;
+}
+
 // What differs between the layer and the main layer it mirrors, less what
-// a component property or a shared variable binding explains.
-OverrideSet relinked_overrides(const Node& layer, const Node& target) {
+// a component property or a shared variable binding explains; `values` are
+// the instance's component property values.
+OverrideSet relinked_overrides(const Node& layer, const Node& target, const PropValues& values) {
   OverrideSet set = layer.rare().overrides;
   set.erase("props");
   set.erase("component");
@@ -59,8 +72,25 @@ OverrideSet relinked_overrides(const Node& layer, const Node& target) {
       set.emplace(override_group_name(g));
   const auto* a = layer.as<doc::NodeKind::Instance>();
   const auto* b = target.as<doc::NodeKind::Instance>();
-  if (a && b && a->component != b->component) set.emplace("component");
+  if (a && b && a->component != b->component && !swapped_by_property(layer, target, values))
+    set.emplace("component");
   return set;
+}
+
+// Whether the instance is a copy inside another instance that mirrors a
+// layer of that instance's main component, rather than its own component.
+bool mirrors_main_layer(const Document& d, const Node& instance) {
+  const std::optional<NodeId> source = instance.cold().source;
+  const auto* kind = instance.as<doc::NodeKind::Instance>();
+  if (!source || !kind || *source == kind->component || !d.node(*source)) return false;
+  std::optional<NodeId> at = instance.parent;
+  for (std::size_t step = 0; at && step < doc::kMaxAncestors; ++step) {
+    const Node* n = d.node(*at);
+    if (!n) return false;
+    if (n->is(NodeType::Instance)) return true;
+    at = n->parent;
+  }
+  return false;
 }
 
 }  // namespace
@@ -79,6 +109,8 @@ void relink_instance(Document& document, NodeId instance) {
     std::optional<NodeId> source;
     OverrideSet overrides;
   };
+  PropValues values = main ? default_property_values(*main) : PropValues{};
+  for (const auto& [name, value] : root->as<doc::NodeKind::Instance>()->props) values.insert_or_assign(name, value);
   std::vector<Pending> pending;
   for (const auto& [path, id] : instance_map) {
     const Node* layer = document.node(id);
@@ -88,7 +120,7 @@ void relink_instance(Document& document, NodeId instance) {
       if (auto at = main_map.find(path); at != main_map.end()) target = at->second;
     }
     const Node* t = target ? document.node(*target) : nullptr;
-    pending.push_back({id, target, t ? relinked_overrides(*layer, *t) : OverrideSet{}});
+    pending.push_back({id, target, t ? relinked_overrides(*layer, *t, values) : OverrideSet{}});
   }
   for (auto& p : pending) {
     Node* n = document.get_node_mut_if(p.id, [&](const Node& r) {
@@ -99,9 +131,16 @@ void relink_instance(Document& document, NodeId instance) {
     if (n->rare().overrides != p.overrides) n->rare_mut().overrides = std::move(p.overrides);
   }
 
+  // A copy of a nested instance inside another instance was linked to the
+  // main component's layer it copies by the relink of the instance around
+  // it, which also decided whether it was swapped: it keeps both. What it
+  // changes of its own main component, which its rebuild starts from, is
+  // found as for any instance.
   root = document.node(instance);
+  const bool copy = mirrors_main_layer(document, *root);
+  const std::optional<NodeId> source = copy ? root->cold().source : std::optional(main_id);
   OverrideSet overrides = root->rare().overrides;
-  remove_top_level_groups(overrides);
+  if (!copy) remove_top_level_groups(overrides);
   if (main) {
     OverrideGroups groups = changed_override_groups(*main, *root);
     const OverrideGroups shared = shared_binding_groups(*root, *main);
@@ -113,10 +152,10 @@ void relink_instance(Document& document, NodeId instance) {
     for (OverrideGroup g : groups) overrides.emplace(override_group_name(g));
   }
   Node* n = document.get_node_mut_if(instance, [&](const Node& r) {
-    return r.cold().source != std::optional(main_id) || r.rare().overrides != overrides;
+    return r.cold().source != source || r.rare().overrides != overrides;
   });
   if (!n) return;
-  n->cold_mut().source = main_id;
+  n->cold_mut().source = source;
   if (n->rare().overrides != overrides) n->rare_mut().overrides = std::move(overrides);
 }
 

@@ -551,6 +551,21 @@ TEST(InstanceSync, Relinking) {
   EXPECT_EQ(d.node(30)->cold().source, 2u);
   EXPECT_EQ(overrides(d, 30), "fills");
 
+  // The nested copy, relinked as an instance of its own after the instance
+  // around it, as a reopened file is, keeps the main layer it copies and
+  // its swap, and takes what differs from its own main component.
+  for (const bool swapped : {false, true}) {
+    Document n = built_card();
+    if (swapped) edit_main(n, 104).as<NodeKind::Instance>()->component = 13;
+    edit_main(n, 104).opacity = 0.5f;
+    relink_instance(n, 30);
+    relink_instance(n, 104);
+    EXPECT_EQ(n.node(104)->cold().source, 7u) << swapped;
+    const auto& groups = n.node(104)->rare().overrides;
+    EXPECT_EQ(groups.contains("component"), swapped);
+    EXPECT_TRUE(groups.contains("opacity")) << overrides(n, 104);
+  }
+
   // Replaced slot content is neither matched nor changed; a layer that is
   // not an instance leaves the document alone.
   Document s = fixtures::built_instance("slots.json", 20);
