@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@
 namespace sketvane::cli {
 namespace {
 
-class FigProgram : public testing::ScratchTest {};
+class FigProgram : public testing::ScratchTest {
+ public:
+  using ScratchTest::path;
+  using ScratchTest::run;
+};
 
 // The steps of the script that build the design system, before it reads
 // anything back.
@@ -200,6 +205,273 @@ TEST_F(FigProgram, AFigArchiveWithoutItsCanvasNamesTheMissingEntry) {
   std::filesystem::copy_file(path("own.sketvane"), path("own.fig"));
   auto own = run({"info", "own.fig"});
   EXPECT_EQ(own.status, 0) << own.err;
+}
+
+// The layers of the first page of a file, by name, as node.get gives them
+// (a name that two layers share keeps the one met last). Layers whose
+// children node.get left out are asked for again, three rounds at most.
+std::map<std::string, base::json::Value> layers_by_name(FigProgram& test, const std::string& file) {
+  std::map<std::string, base::json::Value> out;
+  auto info = test.run({"info", "--json", file});
+  EXPECT_EQ(info.status, 0) << info.err;
+  auto parsed = base::json::parse(info.out);
+  if (!parsed) return out;
+  std::vector<std::uint64_t> ask;
+  for (const base::json::Value& top : parsed->find("pages")->as_array().front().find("frames")->as_array())
+    ask.push_back(top.find("id")->as_u64());
+  for (int round = 0; round < 3 && !ask.empty(); ++round) {
+    std::ofstream script(test.path("get.jsonl"));
+    for (std::uint64_t id : ask) script << "{\"command\":\"node.get\",\"params\":{\"id\":" << id << ",\"depth\":2}}\n";
+    script.close();
+    ask.clear();
+    auto got = test.run({"run", "get.jsonl", "--in", file});
+    EXPECT_EQ(got.status, 0) << got.err;
+    std::vector<base::json::Value> lines;
+    for (const std::string& text : testing::lines_of(got.out))
+      if (auto line = base::json::parse(text)) lines.push_back(std::move(*line));
+    std::vector<const base::json::Value*> todo;
+    for (const base::json::Value& line : lines) todo.push_back(line.find("result"));
+    while (!todo.empty()) {
+      const base::json::Value* at = todo.back();
+      todo.pop_back();
+      if (at == nullptr) continue;
+      if (const base::json::Value* name = at->find("name")) out.insert_or_assign(std::string(name->as_string()), *at);
+      if (const base::json::Value* children = at->find("children")) {
+        for (const base::json::Value& child : children->as_array()) todo.push_back(&child);
+      } else if (at->find("childCount") != nullptr) {
+        ask.push_back(at->find("id")->as_u64());
+      }
+    }
+  }
+  return out;
+}
+
+// How each layer sits in its auto layout comes back from a .fig file, field
+// by field: a text that hugs its content (the fault was fixed/fixed), fill
+// and hug on either axis, limits, absolute placement and grid cells. What a
+// file can't hold (limits of a layer outside auto layout) is named in the
+// export's notes.
+TEST_F(FigProgram, ChildLayoutComesBackFromAFigFile) {
+  const std::string step = "{\"command\":\"node.create\",\"params\":";
+  std::ofstream(path("layout.jsonl"))
+      << step << R"({"type":"frame","name":"Row","width":400,"height":200,"props":{"layout":"horizontal"}}})" "\n"
+      << step << R"({"type":"text","parent":2,"name":"Hug text","text":"Hi","props":{"sizingH":"hug","sizingV":"hug"}}})" "\n"
+      << step << R"({"type":"text","parent":2,"name":"Fixed hug text","text":"Hi","props":{"sizingH":"fixed","sizingV":"hug"}}})" "\n"
+      << step << R"({"type":"text","parent":2,"name":"Fixed text","text":"Hi","props":{"sizingH":"fixed","sizingV":"fixed"}}})" "\n"
+      << step << R"({"type":"text","parent":2,"name":"Fill hug text","text":"Hi","props":{"sizingH":"fill","sizingV":"hug"}}})" "\n"
+      << step << R"({"type":"rectangle","parent":2,"name":"Fill fill","props":{"sizingH":"fill","sizingV":"fill"}}})" "\n"
+      << step << R"({"type":"rectangle","parent":2,"name":"Limits","props":{"minWidth":10,"maxWidth":90,"minHeight":5,"maxHeight":80}}})" "\n"
+      << step << R"({"type":"rectangle","parent":2,"name":"Absolute","props":{"absolute":true}}})" "\n"
+      << step << R"({"type":"frame","parent":2,"name":"Hug frame","props":{"layout":"vertical","sizingH":"hug","sizingV":"hug"}}})" "\n"
+      << step << R"({"type":"frame","name":"Column","y":300,"width":200,"height":300,"props":{"layout":"vertical"}}})" "\n"
+      << step << R"({"type":"text","parent":11,"name":"Stretched text","text":"Hi","props":{"sizingH":"fill","sizingV":"hug"}}})" "\n"
+      << step << R"({"type":"rectangle","parent":11,"name":"Grown","props":{"sizingH":"fixed","sizingV":"fill"}}})" "\n"
+      << step << R"({"type":"frame","name":"Grid","y":700,"width":300,"height":300,"props":{"layout":"grid","gridColumns":3,"gridRows":2}}})" "\n"
+      << step << R"({"type":"rectangle","parent":14,"name":"Cell","props":{"gridColumn":2,"gridRow":1}}})" "\n"
+      << step << R"({"type":"rectangle","parent":14,"name":"Span","props":{"gridColumn":0,"gridRow":0,"gridColumnSpan":2,"gridRowSpan":2,"sizingH":"fill"}}})" "\n"
+      << step << R"({"type":"frame","name":"Plain","y":1100,"width":200,"height":100}})" "\n"
+      << step << R"({"type":"text","parent":17,"name":"Loose text","text":"Hi","props":{"sizingH":"hug","sizingV":"hug"}}})" "\n";
+  ASSERT_EQ(run({"run", "layout.jsonl", "--out", "layout.sketvane"}).status, 0);
+  auto converted = run({"convert", "layout.sketvane", "layout.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.err.find("note:"), std::string::npos) << converted.err;
+
+  const auto before = layers_by_name(*this, "layout.sketvane");
+  const auto after = layers_by_name(*this, "layout.fig");
+  const struct {
+    std::string layer, sizing;
+  } cases[] = {
+      {"Hug text", "hug/hug"},         {"Fixed hug text", "fixed/hug"}, {"Fixed text", "fixed/fixed"},
+      {"Fill hug text", "fill/hug"},   {"Fill fill", "fill/fill"},      {"Limits", "fixed/fixed"},
+      {"Absolute", "fixed/fixed"},     {"Hug frame", "hug/hug"},        {"Stretched text", "fill/hug"},
+      {"Grown", "fixed/fill"},         {"Cell", "fixed/fixed"},         {"Span", "fill/fixed"},
+      {"Loose text", "hug/hug"},
+  };
+  const auto sizing_of = [](const base::json::Value& layer) {
+    const base::json::Value* s = layer.find("sizing");
+    if (s == nullptr) return std::string("none");
+    return std::string(s->find("horizontal")->as_string()) + "/" + std::string(s->find("vertical")->as_string());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    ASSERT_TRUE(before.contains(c.layer) && after.contains(c.layer));
+    const base::json::Value& was = before.at(c.layer);
+    const base::json::Value& is = after.at(c.layer);
+    EXPECT_EQ(sizing_of(was), c.sizing);
+    EXPECT_EQ(sizing_of(is), c.sizing);
+    for (std::string_view field : {"absolute", "minWidth", "maxWidth", "minHeight", "maxHeight", "gridCell",
+                                   "textAutoResize"}) {
+      const base::json::Value* a = was.find(field);
+      const base::json::Value* b = is.find(field);
+      EXPECT_EQ(a ? base::json::to_string(*a) : "none", b ? base::json::to_string(*b) : "none") << field;
+    }
+  }
+  EXPECT_TRUE(before.at("Absolute").find("absolute") != nullptr);
+  EXPECT_TRUE(before.at("Span").find("gridCell") != nullptr);
+
+  // Limits of a layer outside auto layout have no place in the file: the
+  // export says so.
+  const std::string note = "auto-layout sizing, size limits and cells that a .fig file can't hold were left out";
+  std::ofstream(path("lossy.jsonl"))
+      << step << R"({"type":"frame","name":"Plain","width":200,"height":100}})" "\n"
+      << step << R"({"type":"rectangle","parent":2,"name":"Loose limits","props":{"minWidth":10}}})" "\n";
+  ASSERT_EQ(run({"run", "lossy.jsonl", "--out", "lossy.sketvane"}).status, 0);
+  auto lossy = run({"convert", "lossy.sketvane", "lossy.fig"});
+  ASSERT_EQ(lossy.status, 0) << lossy.err;
+  EXPECT_NE(lossy.err.find("note: " + note), std::string::npos) << lossy.err;
+  auto back = layers_by_name(*this, "lossy.fig");
+  ASSERT_TRUE(back.contains("Loose limits"));
+  EXPECT_EQ(back.at("Loose limits").find("minWidth"), nullptr);
+}
+
+// The nested instance swapped to B, renamed "Mine" and filled red, with its
+// copy of B's Pip filled yellow, as the file read back shows it.
+void expect_swapped_nested_instance(const std::map<std::string, base::json::Value>& layers, std::string_view inner) {
+  ASSERT_TRUE(layers.contains("Mine"));
+  const base::json::Value& mine = layers.at("Mine");
+  EXPECT_EQ(mine.find("type")->as_string(), "INSTANCE");
+  EXPECT_EQ(mine.find("mainComponentName")->as_string(), "B");
+  EXPECT_EQ(base::json::to_string(*mine.find("fills")), R"([{"color":"#FF0000","type":"solid"}])");
+  const base::json::Value* overrides = mine.find("overrides");
+  ASSERT_NE(overrides, nullptr);
+  EXPECT_NE(base::json::to_string(*overrides).find("\"component\""), std::string::npos) << base::json::to_string(*overrides);
+  ASSERT_TRUE(mine.find("children") != nullptr && mine.find("children")->as_array().size() == 1);
+  const base::json::Value& pip = mine.find("children")->as_array().front();
+  EXPECT_EQ(pip.find("name")->as_string(), inner);
+  EXPECT_EQ(base::json::to_string(*pip.find("fills")), R"([{"color":"#FFFF00","type":"solid"}])");
+}
+
+// A nested instance swapped to another component, with its own name and
+// fill and an override on a layer inside it, keeps all of them through a
+// .fig file: written before any save, opened, and converted to the own
+// file. Read back before, it came back as the original component, named
+// and filled as it, without a word.
+TEST_F(FigProgram, ASwappedNestedInstanceComesBackFromAFigFile) {
+  const std::string step = "{\"command\":";
+  std::ofstream(path("swap.jsonl"))
+      << step << R"("node.create","params":{"type":"frame","name":"A","width":40,"height":40,"props":{"fill":"#00FF00"}}})" "\n"
+      << step << R"("node.create","params":{"type":"rectangle","parent":2,"name":"Dot copy","x":5,"y":5,"width":10,"height":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[2]}})" "\n"
+      << step << R"("node.create","params":{"type":"frame","name":"B","x":100,"width":40,"height":40,"props":{"fill":"#0000FF"}}})" "\n"
+      << step << R"("node.create","params":{"type":"rectangle","parent":4,"name":"Pip","x":10,"y":10,"width":10,"height":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[4]}})" "\n"
+      << step << R"("node.create","params":{"type":"frame","name":"Outer","y":100,"width":100,"height":100}})" "\n"
+      << step << R"("instance.create","params":{"component":2,"parent":6,"x":10,"y":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[6]}})" "\n"
+      << step << R"("instance.create","params":{"component":6}})" "\n"
+      << step << R"("instance.swap","params":{"ids":[10],"component":4}})" "\n"
+      << step << R"("node.set","params":{"id":10,"props":{"name":"Mine","fill":"#FF0000"}}})" "\n"
+      << step << R"("node.set","params":{"id":12,"props":{"fill":"#FFFF00"}}})" "\n"
+      << step << R"("file.export","params":{"path":"swap.fig"}})" "\n";
+  auto built = run({"run", "swap.jsonl"});
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  ASSERT_NE(built.out.find(R"("warnings":[])"), std::string::npos) << built.out;
+  {
+    SCOPED_TRACE("opened");
+    expect_swapped_nested_instance(layers_by_name(*this, "swap.fig"), "Pip");
+  }
+  auto info = run({"info", "--json", "swap.fig"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"notes\": []"), std::string::npos) << info.out;
+  auto converted = run({"convert", "swap.fig", "swap.sketvane"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  SCOPED_TRACE("converted");
+  expect_swapped_nested_instance(layers_by_name(*this, "swap.sketvane"), "Pip");
+}
+
+// The same swap as REST API file JSON: the nested INSTANCE names another
+// component than the layer it copies, and the file lists only its name and
+// fills as overridden, and the fills and name of a layer inside it.
+TEST_F(FigProgram, ASwappedNestedInstanceComesBackFromRestJson) {
+  const auto layer = [](std::string_view id, std::string_view type, std::string_view name, int x, int y, int size,
+                        std::string_view colour, std::string_view more) {
+    return std::string("{\"id\":\"") + std::string(id) + "\",\"type\":\"" + std::string(type) + "\",\"name\":\"" +
+           std::string(name) + "\",\"absoluteBoundingBox\":{\"x\":" + std::to_string(x) + ",\"y\":" +
+           std::to_string(y) + ",\"width\":" + std::to_string(size) + ",\"height\":" + std::to_string(size) +
+           "},\"size\":{\"x\":" + std::to_string(size) + ",\"y\":" + std::to_string(size) +
+           "},\"fills\":[{\"type\":\"SOLID\",\"color\":" + std::string(colour) + "}]" + std::string(more) + "}";
+  };
+  const std::string green = R"({"r":0,"g":1,"b":0,"a":1})", blue = R"({"r":0,"g":0,"b":1,"a":1})",
+                    red = R"({"r":1,"g":0,"b":0,"a":1})", yellow = R"({"r":1,"g":1,"b":0,"a":1})",
+                    grey = R"({"r":0.5,"g":0.5,"b":0.5,"a":1})";
+  const std::string a = layer("1:1", "COMPONENT", "A", 0, 0, 40, green,
+                              ",\"children\":[" + layer("1:7", "RECTANGLE", "Dot copy", 5, 5, 10, grey, "") + "]");
+  const std::string b = layer("1:2", "COMPONENT", "B", 100, 0, 40, blue,
+                              ",\"children\":[" + layer("1:8", "RECTANGLE", "Pip", 110, 10, 10, grey, "") + "]");
+  const std::string outer = layer(
+      "1:4", "COMPONENT", "Outer", 0, 100, 100, grey,
+      ",\"children\":[" +
+          layer("1:5", "INSTANCE", "A", 10, 110, 40, green,
+                ",\"componentId\":\"1:1\",\"children\":[" + layer("I1:5;1:7", "RECTANGLE", "Dot copy", 15, 115, 10, grey, "") + "]") +
+          "]");
+  const std::string instance = layer(
+      "1:6", "INSTANCE", "Outer", 200, 100, 100, grey,
+      R"(,"componentId":"1:4","overrides":[{"id":"I1:6;1:5","overriddenFields":["name","fills"]},)"
+      R"({"id":"I1:6;1:5;1:8","overriddenFields":["fills","name"]}],"children":[)" +
+          layer("I1:6;1:5", "INSTANCE", "Mine", 210, 110, 40, red,
+                ",\"componentId\":\"1:2\",\"children\":[" +
+                    layer("I1:6;1:5;1:8", "RECTANGLE", "Pip too", 220, 120, 10, yellow, "") + "]") +
+          "]");
+  std::ofstream(path("swap.json")) << R"({"name":"Swap","document":{"id":"0:0","type":"DOCUMENT","children":[)"
+                                   << R"({"id":"0:1","type":"CANVAS","name":"Page","children":[)" << a << "," << b << ","
+                                   << outer << "," << instance << "]}]}}";
+  {
+    SCOPED_TRACE("opened");
+    expect_swapped_nested_instance(layers_by_name(*this, "swap.json"), "Pip too");
+  }
+  auto converted = run({"convert", "swap.json", "swap.sketvane"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.err.find("note:"), std::string::npos) << converted.err;
+  SCOPED_TRACE("converted");
+  expect_swapped_nested_instance(layers_by_name(*this, "swap.sketvane"), "Pip too");
+}
+
+// Instances three levels deep, with overrides on the nested copies and a
+// swap of one, give the same .fig archive exported before a save and
+// converted from the saved file, without a note, and read back with every
+// override. The reopened file had linked each nested copy to its own
+// component instead of the layer of the main it copies: its export left
+// the nested overrides out ("instance layers that don't come from their
+// main component were left out"), and the swap lost its override.
+TEST_F(FigProgram, NestedInstancesExportTheSameAfterASave) {
+  const std::string step = "{\"command\":";
+  std::ofstream(path("nested.jsonl"))
+      << step << R"("node.create","params":{"type":"frame","name":"Inner","width":40,"height":40}})" "\n"
+      << step << R"("node.create","params":{"type":"rectangle","parent":2,"name":"Rect","x":5,"y":5,"width":10,"height":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[2]}})" "\n"
+      << step << R"("node.create","params":{"type":"frame","name":"Other","x":300,"width":40,"height":40}})" "\n"
+      << step << R"("node.create","params":{"type":"ellipse","parent":4,"name":"Round","x":5,"y":5,"width":10,"height":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[4]}})" "\n"
+      << step << R"("node.create","params":{"type":"frame","name":"Middle","x":100,"width":80,"height":80}})" "\n"
+      << step << R"("instance.create","params":{"component":2,"parent":6,"x":10,"y":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[6]}})" "\n"
+      << step << R"("node.create","params":{"type":"frame","name":"Outer","y":200,"width":200,"height":200}})" "\n"
+      << step << R"("instance.create","params":{"component":6,"parent":9,"x":10,"y":10}})" "\n"
+      << step << R"("component.create","params":{"ids":[9]}})" "\n"
+      << step << R"("instance.create","params":{"component":9}})" "\n"
+      << step << R"("node.set","params":{"id":15,"props":{"name":"Faded","opacity":0.5}}})" "\n"
+      << step << R"("node.set","params":{"id":16,"props":{"name":"Red","fill":"#FF0000"}}})" "\n"
+      << step << R"("instance.create","params":{"component":9,"x":400,"y":200}})" "\n"
+      << step << R"("instance.swap","params":{"ids":[19],"component":4}})" "\n"
+      << step << R"("node.set","params":{"id":19,"props":{"name":"Swapped"}}})" "\n"
+      << step << R"("file.export","params":{"path":"before.fig"}})" "\n";
+  auto built = run({"run", "nested.jsonl", "--out", "saved.sketvane"});
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  ASSERT_NE(built.out.find(R"("warnings":[])"), std::string::npos) << built.out;
+  auto converted = run({"convert", "saved.sketvane", "after.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.err.find("note:"), std::string::npos) << converted.err;
+  EXPECT_EQ(testing::read_file(path("after.fig")), testing::read_file(path("before.fig")));
+
+  const auto layers = layers_by_name(*this, "after.fig");
+  ASSERT_TRUE(layers.contains("Faded") && layers.contains("Red") && layers.contains("Swapped"));
+  EXPECT_EQ(base::json::to_string(*layers.at("Faded").find("opacity")), "0.5");
+  EXPECT_EQ(base::json::to_string(*layers.at("Red").find("fills")), R"([{"color":"#FF0000","type":"solid"}])");
+  EXPECT_EQ(layers.at("Swapped").find("mainComponentName")->as_string(), "Other");
+  // The saved file itself keeps the swap as an override of the copy.
+  const auto saved = layers_by_name(*this, "saved.sketvane");
+  ASSERT_TRUE(saved.contains("Swapped"));
+  EXPECT_NE(base::json::to_string(*saved.at("Swapped").find("overrides")).find("\"component\""), std::string::npos);
 }
 
 }  // namespace

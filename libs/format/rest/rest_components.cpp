@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "doc/tree/tree.hpp"
 #include "format/rest/proto/rest_prototype.hpp"
@@ -52,16 +53,22 @@ bool reaches_upward(const doc::Document& document, NodeId from, NodeId target) {
   return false;
 }
 
-std::optional<NodeId> nearest_component_ancestor(const doc::Document& document, NodeId id) {
+// The nearest layer above `id` of the type, walking a bounded number of
+// steps.
+std::optional<NodeId> nearest_ancestor_of_type(const doc::Document& document, NodeId id, NodeType type) {
   const doc::Node* node = document.node(id);
   std::optional<NodeId> at = node ? node->parent : std::nullopt;
   for (std::size_t step = 0; at && step < kWalkLimit; ++step) {
     const doc::Node* n = document.node(*at);
     if (!n) return std::nullopt;
-    if (n->is(NodeType::Component)) return *at;
+    if (n->is(type)) return *at;
     at = n->parent;
   }
   return std::nullopt;
+}
+
+std::optional<NodeId> nearest_component_ancestor(const doc::Document& document, NodeId id) {
+  return nearest_ancestor_of_type(document, id, NodeType::Component);
 }
 
 void resolve_swap_defaults(RestImportContext& state) {
@@ -192,6 +199,92 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
   return converted;
 }
 
+std::optional<NodeId> nearest_instance_ancestor(const doc::Document& document, NodeId id) {
+  return nearest_ancestor_of_type(document, id, NodeType::Instance);
+}
+
+// The layers that a copy's REST id may name as the one it copies: the id of
+// a layer inside an instance is "I", the outermost instance's id and the
+// ids of the path below it, joined by ";"; the layer it copies has the same
+// path below the next instance in, down to the main component's own layer
+// (the path's last id alone). Innermost instance first.
+std::vector<std::string> copied_layer_ids(std::string_view rest_id) {
+  std::vector<std::string> out;
+  if (!rest_id.starts_with('I')) return out;
+  std::vector<std::string_view> parts;
+  std::string_view rest = rest_id.substr(1);
+  for (std::size_t cut = rest.find(';'); cut != std::string_view::npos; cut = rest.find(';')) {
+    parts.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut + 1);
+  }
+  parts.push_back(rest);
+  for (std::size_t from = 1; from < parts.size(); ++from) {
+    if (from + 1 == parts.size()) {
+      out.emplace_back(parts.back());
+      break;
+    }
+    std::string id = "I";
+    for (std::size_t i = from; i < parts.size(); ++i) {
+      if (i > from) id += ';';
+      id += parts[i];
+    }
+    out.push_back(std::move(id));
+  }
+  return out;
+}
+
+// Links each layer inside a converted instance to the layer it copies, as
+// its REST id names it, when that layer lies in what the layer's nearest
+// instance shows (its main component, or the layer that instance copies).
+// The refresh after the import then matches a renamed layer to its main
+// layer by that link, where its name path finds nothing, and keeps its
+// overrides. A nested instance that shows another component than the
+// instance it copies was swapped, whether or not the file lists it, unless
+// a component property swaps it.
+void link_instance_copies(RestImportContext& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
+  if (converted.empty()) return;
+  std::unordered_map<NodeId, std::string_view> rest_ids;
+  for (const auto& [rest_id, id] : state.node_ids)
+    if (rest_id.starts_with('I')) rest_ids.emplace(id, rest_id);
+  doc::Document& document = state.document;
+  for (const auto& entry : converted) {
+    // A nested instance's layers are walked with the outermost one's.
+    if (nearest_instance_ancestor(document, entry.first)) continue;
+    for (const NodeId id : doc::subtree_ids(document, entry.first)) {
+      const doc::Node* node = document.node(id);
+      const auto named = rest_ids.find(id);
+      if (!node || node->cold().source || named == rest_ids.end()) continue;
+      const auto holder = nearest_instance_ancestor(document, id);
+      const doc::Node* instance = holder ? document.node(*holder) : nullptr;
+      if (!instance) continue;
+      const NodeId shown = instance->as<doc::NodeKind::Instance>()->component;
+      const std::optional<NodeId> copied = instance->cold().source;
+      std::optional<NodeId> source;
+      for (const std::string& candidate : copied_layer_ids(named->second)) {
+        const auto found = state.node_ids.find(candidate);
+        if (found == state.node_ids.end()) continue;
+        const NodeId at = found->second;
+        if (at == id || at == shown || at == copied || reaches_upward(document, id, at)) continue;
+        if (reaches_upward(document, at, shown) || (copied && reaches_upward(document, at, *copied))) {
+          source = at;
+          break;
+        }
+      }
+      if (!source) continue;
+      const doc::Node* main_layer = document.node(*source);
+      const auto* own = node->as<doc::NodeKind::Instance>();
+      const auto* copied_instance = main_layer ? main_layer->as<doc::NodeKind::Instance>() : nullptr;
+      // A component property that swaps the copied instance explains the
+      // difference; the instance's value of it is no override.
+      const bool swapped = own && copied_instance && own->component != copied_instance->component &&
+                           !main_layer->rare().prop_refs.contains("mainComponent");
+      doc::Node* linked = document.get_node_mut(id);
+      linked->cold_mut().source = *source;
+      if (swapped) linked->rare_mut().overrides.emplace("component");
+    }
+  }
+}
+
 void apply_overrides(RestImportContext& state,
                      const std::vector<std::pair<NodeId, const Value*>>& converted) {
   for (const auto& [instance, layer] : converted) {
@@ -204,7 +297,9 @@ void apply_overrides(RestImportContext& state,
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
         if (!field.is_string()) continue;
-        if (const auto group = override_field_group(field.as_string())) groups.push_back(*group);
+        const auto group = override_field_group(field.as_string());
+        // The instance's own main component is no override of its own.
+        if (group && !(*group == "component" && target->second == instance)) groups.push_back(*group);
       }
       if (groups.empty()) continue;
       doc::Node* node = state.document.get_node_mut(target->second);
@@ -364,6 +459,7 @@ void finish_rest_import(RestImportContext& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
   const auto converted = convert_instances(state);
+  link_instance_copies(state, converted);
   apply_overrides(state, converted);
   shorten_property_names(state.document);
   map_rest_prototype_links(state);

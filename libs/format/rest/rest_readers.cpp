@@ -486,6 +486,7 @@ std::optional<std::string_view> override_field_group(std::string_view field) {
   };
   static const Group kGroups[] = {
       {"name", {"name"}},
+      {"component", {"componentId"}},
       {"size", {"size", "width", "height"}},
       {"fills", {"fills", "fillStyleId"}},
       {"strokes",

@@ -71,6 +71,7 @@ constexpr std::pair<std::string_view, std::string_view> kOverriddenFields[] = {
     {"textAlignHorizontal", "textAlignHorizontal"},
     {"textAlignVertical", "textAlignVertical"},
     {"styleIdForText", "textStyleId"},
+    {"overriddenSymbolID", "componentId"},
 };
 
 // The property that swaps this instance's main component, when one of its
