@@ -255,21 +255,21 @@ void register_proto_commands(CommandRegistry& r) {
          .params_help = kAddHelp,
          .handler = interaction_add,
          .edits_document = true});
-  r.add({.id = "proto.interaction.set",
-         .label = "Edit interaction",
-         .params_help = "{id?, index, interaction {..}} replaces it; or patch fields: {id?, index, trigger?, action? "
-                        "(first action), actions?, transition?, durationMs?, easing?, delayMs?}",
-         .handler = interaction_set,
+  r.add({.id = "proto.interaction.clear",
+         .label = "Remove all interactions",
+         .params_help = "{ids?}",
+         .handler = interaction_clear,
          .edits_document = true});
   r.add({.id = "proto.interaction.remove",
          .label = "Remove interaction",
          .params_help = "{id?, index}",
          .handler = interaction_remove,
          .edits_document = true});
-  r.add({.id = "proto.interaction.clear",
-         .label = "Remove all interactions",
-         .params_help = "{ids?}",
-         .handler = interaction_clear,
+  r.add({.id = "proto.interaction.set",
+         .label = "Edit interaction",
+         .params_help = "{id?, index, interaction {..}} replaces it; or patch fields: {id?, index, trigger?, action? "
+                        "(first action), actions?, transition?, durationMs?, easing?, delayMs?}",
+         .handler = interaction_set,
          .edits_document = true});
   proto::register_flow_and_settings_commands(r);
 }
