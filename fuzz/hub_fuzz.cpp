@@ -37,8 +37,8 @@ collab::HubDocument make_hub() {
   hub.max_batch_changes = 6;
   hub.max_layers = 12;
   hub.history_max_batches = 4;
-  hub.history_max_operations = 10;
-  hub.history_max_size = 600;
+  hub.history_max_changes = 10;
+  hub.history_max_bytes = 600;
   hub.journal.emplace();
   return hub;
 }
@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SKETVANE_FUZZ_CHECK(hub.seq == accepted);
     SKETVANE_FUZZ_CHECK(hub.peers.size() <= hub.max_clients);
     SKETVANE_FUZZ_CHECK(hub.history.size() <= hub.history_max_batches);
-    SKETVANE_FUZZ_CHECK(hub.history_changes <= hub.history_max_operations);
-    SKETVANE_FUZZ_CHECK(hub.history_bytes <= hub.history_max_size);
+    SKETVANE_FUZZ_CHECK(hub.history_changes <= hub.history_max_changes);
+    SKETVANE_FUZZ_CHECK(hub.history_bytes <= hub.history_max_bytes);
     SKETVANE_FUZZ_CHECK(hub.document.document.nodes().size() <= hub.max_layers);
     for (const auto& [id, seen] : hub.seen) SKETVANE_FUZZ_CHECK(seen <= hub.seq);
     for (const auto& [id, processed] : hub.clients) SKETVANE_FUZZ_CHECK(processed.refused.size() <= collab::kMaxRefusedIds);

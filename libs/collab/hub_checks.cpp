@@ -265,8 +265,8 @@ void history_push(HubDocument& hub, Accepted accepted) {
   hub.history_bytes = sat_add(hub.history_bytes, record_bytes(accepted));
   hub.history.push_back(std::move(accepted));
   while (!hub.history.empty() &&
-         (hub.history.size() > hub.history_max_batches || hub.history_changes > hub.history_max_operations ||
-          hub.history_bytes > hub.history_max_size)) {
+         (hub.history.size() > hub.history_max_batches || hub.history_changes > hub.history_max_changes ||
+          hub.history_bytes > hub.history_max_bytes)) {
     const Accepted& oldest = hub.history.front();
     hub.history_changes = sat_sub(hub.history_changes, oldest.changes.size());
     hub.history_bytes = sat_sub(hub.history_bytes, record_bytes(oldest));

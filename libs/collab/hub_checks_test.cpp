@@ -195,7 +195,7 @@ TEST(HubHistory, TrimmingAndCatchUp) {
   EXPECT_EQ(hub.history_bytes, 2 * estimated_op_size(set_name(2, "n")));
 
   // One batch over the byte budget empties the history.
-  hub.history_max_size = 100;
+  hub.history_max_bytes = 100;
   hub_handle_message(hub, a, batch(4, {set_name(2, std::string(200, 'x'))}));
   EXPECT_TRUE(hub.history.empty());
   EXPECT_EQ(hub.history_changes, 0u);

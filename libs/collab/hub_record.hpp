@@ -57,8 +57,8 @@ struct HubDocument {
   std::uint64_t max_clients = 64;
   std::uint64_t max_name_chars = 64;
   std::uint64_t history_max_batches = 1000;
-  std::uint64_t history_max_operations = 200000;
-  std::uint64_t history_max_size = 64ull << 20;
+  std::uint64_t history_max_changes = 200000;
+  std::uint64_t history_max_bytes = 64ull << 20;
 
   std::map<std::uint32_t, Peer> peers;
   std::map<std::uint32_t, Presence> presence;

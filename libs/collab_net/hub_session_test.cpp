@@ -259,8 +259,8 @@ TEST(HubSession, TheHistoryStartsAboveTheDocumentsClientNumbers) {
   EXPECT_EQ(history.next_client, 8u);
   EXPECT_EQ(history.max_clients, 256u);
   EXPECT_EQ(history.history_max_batches, 10000u);
-  EXPECT_EQ(history.history_max_operations, 1000000u);
-  EXPECT_EQ(history.history_max_size, kUnlimited);
+  EXPECT_EQ(history.history_max_changes, 1000000u);
+  EXPECT_EQ(history.history_max_bytes, kUnlimited);
   EXPECT_NE(collab::random_session_number(), collab::random_session_number());
 }
 
