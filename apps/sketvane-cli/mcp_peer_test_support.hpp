@@ -85,9 +85,9 @@ class McpPeer {
 
   Value status() { return command("collab.peers"); }
 
-  // The layer names of the active document, in tree order.
+  // The layer names of the active document, in tree order, read alone: the
+  // read itself takes in what the session brought.
   std::vector<std::string> layers() {
-    (void)status();
     const Value doc = json::parse(text_of(call("inspect_document", R"({"depth": 8})"))).value_or(Value());
     std::vector<std::string> names;
     std::function<void(const Value&)> walk = [&](const Value& v) {

@@ -54,6 +54,12 @@ class McpBackend {
 
   // Runs one control-protocol method; the answer, or a plain failure text.
   [[nodiscard]] virtual CallResult call(std::string_view method, json::Value params) = 0;
+  // What the editor's frame does before it draws, run before every tool
+  // call and resource read, reads included: an engine in this process
+  // takes in what its network work brought (a live session's changes from
+  // the others among them), so that a read shows them without a command
+  // run first. A running editor does this in its own frames.
+  virtual void step() {}
   virtual bool has_window() const = 0;
   // One line that says what the backend is.
   virtual std::string describe() const = 0;

@@ -141,18 +141,25 @@ Value ui_inspect(const engine::Engine& engine) {
 
 }  // namespace
 
+void frame_step(engine::Engine& engine) {
+  (void)engine::apply_background_results(engine);
+  engine::live_tick(engine);
+  engine.ui_requests.clear();
+}
+
 CallResult run_engine_command(engine::Engine& engine, std::string_view id, const Value& params) {
   // The frame's order: finished results, then the live step (received
   // changes, local edits, presence), then the command, whose edit goes out
   // at once.
-  (void)engine::apply_background_results(engine);
-  engine::live_tick(engine);
+  frame_step(engine);
   engine::CommandResult result = engine::execute_command(engine, id, params);
   engine::live_tick(engine);
   engine.ui_requests.clear();
   if (!result) return fail(result.error().to_string());
   return std::move(*result);
 }
+
+void HeadlessBackend::step() { frame_step(engine_); }
 
 CallResult HeadlessBackend::call(std::string_view method, Value params) {
   if (method == "engine.execute") {

@@ -26,6 +26,8 @@ class HeadlessBackend final : public McpBackend {
   explicit HeadlessBackend(engine::Engine engine) : engine_(std::move(engine)) {}
 
   CallResult call(std::string_view method, json::Value params) override;
+  // `frame_step` of the engine.
+  void step() override;
   bool has_window() const override { return false; }
   std::string describe() const override { return std::string(kHeadlessDescription); }
   PictureResult render_layers(std::span<const doc::NodeId> ids, double scale) override;
@@ -36,6 +38,11 @@ class HeadlessBackend final : public McpBackend {
  private:
   engine::Engine engine_;
 };
+
+// The editor's frame without its drawing: finished network results are
+// applied, then every live session's step (received changes, the local
+// edit, presence); the user-interface requests that leaves are dropped.
+void frame_step(engine::Engine& engine);
 
 // Runs one engine command as the editor's frame does: finished network
 // results first, the command, then the user-interface requests it left are

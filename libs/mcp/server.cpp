@@ -81,6 +81,7 @@ std::expected<json::Value, RpcError> tools_call(McpServer& server, const json::V
   if (!tools::is_tool_name(name->as_string())) {
     return std::unexpected(RpcError{-32602, "unknown tool `" + std::string(name->as_string()) + "`"});
   }
+  server.backend().step();
   return tools::tool_result_json(tools::call(server.backend(), name->as_string(), arguments));
 }
 
@@ -96,6 +97,7 @@ std::expected<json::Value, RpcError> prompts_get(const json::Value& params) {
 std::expected<json::Value, RpcError> resources_read(McpServer& server, const json::Value& params) {
   const json::Value* uri = member(params, "uri");
   if (!uri || !uri->is_string()) return std::unexpected(RpcError{-32602, "missing `uri` (a string)"});
+  server.backend().step();
   auto value = resources::read_resource(server.backend(), uri->as_string());
   if (!value) {
     if (const auto* backend = std::get_if<resources::Backend>(&value.error())) {

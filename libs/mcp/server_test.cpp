@@ -201,6 +201,39 @@ TEST(McpProtocol, PromptsAndResources) {
   EXPECT_EQ(templates->find("result")->find("resourceTemplates")->as_array().size(), 2u);
 }
 
+// Every tool call and resource read steps the backend before its first
+// call, reads as well as edits, so that a read shows what came in over the
+// network since; the requests that read nothing of the backend do not.
+TEST(McpProtocol, ToolCallsAndResourceReadsStepTheBackendFirst) {
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& backend = *owned;
+  McpServer server(std::move(owned));
+  const std::pair<std::string_view, bool> cases[] = {
+      {R"~({"id":1,"method":"tools/call","params":{"name":"inspect_document","arguments":{}}})~", true},
+      {R"~({"id":2,"method":"tools/call","params":{"name":"get_node","arguments":{"id":3}}})~", true},
+      {R"~({"id":3,"method":"tools/call","params":{"name":"run_command","arguments":{"command":"node.create"}}})~", true},
+      {R"~({"id":4,"method":"resources/read","params":{"uri":"sketvane://document"}})~", true},
+      {R"~({"id":5,"method":"resources/read","params":{"uri":"sketvane://node/3"}})~", true},
+      {R"~({"id":6,"method":"ping"})~", false},
+      {R"~({"id":7,"method":"tools/list"})~", false},
+      {R"~({"id":8,"method":"resources/list"})~", false},
+      {R"~({"id":9,"method":"prompts/list"})~", false},
+  };
+  for (const auto& [line, steps] : cases) {
+    SCOPED_TRACE(line);
+    const std::size_t calls = backend.calls.size();
+    const std::size_t stepped = backend.steps_at.size();
+    (void)answer_of(server, line);
+    if (!steps) {
+      EXPECT_EQ(backend.steps_at.size(), stepped);
+      continue;
+    }
+    ASSERT_EQ(backend.steps_at.size(), stepped + 1);
+    EXPECT_EQ(backend.steps_at.back(), calls);
+    EXPECT_GT(backend.calls.size(), calls);
+  }
+}
+
 // Runs the read loop over a file holding `input`; gives what it wrote.
 struct Served {
   std::expected<void, std::string> outcome;
