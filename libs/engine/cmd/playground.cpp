@@ -41,11 +41,10 @@ CommandResult component_playground(Engine& engine, const json::Value& args) {
   CodeLanguage language = CodeLanguage::React;
   if (const std::optional<std::string> name = arg_str(args, "language")) {
     const std::optional<CodeLanguage> parsed = parse_code_language(*name);
-    // Every language the code answers know is accepted, so the refusal
-    // names all six.
+    // The refusal names the five languages people are offered; every name
+    // the parser knows, leptos too, is accepted all the same.
     if (!parsed)
-      return std::unexpected(
-          CommandError::invalid_params(kPlayground, "language: css|html|react|leptos|swiftui|compose"));
+      return std::unexpected(CommandError::invalid_params(kPlayground, "language: css|html|react|swiftui|compose"));
     language = *parsed;
   }
   const std::optional<std::string> path = arg_str(args, "path");
@@ -83,7 +82,7 @@ void register_playground_command(CommandRegistry& r) {
          .params_help =
              "{id? (an instance, a component or a component set; default the selection), properties? {name: value} "
              "(variant, boolean, text and instance-swap properties, as instance.setProperties takes them), language? "
-             "css|html|react|leptos|swiftui|compose (default react), path? (write the preview there as a PNG), "
+             "css|html|react|swiftui|compose (default react), path? (write the preview there as a PNG), "
              "scale? (the PNG's, default 2)} → {component, properties: [{name, type, options?, value}], language, "
              "code, width, height, path?}  the component with those property values, tried on a copy: its code and "
              "its look. Nothing in the document changes",
