@@ -25,8 +25,6 @@ std::size_t record_offset(std::size_t bytes) { return (kRecordBlockBytes - bytes
 
 NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
 
-std::uint32_t client_of(NodeId id) { return static_cast<std::uint32_t>(id >> 32); }
-
 }  // namespace
 
 void* RecordBlocks::take(std::size_t bytes) {
@@ -209,50 +207,19 @@ Node* Document::get_node_mut(NodeId id) {
 NodeId Document::take_node_id() {
   const NodeId id = next_id;
   const NodeId advanced = saturating_next(next_id);
-  if (id_client == 0 || client_of(advanced) == id_client) next_id = advanced;
+  if (id_client == 0 || client_id_range(id_client).contains(advanced)) next_id = advanced;
   return id;
 }
 
-std::expected<NodeId, DocError> Document::new_node_id(const std::set<NodeId>& reserved, NodeId search_from) {
+std::expected<NodeId, DocError> Document::new_node_id(const std::set<NodeId>& reserved) {
   const NodeId id = take_node_id();
-  const IdRange range = client_id_range(id_client);
-  if (range.contains(id) && !nodes_.contains(id) && !reserved.contains(id)) return id;
-  // The counter has run into ids already in use (it stops at the top of its
-  // range, or a file or shared change brought in a record there): take a
-  // free id of the range instead of repeating one.
-  const NodeId from = std::clamp(search_from, range.first, range.last);
-  if (auto found = free_id_between(from, range.last, reserved)) return *found;
-  if (from > range.first) {
-    if (auto found = free_id_between(range.first, from - 1, reserved)) return *found;
-  }
-  return std::unexpected(DocError::other("no free node id is left for new layers"));
-}
-
-std::optional<NodeId> Document::free_id_between(NodeId first, NodeId last,
-                                                const std::set<NodeId>& reserved) const {
-  // Both the map and the reserved set are sorted: walk them together.
-  auto m = nodes_.lower_bound(first);
-  auto r = reserved.lower_bound(first);
-  NodeId candidate = first;
-  while (true) {
-    bool taken = false;
-    while (m != nodes_.end() && m->first < candidate) ++m;
-    while (r != reserved.end() && *r < candidate) ++r;
-    if (m != nodes_.end() && m->first == candidate) taken = true;
-    if (r != reserved.end() && *r == candidate) taken = true;
-    if (!taken) return candidate;
-    if (candidate == last) return std::nullopt;
-    ++candidate;
-  }
+  if (nodes_.contains(id) || reserved.contains(id)) return std::unexpected(DocError::already_exists(id));
+  return id;
 }
 
 void Document::raise_next_id_past(NodeId id) {
-  if (id_client != 0 && client_of(id) != id_client) return;
-  if (id < next_id) return;
-  // Like the counter itself, the raise stops at the top of the client's
-  // range: the id past it belongs to the next client.
-  const NodeId past = saturating_next(id);
-  next_id = id_client == 0 || client_of(past) == id_client ? past : id;
+  if (id_client != 0 && !client_id_range(id_client).contains(id)) return;
+  if (id >= next_id) next_id = saturating_next(id);
 }
 
 void Document::next_free_id(std::uint32_t client) {
@@ -266,15 +233,12 @@ void Document::next_free_id(std::uint32_t client) {
   if (client == 0) {
     for (auto it = nodes_.begin(); it != nodes_.end(); ++it) largest = it->first;
   } else {
-    for (auto it = nodes_.lower_bound(static_cast<NodeId>(client) << 32); it != nodes_.end(); ++it) {
+    for (auto it = nodes_.lower_bound(range.first); it != nodes_.end(); ++it) {
       if (it->first > range.last) break;
       largest = it->first;
     }
   }
-  if (largest && *largest >= base) {
-    const NodeId past = saturating_next(*largest);
-    next_id = client == 0 || client_of(past) == client ? past : *largest;
-  }
+  if (largest && *largest >= base) next_id = saturating_next(*largest);
 }
 
 bool Document::has_masks() const {

@@ -192,19 +192,21 @@ class Document {
   std::uint64_t record_writes() const { return record_writes_; }
 
   // The counter's id; the counter then moves on unless that would leave the
-  // client's range. At the end of a range the same id comes again, so new
-  // layers take their ids from `new_node_id`, which never repeats one.
+  // client's range. At the end of a range the same id comes again, and the
+  // next record made under it is refused.
   NodeId take_node_id();
-  // An id that no record of the map holds and `reserved` does not list: the
-  // counter's when free, else the lowest free id of the client's range at or
-  // after `search_from` (then from the range's start). Fails only when the
-  // range is full.
-  [[nodiscard]] std::expected<NodeId, DocError> new_node_id(const std::set<NodeId>& reserved = {}, NodeId search_from = 0);
-  // Raises the counter past an id chosen elsewhere when it lies in the
-  // document's range.
+  // The counter's id (`take_node_id`) for a record not yet made, refused
+  // with "node <id> already exists" when a record of the map holds it or
+  // `reserved` lists it: an id in use is never handed out again, and no
+  // other id is looked for.
+  [[nodiscard]] std::expected<NodeId, DocError> new_node_id(const std::set<NodeId>& reserved = {});
+  // Raises the counter to one past an id chosen elsewhere when that id lies
+  // in the document's range and is not below the counter. Past the top of a
+  // client's range lies the first id of the next client's block, which no
+  // client's range holds.
   void raise_next_id_past(NodeId id);
-  // Sets the client number and puts the counter above every id of its range
-  // (and never below the counter the same client had reached).
+  // Sets the client number and puts the counter one past every id of its
+  // range (and never below the counter the same client had reached).
   void next_free_id(std::uint32_t client);
 
   // Whether any record has `is_mask` set; computed on first demand.
@@ -258,7 +260,6 @@ class Document {
   bool set_color_profile(ColorProfile profile, bool convert);
 
  private:
-  std::optional<NodeId> free_id_between(NodeId first, NodeId last, const std::set<NodeId>& reserved) const;
   void forget_masks() { has_masks_.store(kUnknown, std::memory_order_relaxed); }
   void remember(NodeId id, const Node* record);
   // Remembers that the map holds no record under the id.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,44 +167,126 @@ TEST(DocumentIds, RaisingSkipsIdsOutsideTheRange) {
   EXPECT_EQ(doc.next_id, before);
 }
 
+// The counter's three rules at the edges of the id space and of a client's
+// range: taking stops at the last id of the range, raising past an id and
+// setting the client go on to the id after it, which past the top of a
+// client's range is the first id of the next client's block (in no
+// client's range), and ids outside the range never move the counter.
+TEST(DocumentIds, CounterRulesAtTheEdges) {
+  constexpr NodeId kTop1 = kClient(1) + 0xFFFFFFFF;
+  enum class Op { Take, Raise, SetClient };
+  struct Case {
+    const char* what;
+    std::uint32_t client;
+    NodeId next;
+    std::vector<NodeId> records;  // stored besides page 1, the counter untouched
+    Op op;
+    NodeId arg;             // the id raised past, or the client set
+    NodeId want_next;
+    NodeId want_taken = 0;  // for Take
+  };
+  const Case cases[] = {
+      {"take inside a range moves on", 2, kClient(2) + 7, {}, Op::Take, 0, kClient(2) + 8, kClient(2) + 7},
+      {"take at the range's last id stops", 1, kTop1, {}, Op::Take, 0, kTop1, kTop1},
+      {"take at the largest id stops", 0, UINT64_MAX, {}, Op::Take, 0, UINT64_MAX, UINT64_MAX},
+      {"take past the range's top stops there", 1, kClient(2), {}, Op::Take, 0, kClient(2), kClient(2)},
+      {"raise past the range's last id", 1, kClient(1) + 1, {}, Op::Raise, kTop1, kClient(2)},
+      {"raise past an id of the range", 1, kClient(1) + 1, {}, Op::Raise, kClient(1) + 40, kClient(1) + 41},
+      {"raise past the counter's own id", 0, 9, {}, Op::Raise, 9, 10},
+      {"raise below the counter", 0, 9, {}, Op::Raise, 5, 9},
+      {"raise past the largest id", 0, 9, {}, Op::Raise, UINT64_MAX, UINT64_MAX},
+      {"raise past another client's id", 1, kClient(1) + 1, {}, Op::Raise, kClient(2) + 9, kClient(1) + 1},
+      {"raise past the block's first id, outside the range", 1, kClient(1) + 1, {}, Op::Raise, kClient(1),
+       kClient(1) + 1},
+      {"set a client whose range is full to its top", 0, 2, {kTop1}, Op::SetClient, 1, kClient(2)},
+      {"set no client with a record at the largest id", 0, 2, {UINT64_MAX}, Op::SetClient, 0, UINT64_MAX},
+      {"set a client: the block's first id is not the range's", 0, 2, {kClient(1)}, Op::SetClient, 1,
+       kClient(1) + 1},
+      {"set the same client again keeps its counter", 1, kClient(1) + 50, {kClient(1) + 3}, Op::SetClient, 1,
+       kClient(1) + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc;
+    doc.id_client = c.client;
+    for (NodeId id : c.records) doc.put_node(NodeRef(Node::make(id, NodeKind::of_type(NodeType::Rectangle), "r", 1, 1)), true);
+    doc.next_id = c.next;
+    switch (c.op) {
+      case Op::Take: EXPECT_EQ(doc.take_node_id(), c.want_taken); break;
+      case Op::Raise: doc.raise_next_id_past(c.arg); break;
+      case Op::SetClient: doc.next_free_id(static_cast<std::uint32_t>(c.arg)); break;
+    }
+    EXPECT_EQ(doc.next_id, c.want_next);
+  }
+}
+
 // A counter that has run out (a record at the very top of the id space, or
-// at the top of a client's range) must never hand out an id in use: the new
-// layers land on free ids and every old layer is kept.
-TEST(DocumentIds, ExhaustedCounterNeverOverwritesALayer) {
+// at the top of a client's range) hands its last id out again, and a new
+// record under an id in use is refused with "already exists": the edits
+// that make layers and pages fail, and every layer is kept. A client's
+// counter first goes one past its range, to an id that no client's range
+// holds, and a first new record takes that.
+TEST(DocumentIds, ExhaustedCounterRefusesTheRepeatedId) {
   struct Case {
     std::uint32_t client;
     NodeId top;
+    std::optional<NodeId> one_more;  // the one id left after the top
   };
-  for (const Case& c : {Case{0, UINT64_MAX}, Case{1, kClient(1) + 0xFFFFFFFF}}) {
+  for (const Case& c : {Case{0, UINT64_MAX, std::nullopt}, Case{1, kClient(1) + 0xFFFFFFFF, kClient(2)}}) {
     SCOPED_TRACE(c.client);
     TestDoc t;
     t.doc.next_free_id(c.client);
     const NodeId first = t.add(NodeType::Frame, 1, 0, 0, 10, 10, "first");
     ASSERT_TRUE(insert_node(t.doc, Node::make(c.top, NodeKind::of_type(NodeType::Rectangle), "top", 1, 1), first));
-    EXPECT_EQ(t.doc.next_id, c.top);
+    EXPECT_EQ(t.doc.next_id, c.one_more.value_or(c.top));
+    if (c.one_more) {
+      auto page = add_page(t.doc, "Page 2");
+      ASSERT_TRUE(page);
+      EXPECT_EQ(*page, *c.one_more);
+    }
+    const NodeId repeated = t.doc.next_id;
     const std::size_t before = t.doc.nodes().size();
+    const std::string refusal = "node " + std::to_string(repeated) + " already exists";
 
-    auto page = add_page(t.doc, "Page 2");
-    ASSERT_TRUE(page);
+    auto page = add_page(t.doc, "Page 3");
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error().fmt(), refusal);
     auto fresh = insert_new_node(t.doc, 1, NodeKind::of_type(NodeType::Ellipse), "e", 0, 0, 1, 1);
-    ASSERT_TRUE(fresh);
+    ASSERT_FALSE(fresh);
+    EXPECT_EQ(fresh.error().fmt(), refusal);
     auto dup = duplicate_subtree(t.doc, first, 1, std::nullopt);
-    ASSERT_TRUE(dup);
+    ASSERT_FALSE(dup);
+    EXPECT_EQ(dup.error().fmt(), refusal);
     auto store = library_components_page(t.doc);
-    ASSERT_TRUE(store);
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().fmt(), refusal);
+    auto reserved = t.doc.new_node_id({repeated});
+    ASSERT_FALSE(reserved);
+    EXPECT_EQ(reserved.error().fmt(), refusal);
 
-    EXPECT_EQ(t.doc.nodes().size(), before + 2 + 2 + 1);
+    EXPECT_EQ(t.doc.nodes().size(), before);
+    EXPECT_EQ(t.doc.next_id, repeated);
     EXPECT_EQ(t.doc.node(c.top)->name, "top");
     EXPECT_EQ(t.doc.node(first)->name, "first");
-    std::set<NodeId> ids{*page, *fresh, *dup, *store, first, c.top};
-    EXPECT_EQ(ids.size(), 6u);
-    EXPECT_EQ(t.doc.node(*page)->name, "Page 2");
-    EXPECT_EQ(t.doc.node(*dup)->children.size(), 1u);
-    EXPECT_NE(t.doc.node(*dup)->children[0], c.top);
-    if (c.client != 0) {
-      for (NodeId id : ids) EXPECT_EQ(id >> 32, c.client);
-    }
+    EXPECT_EQ(t.doc.node(first)->children, std::vector<NodeId>{c.top});
   }
+}
+
+// The counter's id is refused while a record or the reserved set holds it,
+// and given out otherwise; no other id is looked for.
+TEST(DocumentIds, NewNodeIdRefusesAnIdInUse) {
+  Document doc;
+  doc.put_node(NodeRef(Node::make(7, NodeKind::of_type(NodeType::Rectangle), "r", 1, 1)), true);
+  doc.next_id = 7;
+  auto held = doc.new_node_id();
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().fmt(), "node 7 already exists");
+  EXPECT_EQ(doc.next_id, 8u);
+  auto reserved = doc.new_node_id({8, 12});
+  ASSERT_FALSE(reserved);
+  EXPECT_EQ(reserved.error().fmt(), "node 8 already exists");
+  EXPECT_EQ(doc.new_node_id({8, 12}), NodeId{9});
+  EXPECT_EQ(doc.next_id, 10u);
 }
 
 // The count stays put exactly while no record is written, stored or

@@ -6,6 +6,8 @@
 
 namespace sketvane::doc {
 
+DocError DocError::already_exists(NodeId id) { return other(fmt::format("node {} already exists", id)); }
+
 std::string DocError::fmt() const {
   return std::visit(
       base::Overloaded{

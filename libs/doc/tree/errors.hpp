@@ -23,6 +23,8 @@ struct DocError {
   static DocError cant_contain_children(NodeId id) { return {CantContainChildren{id}}; }
   static DocError would_create_cycle(NodeId node, NodeId parent) { return {WouldCreateCycle{node, parent}}; }
   static DocError other(std::string text) { return {Other{std::move(text)}}; }
+  // "node " + id + " already exists": a new record under an id in use.
+  static DocError already_exists(NodeId id);
 
   std::string fmt() const;
   friend bool operator==(const DocError&, const DocError&) = default;

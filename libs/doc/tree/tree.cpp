@@ -22,8 +22,6 @@ std::size_t clamp_index(std::optional<std::size_t> position, std::size_t size) {
 void erase_all(std::vector<NodeId>& list, NodeId id) { std::erase(list, id); }
 void erase_all(ChildList& list, NodeId id) { list.erase_value(id); }
 
-DocError already_exists(NodeId id) { return DocError::other(fmt::format("node {} already exists", id)); }
-
 // Checks a target parent, given its record (null when there is none): it
 // must exist and be able to hold children.
 std::expected<void, DocError> check_container(const Node* p, NodeId parent) {
@@ -280,7 +278,7 @@ std::expected<NodeId, DocError> insert_record(Document& doc, Node record, NodeId
   if (auto ok = check_container(target, parent); !ok) return std::unexpected(ok.error());
   if (auto ok = check_kind_fits(record, *target); !ok) return std::unexpected(ok.error());
   const NodeId id = record.id;
-  if (!id_is_free && doc.node(id)) return std::unexpected(already_exists(id));
+  if (!id_is_free && doc.node(id)) return std::unexpected(DocError::already_exists(id));
   if (placement_under(doc, std::nullopt, parent, target) == Placement::TooDeep) return std::unexpected(too_deep());
   doc.raise_next_id_past(id);
   record.parent = parent;
@@ -319,7 +317,7 @@ std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name) {
 std::expected<NodeId, DocError> insert_page(Document& doc, Node record) {
   const NodeId id = record.id;
   if (!record.is(NodeType::Page)) return std::unexpected(DocError::other(fmt::format("{} is not a page", id)));
-  if (doc.node(id)) return std::unexpected(already_exists(id));
+  if (doc.node(id)) return std::unexpected(DocError::already_exists(id));
   doc.raise_next_id_past(id);
   record.parent.reset();
   record.children.clear();
@@ -535,7 +533,7 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
   for (const Node& rec : records) {
     auto it = id_map.find(rec.id);
     if (it == id_map.end()) continue;
-    if (doc.node(it->second)) return std::unexpected(already_exists(it->second));
+    if (doc.node(it->second)) return std::unexpected(DocError::already_exists(it->second));
     if (!new_ids.insert(it->second).second) {
       return std::unexpected(DocError::other(fmt::format("the copy gives id {} to two layers", it->second)));
     }
@@ -586,15 +584,13 @@ std::expected<NodeId, DocError> duplicate_subtree(Document& doc, NodeId root, No
   // The new ids are not in the map until the copy is made, so each one is
   // reserved against the next.
   std::set<NodeId> taken;
-  NodeId search_from = 0;
   for (NodeId id : subtree_ids(doc, root)) {
     const Node* n = doc.node(id);
     if (!n) continue;
     records.push_back(*n);
-    auto fresh = doc.new_node_id(taken, search_from);
+    auto fresh = doc.new_node_id(taken);
     if (!fresh) return std::unexpected(fresh.error());
     taken.insert(*fresh);
-    search_from = *fresh;
     id_map.emplace(id, *fresh);
   }
   return copy_subtree_into(doc, records, id_map, root, parent, position);

@@ -52,8 +52,8 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 // A new layer with its kind's values, placed at (x, y) at the end of the parent.
 [[nodiscard]] std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
                                                 double x, double y, double width, double height);
-// Appends a new page with the default page settings. Fails only when no
-// free id is left.
+// Appends a new page with the default page settings. Fails only when the
+// counter's id is in use (an exhausted counter repeats its last id).
 [[nodiscard]] std::expected<NodeId, DocError> add_page(Document& doc, std::string_view name);
 // Puts a complete page record back into the page list.
 [[nodiscard]] std::expected<NodeId, DocError> insert_page(Document& doc, Node record);

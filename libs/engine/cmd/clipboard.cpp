@@ -376,15 +376,13 @@ bool is_library_file_of(const doc::Document& target, const doc::Document& source
   std::vector<NodeId> out;
   PasteMap pasted;
   std::set<NodeId> taken;
-  NodeId search_from = 0;
   for (const ClipEntry& entry : clip.entries) {
     if (entry.records.empty()) continue;
     std::map<NodeId, NodeId> ids;
     for (const doc::Node& rec : entry.records) {
-      auto fresh = doc.new_node_id(taken, search_from);
+      auto fresh = doc.new_node_id(taken);
       if (!fresh) return std::unexpected(doc::command_error_from(fresh.error()));
       taken.insert(*fresh);
-      search_from = *fresh;
       ids.emplace(rec.id, *fresh);
     }
     std::vector<doc::Node> records = entry.records;

@@ -35,8 +35,8 @@ using SavedLayers = std::map<NodeId, doc::NodeRef>;
 // Rebuilds the instance from its main component. Leaves the document as it
 // is for a missing instance, a layer that is not an instance, a missing or
 // non-component main component, an instance inside its own main component
-// (or the reverse), a depth past 16, and a client whose id range has no
-// free id left for the layers the rebuild would add.
+// (or the reverse), a depth past 16, and a counter whose id is in use when
+// the rebuild would add a layer (at the end of its range it repeats one).
 void build_instance_tree(doc::Document& document, NodeId instance_id, unsigned depth = 0,
                          SavedLayers saved_layers = {});
 

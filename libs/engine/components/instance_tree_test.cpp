@@ -440,16 +440,15 @@ TEST(InstanceTree, AnExhaustedIdCounterRepeatsNoId) {
   d.next_free_id(5);
   const doc::IdRange range = doc::client_id_range(5);
   // The counter stands at the top of the client's range, and that id is
-  // taken: the rebuild takes free ids of the range instead.
+  // taken: the counter gives that id again, so the rebuild leaves the
+  // instance as it was and the layer that holds the id keeps it.
   add_rect(d, 1, "Top", range.last);
   d.next_id = range.last;
+  const std::vector<NodeId> before = doc::subtree_ids(d, 30);
   build_instance_tree(d, 30);
-  std::set<NodeId> ids;
-  for (NodeId id : doc::subtree_ids(d, 30)) {
-    EXPECT_TRUE(id == 30 || range.contains(id)) << id;
-    ids.insert(id);
-  }
-  EXPECT_EQ(ids.size(), kFreshCard.size());
+  EXPECT_EQ(doc::subtree_ids(d, 30), before);
+  EXPECT_EQ(d.node(range.last)->name, "Top");
+  EXPECT_EQ(d.next_id, range.last);
   EXPECT_THAT(doc::validate_tree(d), ::testing::IsEmpty());
 }
 
