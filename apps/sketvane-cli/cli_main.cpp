@@ -7,6 +7,7 @@
 #include "base/quote_input.hpp"
 #include "base/version.hpp"
 #include "commands_listing.hpp"
+#include "engine/generate/synthetic_document.hpp"
 #include "export.hpp"
 #include "info.hpp"
 #include "mcp.hpp"
@@ -49,6 +50,8 @@ crop and bleed marks, CMYK colour). `run` executes a JSON array (or JSON lines) 
 `plugin publish` sends a plugin folder (sketvane-plugin.json, its module, an optional assets/ folder)
 to a sketvane-server's plugin directory as a new version; the server's key comes from the address or
 the SKETVANE_SERVER_KEY environment variable (which keeps it out of the shell history).
+`perf` times generated files of 10 to 1000000 layers (a larger count is lowered to 1000000, the most
+whose saved file still reads back) and a design system in use with up to 100000 instances (0: none).
 See docs/cli.md and docs/mcp.md.)usage";
 
 std::string version_line() {
@@ -75,8 +78,8 @@ constexpr std::string_view kPerfValued[] = {"layers", "instances"};
 
 constexpr std::uint64_t kDefaultLayers[] = {1000, 10000};
 constexpr std::uint64_t kDefaultInstances[] = {2000};
-constexpr std::uint64_t kMinLayers = 10;
-constexpr std::uint64_t kMaxLayers = 2000000;
+constexpr std::uint64_t kMinLayers = engine::kMinSyntheticLayers;
+constexpr std::uint64_t kMaxLayers = engine::kMaxSyntheticLayers;
 constexpr std::uint64_t kMaxInstances = 100000;
 
 Checked check_info(const ParsedArgs& parsed) {

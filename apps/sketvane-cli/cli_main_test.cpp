@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/generate/synthetic_document.hpp"
 #include "pathops/text_measure.hpp"
 
 namespace sketvane::cli {
@@ -15,10 +16,12 @@ std::expected<CommandLine, Usage> parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, UsageTextHasItsExactShape) {
-  EXPECT_EQ(USAGE.size(), 1981u);
-  EXPECT_EQ(std::ranges::count(USAGE, '\n'), 29);
+  EXPECT_EQ(USAGE.size(), 2183u);
+  EXPECT_EQ(std::ranges::count(USAGE, '\n'), 31);
   EXPECT_TRUE(USAGE.starts_with("sketvane-cli \xE2\x80\x94 tallowbay UI"));
   EXPECT_TRUE(USAGE.ends_with("See docs/cli.md and docs/mcp.md."));
+  // The help names the largest layer count that `perf` takes.
+  EXPECT_NE(USAGE.find("10 to " + std::to_string(engine::kMaxSyntheticLayers) + " layers"), std::string_view::npos);
 }
 
 struct CheckedCase {
@@ -51,7 +54,10 @@ TEST(CommandLine, HandsEachSubcommandItsValues) {
        PluginPublishArgs{"dir", "ws://h:1/?key=k"}},
       // Counts are held to their limits; zero instances are dropped.
       {{"perf", "--layers", "5,3000000", "--instances", "0"},
-       PerfArgs{{10, 2000000}, {}}},
+       PerfArgs{{10, 1000000}, {}}},
+      // The largest count is the largest whose saved file reads back.
+      {{"perf", "--layers", "1000000,1000001,2000000", "--instances", "0"},
+       PerfArgs{{1000000, 1000000, 1000000}, {}}},
       {{"perf", "--instances", "0,7,200000"},
        PerfArgs{{1000, 10000}, {7, 100000}}},
       // Stray words are ignored.

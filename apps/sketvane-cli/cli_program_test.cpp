@@ -144,9 +144,14 @@ TEST_F(ProgramTest, PerfPrintsTheComponentsTableAfterTheDocumentTable) {
   ASSERT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.err, "measuring 100 layers…\nmeasuring components with 20 instances…\n");
   const auto lines = lines_of(got.out);
-  const auto blank = std::find(lines.begin(), lines.end(), "");
-  ASSERT_NE(blank, lines.end()) << got.out;
-  const std::vector<std::string> tail(blank + 1, lines.end());
+  // The document table's note of its steps timed once, then the components
+  // table after an empty line.
+  const auto note =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("timed once: "); });
+  ASSERT_NE(note, lines.end()) << got.out;
+  ASSERT_LT(note + 1, lines.end()) << got.out;
+  EXPECT_EQ(*(note + 1), "") << got.out;
+  const std::vector<std::string> tail(note + 2, lines.end());
   const std::vector<std::string> rows = {
       "build design system + instances (like open)", "layers in the file",
       "instances of the edited icon main (nested included)", "layers following the edited glyph (all depths)",
@@ -156,12 +161,18 @@ TEST_F(ProgramTest, PerfPrintsTheComponentsTableAfterTheDocumentTable) {
       "reset all changes on a nav", "detach a nav", "push a button's changes to its main",
       "Alt-drop swap onto an instance", "copy + paste a nav", "undo (deep main edit)", "redo",
       "publish the library", "check library updates", "accept library updates (overrides kept)"};
-  ASSERT_EQ(tail.size(), 2 + rows.size()) << got.out;
+  ASSERT_EQ(tail.size(), 4 + rows.size()) << got.out;
   EXPECT_TRUE(tail[0].ends_with(" |   20 inst. |")) << tail[0];
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_TRUE(tail[2 + i].starts_with("| " + rows[i] + " ")) << tail[2 + i];
     EXPECT_EQ(tail[2 + i].find(" - |"), std::string::npos) << tail[2 + i];
   }
+  // Every step that is not repeated, and only those, is named.
+  EXPECT_EQ(tail[2 + rows.size()], "");
+  EXPECT_EQ(tail[3 + rows.size()],
+            "timed once: build design system + instances (like open); reset all changes on a nav; detach a nav; "
+            "push a button's changes to its main; Alt-drop swap onto an instance; copy + paste a nav; "
+            "publish the library; check library updates; accept library updates (overrides kept)");
 }
 
 // The document table through the real program: the banner, the heading
@@ -182,9 +193,10 @@ TEST_F(ProgramTest, PerfPrintsTheDocumentTable) {
       "edit text in an auto layout frame", "edit main component (all instances follow)", "undo", "redo",
       "drag preview frame (one layer)", "normalize after a one-node edit", "document.inspect (depth 8)",
       "select all + move every screen"};
-  ASSERT_EQ(lines.size(), 3 + rows.size()) << got.out;
+  ASSERT_EQ(lines.size(), 5 + rows.size()) << got.out;
   EXPECT_TRUE(lines[0].starts_with("sketvane perf (linux ")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with("; ms unless noted; mean of several runs)")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("; ms unless noted; median of several runs unless listed as timed once)"))
+      << lines[0];
   EXPECT_TRUE(lines[1].starts_with("| operation ")) << lines[1];
   EXPECT_TRUE(lines[1].ends_with(" | 100 layers |  25 layers |")) << lines[1];
   EXPECT_TRUE(lines[2].ends_with("|-----------:|-----------:|")) << lines[2];
@@ -194,6 +206,12 @@ TEST_F(ProgramTest, PerfPrintsTheDocumentTable) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '|'), 4) << line;
     EXPECT_EQ(line.find(" - |"), std::string::npos) << "every step measured: " << line;
   }
+  // The steps of one run over the whole file are named as such; every
+  // other row is the median of its runs.
+  EXPECT_EQ(lines[3 + rows.size()], "");
+  EXPECT_EQ(lines[4 + rows.size()],
+            "timed once: build + normalize (like open); save .sketvane; load .sketvane; "
+            "select all + move every screen");
 }
 
 // The engine's table grows as command modules land, so the listing is

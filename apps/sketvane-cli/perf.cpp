@@ -51,12 +51,26 @@ double ms_between(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Times `k` runs of `step(i)` as one block: milliseconds per run.
+// Times each of `k` runs of `step(i)` on its own: the median run's
+// milliseconds.
 template <class F>
-double mean_ms(std::uint32_t k, F&& step) {
+double median_ms(std::uint32_t k, F&& step) {
+  std::vector<double> runs;
+  runs.reserve(k);
+  for (std::uint32_t i = 0; i < k; ++i) {
+    const Clock::time_point start = Clock::now();
+    step(i);
+    runs.push_back(ms_between(start, Clock::now()));
+  }
+  return median(std::move(runs));
+}
+
+// One run of `step`, timed: milliseconds.
+template <class F>
+double once_ms(F&& step) {
   const Clock::time_point start = Clock::now();
-  for (std::uint32_t i = 0; i < k; ++i) step(i);
-  return ms_between(start, Clock::now()) / k;
+  step();
+  return ms_between(start, Clock::now());
 }
 
 std::size_t characters(std::string_view text) {
@@ -169,11 +183,34 @@ std::expected<std::vector<std::uint8_t>, std::string> save_bytes(const doc::Docu
 
 }  // namespace
 
-void record(Report& report, std::size_t column, std::string_view label, double value) {
+namespace {
+
+ReportRow& recorded(Report& report, std::size_t column, std::string_view label, double value) {
   auto row = std::find_if(report.begin(), report.end(), [&](const ReportRow& r) { return r.label == label; });
   if (row == report.end()) row = report.insert(report.end(), ReportRow{std::string(label), {}});
   while (row->values.size() <= column) row->values.push_back(std::numeric_limits<double>::quiet_NaN());
   row->values[column] = value;
+  return *row;
+}
+
+}  // namespace
+
+void record(Report& report, std::size_t column, std::string_view label, double value) {
+  (void)recorded(report, column, label, value);
+}
+
+void record_once(Report& report, std::size_t column, std::string_view label, double value) {
+  recorded(report, column, label, value).timed_once = true;
+}
+
+double median(std::vector<double> runs) {
+  if (runs.empty()) return std::numeric_limits<double>::quiet_NaN();
+  const std::size_t middle = runs.size() / 2;
+  std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(middle), runs.end());
+  const double upper = runs[middle];
+  if (runs.size() % 2 != 0) return upper;
+  const double lower = *std::max_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(middle));
+  return (lower + upper) / 2;
 }
 
 std::string table_text(const Report& report, std::span<const std::string> column_names) {
@@ -244,36 +281,38 @@ void bench_booleans(Report& report, std::size_t column) {
       }
     if (const doc::Node* b = copy.node(*boolean)) (void)pathops::node_fill_path(copy, *b);
   };
-  record(report, column, "boolean of 24: drag frame, top operand", mean_ms(20, [&](std::uint32_t i) { frame(23, i); }));
+  record(report, column, "boolean of 24: drag frame, top operand",
+         median_ms(20, [&](std::uint32_t i) { frame(23, i); }));
   record(report, column, "boolean of 24: drag frame, bottom operand",
-         mean_ms(5, [&](std::uint32_t i) { frame(0, 100 + i); }));
+         median_ms(5, [&](std::uint32_t i) { frame(0, 100 + i); }));
 }
 
 std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
                                                 std::uint64_t layers) {
   const auto put = [&](std::string_view label, double value) { record(report, column, label, value); };
+  const auto put_once = [&](std::string_view label, double value) { record_once(report, column, label, value); };
   const render::TextServices* text = &text_services();
 
-  // Build, save, load.
+  // Build, save, load: one run each, as the whole file takes long.
   Clock::time_point start = Clock::now();
   auto made = engine::synthetic_document(layers);
   if (!made) return std::unexpected(made.error());
-  put("build + normalize (like open)", ms_between(start, Clock::now()));
+  put_once("build + normalize (like open)", ms_between(start, Clock::now()));
   doc::Document d = std::move(made->document);
   const NodeId page = made->page;
   std::vector<std::uint8_t> bytes;
   {
     std::optional<std::string> error;
-    put("save .sketvane", mean_ms(1, [&](std::uint32_t) {
-          auto saved = save_bytes(d);
-          if (saved) bytes = std::move(*saved);
-          else error = saved.error();
-        }));
+    put_once("save .sketvane", once_ms([&] {
+               auto saved = save_bytes(d);
+               if (saved) bytes = std::move(*saved);
+               else error = saved.error();
+             }));
     if (error) return std::unexpected(*error);
-    put("load .sketvane", mean_ms(1, [&](std::uint32_t) {
-          auto loaded = format::read_document_file(bytes);
-          if (!loaded) error = loaded.error().text();
-        }));
+    put_once("load .sketvane", once_ms([&] {
+               auto loaded = format::read_document_file(bytes);
+               if (!loaded) error = loaded.error().text();
+             }));
     if (error) return std::unexpected(*error);
   }
 
@@ -292,7 +331,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   const render::CanvasViewport fitted = viewport_of(cx, cy, fit.zoom);
   const render::CanvasViewport out = viewport_of(cx, cy, 2 * fit.zoom);
   const auto renders = [&](const doc::Document& doc, const render::CanvasViewport& v, std::uint32_t k, bool exact) {
-    return mean_ms(k, [&](std::uint32_t) {
+    return median_ms(k, [&](std::uint32_t) {
       render::RenderOptions options;
       options.allow_approximate = !exact;
       (void)render::render_parallel(doc, page, v, options, text);
@@ -308,7 +347,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   const auto frames = [&](const render::CanvasViewport& v, auto&& frame_of) {
     render::RetainedSlot slot;
     (void)render::render_canvas_frame(slot, shared, page, v, render::RenderOptions{}, text);
-    return mean_ms(10, [&](std::uint32_t f) {
+    return median_ms(10, [&](std::uint32_t f) {
       const auto [document, viewport] = frame_of(f);
       (void)render::render_canvas_frame(slot, document, page, viewport, render::RenderOptions{}, text);
     });
@@ -335,7 +374,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   d = *shared;
   shared.reset();
 
-  put("hit test (µs each)", mean_ms(2000, [&](std::uint32_t k) { (void)doc::hit_pick(d, page, sample(b, k), 0); }) *
+  put("hit test (µs each)", median_ms(2000, [&](std::uint32_t k) { (void)doc::hit_pick(d, page, sample(b, k), 0); }) *
                                 1000);
   bench_booleans(report, column);
 
@@ -354,7 +393,7 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   if (!main || main->children.empty()) return std::unexpected("no button layers");
   const NodeId button_layer = main->children[0];
 
-  put("hover pointer move (µs each)", mean_ms(2000, [&](std::uint32_t k) {
+  put("hover pointer move (µs each)", median_ms(2000, [&](std::uint32_t k) {
         const geom::Point p = sample(b, k);
         engine::PointerEvent hover;
         hover.x = p.x;
@@ -362,43 +401,43 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
         hover.kind = engine::PointerKind::Hover;
         (void)engine::handle_pointer(engine, hover);
       }) * 1000);
-  put("node.set fill on one layer", mean_ms(20, [&](std::uint32_t i) {
+  put("node.set fill on one layer", median_ms(20, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set", object({{"ids", ids(*rect)}, {"fill", json::Value(colour(i))}}));
       }));
   run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
-  put("transform.move one layer", mean_ms(20, [&](std::uint32_t i) {
+  put("transform.move one layer", median_ms(20, [&](std::uint32_t i) {
         run_measured(m, engine, "transform.move",
                      object({{"dx", json::Value(i % 2 ? -1 : 1)}, {"dy", json::Value(0)}}));
       }));
-  put("edit text in an auto layout frame", mean_ms(20, [&](std::uint32_t i) {
+  put("edit text in an auto layout frame", median_ms(20, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set",
                      object({{"ids", ids(*title)}, {"characters", json::Value(fmt::format("Title {}", i))}}));
       }));
-  put("edit main component (all instances follow)", mean_ms(5, [&](std::uint32_t i) {
+  put("edit main component (all instances follow)", median_ms(5, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set", object({{"ids", ids(button_layer)}, {"fill", json::Value(colour(i))}}));
       }));
-  put("undo", mean_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
-  put("redo", mean_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+  put("undo", median_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
+  put("redo", median_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
   run_measured(m, engine, "select.set", object({{"ids", ids(*rect)}}));
   (void)engine::begin_gesture(engine, "Move");
   put("drag preview frame (one layer)",
-      mean_ms(20, [&](std::uint32_t i) { (void)preview_move_step(engine, static_cast<double>(i)); }));
+      median_ms(20, [&](std::uint32_t i) { (void)preview_move_step(engine, static_cast<double>(i)); }));
   (void)engine::finish_gesture(engine);
 
   if (!engine.active_tab()) return std::unexpected(engine::CommandError::no_open_document().to_string());
   const doc::Document before = *engine.active_tab()->document;
-  put("normalize after a one-node edit", mean_ms(50, [&](std::uint32_t i) {
+  put("normalize after a one-node edit", median_ms(50, [&](std::uint32_t i) {
         doc::Document clone = before;
         if (doc::Node* n = clone.get_node_mut(*rect)) n->opacity = i % 2 ? 1.0f : 0.5f;
         (void)pathops::commit_document(clone, before, engine.services().commit);
       }));
   put("document.inspect (depth 8)",
-      mean_ms(3, [&](std::uint32_t) { (void)engine::inspect_document(engine, 8, false); }));
+      median_ms(3, [&](std::uint32_t) { (void)engine::inspect_document(engine, 8, false); }));
   run_measured(m, engine, "select.none", object({}));
-  put("select all + move every screen", mean_ms(1, [&](std::uint32_t) {
-        run_measured(m, engine, "select.all", object({}));
-        run_measured(m, engine, "transform.move", object({{"dx", json::Value(10)}, {"dy", json::Value(0)}}));
-      }));
+  put_once("select all + move every screen", once_ms([&] {
+             run_measured(m, engine, "select.all", object({}));
+             run_measured(m, engine, "transform.move", object({{"dx", json::Value(10)}, {"dy", json::Value(0)}}));
+           }));
   return {};
 }
 
@@ -515,13 +554,14 @@ json::Value id_list(std::span<const NodeId> list) {
 std::expected<void, std::string> bench_components(Measuring& m, Report& report, std::size_t column,
                                                   std::uint64_t instances) {
   const auto put = [&](std::string_view label, double value) { record(report, column, label, value); };
+  const auto put_once = [&](std::string_view label, double value) { record_once(report, column, label, value); };
   using synthetic_ds::kBenchmarkOptions;
 
   // Phase 1: instances in one large file.
   Clock::time_point start = Clock::now();
   auto made = synthetic_ds::design_system_in_use_document(kBenchmarkOptions, instances);
   if (!made) return std::unexpected(made.error());
-  put("build design system + instances (like open)", ms_between(start, Clock::now()));
+  put_once("build design system + instances (like open)", ms_between(start, Clock::now()));
   const synthetic_ds::SyntheticDesignSystem ds = made->ds;
   const std::vector<NodeId> placed = made->instances;
   put("layers in the file", static_cast<double>(made->document.nodes().size()));
@@ -545,15 +585,15 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   tab->page = *page;
   run_measured(m, engine, "variable.bind",
                object({{"ids", ids(glyph)}, {"field", json::Value("fill")}, {"variable", json::Value()}}));
-  put("edit deep main: icon colour (all copies follow)", mean_ms(5, [&](std::uint32_t i) {
+  put("edit deep main: icon colour (all copies follow)", median_ms(5, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set",
                      object({{"ids", ids(glyph)}, {"props", object({{"fill", json::Value(colour(i))}})}}));
       }));
-  put("edit deep main: icon glyph size", mean_ms(5, [&](std::uint32_t i) {
+  put("edit deep main: icon glyph size", median_ms(5, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set",
                      object({{"ids", ids(glyph)}, {"props", object({{"width", json::Value(i % 2 ? 16 : 14)}})}}));
       }));
-  put("edit deep main: add a layer to the icon", mean_ms(3, [&](std::uint32_t) {
+  put("edit deep main: add a layer to the icon", median_ms(3, [&](std::uint32_t) {
         run_measured(m, engine, "shape.rectangle",
                      object({{"x", json::Value(1)},
                              {"y", json::Value(1)},
@@ -570,7 +610,7 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   if (!s1) return std::unexpected(s1.error());
   const std::vector<NodeId> labels = button_labels(*s1, ds.button);
   put("layers following the 72 button labels (all depths)", static_cast<double>(count_following_all(*s1, labels)));
-  put("edit 72 button mains: label size (all copies follow)", mean_ms(3, [&](std::uint32_t i) {
+  put("edit 72 button mains: label size (all copies follow)", median_ms(3, [&](std::uint32_t i) {
         run_measured(m, engine, "node.set",
                      object({{"ids", id_list(labels)}, {"props", object({{"fontSize", json::Value(i == 1 ? 15 : 13)}})}}));
       }));
@@ -578,36 +618,36 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   if (!s2) return std::unexpected(s2.error());
   const auto card = find_placed_instance(*s2, placed, ds.card, {"Footer button", "Icon", "Glyph"});
   if (!card) return std::unexpected("no card");
-  put("switch a card's variant (nested overrides kept)", mean_ms(5, [&](std::uint32_t i) {
+  put("switch a card's variant (nested overrides kept)", median_ms(5, [&](std::uint32_t i) {
         run_measured(m, engine, "instance.setProperties",
                      object({{"ids", ids(card->first)},
                              {"properties", object({{"Size", json::Value(i % 2 ? "Small" : "Large")}})}}));
       }));
   const auto nav = find_placed_instance(*s2, placed, ds.nav, {"Profile"});
   if (!nav) return std::unexpected("no nav");
-  put("reset all changes on a nav",
-      time_command(m, engine, "component.resetInstance", object({{"ids", ids(nav->first)}}), true));
-  put("detach a nav", time_command(m, engine, "component.detach", object({{"ids", ids(nav->first)}}), true));
+  put_once("reset all changes on a nav",
+           time_command(m, engine, "component.resetInstance", object({{"ids", ids(nav->first)}}), true));
+  put_once("detach a nav", time_command(m, engine, "component.detach", object({{"ids", ids(nav->first)}}), true));
   const auto button = find_placed_instance(*s2, placed, ds.button, {"Icon", "Glyph"});
   if (!button) return std::unexpected("no button");
-  put("push a button's changes to its main",
-      time_command(m, engine, "component.pushChanges",
-                   object({{"id", json::Value(static_cast<std::uint64_t>(button->first))}}), true));
+  put_once("push a button's changes to its main",
+           time_command(m, engine, "component.pushChanges",
+                        object({{"id", json::Value(static_cast<std::uint64_t>(button->first))}}), true));
   auto s3 = snapshot();
   if (!s3) return std::unexpected(s3.error());
   const auto target =
       find_drop_target(*s3, engine.active_tab()->page.value_or(0), button->second, placed, ds.button);
   if (!target) return std::unexpected("no button glyph to drop on");
-  put("Alt-drop swap onto an instance",
-      time_command(m, engine, "instance.swapAt",
-                   object({{"component", json::Value(static_cast<std::uint64_t>(swap_icon))},
-                           {"x", json::Value::f64_or_null((target->x0 + target->x1) * 0.5)},
-                           {"y", json::Value::f64_or_null((target->y0 + target->y1) * 0.5)}}),
-                   true));
+  put_once("Alt-drop swap onto an instance",
+           time_command(m, engine, "instance.swapAt",
+                        object({{"component", json::Value(static_cast<std::uint64_t>(swap_icon))},
+                                {"x", json::Value::f64_or_null((target->x0 + target->x1) * 0.5)},
+                                {"y", json::Value::f64_or_null((target->y0 + target->y1) * 0.5)}}),
+                        true));
   run_measured(m, engine, "edit.copy", object({{"ids", ids(nav->first)}}));
-  put("copy + paste a nav", time_command(m, engine, "edit.paste", object({}), true));
-  put("undo (deep main edit)", mean_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
-  put("redo", mean_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
+  put_once("copy + paste a nav", time_command(m, engine, "edit.paste", object({}), true));
+  put("undo (deep main edit)", median_ms(10, [&](std::uint32_t) { (void)engine::undo(engine); }));
+  put("redo", median_ms(10, [&](std::uint32_t) { (void)engine::redo(engine); }));
 
   // Phase 2: a published library and a file that uses it.
   ScratchFolder scratch{std::filesystem::temp_directory_path() / fmt::format("sketvane-perf-{}", ::getpid())};
@@ -618,7 +658,7 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   if (!library_made) return std::unexpected(library_made.error());
   const synthetic_ds::SyntheticDesignSystem library_ds = library_made->second;
   engine::Engine library = engine::Engine::from_document(std::move(library_made->first));
-  put("publish the library", time_command(m, library, "library.publish", object({}), false));
+  put_once("publish the library", time_command(m, library, "library.publish", object({}), false));
   run_measured(m, library, "file.saveAs", object({{"path", json::Value(library_path)}}));
   engine::LibraryCache cache;
   auto loaded = engine::load_library(cache, engine::library_file_readers(), library_path, engine::kLibrarySizeLimit);
@@ -669,12 +709,27 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
                object({{"ids", ids(*library_label)}, {"props", object({{"fontSize", json::Value(16)}})}}));
   run_measured(m, library, "library.publish", object({}));
   run_measured(m, library, "file.save", object({}));
-  put("check library updates", time_command(m, consumer_engine, "library.updates", object({}), false));
-  put("accept library updates (overrides kept)",
-      time_command(m, consumer_engine, "library.acceptUpdates", object({}), false));
+  put_once("check library updates", time_command(m, consumer_engine, "library.updates", object({}), false));
+  put_once("accept library updates (overrides kept)",
+           time_command(m, consumer_engine, "library.acceptUpdates", object({}), false));
   scratch.keep = false;
   return {};
 }
+
+namespace {
+
+// After an empty line, so that a Markdown reader ends the table before it.
+std::string timed_once_note(const Report& report) {
+  std::string names;
+  for (const ReportRow& row : report) {
+    if (!row.timed_once) continue;
+    names += names.empty() ? "" : "; ";
+    names += row.label;
+  }
+  return names.empty() ? std::string() : "\ntimed once: " + names + "\n";
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
                                                      std::span<const std::string> layer_columns,
@@ -686,9 +741,12 @@ std::expected<std::string, std::string> finished_text(const Measuring& m, const 
 #else
   constexpr std::string_view kBuild = "debug build";
 #endif
-  return fmt::format("sketvane perf (linux {}; ms unless noted; mean of several runs)\n", kBuild) +
-         table_text(documents, layer_columns) +
-         (instance_columns.empty() ? std::string() : "\n" + table_text(components, instance_columns));
+  return fmt::format("sketvane perf (linux {}; ms unless noted; median of several runs unless listed as timed once)\n",
+                     kBuild) +
+         table_text(documents, layer_columns) + timed_once_note(documents) +
+         (instance_columns.empty()
+              ? std::string()
+              : "\n" + table_text(components, instance_columns) + timed_once_note(components));
 }
 
 std::expected<void, std::string> run(std::span<const std::uint64_t> layers, std::span<const std::uint64_t> instances,

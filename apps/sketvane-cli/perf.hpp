@@ -23,10 +23,13 @@ class Engine;
 namespace sketvane::cli::perf {
 
 // One measured step: its label and one value per column, NaN where nothing
-// was recorded.
+// was recorded. A step that is timed once (building a whole file, saving
+// it, one large edit) says so under its table, since its figure carries
+// the noise of a single run.
 struct ReportRow {
   std::string label;
   std::vector<double> values;
+  bool timed_once = false;
 };
 // Rows in the order their labels were first recorded, each label once.
 using Report = std::vector<ReportRow>;
@@ -34,6 +37,13 @@ using Report = std::vector<ReportRow>;
 // Stores the value in the label's row (appended when new) at the column,
 // padding the columns before it with NaN; a value already there is replaced.
 void record(Report& report, std::size_t column, std::string_view label, double value);
+// The same for a step timed in one run, which marks its row.
+void record_once(Report& report, std::size_t column, std::string_view label, double value);
+
+// The middle value of the runs, the mean of the two middle ones for an even
+// count, NaN for none: one slow run (a page fault, another process) moves
+// it no more than a fast one does.
+double median(std::vector<double> runs);
 
 // The report as a Markdown table: the labels padded to the widest (in
 // characters, 10 at least when there are no rows), each value right-aligned
@@ -51,7 +61,8 @@ struct Measuring {
 // failure is reported as "<id>: <error>" and marks the run failed, and the
 // caller goes on.
 void run_measured(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args);
-// One command, timed alone, then undone untimed when asked; milliseconds.
+// One command, timed alone, then undone untimed when asked; milliseconds
+// of that one run.
 double time_command(Measuring& m, engine::Engine& engine, std::string_view id, const base::json::Value& args,
                     bool undo_afterwards);
 
@@ -70,7 +81,9 @@ void bench_booleans(Report& report, std::size_t column);
 
 // What the run prints once everything is measured: the banner, the
 // document table and, when there are instance columns, an empty line and
-// the components table; "a measured command failed" instead when one did.
+// the components table; under a table that has rows timed once, an empty
+// line and "timed once: " with their labels. "a measured command failed"
+// instead when one did.
 std::expected<std::string, std::string> finished_text(const Measuring& m, const Report& documents,
                                                      std::span<const std::string> layer_columns,
                                                      const Report& components,

@@ -10,6 +10,9 @@
 
 #include "engine/core/default_document.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/generate/synthetic_document.hpp"
+#include "format/archive.hpp"
+#include "format/container.hpp"
 
 namespace sketvane::cli::perf {
 namespace {
@@ -48,6 +51,22 @@ TEST(PerfReport, RecordKeepsFirstOrderPadsGapsAndReplaces) {
   record(gap, 2, "late", 1);
   ASSERT_EQ(gap[0].values.size(), 3u);
   EXPECT_TRUE(std::isnan(gap[0].values[0]) && std::isnan(gap[0].values[1]));
+}
+
+TEST(PerfReport, MedianIsTheMiddleRun) {
+  const struct {
+    std::vector<double> runs;
+    double median;
+  } cases[] = {
+      {{7}, 7},
+      {{9, 1, 5}, 5},
+      {{1000, 2, 3}, 3},  // one slow run does not pull it
+      {{4, 1, 3, 2}, 2.5},
+      {{2, 2, 100, 2}, 2},
+      {{0, 0}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(median(c.runs), c.median) << ::testing::PrintToString(c.runs);
+  EXPECT_TRUE(std::isnan(median({})));
 }
 
 TEST(PerfReport, TablesPadByCharactersAndShowMissingValuesAsDashes) {
@@ -111,6 +130,47 @@ TEST(PerfRun, TheComponentsTableOnlyWithInstances) {
   auto two = finished_text(m, documents, layers, components, instances);
   ASSERT_TRUE(two.has_value());
   EXPECT_EQ(*two, *one + "\n| operation |   20 inst. |\n|------|-----------:|\n| redo |       2.00 |\n");
+}
+
+// Steps timed in one run are named after their table, in report order,
+// whatever column marked them; a table without any has no note.
+TEST(PerfRun, StepsTimedOnceAreNamedBelowTheirTable) {
+  Report documents, components;
+  record_once(documents, 0, "build", 9);
+  record(documents, 0, "undo", 1);
+  record_once(documents, 1, "save", 3);
+  record(components, 0, "redo", 2);
+  const std::vector<std::string> layers{"10 layers", "20 layers"}, instances{"20 inst."};
+  const Measuring m;
+  auto text = finished_text(m, documents, layers, components, instances);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->starts_with("sketvane perf (linux ")) << *text;
+  const std::string banner = text->substr(0, text->find('\n') + 1);
+  EXPECT_TRUE(banner.ends_with("; ms unless noted; median of several runs unless listed as timed once)\n")) << banner;
+  EXPECT_EQ(text->substr(banner.size()),
+            "| operation |  10 layers |  20 layers |\n|-------|-----------:|-----------:|\n"
+            "| build |       9.00 |\n| undo  |       1.00 |\n| save  |          - |       3.00 |\n"
+            "\ntimed once: build; save\n"
+            "\n| operation |   20 inst. |\n|------|-----------:|\n| redo |       2.00 |\n");
+}
+
+// The most layers a run takes give a file whose document.json reads back
+// under the reader's limit: the generated text grows with the layer count,
+// so a smaller file's bytes per layer, with room for longer ids, bound it.
+TEST(PerfDocument, TheLargestFileItMeasuresStaysUnderTheReadLimit) {
+  constexpr std::uint64_t kLayers = 20'000;
+  auto made = engine::synthetic_document(kLayers);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  auto bytes = format::write_document_file(made->document, std::nullopt, {}, {});
+  ASSERT_TRUE(bytes.has_value()) << bytes.error().text();
+  auto archive = format::ArchiveReader::open(*bytes);
+  ASSERT_TRUE(archive.has_value()) << archive.error().text();
+  const std::optional<std::uint64_t> size = archive->declared_size(format::kDocumentEntry);
+  ASSERT_TRUE(size.has_value());
+  const double per_layer = static_cast<double>(*size) / kLayers;
+  EXPECT_LT(per_layer * 1.1 * static_cast<double>(engine::kMaxSyntheticLayers),
+            static_cast<double>(format::kDocumentLimit))
+      << per_layer << " bytes a layer";
 }
 
 // Too few instances for a card (up to 5) or a nav (6 and 7): the benchmark

@@ -39,7 +39,7 @@ std::expected<SyntheticDocument, std::string> synthetic_document(std::uint64_t l
   doc::Document& document = made.document;
   if (document.pages.empty()) return std::unexpected("new document has no page");
   const NodeId page = made.page = document.pages.front();
-  const std::uint64_t n = std::clamp<std::uint64_t>(layers, 10, 2'000'000);
+  const std::uint64_t n = std::clamp(layers, kMinSyntheticLayers, kMaxSyntheticLayers);
   const auto edit = [&](NodeId id, auto&& write) {
     if (doc::Node* node = document.get_node_mut(id)) write(*node);
   };

@@ -31,10 +31,18 @@ struct SyntheticDocument {
   std::vector<doc::NodeId> small_layers;
 };
 
+// The fewest and the most layers a generated document holds. Its
+// document.json takes about 450 bytes a layer, so the largest file (about
+// 450 MB of it) still reads back under the reader's 512 MiB limit; a
+// benchmark that saves and loads it can measure both.
+inline constexpr std::uint64_t kMinSyntheticLayers = 10;
+inline constexpr std::uint64_t kMaxSyntheticLayers = 1'000'000;
+
 // A committed document "Synthetic" of exactly `layers` layers (clamped to
-// 10..2,000,000; the page does not count, an instance counts with the two
-// layers of its tree): a Button component above a grid of screens, each a
-// header, a card, up to three Button instances and up to 31 small layers.
+// kMinSyntheticLayers..kMaxSyntheticLayers; the page does not count, an
+// instance counts with the two layers of its tree): a Button component
+// above a grid of screens, each a header, a card, up to three Button
+// instances and up to 31 small layers.
 [[nodiscard]] std::expected<SyntheticDocument, std::string> synthetic_document(std::uint64_t layers);
 
 // Commits a generated document against an empty one, as if it had all been
