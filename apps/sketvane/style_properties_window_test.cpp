@@ -101,6 +101,48 @@ TEST_F(StylePropertiesWindowTest, ASolidRowEditsTheStylesPaintInTheColourPicker)
   EXPECT_TRUE(wait_until([&] { return picker().is_null() && colour_picker() == "null"; }));
 }
 
+// The variable badge at the solid row's right end takes its own clicks:
+// the "Apply variable" button opens the variable picker for the paint's
+// colour and a bound variable's chip detaches it. Neither aims the colour
+// picker at the paint, as a click on the rest of the row does.
+TEST_F(StylePropertiesWindowTest, TheVariableBadgeTakesItsOwnClicks) {
+  new_file();
+  const std::string id = brand_style();
+  ASSERT_FALSE(id.empty());
+  exec("variable.createCollection", R"({"name":"Theme"})");
+  exec("variable.create", R"({"collection":"Theme","name":"Brand/Primary","type":"color","value":"#00FF00"})");
+  ASSERT_NO_FATAL_FAILURE(open_editor());
+  const Widget solid = wait_steady("button", kSolidRow);
+  const auto badge_in_row = [&](std::string_view label) -> std::optional<Box> {
+    for (const Box& b : find_all("button", label))
+      if (b.cx() > solid.bounds[0] && b.cx() < solid.bounds[2] && b.cy() > solid.bounds[1] && b.cy() < solid.bounds[3])
+        return b;
+    return std::nullopt;
+  };
+  std::optional<Box> apply;
+  ASSERT_TRUE(wait_until([&] { return (apply = badge_in_row("Apply variable")).has_value(); }));
+  hand().move({apply->cx(), apply->cy()});
+  hand().click({apply->cx(), apply->cy()});
+  ASSERT_TRUE(wait_until([&] { return !member(inspect(), "variablePicker").is_null(); }))
+      << "the button opens the variable picker";
+  EXPECT_EQ(json::to_string(member(member(inspect(), "variablePicker"), "target")),
+            R"({"field":"fills/0/color","kind":"styleField","style":")" + id + R"("})");
+  EXPECT_EQ(colour_picker(), "null") << "the row under the button took the click too";
+  hand().click(wait_steady("menuItem", "Brand/Primary").centre());
+  ASSERT_TRUE(wait_until([&] { return member(inspect(), "variablePicker").is_null(); }));
+
+  // The chip of the bound variable, named by its last part, detaches it.
+  const std::string hover = "Bound to Brand/Primary. Click to detach the variable.";
+  std::optional<Box> chip;
+  ASSERT_TRUE(wait_until([&] { return (chip = badge_in_row(hover)).has_value(); }));
+  rest_hand();
+  hand().click({chip->cx(), chip->cy()});
+  EXPECT_TRUE(wait_until([&] { return badge_in_row("Apply variable").has_value(); })) << "the chip detached it";
+  EXPECT_FALSE(badge_in_row(hover));
+  EXPECT_EQ(colour_picker(), "null") << "the row under the chip took the click too";
+  EXPECT_FALSE(picker().is_null()) << "the style editor stays open";
+}
+
 // The list as the editor shows it, in both themes.
 TEST_F(StylePropertiesWindowTest, Screenshots) {
   new_file();

@@ -40,7 +40,8 @@ Rect row_rect() {
   return {at.x, at.y, at.x + kStylePropertyRowWidth, at.y + kStylePropertyRowHeight};
 }
 
-// The row's badge, when its element has a key.
+// The row's badge, when its element has a key: true while the pointer is
+// over it.
 bool badge(const doc::Document& document, const doc::Style& style, const std::optional<StylePropertyKey>& key,
            const Rect& row, StylePickerOutput& out) {
   return key && style_field_binding(document, style, key->field, key->type, row, out);
@@ -127,7 +128,7 @@ bool style_field_binding(const doc::Document& document, const doc::Style& style,
         tr_fill("Bound to {name}. Click to detach the variable.", {{"name", variable ? variable->name : bound->second}});
     hover_text_with_shortcut(memory(), r, hover);
     if (r.clicked) out.request({StylePickerAction::Unbind{style.id, std::string(field)}});
-    return r.clicked;
+    return r.hovered;
   }
   const Rect square{R - 13 - 10, B - 13 - 10, R - 13 + 10, B - 13 + 10};
   // Each field's button has an id of its own: two rows' buttons never share
@@ -138,7 +139,7 @@ bool style_field_binding(const doc::Document& document, const doc::Style& style,
           tokens.menu_text);
   hover_text_with_shortcut(memory(), r, tr("Apply variable"));
   if (r.clicked) open_style_field_picker(memory(), style.id, field, type, {row.min_x, row.max_y});
-  return r.clicked;
+  return r.hovered;
 }
 
 void text_style_card(const doc::Style& style, const doc::TextStyle& text, const FamilyPreview& preview,
@@ -217,8 +218,9 @@ void style_properties_list(const doc::Document& document, const doc::Style& styl
       ImGui::PushID(static_cast<int>(i));
       const Rect row = row_rect();
       const bool clicked = style_property_row(style_paint_row_text(paint), &paint, slot);
-      const bool badge_clicked = badge(document, style, style_paint_key(paint, i), row, out);
-      if (clicked && !badge_clicked) out.request({StylePickerAction::EditPaint{style.id, i}});
+      // A click on the badge is the badge's, not the row's.
+      const bool over_badge = badge(document, style, style_paint_key(paint, i), row, out);
+      if (clicked && !over_badge) out.request({StylePickerAction::EditPaint{style.id, i}});
       ImGui::PopID();
     }
   } else if (const auto* text = std::get_if<doc::StyleKind::Text>(&style.kind.value)) {

@@ -49,8 +49,9 @@ bool style_property_row(std::string_view label, const doc::Paint* paint, StyleSl
 
 // The variable badge of a style's property at the right end of `row`: the
 // bound variable's chip, whose click detaches it, or the "Apply variable"
-// button, which opens the variable picker for the field. True when it was
-// clicked this frame.
+// button, which opens the variable picker for the field. True while the
+// pointer is over the badge, so that the row under it can leave a click
+// there to the badge.
 bool style_field_binding(const doc::Document& document, const doc::Style& style, std::string_view field,
                          PickerType type, const Rect& row, StylePickerOutput& out);
 

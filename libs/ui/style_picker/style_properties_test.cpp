@@ -229,6 +229,51 @@ TEST(StyleProperties, PaintRowClicksAndBadgeClicks) {
   EXPECT_EQ(actions, std::vector<std::string>{"unbind fills/0/color"});
 }
 
+// The badge answers whether the pointer is over it, clicked or not, so a
+// row can leave a click there to the badge; away from it the answer is no.
+TEST(StyleProperties, TheBadgeSaysWhetherThePointerIsOverIt) {
+  const Rect row{10, 10, 10 + kStylePropertyRowWidth, 10 + kStylePropertyRowHeight};
+  for (const bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "a bound variable's chip" : "the Apply variable button");
+    testing::KitFrames kit;
+    doc::Document document;
+    doc::Style style = style_of({doc::StyleKind::Paint{{solid(1, 0, 0)}}});
+    if (bound) style.bound["fills/0/color"] = "V:1";
+    StylePickerOutput out;
+    bool over = false;
+    const auto body = [&] {
+      a11y_begin_frame(kit.memory(), false);
+      out = {};
+      over = style_field_binding(document, style, "fills/0/color", PickerType::Color, row, out);
+    };
+    kit.frame(body);
+    const std::optional<Rect> badge =
+        testing::a11y_rect(kit.memory(), A11yRole::Button,
+                  bound ? "Bound to V:1. Click to detach the variable." : "Apply variable");
+    ASSERT_TRUE(badge);
+    const float x = (badge->min_x + badge->max_x) / 2, y = (badge->min_y + badge->max_y) / 2;
+
+    kit.move_to(row.min_x + 40, y);
+    kit.frames(2, body);
+    EXPECT_FALSE(over) << "the row's left part";
+    kit.move_to(x, y);
+    kit.frames(2, body);
+    EXPECT_TRUE(over) << "hovered, not clicked";
+    EXPECT_FALSE(out.action);
+    EXPECT_TRUE(json::to_string(variable_picker_json(kit.memory())) == "null") << "a hover opens nothing";
+    kit.move_to(row.min_x + 40, y);
+    kit.frames(2, body);
+    kit.click(x, y, body);
+    EXPECT_TRUE(over) << "on the frame of the click";
+    if (bound) {
+      EXPECT_TRUE(out.action && std::holds_alternative<StylePickerAction::Unbind>(out.action->value));
+    } else {
+      EXPECT_NE(json::to_string(variable_picker_json(kit.memory())).find("\"field\":\"fills/0/color\""),
+                std::string::npos);
+    }
+  }
+}
+
 // Effect and grid rows are not controls: hovering paints nothing more and
 // a click asks for nothing; a paint row lights up under the pointer.
 TEST(StyleProperties, OnlyPaintRowsHighlightAndAct) {
