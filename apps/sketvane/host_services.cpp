@@ -66,23 +66,51 @@ bool is_openable_url(std::string_view url) {
   return true;
 }
 
-// The body of "sketvane-reveal": waits until the file manager has ended,
-// which releases what the system keeps of it; its exit status is not
-// looked at.
-void reveal_wait_job(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
+namespace {
 
-std::expected<void, std::string> spawn_and_reap(const std::string& program, const std::vector<std::string>& args) {
+// Starts `program` with `args`, each one argument whatever it holds (no
+// shell reads them); with `quiet` its output goes nowhere. The child, or the
+// system's error when it could not start.
+std::expected<pid_t, std::string> start_program(const std::string& program, const std::vector<std::string>& args,
+                                                bool quiet) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int err = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return std::unexpected(std::string(std::strerror(err)));
+  return pid;
+}
+
+// Waits until the child has ended, which releases what the system keeps of
+// it: its exit status, 128 and the signal when a signal ended it, -1 when
+// it can't be waited for.
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// The body of "sketvane-reveal" for a program whose answer nobody needs.
+void reveal_wait_job(pid_t pid) { (void)wait_for(pid); }
+
+}  // namespace
+
+std::expected<void, std::string> spawn_and_reap(const std::string& program, const std::vector<std::string>& args) {
+  const auto started = start_program(program, args, false);
+  if (!started) return std::unexpected(started.error());
+  const pid_t pid = *started;
   try {
     base::start_named_thread("sketvane-reveal", [pid] { reveal_wait_job(pid); }).detach();
   } catch (const std::system_error&) {
@@ -92,21 +120,22 @@ std::expected<void, std::string> spawn_and_reap(const std::string& program, cons
   return {};
 }
 
-std::expected<AppServices, std::string> AppServices::load(const platform::Environment& env, SecretCodec codec,
-                                                          std::shared_ptr<RecoverySlot> recovery) {
+AppServices AppServices::load(const platform::Environment& env, SecretCodec codec,
+                              std::shared_ptr<RecoverySlot> recovery) {
   auto folder = app_data_dir(env);
   std::optional<engine::Prefs> prefs;
   if (folder) prefs = load_prefs_from(*folder, codec);
-  auto languages = platform::read_system_languages(env);
-  if (!languages) {
-    base::logger("sketvane::services")->info("language: can't read the system languages: {}", "no locale is set");
+  std::optional<std::string> languages;
+  if (auto read = platform::read_system_languages(env)) {
+    languages = std::move(*read);
+  } else {
+    base::logger("sketvane::services")->info("language: can't read the system languages: {}", read.error());
   }
   auto flag = std::make_shared<std::atomic<bool>>(false);
-  // The environment may be a test's; the thread reads a copy of it.
-  if (auto started = start_animation_setting_job(flag, [env_copy = env] { return platform::read_animation_setting(env_copy); });
-      !started) {
-    return std::unexpected(started.error());
-  }
+  // The environment may be a test's; the thread reads a copy of it. When
+  // no thread can be started the flag stays false: the editor animates as
+  // it does by default.
+  (void)start_animation_setting_job(flag, [env_copy = env] { return platform::read_animation_setting(env_copy); });
   AppServices services(std::move(folder), std::move(prefs), std::move(languages), std::move(flag), std::move(codec),
                        std::move(recovery));
   // The desktop's own dialogs; the window layer adds the clipboard and the
@@ -217,63 +246,49 @@ std::vector<std::string> show_items_arguments(const fs::path& path) {
           "string:"};
 }
 
-namespace {
-
-// Runs `program` with `args` (no shell, output dropped) and waits for it;
-// its exit status, or the system's error when it could not start.
-std::expected<int, std::string> run_and_wait(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int err = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return std::unexpected(std::string(std::strerror(err)));
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-}  // namespace
-
 std::expected<void, std::string> reveal_in_file_manager(const fs::path& path, const RevealPrograms& programs) {
   // Absolute, so that the address names the file wherever the editor runs
   // and no name is read as an option.
   std::error_code ec;
   fs::path file = fs::absolute(path, ec);
   if (ec) file = path;
-  if (const auto called = run_and_wait(programs.bus_call, show_items_arguments(file)); called && *called == 0) {
-    return {};
-  }
   // The folder that holds the file, as one argument whatever it holds.
-  return spawn_and_reap(programs.opener, {file.parent_path().string()});
+  const std::string folder = file.parent_path().string();
+  // The bus call first; on a desktop without a caller for it, the opener of
+  // the folder at once. Either is started here, so that a program that
+  // can't start is reported to the caller.
+  bool asked_bus = true;
+  auto started = start_program(programs.bus_call, show_items_arguments(file), true);
+  if (!started) {
+    asked_bus = false;
+    started = start_program(programs.opener, {folder}, false);
+    if (!started) return std::unexpected(started.error());
+  }
+  // The thread owns the started program and waits for it, however long the
+  // file manager takes to answer; when none answered on the bus it opens
+  // the folder and waits for that too.
+  auto wait = [pid = *started, asked_bus, opener = programs.opener, folder, ended = programs.ended] {
+    if (wait_for(pid) != 0 && asked_bus) {
+      if (const auto opened = start_program(opener, {folder}, false)) {
+        (void)wait_for(*opened);
+      } else {
+        base::logger("sketvane::services")->warn("show in folder: {}", opened.error());
+      }
+    }
+    if (ended) ended();
+  };
+  try {
+    base::start_named_thread("sketvane-reveal", std::move(wait)).detach();
+  } catch (const std::system_error&) {
+    // Not waiting leaves a finished child behind until the program ends;
+    // the file manager was asked all the same.
+  }
+  return {};
 }
 
 void AppServices::show_in_folder(const fs::path& path) const {
-  // The bus call waits for the file manager's answer, which the UI thread
-  // must not.
-  const auto reveal = [path] {
-    if (auto r = reveal_in_file_manager(path); !r) {
-      base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
-    }
-  };
-  try {
-    base::start_named_thread("sketvane-reveal", reveal).detach();
-  } catch (const std::system_error&) {
-    // Without a thread to wait on the bus, the folder is opened as it is.
-    std::error_code ec;
-    const fs::path file = fs::absolute(path, ec);
-    if (auto r = spawn_and_reap("xdg-open", {(ec ? path : file).parent_path().string()}); !r) {
-      base::logger("sketvane::services")->warn("show in folder: {}: {}", path.string(), r.error());
-    }
-  }
+  if (auto r = reveal_in_file_manager(path); !r)
+    base::logger("sketvane::services")->warn("show in folder: {}", r.error());
 }
 
 }  // namespace sketvane::app

@@ -102,12 +102,12 @@ struct RecoverySlot {
 class AppServices {
  public:
   // Reads the preferences from the data folder (none when it is unknown or
-  // the file does not read), the system languages, and starts the unnamed
-  // thread that reads the animation setting. The error ("failed to spawn
-  // thread: ...") ends the start-up.
-  [[nodiscard]] static std::expected<AppServices, std::string> load(const platform::Environment& env,
-                                                                    SecretCodec codec,
-                                                                    std::shared_ptr<RecoverySlot> recovery = {});
+  // the file does not read) and the system languages (none, with an info
+  // line in the log, when they can't be read), and starts the unnamed
+  // thread that reads the animation setting. Nothing here stops the
+  // start-up: without that thread reduce motion stays off.
+  [[nodiscard]] static AppServices load(const platform::Environment& env, SecretCodec codec,
+                                        std::shared_ptr<RecoverySlot> recovery = {});
 
   // The window layer's dialogs, clipboard and controllers, in place of
   // what the object has (`load` gives it the desktop's dialogs).
@@ -147,7 +147,8 @@ class AppServices {
   // Opens the address in the user's browser.
   [[nodiscard]] std::expected<void, std::string> open_url(std::string_view url) const;
 
-  // Shows the file in the file manager; failures are logged as warnings.
+  // Shows the file in the file manager without waiting for it; a program
+  // that can't start is logged as the warning "show in folder: " and why.
   void show_in_folder(const std::filesystem::path& path) const;
 
   // For tests: a services object over a given folder and flag.
@@ -187,18 +188,23 @@ void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Envir
 std::string file_uri(const std::filesystem::path& path);
 
 // The programs a reveal starts: the session bus's call, then the opener of
-// the folder when that call fails. Tests give their own.
+// the folder when that call fails. Tests give their own, and learn from
+// `ended` (run by the waiting thread once the last program it waits for
+// has ended) that the reveal is over.
 struct RevealPrograms {
   std::string bus_call = "dbus-send";
   std::string opener = "xdg-open";
+  std::function<void()> ended;
 };
 // The arguments of the bus call that asks the file manager to show `path`
 // selected in its folder (ShowItems of org.freedesktop.FileManager1).
 std::vector<std::string> show_items_arguments(const std::filesystem::path& path);
 // Shows the file selected by the session's file manager; where no file
 // manager answers on the bus (none running, no bus, no caller program), opens
-// the folder that holds it instead. Waits for the bus call's answer; what
-// the opener does is not waited for. The error is the opener's.
+// the folder that holds it instead. Starts the bus call (or, without a
+// caller program, the opener) and returns at once: a thread named
+// "sketvane-reveal" waits for the answer and, when none came, opens the
+// folder. The error is the system's when neither program could start.
 [[nodiscard]] std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path,
                                                                       const RevealPrograms& programs = {});
 

@@ -7,8 +7,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <memory>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "base/log.hpp"
 #include "engine/core/engine.hpp"
 #include "platform/control_token.hpp"
 #include "platform/platform_test_support.hpp"
@@ -24,6 +31,14 @@ namespace fs = std::filesystem;
 using platform::testing::env_of;
 
 using TempDir = platform::testing::ScratchDir;
+
+// Waits until `done` holds, for a minute at most: a busy machine may be
+// slow to start a program.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 12000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
 
 TEST(HostServices, GamepadMask) {
   struct Case {
@@ -96,7 +111,8 @@ TEST(HostServices, FileAddressesEncodeAllButPlainBytes) {
 }
 
 // Show in folder asks the file manager on the session bus to select the
-// file, and opens the folder when no file manager answers there.
+// file, and opens the folder when no file manager answers there. The
+// caller never waits: a thread waits for the answer.
 TEST(HostServices, ShowInFolderAsksTheFileManagerThenOpensTheFolder) {
   TempDir dir;
   const fs::path bus_args = dir.path / "bus-args", opened = dir.path / "opened";
@@ -108,8 +124,8 @@ TEST(HostServices, ShowInFolderAsksTheFileManagerThenOpensTheFolder) {
   };
   const std::string answers = script("bus-answers", "printf '%s|' \"$@\" > '" + bus_args.string() + "'; exit 0");
   const std::string refuses = script("bus-refuses", "printf '%s|' \"$@\" > '" + bus_args.string() + "'; exit 1");
-  const std::string opener = script("opener", "printf '%s|' \"$@\" > '" + opened.string() + ".tmp' && mv '" +
-                                                  opened.string() + ".tmp' '" + opened.string() + "'");
+  const std::string opener = script("opener", "printf '%s|' \"$@\" > '" + opened.string() + "'");
+  const std::string none = (dir.path / "no-such-program").string();
   const auto read = [](const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -126,24 +142,41 @@ TEST(HostServices, ShowInFolderAsksTheFileManagerThenOpensTheFolder) {
   const Case cases[] = {
       {"a file manager answers", answers, true, false},
       {"the bus has none", refuses, true, true},
-      {"no bus caller", (dir.path / "no-such-program").string(), false, true},
+      {"no bus caller", none, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(bus_args);
     fs::remove(opened);
-    ASSERT_TRUE(reveal_in_file_manager(file, {.bus_call = c.bus_call, .opener = opener}));
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(reveal_in_file_manager(file, {.bus_call = c.bus_call, .opener = opener, .ended = [ended] {
+                                                ended->store(true);
+                                              }}));
+    ASSERT_TRUE(eventually([&] { return ended->load(); })) << "the waiting thread ends with the programs";
     EXPECT_EQ(read(bus_args), c.bus_ran ? call : "");
-    if (!c.folder_opened) {
-      EXPECT_FALSE(fs::exists(opened)) << "the bus call had answered before the reveal returned";
-      continue;
-    }
-    // The opener is not waited for: its note is looked for until it is there.
-    for (int i = 0; i < 2000 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(read(opened), (dir.path / "My, Files").string() + "|");
+    EXPECT_EQ(read(opened), c.folder_opened ? (dir.path / "My, Files").string() + "|" : "");
   }
-  EXPECT_FALSE(reveal_in_file_manager(file, {.bus_call = refuses, .opener = (dir.path / "none").string()}))
-      << "an opener that can't start is reported";
+
+  // A file manager that takes its time: the reveal has returned long before
+  // it answers.
+  const fs::path release = dir.path / "release";
+  const std::string slow = script("bus-slow", "i=0; while [ ! -e '" + release.string() +
+                                                  "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done; "
+                                                  "[ -e '" + release.string() + "' ] && printf answered > '" +
+                                                  bus_args.string() + "'; exit 0");
+  fs::remove(bus_args);
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(reveal_in_file_manager(file, {.bus_call = slow, .opener = opener, .ended = [ended] {
+                                              ended->store(true);
+                                            }}));
+  EXPECT_FALSE(ended->load()) << "the caller did not wait for the file manager";
+  std::ofstream(release) << "go";
+  ASSERT_TRUE(eventually([&] { return ended->load(); }));
+  EXPECT_EQ(read(bus_args), "answered") << "the file manager answered after the reveal returned";
+
+  EXPECT_EQ(reveal_in_file_manager(file, {.bus_call = none, .opener = (dir.path / "none").string()}),
+            std::unexpected(std::string("No such file or directory")))
+      << "neither program can start: the caller hears why";
 }
 
 TEST(HostServices, LoadsAndSavesThePreferences) {
@@ -152,9 +185,7 @@ TEST(HostServices, LoadsAndSavesThePreferences) {
                      {"LOCALAPPDATA", (dir.path / "local").string()},
                      {"XDG_CONFIG_HOME", (dir.path / "cfg").string()},
                      {"LANGUAGE", "de_DE:en_US"}});
-  auto loaded = AppServices::load(env, user_secret_codec(env));
-  ASSERT_TRUE(loaded) << loaded.error();
-  auto& first = *loaded;
+  AppServices first = AppServices::load(env, user_secret_codec(env));
   EXPECT_TRUE(first.desktop().open_file_dialog && first.desktop().save_file_dialog && first.desktop().pick_folder);
   EXPECT_FALSE(first.desktop().clipboard_text);
   EXPECT_EQ(first.data_folder(), dir.path / "roaming" / "tallowbay UI");
@@ -175,9 +206,9 @@ TEST(HostServices, LoadsAndSavesThePreferences) {
   EXPECT_EQ(text.find("secret-owner"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path / "local" / "tallowbay UI" / "protection.key"));
 
-  auto second = AppServices::load(env, user_secret_codec(env));
-  ASSERT_TRUE(second && second->startup_prefs());
-  EXPECT_EQ(*second->startup_prefs(), p);
+  const AppServices second = AppServices::load(env, user_secret_codec(env));
+  ASSERT_TRUE(second.startup_prefs());
+  EXPECT_EQ(*second.startup_prefs(), p);
 
   // The exit hook's save finds the folder again from the environment.
   p.user_name = "Bo";
@@ -189,6 +220,25 @@ TEST(HostServices, LoadsAndSavesThePreferences) {
   AppServices none(std::nullopt, std::nullopt, std::nullopt, std::make_shared<std::atomic<bool>>(false), {});
   none.save_prefs(p);
   EXPECT_FALSE(none.system_reduce_motion());
+}
+
+// Languages that can't be read leave the field empty and say why in the
+// log, at info level; the object is built all the same.
+TEST(HostServices, LanguagesThatCantBeReadAreNoneAndLogged) {
+  TempDir dir;
+  std::ostringstream log;
+  base::detail::init_logging_with_sink("sketvane::services=info",
+                                       std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  // A configuration folder without settings, so that the animation thread
+  // has nothing to say while the log is read.
+  const AppServices services = AppServices::load(
+      env_of({{"XDG_CONFIG_HOME", (dir.path / "cfg").string()}, {"LANG", "C"}}), SecretCodec{});
+  EXPECT_EQ(services.system_languages(), std::nullopt);
+  EXPECT_NE(log.str().find("language: can't read the system languages: none of LANGUAGE, LC_ALL, LC_MESSAGES and "
+                           "LANG names a language"),
+            std::string::npos)
+      << log.str();
+  base::init_logging("warn", "never");
 }
 
 TEST(HostServices, DesktopOperationsAnswerNoneUntilTheWindowLayerGivesThem) {

@@ -109,12 +109,7 @@ int run(int argc, char** argv) {
   // 9. Host services and preferences.
   auto recovery_writer = std::make_shared<app::RecoverySlot>();
   app::SecretCodec codec = app::user_secret_codec(env);
-  auto services = app::AppServices::load(env, codec, recovery_writer);
-  if (!services) {
-    fmt::print(stderr, "{}\n", services.error());
-    return 1;
-  }
-  auto host = std::make_shared<app::AppServices>(std::move(*services));
+  auto host = std::make_shared<app::AppServices>(app::AppServices::load(env, codec, recovery_writer));
   if (host->startup_prefs()) engine.prefs = *host->startup_prefs();
   // 10. Crash recovery.
   auto recovery = std::make_shared<app::RecoveryStateSlot>();

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/log.hpp"
 #include "text/font_database.hpp"
 
 namespace sketvane::app {
@@ -31,12 +32,17 @@ std::expected<void, std::string> start_font_warmup(std::shared_ptr<UiContextSlot
   return spawn_detached([slot = std::move(slot)] { warm_fonts_then_repaint(slot, [] { text::FontDatabase::load(); }); });
 }
 
-void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const std::function<bool()>& read) {
-  flag->store(read());
+void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const AnimationSettingReader& read) {
+  const std::expected<bool, std::string> off = read();
+  if (!off) {
+    base::logger("sketvane::services")->info("reduce motion: can't read the animation setting: {}", off.error());
+    return;
+  }
+  flag->store(*off);
 }
 
 std::expected<void, std::string> start_animation_setting_job(std::shared_ptr<std::atomic<bool>> flag,
-                                                             std::function<bool()> read) {
+                                                             AnimationSettingReader read) {
   return spawn_detached([flag = std::move(flag), read = std::move(read)] { animation_setting_job(flag, read); });
 }
 

@@ -25,12 +25,18 @@ void warm_fonts_then_repaint(const std::shared_ptr<UiContextSlot>& slot,
 // system's text; the start-up then ends.
 [[nodiscard]] std::expected<void, std::string> start_font_warmup(std::shared_ptr<UiContextSlot> slot);
 
-// Stores the desktop's answer, `read()`, into the flag once.
-void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const std::function<bool()>& read);
+// The desktop's answer to "are animations off?", or why it can't be told.
+using AnimationSettingReader = std::function<std::expected<bool, std::string>()>;
+
+// Stores the desktop's answer, `read()`, into the flag once. When it can't
+// be read the flag stays false and an info line "reduce motion: can't read
+// the animation setting: " and the reason is logged.
+void animation_setting_job(const std::shared_ptr<std::atomic<bool>>& flag, const AnimationSettingReader& read);
 
 // Starts `animation_setting_job` on a detached unnamed thread; until it
-// has run the flag reads false. The error as above.
+// has run the flag reads false. The error as above; the flag then stays
+// false.
 [[nodiscard]] std::expected<void, std::string> start_animation_setting_job(std::shared_ptr<std::atomic<bool>> flag,
-                                                                           std::function<bool()> read);
+                                                                           AnimationSettingReader read);
 
 }  // namespace sketvane::app

@@ -4,7 +4,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "base/log.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -41,6 +46,37 @@ TEST(StartupThreads, FontThreadAsksTheWindowToRepaint) {
   }
   ASSERT_TRUE(start_font_warmup(slot));
   EXPECT_TRUE(eventually([&] { return repainted->load() == 1; }));
+}
+
+// The desktop's answer goes into the flag; where there is none, the flag
+// stays false and the log says why, at info level.
+TEST(StartupThreads, AnAnimationSettingThatCantBeReadLeavesTheFlagFalseAndSaysWhy) {
+  std::ostringstream log;
+  base::detail::init_logging_with_sink("sketvane::services=info",
+                                       std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  const struct {
+    std::expected<bool, std::string> answer;
+    bool flag;
+    std::string logged;
+  } cases[] = {
+      {true, true, ""},
+      {false, false, ""},
+      {std::unexpected(std::string("no configuration folder")), false,
+       "reduce motion: can't read the animation setting: no configuration folder"},
+  };
+  for (const auto& c : cases) {
+    log.str("");
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    animation_setting_job(flag, [&] { return c.answer; });
+    EXPECT_EQ(flag->load(), c.flag) << c.logged;
+    if (c.logged.empty()) {
+      EXPECT_EQ(log.str(), "");
+    } else {
+      EXPECT_NE(log.str().find(c.logged), std::string::npos) << log.str();
+      EXPECT_NE(log.str().find("info"), std::string::npos) << log.str();
+    }
+  }
+  base::init_logging("warn", "never");
 }
 
 TEST(StartupThreads, AnimationSettingIsStoredOnce) {

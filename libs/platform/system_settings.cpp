@@ -1,6 +1,7 @@
 #include "platform/system_settings.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -46,7 +47,7 @@ std::optional<std::string> locale_to_language_tag(std::string_view locale) {
   return tag;
 }
 
-std::optional<std::string> read_system_languages(const Environment& env) {
+std::expected<std::string, std::string> read_system_languages(const Environment& env) {
   std::vector<std::string> tags;
   auto add = [&](std::string_view locale) {
     auto tag = locale_to_language_tag(trim(locale));
@@ -69,6 +70,8 @@ std::optional<std::string> read_system_languages(const Environment& env) {
       break;
     }
   }
+  if (tags.empty())
+    return std::unexpected(std::string("none of LANGUAGE, LC_ALL, LC_MESSAGES and LANG names a language"));
   std::string joined;
   for (const auto& t : tags) {
     if (!joined.empty()) joined += ',';
@@ -99,19 +102,27 @@ std::optional<bool> animations_off_in_settings(std::string_view text) {
   return off;
 }
 
-bool read_animation_setting(const Environment& env) {
+std::expected<bool, std::string> read_animation_setting(const Environment& env) {
   std::optional<fs::path> config;
   if (auto v = env.variable("XDG_CONFIG_HOME"); v && !v->empty() && fs::path(*v).is_absolute()) {
     config = fs::path(*v);
   } else if (auto home = home_folder(env)) {
     config = *home / ".config";
   }
-  if (!config) return false;
-  // The newer toolkit's file wins when both say something.
+  if (!config)
+    return std::unexpected(
+        std::string("no configuration folder: neither an absolute XDG_CONFIG_HOME nor a home folder"));
+  // The newer toolkit's file wins when both say something. A file that
+  // isn't there says nothing; one that is there but won't read is an error,
+  // not a setting.
   for (const char* dir : {"gtk-4.0", "gtk-3.0"}) {
     fs::path file = *config / dir / "settings.ini";
     auto text = base::read_bounded_text_file(file, {.limit = kMaxSettingsFile, .what = "a settings file"});
-    if (!text) continue;
+    if (!text) {
+      const base::BoundedReadError& e = text.error();
+      if (e.kind == base::BoundedReadError::Kind::System && (e.system == ENOENT || e.system == ENOTDIR)) continue;
+      return std::unexpected(text.error().text);
+    }
     if (auto off = animations_off_in_settings(*text)) return *off;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include "platform/platform_test_support.hpp"
 
 namespace sketvane::platform {
@@ -17,11 +18,12 @@ using testing::env_of;
 TEST(SystemLanguages, FromTheLocaleVariables) {
   struct Case {
     std::map<std::string, std::string> vars;
-    std::string want;
+    std::optional<std::string> want;  // none: no list to read
   };
   const Case cases[] = {
-      {{}, ""},
-      {{{"LANG", "C"}}, ""},
+      {{}, std::nullopt},
+      {{{"LANG", "C"}}, std::nullopt},
+      {{{"LANGUAGE", "C:POSIX"}, {"LANG", ""}}, std::nullopt},
       {{{"LANG", "de_DE.UTF-8"}}, "de-DE"},
       {{{"LANGUAGE", "de_DE:fr_FR:en_US"}, {"LANG", "ja_JP.UTF-8"}}, "de-DE,fr-FR,en-US"},
       {{{"LANGUAGE", ""}, {"LC_ALL", "sr_RS@latin"}, {"LANG", "ja_JP"}}, "sr-RS"},
@@ -30,8 +32,13 @@ TEST(SystemLanguages, FromTheLocaleVariables) {
   };
   for (const auto& c : cases) {
     auto got = read_system_languages(env_of(c.vars));
-    ASSERT_TRUE(got);
-    EXPECT_EQ(*got, c.want);
+    if (!c.want) {
+      ASSERT_FALSE(got) << *got;
+      EXPECT_EQ(got.error(), "none of LANGUAGE, LC_ALL, LC_MESSAGES and LANG names a language");
+      continue;
+    }
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, *c.want);
   }
 }
 
@@ -53,10 +60,20 @@ TEST(AnimationSetting, ReadsTheToolkitSettings) {
   testing::ScratchDir scratch;
   const fs::path& dir = scratch.path;
   auto env = env_of({{"XDG_CONFIG_HOME", dir.string()}, {"HOME", (dir / "home").string()}});
-  EXPECT_FALSE(read_animation_setting(env));
+  EXPECT_EQ(read_animation_setting(env), false) << "no settings file: animations as the desktop's default";
   fs::create_directories(dir / "gtk-3.0");
   std::ofstream(dir / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-enable-animations=0\n";
-  EXPECT_TRUE(read_animation_setting(env));
+  EXPECT_EQ(read_animation_setting(env), true);
+  // The gtk-4.0 file is read first; where there is one that won't read,
+  // the setting can't be told.
+  fs::create_directories(dir / "gtk-4.0" / "settings.ini");
+  const auto unreadable = read_animation_setting(env);
+  ASSERT_FALSE(unreadable) << *unreadable;
+  EXPECT_TRUE(unreadable.error().starts_with((dir / "gtk-4.0" / "settings.ini").string() + ": ")) << unreadable.error();
+  // Without a folder to look in there is nothing to read.
+  EXPECT_EQ(read_animation_setting(env_of({{"XDG_CONFIG_HOME", "relative"}})),
+            std::unexpected(
+                std::string("no configuration folder: neither an absolute XDG_CONFIG_HOME nor a home folder")));
 }
 
 }  // namespace
