@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "base/json/writer.hpp"
 #include "cli_test_program.hpp"
 #include "collab_net/team_server_test_support.hpp"
+#include "engine/plugins/plugins.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -69,6 +71,67 @@ TEST_F(PluginPublishProgramTest, TheKeyFromTheEnvironmentPublishesAndTheLineSays
   EXPECT_EQ(refused.err, "error: only the server's key may change this directory\n");
   for (const auto& got : {published.out, published.err, refused.err})
     EXPECT_EQ(got.find(collab_net::testing::FakeTeamServer::kKey), std::string::npos);
+}
+
+
+// The directory gets the manifest in its declared order with no spacing,
+// whatever order and spacing the plugin's file had or the installed
+// plugin's record keeps: from a folder through `plugin publish`, and from a
+// plugin imported into the engine through a command script.
+TEST_F(PluginPublishProgramTest, TheDirectoryGetsTheManifestInItsDeclaredOrder) {
+  collab_net::testing::FakeTeamServer server;
+  const std::string keyed = server.sockets().url() + "?key=" + std::string(collab_net::testing::FakeTeamServer::kKey);
+  const std::string manifest = R"({
+  "permissions": {"access": "write"},
+  "commands": [{"params": [{"min": 0, "type": "number", "name": "n", "default": 3, "label": ""}],
+                "label": "Go \"now\"", "id": "go"}],
+  "author": "",
+  "main": "plugin.wasm",
+  "version": "VERSION",
+  "name": "Grids",
+  "description": "Lays grids out",
+  "id": "grid-maker"
+})";
+  const auto with_version = [&](std::string_view version) {
+    std::string text = manifest;
+    text.replace(text.find("VERSION"), 7, version);
+    return text;
+  };
+  // The manifest check reads a number parameter's default as a float.
+  const auto declared = [](std::string_view version) {
+    return R"({"id":"grid-maker","name":"Grids","version":")" + std::string(version) +
+           R"(","description":"Lays grids out","main":"plugin.wasm","api":1,"permissions":{"access":"write"},)"
+           R"("commands":[{"id":"go","label":"Go \"now\"","params":[{"name":"n","type":"number","default":3.0,)"
+           R"("min":0.0}]}]})";
+  };
+
+  std::filesystem::create_directories(path("grid"));
+  std::ofstream(path("grid/sketvane-plugin.json")) << with_version("1.0.0");
+  std::ofstream(path("grid/plugin.wasm")) << "a module the directory never runs";
+  const auto folder = run({"plugin", "publish", "grid", "--server", keyed});
+  ASSERT_EQ(folder.status, 0) << folder.err;
+
+  // Importing checks the module: this one exports its memory and a
+  // `sketvane_run` that answers 0.
+  constexpr std::string_view kModule =
+      "AGFzbQEAAAABBgFgAX8BfwMCAQAFAwEAAQcZAgZtZW1vcnkCAAxza2V0dmFuZV9ydW4AAAoGAQQAQQAL";
+  std::string one_line = with_version("2.0.0");
+  std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+  std::ofstream(path("import.jsonl"))
+      << R"({"command": "plugin.import", "params": {"manifest": )" << one_line
+      << R"(, "wasm": ")" << kModule << R"("}})" << "\n"
+      << R"({"command": "plugin.directory.publish", "params": {"plugin": "grid-maker", "server": ")" << keyed
+      << R"("}})" << "\n";
+  const auto imported = run({"run", "import.jsonl"});
+  ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+
+  for (std::string_view version : {"1.0.0", "2.0.0"}) {
+    const auto bytes = server.directory().bundle("grid-maker", version);
+    ASSERT_TRUE(bytes.has_value()) << version;
+    const auto bundle = engine::read_bundle(*bytes, engine::kBundleMaxBytes);
+    ASSERT_TRUE(bundle.has_value()) << bundle.error();
+    EXPECT_EQ(bundle->manifest, declared(version));
+  }
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ std::string manifest_text(std::string_view id, std::string_view version) {
                                       {"permissions", Value(Object{{"access", Value("write")}})}}));
 }
 
+// The manifest of `manifest_text` as publishing sends it: the checked
+// record in its declared order, with the command the check gives a plugin
+// that lists none.
+std::string published_manifest(std::string_view id, std::string_view version) {
+  return fmt::format(R"({{"id":"{}","name":"Grid","version":"{}","main":"plugin.wasm","api":1,)"
+                     R"("permissions":{{"access":"write"}},"commands":[{{"id":"run","label":"Run"}}]}})",
+                     id, version);
+}
+
 std::vector<std::uint8_t> bundle_of(std::string_view id, std::string_view version,
                                     std::vector<engine::BundleAsset> assets = {}) {
   return engine::write_bundle({.manifest = manifest_text(id, version), .module = kModule, .assets = std::move(assets)});
@@ -459,7 +468,7 @@ TEST_F(PluginDirectoryPublish, AFolderGoesUpWithItsAssetsInByteOrder) {
   EXPECT_EQ(entry.find("sha256")->as_string(), sha_of(*kept));
   auto bundle = engine::read_bundle(*kept, engine::kBundleMaxBytes);
   ASSERT_TRUE(bundle.has_value());
-  EXPECT_EQ(bundle->manifest, manifest_text("grid", "1.0.0"));
+  EXPECT_EQ(bundle->manifest, published_manifest("grid", "1.0.0"));
   ASSERT_EQ(bundle->assets.size(), 2u);
   EXPECT_EQ(bundle->assets[0].name, "B.png");
   EXPECT_EQ(bundle->assets[1].name, "a.png");
@@ -508,7 +517,7 @@ TEST_F(PluginDirectoryPublish, AnInstalledPluginWithoutFilesGoesUpAsCompactJson)
   ASSERT_TRUE(result.has_value()) << result.error().to_string();
   auto bundle = engine::read_bundle(*server_.directory().bundle("grid", "3.0"), engine::kBundleMaxBytes);
   ASSERT_TRUE(bundle.has_value());
-  EXPECT_EQ(bundle->manifest, json::to_string(manifest));
+  EXPECT_EQ(bundle->manifest, published_manifest("grid", "3.0"));
   EXPECT_EQ(bundle->module, kModule);
   EXPECT_TRUE(bundle->assets.empty());
 

@@ -195,7 +195,7 @@ CommandResult directory_install(Engine& engine, const Value& args) {
 // ---- publish and unpublish ------------------------------------------------
 
 // The bundle of an installed plugin: re-read from its files when it has
-// them, else its manifest as compact JSON with the module in memory.
+// them, else its manifest record with the module in memory.
 std::expected<PluginBundle, CommandError> installed_bundle(const Engine& engine, std::string_view id) {
   auto found = find_plugin(engine, kDirectoryPublish, id);
   if (!found) return std::unexpected(std::move(found.error()));
@@ -223,8 +223,14 @@ CommandResult directory_publish(Engine& engine, const Value& args) {
                                    "pass `path` (a plugin folder or its sketvane-plugin.json) or `plugin` (an "
                                    "installed plugin's id)"));
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  if (auto checked = check_directory_bundle(*bundle); !checked)
-    return std::unexpected(invalid(kDirectoryPublish, std::move(checked.error())));
+  auto checked = check_directory_bundle(*bundle);
+  if (!checked) return std::unexpected(invalid(kDirectoryPublish, std::move(checked.error())));
+  // The directory gets the checked manifest in its declared order, whatever
+  // order and spacing the plugin's file (or the installed record) had.
+  std::string manifest;
+  manifest.reserve(kManifestBufferStart);
+  plugin_manifest_to_compact_json(*checked, manifest);
+  bundle->manifest = std::move(manifest);
   std::vector<std::uint8_t> bytes = write_bundle(*bundle);
   if (bytes.size() > kBundleMaxBytes)
     return std::unexpected(
