@@ -1,6 +1,8 @@
 // A team library's copies as users meet them in the shipped console
 // program: a file publishes its component, another enables it, places it,
-// pastes an instance copied in the library's file, and can't edit the copy,
+// pastes an instance copied in the library's file, and can't edit the copy;
+// a file that doesn't use the library takes it up when such an instance is
+// pasted,
 // through `sketvane-cli run` and through an agent's `sketvane-cli mcp`.
 
 #include <gtest/gtest.h>
@@ -77,21 +79,35 @@ TEST_F(LibraryPasteProgram, PublishAddPlacePasteAndTheCopyStaysReadOnly) {
   EXPECT_EQ(out[12].find("error")->as_string(),
             "command `node.set` is not available right now: " + std::string(kRefusal));
 
-  // A file that doesn't use Kit refuses the same paste, naming it.
-  write("refused.jsonl",
+  // A file that doesn't use Kit imports Button for the same paste and
+  // adds Kit at the path of the file copied from; saved and opened again,
+  // the file still uses Kit there.
+  write("adds.jsonl",
         R"({"command":"file.open","params":{"path":"kit.sketvane"}}
 {"command":"instance.create","params":{"component":2,"parent":1,"x":0,"y":100}}
 {"command":"edit.copy","params":{}}
 {"command":"file.new","params":{}}
 {"command":"edit.paste","params":{}}
+{"command":"node.get","params":{"id":2}}
+{"command":"file.saveAs","params":{"path":"uses.sketvane"}}
+{"command":"file.open","params":{"path":"uses.sketvane"}}
+{"command":"library.list","params":{}}
+{"command":"node.set","params":{"ids":[4],"props":{"name":"Mine"}}}
 )");
-  const testing::ProgramRun refused = run({"run", "refused.jsonl"});
-  EXPECT_EQ(refused.status, 1) << refused.err;
-  const std::vector<Value> second = lines(refused.out);
-  ASSERT_EQ(second.size(), 5u) << refused.out;
-  EXPECT_EQ(second[4].find("error")->as_string(),
-            "command `edit.paste` is not available right now: the pasted layers show components of the library "
-            "\"Kit\", which this file doesn't use: add the library to this file, then paste again");
+  const testing::ProgramRun adds = run({"run", "adds.jsonl"});
+  EXPECT_EQ(adds.status, 1) << adds.err;
+  const std::vector<Value> second = lines(adds.out);
+  ASSERT_EQ(second.size(), 10u) << adds.out;
+  EXPECT_EQ(text(second[4].find("result")), R"({"ids":[2]})");
+  const Value& linked = *second[5].find("result");
+  EXPECT_EQ(text(linked.find("type")), R"("INSTANCE")");
+  EXPECT_EQ(text(linked.find("mainComponent")), "4");
+  EXPECT_EQ(text(linked.find("mainComponentName")), R"("Button")");
+  const std::string listed = text(second[8].find("result"));
+  EXPECT_NE(listed.find(library_id), std::string::npos) << listed;
+  EXPECT_NE(listed.find("kit.sketvane"), std::string::npos) << listed;
+  EXPECT_EQ(second[9].find("error")->as_string(),
+            "command `node.set` is not available right now: " + std::string(kRefusal));
 }
 
 // An agent's property edit of a copy gets the refusal as its tool error.

@@ -1,4 +1,7 @@
 // Copy, cut, paste and delete of layers through the engine's own clipboard.
+// The clipboard belongs to the engine, not to a tab: layers copied in one
+// open document can be pasted into another, which then brings along the
+// components their instances show, through the team-library operations.
 
 #include <algorithm>
 #include <cstddef>
@@ -11,16 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "base/json/typed.hpp"
 #include "base/json/value.hpp"
-#include "base/quote_input.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/library/library_import.hpp"
-#include "engine/cmd/library/library_refs.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_listings.hpp"
@@ -36,12 +35,7 @@ namespace {
 using base::json::Array;
 using base::json::Object;
 
-// A page can't be put on a page, so copying one would only fail later.
-constexpr std::string_view kPagesAreDuplicated = "pages are duplicated with page.duplicate";
 constexpr std::string_view kClipboardEmpty = "the clipboard is empty";
-constexpr std::string_view kUntracedLibraryCopy =
-    "the pasted instances show a copy of a library component that no record ties to its library: it can only be "
-    "pasted in the file that holds it";
 constexpr std::string_view kFlatParent = "can't paste into a layer that is scaled to nothing";
 
 struct TargetArgs {
@@ -70,16 +64,10 @@ Value id_list(std::span<const NodeId> ids) {
 // ---- copy
 
 [[nodiscard]] std::expected<std::size_t, CommandError> copy_to_clipboard(Engine& engine,
-                                                                         std::string_view command,
                                                                          std::span<const NodeId> ids) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& d = *tab->document;
-  for (NodeId id : ids) {
-    const doc::Node* n = d.node(id);
-    if (n && n->is(doc::NodeType::Page))
-      return std::unexpected(CommandError::invalid_params(command, kPagesAreDuplicated));
-  }
   const std::vector<NodeId> top = in_layer_order(d, topmost_ids(d, ids));
 
   Clipboard clip;
@@ -109,37 +97,38 @@ Value id_list(std::span<const NodeId> ids) {
 
 // ---- delete
 
-// Removes the topmost of the layers with their subtrees, clears the
-// selection and answers the layers actually removed (never a page).
+// Removes the topmost of the targets with their subtrees, clears the
+// selection and answers those topmost targets. A page among them is passed
+// over (pages are removed with the page commands) and so are the layers on
+// it that are targets too.
 [[nodiscard]] CommandResult delete_layers(Engine& engine, std::span<const NodeId> ids) {
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());
   doc::Document& doc = **d;
-  // Pages are removed with the page commands. They are passed over before
-  // the reduction to topmost layers, or a page among the targets would hide
-  // every other target on it.
-  std::vector<NodeId> layers;
-  for (NodeId id : ids) {
+  const std::vector<NodeId> top = topmost_ids(doc, ids);
+  for (NodeId id : top) {
     const doc::Node* n = doc.node(id);
-    if (!n || !n->is(doc::NodeType::Page)) layers.push_back(id);
-  }
-  std::vector<NodeId> removed;
-  for (NodeId id : topmost_ids(doc, layers)) {
+    if (n && n->is(doc::NodeType::Page)) continue;
     if (auto r = doc::remove_node(doc, id); !r) return std::unexpected(doc::command_error_from(r.error()));
-    removed.push_back(id);
   }
   set_selection(engine, {});
-  return Value(Object{{"deleted", id_list(removed)}});
+  return Value(Object{{"deleted", id_list(top)}});
 }
 
 // ---- paste
 
-// A copy of a library component in the source file.
-bool is_library_copy(const doc::Document& source, NodeId id) {
-  if (doc::in_library_components_page(source, id)) return true;
-  for (const doc::ImportedComponent& c : source.libraries->components)
-    if (c.root == id) return true;
-  return false;
+using PasteMap = std::map<NodeId, NodeId>;
+
+std::optional<NodeId> mapped_id(const PasteMap& map, NodeId old) {
+  auto it = map.find(old);
+  return it == map.end() ? std::nullopt : std::optional<NodeId>(it->second);
+}
+
+// The instance-swap definitions of the main component an instance shows in
+// `source`; null when it is not a component there.
+const doc::NodeKind::Component* swap_definitions(const doc::Document& source, NodeId main) {
+  const doc::Node* n = source.node(main);
+  return n ? n->as<doc::NodeKind::Component>() : nullptr;
 }
 
 bool is_instance_swap(const doc::NodeKind::Component* defs, std::string_view name) {
@@ -148,28 +137,155 @@ bool is_instance_swap(const doc::NodeKind::Component* defs, std::string_view nam
   return it != defs->props.end() && std::holds_alternative<doc::InstanceSwapProp>(it->second);
 }
 
-// An instance whose main component is gone would point at nothing: it
-// becomes a plain frame that keeps its look and content.
-void detach_instance(doc::Node& n) { n.kind = doc::NodeKind::of_type(doc::NodeType::Frame); }
-
-using PasteMap = std::map<NodeId, NodeId>;
-
-std::optional<NodeId> mapped_id(const PasteMap& pasted, NodeId old) {
-  auto it = pasted.find(old);
-  return it == pasted.end() ? std::nullopt : std::optional<NodeId>(it->second);
+// The main components of the pasted instances, and the components their
+// instance-swap values choose, in the order met, each once.
+std::vector<NodeId> used_components(const doc::Document& source, const PasteMap& pasted) {
+  std::vector<NodeId> out;
+  std::set<NodeId> seen;
+  const auto add = [&](NodeId id) {
+    if (seen.insert(id).second) out.push_back(id);
+  };
+  for (const auto& [old, now] : pasted) {
+    const doc::Node* n = source.node(old);
+    const auto* inst = n ? n->as<doc::NodeKind::Instance>() : nullptr;
+    if (!inst) continue;
+    add(inst->component);
+    const doc::NodeKind::Component* defs = swap_definitions(source, inst->component);
+    if (!defs) continue;
+    for (const auto& [name, def] : defs->props) {
+      if (!std::holds_alternative<doc::InstanceSwapProp>(def)) continue;
+      auto value = inst->props.find(name);
+      if (value == inst->props.end()) continue;
+      if (const std::optional<NodeId> chosen = value_as_node_id(value->second)) add(*chosen);
+    }
+  }
+  return out;
 }
 
-// Instance-swap choices follow the chosen component's copy; a choice that
-// did not come along is dropped, so the property falls back to its default.
+// Whether the library lists the component (or the set it is a variant of)
+// and its published document holds it.
+bool lists_and_holds(const doc::PublishedLibrary& library, NodeId id) {
+  if (!library.document || !library.document->node(id)) return false;
+  const std::optional<NodeId> root = outermost_component(*library.document, id);
+  const auto& entries = library.manifest.components;
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const doc::LibraryAsset& a) { return a.id == id || (root && a.id == *root); });
+}
+
+void link_library(doc::Document& target, doc::LibraryLink link) {
+  if (doc::library_link_by_id(target, link.id)) return;
+  target.libraries.make_mut().enabled.push_back(std::move(link));
+}
+
+// The components that the source file's library copies stand for: a copy
+// of the target's own library goes back to the layers it was copied from,
+// any other is brought along with its record (and the source's link to its
+// library, when the target has none). Answers source id -> target id.
+[[nodiscard]] std::expected<PasteMap, CommandError> library_copies_for(doc::Document& target,
+                                                                     const doc::Document& source,
+                                                                     std::span<const NodeId> used,
+                                                                     const PasteMap& pasted) {
+  std::vector<NodeId> copies;
+  for (NodeId id : used) {
+    if (!doc::in_library_components_page(source, id)) continue;
+    const std::optional<NodeId> root = outermost_component(source, id);
+    copies.push_back(root ? *root : id);
+  }
+  PasteMap out;
+  if (copies.empty()) return out;
+  const doc::PublishedLibrary* own = target.published_library.get();
+  std::set<NodeId> bring;
+  for (NodeId component : collect_needed_components(source, copies)) {
+    for (const doc::ImportedComponent& record : source.libraries->components) {
+      if (record.root != component) continue;
+      if (own && record.library == own->manifest.id) {
+        for (const auto& [in_library, local] : record.ids)
+          if (target.node(in_library)) out[local] = in_library;
+        break;
+      }
+      bring.insert(component);
+      if (const doc::LibraryLink* link = doc::library_link_by_id(source, record.library)) link_library(target, *link);
+      break;
+    }
+  }
+  if (bring.empty()) return out;
+  auto brought = copy_foreign_layers(target, source, pasted, &bring);
+  if (!brought) return std::unexpected(brought.error());
+  out.insert(brought->begin(), brought->end());
+  return out;
+}
+
+// The components of the source's own published library that the pasted
+// instances use, imported as linked copies; the target then links the
+// library at the source's path. Answers library id -> target id.
+[[nodiscard]] std::expected<PasteMap, CommandError> own_library_components(doc::Document& target,
+                                                                         const doc::Document& source,
+                                                                         const std::optional<std::string>& source_path,
+                                                                         std::span<const NodeId> used) {
+  const doc::PublishedLibrary* library = source.published_library.get();
+  if (!library) return PasteMap{};
+  if (target.published_library && target.published_library->manifest.id == library->manifest.id) return PasteMap{};
+  std::vector<NodeId> ids;
+  for (NodeId id : used)
+    if (!doc::in_library_components_page(source, id) && lists_and_holds(*library, id)) ids.push_back(id);
+  if (ids.empty()) return PasteMap{};
+  auto imported = import_components(target, *library, ids, false);
+  if (!imported) return std::unexpected(imported.error());
+  if (source_path)
+    link_library(target, doc::LibraryLink{.id = library->manifest.id,
+                                          .name = library->manifest.name,
+                                          .path = *source_path,
+                                          .version = library->manifest.version});
+  return std::move(*imported);
+}
+
+// Where the pasted records' references to layers of the source file now
+// point: the pasted copy, else the component brought or imported for it,
+// else an id of this paste that no layer has (the same one for every
+// reference to the same layer), so nothing pasted names an unrelated layer
+// of the target.
+class ReferenceMap {
+ public:
+  ReferenceMap(doc::Document& target, const PasteMap& pasted, const PasteMap& components)
+      : target_(target), pasted_(pasted), components_(components) {}
+
+  std::optional<NodeId> known(NodeId old) const {
+    if (auto to = mapped_id(pasted_, old)) return to;
+    return mapped_id(components_, old);
+  }
+
+  [[nodiscard]] std::expected<NodeId, CommandError> resolve(NodeId old) {
+    if (auto to = known(old)) return *to;
+    if (auto to = mapped_id(fresh_, old)) return *to;
+    std::set<NodeId> reserved;
+    for (const auto& [from, to] : fresh_) reserved.insert(to);
+    // Taken from the counter, which moves on as it does for the pasted
+    // layers.
+    auto id = target_.new_node_id(reserved);
+    if (!id) return std::unexpected(doc::command_error_from(id.error()));
+    fresh_.emplace(old, *id);
+    return *id;
+  }
+
+ private:
+  doc::Document& target_;
+  const PasteMap& pasted_;
+  const PasteMap& components_;
+  PasteMap fresh_;
+};
+
+// Instance-swap values follow the chosen component to its copy; a value
+// whose component came along in no way is removed, so the property falls
+// back to the component's default.
 void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::Component* defs,
-                        const PasteMap& pasted) {
+                        const ReferenceMap& refs) {
   for (auto it = instance.props.begin(); it != instance.props.end();) {
     if (!is_instance_swap(defs, it->first)) {
       ++it;
       continue;
     }
     const std::optional<NodeId> chosen = value_as_node_id(it->second);
-    if (const std::optional<NodeId> to = chosen ? mapped_id(pasted, *chosen) : std::nullopt) {
+    if (const std::optional<NodeId> to = chosen ? refs.known(*chosen) : std::nullopt) {
       it->second = Value(*to);
       ++it;
     } else {
@@ -178,177 +294,44 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
   }
 }
 
-// A record pasted from another file, whose references name layers of that
-// file: what came along is followed to its copy, a library component is
-// refused (it needs the library import), and everything else is let go.
-[[nodiscard]] std::expected<void, CommandError> settle_foreign_record(doc::Node& n, const doc::Node& old,
-                                                                      const doc::Document* source,
-                                                                      const PasteMap& pasted,
-                                                                      std::string_view command) {
-  if (old.cold().source) n.cold_mut().source = mapped_id(pasted, *old.cold().source);
-  const auto* inst = old.as<doc::NodeKind::Instance>();
-  if (!inst) return {};
-  const std::optional<NodeId> main = mapped_id(pasted, inst->component);
-  if (!main) {
-    if (source && is_library_copy(*source, inst->component))
-      return std::unexpected(CommandError::not_available(std::string(command), std::string(kUntracedLibraryCopy)));
-    detach_instance(n);
-    return {};
-  }
-  auto* pasted_instance = n.as<doc::NodeKind::Instance>();
-  pasted_instance->component = *main;
-  const doc::Node* old_main = source ? source->node(inst->component) : nullptr;
-  remap_swap_choices(*pasted_instance, old_main ? old_main->as<doc::NodeKind::Component>() : nullptr, pasted);
-  return {};
-}
+// A paste from another tab: brings along the components the pasted
+// instances use, then points the pasted records' references at them.
+[[nodiscard]] std::expected<void, CommandError> paste_nodes(doc::Document& target, const doc::Document& source,
+                                                          const std::optional<std::string>& source_path,
+                                                          const PasteMap& pasted) {
+  const std::vector<NodeId> used = used_components(source, pasted);
+  auto components = library_copies_for(target, source, used, pasted);
+  if (!components) return std::unexpected(components.error());
+  auto own = own_library_components(target, source, source_path, used);
+  if (!own) return std::unexpected(own.error());
+  components->insert(own->begin(), own->end());
 
-// A record pasted in its own file: its references still mean what they
-// meant, as long as those layers exist.
-void settle_local_record(doc::Node& n, const doc::Document& target) {
-  if (n.cold().source && !target.node(*n.cold().source)) n.cold_mut().source.reset();
-  if (const auto* inst = n.as<doc::NodeKind::Instance>()) {
-    const doc::Node* main = target.node(inst->component);
-    if (!main || !main->is(doc::NodeType::Component)) detach_instance(n);
-  }
-}
-
-// Settles the references of every pasted record that name layers outside
-// the paste, so none is left pointing at an id no layer has.
-[[nodiscard]] std::expected<void, CommandError> settle_references(doc::Document& target,
-                                                                  const Clipboard& clip, bool from_other_file,
-                                                                  const PasteMap& pasted,
-                                                                  std::string_view command) {
-  const doc::Document* source = clip.source_document ? &**clip.source_document : nullptr;
-  for (const ClipEntry& entry : clip.entries) {
-    for (const doc::Node& old : entry.records) {
-      const std::optional<NodeId> now = mapped_id(pasted, old.id);
-      doc::Node* n = now ? target.get_node_mut(*now) : nullptr;
-      if (!n) continue;
-      if (!from_other_file) {
-        settle_local_record(*n, target);
-        continue;
-      }
-      if (auto r = settle_foreign_record(*n, old, source, pasted, command); !r) return r;
+  ReferenceMap refs(target, pasted, *components);
+  for (const auto& [old_id, new_id] : pasted) {
+    const doc::Node* old = source.node(old_id);
+    if (!old || !target.node(new_id)) continue;
+    std::optional<NodeId> source_layer;
+    if (old->cold().source) {
+      auto to = refs.resolve(*old->cold().source);
+      if (!to) return std::unexpected(to.error());
+      source_layer = *to;
     }
-  }
-  return {};
-}
-
-// Layers pasted from another file that show that file's library copies
-// point to this file's copies of the same library components, copied over
-// when this file has none; the map then follows them too.
-[[nodiscard]] std::expected<void, CommandError> bring_library_copies(doc::Document& target,
-                                                                     const doc::Document& source,
-                                                                     const Clipboard& clip, PasteMap& pasted) {
-  if (source.libraries->components.empty()) return {};
-  std::vector<NodeId> tops;
-  for (const ClipEntry& entry : clip.entries) tops.push_back(entry.id);
-  const std::vector<NodeId> needed = collect_needed_components(source, tops);
-  const std::set<NodeId> roots(needed.begin(), needed.end());
-  auto brought = copy_foreign_layers(target, source, pasted, &roots);
-  if (!brought) return std::unexpected(brought.error());
-  pasted.insert(brought->begin(), brought->end());
-  return {};
-}
-
-// The main components of the pasted instances that lie in components of
-// the source and came along with no pasted layer or library copy, in the
-// order met, each once; and the instance-swap choices of those instances
-// that did not come along either.
-struct LibraryNeeds {
-  std::vector<NodeId> mains;
-  std::set<NodeId> choices;
-};
-
-LibraryNeeds library_needs(const doc::Document& source, const Clipboard& clip, const PasteMap& pasted) {
-  LibraryNeeds out;
-  std::set<NodeId> seen;
-  for (const ClipEntry& entry : clip.entries) {
-    for (const doc::Node& old : entry.records) {
-      const auto* inst = old.as<doc::NodeKind::Instance>();
-      if (!inst || pasted.contains(inst->component) || is_library_copy(source, inst->component) ||
-          !outermost_component(source, inst->component))
-        continue;
-      if (seen.insert(inst->component).second) out.mains.push_back(inst->component);
-      const doc::Node* main = source.node(inst->component);
-      const auto* defs = main ? main->as<doc::NodeKind::Component>() : nullptr;
-      for (const auto& [name, value] : inst->props) {
-        if (!is_instance_swap(defs, name)) continue;
-        const std::optional<NodeId> chosen = value_as_node_id(value);
-        if (chosen && !pasted.contains(*chosen)) out.choices.insert(*chosen);
-      }
+    const auto* inst = old->as<doc::NodeKind::Instance>();
+    std::optional<NodeId> main;
+    if (inst) {
+      auto to = refs.resolve(inst->component);
+      if (!to) return std::unexpected(to.error());
+      main = *to;
     }
+    if (!source_layer && !main) continue;
+    doc::Node* n = target.get_node_mut(new_id);
+    if (source_layer) n->cold_mut().source = *source_layer;
+    auto* now = n->as<doc::NodeKind::Instance>();
+    if (!main || !now) continue;
+    now->component = *main;
+    remap_swap_choices(*now, swap_definitions(source, inst->component), refs);
   }
-  return out;
-}
-
-// Whether the library publishes the component root that the layer lies in.
-bool publishes(const doc::PublishedLibrary& library, NodeId id) {
-  if (!library.document) return false;
-  const std::optional<NodeId> root = outermost_component(*library.document, id);
-  if (!root) return false;
-  const auto& entries = library.manifest.components;
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const doc::LibraryAsset& a) { return a.id == *root && a.published; });
-}
-
-// The name of the component the layer lies in, for messages.
-std::string component_name(const doc::Document& source, NodeId id) {
-  const std::optional<NodeId> root = outermost_component(source, id);
-  const doc::Node* n = source.node(root ? *root : id);
-  return n ? n->name : std::string();
-}
-
-// Instances of the components of a library's own file, pasted into a file
-// that uses that library, show linked copies of them: each main component
-// (with what it needs, and the instance-swap choices the library publishes)
-// is imported from the library as this file has it, which is its published
-// version and not the source tab's unsaved state, and the map then follows
-// them, so the pasted instances keep their overrides, property values and
-// choices. A file that doesn't use the library, or a component the library
-// doesn't publish, refuses the paste: an instance would otherwise be turned
-// into a frame without a word.
-[[nodiscard]] std::expected<void, CommandError> link_library_instances(Engine& engine, std::string_view command,
-                                                                       doc::Document& target,
-                                                                       const doc::Document& source,
-                                                                       const Clipboard& clip, PasteMap& pasted) {
-  const doc::PublishedLibrary* own = source.published_library.get();
-  if (!own) return {};
-  const LibraryNeeds needs = library_needs(source, clip, pasted);
-  if (needs.mains.empty()) return {};
-  const auto refuse = [&](std::string reason) {
-    return std::unexpected(CommandError::not_available(std::string(command), std::move(reason)));
-  };
-  if (!doc::library_link_by_id(target, own->manifest.id))
-    return refuse(fmt::format("the pasted layers show components of the library \"{}\", which this file doesn't use: "
-                              "add the library to this file, then paste again",
-                              base::quote_input(own->manifest.name)));
-  auto resolved = resolve_library(engine, command, Value(Object{{"library", Value(own->manifest.id)}}));
-  if (!resolved) return std::unexpected(resolved.error());
-  const doc::PublishedLibrary& library = *resolved->library;
-  std::vector<NodeId> ids;
-  for (NodeId main : needs.mains) {
-    if (!publishes(library, main))
-      return refuse(fmt::format("the library \"{}\" doesn't publish the component \"{}\": publish it from the "
-                                "library's file, then paste again",
-                                base::quote_input(resolved->link.name),
-                                base::quote_input(component_name(source, main))));
-    ids.push_back(main);
-  }
-  for (NodeId chosen : needs.choices)
-    if (publishes(library, chosen)) ids.push_back(chosen);
-  auto imported = import_components(target, library, ids, false);
-  if (!imported) return std::unexpected(imported.error());
-  pasted.insert(imported->begin(), imported->end());
   return {};
-}
-
-// Whether the target is the file of the source's own library (another tab
-// of it): its layers keep the ids the source has, so the paste is an
-// ordinary one.
-bool is_library_file_of(const doc::Document& target, const doc::Document& source) {
-  return target.published_library && source.published_library &&
-         target.published_library->manifest.id == source.published_library->manifest.id;
 }
 
 // Pastes every clipboard entry under `parent` of the active document and
@@ -361,8 +344,8 @@ bool is_library_file_of(const doc::Document& target, const doc::Document& source
     return std::unexpected(CommandError::not_available(std::string(command), std::string(kClipboardEmpty)));
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const bool from_other_file = clip.source_document && tab->id != clip.source_tab &&
-                               !is_library_file_of(*tab->document, **clip.source_document);
+  // Tab ids are never reused: a file closed and opened again is another tab.
+  const bool from_other_tab = clip.source_document && tab->id != clip.source_tab;
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());
   doc::Document& doc = **d;
@@ -403,13 +386,10 @@ bool is_library_file_of(const doc::Document& target, const doc::Document& source
     out.push_back(*root);
     pasted.insert(ids.begin(), ids.end());
   }
-  if (from_other_file && clip.source_document) {
-    if (auto r = bring_library_copies(doc, **clip.source_document, clip, pasted); !r) return std::unexpected(r.error());
-    if (auto r = link_library_instances(engine, command, doc, **clip.source_document, clip, pasted); !r)
+  if (from_other_tab) {
+    if (auto r = paste_nodes(doc, **clip.source_document, clip.source_path, pasted); !r)
       return std::unexpected(r.error());
   }
-  if (auto r = settle_references(doc, clip, from_other_file, pasted, command); !r)
-    return std::unexpected(r.error());
   return out;
 }
 
@@ -465,7 +445,7 @@ CommandResult delete_command(Engine& engine, const Value& params) {
 CommandResult copy_command(Engine& engine, const Value& params) {
   auto a = read_args<TargetArgs>("edit.copy", engine, params);
   if (!a) return std::unexpected(a.error());
-  auto n = copy_to_clipboard(engine, "edit.copy", a->ids);
+  auto n = copy_to_clipboard(engine, a->ids);
   if (!n) return std::unexpected(n.error());
   return Value(Object{{"copied", static_cast<std::uint64_t>(*n)}});
 }
@@ -473,7 +453,7 @@ CommandResult copy_command(Engine& engine, const Value& params) {
 CommandResult cut_command(Engine& engine, const Value& params) {
   auto a = read_args<TargetArgs>("edit.cut", engine, params);
   if (!a) return std::unexpected(a.error());
-  if (auto n = copy_to_clipboard(engine, "edit.cut", a->ids); !n) return std::unexpected(n.error());
+  if (auto n = copy_to_clipboard(engine, a->ids); !n) return std::unexpected(n.error());
   return delete_layers(engine, a->ids);
 }
 

@@ -79,17 +79,22 @@ TEST(ClipboardCommands, PastedInstancesFollowTheirMainComponent) {
   EXPECT_EQ(component_of(node(e, pasted.children[1])), pasted.children[0]);
 }
 
-// An instance whose main component is gone must not point at an id that no
-// layer has: it is pasted as a plain frame that keeps its content.
-TEST(ClipboardCommands, InstanceOfAMissingComponentIsDetached) {
-  Engine e = testing::engine_with(component_document());
+// In its own tab a pasted record keeps the references it had: an instance
+// whose main component was deleted since still names it, as the copied
+// instance does.
+TEST(ClipboardCommands, InTheSameTabReferencesStayAsTheyAre) {
+  doc::Document d = component_document();
+  d.get_node_mut(4)->cold_mut().source = 3;
+  d.changed.clear();
+  Engine e = testing::engine_with(std::move(d));
   ASSERT_TRUE(run(e, "edit.copy", ids_args({4})).has_value());
   ASSERT_TRUE(run(e, "edit.delete", ids_args({2})).has_value());
   const NodeId copy = pasted_id(run(e, "edit.paste"));
   const doc::Node& n = node(e, copy);
-  EXPECT_EQ(n.type(), NodeType::Frame);
-  EXPECT_EQ(n.width, 50);
-  EXPECT_TRUE(n.clip);
+  EXPECT_EQ(n.type(), NodeType::Instance);
+  EXPECT_EQ(component_of(n), 2u);
+  EXPECT_EQ(n.cold().source, std::optional<NodeId>(3));
+  EXPECT_EQ(component_of(node(e, 4)), 2u);
 }
 
 // Two open documents: the structure document (active, second tab) and the
@@ -141,12 +146,41 @@ TEST(ClipboardCommands, PasteIntoAnotherFile) {
   EXPECT_EQ(e.active_tab()->document->images.count("img-key"), 1u);
   EXPECT_EQ(e.active_tab()->document->images.at("img-key").bytes->size(), 3u);
 
-  // An instance copied without its local component is detached.
+  // An instance copied without its local component names an id of this
+  // paste that no layer has, and so does another instance of the same
+  // component; a layer's source that did not come along gets another one.
   e.active = 0;
-  ASSERT_TRUE(run(e, "edit.copy", ids_args({4})).has_value());
+  auto& source_tab = e.tabs[0];
+  {
+    doc::Document more = *source_tab.document;
+    (void)doc::insert_new_node(more, 1, instance_of(2), "Twin", 0, 300, 50, 50).value();
+    more.get_node_mut(4)->cold_mut().source = 6;
+    source_tab.document = DocHandle(std::move(more));
+  }
+  const NodeId twin = source_tab.document->node(1)->children.back();
+  ASSERT_TRUE(run(e, "edit.copy", ids_args({4, twin})).has_value());
   e.active = 1;
-  const NodeId alone = pasted_id(run(e, "edit.paste"));
-  EXPECT_EQ(node(e, alone).type(), NodeType::Frame);
+  auto alone = run(e, "edit.paste");
+  ASSERT_TRUE(alone.has_value()) << alone.error().to_string();
+  const auto& two = alone->find("ids")->as_array();
+  ASSERT_EQ(two.size(), 2u);
+  const doc::Document& target = *e.active_tab()->document;
+  const doc::Node& first = node(e, two[0].as_u64());
+  const doc::Node& second = node(e, two[1].as_u64());
+  ASSERT_EQ(first.type(), NodeType::Instance);
+  ASSERT_EQ(second.type(), NodeType::Instance);
+  const NodeId fresh = component_of(first);
+  EXPECT_EQ(component_of(second), fresh);
+  EXPECT_EQ(target.node(fresh), nullptr);
+  EXPECT_GT(fresh, two[1].as_u64());
+  ASSERT_TRUE(first.cold().source.has_value());
+  EXPECT_NE(*first.cold().source, fresh);
+  EXPECT_EQ(target.node(*first.cold().source), nullptr);
+  // Neither id is handed out again.
+  auto made = run(e, "node.create", Value(Object{{"type", "rectangle"}}));
+  ASSERT_TRUE(made.has_value()) << made.error().to_string();
+  EXPECT_GT(made->find("id")->as_u64(), std::max(fresh, *first.cold().source));
+  ASSERT_TRUE(undo(e).has_value());
 
   // One undo step per paste, back to the document before.
   ASSERT_TRUE(undo(e).has_value());
@@ -157,8 +191,9 @@ TEST(ClipboardCommands, PasteIntoAnotherFile) {
 }
 
 // A library component copy that no record ties to its library can't be
-// brought along: the paste says so and changes nothing.
-TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
+// brought along: the pasted instance names an id that no layer has, and the
+// target gets no library records.
+TEST(ClipboardCommands, AnUntracedLibraryCopyStaysBehind) {
   doc::Document source("Source");
   const NodeId store = doc::library_components_page(source).value();
   const NodeId main =
@@ -171,14 +206,11 @@ TEST(ClipboardCommands, LibraryComponentsBetweenFilesAreRefused) {
   e.active = 0;
   ASSERT_TRUE(run(e, "edit.copy", ids_args({inst})).has_value());
   e.active = 1;
-  const DocHandle before = e.active_tab()->document;
-  auto r = run(e, "edit.paste");
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().to_string(),
-            "command `edit.paste` is not available right now: the pasted instances show a copy of a library "
-            "component that no record ties to its library: it can only be pasted in the file that holds it");
-  EXPECT_TRUE(e.active_tab()->document.same_record(before));
-  EXPECT_TRUE(e.active_tab()->undo.empty());
+  const NodeId pasted = pasted_id(run(e, "edit.paste"));
+  const doc::Document& d = *e.active_tab()->document;
+  ASSERT_EQ(node(e, pasted).type(), NodeType::Instance);
+  EXPECT_EQ(d.node(component_of(node(e, pasted))), nullptr);
+  EXPECT_TRUE(d.libraries->is_empty());
 
   // In its own file the same instance pastes as it is.
   e.active = 0;

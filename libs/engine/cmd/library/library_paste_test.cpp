@@ -132,52 +132,75 @@ TEST_F(LibraryPaste, IntoAFileThatUsesTheLibraryTheInstanceIsLinked) {
   EXPECT_EQ(d2.node(again)->as<doc::NodeKind::Instance>()->component, button->root);
 }
 
-// What can't be linked is refused, by name, and changes nothing; in Kit's
-// own file the same instance pastes as it is.
-TEST_F(LibraryPaste, WhatCantBeLinkedIsRefusedAndTheLibraryFileItselfPastesAsUsual) {
+// A file that doesn't use Kit yet imports what the instance shows and
+// links Kit at the path of the tab copied from; a component that Kit lists
+// only as carried comes along the same way. In Kit's own tab the same
+// instance pastes as it is.
+TEST_F(LibraryPaste, IntoAFileWithoutTheLibraryTheLibraryIsAdded) {
   const struct {
     bool enabled;
     NodeId component;
-    std::string_view error;
-  } cases[] = {
-      {false, 2,
-       "command `edit.paste` is not available right now: the pasted layers show components of the library \"Kit\", "
-       "which this file doesn't use: add the library to this file, then paste again"},
-      {true, 6,
-       "command `edit.paste` is not available right now: the library \"Kit\" doesn't publish the component "
-       "\"Hidden\": publish it from the library's file, then paste again"},
-  };
+  } cases[] = {{false, 2}, {true, 6}};
   for (const auto& c : cases) {
     Engine e = copied_from_kit(c.enabled, c.component);
     run(e, "doc.switch", R"({"index": 0})");
-    const DocHandle before = e.active_tab()->document;
-    const std::size_t undo = e.active_tab()->undo.size();
-    auto r = execute_command(e, "edit.paste", parse("{}"));
-    ASSERT_FALSE(r.has_value()) << c.error;
-    EXPECT_EQ(r.error().to_string(), c.error);
-    EXPECT_TRUE(e.active_tab()->document.same_record(before));
-    EXPECT_TRUE(e.active_tab()->selection.empty());
-    EXPECT_EQ(e.active_tab()->undo.size(), undo);
+    const NodeId pasted = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
+    const doc::Document& d = *e.active_tab()->document;
+    const doc::ImportedComponent* record = record_of(d, c.component);
+    ASSERT_NE(record, nullptr) << c.component;
+    EXPECT_EQ(d.node(pasted)->as<doc::NodeKind::Instance>()->component, record->root);
+    ASSERT_EQ(d.libraries->enabled.size(), 1u);
+    const doc::LibraryLink& link = d.libraries->enabled.front();
+    EXPECT_EQ(link.id, "kit1");
+    EXPECT_EQ(link.name, "Kit");
+    EXPECT_EQ(link.path, kit);
+    EXPECT_EQ(link.version, 2u);
 
     run(e, "doc.switch", R"({"index": 1})");
-    const NodeId pasted = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
+    const NodeId again = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
     const doc::Document& own = *e.active_tab()->document;
-    EXPECT_EQ(own.node(pasted)->as<doc::NodeKind::Instance>()->component, c.component);
+    EXPECT_EQ(own.node(again)->as<doc::NodeKind::Instance>()->component, c.component);
     EXPECT_TRUE(own.libraries->components.empty());
   }
 }
 
-// Another tab of Kit's own file (a copy of it) has the same layers: the
-// paste there is an ordinary one too, not a library's.
-TEST_F(LibraryPaste, AnotherTabOfTheLibrarysFilePastesAsUsual) {
+// Another tab of Kit's own file (a copy of it) is another file: its own
+// library is not imported into it, so the instance of a component local to
+// the tab copied from names an id that no layer has.
+TEST_F(LibraryPaste, AnotherTabOfTheLibrarysFileIsAnotherFile) {
   Engine e = copied_from_kit(false, 2);
   doc::Document again = kit_file();
   again.published_library = std::make_shared<const doc::PublishedLibrary>(kit_library(again));
   add_tab(e, open_document(std::move(again)));
   const NodeId pasted = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
   const doc::Document& d = *e.active_tab()->document;
-  EXPECT_EQ(d.node(pasted)->as<doc::NodeKind::Instance>()->component, 2u);
-  EXPECT_TRUE(d.libraries->components.empty());
+  const auto* inst = d.node(pasted)->as<doc::NodeKind::Instance>();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(d.node(inst->component), nullptr);
+  EXPECT_FALSE(inst->props.contains("Icon"));
+  EXPECT_TRUE(d.libraries->is_empty());
+}
+
+// A file that Kit's file took components from gets them back: pasted from
+// a file that uses Kit into Kit's own file, an instance of the linked copy
+// shows the component it was copied from.
+TEST_F(LibraryPaste, IntoTheLibrarysOwnFileCopiesGoBackToTheirComponents) {
+  Engine e = copied_from_kit(true, 2);
+  run(e, "doc.switch", R"({"index": 0})");
+  const NodeId placed = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
+  run(e, "edit.copy", fmt::format(R"({{"ids": [{}]}})", placed));
+  run(e, "doc.switch", R"({"index": 1})");
+  const std::size_t layers = e.active_tab()->document->nodes().size();
+  const NodeId back = run(e, "edit.paste", "{}").find("ids")->as_array()[0].as_u64();
+  const doc::Document& own = *e.active_tab()->document;
+  const auto* inst = own.node(back)->as<doc::NodeKind::Instance>();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->component, 2u);
+  EXPECT_EQ(base::json::to_string(inst->props.at("Icon")), "9");
+  ASSERT_EQ(own.node(back)->children.size(), 1u);
+  EXPECT_EQ(own.node(own.node(back)->children.front())->cold().source, std::optional<NodeId>(3));
+  EXPECT_TRUE(own.libraries->components.empty());
+  EXPECT_EQ(own.nodes().size(), layers + own.node(back)->children.size() + 1);
 }
 
 }  // namespace
