@@ -67,6 +67,7 @@ std::expected<void, WriteFailure> fill_partial(const fs::path& partial, const Ma
     }
   }
   std::string text;
+  text.reserve(kManifestBufferStart);
   plugin_manifest_to_json(manifest, text);
   if (text.empty()) return std::unexpected(WriteFailure{"the manifest couldn't be written as JSON"});
   return write_whole_file(partial / std::string(kPluginManifestFile), bytes_of(text));
