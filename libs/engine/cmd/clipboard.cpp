@@ -98,21 +98,26 @@ Value id_list(std::span<const NodeId> ids) {
 // ---- delete
 
 // Removes the topmost of the targets with their subtrees, clears the
-// selection and answers those topmost targets. A page among them is passed
-// over (pages are removed with the page commands) and so are the layers on
-// it that are targets too.
+// selection and answers the layers it removed. Pages are removed with the
+// page commands: they are passed over before the reduction to topmost
+// layers, or a page among the targets would hide the layers on it that are
+// targets too, and the answer would name a page that is still there.
 [[nodiscard]] CommandResult delete_layers(Engine& engine, std::span<const NodeId> ids) {
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(d.error());
   doc::Document& doc = **d;
-  const std::vector<NodeId> top = topmost_ids(doc, ids);
-  for (NodeId id : top) {
+  std::vector<NodeId> layers;
+  for (NodeId id : ids) {
     const doc::Node* n = doc.node(id);
-    if (n && n->is(doc::NodeType::Page)) continue;
+    if (!n || !n->is(doc::NodeType::Page)) layers.push_back(id);
+  }
+  std::vector<NodeId> removed;
+  for (NodeId id : topmost_ids(doc, layers)) {
     if (auto r = doc::remove_node(doc, id); !r) return std::unexpected(doc::command_error_from(r.error()));
+    removed.push_back(id);
   }
   set_selection(engine, {});
-  return Value(Object{{"deleted", id_list(top)}});
+  return Value(Object{{"deleted", id_list(removed)}});
 }
 
 // ---- paste
