@@ -66,7 +66,9 @@ CommandResult text_on_path(Engine& engine, const Value& args) {
 
   const doc::Node* path_node = d.node(*path_id);
   if (!path_node) return std::unexpected(CommandError::no_such_node(*path_id));
-  const std::optional<geom::BezierPath> outline = doc::shape_path(*path_node);
+  // A vector gives the path of its network, open strokes included: its
+  // filled regions alone would lose an open curve and reorder the rest.
+  const std::optional<geom::BezierPath> outline = doc::node_path(*path_node);
   if (!outline || outline->empty()) return std::unexpected(bad("that layer has no path"));
   if (!is_text(d, *text_id) || doc::is_ancestor_or_self(d, *path_id, *text_id))
     return std::unexpected(bad("`text` must be a text layer outside the path layer"));
