@@ -439,6 +439,18 @@ void draw_record(const RenderContext& context, PixelBuffer& buffer, doc::NodeId 
   if (route.kind != Route::Kind::Skip) draw_straight(context, buffer, *node, route, depth);
 }
 
+void draw_inner_shadows(const RenderContext& context, PixelBuffer& buffer, const Node& node,
+                        const InnerShadowHook* inner_shadows) {
+  if (!inner_shadows || !inner_shadows->shape) return;
+  each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
+    if (auto image = shape_inner_shadow(*inner_shadows->shape, inner_shadows->width, inner_shadows->height,
+                                        inner_shadows->transform, context.zoom, shadow)) {
+      draw_pixmap(buffer, 0, 0, *image, 1, RasterOp::SourceOver);
+      keep_offscreen(std::move(*image));
+    }
+  });
+}
+
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const Node& node,
                        const geom::Transform& transform, std::uint32_t depth,
                        const InnerShadowHook* inner_shadows) {
@@ -448,7 +460,7 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
     return;
   }
   if (node.is(NodeType::Text)) {
-    draw_text(context, buffer, node, transform, depth);
+    draw_text(context, buffer, node, transform, depth, inner_shadows);
     return;
   }
 
@@ -465,15 +477,7 @@ void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const 
                        context.time, document, context.text, context.tiles);
     }
   }
-  if (inner_shadows && inner_shadows->shape) {
-    each_visible<doc::InnerShadow>(node, [&](const doc::Shadow& shadow) {
-      if (auto image = shape_inner_shadow(*inner_shadows->shape, inner_shadows->width, inner_shadows->height,
-                                          inner_shadows->transform, context.zoom, shadow)) {
-        draw_pixmap(buffer, 0, 0, *image, 1, RasterOp::SourceOver);
-        keep_offscreen(std::move(*image));
-      }
-    });
-  }
+  draw_inner_shadows(context, buffer, node, inner_shadows);
 
   const auto* section = node.as<doc::NodeKind::Section>();
   const bool children_hidden =

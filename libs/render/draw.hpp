@@ -270,6 +270,11 @@ struct InnerShadowHook {
   geom::Transform transform;
 };
 
+// Each visible inner shadow of `node`, in list order, drawn over what the
+// buffer holds; nothing without a hook or a shape.
+void draw_inner_shadows(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
+                        const InnerShadowHook* inner_shadows);
+
 void draw_node_content(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
                        const geom::Transform& device_transform, std::uint32_t depth,
                        const InnerShadowHook* inner_shadows = nullptr);

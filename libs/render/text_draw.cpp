@@ -132,7 +132,8 @@ geom::BezierPath layout_outline_path(const TextLayoutView& layout) {
 }
 
 void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
-               const geom::Transform& transform, std::uint32_t /*depth*/) {
+               const geom::Transform& transform, std::uint32_t /*depth*/,
+               const InnerShadowHook* inner_shadows) {
   const auto* text = node.as<doc::NodeKind::Text>();
   if (!text) return;
   // Text too small to read on the zoomed-out canvas is neither shaped nor
@@ -141,10 +142,14 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
     const double m = std::max(node.height, 10.0);
     draw_greeked_text(buffer, node, transform, {-m, -m / 2, node.width + m, node.height + m / 2},
                       context.text);
+    draw_inner_shadows(context, buffer, node, inner_shadows);
     return;
   }
   const auto layout = node_text_layout(context.text, node);
-  if (!layout) return;
+  if (!layout) {
+    draw_inner_shadows(context, buffer, node, inner_shadows);
+    return;
+  }
   const double offset = text_vertical_offset(*text, node.height, layout->height());
   const geom::Transform device = affine_mul(transform, geom::Transform{1, 0, 0, 1, 0, offset});
   const auto groups = glyph_groups(*layout);
@@ -158,6 +163,7 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
                      context.text);
   }
   draw_glyph_images(buffer, *layout, device);
+  draw_inner_shadows(context, buffer, node, inner_shadows);
   if (!has_visible_stroke_paint(node) || !(node.stroke->weight > 0)) return;
   // Text is stroked centred on its outlines whatever the node's alignment,
   // and every style with the node's stroke paints.

@@ -33,8 +33,10 @@ double text_vertical_offset(const doc::TextData& text, double box_height, double
 // Every glyph outline, then every decoration line, in layout coordinates.
 geom::BezierPath layout_outline_path(const TextLayoutView& layout);
 
-// The text branch of draw_node_content.
+// The text branch of draw_node_content. The inner shadows of the hook lie
+// over the fills (and colour glyphs) and under the strokes, as for shapes.
 void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Node& node,
-               const geom::Transform& device_transform, std::uint32_t depth);
+               const geom::Transform& device_transform, std::uint32_t depth,
+               const InnerShadowHook* inner_shadows = nullptr);
 
 }  // namespace sketvane::render

@@ -207,6 +207,106 @@ TEST(GreekedText, OtherTextHasOneBarPerLaidOutLine) {
   EXPECT_EQ(px(b, 2, 18), kClear);
 }
 
+// The effects of a text node through node drawing, on one white glyph box
+// x 5..25, y 2..16. Inner shadows lie inside the glyphs over their fills
+// and under their strokes; drop shadows and blurs follow the glyphs as
+// they follow any other shape.
+TEST(DrawText, EffectsOfTheNodeFollowItsGlyphs) {
+  const auto shadow = [](geom::Point offset) {
+    doc::Shadow s;
+    s.color = {1, 0, 0, 1};
+    s.offset = offset;
+    s.radius = 0;
+    s.spread = 0;
+    return s;
+  };
+  const auto draw = [](const std::vector<doc::Effect>& effects, bool stroked) {
+    TextScene s(30, 20);
+    s.node().fills = {doc::solid_paint({1, 1, 1, 1})};
+    if (stroked) {
+      s.node().strokes = {doc::solid_paint({0, 0, 0, 1})};
+      s.node().stroke.mut().weight = 2;
+    }
+    s.node().cold_mut().effects = effects;
+    s.fixed.layout->glyph_list = {{{5, 16}, 20, 20, 0}};
+    s.fixed.layout->laid_out_height = 20;
+    PixelBuffer b = *PixelBuffer::make(40, 30);
+    draw_node(s.context(), b, s.t.page, {}, 0);
+    return b;
+  };
+  constexpr Px kWhite{255, 255, 255, 255};
+  const PixelBuffer plain = draw({}, false);
+  ASSERT_EQ(px(plain, 15, 3), kWhite);
+  ASSERT_EQ(px(plain, 15, 20), kClear);
+
+  doc::InnerShadow inner;
+  static_cast<doc::Shadow&>(inner) = shadow({0, 3});
+  doc::DropShadow drop;
+  static_cast<doc::Shadow&>(drop) = shadow({0, 10});
+  doc::LayerBlur blur;
+  blur.radius = 4;
+  struct Probe {
+    std::uint32_t x, y;
+    Px expected;
+  };
+  struct Case {
+    const char* name;
+    doc::Effect effect;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"inner shadow", doc::Effect{inner},
+       {{15, 2, kRed}, {15, 4, kRed}, {15, 5, kWhite}, {15, 10, kWhite}, {15, 20, kClear}, {4, 10, kClear}}},
+      {"drop shadow", doc::Effect{drop}, {{15, 10, kWhite}, {15, 20, kRed}, {15, 25, kRed}, {15, 26, kClear}}},
+      {"hidden inner shadow", doc::Effect{inner, false}, {{15, 2, kWhite}, {15, 4, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    const PixelBuffer b = draw({c.effect}, false);
+    for (const Probe& p : c.probes) EXPECT_EQ(px(b, p.x, p.y), p.expected) << c.name << " at " << p.x << "," << p.y;
+  }
+
+  // The stroke lies over the inner shadow: the band's top rows are the
+  // stroke's, the rows below it still the shadow's.
+  const PixelBuffer stroked = draw({doc::Effect{inner}}, true);
+  EXPECT_EQ(px(stroked, 15, 2), kBlack);
+  EXPECT_EQ(px(stroked, 15, 4), kRed);
+
+  // A layer blur spreads the glyph's edge over the pixels around it.
+  const PixelBuffer blurred = draw({doc::Effect{blur}}, false);
+  const Px edge = px(blurred, 15, 17);
+  EXPECT_GT(edge[3], 0);
+  EXPECT_LT(edge[3], 255);
+  EXPECT_LT(px(blurred, 15, 15)[3], 255);
+}
+
+// Greeked text and text without a layout still take the hook's inner
+// shadows over whatever they drew.
+TEST(DrawText, InnerShadowHookRunsWhateverIsDrawn) {
+  for (const bool greeked : {true, false}) {
+    TextScene s;
+    doc::InnerShadow inner;
+    inner.color = {1, 0, 0, 1};
+    // Offsets count in page units: 3 device pixels at either zoom.
+    inner.offset = {0, greeked ? 30.0 : 3.0};
+    inner.radius = 0;
+    inner.spread = 0;
+    s.node().cold_mut().effects = {doc::Effect{inner}};
+    RenderContext c = s.context();
+    if (greeked) {
+      c.approximate = true;
+      c.zoom = 0.1;
+    } else {
+      c.text = nullptr;
+    }
+    const RenderPath shape{rect_path({0, 0, 20, 10}), false};
+    const InnerShadowHook hook{&shape, 40, 30, {}};
+    PixelBuffer b = *PixelBuffer::make(40, 30);
+    draw_text(c, b, s.t.get(s.id), {}, 0, &hook);
+    EXPECT_EQ(px(b, 10, 1), kRed) << greeked;
+    EXPECT_EQ(px(b, 10, 20), kClear) << greeked;
+  }
+}
+
 // A colour glyph (a bitmap emoji) is drawn as its picture in its own
 // colours, whatever the text's fills, where its em box is.
 TEST(DrawText, ColourGlyphsDrawTheirPictures) {
