@@ -154,42 +154,41 @@ std::string rename_one(const RenameRule& rule, std::string_view name, std::uint6
 }
 
 std::size_t replace_in_text(doc::TextData& text, std::string_view find, std::string_view replacement) {
-  // The search goes on after each replacement, so what is left to search is
-  // always the rest of the original text: the occurrences can be found
-  // first, left to right, and replaced afterwards.
-  const std::string& chars = text.characters;
-  std::vector<std::pair<std::size_t, std::uint64_t>> hits;  // byte offset, character index
-  std::size_t scanned = 0;
-  std::uint64_t scanned_chars = 0;
-  for (std::size_t from = 0; hits.size() <= kFindReplaceLimit;) {
-    const std::size_t hit = chars.find(find, from);
-    if (hit == std::string::npos) break;
-    scanned_chars += base::utf8::char_count(std::string_view(chars).substr(scanned, hit - scanned));
-    scanned = hit;
-    hits.emplace_back(hit, scanned_chars);
-    from = hit + find.size();
-  }
-  if (hits.empty()) return 0;
+  if (find.empty()) return 0;
+  // Each round replaces the first occurrence and searches again from the
+  // start, so an occurrence that a replacement makes with the text before
+  // it is replaced too. A replacement that holds the find text would be
+  // found again at once: it is made once only.
+  const bool once = replacement.find(find) != std::string_view::npos;
   const bool plain = text.runs.empty() && text.paragraphs.empty() && find.find('\n') == std::string_view::npos &&
                      replacement.find('\n') == std::string_view::npos;
-  if (plain) {
-    // No style runs or paragraph settings to keep in step: one pass.
-    std::string out;
-    std::size_t at = 0;
-    for (const auto& [hit, index] : hits) {
-      out.append(chars, at, hit - at);
-      out.append(replacement);
-      at = hit + find.size();
-    }
-    out.append(chars, at);
-    text.characters = std::move(out);
-    return hits.size();
-  }
-  // From the right, so the positions of the earlier occurrences hold.
   const std::uint64_t length = base::utf8::char_count(find);
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it)
-    doc::replace_text_range(text, it->second, it->second + length, replacement);
-  return hits.size();
+  std::size_t count = 0;
+  // Nothing before `from` can start an occurrence: the text there is as it
+  // was when the last search passed it, up to where an occurrence could
+  // still reach into the replacement. `from_index` counts its characters.
+  std::size_t from = 0;
+  std::uint64_t from_index = 0;
+  for (;;) {
+    const std::string& chars = text.characters;
+    const std::size_t hit = chars.find(find, from);
+    if (hit == std::string::npos) break;
+    const std::uint64_t index = from_index + base::utf8::char_count(std::string_view(chars).substr(from, hit - from));
+    std::size_t next = hit >= find.size() - 1 ? hit - (find.size() - 1) : 0;
+    while (next > 0 && (static_cast<unsigned char>(chars[next]) & 0xC0) == 0x80) --next;
+    const std::uint64_t next_index = index - base::utf8::char_count(std::string_view(chars).substr(next, hit - next));
+    if (plain) {
+      // No style runs or paragraph settings to keep in step.
+      text.characters.replace(hit, find.size(), replacement);
+    } else {
+      doc::replace_text_range(text, index, index + length, replacement);
+    }
+    ++count;
+    if (once || count > kFindReplaceLimit) break;
+    from = next;
+    from_index = next_index;
+  }
+  return count;
 }
 
 std::string replace_all(std::string_view text, std::string_view find, std::string_view replacement) {

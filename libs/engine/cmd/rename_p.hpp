@@ -57,9 +57,10 @@ void expand_template(std::string_view tmpl, const MatchContext& m, CappedText& o
 // The new name of one layer under the rule, with its two counters.
 std::string rename_one(const RenameRule& rule, std::string_view name, std::uint64_t up, std::uint64_t down);
 
-// Replaces each occurrence of `find` in the text, left to right; the search
-// goes on after each replacement, so text a replacement brought in is never
-// replaced again. Returns the number of replacements.
+// Replaces the first occurrence of `find` in the text, then searches again
+// from the start, until none is left, the count passes kFindReplaceLimit,
+// or after the one replacement when the replacement itself holds `find`.
+// Returns the number of replacements.
 std::size_t replace_in_text(doc::TextData& text, std::string_view find, std::string_view replacement);
 
 // Every non-overlapping occurrence, left to right.

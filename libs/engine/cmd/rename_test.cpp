@@ -122,16 +122,23 @@ TEST(RenameTemplate, RegexMatchesLeftToRightAndSkipsEmptyMatchesAtTheLastEnd) {
   }
 }
 
-TEST(FindReplaceText, NeverReplacesWhatItsOwnReplacementBroughtIn) {
+// Each replacement is followed by a search from the start, which finds an
+// occurrence that a replacement makes with the text before it; a
+// replacement that holds the find text is made once.
+TEST(FindReplaceText, SearchesAgainFromTheStartUnlessTheReplacementHoldsTheFind) {
   struct Row {
     std::string_view text, find, replacement, want;
     std::size_t count;
   };
   const Row rows[] = {
-      {"aab", "ab", "b", "ab", 1},
-      {"a-a", "a", "aa", "aa-aa", 2},
+      {"aab", "ab", "b", "b", 2},
+      {"ababcc", "abc", "c", "cc", 2},
+      {"a-a", "a", "aa", "aa-a", 1},
+      {"b-a", "a", "aa", "b-aa", 1},
       {"xxx", "x", "", "", 3},
       {"héllo héllo", "é", "e", "hello hello", 2},
+      {"ééb", "éb", "b", "b", 2},
+      {"no match", "z", "y", "no match", 0},
   };
   for (const Row& r : rows) {
     doc::TextData t;
@@ -144,17 +151,30 @@ TEST(FindReplaceText, NeverReplacesWhatItsOwnReplacementBroughtIn) {
   EXPECT_EQ(rename_detail::replace_in_text(many, "a", "b"), 10'001u);
   EXPECT_EQ(many.characters.substr(10'000, 2), "ba");
 
-  // With style runs the runs follow the edits: a bold "world" stays bold.
-  doc::TextData styled;
-  styled.characters = "hello world hello";
-  doc::TextStyle bold = styled.style;
-  bold.font_size = 30;
-  styled.runs = {doc::StyleRun{.start = 6, .end = 11, .style = bold}};
-  EXPECT_EQ(rename_detail::replace_in_text(styled, "hello", "hi"), 2u);
-  EXPECT_EQ(styled.characters, "hi world hi");
-  ASSERT_EQ(styled.runs.size(), 1u);
-  EXPECT_EQ(styled.runs[0].start, 3u);
-  EXPECT_EQ(styled.runs[0].end, 8u);
+  // With style runs the runs follow the edits: a bold "world" stays bold;
+  // styled text cascades the same way, "ééb" losing an "é" a round while
+  // the bold "!" after it moves along.
+  struct Styled {
+    std::string_view text, find, replacement, want;
+    std::size_t count;
+    std::uint64_t run_start, run_end, want_start, want_end;
+  };
+  const Styled styled_rows[] = {
+      {"hello world hello", "hello", "hi", "hi world hi", 2, 6, 11, 3, 8},
+      {"xééb!", "éb", "b", "xb!", 2, 4, 5, 2, 3},
+  };
+  for (const Styled& r : styled_rows) {
+    doc::TextData styled;
+    styled.characters = std::string(r.text);
+    doc::TextStyle bold = styled.style;
+    bold.font_size = 30;
+    styled.runs = {doc::StyleRun{.start = r.run_start, .end = r.run_end, .style = bold}};
+    EXPECT_EQ(rename_detail::replace_in_text(styled, r.find, r.replacement), r.count) << r.text;
+    EXPECT_EQ(styled.characters, r.want);
+    ASSERT_EQ(styled.runs.size(), 1u) << r.text;
+    EXPECT_EQ(styled.runs[0].start, r.want_start) << r.text;
+    EXPECT_EQ(styled.runs[0].end, r.want_end) << r.text;
+  }
 }
 
 }  // namespace
