@@ -1763,6 +1763,10 @@ struct TextBuilder {
   std::size_t chars = 0;
   bool last_space = true;  // leading white space of the text is dropped
   bool preserve = false;
+  // Absolute positions that the x and y lists give characters after the
+  // first of their element, by character number: each such character
+  // starts a chunk of its own.
+  std::vector<std::optional<float>> xs, ys;
 };
 
 std::vector<SvgFontFamily> parse_families(std::string_view v) {
@@ -1877,7 +1881,24 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     auto ys = parse_length_list(e.attribute("y").value());
     if (xs && !xs->empty()) chunk.x = static_cast<float>(length(xs->front(), 0, c));
     if (ys && !ys->empty()) chunk.y = static_cast<float>(length(ys->front(), 1, c));
+    auto keep_rest = [&](std::vector<std::optional<float>>& into, const std::vector<Length>& list, int axis) {
+      for (std::size_t i = 1; i < list.size() && i < 100000; ++i) {
+        if (into.size() < b.chars + i + 1) into.resize(b.chars + i + 1);
+        into[b.chars + i] = static_cast<float>(length(list[i], axis, c));
+      }
+    };
+    if (!flow && xs) keep_rest(b.xs, *xs, 0);
+    if (!flow && ys) keep_rest(b.ys, *ys, 1);
     chunk.anchor = anchor_of(c);
+    // A chunk that got no character yet gives its position to the one that
+    // starts at the same character: `<text y="40"><tspan x="10">` puts the
+    // tspan's first character at (10, 40).
+    if (!flow && !b.text.chunks.empty() && b.text.chunks.back().text.empty() && !b.text.chunks.back().text_path) {
+      const SvgTextChunk& empty = b.text.chunks.back();
+      if (!chunk.x) chunk.x = empty.x;
+      if (!chunk.y) chunk.y = empty.y;
+      b.text.chunks.pop_back();
+    }
     chunk.text_path = std::move(flow);
     b.text.chunks.push_back(std::move(chunk));
   };
@@ -1893,7 +1914,6 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   auto add_text = [&](std::string_view raw, const Ctx& c, double below,
                       const std::optional<DecorationPaint>& deco_paint) {
     if (b.text.chunks.empty()) start_chunk(n, ctx, std::nullopt);
-    SvgTextChunk& chunk = b.text.chunks.back();
     std::string piece;
     for (char ch : raw) {
       if (ch == '\n' || ch == '\r') {
@@ -1911,10 +1931,6 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     }
     if (piece.empty()) return;
     SvgTextSpan span;
-    span.start = chunk.text.size();
-    chunk.text += piece;
-    span.end = chunk.text.size();
-    b.chars += base::utf8::char_count(piece);
     span.families = parse_families(c.get("font-family", opt_.default_font_family));
     span.weight = weight_of(c.get("font-weight", "normal"));
     const std::string_view fs = c.get("font-style", "normal");
@@ -1935,7 +1951,49 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.visible = vis != "hidden" && vis != "collapse";
     span.fill = fill_of(c, std::nullopt);
     span.stroke = stroke_of(c, std::nullopt);
-    chunk.spans.push_back(std::move(span));
+    // The piece goes into the current chunk up to the next character that
+    // a list places on its own; that one starts the next chunk.
+    auto listed = [&](std::size_t k) {
+      return (k < b.xs.size() && b.xs[k]) || (k < b.ys.size() && b.ys[k]);
+    };
+    if (listed(b.chars) && !b.text.chunks.back().text_path) {
+      SvgTextChunk& current = b.text.chunks.back();
+      SvgTextChunk next;
+      next.anchor = anchor_of(c);
+      if (!current.text.empty()) b.text.chunks.push_back(std::move(next));
+      SvgTextChunk& first = b.text.chunks.back();
+      if (!first.x && b.chars < b.xs.size()) first.x = b.xs[b.chars];
+      if (!first.y && b.chars < b.ys.size()) first.y = b.ys[b.chars];
+    }
+    std::size_t from = 0;
+    while (from < piece.size()) {
+      std::size_t to = from;
+      std::size_t k = b.chars;
+      do {
+        to += std::max<std::size_t>(base::utf8::decode(piece, to).length, 1);
+        ++k;
+      } while (to < piece.size() && !listed(k));
+      SvgTextChunk& into = b.text.chunks.back();
+      SvgTextSpan part = span;
+      part.start = into.text.size();
+      into.text += piece.substr(from, to - from);
+      part.end = into.text.size();
+      into.spans.push_back(std::move(part));
+      b.chars = k;
+      from = to;
+      if (from < piece.size()) {
+        SvgTextChunk next;
+        if (k < b.xs.size()) next.x = b.xs[k];
+        if (k < b.ys.size()) next.y = b.ys[k];
+        next.anchor = anchor_of(c);
+        if (into.text_path) {
+          // Along a path a listed position moves nothing but starts no
+          // new chunk either.
+          continue;
+        }
+        b.text.chunks.push_back(std::move(next));
+      }
+    }
   };
   // The paint of an element that decorates its text itself.
   auto decorating = [&](const Specified& spec, const Ctx& c, const std::optional<DecorationPaint>& outer) {
@@ -2056,16 +2114,19 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   const bool rotated = std::any_of(b.text.rotate.begin(), b.text.rotate.end(), [](float r) { return !(r == 0); });
   {
     // Which characters start a chunk: their dx and dy move the chunk.
-    std::vector<bool> starts;
+    // Along a path even the first character's dx and dy are the outlines'.
+    std::vector<bool> starts, on_path;
     std::size_t k = 0;
     for (const SvgTextChunk& c : b.text.chunks) {
       if (starts.size() <= k) starts.resize(k + 1, false);
+      if (on_path.size() <= k) on_path.resize(k + 1, false);
       starts[k] = true;
+      on_path[k] = c.text_path.has_value();
       k += base::utf8::char_count(c.text);
     }
     for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
       for (std::size_t i = 0; i < list->size() && i < k; ++i)
-        if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
+        if ((*list)[i] != 0 && !(i < starts.size() && starts[i] && !on_path[i])) b.text.shifted_characters = true;
     // A chunk's spans on one baseline move the whole line; an overline, or
     // a decoration in another element's paint that is not one plain
     // colour, is only drawn by the outlines.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/utf8.hpp"
+#include "geom/flatten.hpp"
 #include "geom/svg_path.hpp"
 #include "text/outlines.hpp"
 #include "text/shape_paragraphs.hpp"
@@ -41,7 +42,17 @@ doc::TextData chunk_data(const SvgTextChunk& chunk) {
     if (span.letter_spacing != 0) run.style.letter_spacing.value = doc::LetterSpacing::Pixels{span.letter_spacing};
     if (run.start < run.end) data.runs.push_back(std::move(run));
   }
-  if (chunk.text_path) data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), 0, false};
+  if (chunk.text_path) {
+    // The start offset is a share of the first sub-path's length, which
+    // the layout measures the path by; the anchor aligns the text on it.
+    const auto flat = geom::flatten_path(chunk.text_path->data);
+    const double length = flat && !flat->empty() ? flat->front().total_length() : 0;
+    const double start = length > 1e-9 ? chunk.text_path->start_offset / length : 0;
+    data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), start, false};
+    data.align_h = chunk.anchor == TextAnchor::Middle ? doc::TextAlignH::Center
+                   : chunk.anchor == TextAnchor::End  ? doc::TextAlignH::Right
+                                                      : doc::TextAlignH::Left;
+  }
   return data;
 }
 
@@ -238,8 +249,9 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
       const SvgTextSpan& span = chunk.spans[span_of[c]];
       const Point moved = shift[c];
       text::LayoutGlyph on_baseline = g;
-      // Along a path the span's baseline moves the glyph across the path.
-      if (chunk.text_path) on_baseline.y += span.baseline_offset;
+      // Along a path the glyph is placed here, not by the layout: dx moves
+      // it along the path and dy and the span's baseline across it.
+      if (chunk.text_path) on_baseline.transform = text::kIdentityAffine;
       geom::BezierPath glyph = text::glyph_outline(on_baseline);
       double advance = g.advance;
       for (const Stretch& st : stretches)
@@ -249,8 +261,26 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         }
       Transform place;
       if (chunk.text_path) {
-        // Placed along the path by the layout; the path offset moves it on.
-        place = {1, 0, 0, 1, 0, 0};
+        // The glyph turned by its rotate about its pen, moved by its dx and
+        // dy, then set on the path at its middle (left out past the ends).
+        // The first character's dx and dy move the whole chunk along and
+        // across the path as well.
+        const double ahead = moved.x + (k < text.dx.size() ? text.dx[k] : 0);
+        const double across = moved.y + (k < text.dy.size() ? text.dy[k] : 0) + span.baseline_offset;
+        const auto on_path =
+            layout.path ? layout.path->transform_at(g.x + advance / 2 + ahead, g.y + across) : std::nullopt;
+        if (!on_path) continue;
+        const double r = rotation_at(text.rotate, k + g.start) * std::numbers::pi / 180;
+        const Transform rot{std::cos(r), std::sin(r), -std::sin(r), std::cos(r),
+                            g.x - std::cos(r) * g.x + std::sin(r) * g.y, g.y - std::sin(r) * g.x - std::cos(r) * g.y};
+        const Transform along = affine_mul(Transform{(*on_path)[0], (*on_path)[1], (*on_path)[2], (*on_path)[3],
+                                                     (*on_path)[4], (*on_path)[5]},
+                                           Transform{1, 0, 0, 1, ahead, across});
+        place = affine_mul(along, rot);
+        const std::size_t si = span_of[c];
+        // Each glyph's share of the decoration lines turns with it.
+        if (decorated_in_own_paint(span)) add_decorations(outlines[si], outlines[si], span, g, advance, along);
+        else add_decorations(under[si], over[si], span, g, advance, along);
       } else if (text.vertical) {
         // The line runs down from y (the anchor moves it up by a share of
         // its length); dy moves along it and dx across. The span's

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 #include "text/shape_paragraphs.hpp"
@@ -128,6 +130,73 @@ TEST(SvgText, TextOnAPath) {
   EXPECT_NEAR(r.child(0).transform.e, 10, 1e-9);
   EXPECT_NEAR(r.child(0).width, 200, 1e-9);
   EXPECT_EQ(r.child(0).height, 1);
+}
+
+// Characters that x and y lists, or an empty chunk before them, place.
+TEST(SvgText, PositionListsStartChunks) {
+  struct Case {
+    const char* attrs;
+    const char* body;
+    std::vector<std::string> texts;
+    std::vector<double> xs;  // the left edge of each layer; NaN: after the one before
+    std::vector<double> baselines;
+  };
+  const double after = std::nan("");
+  const Case cases[] = {
+      // The text's y reaches the tspans that give only an x.
+      {"y='40'", "<tspan x='10'>a</tspan><tspan x='50'>b</tspan>", {"a", "b"}, {10, 50}, {40, 40}},
+      {"x='10 40 70' y='40'", "ABCD", {"A", "B", "CD"}, {10, 40, 70}, {40, 40, 40}},
+      {"x='10' y='40 60'", "AB", {"A", "B"}, {10, after}, {40, 60}},
+      // A tspan's own x wins for its first character; the text's list goes
+      // on for the characters after it.
+      {"x='10 20 30 40' y='40'", "A<tspan x='100'>BC</tspan>D", {"A", "B", "C", "D"}, {10, 100, 30, 40},
+       {40, 40, 40, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto r = import_text(svg_doc(std::string("<text font-family='Inter' font-size='10' ") + c.attrs + ">" +
+                                       c.body + "</text>"));
+    EXPECT_TRUE(r.result.warnings.empty());
+    ASSERT_EQ(r.count(), c.texts.size());
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      const doc::Node& n = r.child(i);
+      EXPECT_EQ(text_of(n).characters, c.texts[i]);
+      // The box's top lies an ascent (about 10 units) above the baseline.
+      EXPECT_GT(n.transform.f, c.baselines[i] - 15);
+      EXPECT_LT(n.transform.f, c.baselines[i] - 5);
+      if (std::isnan(c.xs[i])) EXPECT_GT(n.transform.e, r.child(i - 1).transform.e + 3);
+      else EXPECT_NEAR(n.transform.e, c.xs[i], 1e-9);
+    }
+  }
+}
+
+// Outlines of text on a path start where its offset says and stand by its
+// anchor, with each glyph's dx moving it along the path.
+TEST(SvgText, OutlinesAlongAPathKeepOffsetAndAnchor) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  auto left_right = [](const std::string& text_attrs, const std::string& path_attrs, const std::string& body) {
+    const auto r = import_text(svg_doc("<defs><path id='p' d='M10 50 L210 50'/></defs><text font-size='10' rotate='0.5' " +
+                                       text_attrs + "><textPath href='#p' " + path_attrs + ">" + body +
+                                       "</textPath></text>"));
+    EXPECT_EQ(r.count(), 1u);
+    if (r.count() != 1) return std::pair{0.0, 0.0};
+    const doc::Node& n = r.child(0);
+    EXPECT_TRUE(n.is(doc::NodeType::Vector));
+    return std::pair{n.transform.e, n.transform.e + n.width};
+  };
+  const auto plain = left_right("", "", "HH");
+  EXPECT_NEAR(plain.first, 10, 2);
+  const auto offset = left_right("", "startOffset='50'", "HH");
+  EXPECT_NEAR(offset.first - plain.first, 50, 0.5);
+  const auto share = left_right("", "startOffset='25%'", "HH");
+  EXPECT_NEAR(share.first - plain.first, 50, 0.5);
+  const auto end = left_right("text-anchor='end'", "startOffset='100%'", "HH");
+  EXPECT_NEAR(end.second, 210, 2);
+  const auto middle = left_right("text-anchor='middle'", "startOffset='50%'", "HH");
+  EXPECT_NEAR((middle.first + middle.second) / 2, 110, 0.5);
+  const auto moved = left_right("dx='30'", "", "HH");
+  EXPECT_NEAR(moved.first - plain.first, 30, 0.5);
 }
 
 TEST(SvgText, FillsOfSpans) {
