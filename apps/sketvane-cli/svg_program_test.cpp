@@ -1,11 +1,18 @@
 // SVG files through the real program: a drawing with markers converts to a
 // document whose layers hold the markers, a drawing styled by a sheet
 // renders to a PNG in the colours the sheet gives, text lengths, baselines
-// and shadows cut from the shape's alpha come into the document, and
-// gradients stay gradient paints.
+// and shadows cut from the shape's alpha come into the document, gradients
+// stay gradient paints, and text exported to PNG draws its glyphs where
+// rsvg-convert draws them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +21,7 @@
 #include "doc/tree/geometry.hpp"
 #include "format/container.hpp"
 #include "render/image/decode.hpp"
+#include "text/builtin_fonts.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -161,6 +169,107 @@ TEST_F(SvgProgram, GradientsConvertToGradientPaints) {
     EXPECT_EQ(radial, e.radial);
     EXPECT_EQ(images, e.images);
     EXPECT_EQ(d.images.size(), e.images);
+  }
+}
+
+// The pixels of a PNG that read as ink: darker than mid-grey once laid on
+// white.
+struct InkMask {
+  std::size_t width = 0, height = 0;
+  std::vector<bool> ink;
+  bool at(std::size_t x, std::size_t y) const { return ink[y * width + x]; }
+};
+
+std::optional<InkMask> ink_of(const std::string& png_bytes) {
+  auto png = render::decode_straight_rgba(
+      std::span(reinterpret_cast<const std::uint8_t*>(png_bytes.data()), png_bytes.size()), 4096, 64ull << 20);
+  if (!png) return std::nullopt;
+  InkMask m{png->width, png->height, std::vector<bool>(std::size_t(png->width) * png->height)};
+  for (std::size_t i = 0; i < m.ink.size(); ++i) {
+    const std::uint8_t* p = &png->rgba[i * 4];
+    const double grey = (p[0] + p[1] + p[2]) / 3.0;
+    const double on_white = (grey * p[3] + 255.0 * (255 - p[3])) / 255.0;
+    m.ink[i] = on_white < 160;
+  }
+  return m;
+}
+
+// The share of the ink of both pictures that has ink of the other one
+// within a pixel: glyph edges anti-aliased by two rasterisers, and
+// decoration bands a pixel apart, still count; a glyph out of place does
+// not.
+double ink_agreement(const InkMask& a, const InkMask& b) {
+  auto matched = [](const InkMask& from, const InkMask& to) {
+    std::size_t n = 0;
+    for (std::size_t y = 0; y < from.height; ++y)
+      for (std::size_t x = 0; x < from.width; ++x) {
+        if (!from.at(x, y)) continue;
+        bool near = false;
+        for (std::size_t yy = y ? y - 1 : 0; yy <= std::min(y + 1, to.height - 1) && !near; ++yy)
+          for (std::size_t xx = x ? x - 1 : 0; xx <= std::min(x + 1, to.width - 1) && !near; ++xx)
+            near = to.at(xx, yy);
+        n += near;
+      }
+    return n;
+  };
+  std::size_t total = 0;
+  for (bool v : a.ink) total += v;
+  for (bool v : b.ink) total += v;
+  if (total == 0) return 1;
+  return static_cast<double>(matched(a, b) + matched(b, a)) / static_cast<double>(total);
+}
+
+TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  // rsvg-convert sees only the program's own Inter faces, so both draw the
+  // same glyphs.
+  namespace fs = std::filesystem;
+  const fs::path fonts = path("fonts");
+  fs::create_directories(fonts);
+  for (const text::BuiltinFont& f : text::builtin_fonts()) {
+    if (f.family != "Inter") continue;
+    std::ofstream out(fonts / ("Inter-" + std::string(f.style) + ".ttf"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(f.data.data()), static_cast<std::streamsize>(f.data.size()));
+  }
+  {
+    std::ofstream conf(path("fonts.conf"));
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>" << fonts.string()
+         << "</dir><cachedir>" << path("fontcache") << "</cachedir></fontconfig>\n";
+  }
+  struct Case {
+    const char* file;
+    // Where rsvg-convert cannot draw the file, or the import keeps less of
+    // it by design: the same picture written by hand.
+    const char* reference;
+  };
+  const Case cases[] = {
+      {"decoration.svg", "decoration.expected.svg"},
+      {"baseline_shift.svg", nullptr},
+      {"tspan_positions.svg", nullptr},
+      {"tspan_styles.svg", nullptr},
+      {"position_lists.svg", "position_lists.expected.svg"},
+      {"path_straight.svg", "path_straight.expected.svg"},
+      {"path_outlines.svg", "path_outlines.expected.svg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string src = fixture(std::string("text_pictures/") + c.file);
+    const std::string drawn = c.reference ? fixture(std::string("text_pictures/") + c.reference) : src;
+    const std::string theirs_png = path(std::string(c.file) + ".theirs.png");
+    const std::string cmd = "FONTCONFIG_FILE='" + path("fonts.conf") + "' rsvg-convert -f png -o '" + theirs_png +
+                            "' '" + drawn + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string ours_png = std::string(c.file) + ".ours.png";
+    const auto exported = run({"export", src, "-o", ours_png});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const auto ours = ink_of(testing::read_file(path(ours_png)));
+    const auto theirs = ink_of(testing::read_file(theirs_png));
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->width, theirs->width);
+    ASSERT_EQ(ours->height, theirs->height);
+    const double agreement = ink_agreement(*ours, *theirs);
+    std::printf("%-24s ink agreement %.3f\n", c.file, agreement);
+    EXPECT_GE(agreement, 0.98);
   }
 }
 
