@@ -250,6 +250,7 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
       {"position_lists.svg", "position_lists.expected.svg"},
       {"path_straight.svg", "path_straight.expected.svg"},
       {"path_outlines.svg", "path_outlines.expected.svg"},
+      {"path_sources.svg", "path_sources.expected.svg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

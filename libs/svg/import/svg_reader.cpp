@@ -1758,6 +1758,44 @@ std::optional<SvgImage> Reader::image_of(const pugi::xml_node& n, const Ctx& ctx
   return img;
 }
 
+// The first sub-path of a path run backwards (a closed one stays closed).
+geom::BezierPath reversed_first_subpath(const geom::BezierPath& path) {
+  const std::vector<geom::BezierPath> parts = geom::split_subpaths(path);
+  if (parts.empty()) return {};
+  geom::Point start{0, 0}, at{0, 0};
+  bool closed = false;
+  // Each piece: the point it starts from and the element that leaves it.
+  std::vector<std::pair<geom::Point, geom::PathEl>> pieces;
+  for (const geom::PathEl& el : parts.front().elements) {
+    if (const auto* m = std::get_if<geom::MoveTo>(&el)) {
+      start = at = m->p;
+    } else if (const auto* l = std::get_if<geom::LineTo>(&el)) {
+      pieces.emplace_back(at, el);
+      at = l->p;
+    } else if (const auto* q = std::get_if<geom::QuadTo>(&el)) {
+      pieces.emplace_back(at, el);
+      at = q->p;
+    } else if (const auto* c = std::get_if<geom::CurveTo>(&el)) {
+      pieces.emplace_back(at, el);
+      at = c->p;
+    } else {
+      if (!(at == start)) pieces.emplace_back(at, geom::PathEl{geom::LineTo{start}});
+      at = start;
+      closed = true;
+    }
+  }
+  geom::BezierPath out;
+  out.move_to(at);
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    const geom::Point from = it->first;
+    if (const auto* q = std::get_if<geom::QuadTo>(&it->second)) out.quad_to(q->c, from);
+    else if (const auto* c = std::get_if<geom::CurveTo>(&it->second)) out.curve_to(c->c2, c->c1, from);
+    else out.line_to(from);
+  }
+  if (closed) out.close_path();
+  return out;
+}
+
 struct TextBuilder {
   SvgText text;
   std::size_t chars = 0;
@@ -2046,15 +2084,25 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
         continue;
       }
       if (kind == "textPath") {
+        // The path of its own `path` attribute, else the path or basic
+        // shape it refers to, moved by that element's transform.
         const pugi::xml_node ref = by_reference(href_of(child));
         std::optional<SvgTextPathFlow> flow;
-        if (ref && local_name(ref) == "path") {
+        const pugi::xml_attribute own = child.attribute("path");
+        const std::string_view ref_kind = ref ? local_name(ref) : std::string_view{};
+        static constexpr std::string_view kShapes[] = {"path", "rect", "circle", "ellipse", "line", "polyline",
+                                                       "polygon"};
+        if (own || std::find(std::begin(kShapes), std::end(kShapes), ref_kind) != std::end(kShapes)) {
           flow.emplace();
-          if (auto parsed = geom::parse_svg_path(ref.attribute("d").value())) {
+          if (own) {
+            if (auto parsed = geom::parse_svg_path(own.value())) flow->data = std::move(*parsed);
+          } else if (auto parsed = shape_path(ref, ref_kind, cc)) {
             Transform pt;
             if (auto t = parse_transform(ref.attribute("transform").value())) pt = *t;
             flow->data = geom::map_points(*parsed, [&](geom::Point q) { return pt.apply(q); });
           }
+          // On the right side the text runs the other way round the path.
+          if (std::string_view(child.attribute("side").value()) == "right") flow->data = reversed_first_subpath(flow->data);
           if (auto off = parse_length(child.attribute("startOffset").value())) {
             double offset = length(*off, 2, cc);
             if (off->unit == LengthUnit::Percent) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "geom/svg_path.hpp"
 #include "svg/import/import_test_support.hpp"
 #include "svg/import/svg_import_p.hpp"
 #include "text/shape_paragraphs.hpp"
@@ -167,6 +168,42 @@ TEST(SvgText, PositionListsStartChunks) {
       if (std::isnan(c.xs[i])) EXPECT_GT(n.transform.e, r.child(i - 1).transform.e + 3);
       else EXPECT_NEAR(n.transform.e, c.xs[i], 1e-9);
     }
+  }
+}
+
+// The path a textPath follows: the one it refers to, moved by that
+// element's transform, its own path attribute, a basic shape, or the path
+// run backwards on its right side.
+TEST(SvgText, TextPathSources) {
+  struct Case {
+    const char* defs;
+    const char* text_path;
+    geom::Point start;  // where the followed path starts, in the text's space
+  };
+  const Case cases[] = {
+      {"<path id='p' d='M10 50 L210 50'/>", "href='#p'", {10, 50}},
+      {"<path id='p' d='M10 50 L210 50' transform='translate(5 5)'/>", "href='#p'", {15, 55}},
+      {"", "path='M20 30 L120 30'", {20, 30}},
+      {"<path id='p' d='M10 50 L210 50'/>", "href='#p' path='M20 30 L120 30'", {20, 30}},
+      {"<rect id='p' x='30' y='20' width='160' height='60'/>", "href='#p'", {30, 20}},
+      {"<path id='p' d='M10 50 L210 50'/>", "href='#p' side='right'", {210, 50}},
+      {"<path id='p' d='M10 50 L210 50'/>", "href='#p' side='left'", {10, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text_path);
+    const auto r = import_text(svg_doc(std::string("<defs>") + c.defs + "</defs><text font-size='10'><textPath " +
+                                       c.text_path + ">along</textPath></text>"));
+    ASSERT_EQ(r.count(), 1u);
+    const doc::Node& n = r.child(0);
+    const doc::TextData& t = text_of(n);
+    ASSERT_TRUE(t.path.has_value());
+    auto d = geom::parse_svg_path(t.path->d);
+    ASSERT_TRUE(d && !d->empty());
+    const auto* move = std::get_if<geom::MoveTo>(&d->elements.front());
+    ASSERT_NE(move, nullptr);
+    // The layer holds the path moved into its box.
+    EXPECT_NEAR(move->p.x + n.transform.e, c.start.x, 1e-6);
+    EXPECT_NEAR(move->p.y + n.transform.f, c.start.y, 1e-6);
   }
 }
 
