@@ -251,6 +251,7 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
       {"path_straight.svg", "path_straight.expected.svg"},
       {"path_outlines.svg", "path_outlines.expected.svg"},
       {"path_sources.svg", "path_sources.expected.svg"},
+      {"path_offsets.svg", "path_offsets.expected.svg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -13,6 +13,7 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/image_header.hpp"
+#include "geom/flatten.hpp"
 #include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
 #include "geom/shapes.hpp"
@@ -1758,6 +1759,12 @@ std::optional<SvgImage> Reader::image_of(const pugi::xml_node& n, const Ctx& ctx
   return img;
 }
 
+// The length of a path's first sub-path as text on the path measures it.
+double first_subpath_length(const geom::BezierPath& path) {
+  const auto flat = geom::flatten_path(path);
+  return flat && !flat->empty() ? flat->front().total_length() : 0;
+}
+
 // The first sub-path of a path run backwards (a closed one stays closed).
 geom::BezierPath reversed_first_subpath(const geom::BezierPath& path) {
   const std::vector<geom::BezierPath> parts = geom::split_subpaths(path);
@@ -2181,6 +2188,12 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     auto plain_colour = [](const SvgTextSpan::DecorationPaint& d) {
       return !d.stroke && d.fill && std::holds_alternative<SvgColor>(d.fill->paint);
     };
+    // A start offset before the path's start or past its end hides the
+    // glyphs it moves off the path, which only the outlines do.
+    for (const SvgTextChunk& c : b.text.chunks)
+      if (c.text_path && !(c.text_path->start_offset >= 0 &&
+                           c.text_path->start_offset <= first_subpath_length(c.text_path->data)))
+        b.text.shifted_characters = true;
     // Along a path, a baseline other than the alphabetic one moves the
     // glyphs across the path, which only the outlines do.
     for (const SvgTextChunk& c : b.text.chunks)

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "base/utf8.hpp"
-#include "geom/flatten.hpp"
 #include "geom/svg_path.hpp"
 #include "text/outlines.hpp"
 #include "text/shape_paragraphs.hpp"
@@ -43,12 +42,11 @@ doc::TextData chunk_data(const SvgTextChunk& chunk) {
     if (run.start < run.end) data.runs.push_back(std::move(run));
   }
   if (chunk.text_path) {
-    // The start offset is a share of the first sub-path's length, which
-    // the layout measures the path by; the anchor aligns the text on it.
-    const auto flat = geom::flatten_path(chunk.text_path->data);
-    const double length = flat && !flat->empty() ? flat->front().total_length() : 0;
-    const double start = length > 1e-9 ? chunk.text_path->start_offset / length : 0;
-    data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), start, false};
+    // Laid out from the path's start, aligned on it by the anchor; the
+    // start offset moves every glyph on along the path (svg_text_outline),
+    // so an offset before the start or past the end hides what it moves
+    // off the path.
+    data.path = doc::TextPath{geom::to_svg_path(chunk.text_path->data), 0, false};
     data.align_h = chunk.anchor == TextAnchor::Middle ? doc::TextAlignH::Center
                    : chunk.anchor == TextAnchor::End  ? doc::TextAlignH::Right
                                                       : doc::TextAlignH::Left;
@@ -265,7 +263,7 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         // dy, then set on the path at its middle (left out past the ends).
         // The first character's dx and dy move the whole chunk along and
         // across the path as well.
-        const double ahead = moved.x + (k < text.dx.size() ? text.dx[k] : 0);
+        const double ahead = chunk.text_path->start_offset + moved.x + (k < text.dx.size() ? text.dx[k] : 0);
         const double across = moved.y + (k < text.dy.size() ? text.dy[k] : 0) + span.baseline_offset;
         const auto on_path =
             layout.path ? layout.path->transform_at(g.x + advance / 2 + ahead, g.y + across) : std::nullopt;

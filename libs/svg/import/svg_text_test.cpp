@@ -16,6 +16,8 @@ namespace {
 using testing::import_text;
 using testing::svg_doc;
 
+const char* kOutlined = "text on a path, vertical or with rotated glyphs came in as outlines";
+
 const doc::TextData& text_of(const doc::Node& n) {
   const auto* t = n.as<doc::NodeKind::Text>();
   EXPECT_NE(t, nullptr) << n.name;
@@ -234,6 +236,28 @@ TEST(SvgText, OutlinesAlongAPathKeepOffsetAndAnchor) {
   EXPECT_NEAR((middle.first + middle.second) / 2, 110, 0.5);
   const auto moved = left_right("dx='30'", "", "HH");
   EXPECT_NEAR(moved.first - plain.first, 30, 0.5);
+  // Glyphs whose middle is moved before the path's start or past its end
+  // are not drawn: the first H, from 0 to about 7, is gone.
+  const auto before = left_right("", "startOffset='-10'", "HHHH");
+  const auto all = left_right("", "", "HHHH");
+  EXPECT_GT(before.first, 5);
+  EXPECT_NEAR(before.second, all.second - 10, 0.5);
+  const auto past = left_right("", "startOffset='190'", "HHHH");
+  EXPECT_NEAR(past.first - plain.first, 190, 0.5);
+  EXPECT_LT(past.second, 210);
+}
+
+TEST(SvgText, StartOffsetsOffThePathComeAsOutlines) {
+  for (const char* offset : {"-10", "201", "150%"}) {
+    const auto r = import_text(svg_doc(std::string("<defs><path id='p' d='M10 50 L210 50'/></defs><text font-size='10'>"
+                                                   "<textPath href='#p' startOffset='") +
+                                       offset + "'>off</textPath></text>"));
+    EXPECT_EQ(r.result.warnings, std::vector<std::string>{kOutlined}) << offset;
+  }
+  const auto on = import_text(svg_doc(
+      "<defs><path id='p' d='M10 50 L210 50'/></defs><text font-size='10'><textPath href='#p' startOffset='200'>"
+      "end</textPath></text>"));
+  EXPECT_TRUE(on.result.warnings.empty());
 }
 
 TEST(SvgText, FillsOfSpans) {
@@ -266,7 +290,6 @@ std::vector<const doc::Node*> text_layers(const testing::Imported& r) {
   return out;
 }
 
-const char* kOutlined = "text on a path, vertical or with rotated glyphs came in as outlines";
 
 TEST(SvgText, BaselinesOfAWholeTextMoveItsLayer) {
   SvgReaderOptions probe;
