@@ -13,7 +13,6 @@
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
 #include "doc/values/image_header.hpp"
-#include "geom/flatten.hpp"
 #include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
 #include "geom/shapes.hpp"
@@ -1759,12 +1758,6 @@ std::optional<SvgImage> Reader::image_of(const pugi::xml_node& n, const Ctx& ctx
   return img;
 }
 
-// The length of a path's first sub-path as text on the path measures it.
-double first_subpath_length(const geom::BezierPath& path) {
-  const auto flat = geom::flatten_path(path);
-  return flat && !flat->empty() ? flat->front().total_length() : 0;
-}
-
 // The first sub-path of a path run backwards (a closed one stays closed).
 geom::BezierPath reversed_first_subpath(const geom::BezierPath& path) {
   const std::vector<geom::BezierPath> parts = geom::split_subpaths(path);
@@ -2169,31 +2162,22 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   const bool rotated = std::any_of(b.text.rotate.begin(), b.text.rotate.end(), [](float r) { return !(r == 0); });
   {
     // Which characters start a chunk: their dx and dy move the chunk.
-    // Along a path even the first character's dx and dy are the outlines'.
-    std::vector<bool> starts, on_path;
+    std::vector<bool> starts;
     std::size_t k = 0;
     for (const SvgTextChunk& c : b.text.chunks) {
       if (starts.size() <= k) starts.resize(k + 1, false);
-      if (on_path.size() <= k) on_path.resize(k + 1, false);
       starts[k] = true;
-      on_path[k] = c.text_path.has_value();
       k += base::utf8::char_count(c.text);
     }
     for (const std::vector<float>* list : {&b.text.dx, &b.text.dy})
       for (std::size_t i = 0; i < list->size() && i < k; ++i)
-        if ((*list)[i] != 0 && !(i < starts.size() && starts[i] && !on_path[i])) b.text.shifted_characters = true;
+        if ((*list)[i] != 0 && !(i < starts.size() && starts[i])) b.text.shifted_characters = true;
     // A chunk's spans on one baseline move the whole line; an overline, or
     // a decoration in another element's paint that is not one plain
     // colour, is only drawn by the outlines.
     auto plain_colour = [](const SvgTextSpan::DecorationPaint& d) {
       return !d.stroke && d.fill && std::holds_alternative<SvgColor>(d.fill->paint);
     };
-    // A start offset before the path's start or past its end hides the
-    // glyphs it moves off the path, which only the outlines do.
-    for (const SvgTextChunk& c : b.text.chunks)
-      if (c.text_path && !(c.text_path->start_offset >= 0 &&
-                           c.text_path->start_offset <= first_subpath_length(c.text_path->data)))
-        b.text.shifted_characters = true;
     // Along a path, a baseline other than the alphabetic one moves the
     // glyphs across the path, which only the outlines do.
     for (const SvgTextChunk& c : b.text.chunks)

@@ -247,19 +247,6 @@ TEST(SvgText, OutlinesAlongAPathKeepOffsetAndAnchor) {
   EXPECT_LT(past.second, 210);
 }
 
-TEST(SvgText, StartOffsetsOffThePathComeAsOutlines) {
-  for (const char* offset : {"-10", "201", "150%"}) {
-    const auto r = import_text(svg_doc(std::string("<defs><path id='p' d='M10 50 L210 50'/></defs><text font-size='10'>"
-                                                   "<textPath href='#p' startOffset='") +
-                                       offset + "'>off</textPath></text>"));
-    EXPECT_EQ(r.result.warnings, std::vector<std::string>{kOutlined}) << offset;
-  }
-  const auto on = import_text(svg_doc(
-      "<defs><path id='p' d='M10 50 L210 50'/></defs><text font-size='10'><textPath href='#p' startOffset='200'>"
-      "end</textPath></text>"));
-  EXPECT_TRUE(on.result.warnings.empty());
-}
-
 TEST(SvgText, FillsOfSpans) {
   const auto same = import_text(svg_doc("<text x='0' y='20' fill='red'>a<tspan>b</tspan></text>"));
   ASSERT_EQ(same.count(), 1u);
