@@ -247,6 +247,7 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
       {"baseline_shift.svg", nullptr},
       {"tspan_positions.svg", nullptr},
       {"tspan_styles.svg", nullptr},
+      {"paints_fonts.svg", nullptr},
       {"position_lists.svg", "position_lists.expected.svg"},
       {"path_straight.svg", "path_straight.expected.svg"},
       {"path_outlines.svg", "path_outlines.expected.svg"},

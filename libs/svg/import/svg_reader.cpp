@@ -174,6 +174,11 @@ class Reader {
   std::shared_ptr<SvgFilter> filter_function(std::string_view item) const;
   std::optional<SvgImage> image_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
   SvgText text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
+  SvgText text_of_once(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs);
+  // While a text is read again for paints on its bounding box: that box,
+  // in the text's user space; and whether a paint wanted one it lacked.
+  std::optional<geom::Bounds> text_bbox_;
+  bool text_bbox_missed_ = false;
   Transform view_box_transform(const pugi::xml_node& n, double w, double h) const;
   std::optional<geom::Point> transform_origin(std::string_view value, const geom::Bounds& box, const Ctx& ctx) const;
 };
@@ -204,10 +209,52 @@ bool valid_value(std::string_view name, std::string_view value) {
   return parse_color(value).has_value();
 }
 
+// The CSS `font` shorthand: optional style, small-caps variant, weight and
+// stretch in any order, then the size (with an optional "/line-height")
+// and the families. It sets every one of those longhands, the ones it
+// leaves out to their initial values; a value without a size and a family
+// (a system font name, say) sets nothing.
+std::optional<std::vector<std::pair<std::string, std::string>>> expand_font(std::string_view value) {
+  std::string style = "normal", variant = "normal", weight = "normal";
+  value = trim(value);
+  static constexpr std::string_view kStretch[] = {"ultra-condensed", "extra-condensed", "condensed",
+                                                  "semi-condensed",  "semi-expanded",   "expanded",
+                                                  "extra-expanded",  "ultra-expanded"};
+  while (!value.empty()) {
+    const std::size_t space = value.find_first_of(" \t\n\r");
+    const std::string_view word = value.substr(0, space);
+    const std::string_view rest = space == std::string_view::npos ? std::string_view{} : trim(value.substr(space));
+    if (word == "normal") {
+    } else if (word == "italic" || word == "oblique") {
+      style = std::string(word);
+    } else if (word == "small-caps") {
+      variant = std::string(word);
+    } else if (word == "bold" || word == "bolder" || word == "lighter" ||
+               (word.size() == 3 && word[1] == '0' && word[2] == '0' && word[0] >= '1' && word[0] <= '9')) {
+      weight = std::string(word);
+    } else if (std::find(std::begin(kStretch), std::end(kStretch), word) == std::end(kStretch)) {
+      const std::string_view size = word.substr(0, word.find('/'));
+      if (size.empty() || rest.empty()) return std::nullopt;
+      return std::vector<std::pair<std::string, std::string>>{{"font-style", style},
+                                                             {"font-variant", variant},
+                                                             {"font-weight", weight},
+                                                             {"font-size", std::string(size)},
+                                                             {"font-family", std::string(rest)}};
+    }
+    value = rest;
+  }
+  return std::nullopt;
+}
+
 Specified Reader::specified(const pugi::xml_node& n) const {
   Specified s;
   auto set = [&](const std::string& name, std::string_view value) {
     if (!valid_value(name, value)) return;
+    if (name == "font") {
+      if (auto longhands = expand_font(value))
+        for (auto& [longhand, v] : *longhands) s.props[longhand] = std::move(v);
+      return;
+    }
     // The shorthand sets the three marker properties.
     if (name == "marker") {
       for (const char* m : {"marker-start", "marker-mid", "marker-end"}) s.props[m] = std::string(value);
@@ -1869,7 +1916,36 @@ TextOrientation orientation_of(const Ctx& c) {
   return TextOrientation::Mixed;
 }
 
+// A text painted by a gradient or pattern on its bounding box is read
+// twice: once to lay it out and outline it for that box (the glyphs' ink),
+// then with the box for its paints.
 SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
+  const std::size_t elements = elements_;
+  text_bbox_.reset();
+  text_bbox_missed_ = false;
+  SvgText text = text_of_once(n, ctx, abs);
+  if (!text_bbox_missed_ || !opt_.font || over_limit_) return text;
+  SvgText probe = text;
+  for (SvgTextChunk& chunk : probe.chunks)
+    for (SvgTextSpan& span : chunk.spans) {
+      span.fill = SvgFill{SvgColor{}, 1, false};
+      span.stroke.reset();
+      span.decoration_paint.reset();
+    }
+  std::optional<geom::Bounds> box;
+  const std::shared_ptr<const SvgGroup> outline = svg_text_outline(probe);
+  for (const SvgNode& node : outline->children)
+    if (const auto* path = std::get_if<SvgPath>(&node.value))
+      if (auto b = geom::path_bounding_box(path->data)) box = box ? box->united(*b) : *b;
+  if (!box) return text;
+  elements_ = elements;
+  text_bbox_ = box;
+  text = text_of_once(n, ctx, abs);
+  text_bbox_.reset();
+  return text;
+}
+
+SvgText Reader::text_of_once(const pugi::xml_node& n, const Ctx& ctx, const Transform& abs) {
   TextBuilder b;
   b.text.id = n.attribute("id").value();
   b.text.abs_transform = abs;
@@ -1987,8 +2063,11 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     span.orientation = orientation_of(c);
     const std::string_view vis = c.get("visibility", "visible");
     span.visible = vis != "hidden" && vis != "collapse";
-    span.fill = fill_of(c, std::nullopt);
-    span.stroke = stroke_of(c, std::nullopt);
+    span.fill = fill_of(c, text_bbox_);
+    span.stroke = stroke_of(c, text_bbox_);
+    if ((!span.fill && trim(c.get("fill", "black")).starts_with("url(")) ||
+        (!span.stroke && trim(c.get("stroke", "none")).starts_with("url(")))
+      text_bbox_missed_ = true;
     // The piece goes into the current chunk up to the next character that
     // a list places on its own; that one starts the next chunk.
     auto listed = [&](std::size_t k) {
@@ -2037,7 +2116,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
   auto decorating = [&](const Specified& spec, const Ctx& c, const std::optional<DecorationPaint>& outer) {
     const std::string_view v = trim(spec.get("text-decoration"));
     if (v.empty() || v == "none") return outer;
-    return std::optional<DecorationPaint>(DecorationPaint{fill_of(c, std::nullopt), stroke_of(c, std::nullopt)});
+    return std::optional<DecorationPaint>(DecorationPaint{fill_of(c, text_bbox_), stroke_of(c, text_bbox_)});
   };
   // `below`: where the children's parent has its alphabetic baseline,
   // under the chunk's baseline; `deco`: the paint of the element whose
@@ -2142,7 +2221,7 @@ SvgText Reader::text_of(const pugi::xml_node& n, const Ctx& ctx, const Transform
     const std::string_view inherited = trim(ctx.get("text-decoration", "none"));
     std::optional<DecorationPaint> deco;
     if (!inherited.empty() && inherited != "none")
-      deco = DecorationPaint{fill_of(ctx, std::nullopt), stroke_of(ctx, std::nullopt)};
+      deco = DecorationPaint{fill_of(ctx, text_bbox_), stroke_of(ctx, text_bbox_)};
     walk(n, ctx, 0, h * ctx.font_size - raised(spec, ctx), deco);
   }
   text_length(n, ctx, 0);

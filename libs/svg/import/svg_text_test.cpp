@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "geom/svg_path.hpp"
@@ -245,6 +246,33 @@ TEST(SvgText, OutlinesAlongAPathKeepOffsetAndAnchor) {
   const auto past = left_right("", "startOffset='190'", "HHHH");
   EXPECT_NEAR(past.first - plain.first, 190, 0.5);
   EXPECT_LT(past.second, 210);
+}
+
+// A gradient on the text's bounding box needs the box of the glyphs: the
+// reader lays the text out for it, and the Text layer gets the gradient.
+TEST(SvgText, GradientsOnTheTextsBox) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const std::string gradient =
+      "<defs><linearGradient id='g'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>"
+      "</linearGradient></defs>";
+  const char* texts[] = {
+      "<text x='10' y='50' font-size='40' fill='url(#g)'>Grad</text>",
+      "<text x='10' y='50' font-size='40'>a<tspan fill='url(#g)'>Grad</tspan></text>",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto r = import_text(svg_doc(gradient + text));
+    ASSERT_EQ(r.count(), 1u);
+    const doc::TextData& t = text_of(r.child(0));
+    std::vector<doc::Paint> paints = r.child(0).fills;
+    for (const doc::StyleRun& run : t.runs)
+      if (run.style.fills) paints.insert(paints.end(), run.style.fills->begin(), run.style.fills->end());
+    const auto gradients = std::count_if(paints.begin(), paints.end(), [](const doc::Paint& p) {
+      return std::holds_alternative<doc::Gradient>(p.kind);
+    });
+    EXPECT_EQ(gradients, 1);
+  }
 }
 
 TEST(SvgText, FillsOfSpans) {
@@ -517,6 +545,36 @@ TEST(SvgTextStyle, FamilyFallbacks) {
   EXPECT_EQ(family({SvgFontFamily{GenericFamily::Named, "ROBOTO"}}, {"roboto"}), "ROBOTO");
   EXPECT_EQ(family({serif}, {"inter"}), "Inter");
   EXPECT_EQ(family({SvgFontFamily{GenericFamily::Named, "SYSTEM-UI"}}, {"helvetica"}), "Helvetica");
+}
+
+// The font shorthand in a style sets the longhands it names and puts the
+// ones it leaves out back to their initial values; a value without a size
+// and a family sets nothing.
+TEST(SvgTextStyle, FontShorthand) {
+  struct Case {
+    const char* style;
+    const char* family;
+    const char* font_style;
+    double size;
+  };
+  const Case cases[] = {
+      {"font: italic bold 24px Inter", "Inter", "Bold Italic", 24},
+      {"font: 600 30px/40px 'No Such', Inter", "Inter", "Semi Bold", 30},
+      {"font-weight: bold; font: 18px Inter", "Inter", "Regular", 18},
+      {"font: small-caps 150% Inter", "Inter", "Regular", 24},  // of the 16 around the text
+      {"font: caption", "Inter", "Bold", 10},
+      {"font: bold Inter", "Inter", "Bold", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const auto r = import_text(svg_doc(std::string("<text x='10' y='50' font-family='Inter' font-size='10' font-weight='bold' style=\"") +
+                                       c.style + "\">Short</text>"));
+    ASSERT_EQ(r.count(), 1u);
+    const doc::TextStyle& st = text_of(r.child(0)).style;
+    EXPECT_EQ(st.font_family, c.family);
+    EXPECT_EQ(st.font_style, c.font_style);
+    EXPECT_DOUBLE_EQ(st.font_size, c.size);
+  }
 }
 
 TEST(SvgTextStyle, SizesDecorationsAndRuns) {
