@@ -40,7 +40,7 @@ constexpr std::string_view kInherited[] = {
     "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
     "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
     "marker-start", "marker-mid", "marker-end", "dominant-baseline", "text-orientation",
-    "glyph-orientation-vertical",
+    "glyph-orientation-vertical", "direction",
 };
 constexpr std::string_view kOwn[] = {
     "opacity", "clip-path", "mask", "filter", "mix-blend-mode", "isolation", "stop-color", "stop-opacity",
@@ -1964,9 +1964,13 @@ SvgText Reader::text_of_once(const pugi::xml_node& n, const Ctx& ctx, const Tran
   auto numbers = [](const pugi::xml_node& e, const char* attr) {
     return parse_number_list(e.attribute(attr).value()).value_or(std::vector<double>{});
   };
+  // The anchor as a side of the line: right-to-left text starts at its
+  // right end.
   auto anchor_of = [](const Ctx& c) {
     const std::string_view a = c.get("text-anchor", "start");
-    return a == "middle" ? TextAnchor::Middle : a == "end" ? TextAnchor::End : TextAnchor::Start;
+    const bool rtl = trim(c.get("direction", "ltr")) == "rtl";
+    if (a == "middle") return TextAnchor::Middle;
+    return (a == "end") != rtl ? TextAnchor::End : TextAnchor::Start;
   };
   // How far baseline-shift raises an element's text, in user units.
   auto raised = [&](const Specified& spec, const Ctx& c) {

@@ -72,6 +72,18 @@ TEST(SvgText, AnchorScaleAndSkew) {
   EXPECT_EQ(text_of(m).align_h, doc::TextAlignH::Center);
   EXPECT_NEAR(m.transform.e + m.width / 2, 50, 1e-9);
 
+  // Right-to-left text starts at its right end and ends at its left one.
+  for (const auto& [anchor, align] : {std::pair{"start", doc::TextAlignH::Right}, std::pair{"end", doc::TextAlignH::Left},
+                                      std::pair{"middle", doc::TextAlignH::Center}}) {
+    const auto rtl = import_text(svg_doc(std::string("<text x='50' y='30' direction='rtl' font-size='12' text-anchor='") +
+                                         anchor + "'>abc</text>"));
+    ASSERT_EQ(rtl.count(), 1u);
+    const doc::Node& n = rtl.child(0);
+    EXPECT_EQ(text_of(n).align_h, align) << anchor;
+    const double share = align == doc::TextAlignH::Right ? 1 : align == doc::TextAlignH::Center ? 0.5 : 0;
+    EXPECT_NEAR(n.transform.e + share * n.width, 50, 1e-9) << anchor;
+  }
+
   const auto scaled = import_text(svg_doc("<g transform='scale(2)'>" + lines({{10, 20}, {10, 40}}) + "</g>"));
   ASSERT_EQ(scaled.count(), 1u);
   const doc::Node& s = scaled.child(0);
