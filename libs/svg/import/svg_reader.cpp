@@ -293,6 +293,21 @@ double font_size_keyword(std::string_view v, double parent) {
   return parent;
 }
 
+std::uint16_t weight_of(std::string_view v) {
+  if (v == "bold" || v == "bolder") return 700;
+  if (v == "lighter") return 300;
+  if (auto n = parse_number(v)) return static_cast<std::uint16_t>(std::clamp(*n, 1.0, 1000.0));
+  return 400;
+}
+
+// bolder and lighter step from the weight the element inherits, the CSS
+// way: bolder 100 to 300 gives 400, 400 and 500 give 700, heavier gives 900;
+// lighter 100 to 500 gives 100, 600 and 700 give 400, heavier gives 700.
+std::uint16_t relative_weight(std::uint16_t inherited, bool bolder) {
+  if (bolder) return inherited < 350 ? 400 : inherited < 550 ? 700 : 900;
+  return inherited < 550 ? 100 : inherited < 750 ? 400 : 700;
+}
+
 Ctx Reader::child_ctx(const Ctx& parent, const Specified& spec) const {
   Ctx c = parent;
   for (auto name : kInherited) {
@@ -300,6 +315,11 @@ Ctx Reader::child_ctx(const Ctx& parent, const Specified& spec) const {
     if (it == spec.props.end() || it->second == "inherit") continue;
     c.inherited[std::string(name)] = it->second;
   }
+  // A relative weight is computed here, so that the children inherit the
+  // number and not the step.
+  if (const std::string_view w = trim(spec.get("font-weight")); w == "bolder" || w == "lighter")
+    c.inherited["font-weight"] =
+        std::to_string(relative_weight(weight_of(parent.get("font-weight", "normal")), w == "bolder"));
   if (spec.has("font-size")) {
     const std::string_view v = spec.get("font-size");
     if (auto len = parse_length(v)) {
@@ -1873,13 +1893,6 @@ std::vector<SvgFontFamily> parse_families(std::string_view v) {
     out.push_back(std::move(f));
   }
   return out;
-}
-
-std::uint16_t weight_of(std::string_view v) {
-  if (v == "bold" || v == "bolder") return 700;
-  if (v == "lighter") return 300;
-  if (auto n = parse_number(v)) return static_cast<std::uint16_t>(std::clamp(*n, 1.0, 1000.0));
-  return 400;
 }
 
 // The height of a named baseline above the alphabetic one, in em, from the

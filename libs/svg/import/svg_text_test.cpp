@@ -589,6 +589,34 @@ TEST(SvgTextStyle, FontShorthand) {
   }
 }
 
+// bolder and lighter step from the weight around them, and what they give
+// is what the spans inside inherit.
+TEST(SvgTextStyle, RelativeWeights) {
+  struct Case {
+    const char* body;
+    const char* style;  // of the run of "x"
+  };
+  const Case cases[] = {
+      {"<tspan font-weight='bolder'>x</tspan>", "Bold"},
+      {"<tspan font-weight='bold'><tspan font-weight='lighter'>x</tspan></tspan>", "Regular"},
+      {"<tspan font-weight='800'><tspan font-weight='bolder'>x</tspan></tspan>", "Black"},
+      {"<tspan font-weight='300'><tspan font-weight='bolder'><tspan font-weight='bolder'>x</tspan></tspan></tspan>",
+       "Bold"},
+      {"<tspan font-weight='bolder'><tspan>x</tspan></tspan>", "Bold"},
+      {"<tspan font-weight='lighter'>x</tspan>", "Thin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto r = import_text(svg_doc(std::string("<text x='10' y='50' font-family='Inter'>a") + c.body + "</text>"));
+    ASSERT_EQ(r.count(), 1u);
+    const doc::TextData& t = text_of(r.child(0));
+    std::string style = t.style.font_style;
+    for (const doc::StyleRun& run : t.runs)
+      if (run.start <= 1 && run.end > 1) style = run.style.font_style;
+    EXPECT_EQ(style, c.style);
+  }
+}
+
 TEST(SvgTextStyle, SizesDecorationsAndRuns) {
   SvgTextSpan span;
   span.letter_spacing = 0;
