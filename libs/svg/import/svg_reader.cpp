@@ -315,6 +315,14 @@ Ctx Reader::child_ctx(const Ctx& parent, const Specified& spec) const {
     if (it == spec.props.end() || it->second == "inherit") continue;
     c.inherited[std::string(name)] = it->second;
   }
+  // Decoration lines add up: an element inside decorated text keeps the
+  // lines around it and may add its own ("none" removes nothing).
+  if (spec.has("text-decoration")) {
+    const std::string_view outer = trim(parent.get("text-decoration", "none"));
+    const std::string_view own = trim(spec.get("text-decoration"));
+    if (!outer.empty() && outer != "none" && own != "inherit")
+      c.inherited["text-decoration"] = own == "none" ? std::string(outer) : std::string(outer) + " " + std::string(own);
+  }
   // A relative weight is computed here, so that the children inherit the
   // number and not the step.
   if (const std::string_view w = trim(spec.get("font-weight")); w == "bolder" || w == "lighter")

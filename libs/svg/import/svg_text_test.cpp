@@ -617,6 +617,35 @@ TEST(SvgTextStyle, RelativeWeights) {
   }
 }
 
+// Decoration lines add up from the text down: a span inside underlined
+// text stays underlined whatever it says itself.
+TEST(SvgTextStyle, DecorationsAddUp) {
+  struct Case {
+    const char* body;
+    doc::TextDecoration inner;  // of the span's "x"
+  };
+  const Case cases[] = {
+      {"<text x='0' y='20' text-decoration='underline'>a<tspan text-decoration='none'>x</tspan></text>",
+       doc::TextDecoration::Underline},
+      {"<text x='0' y='20' text-decoration='underline'>a<tspan text-decoration='line-through'>x</tspan></text>",
+       doc::TextDecoration::Underline},
+      {"<text x='0' y='20'>a<tspan text-decoration='line-through'>x</tspan></text>",
+       doc::TextDecoration::Strikethrough},
+      {"<text x='0' y='20' text-decoration='line-through'>a<tspan text-decoration='inherit'>x</tspan></text>",
+       doc::TextDecoration::Strikethrough},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto r = import_text(svg_doc(c.body));
+    ASSERT_EQ(r.count(), 1u);
+    const doc::TextData& t = text_of(r.child(0));
+    doc::TextDecoration at_x = t.style.decoration;
+    for (const doc::StyleRun& run : t.runs)
+      if (run.start <= 1 && run.end > 1) at_x = run.style.decoration;
+    EXPECT_EQ(at_x, c.inner);
+  }
+}
+
 TEST(SvgTextStyle, SizesDecorationsAndRuns) {
   SvgTextSpan span;
   span.letter_spacing = 0;
