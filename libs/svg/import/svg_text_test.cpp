@@ -26,6 +26,14 @@ const doc::TextData& text_of(const doc::Node& n) {
   return t ? *t : empty;
 }
 
+// The style that character c of a text is drawn in: its run's, or the base
+// style where no run holds it.
+const doc::TextStyle& style_at(const doc::TextData& t, std::uint64_t c) {
+  for (const doc::StyleRun& run : t.runs)
+    if (run.start <= c && c < run.end) return run.style;
+  return t.style;
+}
+
 std::string lines(const std::vector<std::pair<double, double>>& at, const std::string& extra = "") {
   std::string s = "<text font-family='Inter' font-size='16'" + extra + ">";
   int i = 0;
@@ -609,11 +617,7 @@ TEST(SvgTextStyle, RelativeWeights) {
     SCOPED_TRACE(c.body);
     const auto r = import_text(svg_doc(std::string("<text x='10' y='50' font-family='Inter'>a") + c.body + "</text>"));
     ASSERT_EQ(r.count(), 1u);
-    const doc::TextData& t = text_of(r.child(0));
-    std::string style = t.style.font_style;
-    for (const doc::StyleRun& run : t.runs)
-      if (run.start <= 1 && run.end > 1) style = run.style.font_style;
-    EXPECT_EQ(style, c.style);
+    EXPECT_EQ(style_at(text_of(r.child(0)), 1).font_style, c.style);
   }
 }
 
@@ -638,11 +642,7 @@ TEST(SvgTextStyle, DecorationsAddUp) {
     SCOPED_TRACE(c.body);
     const auto r = import_text(svg_doc(c.body));
     ASSERT_EQ(r.count(), 1u);
-    const doc::TextData& t = text_of(r.child(0));
-    doc::TextDecoration at_x = t.style.decoration;
-    for (const doc::StyleRun& run : t.runs)
-      if (run.start <= 1 && run.end > 1) at_x = run.style.decoration;
-    EXPECT_EQ(at_x, c.inner);
+    EXPECT_EQ(style_at(text_of(r.child(0)), 1).decoration, c.inner);
   }
 }
 
