@@ -18,6 +18,7 @@
 #include "engine/canvas/mixed_layers_test_util.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/snapping.hpp"
+#include "engine/generate/synthetic_document.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -577,6 +578,39 @@ TEST(LayerBoxIndex, PicksThroughTheBoxTreeMatchThePlainPickAcrossPatches) {
       }
     }
   }
+}
+
+// The generated document the performance report picks on (screens of
+// headers, cards, component instances and small layers, with auto layout
+// and text), through its page's index as the report does: at points spread
+// over the whole page, on screens, between them and on their edges, the
+// index finds what the plain pick over every screen finds.
+TEST(LayerBoxIndex, PicksOnTheGeneratedDocumentMatchThePlainPick) {
+  auto made = synthetic_document(16'000);
+  ASSERT_TRUE(made) << made.error();
+  const DocHandle snapshot(std::move(made->document));
+  const doc::Document& d = *snapshot;
+  const NodeId page = made->page;
+  ASSERT_GT(d.node(page)->children.size(), kIndexedChildren) << "the page must be large enough to be indexed";
+  const std::shared_ptr<const LayerBoxIndex> index = LayerBoxIndex::build(snapshot, page);
+  ASSERT_TRUE(index);
+  const std::optional<geom::Bounds> bounds = doc::children_bounds(d, page);
+  ASSERT_TRUE(bounds);
+  const geom::Bounds b = *bounds;
+  std::size_t hits = 0;
+  for (std::uint32_t k = 0; k < 2000; ++k) {
+    const geom::Point point{b.x0 + (b.x1 - b.x0) * static_cast<double>((7919u * k) % 1000) / 1000,
+                            b.y0 + (b.y1 - b.y0) * static_cast<double>((104729u * k) % 1000) / 1000};
+    for (double tolerance : {0.0, 2.0}) {
+      const std::optional<NodeId> want = doc::hit_pick(d, page, point, tolerance);
+      hits += want.has_value();
+      EXPECT_EQ(indexed_hit_pick(d, *index, point, tolerance), want)
+          << "at " << point.x << ", " << point.y << " tolerance " << tolerance;
+    }
+  }
+  // Both kinds of point were tried.
+  EXPECT_GT(hits, 400u);
+  EXPECT_LT(hits, 3600u);
 }
 
 // A layer tested by its box (or a line's) is hit within the tolerance on
