@@ -166,8 +166,10 @@ const std::string& pretty_text() {
 }
 
 // Large texts read one after another, as a program reads them when it
-// says so (the block of one tree serves the next, as simdjson's parser
-// keeps its buffers below); BM_JsonReadCold reads each into fresh memory.
+// says so (the block of one tree serves the next whole, as simdjson's
+// parser keeps its buffers below); BM_JsonReadCold reads them with no
+// LargeReads, into the block the last tree left free for the system to
+// take back.
 void BM_JsonRead(benchmark::State& state) {
   const std::string& text = document_text();
   const json::LargeReads reads;

@@ -2,6 +2,7 @@
 #include "base/json/large_reads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -41,16 +42,48 @@ Arena::Block* mapped_block(std::size_t bytes) {
 #endif
 }
 
-// A freed mapped block goes straight back to the system: a process reads a
-// large text rarely (a document as it opens), and a block kept for the next
-// one would stay resident, tens of megabytes held for nothing, until memory
-// ran short.
 void unmap_block(Arena::Block* b) noexcept {
 #if defined(__linux__)
   ::munmap(b, b->bytes);
 #else
   (void)b;
 #endif
+}
+
+// The largest mapped block freed lately, kept for the next large text read
+// on any thread (a document is often read on one thread and its tree freed
+// on another). Mapping fresh huge pages for every large text costs little
+// while the host has memory to spare, but while it reclaims memory every
+// fault of a huge page waits for it to be found, and a read costs several
+// times the parse. The kept block's pages are handed to the system as free
+// to take back (MADV_FREE): while memory is plentiful the next text writes
+// into them without a fault, and when it runs short they go first, at no
+// cost, so the block holds nothing the host needs.
+std::atomic<Arena::Block*> g_spare_mapped{nullptr};
+
+void offer_spare(Arena::Block* b) noexcept {
+#if defined(__linux__) && defined(MADV_FREE)
+  ::madvise(b, b->bytes, MADV_FREE);
+#endif
+  Arena::Block* old = g_spare_mapped.exchange(b, std::memory_order_acq_rel);
+  if (old == nullptr) return;
+  // The larger of the two serves more texts; every block is either kept or
+  // unmapped, once, whatever other threads do meanwhile.
+  if (old->bytes > b->bytes) old = g_spare_mapped.exchange(old, std::memory_order_acq_rel);
+  if (old != nullptr) unmap_block(old);
+}
+
+Arena::Block* take_spare(std::size_t bytes) noexcept {
+  Arena::Block* b = g_spare_mapped.exchange(nullptr, std::memory_order_acq_rel);
+  if (b == nullptr) return nullptr;
+  if (b->bytes < bytes) {
+    // The block mapped for this text is larger, and takes its place once
+    // freed.
+    unmap_block(b);
+    return nullptr;
+  }
+  b->next = nullptr;
+  return b;
 }
 
 // The mapped block kept while a LargeReads lives on the thread.
@@ -75,7 +108,7 @@ void release_mapped(Arena::Block* b) noexcept {
     }
     if (b == nullptr) return;
   }
-  unmap_block(b);
+  offer_spare(b);
 }
 
 // One freed heap block kept per thread for the next parse there: reading
@@ -131,6 +164,7 @@ Arena::Block* new_block(std::size_t bytes) {
   }
   if (bytes >= kMapFrom) {
     if (Arena::Block* b = take_kept_mapped(bytes)) return b;
+    if (Arena::Block* b = take_spare(bytes)) return b;
     if (Arena::Block* b = mapped_block(bytes)) return b;
   }
   void* p = std::malloc(bytes);
@@ -170,7 +204,7 @@ LargeReads::LargeReads() noexcept { ++detail::t_large_reads; }
 
 LargeReads::~LargeReads() {
   if (--detail::t_large_reads > 0) return;
-  if (detail::Arena::Block* b = std::exchange(detail::t_kept_mapped, nullptr)) detail::unmap_block(b);
+  if (detail::Arena::Block* b = std::exchange(detail::t_kept_mapped, nullptr)) detail::offer_spare(b);
 }
 
 }  // namespace sketvane::base::json
@@ -178,6 +212,15 @@ LargeReads::~LargeReads() {
 namespace sketvane::base::json::detail {
 
 std::size_t kept_large_block_bytes() noexcept { return t_kept_mapped != nullptr ? t_kept_mapped->bytes : 0; }
+
+std::size_t spare_large_block_bytes() noexcept {
+  const Arena::Block* b = g_spare_mapped.load(std::memory_order_acquire);
+  return b != nullptr ? b->bytes : 0;
+}
+
+void drop_spare_large_block() noexcept {
+  if (Arena::Block* b = g_spare_mapped.exchange(nullptr, std::memory_order_acq_rel)) unmap_block(b);
+}
 
 Arena* Arena::create_new(std::size_t text_bytes) {
   open_kept_arena();

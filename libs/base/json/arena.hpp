@@ -116,6 +116,12 @@ struct Arena {
 // The bytes of the mapped block kept on this thread for the next large
 // text (see LargeReads); zero when none is.
 std::size_t kept_large_block_bytes() noexcept;
+// The bytes of the mapped block kept for the next large text read on any
+// thread; zero when none is. For tests, while no other thread reads or
+// frees a large text.
+std::size_t spare_large_block_bytes() noexcept;
+// Unmaps that block, if one is kept (tests start from none).
+void drop_spare_large_block() noexcept;
 
 // Buffered content as the reader assembles it.
 struct ContentCell {

@@ -224,6 +224,45 @@ TEST(JsonValue, LargeReadsKeepOneBlockWhileTheyLive) {
   EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "the last one ending returns the block";
 }
 
+// The block of a freed large tree, with no LargeReads, waits for the next
+// large text read on any thread, which reads into it and reads right
+// whatever the block held before; a larger one takes its place, a smaller
+// one does not, and small texts never touch it.
+TEST(JsonValue, AFreedLargeTreeLeavesItsBlockForTheNextOnAnyThread) {
+  const auto text_of = [](int items, const char* tail) {
+    std::string text = "[";
+    for (int i = 0; i < items; ++i) text += (i != 0 ? ",\"" : "\"") + std::to_string(i) + tail + "\"";
+    return text + ']';
+  };
+  const std::string text = text_of(150000, " a string of some length");
+  const std::string other = text_of(150000, " another string, this one of a greater length");
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  detail::drop_spare_large_block();
+  const auto read_and_free = [](const std::string& t, const char* tail) {
+    const Value tree = P(t);
+    ASSERT_EQ(tree.as_array().size(), 150000u);
+    EXPECT_EQ(tree.as_array()[149999].as_string(), std::string("149999") + tail);
+    EXPECT_EQ(tree.as_array()[77].as_string(), std::string("77") + tail);
+  };
+  read_and_free(text, " a string of some length");
+  const std::size_t spare = detail::spare_large_block_bytes();
+  EXPECT_GE(spare, text.size());
+  EXPECT_EQ(detail::kept_large_block_bytes(), 0u) << "the thread keeps nothing of its own";
+  EXPECT_EQ(P("{\"small\":[1,2,3]}").as_object().size(), 1u);
+  EXPECT_EQ(detail::spare_large_block_bytes(), spare) << "a small text leaves the block";
+  std::thread([&] {
+    const Value tree = P(text);
+    EXPECT_EQ(detail::spare_large_block_bytes(), 0u) << "the next large text reads into the block";
+    EXPECT_EQ(tree.as_array()[1234].as_string(), "1234 a string of some length");
+  }).join();
+  EXPECT_EQ(detail::spare_large_block_bytes(), spare) << "the tree freed on the other thread gives the block back";
+  read_and_free(other, " another string, this one of a greater length");
+  const std::size_t larger = detail::spare_large_block_bytes();
+  EXPECT_GT(larger, spare) << "the larger block takes the place";
+  read_and_free(text, " a string of some length");
+  EXPECT_EQ(detail::spare_large_block_bytes(), larger) << "the larger block served the smaller text, and stays";
+}
+
 // A thread keeps the arena of the last small tree freed on it for its next
 // text, and frees it as it ends. Also on a thread that never read a text,
 // and not for a tree freed in the thread's exit after that thread's kept
