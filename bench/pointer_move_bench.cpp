@@ -5,8 +5,9 @@
 // pointer entry drops before any of that. Also the step of an Alt-drag,
 // which copies the pressed layer into the page's child list first, and the
 // press that starts the first drag on a document just opened; the hover
-// that picks through the page's box index, and the index of the next
-// snapshot patched from the last one after one layer moved.
+// that picks through the page's box index, the index of the next
+// snapshot patched from the last one after one layer moved, and the
+// index made from nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -164,5 +165,18 @@ void BM_PatchIndexAfterOneLayerMoved(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PatchIndexAfterOneLayerMoved)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The page's index made from nothing, as the first press on a page makes
+// it when nothing was made ahead: most of what that press costs. Run it
+// pinned to one processor (`taskset -c 0`) to read the work it takes
+// rather than how many processors were free to share it.
+void BM_BuildPageIndex(benchmark::State& state) {
+  const engine::DocHandle snapshot(grid_of(state.range(0)));
+  for (auto _ : state) {
+    auto index = engine::LayerBoxIndex::build(snapshot, 1);
+    benchmark::DoNotOptimize(index);
+  }
+}
+BENCHMARK(BM_BuildPageIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

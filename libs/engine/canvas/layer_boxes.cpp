@@ -1,14 +1,15 @@
 #include "engine/canvas/layer_boxes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
-#include <tbb/parallel_sort.h>
 
 #include "base/thread.hpp"
 #include "doc/tree/geometry.hpp"
@@ -37,6 +38,48 @@ double sort_key(double position) {
 // More changed children than this make a fresh index cheaper than a
 // patched one.
 std::size_t patch_limit(std::size_t children) { return children / 16 + 64; }
+
+// The bits of a number that order as the numbers do (NaN aside), with -0
+// taken as 0, as the orders compare them.
+std::uint64_t ordered_bits(double d) {
+  if (d == 0) d = 0;
+  const auto b = std::bit_cast<std::uint64_t>(d);
+  return (b >> 63) != 0 ? ~b : b | (std::uint64_t{1} << 63);
+}
+
+// Fewer items than this are sorted by comparison: the radix sort's counts
+// would cost more than the sort.
+constexpr std::size_t kRadixFrom = 4096;
+
+// Sorts the items, as a stable sort by `key(item)` (an unsigned 64-bit
+// number) would: a radix sort of 8 bits a pass, from the lowest, which
+// passes over a digit that every item shares. A large page's orders are
+// sorted by it when its first press makes the index: a radix sort reads
+// each item a few times, where a sort by comparison tries its keys against
+// others, in branches no processor foresees, about twenty times.
+template <class T, class Key>
+void stable_radix_sort(std::vector<T>& items, Key&& key) {
+  constexpr int kBits = 8;
+  constexpr int kDigits = 64 / kBits;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  constexpr std::uint64_t kMask = kBuckets - 1;
+  const std::size_t n = items.size();
+  if (n < 2) return;
+  std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+  for (const T& t : items) {
+    const std::uint64_t k = key(t);
+    for (int d = 0; d < kDigits; ++d) ++counts[d * kBuckets + ((k >> (kBits * d)) & kMask)];
+  }
+  std::vector<T> moved(n);
+  for (int d = 0; d < kDigits; ++d) {
+    std::uint32_t* at = counts.data() + d * kBuckets;
+    if (at[(key(items[0]) >> (kBits * d)) & kMask] == n) continue;
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) sum += std::exchange(at[b], sum);
+    for (const T& t : items) moved[at[(key(t) >> (kBits * d)) & kMask]++] = t;
+    items.swap(moved);
+  }
+}
 
 }  // namespace
 
@@ -132,9 +175,16 @@ void LayerBoxIndex::sort_orders() {
         for (std::uint32_t j = 0; j < 3; ++j) into.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
   }
   // (key, index) orders the targets as a stable sort by key does, and
-  // leaves no two equal, so the parallel sort's order is the only one.
-  tbb::parallel_invoke([&] { tbb::parallel_sort(keyed[0].begin(), keyed[0].end()); },
-                       [&] { tbb::parallel_sort(keyed[1].begin(), keyed[1].end()); });
+  // leaves no two equal, so any sort's order is that one. The targets are
+  // listed by index, so a stable sort by key alone gives it too.
+  const auto sort = [](std::vector<std::pair<double, std::uint32_t>>& list) {
+    if (list.size() < kRadixFrom) {
+      std::sort(list.begin(), list.end());
+      return;
+    }
+    stable_radix_sort(list, [](const std::pair<double, std::uint32_t>& e) { return ordered_bits(e.first); });
+  };
+  tbb::parallel_invoke([&] { sort(keyed[0]); }, [&] { sort(keyed[1]); });
   // Each run of the order is summarised on its own, so the runs (and the
   // entries) are filled in parallel: a press that makes the index waits
   // for this.
@@ -188,40 +238,74 @@ namespace {
 
 // The box tree over the items (positions, reordered so that each leaf's
 // are a run), whose boxes `box_of` gives and their grows per unit of
-// tolerance `grow_of`: halved along the wider spread of the centres.
+// tolerance `grow_of`: halved along the wider spread of the centres, the
+// lower half taking the items first in the order of their centres along
+// that axis, then of their positions.
+//
+// The items are sorted by that order along each axis once, and each node
+// keeps its items' two runs in order: a halving takes the first half of
+// one run and parts the other, in order, by which half each item went to,
+// so that no level compares centres again, and a node's spreads are the
+// ends of its runs. A node's box, grows and least position come from its
+// two halves as they finish, so each item's box is read once, by its leaf.
 template <class BoxOf, class GrowOf>
 std::vector<LayerBoxIndex::TreeNode> make_tree(std::vector<std::uint32_t>& items, BoxOf box_of, GrowOf grow_of) {
   using TreeNode = LayerBoxIndex::TreeNode;
   const auto count = static_cast<std::uint32_t>(items.size());
   std::vector<TreeNode> tree(count ? tree_size(count) : 0);
-  auto centre = [&](std::uint32_t i, bool x) {
-    const geom::Bounds& b = box_of(i);
-    return x ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
+  if (count == 0) return tree;
+  struct Centred {
+    double cx, cy;
+    std::uint32_t item;
   };
+  std::vector<Centred> by_x(count);
+  std::uint32_t last_item = 0;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const geom::Bounds& b = box_of(items[k]);
+    by_x[k] = {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, items[k]};
+    last_item = std::max(last_item, items[k]);
+  }
+  std::vector<Centred> by_y = by_x;
+  // Items listed by position are put in order by their centres alone, as
+  // a stable sort does.
+  const bool listed_in_order = std::is_sorted(items.begin(), items.end());
+  const auto sort = [listed_in_order](std::vector<Centred>& list, double Centred::*centre) {
+    if (listed_in_order && list.size() >= kRadixFrom) {
+      stable_radix_sort(list, [centre](const Centred& c) { return ordered_bits(c.*centre); });
+      return;
+    }
+    std::sort(list.begin(), list.end(), [centre](const Centred& a, const Centred& b) {
+      return a.*centre < b.*centre || (a.*centre == b.*centre && a.item < b.item);
+    });
+  };
+  tbb::parallel_invoke([&] { sort(by_x, &Centred::cx); }, [&] { sort(by_y, &Centred::cy); });
+  // Room for a run being parted, and which half each item went to; the
+  // nodes being made side by side touch apart ranges and items.
+  std::vector<Centred> parted(count);
+  std::vector<std::uint8_t> lower(static_cast<std::size_t>(last_item) + 1, 0);
   // Node `at` covers items [begin, end); its left subtree follows it and
   // its right one the left's nodes, so the halves fill apart.
   auto make = [&](auto&& self, std::uint32_t at, std::uint32_t begin, std::uint32_t end) -> void {
     TreeNode node;
-    const std::uint32_t first = items[begin];
-    node.box = box_of(first);
-    node.cx0 = node.cx1 = centre(first, true);
-    node.cy0 = node.cy1 = centre(first, false);
-    node.first_position = first;
-    for (std::uint32_t k = begin; k < end; ++k) {
-      const std::uint32_t i = items[k];
-      const geom::Bounds& b = box_of(i);
-      node.box = {std::min(node.box.x0, b.x0), std::min(node.box.y0, b.y0), std::max(node.box.x1, b.x1),
-                  std::max(node.box.y1, b.y1)};
-      node.cx0 = std::min(node.cx0, centre(i, true));
-      node.cx1 = std::max(node.cx1, centre(i, true));
-      node.cy0 = std::min(node.cy0, centre(i, false));
-      node.cy1 = std::max(node.cy1, centre(i, false));
-      const auto [gx, gy] = grow_of(i);
-      node.grow_x = std::max(node.grow_x, gx);
-      node.grow_y = std::max(node.grow_y, gy);
-      node.first_position = std::min(node.first_position, i);
-    }
+    node.cx0 = by_x[begin].cx;
+    node.cx1 = by_x[end - 1].cx;
+    node.cy0 = by_y[begin].cy;
+    node.cy1 = by_y[end - 1].cy;
     if (end - begin <= kLeafSize) {
+      const std::uint32_t first = by_x[begin].item;
+      node.box = box_of(first);
+      node.first_position = first;
+      for (std::uint32_t k = begin; k < end; ++k) {
+        const std::uint32_t i = by_x[k].item;
+        items[k] = i;
+        const geom::Bounds& b = box_of(i);
+        node.box = {std::min(node.box.x0, b.x0), std::min(node.box.y0, b.y0), std::max(node.box.x1, b.x1),
+                    std::max(node.box.y1, b.y1)};
+        const auto [gx, gy] = grow_of(i);
+        node.grow_x = std::max(node.grow_x, gx);
+        node.grow_y = std::max(node.grow_y, gy);
+        node.first_position = std::min(node.first_position, i);
+      }
       node.leaf = true;
       node.item_begin = begin;
       node.item_end = end;
@@ -230,22 +314,31 @@ std::vector<LayerBoxIndex::TreeNode> make_tree(std::vector<std::uint32_t>& items
     }
     const bool x = node.cx1 - node.cx0 >= node.cy1 - node.cy0;
     const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(items.begin() + begin, items.begin() + mid, items.begin() + end,
-                     [&](std::uint32_t a, std::uint32_t b) {
-                       const double ca = centre(a, x), cb = centre(b, x);
-                       return ca < cb || (ca == cb && a < b);
-                     });
+    std::vector<Centred>& split = x ? by_x : by_y;
+    std::vector<Centred>& other = x ? by_y : by_x;
+    for (std::uint32_t k = begin; k < end; ++k) lower[split[k].item] = k < mid;
+    std::uint32_t to_lower = begin, to_upper = mid;
+    for (std::uint32_t k = begin; k < end; ++k) parted[lower[other[k].item] ? to_lower++ : to_upper++] = other[k];
+    std::copy(parted.begin() + begin, parted.begin() + end, other.begin() + begin);
     node.left = at + 1;
     node.right = at + 1 + tree_size(mid - begin);
-    tree[at] = node;
     if (end - begin > kParallelRange) {
       tbb::parallel_invoke([&] { self(self, node.left, begin, mid); }, [&] { self(self, node.right, mid, end); });
     } else {
       self(self, node.left, begin, mid);
       self(self, node.right, mid, end);
     }
+    // Boxes of a tree are finite, so their union is the same in any order.
+    const TreeNode& l = tree[node.left];
+    const TreeNode& r = tree[node.right];
+    node.box = {std::min(l.box.x0, r.box.x0), std::min(l.box.y0, r.box.y0), std::max(l.box.x1, r.box.x1),
+                std::max(l.box.y1, r.box.y1)};
+    node.grow_x = std::max(l.grow_x, r.grow_x);
+    node.grow_y = std::max(l.grow_y, r.grow_y);
+    node.first_position = std::min(l.first_position, r.first_position);
+    tree[at] = node;
   };
-  if (count) make(make, 0, 0, count);
+  make(make, 0, 0, count);
   return tree;
 }
 

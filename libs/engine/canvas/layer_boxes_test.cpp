@@ -1,10 +1,14 @@
 #include "engine/canvas/layer_boxes.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <future>
+#include <limits>
 #include <new>
+#include <numeric>
 #include <random>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -576,6 +580,82 @@ TEST(LayerBoxIndex, PicksThroughTheBoxTreeMatchThePlainPickAcrossPatches) {
       } else if (k.edits < 20) {
         EXPECT_EQ(index.get(), before) << k.what << " round " << round << ": patched in place";
       }
+    }
+  }
+}
+
+// Pages of thousands of layers, enough that the index sorts its orders and
+// its trees' items by their keys' bits rather than by comparing them:
+// every layer in one place (all keys tie, and position decides), layers at
+// zero and at minus zero (equal as numbers, apart as bits), a grid of
+// repeated rows, and layers spread over both signs and far out. The orders
+// are those of a stable sort of the targets by position, and the snaps
+// and picks are the plain searches'.
+TEST(LayerBoxIndex, LargePagesSortAsAStableSortAndSearchAsThePlainSearches) {
+  struct Case {
+    const char* what;
+    std::function<geom::Bounds(int, std::mt19937&)> place;
+  };
+  const Case cases[] = {
+      {"one place", [](int, std::mt19937&) { return geom::Bounds{10, 10, 30, 30}; }},
+      // Half the least number below zero is minus zero: those layers'
+      // centres are minus zero, the others' zero.
+      {"signed zeros",
+       [](int i, std::mt19937&) {
+         const double tiny = std::numeric_limits<double>::denorm_min();
+         const double x = i % 2 ? -tiny : 0.0, y = i % 3 ? -tiny : 0.0;
+         return geom::Bounds{x, y, 0, 0};
+       }},
+      {"grid", [](int i, std::mt19937&) {
+         const double x = (i % 100) * 30.0, y = (i / 100) * 30.0;
+         return geom::Bounds{x, y, x + 20, y + 20};
+       }},
+      {"spread", [](int, std::mt19937& random) {
+         std::uniform_real_distribution<double> at(-1e12, 1e12), size(0, 500);
+         const double x = random() % 4 ? at(random) / 1e9 : at(random), y = at(random) / 1e9;
+         return geom::Bounds{x, y, x + size(random), y + size(random)};
+       }},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(4099);
+    doc::testing::TestDoc t;
+    for (int i = 0; i < 6000; ++i) {
+      const geom::Bounds b = c.place(i, random);
+      t.add(NodeType::Rectangle, t.page, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    }
+    const DocHandle snapshot(t.doc);
+    const doc::Document& d = *snapshot;
+    const auto index = LayerBoxIndex::build(snapshot, t.page);
+    ASSERT_TRUE(index) << c.what;
+    for (const bool x : {true, false}) {
+      std::vector<std::uint32_t> want(3 * index->children().size());
+      std::iota(want.begin(), want.end(), 0u);
+      const auto key = [&](std::uint32_t k) {
+        const double at = index->target(k, x).position;
+        return std::isnan(at) ? std::numeric_limits<double>::infinity() : at;
+      };
+      std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+      const std::span<const std::uint32_t> got = index->order(x);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end())) << c.what << (x ? " x" : " y");
+    }
+    const doc::Node& page = *d.node(t.page);
+    const std::vector<std::vector<NodeId>> movings = {{page.children[0]}, {page.children[2999], page.children[5999]}};
+    for (const std::vector<NodeId>& moving : movings) {
+      const SnapTargets plain = layer_snap_targets(d, t.page, moving);
+      const SnapTargets indexed = layer_snap_targets(d, t.page, moving, index);
+      ASSERT_TRUE(indexed.box_index) << c.what;
+      expect_same_targets(indexed, plain, c.what);
+      expect_same_snaps(random, indexed, plain, c.what);
+    }
+    const std::optional<geom::Bounds> bounds = doc::children_bounds(d, t.page);
+    ASSERT_TRUE(bounds) << c.what;
+    std::uniform_real_distribution<double> across(0, 1);
+    for (int k = 0; k < 300; ++k) {
+      const geom::Point point{bounds->x0 + (bounds->x1 - bounds->x0) * across(random),
+                              bounds->y0 + (bounds->y1 - bounds->y0) * across(random)};
+      for (double tolerance : {0.0, 3.0})
+        EXPECT_EQ(indexed_hit_pick(d, *index, point, tolerance), doc::hit_pick(d, t.page, point, tolerance))
+            << c.what << " at " << point.x << ", " << point.y;
     }
   }
 }
