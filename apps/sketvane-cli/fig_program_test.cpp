@@ -9,7 +9,9 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,8 +21,14 @@
 #include "base/json/writer.hpp"
 #include "base/test_paths.hpp"
 #include "cli_test_program.hpp"
+#include "doc/tree/document_generator.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/components/instance_tree.hpp"
+#include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/fig_trip_walk_test_support.hpp"
 #include "format/archive.hpp"
+#include "output_writer.hpp"
 #include "render/golden_support.hpp"
 
 namespace sketvane::cli {
@@ -472,6 +480,115 @@ TEST_F(FigProgram, NestedInstancesExportTheSameAfterASave) {
   const auto saved = layers_by_name(*this, "saved.sketvane");
   ASSERT_TRUE(saved.contains("Swapped"));
   EXPECT_NE(base::json::to_string(*saved.at("Swapped").find("overrides")).find("\"component\""), std::string::npos);
+}
+
+
+// The document of the .fig export benchmark: 10,000 generated layers on
+// four pages, mostly plain.
+doc::Document benchmark_document() {
+  return doc::generate_document({.layers = 10'000, .pages = 4, .richness = 0.2});
+}
+
+// What the program writes for a document: the notes of `convert` to .fig,
+// and the document that the .fig file gives.
+struct Converted {
+  std::vector<std::string> notes;
+  std::optional<format::ImportedDocument> back;
+};
+
+Converted convert_to_fig(FigProgram& test, const doc::Document& d) {
+  Converted out;
+  auto bytes = files::own_file_bytes(d);
+  EXPECT_TRUE(bytes.has_value());
+  if (!bytes) return out;
+  std::ofstream(test.path("generated.sketvane"), std::ios::binary) << *bytes;
+  auto converted = test.run({"convert", "generated.sketvane", "generated.fig"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  std::istringstream lines(converted.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("note: ")) << line;
+    if (line.starts_with("note: ")) out.notes.push_back(line.substr(6));
+  }
+  const std::string fig = testing::read_file(test.path("generated.fig"));
+  auto back = format::import_fig(std::span(reinterpret_cast<const std::uint8_t*>(fig.data()), fig.size()), "x");
+  EXPECT_TRUE(back.has_value()) << back.error().detail();
+  if (back) out.back = std::move(*back);
+  return out;
+}
+
+// Every layer of `d` comes back at its place, or a note names why not.
+format::testing::FigTripWalk compare_layers(const doc::Document& d, const Converted& converted) {
+  format::testing::FigTripWalk walk{d, converted.back->document, converted.notes};
+  EXPECT_EQ(converted.back->document.pages.size(), d.pages.size());
+  for (std::size_t p = 0; p < d.pages.size() && p < converted.back->document.pages.size(); ++p) {
+    walk.compare(d.pages[p], converted.back->document.pages[p], std::to_string(p));
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  return walk;
+}
+
+// The generated document as it is: its instances mostly hold layers of
+// their own, which a .fig file can't carry, and some have their main
+// component inside another instance, so the file has none of it. Such an
+// instance is written as a frame with its own layers, which come back; the
+// rest of the document comes back layer by layer, and the notes name the
+// instances that don't.
+TEST_F(FigProgram, AGeneratedDocumentComesBackFromItsFigFileOrNotesWhatDoesNot) {
+  const doc::Document d = benchmark_document();
+  const Converted converted = convert_to_fig(*this, d);
+  ASSERT_TRUE(converted.back.has_value());
+  const auto walk = compare_layers(d, converted);
+  EXPECT_GT(walk.layers_compared, 5000u);
+  EXPECT_GT(walk.instances_as_frames, 20u);
+  EXPECT_GT(walk.unsound_instances, 100u);
+}
+
+// The same document with its instances made as the editor makes them
+// (copies of their main components' layers, none inside its own): the file
+// opens with as many layers on each page and the same number of each kind,
+// every instance with its main component's layers.
+TEST_F(FigProgram, AGeneratedDocumentComesBackWholeFromItsFigFile) {
+  doc::Document d = benchmark_document();
+  std::vector<std::pair<std::size_t, doc::NodeId>> instances;
+  for (const auto& [id, record] : d.nodes())
+    if (record->is(doc::NodeType::Instance)) instances.emplace_back(doc::ancestor_ids(d, id).size(), id);
+  std::sort(instances.begin(), instances.end());
+  for (const auto& [depth, id] : instances) engine::build_instance_tree(d, id);
+  // The rebuild leaves alone what the editor never makes: an instance
+  // inside its own main component, or the reverse. Those go.
+  for (bool removed = true; removed;) {
+    removed = false;
+    format::testing::FigInstanceSoundness soundness(d);
+    for (const auto& [depth, id] : instances)
+      if (d.node(id) && !soundness.sound(id)) removed = doc::remove_node(d, id).has_value() || removed;
+  }
+  d.changed.clear();
+  const Converted converted = convert_to_fig(*this, d);
+  ASSERT_TRUE(converted.back.has_value());
+
+  // The pages as the program shows them, before and after.
+  const auto pages = [&](std::string_view file) {
+    auto info = run({"info", "--json", std::string(file)});
+    EXPECT_EQ(info.status, 0) << info.err;
+    auto parsed = base::json::parse(info.out);
+    EXPECT_TRUE(parsed.has_value()) << info.out;
+    std::vector<std::string> out;
+    if (!parsed || !parsed->find("pages")) return out;
+    for (const auto& page : parsed->find("pages")->as_array())
+      out.push_back(std::string(page.find("name")->as_string()) + ": " + base::json::to_string(*page.find("nodes")) +
+                    " layers, " + base::json::to_string(*page.find("topLevel")) + " at the top");
+    return out;
+  };
+  EXPECT_EQ(pages("generated.fig"), pages("generated.sketvane"));
+
+  const auto walk = compare_layers(d, converted);
+  EXPECT_GT(walk.layers_compared, 5000u);
+  EXPECT_GT(walk.instances_compared, 100u);
+  EXPECT_EQ(walk.unsound_instances, 0u);
+  format::testing::KindCounts want = walk.kinds_before;
+  want["frame"] += walk.instances_as_frames;
+  want["instance"] -= walk.instances_as_frames;
+  EXPECT_EQ(walk.kinds_after, want);
 }
 
 }  // namespace

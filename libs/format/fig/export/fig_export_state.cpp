@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <variant>
 
 #include "doc/tree/node.hpp"
@@ -100,32 +101,96 @@ void note_loss(FigExportState& state, std::string_view text) {
     state.notes.emplace_back(text);
 }
 
-void number_fig_records(FigExportState& state) {
-  const doc::Document& d = state.document;
-  // Layers, depth-first pre-order from the first page. The document keeps
-  // every id once in its page trees; should one repeat, it keeps the number
-  // of its first place and is not walked again, so the pass always ends.
+namespace {
+
+// The layers that get a number, in depth-first pre-order from the first
+// page, at most `max` of them (`cut` tells whether more were left). The
+// document keeps every id once in its page trees; should one repeat, it
+// keeps its first place and is not walked again, so the walk always ends.
+// An instance of a component in the document is written from the
+// component, so its own children get no number, unless it is listed in
+// `as_frames`.
+std::vector<doc::NodeId> layer_order(const doc::Document& d, std::size_t max,
+                                     const std::set<doc::NodeId>& as_frames, bool& cut) {
+  std::vector<doc::NodeId> order;
+  std::set<doc::NodeId> seen;
   std::vector<doc::NodeId> stack(d.pages.rbegin(), d.pages.rend());
+  cut = false;
   while (!stack.empty()) {
     const doc::NodeId id = stack.back();
     stack.pop_back();
     const doc::Node* node = d.node(id);
-    if (!node || state.layer_ids.contains(id)) continue;
-    if (state.layer_ids.size() >= state.max_layers) {
-      note_loss(state, kFigTooManyLayersNote);
+    if (!node || seen.contains(id)) continue;
+    if (order.size() >= max) {
+      cut = true;
       break;
     }
-    state.layer_ids.emplace(id, static_cast<std::uint32_t>(state.layer_ids.size() + 1));
-    // An instance of a component in the document is written from the
-    // component: its own children get no number.
+    seen.insert(id);
+    order.push_back(id);
     bool walk_children = true;
     if (const auto* instance = node->as<doc::kinds::Instance>()) {
       const doc::Node* main = d.node(instance->component);
-      walk_children = !(main && main->is(doc::NodeType::Component));
+      walk_children = !(main && main->is(doc::NodeType::Component)) || as_frames.contains(id);
     }
     if (walk_children) stack.insert(stack.end(), node->children.rbegin(), node->children.rend());
-    number_one(state, *node);
   }
+  return order;
+}
+
+// The instances of `order` that would be written from a component the
+// order doesn't hold.
+std::vector<doc::NodeId> instances_without_numbered_main(const doc::Document& d, const std::vector<doc::NodeId>& order,
+                                                         const std::set<doc::NodeId>& as_frames) {
+  const std::set<doc::NodeId> numbered(order.begin(), order.end());
+  std::vector<doc::NodeId> out;
+  for (doc::NodeId id : order) {
+    const auto* instance = d.node(id)->as<doc::kinds::Instance>();
+    if (!instance || as_frames.contains(id) || numbered.contains(instance->component)) continue;
+    const doc::Node* main = d.node(instance->component);
+    if (main && main->is(doc::NodeType::Component)) out.push_back(id);
+  }
+  return out;
+}
+
+}  // namespace
+
+void number_fig_records(FigExportState& state) {
+  const doc::Document& d = state.document;
+  // An instance whose main component is in the document but gets no number
+  // (it lies inside an instance written from its component, on a page the
+  // document doesn't show, or past the layer limit) is written as a frame,
+  // and a frame's layers are its own: they are numbered and written like
+  // any container's. Those layers can hold the main component of another
+  // such instance, which then is written as an instance after all. So each
+  // round first takes as frames the instances whose main component stays
+  // out even when every such instance is opened; when every one of them
+  // would find its main that way, they all become frames. Each round adds
+  // at least one frame and none is taken back, so the rounds end, and every
+  // instance left as an instance has its main component numbered.
+  bool cut = false;
+  std::vector<doc::NodeId> order;
+  for (;;) {
+    order = layer_order(d, state.max_layers, state.instances_as_frames, cut);
+    const std::vector<doc::NodeId> pending = instances_without_numbered_main(d, order, state.instances_as_frames);
+    if (pending.empty()) break;
+    std::set<doc::NodeId> opened = state.instances_as_frames;
+    opened.insert(pending.begin(), pending.end());
+    bool ignored = false;
+    const std::vector<doc::NodeId> widest = layer_order(d, state.max_layers, opened, ignored);
+    const std::set<doc::NodeId> reached(widest.begin(), widest.end());
+    std::size_t added = 0;
+    for (doc::NodeId id : pending) {
+      if (reached.contains(d.node(id)->as<doc::kinds::Instance>()->component)) continue;
+      state.instances_as_frames.insert(id);
+      ++added;
+    }
+    if (added == 0) state.instances_as_frames.insert(pending.begin(), pending.end());
+  }
+  for (doc::NodeId id : order) {
+    state.layer_ids.emplace(id, static_cast<std::uint32_t>(state.layer_ids.size() + 1));
+    number_one(state, *d.node(id));
+  }
+  if (cut) note_loss(state, kFigTooManyLayersNote);
 
   state.session1_counter =
       next_after(static_cast<std::uint32_t>(std::min<std::size_t>(state.layer_ids.size(), kMaxLocalId)));

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,6 +85,10 @@ struct FigExportState {
 
   // Numbered layers (pages included), in pre-order from localID 1.
   std::map<doc::NodeId, std::uint32_t> layer_ids;
+  // Instances of a component in the document that are written as frames,
+  // with their own layers, because the component had no number when they
+  // were met.
+  std::set<doc::NodeId> instances_as_frames;
   // Blob bytes -> index; `blobs` lists the same bytes in index order.
   std::map<FigBytes, std::uint32_t> blob_store;
   std::vector<const FigBytes*> blobs;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "doc/tree/document_library.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/values/component_records.hpp"
@@ -75,6 +78,89 @@ TEST(FigNumbering, AnInstanceOfAComponentInTheFileHasNoNumberedChildren) {
   FigExportState orphan(d);
   number_fig_records(orphan);
   EXPECT_TRUE(orphan.layer_ids.contains(copy));
+}
+
+// An instance whose main component is in the document but gets no number
+// is written as a frame, so its own layers are numbered and written: a
+// frame without them would show nothing of the instance.
+TEST(FigNumbering, AnInstanceOfAComponentLeftOutOfTheFileKeepsItsLayers) {
+  struct Case {
+    const char* where;
+    // Makes the main component somewhere it gets no number; returns it.
+    NodeId (*place)(doc::Document&);
+  };
+  const Case cases[] = {
+      {"inside an instance written from its own component",
+       [](doc::Document& d) {
+         const NodeId outer_main = add(d, 1, NodeType::Component, "Outer");
+         const NodeId nested = add(d, outer_main, NodeType::Component, "Nested");
+         add(d, nested, NodeType::Rectangle);
+         const NodeId outer = add(d, 1, NodeType::Instance, "Outer copy");
+         d.get_node_mut(outer)->as<doc::kinds::Instance>()->component = outer_main;
+         const NodeId copy = add(d, outer, NodeType::Component, "Nested copy");
+         add(d, copy, NodeType::Rectangle);
+         return copy;
+       }},
+      {"on the library page, outside the pages shown",
+       [](doc::Document& d) {
+         const NodeId store = doc::add_page(d, "Library").value();
+         d.pages.erase(std::find(d.pages.begin(), d.pages.end(), store));
+         doc::Libraries libraries;
+         libraries.store = store;
+         d.libraries = base::Cow<doc::Libraries>(std::move(libraries));
+         const NodeId main = add(d, store, NodeType::Component, "Imported");
+         add(d, main, NodeType::Ellipse);
+         return main;
+       }},
+  };
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    const NodeId main = c.place(d);
+    const NodeId instance = add(d, 1, NodeType::Instance, "Instance");
+    d.get_node_mut(instance)->as<doc::kinds::Instance>()->component = main;
+    const NodeId frame = add(d, instance, NodeType::Frame);
+    const NodeId inner = add(d, frame, NodeType::Text);
+
+    FigExportState state(d);
+    number_fig_records(state);
+    EXPECT_FALSE(state.layer_ids.contains(main)) << c.where;
+    EXPECT_TRUE(state.instances_as_frames.contains(instance)) << c.where;
+    EXPECT_TRUE(state.layer_ids.contains(frame)) << c.where;
+    EXPECT_TRUE(state.layer_ids.contains(inner)) << c.where;
+  }
+}
+
+// Layers numbered because an instance became a frame can hold the main
+// component of other instances, met before or after it: they are written
+// as instances of it.
+TEST(FigNumbering, AComponentReachedThroughAnInstanceWrittenAsAFrame) {
+  doc::Document d("Doc");
+  const NodeId store = doc::add_page(d, "Library").value();
+  d.pages.erase(std::find(d.pages.begin(), d.pages.end(), store));
+  const NodeId imported = add(d, store, NodeType::Component, "Imported");
+  const NodeId early = add(d, 1, NodeType::Instance, "Early");
+  const NodeId early_child = add(d, early, NodeType::Rectangle);
+  const NodeId library_copy = add(d, 1, NodeType::Instance, "Library copy");
+  d.get_node_mut(library_copy)->as<doc::kinds::Instance>()->component = imported;
+  const NodeId inner_main = add(d, library_copy, NodeType::Component, "Inner");
+  add(d, inner_main, NodeType::Rectangle);
+  d.get_node_mut(early)->as<doc::kinds::Instance>()->component = inner_main;
+  const NodeId late = add(d, 1, NodeType::Instance, "Late");
+  const NodeId late_child = add(d, late, NodeType::Rectangle);
+  d.get_node_mut(late)->as<doc::kinds::Instance>()->component = inner_main;
+
+  FigExportState state(d);
+  number_fig_records(state);
+  EXPECT_TRUE(state.layer_ids.contains(inner_main));
+  EXPECT_EQ(state.instances_as_frames, std::set<NodeId>{library_copy});
+  EXPECT_FALSE(state.layer_ids.contains(early_child));
+  EXPECT_FALSE(state.layer_ids.contains(late_child));
+  // Pre-order numbers, with no gap.
+  std::set<std::uint32_t> numbers;
+  for (const auto& [id, n] : state.layer_ids) numbers.insert(n);
+  EXPECT_EQ(numbers.size(), state.layer_ids.size());
+  EXPECT_EQ(*numbers.rbegin(), state.layer_ids.size());
+  EXPECT_LT(state.layer_ids.at(early), state.layer_ids.at(inner_main));
 }
 
 TEST(FigNumbering, FlowStartsPropertyDefinitionsStylesVariablesAndModes) {

@@ -392,7 +392,8 @@ bool instance_of_present_component(const FigExportState& state, const doc::Node&
   const auto* instance = node.as<doc::kinds::Instance>();
   if (!instance) return false;
   const doc::Node* main = state.document.node(instance->component);
-  return main && main->is(NodeType::Component) && state.layer_ids.contains(instance->component);
+  return main && main->is(NodeType::Component) && state.layer_ids.contains(instance->component) &&
+         !state.instances_as_frames.contains(node.id);
 }
 
 // The style override entry of one vertex; empty when it has none.
