@@ -339,7 +339,26 @@ void finish_imported_document(doc::Document& document) {
   for (const auto& [id, ref] : document.nodes())
     if (ref->is(doc::NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  document.changed.clear();
   for (const auto& [depth, id] : order) refresh_instance(document, id);
+  // A rebuilt layer takes the values of the layer it copies, which the
+  // file gave for the modes that layer sees. Where the copy sees other
+  // modes (an instance in a frame that picks its own), its bound values and
+  // linked styles are resolved in its modes, as the commit does after its
+  // instance step; the rest keep the file's values.
+  std::vector<doc::NodeId> other_modes;
+  for (doc::NodeId id : document.take_changed_sorted()) {
+    const doc::Node* n = document.node(id);
+    const std::optional<doc::NodeId> source = n ? n->cold().source : std::nullopt;
+    if (source && document.node(*source) &&
+        doc::effective_modes(document, id) != doc::effective_modes(document, *source))
+      other_modes.push_back(id);
+  }
+  if (!other_modes.empty()) {
+    const pathops::ResolveScope scope(std::in_place, std::move(other_modes));
+    resolve_variables(document, scope);
+    apply_node_styles(document, nullptr, scope);
+  }
   document.changed.clear();
 }
 

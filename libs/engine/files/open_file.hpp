@@ -186,7 +186,9 @@ bool is_rest_file_json(std::span<const std::uint8_t> bytes);
 // styles follow their variables, every layer follows its styles, and every
 // instance is brought in line with its main component, those with the most
 // ancestors first, so that nested instances are in line before the ones
-// that hold them. Nothing is left recorded as changed.
+// that hold them; a rebuilt layer that sees other variable modes than the
+// layer it copies then follows its variables and styles in its own modes.
+// Nothing is left recorded as changed.
 void finish_imported_document(doc::Document& document);
 
 // A new document named after the image file, holding the image in its store
