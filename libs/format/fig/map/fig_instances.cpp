@@ -213,15 +213,21 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
 std::vector<FigOverrideRecord> fig_path_overrides(const FigInstanceScope& scope, const FigGuidPath& path) {
   std::vector<FigOverrideRecord> out;
   // The chain from the innermost scope out; fronts are laid down inner to
-  // outer, backs outer to inner.
+  // outer, backs outer to inner. Derived records come last, and those of
+  // the outer scopes after the inner ones': they hold what follows from an
+  // instance's geometry, and the outermost instance decides the geometry of
+  // everything inside it (a nested instance's own derived size is the one
+  // it has in its main component, not the one it has here).
   std::vector<const FigInstanceScope*> chain;
   for (const FigInstanceScope* s = &scope; s != nullptr; s = s->enclosing) chain.push_back(s);
-  for (const FigInstanceScope* s : chain)
-    if (auto listed = s->front_overrides.find(path); listed != s->front_overrides.end())
-      out.insert(out.end(), listed->second.begin(), listed->second.end());
-  for (auto s = chain.rbegin(); s != chain.rend(); ++s)
-    if (auto listed = (*s)->back_overrides.find(path); listed != (*s)->back_overrides.end())
-      out.insert(out.end(), listed->second.begin(), listed->second.end());
+  const auto lay = [&](const FigPathOverrides& overrides, bool derived) {
+    if (auto listed = overrides.find(path); listed != overrides.end())
+      for (const FigOverrideRecord& r : listed->second)
+        if (r.derived == derived) out.push_back(r);
+  };
+  for (const FigInstanceScope* s : chain) lay(s->front_overrides, false);
+  for (auto s = chain.rbegin(); s != chain.rend(); ++s) lay((*s)->back_overrides, false);
+  for (const FigInstanceScope* s : chain) lay(s->back_overrides, true);
   return out;
 }
 

@@ -76,7 +76,8 @@ struct FigInstanceScope {
 
 // The override records in force for a layer path, in the order the walk
 // stacks them (the last one is looked up first): the scope's own records
-// in front, then the enclosing scope's, then the scope's own behind.
+// in front, then the enclosing scope's, then the scope's own behind; the
+// derived records after all others, the innermost scope's first.
 std::vector<FigOverrideRecord> fig_path_overrides(const FigInstanceScope& scope, const FigGuidPath& path);
 
 // The "value" object assigned to a property definition in the scope, the

@@ -109,10 +109,15 @@ TEST(FigInstances, AnEnclosingInstancesOverrideBeatsTheInnerOnesOwn) {
   struct Case {
     const char* what;
     bool inner_derived;
+    bool outer_derived;
     std::string_view visible;
   };
-  const Case cases[] = {{"the enclosing override wins over the inner symbolOverrides", false, "true"},
-                        {"the inner derivedSymbolData wins over both", true, "false"}};
+  // Derived values follow from an instance's geometry, which the outermost
+  // instance decides: its derived values win over the inner instance's,
+  // which it has in its own main component.
+  const Case cases[] = {{"the enclosing override wins over the inner symbolOverrides", false, false, "true"},
+                        {"the inner derivedSymbolData wins over both", true, false, "false"},
+                        {"the enclosing derivedSymbolData wins over the inner one", true, true, "true"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Nodes n;
@@ -122,7 +127,9 @@ TEST(FigInstances, AnEnclosingInstancesOverrideBeatsTheInnerOnesOwn) {
     FigValue& inner = n.add(21, "INSTANCE", 20, "a");
     inner.add("symbolData", symbol_data(2, {override_of({3}, "visible", yes(false))}));
     if (c.inner_derived) inner.add("derivedSymbolData", arr({override_of({3}, "visible", yes(false))}));
-    n.add(30, "INSTANCE", 1, "c").add("symbolData", symbol_data(20, {override_of({21, 3}, "visible", yes(true))}));
+    FigValue& outer = n.add(30, "INSTANCE", 1, "c");
+    outer.add("symbolData", symbol_data(20, {override_of({21, 3}, "visible", yes(true))}));
+    if (c.outer_derived) outer.add("derivedSymbolData", arr({override_of({21, 3}, "visible", yes(true))}));
     FigMapped m = n.map();
     const json::Value& nested = (*kids(top(m, 2)))[0];
     EXPECT_EQ(key_text(nested.as_object(), "id"), R"("I1:30;1:21")");
