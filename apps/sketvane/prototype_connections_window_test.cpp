@@ -27,12 +27,7 @@ class PrototypeConnectionsWindowTest : public RealInputWindowTest {
   // A new file with frame A above frame B and a rectangle R inside A, R
   // selected and the right panel on its Prototype tab.
   void frames_and_a_rectangle() {
-    new_file();
-    a_ = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
-    b_ = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
-    r_ = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a_);
-    exec("view.zoomFit");
-    select({r_});
+    frames_and_a_rectangle_selected(a_, b_, r_);
     editor_->result("ui.set", R"({"rightTab":"prototype"})");
     (void)wait_for("heading", "Interactions");
   }

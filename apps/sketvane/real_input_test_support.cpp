@@ -299,6 +299,15 @@ void RealInputWindowTest::new_file() {
   exec("tool.set", R"({"tool":"move"})");
 }
 
+void RealInputWindowTest::frames_and_a_rectangle_selected(std::string& a, std::string& b, std::string& r) {
+  new_file();
+  a = make("frame", 0, 0, 200, 200, R"(,"name":"A")");
+  b = make("frame", 0, 300, 200, 200, R"(,"name":"B")");
+  r = make("rectangle", 40, 80, 60, 40, R"(,"name":"R","parent":)" + a);
+  exec("view.zoomFit");
+  select({r});
+}
+
 std::vector<std::string> RealInputWindowTest::selected_ids() {
   std::vector<std::string> out;
   const json::Value ids = member(status(), "selection");

@@ -133,6 +133,9 @@ class RealInputWindowTest : public PanelWindowTest {
 
   // A new file at zoom 1 about (400, 300), the Move tool, no pixel snapping.
   void new_file();
+  // A new file with frame A above frame B and a rectangle R inside A, the
+  // page fitted in the view and R selected; the three ids.
+  void frames_and_a_rectangle_selected(std::string& a, std::string& b, std::string& r);
   // The ids of the selection, in its order.
   std::vector<std::string> selected_ids();
   // Types "Welcome back" into the text layer being edited, then presses

@@ -387,9 +387,13 @@ TEST_F(StylePickerWindowTest, APaintRowEditsTheStylesPaintInTheColourPicker) {
   EXPECT_FALSE(picker().is_null()) << "presses in the colour picker count as inside";
   EXPECT_NE(colour_picker(), "null");
 
+  // Escape closes one at a time: the colour picker over the style editor
+  // first, then the style picker.
+  input(R"({"key":"Escape"})");
+  wait_text(colour_picker, "null");
+  EXPECT_FALSE(picker().is_null()) << "the style editor stays open";
   input(R"({"key":"Escape"})");
   ASSERT_TRUE(wait_picker(false));
-  wait_text(colour_picker, "null");
 
   // Opened again: a press outside both closes both.
   editor_->result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand"})");

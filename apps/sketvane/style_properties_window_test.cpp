@@ -97,8 +97,12 @@ TEST_F(StylePropertiesWindowTest, ASolidRowEditsTheStylesPaintInTheColourPicker)
 
   exec("edit.undo");
   EXPECT_TRUE(wait_until([&] { return fill_colour(b_, 0) == R"("#FF0000")"; })) << fill_colour(b_, 0);
+  // One Escape closes the colour picker, the next the style picker.
   hand().key("Escape");
-  EXPECT_TRUE(wait_until([&] { return picker().is_null() && colour_picker() == "null"; }));
+  EXPECT_TRUE(wait_until([&] { return colour_picker() == "null"; }));
+  EXPECT_FALSE(picker().is_null()) << "the style editor stays open";
+  hand().key("Escape");
+  EXPECT_TRUE(wait_until([&] { return picker().is_null(); }));
 }
 
 // The variable badge at the solid row's right end takes its own clicks:

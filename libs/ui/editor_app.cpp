@@ -72,6 +72,7 @@
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/variables_panel/variables_window.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
 #include "ui/widgets/scrub_field.hpp"
@@ -379,8 +380,15 @@ void EditorApp::editor_frame(FrameContext& frame) {
   if (!clipboard) clipboard = sdl_clipboard();
   const MenuActionHost menus = menu_action_host(*this, *clipboard, copied_text);
 
-  // Escape closes one dialog, and no one else sees that press.
-  if (close_dialog_on_escape(ui, unsaved_dialog_open, [] { return take_escape_press(); }) && frame.request_repaint) {
+  // Escape closes the innermost of what is open over the canvas, and no
+  // one else sees that press; a key being recorded or a layer row being
+  // dragged keeps it.
+  const bool layer_dragging = memory.get<LayerDragStart>(layer_drag_id()).has_value();
+  begin_escape_frame(key_recording_holds_keyboard(memory, ImGui::GetFrameCount()) || layer_dragging);
+  // The dialogs close one a press, in their own order.
+  if (close_dialog_on_escape(ui, unsaved_dialog_open,
+                             [] { return escape_closes(widget_id("dialogs"), WhileTyping::Closes); }) &&
+      frame.request_repaint) {
     frame.request_repaint(0);
   }
   // The compare window takes Escape before the canvas: it closes the window
@@ -409,7 +417,6 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.context_menu_open = ui.context_menu.has_value();
   focus_app.renaming_layer = ui.renaming_layer.active() || style_folder_renaming(memory);
   // Escape belongs to a layer row's drag while there is one: it cancels it.
-  const bool layer_dragging = memory.get<LayerDragStart>(layer_drag_id()).has_value();
   focus_app.layer_dragging = layer_dragging;
   // The pickers take the keyboard while open: Escape closes them.
   focus_app.variable_picker_open =
@@ -463,8 +470,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
     keys.palette_open = ui.palette.has_value();
     // Escape belongs to the colour picker while it is open (it closes it)
     // and to a layer row's drag (it cancels it).
+    // The home screen hides the window's documents: Escape is no canvas's
+    // there.
     keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||
-                     type_settings_popup_open() || layer_dragging;
+                     type_settings_popup_open() || layer_dragging || !window_has_doc || ui.home_forced;
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();

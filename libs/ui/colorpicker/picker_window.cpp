@@ -22,6 +22,7 @@
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -126,11 +127,6 @@ void paint_kind_section(EditorApp& app, const UiTokens& tokens, const ColorTarge
   if (std::holds_alternative<doc::PatternPaint>(paint.kind)) pattern_section(app, target, paint, document);
 }
 
-bool escape_pressed() {
-  const int escape = ImGui::GetIO().KeyMap[ImGuiKey_Escape];
-  return escape >= 0 && ImGui::IsKeyPressed(escape, false);
-}
-
 }  // namespace
 
 std::optional<doc::Paint> target_paint(const doc::Document& document, std::optional<doc::NodeId> page,
@@ -217,7 +213,7 @@ void color_picker_window(EditorApp& app) {
   (void)framed_popup("color_picker", at.x, at.y, kColorPickerWidth, look,
                      [&] { color_picker_popup(app, tokens, close, target, *paint, document, page); });
   if (!app.ui.color_target) return;  // the eyedropper closed it
-  if (close || escape_pressed()) {
+  if (escape_closes(widget_id("color_picker"), WhileTyping::Closes) || close) {
     end_color_drag(app);
     app.ui.color_target.reset();
   }

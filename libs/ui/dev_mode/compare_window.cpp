@@ -22,6 +22,7 @@
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/change_rows.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui::dev_mode {
 
@@ -218,7 +219,7 @@ Point compare_window_size(float screen_width, float screen_height) {
 }
 
 bool close_compare_on_escape(EditorApp& app) {
-  if (!app.ui.dev_compare || !take_escape_press()) return false;
+  if (!app.ui.dev_compare || !escape_closes(widget_id("dev_compare"), WhileTyping::Closes)) return false;
   app.ui.dev_compare.reset();
   return true;
 }

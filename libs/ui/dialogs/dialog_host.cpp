@@ -26,7 +26,7 @@ void about_dialog(EditorApp& app, const UiTokens& tokens) {
   centre_next_window();
   {
     const ThemedWindow window(tr("About tallowbay UI"), "About tallowbay UI", &open, tokens,
-                              ImGuiWindowFlags_NoMove);
+                              ImGuiWindowFlags_NoMove, EscapeCloses::Caller);
     if (window.visible()) about_page(app, tokens, app.ui.about_tab);
   }
   if (!open) app.ui.about_open = false;
@@ -36,7 +36,8 @@ void preferences_dialog(EditorApp& app, const UiTokens& tokens) {
   bool open = true;
   centre_next_window();
   {
-    const ThemedWindow window(tr("Preferences"), "Preferences", &open, tokens, ImGuiWindowFlags_NoMove);
+    const ThemedWindow window(tr("Preferences"), "Preferences", &open, tokens, ImGuiWindowFlags_NoMove,
+                              EscapeCloses::Caller);
     if (window.visible()) preferences_toggles(app, tokens.text_secondary);
   }
   if (!open) app.ui.preferences_open = false;
@@ -79,7 +80,8 @@ void rename_dialog(EditorApp& app, const UiTokens& tokens) {
   bool open = true;
   centre_next_window();
   {
-    const ThemedWindow window(tr("Rename layers"), "Rename layers", &open, tokens, ImGuiWindowFlags_NoMove);
+    const ThemedWindow window(tr("Rename layers"), "Rename layers", &open, tokens, ImGuiWindowFlags_NoMove,
+                              EscapeCloses::Caller);
     if (window.visible()) rename_layers_body(state, tokens, rule, rows, condition, flags);
   }
   if (flags.rename) (void)app.run_command("object.batchRename", rename_command_args(state));
@@ -102,7 +104,8 @@ void colour_profile_dialog(EditorApp& app, const UiTokens& tokens) {
   bool open = true;
   centre_next_window();
   {
-    const ThemedWindow window(tr("Color profile"), "Color profile", &open, tokens, ImGuiWindowFlags_NoMove);
+    const ThemedWindow window(tr("Color profile"), "Color profile", &open, tokens, ImGuiWindowFlags_NoMove,
+                              EscapeCloses::Caller);
     if (window.visible()) colour_profile_body(tokens, current, choice, result);
   }
   app.ui.colour_profile_choice = open ? std::optional(choice) : std::nullopt;

@@ -164,7 +164,8 @@ void export_dialog(EditorApp& app, const UiTokens& tokens) {
   bool open = true;
   centre_next_window();
   {
-    const ThemedWindow window(tr("Export"), "Export dialog", &open, tokens, ImGuiWindowFlags_NoMove);
+    const ThemedWindow window(tr("Export"), "Export dialog", &open, tokens, ImGuiWindowFlags_NoMove,
+                              EscapeCloses::Caller);
     if (window.visible()) {
       export_dialog_body({.target_count = ids.targets.size(), .files = files, .presets = presets}, tokens,
                          app.ui.export_print, choice);

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "ui/widgets/escape_levels.hpp"
+
 namespace sketvane::ui {
 
 std::string window_title(std::string_view shown, std::string_view id_text) {
@@ -18,7 +20,7 @@ void centre_next_window() {
 }
 
 ThemedWindow::ThemedWindow(std::string_view title, std::string_view id_text, bool* open, const UiTokens& tokens,
-                           int extra_flags) {
+                           int extra_flags, EscapeCloses escape) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, tokens.panel_fill());
   ImGui::PushStyleColor(ImGuiCol_TitleBg, tokens.panel_fill());
   ImGui::PushStyleColor(ImGuiCol_TitleBgActive, tokens.panel_fill());
@@ -31,6 +33,8 @@ ThemedWindow::ThemedWindow(std::string_view title, std::string_view id_text, boo
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  static_cast<ImGuiWindowFlags>(extra_flags);
   visible_ = ImGui::Begin(label.c_str(), open, flags);
+  if (open && *open && escape == EscapeCloses::Window && escape_closes(widget_id("themed_window", id_text)))
+    *open = false;
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(6);
 }

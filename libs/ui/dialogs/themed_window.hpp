@@ -13,6 +13,9 @@
 
 namespace sketvane::ui {
 
+// Who closes a window with a close button on Escape.
+enum class EscapeCloses : bool { Window, Caller };
+
 class ThemedWindow {
  public:
   // `title` is shown (the caller translates it); the window's identity
@@ -20,7 +23,7 @@ class ThemedWindow {
   // `open`, when given, gets the close button. `extra_flags` are toolkit
   // window flags added to the themed ones.
   ThemedWindow(std::string_view title, std::string_view id_text, bool* open, const UiTokens& tokens,
-               int extra_flags = 0);
+               int extra_flags = 0, EscapeCloses escape = EscapeCloses::Window);
   ~ThemedWindow();
   ThemedWindow(const ThemedWindow&) = delete;
   ThemedWindow& operator=(const ThemedWindow&) = delete;

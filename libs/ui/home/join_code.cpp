@@ -83,7 +83,7 @@ void join_dialog(EditorApp& app) {
   const float row = 300 + gap + button_width(tr("Join")) + gap + button_width(tr("Cancel"));
   ImGui::SetNextWindowSize(v(std::max(380.0f, std::ceil(row)) + 40, 0));
   {
-    ThemedWindow window(tr("Join live session"), "Join live session", &open, t);
+    ThemedWindow window(tr("Join live session"), "Join live session", &open, t, 0, EscapeCloses::Caller);
     if (window.visible()) {
       ImGui::PushTextWrapPos(0.0f);
       small_label(tr("Type the join code you were given, or paste an invite link."), t.text);

@@ -30,6 +30,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -251,9 +252,7 @@ void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect) {
 bool close_online_file_dialogs_on_escape(EditorApp& app) {
   UiState& ui = app.ui;
   if (!ui.online_remove_confirm && !ui.online_rename) return false;
-  bool pressed = false;
-  while (take_escape_press()) pressed = true;
-  if (!pressed) return false;
+  if (!escape_closes(widget_id("online_file_dialog"), WhileTyping::Closes)) return false;
   ui.online_remove_confirm.reset();
   ui.online_rename.reset();
   return true;
@@ -271,7 +270,7 @@ void online_file_dialogs(EditorApp& app) {
     centre_next_window();
     ImGui::SetNextWindowSize(v(380 + 40, 0));
     {
-      ThemedWindow window(tr("Remove from server"), "Remove online file", &open, t);
+      ThemedWindow window(tr("Remove from server"), "Remove online file", &open, t, 0, EscapeCloses::Caller);
       if (window.visible()) {
         ImGui::PushTextWrapPos(0.0f);
         small_label(tr_fill("Remove {name} from {server}?",
@@ -301,7 +300,7 @@ void online_file_dialogs(EditorApp& app) {
     centre_next_window();
     ImGui::SetNextWindowSize(v(320 + 40, 0));
     {
-      ThemedWindow window(tr("Rename on the server"), "Rename online file", &open, t);
+      ThemedWindow window(tr("Rename on the server"), "Rename online file", &open, t, 0, EscapeCloses::Caller);
       if (window.visible()) {
         if (search_box(widget_id("online_rename_field"), state.text, 320, tr("File name")).committed) {
           rename = !base::utf8::trim_white_space(state.text).empty();

@@ -18,6 +18,7 @@
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/windows/window_logic.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -228,7 +229,10 @@ bool close_join_dialog_on_escape(JoinDialogState& dialog, const std::function<bo
 }
 
 bool close_join_dialog_on_escape(JoinDialogState& dialog) {
-  return close_join_dialog_on_escape(dialog, [] { return take_escape_press(); });
+  // The join dialog and the publish dialog are one level: one Escape
+  // closes the publish dialog with the join dialog.
+  return close_join_dialog_on_escape(
+      dialog, [] { return escape_closes(widget_id("live_session_dialogs"), WhileTyping::Closes); });
 }
 
 }  // namespace sketvane::ui

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "ui/menus/menu_bar.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -16,8 +17,6 @@ MenuInput frame_input() {
   for (bool clicked : io.MouseClicked) in.pointer_pressed = in.pointer_pressed || clicked;
   in.pointer_known = ImGui::IsMousePosValid();
   in.layer_under_pointer = g.HoveredWindow != nullptr;
-  const int escape = io.KeyMap[ImGuiKey_Escape];
-  in.escape = escape >= 0 && ImGui::IsKeyPressed(escape, true);
   return in;
 }
 
@@ -75,6 +74,7 @@ void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
       if (hooks.main_menu) hooks.main_menu(tokens, close);
     });
     input.pointer_over_popup = frame.hovered || over_submenu(memory);
+    input.escape = escape_closes(widget_id("main_menu"), WhileTyping::Closes);
     if (main_menu_closes(input, close)) *state.main_menu_open = false;
   }
 
@@ -92,6 +92,7 @@ void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
       if (hooks.context_menu) hooks.context_menu(tokens, menu, close);
     });
     input.pointer_over_popup = frame.hovered || over_submenu(memory);
+    input.escape = escape_closes(widget_id("ctx_menu"), WhileTyping::Closes);
     if (context_menu_closes(input, close)) {
       state.context_menu->reset();
       forget_select_layer_submenu(memory);
@@ -109,7 +110,7 @@ void menu_host(const MenuHostState& state, const MenuHostHooks& hooks) {
     (void)framed_popup("palette", x, y, 0, palette_look(tokens), [&] {
       if (hooks.palette_body) hooks.palette_body(search, chosen);
     });
-    switch (palette_step(input.escape, chosen.has_value())) {
+    switch (palette_step(escape_closes(widget_id("palette"), WhileTyping::Closes), chosen.has_value())) {
       case PaletteStep::Stay:
         *state.palette = std::move(search);
         break;

@@ -36,7 +36,7 @@ struct MenuInput {
   bool pointer_pressed = false;      // some pointer button went down this frame
   bool pointer_known = true;         // the pointer has a position
   bool layer_under_pointer = true;   // some layer of the window lies under it
-  bool escape = false;               // an Escape press (auto-repeats count)
+  bool escape = false;               // the frame's Escape is this menu's (`escape_closes`)
   bool pointer_over_popup = false;
 };
 

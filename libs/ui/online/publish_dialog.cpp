@@ -21,6 +21,7 @@
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/form_controls.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -190,10 +191,7 @@ void open_publish_dialog(EditorApp& app) {
 }
 
 bool close_publish_dialog_on_escape(EditorApp& app) {
-  if (!app.publish_dialog) return false;
-  bool pressed = false;
-  while (take_escape_press()) pressed = true;
-  if (!pressed) return false;
+  if (!app.publish_dialog || !escape_closes(widget_id("live_session_dialogs"), WhileTyping::Closes)) return false;
   app.publish_dialog.reset();
   return true;
 }
@@ -215,7 +213,7 @@ void publish_dialog(EditorApp& app) {
   bool open = true;
   centre_next_window();
   {
-    const ThemedWindow window(tr("Publish to server"), "Publish to server", &open, t);
+    const ThemedWindow window(tr("Publish to server"), "Publish to server", &open, t, 0, EscapeCloses::Caller);
     if (window.visible()) publish_server_form(app, t, d, focus_now, flags);
   }
   if (!open || flags.cancel) {

@@ -24,6 +24,7 @@
 #include "ui/ui_fonts.hpp"
 #include "ui/variable_ui/picker_state.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
@@ -174,8 +175,10 @@ void interaction_editor_area(EditorApp& app, const doc::Document& document, std:
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(4);
-  const bool escape = !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput && !recording && !key_capture_active(memory()) &&
-                      !variable_picker_state(memory()) && take_escape_press();
+  // Escape is the editor's when nothing inside it (a popup, the variable
+  // picker, a field being typed in) is open above it; a recording that
+  // began or ended this frame keeps it.
+  const bool escape = escape_closes(widget_id("proto_editor_area")) && !recording && !key_capture_active(memory());
   if (close || escape) set_interaction_editor(memory(), std::nullopt);
 }
 

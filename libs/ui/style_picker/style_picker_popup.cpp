@@ -26,6 +26,7 @@
 #include "ui/variable_ui/variable_picker.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/popup.hpp"
 
@@ -489,11 +490,6 @@ void close_style_paint_picker(EditorApp& app) {
   app.ui.color_target.reset();
 }
 
-bool escape_pressed() {
-  const int escape = ImGui::GetIO().KeyMap[ImGuiKey_Escape];
-  return escape >= 0 && ImGui::IsKeyPressed(escape, false);
-}
-
 // Runs the action; false when the popup closes because of it.
 bool run_action(EditorApp& app, const doc::Document& document, StylePickerState& state,
                 const StylePickerAction& action) {
@@ -589,7 +585,7 @@ void style_picker_popup(EditorApp& app) {
   };
   // Escape closes before the views are drawn: a text field would otherwise
   // take the key and put back the text it had before the typing.
-  if (escape_pressed() && !held_open()) {
+  if (escape_closes(widget_id("style_picker_area"), WhileTyping::Closes)) {
     if (state.editor) commit_style_edits(app, *document, *state.editor);
     close_style_paint_picker(app);
     return;

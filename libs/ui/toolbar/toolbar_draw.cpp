@@ -83,9 +83,5 @@ bool enter_pressed() {
   return false;
 }
 
-bool escape_pressed() {
-  const int k = ImGui::GetKeyIndex(ImGuiKey_Escape);
-  return k >= 0 && ImGui::IsKeyPressed(k, false);
-}
 
 }  // namespace sketvane::ui

@@ -35,8 +35,7 @@ struct Sensed {
 // Enter on it while it has keyboard focus counts as a click.
 Sensed sense(const Rect& r, std::string_view salt, std::string_view key = {});
 
-// An Enter or Escape key press arrived this frame.
+// An Enter key press arrived this frame.
 bool enter_pressed();
-bool escape_pressed();
 
 }  // namespace sketvane::ui

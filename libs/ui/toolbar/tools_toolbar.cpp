@@ -14,6 +14,7 @@
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/menu_item.hpp"
+#include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
 
@@ -265,7 +266,7 @@ void flyout(Frame& f, const ToolGroup& g, float button_left, const Rect& bar) {
     }
   }
   end_area();
-  if (escape_pressed()) f.ui.open_flyout.reset();
+  if (escape_closes(widget_id("tool_flyout"), WhileTyping::Closes)) f.ui.open_flyout.reset();
   if (!chosen) return;
   widget_memory(ImGui::GetCurrentContext()).store<int>(remembered_id(g.id), static_cast<int>(*chosen));
   f.run(set_tool_command(*chosen));

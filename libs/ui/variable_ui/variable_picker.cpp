@@ -13,6 +13,7 @@
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/variable_ui/prototype_variables.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/labels.hpp"
 
 namespace sketvane::ui {
@@ -63,11 +64,6 @@ std::shared_ptr<const AliasReach> cached_reach(WidgetMemory& memory, const std::
   auto reach = std::make_shared<const AliasReach>(alias_reach(document->variables, source));
   memory.store<ReachCache>(id, ReachCache{document, source.id, reach});
   return reach;
-}
-
-bool escape_pressed() {
-  const int escape = ImGui::GetIO().KeyMap[ImGuiKey_Escape];
-  return escape >= 0 && ImGui::IsKeyPressed(escape, false);
 }
 
 bool pointer_pressed() {
@@ -287,7 +283,8 @@ void variable_picker_popup(EditorApp& app) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   const bool inside = ImGui::IsMousePosValid(&mouse) && frame.rect.contains(mouse.x, mouse.y);
   const bool menu_open = app.ui.main_menu_open || app.ui.context_menu.has_value();
-  if (!menu_open && (escape_pressed() || (pointer_pressed() && !inside))) {
+  const bool escape = escape_closes(widget_id(kVariablePickerQueryId), WhileTyping::Closes);
+  if (escape || (!menu_open && pointer_pressed() && !inside)) {
     close_variable_picker(memory);
     return;
   }
