@@ -117,6 +117,19 @@ std::optional<ContextRow> section_row(const doc::Document& document, std::span<c
   return ContextRow{any_shown ? "Hide section contents" : "Show section contents", kSectionCommand};
 }
 
+bool context_row_applies(const doc::Document& document, std::span<const doc::NodeId> ids, std::string_view command) {
+  const auto any_of_type = [&](std::initializer_list<doc::NodeType> types) {
+    return std::ranges::any_of(ids, [&](doc::NodeId id) {
+      const doc::Node* node = document.node(id);
+      return node && std::ranges::any_of(types, [&](doc::NodeType t) { return node->is(t); });
+    });
+  };
+  using doc::NodeType;
+  if (command == "object.ungroup") return any_of_type({NodeType::Group, NodeType::BooleanOp, NodeType::Section});
+  if (command == "component.detach") return any_of_type({NodeType::Instance});
+  return true;
+}
+
 std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<ContextRow>& section, bool guide_selected) {
   const std::span<const ContextRow> base = has_ids ? context_rows_for_selection() : context_rows_for_nothing();
   std::vector<ContextRow> rows;
@@ -184,7 +197,10 @@ void canvas_context_menu(const MenuBodyHost& host, const UiTokens& tokens, std::
       menu_separator();
       continue;
     }
-    const bool enabled = menu_command_enabled(host, row.command);
+    // A row that has nothing to act on among the menu's layers is shown
+    // disabled.
+    const bool enabled = menu_command_enabled(host, row.command) &&
+                         (!tab || ids.empty() || context_row_applies(*tab->document, ids, row.command));
     const std::string shortcut = menu_shortcut(host, row.command).value_or(std::string());
     if (!menu_row(tr(row.label), shortcut, enabled, false, 0, tokens) || !enabled) continue;
     run_row(host, row, tab, anchor);

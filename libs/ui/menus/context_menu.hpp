@@ -40,6 +40,11 @@ std::optional<ContextRow> section_row(const doc::Document& document, std::span<c
 // guide" and a separator first.
 std::vector<ContextRow> context_menu_rows(bool has_ids, const std::optional<ContextRow>& section, bool guide_selected);
 
+// Whether the row's command has something to act on among the menu's
+// layers: "Ungroup" needs a group, a boolean group or a section, "Detach
+// instance" an instance; every other row applies to any layer.
+bool context_row_applies(const doc::Document& document, std::span<const doc::NodeId> ids, std::string_view command);
+
 // The layers under the page point, topmost first, as the "Select layer"
 // submenu shows them.
 std::vector<LayerMenuEntry> layers_at_point(const doc::Document& document, doc::NodeId page, double x, double y,

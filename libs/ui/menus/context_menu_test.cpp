@@ -90,6 +90,50 @@ TEST(CanvasContextMenu, SectionRowReadsWhetherAnySectionShowsItsContents) {
   EXPECT_EQ(section_row(c.document(), none), std::nullopt);
 }
 
+// "Ungroup" is offered for what it takes apart and "Detach instance" for
+// instances; a frame is neither, and a mixed selection offers each where
+// one of its layers fits.
+TEST(CanvasContextMenu, UngroupAndDetachApplyOnlyToWhatTheyTakeApart) {
+  Canvas c;
+  const doc::NodeId rectangle = c.rectangle(0, 0);
+  c.rectangle(100, 0);
+  c.run("object.frameSelection", {});
+  const doc::NodeId frame = c.selected();
+  c.rectangle(200, 0);
+  c.run("object.group", {});
+  const doc::NodeId group = c.selected();
+  const doc::NodeId section = c.section_around(300, 0);
+  c.rectangle(400, 0);
+  c.run("component.create", {});
+  const doc::NodeId component = c.selected();
+  const json::Value made = c.run("instance.create", {{"component", json::Value(component)}});
+  c.run("select.set", {{"ids", json::Value(json::Array{})}});
+  const doc::NodeId instance = made.find("id") ? made.find("id")->as_u64() : 0;
+  ASSERT_NE(c.document().node(instance), nullptr) << json::to_string(made);
+  struct Case {
+    const char* name;
+    std::vector<doc::NodeId> ids;
+    bool ungroup, detach;
+  };
+  const Case cases[] = {
+      {"rectangle", {rectangle}, false, false},
+      {"frame", {frame}, false, false},
+      {"group", {group}, true, false},
+      {"section", {section}, true, false},
+      {"component", {component}, false, false},
+      {"instance", {instance}, false, true},
+      {"frame and instance", {frame, instance}, false, true},
+      {"rectangle and group", {rectangle, group}, true, false},
+      {"a removed layer", {999999}, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(context_row_applies(c.document(), k.ids, "object.ungroup"), k.ungroup);
+    EXPECT_EQ(context_row_applies(c.document(), k.ids, "component.detach"), k.detach);
+    EXPECT_TRUE(context_row_applies(c.document(), k.ids, "edit.copy"));
+  }
+}
+
 TEST(CanvasContextMenu, LayersUnderThePointAreNamedAndIndentedByDepth) {
   Canvas c;
   const doc::NodeId rect = c.rectangle(100, 100);

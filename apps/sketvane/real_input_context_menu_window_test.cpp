@@ -1,0 +1,72 @@
+// The canvas context menu under a real mouse: a right click on a layer
+// offers what applies to it, and the rows that have nothing to act on
+// there are shown disabled.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class RealInputContextMenuTest : public RealInputWindowTest {
+ protected:
+  // Whether the open menu shows the row, and disabled.
+  std::string row_state(const std::string& label) {
+    const Widget row = wait_steady("menuItem", label);
+    return json::to_string(member(row.node, "disabled")) == "true" ? "disabled" : "enabled";
+  }
+};
+
+// A frame, a group, an instance and a rectangle, each right-clicked: the
+// menu opens for the layer clicked, "Ungroup" only for the group and
+// "Detach instance" only for the instance.
+TEST_F(RealInputContextMenuTest, RowsThatDoNotApplyToTheLayerAreDisabled) {
+  new_file();
+  const std::string frame = make("frame", 0, 0, 100, 100, R"(,"name":"Plain")");
+  const std::string one = make("rectangle", 200, 0, 40, 100);
+  const std::string two = make("rectangle", 260, 0, 40, 100);
+  select({one, two});
+  const std::string group = json::to_string(member(exec("object.group"), "id"));
+  const std::string main = make("frame", 400, 0, 100, 100, R"(,"name":"Card")");
+  select({main});
+  exec("component.create");
+  const std::string instance =
+      json::to_string(member(exec("instance.create", R"({"component":)" + main + R"(,"x":400,"y":200})"), "id"));
+  const std::string rectangle = make("rectangle", 0, 200, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  struct Case {
+    const char* name;
+    std::string id;
+    std::array<double, 2> at;
+    const char* ungroup;
+    const char* detach;
+  };
+  const Case cases[] = {
+      {"frame", frame, {50, 50}, "disabled", "disabled"},
+      {"group", group, {220, 50}, "enabled", "disabled"},
+      {"instance", instance, {450, 250}, "disabled", "enabled"},
+      {"rectangle", rectangle, {50, 250}, "disabled", "disabled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.id.empty() || c.id == "null");
+    hand().click(on_screen(c.at[0], c.at[1]), Button::Secondary);
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{c.id}; })) << selection();
+    EXPECT_EQ(row_state("Ungroup"), c.ungroup);
+    EXPECT_EQ(row_state("Detach instance"), c.detach);
+    EXPECT_EQ(row_state("Copy"), "enabled");
+    hand().key("Escape");
+    EXPECT_TRUE(wait_until([&] { return !find("menuItem", "Copy"); })) << "Escape closes the menu";
+    EXPECT_EQ(selected_ids(), std::vector<std::string>{c.id}) << "and leaves the selection alone";
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::app
