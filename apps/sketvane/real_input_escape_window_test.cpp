@@ -119,6 +119,7 @@ TEST_F(RealInputEscapeTest, OneEscapeClosesWhatIsOpenAndNothingElse) {
       {"export", [&] { invoke("file.export"); }},
       {"colorProfileDialog", [&] { ui_set(R"({"colorProfileDialog":"srgb"})"); }},
       {"joinDialog", [&] { invoke("collab.join"); }},
+      {"variables", [&] { ui_set(R"({"variables":true})"); }},
       {"colorPicker", [&] { ui_set(R"({"colorPicker":{"fills":true,"index":0}})"); }},
       {"stylePicker", [&] { ui_set(R"({"stylePicker":"fill"})"); }},
       {"contextMenu",

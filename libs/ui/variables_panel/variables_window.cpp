@@ -15,6 +15,7 @@
 #include "ui/variables_panel/variables_panel_p.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/menu_item.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/popup.hpp"
 #include "ui/widgets/text_fields.hpp"
 
@@ -340,6 +341,9 @@ void variables_window(EditorApp& app) {
     context_menus(f);
   }
   ImGui::End();
+  // Escape closes the window as its Close button does; a cell being typed
+  // in takes it first.
+  if (escape_closes(widget_id("variables_window"))) open = false;
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
   details_window(f);
