@@ -103,9 +103,15 @@ TEST_F(CommentsWindowTest, PostReplyReactResolveLinkAndMove) {
   const std::string link = "sketvane://comment/" + id;
   EXPECT_EQ(wait_clipboard([&](const std::string& s) { return s == link; }), link);
 
-  // The own pin dragged: one move, on release.
+  // Escape steps out one level a press: the thread closes and the Comment
+  // tool stays; the next press leaves the tool.
   input(R"({"key":"Escape"})");
   wait_open("null");
+  EXPECT_EQ(tool(), R"("comment")");
+  input(R"({"key":"Escape"})");
+  wait_text([&] { return tool(); }, R"("move")");
+
+  // The own pin dragged: one move, on release.
   const std::size_t steps = undo_steps();
   const std::array<float, 2> from = pin_of(thread(0));
   drag(from, {from[0] + 60, from[1] + 20}, 6);

@@ -55,6 +55,7 @@ class RealInputEscapeTest : public RealInputWindowTest {
     add(set("colorPicker"), "colorPicker");
     add(set("stylePicker"), "stylePicker");
     add(set("colorProfileDialog"), "colorProfileDialog");
+    add(!member(member(ui, "comments"), "open").is_null(), "commentThread");
     for (const char* dialog : {"about", "preferences", "shortcuts", "findReplace", "renameLayers", "export", "plugins"})
       add(json::to_string(member(member(ui, "dialogs"), dialog)) == "true", dialog);
     add(shown("comboBox", "Trigger"), "interactionEditor");
@@ -129,6 +130,11 @@ TEST_F(RealInputEscapeTest, OneEscapeClosesWhatIsOpenAndNothingElse) {
       {"shapeTools",
        [&] {
          hand().click(wait_steady("button", "Shape tools").centre());
+       }},
+      {"commentThread",
+       [&] {
+         const json::Value made = exec("comment.add", R"({"x":300,"y":100,"text":"Check the spacing"})");
+         ui_set(R"({"commentOpen":)" + json::to_string(member(made, "id")) + "}");
        }},
       {"interactionEditor",
        [&] {

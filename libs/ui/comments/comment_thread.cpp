@@ -23,6 +23,7 @@
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
 
@@ -430,13 +431,9 @@ bool close_comment_on_escape(EditorApp& app) {
   CommentsPanel& c = app.ui.comments;
   if (!c.open_thread && !c.new_comment) return false;
   if (c.mentions.showing()) return false;
-  const ImGuiIO& io = ImGui::GetIO();
-  const int index = io.KeyMap[ImGuiKey_Escape];
-  if (index < 0 || index >= IM_ARRAYSIZE(io.KeysDown) || io.KeysDownDuration[index] != 0.0f || io.KeyCtrl ||
-      io.KeySuper) {
-    return false;
-  }
-  ImGui::GetIO().KeysDownDuration[index] = FLT_MIN;
+  // The thread closes while its reply is typed in; a message being edited
+  // in place only stops being edited.
+  if (!escape_closes(widget_id("comment_thread"), WhileTyping::Closes)) return false;
   if (c.edit_draft) {
     c.edit_draft.reset();
     return false;

@@ -25,10 +25,14 @@ void turn_frame(EscapeLevels& levels, int frame) {
 }
 
 // The toolkit's popup opened last, as its place in the stack of open ones.
+// A popup that its owner stopped drawing without closing it is passed
+// over: no one sees it.
 std::optional<int> newest_toolkit_popup() {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   std::optional<int> newest;
   for (int i = 0; i < g.OpenPopupStack.Size; ++i) {
+    const ImGuiWindow* window = g.OpenPopupStack[i].Window;
+    if (!window || !(window->WasActive || window->Active)) continue;
     if (!newest || g.OpenPopupStack[i].OpenFrameCount >= g.OpenPopupStack[*newest].OpenFrameCount) newest = i;
   }
   return newest;

@@ -3,7 +3,8 @@
 // Escape steps out of one level per press. Everything that opens over the
 // canvas — a popup, a menu, a popover, a dialog, an editor window — is a
 // level: while it is drawn it says so, and it closes when the frame's
-// Escape is its own. The press belongs to the innermost level open in the
+// Escape is its own; the toolkit's own popups are levels without saying
+// so, and close through the toolkit. The press belongs to the innermost level open in the
 // last frame, the one opened last (of those opened in the same frame, the
 // one drawn last, which sits inside or above the others); it is taken from
 // the keyboard at the start of the frame, so that neither the other levels
