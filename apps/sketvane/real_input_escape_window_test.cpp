@@ -182,7 +182,21 @@ TEST_F(RealInputEscapeTest, NestedLevelsCloseInnermostFirst) {
   rest_hand();
   hand().click(wait_steady("comboBox", "Trigger").centre());
   expect_escape_closes("triggerList");
+  // A field of the editor being typed in takes the press: the typing is
+  // dropped and the editor stays.
+  rest_hand();
+  hand().click(wait_steady("comboBox", "Transition").centre());
+  hand().click(wait_steady("menuItem", "Push").centre());
+  const auto duration = [&] { return json::to_string(member(prop(r_, "interactions").as_array()[0], "duration_ms")); };
+  rest_hand();
+  hand().click(wait_steady("button", "Duration").centre());
+  hand().type("450");
+  hand().key("Escape");
+  frames(5);
+  EXPECT_NE(open_levels().find("interactionEditor "), std::string::npos) << "typing in a field keeps the editor open";
+  EXPECT_EQ(duration(), "300");
   expect_escape_closes("interactionEditor");
+  EXPECT_EQ(duration(), "300");
 
   // Nothing is open now: the canvas takes the press.
   hand().key("Escape");
