@@ -24,7 +24,7 @@ doc::Document frame_of_rectangles(doc::NodeId* frame) {
     const doc::NodeId rect =
         *doc::insert_new_node(d, *frame, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rect", x, y, 30, 30);
     doc::Node* node = d.get_node_mut(rect);
-    node->fills = {doc::solid_paint(doc::Color{(i % 7) / 7.0, (i % 5) / 5.0, 0.6, 1})};
+    node->fills = {doc::solid_paint(doc::Color{static_cast<float>((i % 7) / 7.0), static_cast<float>((i % 5) / 5.0), 0.6f, 1})};
   }
   d.take_changed();
   return d;

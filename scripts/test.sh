@@ -18,7 +18,7 @@ jobs="$(nproc)"
 # than -O1 under the sanitizers; the modules stay at -O1.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON \
+      -DSKETVANE_SANITIZE=ON -DSKETVANE_TESTS=ON -DSKETVANE_BENCH=ON -DSKETVANE_WARNINGS_AS_ERRORS=ON \
       -DSKETVANE_SHARED_MODULES=ON -DSKETVANE_TEST_CODE_FLAGS="-Og" >/dev/null
 cmake --build "$build" -j "$jobs"
 # Every fuzz target is also built with clang, libFuzzer and the sanitizers,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -71,6 +72,25 @@ TEST_F(PluginSandboxProgram, APluginsEscapesAndNulReachStandardErrorQuoted) {
   const testing::ProgramRun ran = run({"--no-system-fonts", "run", plugin_script.string()});
   EXPECT_EQ(ran.status, 1) << ran.err;
   EXPECT_EQ(ran.err, "error: step 1 (plugin.run) failed: Noisy: \\u001b[31mred\\u0000 gave up\n");
+  for (const std::string* text : {&ran.err, &ran.out}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+    EXPECT_EQ(text->find('\0'), std::string::npos) << *text;
+  }
+}
+
+// The console program reads SKETVANE_LOG as the editor does: asked for the
+// plugins' log, it shows the plugin's line, quoted like its failure.
+TEST_F(PluginSandboxProgram, SketvaneLogShowsAPluginsLogLineQuoted) {
+  const fs::path plugin_script = script("plugin_escapes.jsonl");
+  ASSERT_TRUE(fs::exists(plugin_script)) << plugin_script;
+  const char* before = std::getenv("SKETVANE_LOG");
+  const std::string saved = before ? before : "";
+  setenv("SKETVANE_LOG", "sketvane_engine::plugins=info", 1);
+  const testing::ProgramRun ran = run({"--no-system-fonts", "run", plugin_script.string()});
+  if (before) setenv("SKETVANE_LOG", saved.c_str(), 1); else unsetenv("SKETVANE_LOG");
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_NE(ran.err.find(" sketvane_engine::plugins: plugin noisy: "), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("\\u001b"), std::string::npos) << ran.err;
   for (const std::string* text : {&ran.err, &ran.out}) {
     EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
     EXPECT_EQ(text->find('\0'), std::string::npos) << *text;

@@ -216,7 +216,7 @@ TEST_F(ScriptTextProgram, EveryScriptExportsWithoutMissingGlyphs) {
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
     const std::string file = testing::read_file(path("svg/" + rows[i].first + ".svg"));
     EXPECT_NE(file.find("<path"), std::string::npos) << rows[i].first;
-    if (rows[i].first != "Emoji") EXPECT_EQ(file.find("<image"), std::string::npos) << rows[i].first;
+    if (rows[i].first != "Emoji") { EXPECT_EQ(file.find("<image"), std::string::npos) << rows[i].first; }
   }
 }
 

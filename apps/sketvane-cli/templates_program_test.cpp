@@ -40,7 +40,7 @@ class TemplatesProgram : public testing::ScratchTest {
     EXPECT_TRUE(report) << info.out;
     if (!report) return 0;
     EXPECT_NE(report->find("notes"), nullptr) << info.out;
-    if (const base::json::Value* notes = report->find("notes")) EXPECT_TRUE(notes->as_array().empty()) << info.out;
+    if (const base::json::Value* notes = report->find("notes")) { EXPECT_TRUE(notes->as_array().empty()) << info.out; }
     EXPECT_EQ(report->find("name")->as_string(), name);
 
     const std::string bytes = testing::read_file(path(file));

@@ -398,7 +398,7 @@ TEST(ControlClient, SplitsAddresses) {
   // A NUL would end the host where the resolver reads it; the refusal
   // quotes the address with its control characters escaped.
   using namespace std::string_literals;
-  for (const std::string bad : {"127.0.0.1\0.evil:4100"s, "127.0.0.1\n:4100"s, "\x1b[2J127.0.0.1:4100"s}) {
+  for (const std::string& bad : {"127.0.0.1\0.evil:4100"s, "127.0.0.1\n:4100"s, "\x1b[2J127.0.0.1:4100"s}) {
     auto split = platform::split_control_address(bad);
     ASSERT_FALSE(split) << bad;
     EXPECT_EQ(split.error().find_first_of("\0\n\x1b"s), std::string::npos) << split.error();

@@ -46,7 +46,7 @@ class DesignStrokeWindowTest : public PanelWindowTest {
   void one_step(std::size_t before, std::string_view title = {}) {
     const std::vector<std::string> titles = undo_titles();
     ASSERT_EQ(titles.size(), before + 1);
-    if (!title.empty()) EXPECT_EQ(titles.front(), title);
+    if (!title.empty()) { EXPECT_EQ(titles.front(), title); }
   }
   std::string stroked(const std::string& type, double x, double y, double w, double h) {
     return add_stroke(make(type, x, y, w, h));

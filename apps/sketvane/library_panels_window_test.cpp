@@ -282,7 +282,6 @@ TEST_F(LibraryPanelsWindowTest, ExtendCollectionFromTheContextMenu) {
 // row's "Reset overrides"; one step each.
 TEST_F(LibraryPanelsWindowTest, ResetIconAndResetOverridesGoBackToTheInheritedValue) {
   const std::string id = text_of(exec("library.extendCollection", R"({"library":"Theme kit","collection":"Theme"})"), "id");
-  const auto space = [&] { return named("variables", "space"); };
   const auto local_space = [&] {
     const json::Value all = member(variable_list(), "variables");
     for (const json::Value& v : all.as_array())

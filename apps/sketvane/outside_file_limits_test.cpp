@@ -177,8 +177,8 @@ TEST(OutsideFileLimits, EveryReaderRefusesPastItsLimitOnTheOpenedFile) {
     EXPECT_EQ(over, c.over);
     // Nothing near the file's size was taken to say so (the small limits
     // cost no more than their messages).
-    if (c.limit >= kLargeLimit) EXPECT_LT(base::heap_counter::peak(), kFewBytes) << "bytes held at most";
-    if (c.reader == "association list") EXPECT_EQ(fs::file_size(path), c.limit + 1) << "the list is left as it was";
+    if (c.limit >= kLargeLimit) { EXPECT_LT(base::heap_counter::peak(), kFewBytes) << "bytes held at most"; }
+    if (c.reader == "association list") { EXPECT_EQ(fs::file_size(path), c.limit + 1) << "the list is left as it was"; }
     fs::remove(path);
 
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

@@ -98,7 +98,7 @@ TEST_F(PublishWindowTest, PublishingFromTheMainMenuShowsTheTermsAndTheOwnersWind
   frames(8);
   (void)wait_for("button", "Copy");
   const json::Value live = member(inspect(), "live");
-  if (live.is_object()) EXPECT_EQ(json::to_string(member(live, "ownerDialog")), "true");
+  if (live.is_object()) { EXPECT_EQ(json::to_string(member(live, "ownerDialog")), "true"); }
   EXPECT_EQ(server.kept_files().size(), 1u);
   press("button", "Done");
   for (int i = 0; i < kPanelFrames && find("button", "Done"); ++i) frames(1);

@@ -60,7 +60,7 @@ TEST_F(RealInputPrefsTest, TheInviteLinkSwitchRegistersTheOpener) {
   for (int click = 0; click < 3 && !HasFailure(); ++click) {
     on = !on;
     click_switch_to(on);
-    if (on) EXPECT_NE(read(entry()).find("\nExec="), std::string::npos) << read(entry());
+    if (on) { EXPECT_NE(read(entry()).find("\nExec="), std::string::npos) << read(entry()); }
   }
 }
 

@@ -295,7 +295,7 @@ TEST(BranchMerge, Merges) {
     // Nothing given changes.
     EXPECT_EQ(outline(target), target_before);
     EXPECT_EQ(outline(changes->base.document), base_outline);
-    if (merged) EXPECT_TRUE(merged->document.changed.empty());
+    if (merged) { EXPECT_TRUE(merged->document.changed.empty()); }
   }
 }
 

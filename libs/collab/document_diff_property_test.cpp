@@ -34,7 +34,7 @@ void expect_keys_follow_lists(const KeyedDocument& k, std::uint64_t seed) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const std::string* key = k.position_keys.find(ids[i]);
       ASSERT_NE(key, nullptr) << "seed " << seed << " id " << ids[i];
-      if (i > 0) ASSERT_LT(*k.position_keys.find(ids[i - 1]), *key) << "seed " << seed;
+      if (i > 0) { ASSERT_LT(*k.position_keys.find(ids[i - 1]), *key) << "seed " << seed; }
     }
   };
   check(k.document.pages);
@@ -108,7 +108,7 @@ TEST(DiffProperty, OneMoveIsOnePosition) {
     // Moving next to a neighbour may equally be read as the neighbour's
     // move; either way one sibling takes a new key.
     EXPECT_EQ(after.node(set.id)->parent, after.node(id)->parent) << seed;
-    if (from + 1 != to && to + 1 != from) EXPECT_EQ(set.id, id) << seed;
+    if (from + 1 != to && to + 1 != from) { EXPECT_EQ(set.id, id) << seed; }
     EXPECT_EQ(set.prop, NodeField::Position);
     expect_keys_follow_lists(d->keyed, seed);
   }

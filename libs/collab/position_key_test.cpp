@@ -158,9 +158,9 @@ TEST(PositionKeyProperty, AKeyBetweenAlwaysExists) {
       for (std::size_t r = 0; r < n; ++r) {
         const std::string& k = (*run)[r];
         ASSERT_TRUE(validate_position_key(k)) << k;
-        if (lo) ASSERT_LT(*lo, k);
-        if (hi) ASSERT_LT(k, *hi);
-        if (r > 0) ASSERT_LT((*run)[r - 1], k);
+        if (lo) { ASSERT_LT(*lo, k); }
+        if (hi) { ASSERT_LT(k, *hi); }
+        if (r > 0) { ASSERT_LT((*run)[r - 1], k); }
       }
       keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(i), run->begin(), run->end());
     }

@@ -153,7 +153,7 @@ TEST(HubLimits, SignalsBeyondTheBurstAreDroppedWithoutClosing) {
     auto m = receiver.client.read_message();
     ASSERT_TRUE(m.has_value());
     if (auto* s = std::get_if<ServerMessage::SignalFrom>(&m->value)) {
-      if (s->signal.kind == "chat") EXPECT_EQ(s->signal.text, std::to_string(++got));
+      if (s->signal.kind == "chat") { EXPECT_EQ(s->signal.text, std::to_string(++got)); }
     }
     if (std::holds_alternative<ServerMessage::Changes>(m->value)) break;
   }

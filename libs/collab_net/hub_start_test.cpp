@@ -107,7 +107,7 @@ TEST(HubStart, ListeningFailuresAndTheDefaultPort) {
   HostRequest any;
   auto fallback = host(any);
   ASSERT_TRUE(fallback.has_value()) << fallback.error();
-  if (blocked) EXPECT_NE(fallback->hub->port(), kDefaultHubPort);
+  if (blocked) { EXPECT_NE(fallback->hub->port(), kDefaultHubPort); }
   EXPECT_EQ(fallback->record.server_text, "127.0.0.1:" + std::to_string(fallback->hub->port()));
 }
 

@@ -46,7 +46,7 @@ TEST(NetLimits, HoldTheProgramsValues) {
        }) {
     EXPECT_EQ(c.value, c.expected) << c.name;
     // An unlimited field takes any byte count, the largest included.
-    if (c.expected == kUnlimited) EXPECT_LE(~0ull, c.value) << c.name;
+    if (c.expected == kUnlimited) { EXPECT_LE(~0ull, c.value) << c.name; }
   }
   EXPECT_EQ(l.message_rate, 100.0);
   EXPECT_EQ(l.message_burst, 400.0);

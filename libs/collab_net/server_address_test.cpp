@@ -79,7 +79,7 @@ TEST(ServerAddress, AddressesAreReadAsTheyArePasted) {
 TEST(ServerAddress, AHostAndPortIsCheckedToItsLastByte) {
   EXPECT_TRUE(is_host_and_port("1.2.3.4:80"));
   EXPECT_TRUE(is_host_and_port("[::1]:80"));
-  for (const std::string text :
+  for (const std::string& text :
        {"1.2.3.4\0evil:80"s, "[::1\0evil]:80"s, "[::\0\xff]:80"s, "h\t:80"s, "h:80\0"s})
     EXPECT_FALSE(is_host_and_port(text)) << text;
 }

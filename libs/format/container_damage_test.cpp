@@ -111,7 +111,7 @@ TEST(DocumentFileDamage, TenThousandDamagedFilesGiveErrorsOrWarnings) {
     auto reader = ArchiveReader::open(*saved);
     ASSERT_TRUE(reader.has_value()) << seed;
     for (const std::string& name : reader->entry_names()) {
-      if (name.starts_with("images/")) EXPECT_TRUE(is_image_hash(name.substr(7))) << seed << ": " << name;
+      if (name.starts_with("images/")) { EXPECT_TRUE(is_image_hash(name.substr(7))) << seed << ": " << name; }
     }
     // And opens again as the same document.
     auto again = read_document_file(*saved);

@@ -517,7 +517,7 @@ TEST(ReadThumbnail, ReadsOwnFilesFigArchivesAndImages) {
   for (const auto& c : cases) {
     const FileThumbnail t = read_thumbnail(c.path.string(), 720);
     ASSERT_EQ(t.image.has_value(), c.size.has_value()) << c.path;
-    if (t.image) EXPECT_EQ(std::pair(t.image->width, t.image->height), *c.size) << c.path;
+    if (t.image) { EXPECT_EQ(std::pair(t.image->width, t.image->height), *c.size) << c.path; }
     EXPECT_EQ(t.background, c.background) << c.path;
     EXPECT_EQ(read_thumbnail_image(c.path.string(), 720).has_value(), c.size.has_value()) << c.path;
   }

@@ -32,7 +32,6 @@ constexpr std::size_t kMeasuredLayers = 500;
 constexpr double kMinExtent = 0.000001;
 
 std::string must_be_string(std::string_view key) { return "`" + std::string(key) + "` must be a string"; }
-std::string finite_number(std::string_view key) { return "`" + std::string(key) + "` must be a finite number"; }
 
 // `scale`: `fallback` when absent; a number above 0.
 std::expected<double, std::string> scale_arg(const Arguments& args, double fallback) {

@@ -45,7 +45,7 @@ TEST(McpCatalogue, EighteenToolsInOrderWithTheirSchemas) {
     const Value& schema = *tool.find("inputSchema");
     EXPECT_EQ(schema.find("type")->as_string(), "object");
     // Never an empty "required".
-    if (const Value* required = schema.find("required")) EXPECT_FALSE(required->as_array().empty());
+    if (const Value* required = schema.find("required")) { EXPECT_FALSE(required->as_array().empty()); }
     // No "default" keyword anywhere: defaults are told in the texts.
     EXPECT_EQ(json::to_string(schema).find("\"default\""), std::string::npos);
   }

@@ -966,7 +966,7 @@ TEST(AutoLayoutWrites, AFrameTakesBackASizeWrittenDuringItsPass) {
     EXPECT_EQ(t.h(squeezed), 30) << c.what;
     expect_same_boxes(t, plain, c.what);
     EXPECT_TRUE(t.doc.changed == plain.doc.changed) << c.what;
-    if (!c.absolute && !c.lists_itself) EXPECT_TRUE(t.doc.changed.empty()) << c.what;
+    if (!c.absolute && !c.lists_itself) { EXPECT_TRUE(t.doc.changed.empty()) << c.what; }
   }
 }
 

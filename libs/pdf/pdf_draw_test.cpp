@@ -307,7 +307,7 @@ TEST(PdfDrawing, GroupsOnlyWhereCompositingNeedsThem) {
     const std::string text = testing::qdf_text(export_ok(t.doc, {{f}}));
     EXPECT_EQ(count(text, "/Subtype /Form"), c.forms) << c.name;
     EXPECT_EQ(text.find("/ca 0.5") != std::string::npos, c.faded) << c.name;
-    if (c.blend == doc::BlendMode::Multiply) EXPECT_NE(text.find("/BM /Multiply"), std::string::npos);
+    if (c.blend == doc::BlendMode::Multiply) { EXPECT_NE(text.find("/BM /Multiply"), std::string::npos); }
   }
 }
 

@@ -44,8 +44,6 @@ std::string plugin_text(std::string_view body, std::string_view data = "", std::
                      kImports, data, extra, body);
 }
 
-std::string bytes_text(const std::vector<std::uint8_t>& v) { return {v.begin(), v.end()}; }
-
 struct RunCase {
   const char* name;
   std::string body;

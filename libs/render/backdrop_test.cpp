@@ -620,10 +620,11 @@ TEST(GlassShape, OfTheLayerMatchesTheWholeField) {
       const std::uint64_t top = near->q + near->fy;
       for (std::uint32_t y = 0; y < c.height; ++y)
         for (std::uint32_t x = 0; x < c.width; ++x)
-          if (y < shown.y0 || y >= shown.y1 || x < shown.x0 || x >= shown.x1)
+          if (y < shown.y0 || y >= shown.y1 || x < shown.x0 || x >= shown.x1) {
             ASSERT_EQ(whole->mask.at(static_cast<std::uint32_t>(left + x), static_cast<std::uint32_t>(top + y))[3],
                       0)
                 << c.name << ": " << x << ", " << y;
+          }
       ASSERT_TRUE(left + shown.x0 >= near->x0 && top + shown.y0 >= near->y0 && left + shown.x1 <= near->x0 + w &&
                   top + shown.y1 <= near->y0 + h)
           << c.name;

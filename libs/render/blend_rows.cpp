@@ -1,6 +1,6 @@
 #include "render/blend_rows_p.hpp"
 
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 
 #include <algorithm>
 #include <cfloat>

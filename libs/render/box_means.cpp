@@ -1,6 +1,6 @@
 #include "render/box_means_p.hpp"
 
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 
 #include <algorithm>
 #include <array>

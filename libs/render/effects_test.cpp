@@ -79,7 +79,7 @@ TEST(Blur, SinglePixelSpreadsByTheTruncatingPasses) {
   }
   for (std::uint32_t y = 0; y < 13; ++y)
     for (std::uint32_t x = 0; x < 13; ++x)
-      if (std::max(std::abs(int(x) - 6), std::abs(int(y) - 6)) > 4) EXPECT_EQ(px(b, x, y)[3], 0) << x << "," << y;
+      if (std::max(std::abs(int(x) - 6), std::abs(int(y) - 6)) > 4) { EXPECT_EQ(px(b, x, y)[3], 0) << x << "," << y; }
 }
 
 // The blur by its definition: three box passes along the rows, then three
@@ -721,7 +721,7 @@ TEST(SpreadAlpha, GrowsAndShrinksByAtMost400) {
 // than the buffer and larger than it, on alpha of every value.
 TEST(SpreadAlpha, EachPixelTakesTheExtremeOfItsSquare) {
   std::uint32_t state = 4242;
-  for (const auto [w, h] :
+  for (const auto& [w, h] :
        {std::pair{37u, 29u}, std::pair{64u, 40u}, std::pair{16u, 50u}, std::pair{100u, 7u}})
     for (const std::int64_t distance : {1, 3, 20, 70, -1, -3, -12, -70}) {
       PixelBuffer buffer = *PixelBuffer::make(w, h);
@@ -843,7 +843,7 @@ TEST(InnerShadow, PlainShadowOnlyColoursTheAntialiasedEdge) {
     for (std::uint32_t x = 0; x < 24; ++x) {
       const std::uint8_t a = px(coverage, x, y)[3];
       const std::uint8_t s = px(*image, x, y)[3];
-      if (a == 0 || a == 255) EXPECT_EQ(s, 0) << x << "," << y;
+      if (a == 0 || a == 255) { EXPECT_EQ(s, 0) << x << "," << y; }
       if (s) ++coloured;
     }
   EXPECT_GT(coloured, 20);

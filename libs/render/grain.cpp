@@ -1,6 +1,6 @@
 #include "render/grain.hpp"
 
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -69,7 +69,7 @@ TEST(Noise, DensityIsTheShareOfCellsWithADot) {
   for (std::uint32_t y = 0; y < 64; ++y)
     for (std::uint32_t x = 0; x < 64; ++x) {
       EXPECT_EQ(px(*half, x, y)[3], px(*half, x / 4 * 4, y / 4 * 4)[3]) << x << "," << y;
-      if (x >= 32) EXPECT_EQ(px(*half, x, y)[3], 0);
+      if (x >= 32) { EXPECT_EQ(px(*half, x, y)[3], 0); }
     }
   // A degenerate transform does nothing.
   EXPECT_FALSE(noise_layer(layer, mono(1), {0, 0, 0, 0, 0, 0}, 7).has_value());
@@ -201,7 +201,7 @@ TEST(Texture, ScattersWithinTheRadius) {
       moved += d > 0;
       // A whole cell moves by one offset.
       const Px corner = px(scattered, x / 4 * 4, y / 4 * 4);
-      if (corner[3]) EXPECT_EQ(int(p[0]) - int(x), int(corner[0]) - int(x / 4 * 4)) << x << "," << y;
+      if (corner[3]) { EXPECT_EQ(int(p[0]) - int(x), int(corner[0]) - int(x / 4 * 4)) << x << "," << y; }
     }
   EXPECT_GT(moved, 64 * 64 / 2);
 

@@ -572,7 +572,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
     // nothing is drawn ahead.
     EXPECT_EQ(batched.stats.taken_ahead, batched.stats.ahead) << c.name;
     EXPECT_EQ(alone.stats.ahead, 0u) << c.name;
-    if (c.ahead) EXPECT_GT(batched.stats.ahead, 0u) << c.name;
+    if (c.ahead) { EXPECT_GT(batched.stats.ahead, 0u) << c.name; }
     // Every pattern tile drawn ahead as the picture starts is taken by its
     // fill; on one thread none is drawn ahead.
     EXPECT_EQ(batched.stats.tiles_taken, batched.stats.tiles_ahead) << c.name;
@@ -583,7 +583,7 @@ TEST(LayerBatches, DrawThePictureOfLayersDrawnOneByOne) {
     // thread none is started.
     EXPECT_EQ(batched.stats.first_readers_taken, batched.stats.first_readers) << c.name;
     EXPECT_EQ(alone.stats.first_readers, 0u) << c.name;
-    if (c.readers) EXPECT_GT(batched.stats.first_readers, 0u) << c.name;
+    if (c.readers) { EXPECT_GT(batched.stats.first_readers, 0u) << c.name; }
     // The page render draws its children the same way, in bands or not.
     const NodeId page = c.document->pages.front();
     const PixelBuffer scene_alone = one.execute([&] { return render_scene(*c.document, page, c.view, {}); });

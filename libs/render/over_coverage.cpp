@@ -1,6 +1,6 @@
 #include "render/over_coverage_p.hpp"
 
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "render/raster.hpp"
 
 #include <cairo.h>
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 #include <pixman.h>
 
 #include <algorithm>

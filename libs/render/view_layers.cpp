@@ -20,8 +20,7 @@ void keep_with_ancestors(const doc::Document& document, doc::NodeId id, std::uno
   for (doc::NodeId ancestor : doc::ancestor_ids(document, id)) kept.insert(ancestor);
 }
 
-void keep_pattern_sources(const doc::Document& document, const std::vector<doc::Paint>& paints,
-                          std::vector<doc::NodeId>& sources) {
+void keep_pattern_sources(const std::vector<doc::Paint>& paints, std::vector<doc::NodeId>& sources) {
   for (const doc::Paint& paint : paints) {
     if (const auto* pattern = std::get_if<doc::PatternPaint>(&paint.kind)) sources.push_back(pattern->source);
   }
@@ -59,8 +58,8 @@ ViewLayers view_layers(const doc::Document& document, doc::NodeId page, const ge
     if (const auto bounds = drawn_bounds(document, id, text); bounds && meets(*bounds, grown)) {
       out.touching.push_back(id);
       keep_with_ancestors(document, id, out.kept);
-      keep_pattern_sources(document, node->fills.get(), sources);
-      keep_pattern_sources(document, node->strokes.get(), sources);
+      keep_pattern_sources(node->fills.get(), sources);
+      keep_pattern_sources(node->strokes.get(), sources);
     }
     const double reach = r + std::abs(node_effect_reach(*node));
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
@@ -72,8 +71,8 @@ ViewLayers view_layers(const doc::Document& document, doc::NodeId page, const ge
     for (doc::NodeId id : doc::subtree_ids(document, sources[i])) {
       keep_with_ancestors(document, id, out.kept);
       if (const doc::Node* node = document.node(id)) {
-        keep_pattern_sources(document, node->fills.get(), sources);
-        keep_pattern_sources(document, node->strokes.get(), sources);
+        keep_pattern_sources(node->fills.get(), sources);
+        keep_pattern_sources(node->strokes.get(), sources);
       }
     }
   }

@@ -314,7 +314,7 @@ TEST(ApplyRequestedFonts, ChangesTheAtlasOnlyWhenTheFontsOrScriptsDiffer) {
   const std::string_view language = language_table()[current_language()].code;
   const bool system_adds =
       families(build_font_set(true, kScriptKana, language)) != families(build_font_set(false, kScriptKana, language));
-  if (!font_database_built()) EXPECT_FALSE(system_adds) << "no installed font is known yet";
+  if (!font_database_built()) { EXPECT_FALSE(system_adds) << "no installed font is known yet"; }
   discover_fonts(true, kScriptKana);
   EXPECT_EQ(apply_requested_fonts(), system_adds);
   discover_fonts(true, kScriptKana);

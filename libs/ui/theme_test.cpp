@@ -152,7 +152,7 @@ TEST(TooltipDue, ShowsAfterTheDelayOfAnUnbrokenRest) {
     EXPECT_EQ(shown, step.shown) << "step " << i;
     const std::optional<double> wait = take_tooltip_wait(kit.memory());
     EXPECT_EQ(wait.has_value(), step.asked && !step.shown) << "step " << i;
-    if (wait && (i == 0 || i == 4)) EXPECT_NEAR(*wait, 0.4, 1e-6) << "the whole delay at the start of a rest";
+    if (wait && (i == 0 || i == 4)) { EXPECT_NEAR(*wait, 0.4, 1e-6) << "the whole delay at the start of a rest"; }
     EXPECT_FALSE(take_tooltip_wait(kit.memory())) << "taken once";
     ++i;
   }

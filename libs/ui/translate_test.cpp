@@ -52,7 +52,7 @@ TEST(LanguageTable, RowsAgreeWithTheEnglishKeys) {
       EXPECT_EQ(placeholder_names(e.value.other), placeholder_names(english->other)) << code_of(i) << ": " << e.key;
       EXPECT_EQ(e.value.plural, english->plural) << code_of(i) << ": " << e.key;
       const std::string_view code = code_of(i);
-      if (code == "ja" || code == "ko" || code == "zh-Hans") EXPECT_FALSE(e.value.has_one) << code << ": " << e.key;
+      if (code == "ja" || code == "ko" || code == "zh-Hans") { EXPECT_FALSE(e.value.has_one) << code << ": " << e.key; }
     }
   }
   // The full rows translate the same keys; "es" covers every one.

@@ -174,7 +174,7 @@ TEST(HomeNamesTest, SectionsAndRecentsViews) {
       {"recents", 0}, {"online", 1}, {"templates", 2}, {"Templates", std::nullopt}, {"", std::nullopt}};
   for (const auto& [text, section] : sections) {
     EXPECT_EQ(parse_home_section(text), section) << text;
-    if (section) EXPECT_EQ(home_section_name(*section), text);
+    if (section) { EXPECT_EQ(home_section_name(*section), text); }
   }
   EXPECT_EQ(parse_recents_view("list"), true);
   EXPECT_EQ(parse_recents_view("grid"), false);

@@ -26,7 +26,7 @@ std::vector<std::pair<std::string, std::string>> members_of(std::string_view tex
     out.emplace_back(k, text.substr(at, members.end() - at));
   }
   ok = members.ok();
-  if (ok) EXPECT_EQ(text.substr(members.end()).find_first_not_of(' '), std::string_view::npos) << text;
+  if (ok) { EXPECT_EQ(text.substr(members.end()).find_first_not_of(' '), std::string_view::npos) << text; }
   return out;
 }
 

@@ -26,7 +26,7 @@
 #include "base/json/sort_keys_p.hpp"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "base/vector_intrinsics.hpp"
 #endif
 
 namespace sketvane::base::json {

@@ -92,7 +92,7 @@ void expect_same_in_place_reading(const std::string& text) {
   for (const char after : {'1', '"', ' ', ']', 'e', '.', '\x80', 'l'}) {
     const auto direct = lying_over(after);
     ASSERT_EQ(direct.has_value(), padded.has_value()) << text << " then " << after;
-    if (direct) ASSERT_EQ(*direct, *padded) << text << " then " << after;
+    if (direct) { ASSERT_EQ(*direct, *padded) << text << " then " << after; }
   }
 }
 

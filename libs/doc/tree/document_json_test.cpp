@@ -695,7 +695,7 @@ TEST(DocumentJson, ReadingNodeByNodeChecksTheTree) {
     auto parts = deserialize_document_parts(c.text);
     ASSERT_TRUE(parts.has_value()) << c.name << ": " << c.text;
     EXPECT_EQ(parts->tree_sound, c.sound) << c.name;
-    if (c.name != "repeated id") EXPECT_EQ(validate_tree(parts->document).empty(), c.sound) << c.name;
+    if (c.name != "repeated id") { EXPECT_EQ(validate_tree(parts->document).empty(), c.sound) << c.name; }
   }
 }
 

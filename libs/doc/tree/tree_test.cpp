@@ -365,7 +365,7 @@ TEST(TreeEdits, RemovalTakesWhatThePlainWalkFinds) {
     std::set<NodeId> changed(subtree.begin(), subtree.end());
     if (parent != gone) changed.insert(parent);
     EXPECT_EQ(t.doc.changed, changed);
-    if (parent != gone) EXPECT_EQ(t.get(parent).children, listed);
+    if (parent != gone) { EXPECT_EQ(t.get(parent).children, listed); }
     for (NodeId id : all) {
       const bool taken = std::find(subtree.begin(), subtree.end(), id) != subtree.end();
       const NodeRef* held = t.doc.nodes().find(id);

@@ -561,7 +561,7 @@ TEST(ExprParser, AChangeTheKeptIndexDidNotSeeIsMissedNotMisread) {
   raw.resize(1);
   for (const char* text : {"count", "total", "count total + 1", "a much longer name than the one indexed", "x"}) {
     const auto got = parse_expr(text, vars);
-    if (got) EXPECT_EQ(got, parse_expr(text, Variables{vars.collections, VariableList(raw)})) << text;
+    if (got) { EXPECT_EQ(got, parse_expr(text, Variables{vars.collections, VariableList(raw)})) << text; }
   }
 }
 

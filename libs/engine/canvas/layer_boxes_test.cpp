@@ -143,7 +143,7 @@ TEST(LayerBoxIndex, SnapTargetsAndSnapsMatchThePlainBuildAcrossEdits) {
       for (std::size_t i = 0; i < fresh->children().size(); ++i) {
         const LayerBoxIndex::Child &got = page_index->children()[i], &want = fresh->children()[i];
         EXPECT_EQ(got.snaps, want.snaps) << i;
-        if (want.snaps) EXPECT_EQ(got.box, want.box) << i;
+        if (want.snaps) { EXPECT_EQ(got.box, want.box) << i; }
         EXPECT_EQ(got.reach, want.reach) << i;
       }
     }
@@ -779,7 +779,7 @@ TEST(LayerBoxIndex, ChildListsTheParentFieldsDisagreeWithAreSearchedPlainly) {
     next.take_changed();
     const DocHandle after(std::move(next));
     EXPECT_EQ(cache.get(after, p.t.page), nullptr) << static_cast<int>(damage);
-    if (built) EXPECT_EQ(built->updated(after), nullptr);
+    if (built) { EXPECT_EQ(built->updated(after), nullptr); }
     const std::vector<NodeId> moving = {p.top[9]};
     expect_same_targets(layer_snap_targets(*after, p.t.page, moving, cache.get(after, p.t.page)),
                         layer_snap_targets(*after, p.t.page, moving), "damaged page");
@@ -841,7 +841,7 @@ TEST(LayerBoxCache, IndexesMadeAheadAreTheOnesAGestureGets) {
   ASSERT_EQ(got->children().size(), fresh->children().size());
   for (std::size_t i = 0; i < fresh->children().size(); ++i) {
     EXPECT_EQ(got->children()[i].snaps, fresh->children()[i].snaps) << i;
-    if (fresh->children()[i].snaps) EXPECT_EQ(got->children()[i].box, fresh->children()[i].box) << i;
+    if (fresh->children()[i].snaps) { EXPECT_EQ(got->children()[i].box, fresh->children()[i].box) << i; }
   }
   cache.wait_prepared();
   EXPECT_TRUE(cache.find(second, p.crowded));

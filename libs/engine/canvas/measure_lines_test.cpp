@@ -182,7 +182,7 @@ TEST(FrameGuideInPage, FollowsTheFrameWhileItStaysSquareToThePage) {
   for (const Case& c : cases) {
     const std::optional<PageGuide> got = frame_guide_in_page(c.guide, c.transform);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.guide.offset;
-    if (got) EXPECT_EQ(std::make_pair(got->vertical, got->position), *c.want) << c.guide.offset;
+    if (got) { EXPECT_EQ(std::make_pair(got->vertical, got->position), *c.want) << c.guide.offset; }
   }
 }
 

@@ -23,7 +23,6 @@ constexpr double kDegrees = 180 / std::numbers::pi;
 
 using geom::distance;
 using geom::dot;
-geom::Point sub(geom::Point p, geom::Point q) { return p - q; }
 
 // The topmost layers of a selection, each fact looked up when asked.
 struct LookedUp {

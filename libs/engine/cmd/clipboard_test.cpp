@@ -258,7 +258,7 @@ TEST(ClipboardCommands, LibraryCopiesComeAlongBetweenFiles) {
     EXPECT_EQ(record.library, "LIB");
     EXPECT_EQ(record.key, 77u);
     EXPECT_EQ(record.version, 4u);
-    if (own) EXPECT_EQ(record.root, *own);
+    if (own) { EXPECT_EQ(record.root, *own); }
     EXPECT_EQ(component_of(node(e, pasted)), record.root);
     EXPECT_EQ(d.node(record.root)->parent, d.libraries->store);
   }

@@ -470,7 +470,7 @@ TEST(CommentCommands, UndoStepsAndReadMarkers) {
   };
   for (const Step& s : steps) {
     const std::string got = run(e, s.id, s.args);
-    if (!s.result.empty()) EXPECT_EQ(got, s.result) << s.id << " " << s.args;
+    if (!s.result.empty()) { EXPECT_EQ(got, s.result) << s.id << " " << s.args; }
     EXPECT_EQ(undo_steps(e), s.steps_after) << s.id << " " << s.args;
   }
   const doc::Document& d = *e.active_tab()->document;

@@ -111,7 +111,7 @@ TEST(DevFocus, RefusesWhatItCannotFocus) {
   for (const Case& c : cases) {
     Engine e = testing::proto_engine();
     EXPECT_EQ(answer(e, "dev.focus", c.args), c.answer) << c.args;
-    if (c.answer.front() != '{') EXPECT_FALSE(e.active_tab()->edit.dev_focus) << c.args;
+    if (c.answer.front() != '{') { EXPECT_FALSE(e.active_tab()->edit.dev_focus) << c.args; }
   }
   Engine e = testing::proto_engine();
   ASSERT_EQ(answer(e, "object.group", R"({"ids": [3]})"), R"({"id":8})");

@@ -50,7 +50,7 @@ TEST(NodeCreateCommands, RegisteredInTheirFixedOrder) {
   std::vector<std::string_view> ids;
   for (const CommandEntry& e : entries) {
     ids.push_back(e.id);
-    if (e.id.starts_with("shape.") || e.id.ends_with(".create")) EXPECT_TRUE(e.edits_document) << e.id;
+    if (e.id.starts_with("shape.") || e.id.ends_with(".create")) { EXPECT_TRUE(e.edits_document) << e.id; }
     EXPECT_NE(find_command(e.id), nullptr) << e.id;
   }
   const std::vector<std::string_view> order{

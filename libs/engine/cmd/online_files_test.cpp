@@ -249,7 +249,7 @@ TEST(OnlineFileCommands, SharingAFileAsksTheServerOnlyWhenItMust) {
     EXPECT_EQ(asked.drop, c.dropped) << c.what;
     EXPECT_EQ(asked.make_links, c.share) << c.what;
     EXPECT_EQ(asked.owner, "owner-secret-1") << c.what;
-    if (r && c.recorded) EXPECT_EQ(share_links_json(s.engine.prefs.online_files[0].shared), *r) << c.what;
+    if (r && c.recorded) { EXPECT_EQ(share_links_json(s.engine.prefs.online_files[0].shared), *r) << c.what; }
   }
 }
 
@@ -401,7 +401,7 @@ TEST(OnlineFileCommands, ARecoveredCopySettlesOneOfItsWays) {
       return false;
     }();
     EXPECT_EQ(has_box, c.copy_has_more && !c.server_moved_on) << c.what;
-    if (c.tabs == 2) EXPECT_EQ(o.engine.tabs[1].document->name, "Poster (recovered copy)");
+    if (c.tabs == 2) { EXPECT_EQ(o.engine.tabs[1].document->name, "Poster (recovered copy)"); }
     if (std::string(c.what) == "only own changes") {
       // One live edit, labelled, that the hub took.
       ASSERT_EQ(o.net->batches().size(), 1u);

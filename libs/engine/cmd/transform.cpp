@@ -180,7 +180,6 @@ CommandResult flip(Engine& engine, const Value& args) {
 
 template <int Degrees>
 CommandResult quarter_turn(Engine& engine, const Value& args) {
-  constexpr std::string_view kId = Degrees == 180 ? "object.rotate180" : Degrees == 90 ? "object.rotateLeft" : "object.rotateRight";
   if (auto points = vectoredit::rotate_touched_points(engine, args, Degrees)) return std::move(*points);
   auto targets = target_ids("rotate", engine, args);
   if (!targets) return std::unexpected(targets.error());

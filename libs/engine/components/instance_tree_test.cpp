@@ -531,7 +531,7 @@ TEST(InstanceTree, RandomEditsKeepTheInstanceAMirror) {
       build_instance_tree(d, instance);
       ASSERT_EQ(shape_of_instance(d, instance), shape_of_main(d, main)) << "seed " << seed << " round " << round;
       for (const auto& [source, id] : copies(d, instance)) {
-        if (auto it = before.find(source); it != before.end()) EXPECT_EQ(id, it->second) << "seed " << seed;
+        if (auto it = before.find(source); it != before.end()) { EXPECT_EQ(id, it->second) << "seed " << seed; }
       }
       ASSERT_THAT(doc::validate_tree(d), ::testing::IsEmpty()) << "seed " << seed;
       const doc::NodeMap built = d.nodes();

@@ -123,7 +123,7 @@ TEST(FolderLayers, PrivateHeadersStayInTheirFolder) {
   const std::regex private_include(R"re(#include "engine/([a-z_]+)/([^"]+_p\.hpp)")re");
   const fs::path libs = engine_root() / "..";
   std::vector<std::string> outside;
-  for (const fs::path top : {libs, libs / ".." / "apps", libs / ".." / "bench"}) {
+  for (const fs::path& top : {libs, libs / ".." / "apps", libs / ".." / "bench"}) {
     if (!fs::exists(top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
       if (!entry.is_regular_file() || is_test_file(entry.path())) continue;

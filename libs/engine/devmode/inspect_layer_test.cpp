@@ -33,12 +33,6 @@ std::string section_text(const InspectSection& s) {
   return out;
 }
 
-std::vector<std::string> listing_text(const std::vector<InspectSection>& sections) {
-  std::vector<std::string> out;
-  for (const InspectSection& s : sections) out.push_back(section_text(s));
-  return out;
-}
-
 // The line of one section, or "(none)" when the listing lacks it.
 std::string section_of(const doc::Document& d, NodeId id, std::string_view title,
                        ColorFormat format = ColorFormat::Hex) {

@@ -336,7 +336,7 @@ TEST(LibraryCopyRule, ComparesOnlyWhatTheCommandChanged) {
       row.edit(after);
       const auto got = check_library_copy_edits(row.command, base, after);
       EXPECT_EQ(got.has_value(), row.refused) << row.what << (indexed ? " (indexed)" : "");
-      if (got) EXPECT_EQ(*got, kRefusal) << row.what;
+      if (got) { EXPECT_EQ(*got, kRefusal) << row.what; }
     }
   }
 

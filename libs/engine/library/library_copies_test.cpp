@@ -276,7 +276,7 @@ TEST(LibraryContents, LeavesOutWhatCameFromLibraries) {
   const PublishCandidates contents = library_contents(b.d);
   EXPECT_EQ(contents.components, (std::vector<NodeId>{own, set}));
   for (NodeId gone : {copy, variant}) EXPECT_FALSE(std::count(contents.components.begin(), contents.components.end(), gone));
-  if (in_instance) EXPECT_FALSE(std::count(contents.components.begin(), contents.components.end(), *in_instance));
+  if (in_instance) { EXPECT_FALSE(std::count(contents.components.begin(), contents.components.end(), *in_instance)); }
   EXPECT_EQ(contents.styles, (std::vector<std::string>{"S:1"}));
   EXPECT_EQ(contents.collections, (std::vector<std::string>{"C:1"}));
   EXPECT_EQ(default_publish_selection(b.d, nullptr).components, (std::vector<NodeId>{own, set}));

@@ -275,7 +275,7 @@ TEST_F(Presence, CursorChatIsCleanedSentOnceAndSeenByTheOthers) {
     EXPECT_EQ(session(host).chat, c.stored);
     const std::vector<collab::Signal> sent = signals_sent(host);
     ASSERT_EQ(sent.size(), before + (c.sends ? 1 : 0)) << c.text.substr(0, 20);
-    if (c.sends) EXPECT_EQ(sent.back(), (collab::Signal{"chat", c.stored}));
+    if (c.sends) { EXPECT_EQ(sent.back(), (collab::Signal{"chat", c.stored})); }
   }
   host.ok("collab.cursorChat", R"({"text": "see here"})");
   guest.frame();

@@ -158,7 +158,7 @@ TEST(PluginHost, TheFilterRefusesEachCallWithItsTextAndRunsNothing) {
 // Whatever collab command lands, plugins cannot reach it.
 TEST(PluginHost, EveryCollaborationCommandIsFlaggedAsReachingOutside) {
   for (const CommandEntry& entry : command_registry().entries()) {
-    if (entry.id.starts_with("collab.")) EXPECT_TRUE(entry.reaches_outside) << entry.id;
+    if (entry.id.starts_with("collab.")) { EXPECT_TRUE(entry.reaches_outside) << entry.id; }
   }
 }
 

@@ -58,7 +58,7 @@ std::expected<RunOutput, PluginError> counter(PluginHost& host, const std::strin
   if (const Value* c = widget->find("state")->find("count")) count = c->as_u64();
   const Value* event = widget->find("event");
   if (!event->is_null() && event->find("target")->as_string() == "plus") ++count;
-  if (!event->is_null()) EXPECT_EQ(host.host_setting_set("clicked", "true"), std::nullopt);
+  if (!event->is_null()) { EXPECT_EQ(host.host_setting_set("clicked", "true"), std::nullopt); }
   return drawn(fmt::format(R"({{"root":{{"width":120,"height":60,"fill":"#ffffff","layout":null,"children":[)"
                            R"({{"type":"rectangle","name":"Plus","target":"plus","x":10,"y":10,"width":40,"height":40,)"
                            R"("fill":"#00ff00","children":[]}},)"

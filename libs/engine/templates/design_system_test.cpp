@@ -382,8 +382,9 @@ TEST_F(DesignSystem, TheTwoScreensDifferOnlyInNameXAndMode) {
     EXPECT_EQ(x.height, y.height) << x.name;
     EXPECT_EQ(x.rare().bound, y.rare().bound) << x.name;
     EXPECT_EQ(x.rare().overrides, y.rare().overrides) << x.name;
-    if (x.type() == doc::NodeType::Instance)
+    if (x.type() == doc::NodeType::Instance) {
       EXPECT_EQ(x.as<doc::NodeKind::Instance>()->component, y.as<doc::NodeKind::Instance>()->component) << x.name;
+    }
     for (NodeId c : x.children) a.push_back(c);
     for (NodeId c : y.children) b.push_back(c);
   }

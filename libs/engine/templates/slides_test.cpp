@@ -23,7 +23,7 @@ struct Slides : ::testing::Test {
 
   NodeId slides() { return t.page(0); }
   NodeId slide(std::string_view name) { return t.child(slides(), name); }
-  std::string style_of(NodeId id, const std::optional<std::string>& ref) {
+  std::string style_of(NodeId /*id*/, const std::optional<std::string>& ref) {
     if (!ref) return "none";
     const doc::Style* s =
         doc::style_by_name(std::span<const doc::Style>(t.doc().styles.data(), t.doc().styles.size()), *ref);

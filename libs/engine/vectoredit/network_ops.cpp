@@ -36,10 +36,6 @@ Point& handle_at(VectorNetwork& n, SegmentEnd end) {
   Segment& s = n.segments[end.segment];
   return end.start ? s.ta : s.tb;
 }
-Point handle_at(const VectorNetwork& n, SegmentEnd end) {
-  const Segment& s = n.segments[end.segment];
-  return end.start ? s.ta : s.tb;
-}
 std::uint64_t far_end(const VectorNetwork& n, SegmentEnd end) {
   const Segment& s = n.segments[end.segment];
   return end.start ? s.b : s.a;
@@ -229,7 +225,11 @@ std::optional<SplitPieces> split_pieces(const VectorNetwork& network, std::uint6
   const Point q2 = geom::lerp(q1, mid, t);
   const Point r1 = geom::lerp(mid, r2, t);
   const Point q3 = geom::lerp(q2, r1, t);
-  SplitPieces out{.first = old, .second = Segment{.a = 0, .b = old.b}, .added = doc::Vertex{.x = q3.x, .y = q3.y}};
+  SplitPieces out{.first = old, .second = {}, .added = {}};
+  out.second.a = 0;
+  out.second.b = old.b;
+  out.added.x = q3.x;
+  out.added.y = q3.y;
   if (!old.is_straight()) {
     out.first.ta = q1 - p0;
     out.first.tb = q2 - q3;

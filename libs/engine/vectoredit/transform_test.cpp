@@ -18,7 +18,7 @@ Engine editing(std::string_view ids, std::string_view select) {
   Engine e = testing::vector_edit_engine();
   EXPECT_EQ(vector_answer(e, "vector.edit.begin", std::string(R"({"ids": )") + std::string(ids) + "}").substr(0, 6),
             R"({"id":)");
-  if (!select.empty()) EXPECT_EQ(vector_answer(e, "vector.edit.select", select), R"({"ok":true})");
+  if (!select.empty()) { EXPECT_EQ(vector_answer(e, "vector.edit.select", select), R"({"ok":true})"); }
   return e;
 }
 

@@ -16,11 +16,6 @@ namespace {
 
 using namespace testing;
 
-std::string detail_of(const std::expected<ImportedDocument, FileError>& r) {
-  if (r) return "(opened)";
-  return r.error().detail();
-}
-
 // The smallest message that opens: a document with one page.
 FigValue one_page_message() {
   FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");

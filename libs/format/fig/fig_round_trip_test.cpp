@@ -1240,7 +1240,7 @@ TEST(FigRoundTrip, ComponentsInstancesAndInteractionsComeBack) {
       std::vector<std::string> want, got;
       std::set<doc::NodeId> starts;
       for (const doc::Flow& flow : page.as<doc::kinds::Page>()->flows) {
-        if (!flow.description.empty()) EXPECT_TRUE(noted(kFigFlowDescriptionNote)) << "seed " << seed;
+        if (!flow.description.empty()) { EXPECT_TRUE(noted(kFigFlowDescriptionNote)) << "seed " << seed; }
         const bool top_level = std::find(page.children.begin(), page.children.end(), flow.start) != page.children.end();
         if (!top_level || !starts.insert(flow.start).second) {
           EXPECT_TRUE(noted(kFigFlowStartNote)) << "seed " << seed;

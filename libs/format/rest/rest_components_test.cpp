@@ -333,8 +333,9 @@ TEST(RestDesignSystem, TheFixtureBringsItsComponentsStylesVariablesAndPrototype)
             "cornerRadius=VariableID:2:10, fill=VariableID:1:14, visible=VariableID:2:13");
   // The override inside the instance is kept; the one outside it is not.
   for (const auto& [id, ref] : d.nodes()) {
-    if (ref->name == "Label" && ref->parent == buy->id)
+    if (ref->name == "Label" && ref->parent == buy->id) {
       EXPECT_EQ(ref->rare().overrides, (std::set<std::string, std::less<>>{"characters", "textStyle"}));
+    }
   }
   EXPECT_TRUE(layer_named(d, "Banner")->rare().overrides.empty());
   std::vector<std::string> flows;

@@ -58,10 +58,10 @@ inline std::string rest_design_file(std::string_view layers, bool meta = true, s
 inline RestImport import_design(std::string_view text, const base::json::Value* variables = nullptr) {
   auto value = base::json::parse(text);
   EXPECT_TRUE(value.has_value()) << text.substr(0, 300);
-  if (!value) return {};
+  if (!value) return RestImport{doc::Document(), {}};
   auto imported = map_rest_document(*value, variables, {});
   EXPECT_TRUE(imported.has_value());
-  return imported ? std::move(*imported) : RestImport{};
+  return imported ? std::move(*imported) : RestImport{doc::Document(), {}};
 }
 
 inline const doc::Node* layer_named(const doc::Document& d, std::string_view name) {

@@ -227,7 +227,7 @@ std::optional<std::uint8_t> layout_mode_value(const doc::Node& node) {
 
 // ---- layer properties ----
 
-void map_appearance(RestImportContext& context, doc::Node& node, const Value& layer) {
+void map_appearance(doc::Node& node, const Value& layer) {
   node.visible = rest_bool(layer, "visible").value_or(true);
   node.locked = rest_bool(layer, "locked").value_or(false);
   node.opacity = static_cast<float>(clamp(number(layer, "opacity").value_or(1), 0, 1));
@@ -633,7 +633,7 @@ std::optional<std::uint32_t> rest_point_count(const Value& layer) {
 }
 
 void map_rest_layer(RestImportContext& context, doc::Node& node, const Value& layer, std::uint8_t parent_layout_mode) {
-  map_appearance(context, node, layer);
+  map_appearance(node, layer);
   map_paints_and_stroke(context, node, layer);
   map_corners_and_constraints(context, node, layer);
   map_auto_layout(node, layer);

@@ -38,9 +38,9 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 RestImport import_text(std::string_view text, const Value* variables = nullptr) {
   auto outcome = import_rest_file(bytes_of(text), variables, {});
   EXPECT_TRUE(outcome.has_value()) << text.substr(0, 200);
-  if (!outcome) return {};
+  if (!outcome) return RestImport{doc::Document(), {}};
   EXPECT_TRUE(outcome->has_value()) << outcome->error().text();
-  return outcome->has_value() ? std::move(**outcome) : RestImport{};
+  return outcome->has_value() ? std::move(**outcome) : RestImport{doc::Document(), {}};
 }
 
 std::vector<std::string> page_names(const doc::Document& d) {

@@ -298,7 +298,7 @@ TEST(SvgFilters, RefusedGraphs) {
   for (const Case& c : cases) {
     auto e = effects_of(c.filters, c.use);
     EXPECT_EQ(e.has_value(), c.accepted) << c.filters;
-    if (e) EXPECT_EQ(e->size(), c.effects) << c.filters;
+    if (e) { EXPECT_EQ(e->size(), c.effects) << c.filters; }
   }
 }
 

@@ -136,7 +136,7 @@ void check_round_trip(const Scene& s) {
     EXPECT_NEAR(a[i].leaf.node->height, b[i].leaf.node->height, 2e-3);
     expect_near(a[i].leaf.world, b[i].leaf.world);
     expect_paints(*a[i].paints, *b[i].paints);
-    if (a[i].stroke) EXPECT_NEAR(a[i].leaf.node->stroke->weight, b[i].leaf.node->stroke->weight, 1e-3);
+    if (a[i].stroke) { EXPECT_NEAR(a[i].leaf.node->stroke->weight, b[i].leaf.node->stroke->weight, 1e-3); }
     for (int k = 0; k < 4; ++k)
       EXPECT_NEAR(a[i].leaf.node->cold().corners.radii[k], b[i].leaf.node->cold().corners.radii[k], 2e-3);
   }

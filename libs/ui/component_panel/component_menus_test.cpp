@@ -180,8 +180,8 @@ TEST_F(ComponentMenus, InstanceActions) {
   // The shortcut text of "Detach instance" is shown at its right.
   open([&] { component_menu(false, *app, instance, false); });
   for (const A11yNode& n : nodes()) {
-    if (n.label == "Detach instance") EXPECT_TRUE(n.shortcut && !n.shortcut->empty());
-    if (n.label == "Reset all changes") EXPECT_FALSE(n.shortcut && !n.shortcut->empty());
+    if (n.label == "Detach instance") { EXPECT_TRUE(n.shortcut && !n.shortcut->empty()); }
+    if (n.label == "Reset all changes") { EXPECT_FALSE(n.shortcut && !n.shortcut->empty()); }
   }
 }
 

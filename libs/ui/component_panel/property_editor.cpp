@@ -125,7 +125,7 @@ void preferred_row(EditorApp& app, const BlockData& data, std::string_view name,
 }
 
 void property_row(EditorApp& app, const doc::Document& document, const BlockData& data, const std::string& name,
-                  const doc::PropDef& definition, const UiTokens& tokens) {
+                  const doc::PropDef& definition) {
   ImGui::PushID(name.data(), name.data() + name.size());
   {
     SectionRow row(kItemRowHeight);
@@ -227,7 +227,7 @@ void component_properties_section(EditorApp& app, const doc::Document& document,
   }
   for (const auto& [name, definition] : *data.definitions) {
     if (std::holds_alternative<doc::VariantProp>(definition)) continue;
-    property_row(app, document, data, name, definition, tokens);
+    property_row(app, document, data, name, definition);
   }
   if (is_set) add_variant_row(app, target);
   ImGui::PopID();

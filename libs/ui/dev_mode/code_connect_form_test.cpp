@@ -68,8 +68,8 @@ TEST_F(CodeConnect, WhoGetsTheFormAndWhichAction) {
     const std::vector<A11yNode> all = nodes();
     EXPECT_EQ(find(all, A11yRole::Heading, "Connect to code") != nullptr, c.form) << c.what;
     EXPECT_EQ(find(all, A11yRole::Button, "Connect to code") != nullptr, c.action.has_value()) << c.what;
-    if (!c.form) EXPECT_TRUE(all.empty()) << c.what << ": not even the separator";
-    if (c.hint) EXPECT_TRUE(find(all, A11yRole::Status, *c.hint)) << c.what;
+    if (!c.form) { EXPECT_TRUE(all.empty()) << c.what << ": not even the separator"; }
+    if (c.hint) { EXPECT_TRUE(find(all, A11yRole::Status, *c.hint)) << c.what; }
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(InspectStatusRows, WhoGetsTheRowsAndWhichButtons) {
     app->engine.active_tab()->edit.dev_focus = c.focus;
     show_tab();
     EXPECT_EQ(value_of(A11yRole::ComboBox, "Status").has_value(), c.rows) << c.what;
-    if (c.rows) EXPECT_EQ(value_of(A11yRole::ComboBox, "Status"), c.status) << c.what;
+    if (c.rows) { EXPECT_EQ(value_of(A11yRole::ComboBox, "Status"), c.status) << c.what; }
     EXPECT_EQ(has(A11yRole::Button, "Focus view"), c.focus_button) << c.what;
     EXPECT_EQ(has(A11yRole::Button, "Compare changes"), c.compare_button) << c.what;
   }

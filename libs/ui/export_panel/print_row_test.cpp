@@ -62,7 +62,7 @@ TEST(PrintSettingsText, ArgumentsAndTypedBleeds) {
   for (const auto& [text, points] : typed) {
     const auto got = read_bleed(text);
     ASSERT_EQ(got.has_value(), points.has_value()) << text;
-    if (points) EXPECT_NEAR(*got, *points, 1e-9) << text;
+    if (points) { EXPECT_NEAR(*got, *points, 1e-9) << text; }
   }
   EXPECT_EQ(bleed_field_text(kThreeMm), "3 mm");
   EXPECT_EQ(bleed_field_text(kNaN), "0 mm");

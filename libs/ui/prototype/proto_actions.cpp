@@ -56,13 +56,6 @@ WidgetId address_id(std::string_view text, const ProtoAddress& address) {
   return widget_id(text, action_address_key(address));
 }
 
-Rect take_row(float height) {
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  ImGui::Dummy({std::max(width, 1.0f), height});
-  return {at.x, at.y, at.x + width, at.y + height};
-}
-
 void label_row(std::string_view english) { list_row(tr(english), std::nullopt); }
 
 void check_setting(std::string_view english, bool checked, const std::function<void()>& on_change) {

@@ -124,8 +124,9 @@ TEST(TriggerKeyName, ScanCodesGetTheToolkitsNames) {
       EXPECT_TRUE(known.contains(*name)) << scancode << " gives " << *name;
       // The player names a pressed key from its United States name; it must
       // reach the name the recording stored.
-      if (const std::optional<std::string> us = us_key_name(scancode))
+      if (const std::optional<std::string> us = us_key_name(scancode)) {
         EXPECT_EQ(trigger_key_name_of_us_key(*us), *name) << scancode;
+      }
     }
   }
   EXPECT_FALSE(trigger_key_name(SDL_SCANCODE_VOLUMEUP));

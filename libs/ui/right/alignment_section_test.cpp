@@ -36,7 +36,7 @@ TEST(PositionBody, RotationReadsWithinAHalfTurn) {
     node.transform.b = c.b;
     const double shown = shown_rotation(node);
     EXPECT_EQ(shown, c.shown) << c.a << ", " << c.b;
-    if (shown == 0) EXPECT_FALSE(std::signbit(shown)) << c.a << ", " << c.b << ": never a negative zero";
+    if (shown == 0) { EXPECT_FALSE(std::signbit(shown)) << c.a << ", " << c.b << ": never a negative zero"; }
   }
 }
 

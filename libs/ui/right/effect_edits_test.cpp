@@ -168,7 +168,7 @@ TEST(EffectEdits, ColourEdits) {
   for (const Case& c : cases) {
     const std::optional<doc::Effect> edited = with_hex_colour(shadow, EffectColour::Primary, c.typed);
     EXPECT_EQ(edited.has_value(), c.colour.has_value()) << c.typed;
-    if (edited && c.colour) EXPECT_EQ(effect_colour(*edited, EffectColour::Primary), c.colour) << c.typed;
+    if (edited && c.colour) { EXPECT_EQ(effect_colour(*edited, EffectColour::Primary), c.colour) << c.typed; }
   }
   // An alpha out of range is brought back by any hex commit.
   std::get<doc::DropShadow>(shadow.kind).color.a = 1.5f;

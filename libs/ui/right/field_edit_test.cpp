@@ -131,7 +131,7 @@ TEST(LayoutBuilders, LayoutGridAppliers) {
     apply_grid_count(c.value, g);
     EXPECT_EQ(g.count, c.count) << c.value << " align " << static_cast<int>(c.align);
   }
-  for (const auto [percent, alpha] : {std::pair{150.0, 1.0f}, std::pair{-20.0, 0.0f}, std::pair{std::nan(""), 0.0f},
+  for (const auto& [percent, alpha] : {std::pair{150.0, 1.0f}, std::pair{-20.0, 0.0f}, std::pair{std::nan(""), 0.0f},
                                       std::pair{50.0, 0.5f}}) {
     doc::LayoutGrid g;
     apply_grid_opacity(percent, g);

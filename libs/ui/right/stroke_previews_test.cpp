@@ -67,7 +67,7 @@ TEST(StrokeCapPreview, TableOfCaps) {
     EXPECT_EQ(p.y, 13.0f) << name;
     EXPECT_EQ(p.line_width, c.width) << name;
     EXPECT_EQ(p.shape, c.shape) << name;
-    if (c.shape == S::Disc) EXPECT_EQ(p.centre, c.first) << name;
+    if (c.shape == S::Disc) { EXPECT_EQ(p.centre, c.first) << name; }
     if (c.shape == S::Open || c.shape == S::Filled) {
       ASSERT_FALSE(p.points.empty()) << name;
       EXPECT_EQ(p.points.front(), c.first) << name;

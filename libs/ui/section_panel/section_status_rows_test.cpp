@@ -89,7 +89,7 @@ TEST_F(StatusRows, TheBlockIsAllOrNothing) {
     EXPECT_EQ(contains(labels, "Resize to fit"), c.rows) << c.what;
     EXPECT_EQ(contains(labels, "Hide contents"), c.section_rows) << c.what;
     EXPECT_EQ(contains(labels, "Blue"), c.section_rows) << c.what;
-    if (!c.rows) EXPECT_TRUE(labels.empty()) << c.what;
+    if (!c.rows) { EXPECT_TRUE(labels.empty()) << c.what; }
   }
 }
 

@@ -145,8 +145,8 @@ TEST(ToolbarModel, EnterOnASelectedFrameOrShapeToolPlacesIt) {
     ToolClick click = tool_button_click({c.tool, c.selected}, c.enter);
     EXPECT_EQ(click.command.id, c.command) << engine::tool_name(c.tool);
     EXPECT_EQ(click.focus_canvas, c.command == "tool.place");
-    if (c.command == "tool.place") EXPECT_EQ(click.command.args, json::Value(json::Object{}));
-    if (c.command == "tool.set") EXPECT_EQ(click.command.args, tool_args(engine::tool_name(c.tool)));
+    if (c.command == "tool.place") { EXPECT_EQ(click.command.args, json::Value(json::Object{})); }
+    if (c.command == "tool.set") { EXPECT_EQ(click.command.args, tool_args(engine::tool_name(c.tool))); }
   }
 }
 

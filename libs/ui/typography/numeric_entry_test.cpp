@@ -19,7 +19,7 @@ constexpr NumericEntry rejected() { return {}; }
 void expect_entry(const std::string& text, bool unit_is_percent, NumericEntry expected) {
   const NumericEntry got = parse_numeric_entry(text, unit_is_percent);
   ASSERT_EQ(got.op, expected.op) << '"' << text << "\" percent unit " << unit_is_percent;
-  if (!expected.rejected()) EXPECT_DOUBLE_EQ(got.operand, expected.operand) << '"' << text << '"';
+  if (!expected.rejected()) { EXPECT_DOUBLE_EQ(got.operand, expected.operand) << '"' << text << '"'; }
 }
 
 TEST(ParseNumericEntry, SetsAddsMultipliesDividesOrRejects) {

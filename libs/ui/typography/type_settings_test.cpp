@@ -243,7 +243,7 @@ TEST_F(TypeSettingsTest, CaseOnTheRangeListsOnWholeLayers) {
   from = logged();
   retype("List spacing", "12");
   EXPECT_EQ(last_command(from), "node.set {\"ids\":[" + std::to_string(a) + "],\"props\":{\"listSpacing\":12.0}}");
-  engine::end_text_edit(app->engine);
+  EXPECT_TRUE(engine::end_text_edit(app->engine).has_value());
 }
 
 TEST_F(TypeSettingsTest, ParagraphRowsClampAndFollowAlignment) {

@@ -76,7 +76,7 @@ TEST(Segmented, NoSegmentIsSelectedWithoutASelection) {
   };
   ui.frame(draw);
   for (const A11yNode& n : a11y_nodes(ui.memory())) {
-    if (n.label == "Left" || n.label == "Right") EXPECT_EQ(n.toggled, false) << n.label;
+    if (n.label == "Left" || n.label == "Right") { EXPECT_EQ(n.toggled, false) << n.label; }
   }
   ui.click(10 + 30 + 15, 22, draw);
   EXPECT_EQ(clicked, 1u);

@@ -98,7 +98,7 @@ TEST(VectorPointer, ClicksWithoutMovement) {
     const std::size_t before = c.undo_count();
     EXPECT_EQ(c.send(std::string(R"({"kind":"click",)") + k.click + "}"), "") << k.what;
     EXPECT_EQ(c.undo_count(), before + k.undo_steps) << k.what;
-    if (k.undo_steps) EXPECT_EQ(c.last_undo_title(), k.title) << k.what;
+    if (k.undo_steps) { EXPECT_EQ(c.last_undo_title(), k.title) << k.what; }
     EXPECT_EQ(c.session().vertices, k.vertices) << k.what;
     EXPECT_EQ(c.points(), k.points) << k.what;
     EXPECT_FALSE(c.tab().gesture.has_value()) << k.what;

@@ -136,8 +136,9 @@ TEST(FigLayer, StrokeGeometryRingsCentreOutlinesAndNone) {
       EXPECT_NEAR(starts[i].x, row.starts[i].x, 1e-4) << row.what;
       EXPECT_NEAR(starts[i].y, row.starts[i].y, 1e-4) << row.what;
     }
-    if (!starts.empty())
+    if (!starts.empty()) {
       EXPECT_EQ(enum_of(field(field(fields, "strokeGeometry")->as_array()->front(), "windingRule")), "ODD") << row.what;
+    }
   }
 }
 
@@ -166,8 +167,9 @@ TEST(FigLayer, StrokeGeometryOnlyForPlainVisibleStrokes) {
     FigExportState state(d);
     const FigObject fields = kind_fields(state, id);
     EXPECT_EQ(field(fields, "strokeGeometry") != nullptr, row.written) << row.what;
-    if (row.written)
+    if (row.written) {
       EXPECT_EQ(enum_of(field(field(fields, "strokeGeometry")->as_array()->front(), "windingRule")), "NONZERO");
+    }
   }
 }
 

@@ -255,8 +255,9 @@ TEST(FigLayout, ChildFieldsInAutoLayoutParents) {
     fields_of(state, frame);
     const FigObject fields = fields_of(state, child);
     EXPECT_EQ(layout_names(fields), r.want) << r.what;
-    if (!r.detail.empty() && !r.want.empty())
+    if (!r.detail.empty() && !r.want.empty()) {
       EXPECT_EQ(fig_debug_text(*field(fields, r.want.back())), r.detail) << r.what;
+    }
     EXPECT_EQ(state.notes, r.notes) << r.what;
   }
   // Outside auto layout the sizes are not written.

@@ -127,7 +127,7 @@ TEST(BuiltinFigSchema, MatchesTheTableOfDefinitions) {
   const SchemaDef* def = nullptr;
   std::size_t field = 0, defs_seen = 0;
   auto finish = [&] {
-    if (def) EXPECT_EQ(field, def->fields.size()) << def->name << ": field count";
+    if (def) { EXPECT_EQ(field, def->fields.size()) << def->name << ": field count"; }
   };
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

@@ -101,7 +101,7 @@ TEST(FigSymbolData, OverridesAndDerivedValuesOfInnerLayers) {
     r.change(f);
     const FigObject fields = f.instance_fields();
     const FigValue* overrides = field(symbol(fields), "symbolOverrides");
-    if (r.override0.empty()) EXPECT_TRUE(overrides->as_array()->empty()) << r.what;
+    if (r.override0.empty()) { EXPECT_TRUE(overrides->as_array()->empty()) << r.what; }
     EXPECT_EQ(entry_fields(overrides, 0), r.override0) << r.what << fig_debug_text(*overrides);
     EXPECT_EQ(entry_fields(overrides, 1), r.override1) << r.what;
     EXPECT_EQ(entry_fields(field(fields, "derivedSymbolData"), 0), r.derived0) << r.what;

@@ -167,7 +167,10 @@ TEST(FigLayers, KindsAreSubstitutedWithTheirWarnings) {
                         {"STICKY", "FRAME"}};
   FigArray layers;
   std::uint64_t id = 2;
-  for (const Case& c : cases) layers.push_back(layer(id++, c.fig, 1, "a" + std::to_string(id)));
+  for (const Case& c : cases) {
+    const std::uint64_t n = id++;
+    layers.push_back(layer(n, c.fig, 1, "a" + std::to_string(n)));
+  }
   FigValue state = layer(id++, "FRAME", 1, "z1");
   state.add("isStateGroup", FigValue::boolean(true)).add("resizeToFit", FigValue::boolean(true));
   FigValue number_fit = layer(id++, "FRAME", 1, "z2");

@@ -23,7 +23,6 @@ namespace {
 // A number that is not finite is written as null.
 json::Value number_or_null(double v) { return std::isfinite(v) ? fig_json_number(v) : json::Value(); }
 
-std::optional<double> number_of(const FigValue* value) { return value ? fig_number(*value) : std::nullopt; }
 
 // The value of a measure ({"value", "units"}): its finite number or the
 // fallback, and its unit text.
