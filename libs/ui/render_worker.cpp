@@ -143,11 +143,14 @@ ColorImage screen_image(const render::PixelBuffer& pixels, doc::ColorProfile pro
   return image;
 }
 
-CanvasRenderer make_scene_renderer() {
-  // Text draws through the text module's layout; the services keep no
-  // state of their own, so every worker shares one.
+const render::TextServices& canvas_text_services() {
   static const render::TextServices text_services = render::text_layout_services();
-  const render::TextServices* text = &text_services;
+  return text_services;
+}
+
+CanvasRenderer make_scene_renderer() {
+  // Every worker shares the one set of text services.
+  const render::TextServices* text = &canvas_text_services();
   auto slot = std::make_shared<render::RetainedSlot>();
   return [slot, text](const RenderRequest& request) -> std::optional<RenderResult> {
     if (!request.document) return std::nullopt;

@@ -20,6 +20,7 @@
 
 #include "doc/tree/document.hpp"
 #include "render/pixel_buffer.hpp"
+#include "render/text_services.hpp"
 
 namespace sketvane::ui {
 
@@ -172,6 +173,12 @@ void send_render_request(RenderWorkerHandle& handle, RenderRequest request);
 
 // Every waiting result is taken without blocking; only the newest is kept.
 std::optional<RenderResult> take_render_result(RenderWorkerHandle& handle);
+
+// The text services the canvas draws with (the text module's layout).
+// Every other picture of a layer in the editor draws with these too, so a
+// thumbnail shows the same text as the canvas. They keep no state of their
+// own, so any thread may use them.
+const render::TextServices& canvas_text_services();
 
 // The renderer of the editor: the retained canvas scene owned by the
 // returned function, the document's pixels converted for the screen and,

@@ -19,7 +19,7 @@ std::optional<ColorImage> layer_thumbnail(const doc::Document& document, doc::No
   if (!bounds) return std::nullopt;
   const std::optional<double> scale = thumbnail_scale(bounds->width(), bounds->height(), size);
   if (!scale) return std::nullopt;
-  std::optional<render::PixelBuffer> buffer = render::render_node_pixmap(document, layer, *scale);
+  std::optional<render::PixelBuffer> buffer = render::render_node_pixmap(document, layer, *scale, &canvas_text_services());
   if (!buffer || buffer->width == 0 || buffer->height == 0) return std::nullopt;
   return screen_image(*buffer, document.color_profile, false);
 }

@@ -15,7 +15,8 @@ namespace sketvane::ui::export_panel {
 // The layer within its render bounds, its larger side about `size` pixels
 // and never more than twice the layer's own size, in sRGB (a Display P3
 // document's pixels are converted); none when it has no bounds, its bounds
-// are empty or not finite, or rendering fails.
+// are empty or not finite, or rendering fails. Text is drawn with the
+// canvas's text services, so the picture shows what the canvas shows.
 std::optional<ColorImage> layer_thumbnail(const doc::Document& document, doc::NodeId layer, std::uint32_t size);
 
 // The scale of one rendering: min(size / larger side, 2); none for bounds

@@ -15,7 +15,6 @@
 #include "doc/values/value_text.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/node_render.hpp"
-#include "render/text_layout_adapter.hpp"
 #include "text/family_faces.hpp"
 #include "text/font_database.hpp"
 #include "text/layout_text.hpp"
@@ -124,9 +123,7 @@ std::optional<ColorImage> render_font_preview(const doc::TextStyle& style, std::
   if (!id) return std::nullopt;
   const std::optional<geom::Bounds> bounds = doc::render_bounds(document, *id);
   if (!bounds) return std::nullopt;
-  // The text module's layout draws the glyphs; the services keep no state.
-  static const render::TextServices text_services = render::text_layout_services();
-  const std::optional<render::PixelBuffer> buffer = render::render_node_pixmap(document, *id, scale, &text_services);
+  const std::optional<render::PixelBuffer> buffer = render::render_node_pixmap(document, *id, scale, &canvas_text_services());
   if (!buffer || buffer->pixels.size() != std::size_t{buffer->width} * buffer->height * 4) return std::nullopt;
   return ColorImage{buffer->width, buffer->height, render::unpremultiply(*buffer)};
 }

@@ -15,7 +15,6 @@
 #include "doc/tree/geometry.hpp"
 #include "engine/templates/catalogue.hpp"
 #include "render/render.hpp"
-#include "render/text_layout_adapter.hpp"
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/home/home_draw_p.hpp"
@@ -91,8 +90,7 @@ ThumbEntry build_thumb(EditorApp& app, const engine::TemplateEntry& entry, bool 
   region->y1 = std::min(region->y1, region->y0 + w * 126.0 / 226.0 * 1.5);
   const double h = region->height();
   const double scale = std::min(1.0, std::min(226.0 / w, 126.0 / h) * pixels_per_point());
-  static const render::TextServices text = render::text_layout_services();
-  auto pixels = render::render_pixmap(*document, ids, *region, scale, 0.0, &text);
+  auto pixels = render::render_pixmap(*document, ids, *region, scale, 0.0, &canvas_text_services());
   if (!pixels || pixels->width == 0 || pixels->height == 0) return ThumbFailed{};
   const ColorImage image = screen_image(*pixels, document->color_profile, false);
   TemplateThumbs& cache = thumbs();

@@ -11,8 +11,8 @@
 #include "render/image/animation.hpp"
 #include "ui/assets_panel/asset_thumbnails.hpp"
 #include "render/render.hpp"
-#include "render/text_layout_adapter.hpp"
 #include "ui/present/present_layout.hpp"
+#include "ui/render_worker.hpp"
 
 namespace sketvane::ui {
 
@@ -33,11 +33,8 @@ std::optional<PictureDone> render_picture(const PictureJob& job) {
   const std::optional<geom::Bounds> bounds = doc::render_bounds(*job.document, job.frame);
   if (!bounds) return std::nullopt;
   const double scale = picture_scale(bounds->width(), bounds->height(), job.zoom, job.max_side);
-  // Text draws through the text module's layout; the services keep no state
-  // of their own.
-  static const render::TextServices text = render::text_layout_services();
   const doc::NodeId ids[] = {job.frame};
-  std::optional<render::PixelBuffer> pixels = render::render_pixmap(*job.document, ids, *bounds, scale, job.time, &text);
+  std::optional<render::PixelBuffer> pixels = render::render_pixmap(*job.document, ids, *bounds, scale, job.time, &canvas_text_services());
   if (!pixels || pixels->width == 0 || pixels->height == 0) return std::nullopt;
   PictureDone done;
   done.job = job;
