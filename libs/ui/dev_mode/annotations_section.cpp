@@ -59,7 +59,62 @@ void note_row(doc::NodeId id, std::size_t i, std::optional<PendingCommand>& pend
   }
 }
 
+// What is being typed into a note or the new-annotation field, kept from
+// frame to frame: a click on the canvas can deselect the layer in the same
+// frame, before the Inspect tab is drawn, so the field is gone before it
+// could see itself lose the keyboard. The command the text would make is
+// run once a frame no longer draws the field.
+struct TypedAnnotation {
+  engine::TabId tab = 0;
+  WidgetId field = 0;
+  std::optional<PendingCommand> command;
+  int frame = 0;  // the last frame that drew the field
+};
+
+WidgetId kept_id() { return widget_id("annotation_typed"); }
+
+// Called after the field is drawn: `typed` is its text while it holds the
+// keyboard, none once it gave it up (then nothing is kept); `command` is
+// what the text would do.
+void keep_typed(EditorApp& app, WidgetId field, const std::optional<std::string>& typed,
+                std::optional<PendingCommand> command) {
+  WidgetMemory& mem = memory();
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!typed || !tab) {
+    const auto kept = mem.get<TypedAnnotation>(kept_id());
+    if (kept && kept->field == field) mem.remove<TypedAnnotation>(kept_id());
+    return;
+  }
+  mem.store(kept_id(), TypedAnnotation{tab->id, field, std::move(command), ImGui::GetFrameCount()});
+}
+
+// The command a note typed for annotation `i` makes: its new label, or its
+// removal when it would be left with neither a note nor a pinned property;
+// none when the note is unchanged.
+std::optional<PendingCommand> note_command(doc::NodeId id, std::size_t i, const doc::Annotation& annotation,
+                                           const std::string& typed) {
+  if (typed == annotation.label) return std::nullopt;
+  if (!blank(typed) || !annotation.properties.empty()) return edit_command(id, i, "label", json::Value(typed));
+  return remove_command(id, i);
+}
+
+std::optional<PendingCommand> add_command(doc::NodeId id, const std::string& typed) {
+  if (blank(typed)) return std::nullopt;
+  return PendingCommand{"annotation.add", json::Object{{"id", json::Value(id)}, {"label", json::Value(typed)}}};
+}
+
 }  // namespace
+
+void run_annotation_left_unfinished(EditorApp& app) {
+  WidgetMemory& mem = memory();
+  const auto kept = mem.get<TypedAnnotation>(kept_id());
+  if (!kept || kept->frame == ImGui::GetFrameCount()) return;
+  mem.remove<TypedAnnotation>(kept_id());
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab || tab->id != kept->tab) return;
+  std::optional<PendingCommand> command = kept->command;
+  run_pending(app, command);
+}
 
 std::vector<std::string> toggled_pins(std::span<const std::string> pinned, std::string_view chosen) {
   std::vector<std::string> out(pinned.begin(), pinned.end());
@@ -115,13 +170,19 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
           }
         });
 
+    const WidgetId note_field = item_id("annot_note", id, i);
     if (const std::optional<std::string> typed =
-            described_text_area(item_id("annot_note", id, i), annotation.label, tr("Add a note for developers"), 2)) {
+            described_text_area(note_field, annotation.label, tr("Add a note for developers"), 2)) {
+      keep_typed(app, note_field, std::nullopt, std::nullopt);
       if (!blank(*typed) || !annotation.properties.empty()) {
         pending = edit_command(id, i, "label", json::Value(*typed));
       } else {
         pending = remove_command(id, i);
       }
+    } else if (const std::optional<std::string> typing = text_area_typed(note_field)) {
+      keep_typed(app, note_field, typing, note_command(id, i, annotation, *typing));
+    } else {
+      keep_typed(app, note_field, std::nullopt, std::nullopt);
     }
     ImGui::Dummy({0.0f, 2.0f});
 
@@ -166,11 +227,15 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
     ImGui::Dummy({0.0f, 6.0f});
   }
   if (annotations.size() < engine::kMaxAnnotationsPerLayer) {
+    const WidgetId new_field = item_id("annot_new", id);
     if (const std::optional<std::string> typed =
-            described_text_area(item_id("annot_new", id), "", tr("Add an annotation for developers"), 1)) {
-      if (!blank(*typed)) {
-        pending = PendingCommand{"annotation.add", json::Object{{"id", json::Value(id)}, {"label", json::Value(*typed)}}};
-      }
+            described_text_area(new_field, "", tr("Add an annotation for developers"), 1)) {
+      keep_typed(app, new_field, std::nullopt, std::nullopt);
+      if (std::optional<PendingCommand> add = add_command(id, *typed)) pending = std::move(add);
+    } else if (const std::optional<std::string> typing = text_area_typed(new_field)) {
+      keep_typed(app, new_field, typing, add_command(id, *typing));
+    } else {
+      keep_typed(app, new_field, std::nullopt, std::nullopt);
     }
   }
   run_pending(app, pending);

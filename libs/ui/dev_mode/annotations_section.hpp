@@ -39,4 +39,11 @@ std::vector<PinChoice> pin_choices(std::span<const std::string> pinned,
 
 void annotations_section(EditorApp& app, const doc::Document& document, doc::NodeId id);
 
+// At the end of each frame of the right panel: a note or a new annotation
+// typed in a frame before this one, whose field was not drawn in this one
+// (a click on the canvas deselected its layer, another tab was chosen), is
+// finished as the field's loss of the keyboard would have finished it, when
+// its document is still the active one.
+void run_annotation_left_unfinished(EditorApp& app);
+
 }  // namespace sketvane::ui::dev_mode

@@ -4,6 +4,7 @@
 
 #include "engine/components/instance_scope.hpp"
 #include "ui/component_panel/description_edit.hpp"
+#include "ui/dev_mode/annotations_section.hpp"
 #include "ui/component_panel/frame_presets_panel.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
@@ -249,6 +250,7 @@ void right_panel_body(EditorApp& app) {
   if (!comment_tool && app.ui.right_tab == control::kRightTabPrototype) prototype_tab(app);
   if (!comment_tool && app.ui.right_tab == control::kRightTabInspect) dev_mode::inspect_panel(app);
   component_panel::store_description_left_unfinished(app);
+  dev_mode::run_annotation_left_unfinished(app);
   right::vertical_space(80.0f);
   ImGui::PopStyleVar();
 }
