@@ -411,7 +411,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   focus_app.presenting = ui.presenting.has_value();
   focus_app.home_shown = ui.home_forced;
   focus_app.window_has_tab = window_has_doc;
-  focus_app.field_typing = numeric_field_typing(memory);
+  // A toolkit text box that holds the keyboard takes Tab the toolkit's way,
+  // to the next text box of its form.
+  focus_app.field_typing = numeric_field_typing(memory) || toolkit_text_input_active();
   focus_app.main_menu_open = ui.main_menu_open;
   focus_app.flyout_open = ui.open_flyout.has_value();
   focus_app.context_menu_open = ui.context_menu.has_value();

@@ -62,4 +62,7 @@ bool take_escape_press();
 // does not move focus by itself.
 void consume_tab_keys();
 
+// Whether one of the toolkit's text boxes holds the keyboard.
+bool toolkit_text_input_active();
+
 }  // namespace sketvane::ui

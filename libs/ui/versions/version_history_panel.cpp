@@ -240,7 +240,11 @@ void version_history_panel(EditorApp& app, const Rect& area) {
   ImGui::EndChild();
   ImGui::PopStyleVar();
   ImGui::PopID();
-  if (action) carry_out_version_action(app, panel, *action, copies);
+  if (!action) return;
+  carry_out_version_action(app, panel, *action, copies);
+  // What the action changed (a form closed, a version listed) shows at once,
+  // not with whatever input comes next.
+  if (app.frame_repaint) app.frame_repaint(0.0);
 }
 
 }  // namespace sketvane::ui

@@ -35,58 +35,6 @@ struct RawPointerMotion {
   float dx = 0;
 };
 
-// The numeric fields in the order they were drawn, this frame's and the
-// whole last frame's: Tab goes to the next field of the last frame.
-struct FieldOrder {
-  int frame = -1;
-  std::vector<WidgetId> now;
-  std::vector<WidgetId> last;
-};
-const WidgetId kFieldOrder = widget_id("scrub_field_order");
-
-// Tab or Shift+Tab committed the field `from`: the field `step` places
-// after it in the drawing order starts typing on a later frame.
-struct FieldTab {
-  WidgetId from = 0;
-  int step = 0;
-  int frame = -1;
-};
-const WidgetId kFieldTab = widget_id("scrub_field_tab");
-const WidgetId kTypingFrame = widget_id("scrub_field_typing_frame");
-
-void note_field_drawn(WidgetMemory& mem, WidgetId id, int frame) {
-  mem.update<FieldOrder>(kFieldOrder, [&](FieldOrder& order) {
-    if (order.frame != frame) {
-      order.last = std::move(order.now);
-      order.now.clear();
-      order.frame = frame;
-    }
-    order.now.push_back(id);
-  });
-}
-
-// Whether a Tab from another field lands on this one now; a Tab that finds
-// no field within a few frames is dropped.
-bool tabbed_into(WidgetMemory& mem, WidgetId id, int frame) {
-  const std::optional<FieldTab> tab = mem.get<FieldTab>(kFieldTab);
-  if (!tab || tab->frame >= frame) return false;
-  if (tab->frame < frame - 3) {
-    mem.remove<FieldTab>(kFieldTab);
-    return false;
-  }
-  const FieldOrder order = mem.get<FieldOrder>(kFieldOrder).value_or(FieldOrder{});
-  const auto at = std::find(order.last.begin(), order.last.end(), tab->from);
-  if (at == order.last.end()) return false;
-  const std::ptrdiff_t target = (at - order.last.begin()) + tab->step;
-  if (target < 0 || target >= static_cast<std::ptrdiff_t>(order.last.size())) {
-    mem.remove<FieldTab>(kFieldTab);
-    return false;
-  }
-  if (order.last[static_cast<std::size_t>(target)] != id) return false;
-  mem.remove<FieldTab>(kFieldTab);
-  return true;
-}
-
 struct FieldIds {
   WidgetId editing, field, lead, scrub, kept, te, bind;
   explicit FieldIds(WidgetId id)
@@ -151,11 +99,6 @@ std::string lead_accessible_name(const FieldLead& lead) {
   if (const auto* icon = std::get_if<LeadIcon>(&lead)) return icon->name;
   if (const auto* hidden = std::get_if<LeadHidden>(&lead)) return hidden->name;
   return {};
-}
-
-bool numeric_field_typing(const WidgetMemory& memory) {
-  const std::optional<int> frame = memory.get<int>(kTypingFrame);
-  return frame && *frame >= ImGui::GetFrameCount() - 1;
 }
 
 void store_raw_pointer_motion(WidgetMemory& memory, float dx_points) {
@@ -314,7 +257,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
     }
   } else {
     std::string buffer = *editing;
-    mem.store<int>(kTypingFrame, this_frame);
+    note_field_typing(mem, this_frame);
     InlineBoxOptions box{.rect = {r.min_x + lead_w, r.min_y + 4.0f, r.max_x, r.max_y - 4.0f},
                          .width = (r.max_x - r.min_x - lead_w) - 6.0f,
                          .text_colour = tokens.text,
@@ -329,8 +272,7 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
     const bool escape = escape_pressed();
     const bool lost_focus = shown.lost_focus;
     // Tab and Shift+Tab commit and go on to the next or the previous field.
-    const bool tab = box_focused && key_pressed(ImGuiKey_Tab, false) && !io.KeyCtrl && !io.KeyAlt;
-    if (tab) mem.store<FieldTab>(kFieldTab, FieldTab{id, io.KeyShift ? -1 : 1, this_frame});
+    const bool tab = box_focused && note_field_tab(mem, id, this_frame);
 
     bool finished = false;
     if (box_focused) {

@@ -1,10 +1,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "ui/widgets/kit_draw_p.hpp"
 #include "ui/widgets/text_box_p.hpp"
+#include "ui/widgets/scrub_field.hpp"
 #include "ui/widgets/text_fields.hpp"
 
 namespace sketvane::ui::kit {
@@ -113,6 +116,69 @@ InlineBoxResult inline_text_box(WidgetId state_id, std::string& buffer, const In
   return result;
 }
 
+namespace {
+
+// The typed fields in the order they were drawn, this frame's and the
+// whole last frame's: Tab goes to the next field of the last frame.
+struct FieldOrder {
+  int frame = -1;
+  std::vector<WidgetId> now;
+  std::vector<WidgetId> last;
+};
+const WidgetId kFieldOrder = widget_id("scrub_field_order");
+
+// Tab or Shift+Tab committed the field `from`: the field `step` places
+// after it in the drawing order starts typing on a later frame.
+struct FieldTab {
+  WidgetId from = 0;
+  int step = 0;
+  int frame = -1;
+};
+const WidgetId kFieldTab = widget_id("scrub_field_tab");
+const WidgetId kTypingFrame = widget_id("scrub_field_typing_frame");
+
+}  // namespace
+
+void note_field_drawn(WidgetMemory& mem, WidgetId id, int frame) {
+  mem.update<FieldOrder>(kFieldOrder, [&](FieldOrder& order) {
+    if (order.frame != frame) {
+      order.last = std::move(order.now);
+      order.now.clear();
+      order.frame = frame;
+    }
+    order.now.push_back(id);
+  });
+}
+
+bool tabbed_into(WidgetMemory& mem, WidgetId id, int frame) {
+  const std::optional<FieldTab> tab = mem.get<FieldTab>(kFieldTab);
+  if (!tab || tab->frame >= frame) return false;
+  if (tab->frame < frame - 3) {
+    mem.remove<FieldTab>(kFieldTab);
+    return false;
+  }
+  const FieldOrder order = mem.get<FieldOrder>(kFieldOrder).value_or(FieldOrder{});
+  const auto at = std::find(order.last.begin(), order.last.end(), tab->from);
+  if (at == order.last.end()) return false;
+  const std::ptrdiff_t target = (at - order.last.begin()) + tab->step;
+  if (target < 0 || target >= static_cast<std::ptrdiff_t>(order.last.size())) {
+    mem.remove<FieldTab>(kFieldTab);
+    return false;
+  }
+  if (order.last[static_cast<std::size_t>(target)] != id) return false;
+  mem.remove<FieldTab>(kFieldTab);
+  return true;
+}
+
+bool note_field_tab(WidgetMemory& mem, WidgetId id, int frame) {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!key_pressed(ImGuiKey_Tab, false) || io.KeyCtrl || io.KeyAlt) return false;
+  mem.store<FieldTab>(kFieldTab, FieldTab{id, io.KeyShift ? -1 : 1, frame});
+  return true;
+}
+
+void note_field_typing(WidgetMemory& mem, int frame) { mem.store<int>(kTypingFrame, frame); }
+
 void forget_inline_box(WidgetId state_id) { memory().remove<BoxFocus>(state_id); }
 
 void release_inline_box(unsigned box_id) {
@@ -122,6 +188,11 @@ void release_inline_box(unsigned box_id) {
 }  // namespace sketvane::ui::kit
 
 namespace sketvane::ui {
+
+bool numeric_field_typing(const WidgetMemory& memory) {
+  const std::optional<int> frame = memory.get<int>(kit::kTypingFrame);
+  return frame && *frame >= ImGui::GetFrameCount() - 1;
+}
 
 bool text_box_shown_lately(const WidgetMemory& memory) {
   const std::optional<int> shown = memory.get<int>(kit::kBoxShownFrame);

@@ -55,4 +55,19 @@ void forget_inline_box(WidgetId state_id);
 // Takes the keyboard away from the box when it holds it.
 void release_inline_box(unsigned box_id);
 
+// The kit's typed fields (numeric fields and one-line text fields) form
+// one chain in the order they are drawn: Tab or Shift+Tab in one commits it
+// and opens the next or the previous field of the chain on a later frame.
+// Each field notes itself every frame it is drawn.
+void note_field_drawn(WidgetMemory& mem, WidgetId id, int frame);
+// Whether a Tab from another field lands on this one now; a Tab that finds
+// no field within a few frames is dropped.
+bool tabbed_into(WidgetMemory& mem, WidgetId id, int frame);
+// Notes a Tab or Shift+Tab (without Ctrl or Alt) pressed this frame in the
+// field's box; true when there was one.
+bool note_field_tab(WidgetMemory& mem, WidgetId id, int frame);
+// Notes that a field's box was typed into this frame: its Tab and
+// Shift+Tab are its own then (`numeric_field_typing`).
+void note_field_typing(WidgetMemory& mem, int frame);
+
 }  // namespace sketvane::ui::kit

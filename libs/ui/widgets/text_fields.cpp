@@ -60,12 +60,13 @@ void publish_text_input(const ClickArea& area, const Rect& rect, std::string_vie
 // Enter, Escape or the box losing the keyboard end an edit: the box gives
 // the keyboard up and the edit's buffer and bookkeeping are dropped.
 enum class EditEnd : std::uint8_t { Going, Committed, Cancelled };
-EditEnd end_of_edit(const InlineBoxResult& box, bool starting, WidgetId te_id, WidgetId buffer_id) {
+EditEnd end_of_edit(const InlineBoxResult& box, bool starting, WidgetId te_id, WidgetId buffer_id,
+                    bool tab = false) {
   WidgetMemory& mem = memory();
   if (box.focused) a11y_set_focus(mem, box.box_id);
   const bool escape = escape_pressed();
   const bool enter = !starting && enter_pressed();
-  if (!escape && !enter && !box.lost_focus) return EditEnd::Going;
+  if (!escape && !enter && !tab && !box.lost_focus) return EditEnd::Going;
   release_inline_box(box.box_id);
   forget_inline_box(te_id);
   mem.remove<std::string>(buffer_id);
@@ -87,6 +88,8 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
   const WidgetId editing_id = child_id(id, "editing");
   const WidgetId te_id = child_id(id, "te");
   std::optional<std::string> editing = mem.get<std::string>(editing_id);
+  const int this_frame = ImGui::GetFrameCount();
+  note_field_drawn(mem, id, this_frame);
   const ClickArea area = click_area(child_id(id, "click"), rect, !editing);
   publish_text_input(area, rect, label, text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -95,7 +98,7 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
   bool starting = false;
   if (!editing) {
     if (area.hovered) outline(dl, rect, tokens.border_hover);
-    if (!area.clicked) {
+    if (!area.clicked && !tabbed_into(mem, id, this_frame)) {
       const ImVec4 clip(rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y);
       if (text.empty()) {
         draw_text(dl, rect.min_x + 8.0f, centre_y(rect), Anchor::LeftCentre, tokens.text_tertiary, hint,
@@ -112,14 +115,19 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
 
   outline(dl, rect, tokens.accent);
   std::string buffer = *editing;
+  note_field_typing(mem, this_frame);
+  // The value is selected as the field opens, so what is typed replaces it.
   const InlineBoxResult box =
       inline_text_box(te_id, buffer,
                       {.rect = {rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y},
                        .width = rect.max_x - rect.min_x - 16.0f,
                        .text_colour = tokens.text,
                        .hint = {},
-                       .starting = starting});
-  switch (end_of_edit(box, starting, te_id, editing_id)) {
+                       .starting = starting,
+                       .select_all = starting});
+  // Tab and Shift+Tab commit and go on to the next or the previous field.
+  const bool tab = box.focused && note_field_tab(mem, id, this_frame);
+  switch (end_of_edit(box, starting, te_id, editing_id, tab)) {
     case EditEnd::Cancelled:
       return std::nullopt;
     case EditEnd::Committed:
@@ -158,7 +166,8 @@ TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::stri
                                                   .font_size = font_size,
                                                   .text_colour = ui_tokens(mem).text,
                                                   .hint = {},
-                                                  .starting = starting});
+                                                  .starting = starting,
+                                                  .select_all = starting});
   switch (end_of_edit(result, starting, te_id, editing_id)) {
     case EditEnd::Cancelled:
       return out;

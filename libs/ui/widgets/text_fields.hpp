@@ -18,8 +18,10 @@
 namespace sketvane::ui {
 
 // A one-line field in `rect`: the text (or `hint` when empty) until
-// clicked, then a text box. Returns the buffer on commit even when it is
-// unchanged; callers compare when they need to.
+// clicked, then a text box with the text selected. Returns the buffer on
+// commit even when it is unchanged; callers compare when they need to. Tab
+// and Shift+Tab commit too and open the next or the previous of the kit's
+// typed fields in drawing order.
 std::optional<std::string> text_edit(WidgetId id, std::string_view text, const Rect& rect,
                                      std::string_view hint, std::string_view label);
 

@@ -51,9 +51,48 @@ TEST(TextEdit, EnterReturnsTheTextEvenUnchangedEscapeReturnsNothing) {
     KitFrames ui;
     Edit e("te_away");
     ui.start_typing(50, 20, e.draw());
+    ui.press_key(ImGuiKey_End, e.draw());
     ui.type("!", e.draw());
     ui.click(500, 500, e.draw());
     EXPECT_EQ(e.returned, std::vector<std::string>{"Hello!"});
+  }
+}
+
+// A click selects the value, so what is typed replaces it; Tab and
+// Shift+Tab commit the field and open the next or the previous one in
+// drawing order, its value selected too.
+TEST(TextEdit, AClickSelectsTheValueAndTabGoesToTheNextField) {
+  struct Case {
+    const char* what;
+    bool shift;
+    float start_y;  // the field clicked
+    const char* left_returns;
+    const char* opened_returns;
+  };
+  const Case cases[] = {
+      {"Tab from the first", false, 20, "Ada", "Lin"},
+      {"Shift+Tab from the second", true, 60, "Ada", "Lin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitFrames ui;
+    const WidgetId first = widget_id(std::string("tab_first") + c.what);
+    const WidgetId second = widget_id(std::string("tab_second") + c.what);
+    std::vector<std::string> from_first, from_second;
+    const auto draw = [&] {
+      if (auto t = text_edit(first, "Hello", {10, 10, 210, 34}, "", "First")) from_first.push_back(*t);
+      if (auto t = text_edit(second, "World", {10, 50, 210, 74}, "", "Second")) from_second.push_back(*t);
+    };
+    ui.start_typing(50, c.start_y, draw);
+    ui.type("Ada", draw);
+    ui.press_key(ImGuiKey_Tab, draw, c.shift);
+    ui.frames(3, draw);
+    ui.type("Lin", draw);
+    ui.press_key(ImGuiKey_Enter, draw);
+    const std::vector<std::string>& left = c.shift ? from_second : from_first;
+    const std::vector<std::string>& opened = c.shift ? from_first : from_second;
+    EXPECT_EQ(left, std::vector<std::string>{c.left_returns});
+    EXPECT_EQ(opened, std::vector<std::string>{c.opened_returns});
   }
 }
 
