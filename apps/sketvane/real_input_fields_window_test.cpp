@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +23,22 @@ namespace {
 using namespace testing;
 
 class RealInputFieldsTest : public RealInputWindowTest {
- protected:
+ public:
+  using RealInputWindowTest::editor;
+  using RealInputWindowTest::exec;
+  using RealInputWindowTest::make;
+  using RealInputWindowTest::prop;
+  using RealInputWindowTest::scratch_;
+  using RealInputWindowTest::select;
+  using RealInputWindowTest::wait_steady;
+  using RealInputWindowTest::hand;
+  using RealInputWindowTest::a11y;
+  using RealInputWindowTest::frames;
+  template <class Condition>
+  bool wait_until(Condition holds) {
+    return RealInputWindowTest::wait_until(holds);
+  }
+
   std::string fill_of(const std::string& id) {
     const json::Value fills = prop(id, "fills");
     if (!fills.is_array() || fills.as_array().empty()) return "none";
@@ -49,54 +66,126 @@ TEST_F(RealInputFieldsTest, AClickIntoTheHexFieldSelectsItsValue) {
   EXPECT_TRUE(wait_until([&] { return fill_of(rect) == "#3366FF"; })) << fill_of(rect);
 }
 
-// The Save version form: Tab goes from the title to "Describe what
-// changed" and Shift+Tab back; Ctrl+Return saves the version with both,
-// and 0.6 s later, with no input since, the form is no longer on the
-// screen.
-TEST_F(RealInputFieldsTest, TabMovesThroughTheSaveVersionForm) {
-  new_file();
-  make("rectangle", 100, 100, 120, 80);
-  exec("file.save", R"({"path":")" + (scratch_.path / "Design.sketvane").string() + R"("})");
-  (void)editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
-  hand().click(wait_steady("button", "Save version").centre());
-  const Widget title = wait_steady("button", "Title");
-  hand().type("Before");
-  hand().key("Tab");
-  hand().type("Moved the card");
-  hand().key("Tab", {.shift = true});
-  // Tabbing into a field selects its text: the title is typed anew.
-  hand().type("Review");
-  EXPECT_TRUE(wait_until([&] { return value_of("Title") == R"("Review")"; })) << value_of("Title");
-
-  const std::array<float, 4> field_box{title.bounds[0], title.bounds[1], title.bounds[2], title.bounds[3]};
-  const std::vector<std::uint32_t> with_form = hand().shown(field_box);
-  hand().key("Return", {.ctrl = true});
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_NE(hand().shown(field_box), with_form) << "the form is still on the screen";
-
-  const json::Value versions = exec("version.list");
-  ASSERT_TRUE(versions.is_array());
-  ASSERT_EQ(versions.as_array().size(), 1u) << json::to_string(versions);
-  EXPECT_EQ(json::to_string(member(versions.as_array()[0], "name")), R"("Review")");
-  EXPECT_EQ(json::to_string(member(versions.as_array()[0], "description")), R"("Moved the card")");
-}
-
-// Tab and Shift+Tab in the one-line fields of Preferences: each commits
-// the field it leaves and opens the next or the previous one, with its
-// value selected.
-TEST_F(RealInputFieldsTest, TabMovesThroughThePreferencesFields) {
-  new_file();
-  hand().move({700, 450});
-  hand().key("comma", Held{.ctrl = true});
-  hand().click(wait_steady("button", "You").centre());
-  hand().type("Ada");
-  hand().key("Tab");
-  hand().type("ws://127.0.0.1:47900/");
-  hand().key("Tab", {.shift = true});
-  hand().type("Grace");
-  hand().key("Return");
-  EXPECT_TRUE(wait_until([&] { return value_of("You") == R"("Grace")"; })) << value_of("You");
-  EXPECT_EQ(value_of("Server for online sharing"), R"("ws://127.0.0.1:47900/")");
+// Tab and Shift+Tab in every form go through its fields in reading order:
+// the first field is typed into, Tab opens the second, Shift+Tab goes back
+// to the first (a one-line field with its text selected, so the third text
+// replaces the first). Each form is then finished as a person finishes it,
+// and the document (or the preference) holds what was typed.
+TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
+  struct Form {
+    const char* name;
+    const char* first;
+    const char* second;
+    std::array<const char*, 3> texts;  // typed first, after Tab, after Shift+Tab
+    std::function<void(RealInputFieldsTest&)> open;
+    std::function<void(RealInputFieldsTest&)> finish;
+    std::function<void(RealInputFieldsTest&)> check;
+  };
+  std::string layer;
+  const Form forms[] = {
+      {"Save version", "Title", "Describe what changed", {"First", "Second", "Third"},
+       [](RealInputFieldsTest& t) {
+         t.exec("file.save", R"({"path":")" + (t.scratch_.path / "Design.sketvane").string() + R"("})");
+         (void)t.editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
+         t.hand().click(t.wait_steady("button", "Save version").centre());
+       },
+       // Saved with Ctrl+Return; 0.6 s later, with no input since, the
+       // form is no longer on the screen.
+       [](RealInputFieldsTest& t) {
+         const Widget title = t.wait_steady("button", "Title");
+         const std::array<float, 4> box = title.bounds;
+         const std::vector<std::uint32_t> with_form = t.hand().shown(box);
+         t.hand().key("Return", {.ctrl = true});
+         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+         EXPECT_NE(t.hand().shown(box), with_form) << "the form is still on the screen";
+       },
+       [](RealInputFieldsTest& t) {
+         const json::Value versions = t.exec("version.list");
+         ASSERT_TRUE(versions.is_array());
+         ASSERT_EQ(versions.as_array().size(), 1u) << json::to_string(versions);
+         EXPECT_EQ(json::to_string(member(versions.as_array()[0], "name")), R"("Third")");
+         EXPECT_EQ(json::to_string(member(versions.as_array()[0], "description")), R"("Second")");
+       }},
+      {"Preferences", "You", "Server for online sharing", {"First", "ws://127.0.0.1:47900/", "Third"},
+       [](RealInputFieldsTest& t) {
+         t.hand().move({700, 450});
+         t.hand().key("comma", Held{.ctrl = true});
+       },
+       [](RealInputFieldsTest& t) { t.hand().key("Return"); },
+       [](RealInputFieldsTest& t) {
+         EXPECT_TRUE(t.wait_until([&] { return t.value_of("You") == R"("Third")"; })) << t.value_of("You");
+         EXPECT_EQ(t.value_of("Server for online sharing"), R"("ws://127.0.0.1:47900/")");
+       }},
+      {"annotation", "Add a note for developers", "Add an annotation for developers", {"First", "Second", "Third"},
+       [&layer](RealInputFieldsTest& t) {
+         layer = t.make("rectangle", 100, 100, 120, 80);
+         t.exec("annotation.add", R"({"id":)" + layer + R"(,"label":"First note"})");
+         t.select({layer});
+         (void)t.editor().result("ui.set", R"({"rightTab":"inspect"})");
+       },
+       // A click on the note's heading ends the note's field.
+       [](RealInputFieldsTest& t) { t.hand().click(t.wait_steady("heading", "Annotations").centre()); },
+       [&layer](RealInputFieldsTest& t) {
+         // A note has several lines: a click puts the caret where it lands
+         // (after the text here) and nothing is selected. What was typed
+         // before the Tab is kept, and the text typed after Shift+Tab goes
+         // into the note too.
+         std::string annotations;
+         EXPECT_TRUE(t.wait_until([&] {
+           annotations = json::to_string(t.prop(layer, "annotations"));
+           return annotations.find("First noteFirst") != std::string::npos &&
+                  annotations.find("Third") != std::string::npos &&
+                  annotations.find(R"("label":"Second")") != std::string::npos;
+         })) << annotations;
+         EXPECT_LT(annotations.find("Third"), annotations.find("Second")) << "the note stays first";
+       }},
+      {"Export", "Export size", "Suffix", {"3x", "-big", "2x"},
+       [&layer](RealInputFieldsTest& t) {
+         layer = t.make("frame", 40, 40, 200, 100);
+         t.select({layer});
+         (void)t.editor().result("ui.set", R"({"rightTab":"design"})");
+         t.exec("export.add", R"({"ids":[)" + layer + R"(],"setting":{"size":"1x"}})");
+         // The section lies at the foot of the Design tab: scrolled to.
+         for (int turn = 0; turn < 40; ++turn) {
+           const std::optional<Widget> size = find_in(t.a11y(), "button", "Export size");
+           if (size && size->bounds[3] < kScreenHeight - 60) break;
+           t.hand().move({1300, 600});
+           t.hand().wheel(-3);
+           t.frames(3);
+         }
+       },
+       [](RealInputFieldsTest& t) { t.hand().key("Return"); },
+       [&layer](RealInputFieldsTest& t) {
+         std::string exports;
+         EXPECT_TRUE(t.wait_until([&] {
+           exports = json::to_string(t.prop(layer, "exports"));
+           return exports.find(R"("size":{"by":"scale","value":2.0})") != std::string::npos &&
+                  exports.find(R"("suffix":"-big")") != std::string::npos;
+         })) << exports;
+       }},
+      {"share", "Your name", "Join code or invite link", {"Ada", "ABCDE", "Grace"},
+       [](RealInputFieldsTest& t) { t.hand().click(t.wait_steady("button", "Share").centre()); },
+       [](RealInputFieldsTest& t) { t.hand().key("Return"); },
+       [](RealInputFieldsTest& t) {
+         EXPECT_TRUE(t.wait_until([&] { return t.value_of("Your name") == R"("Grace")"; })) << t.value_of("Your name");
+         EXPECT_EQ(t.value_of("Join code or invite link"), R"("ABCDE")");
+       }},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    new_file();
+    form.open(*this);
+    hand().click(wait_steady("button", form.first).centre());
+    hand().type(form.texts[0]);
+    hand().key("Tab");
+    hand().type(form.texts[1]);
+    hand().key("Tab", {.shift = true});
+    hand().type(form.texts[2]);
+    form.finish(*this);
+    form.check(*this);
+    hand().key("Escape");
+    exec("file.close", R"({"force":true})");
+  }
 }
 
 // A note typed into the Inspect tab's new-annotation field is added when a

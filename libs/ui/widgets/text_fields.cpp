@@ -236,7 +236,11 @@ std::optional<std::string> text_area(WidgetId id, std::string_view text, std::st
   const WidgetId edit_id = ImGui::GetID(kTextAreaEditLabel);
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const std::optional<std::string> stored = mem.get<std::string>(id);
-  std::string buffer = g.ActiveId == im_id(edit_id) && stored ? *stored : std::string(text);
+  // The typed text is also the buffer in the frame the box gives the
+  // keyboard up: Tab hands it to the next box before this one is drawn, and
+  // what was typed is committed, not the stored text.
+  const bool held = g.ActiveId == im_id(edit_id) || g.ActiveIdPreviousFrame == im_id(edit_id);
+  std::string buffer = held && stored ? *stored : std::string(text);
   bool focus_lost = false;
   text_area_row(token_colour(tokens, 12), buffer, edit_id, hint, static_cast<std::size_t>(std::clamp(rows, 1, 3)),
                 focus_lost);

@@ -180,6 +180,29 @@ TEST(TextArea, ReturnsOnceWhenItLosesFocusAndOnlyWhenChanged) {
   }
 }
 
+// Tab hands the keyboard to the next area before the first is drawn
+// again: the first still returns what was typed into it.
+TEST(TextArea, ReturnsWhatWasTypedWhenTabMovesToTheNextArea) {
+  KitFrames ui;
+  const WidgetId first = widget_id("area_tab_first");
+  const WidgetId second = widget_id("area_tab_second");
+  std::vector<std::string> from_first;
+  std::optional<std::string> typed_second;
+  const auto draw = [&] {
+    if (auto t = text_area(first, "Notes", "First", 2)) from_first.push_back(*t);
+    (void)text_area(second, "", "Second", 2);
+    typed_second = text_area_typed(second);
+  };
+  ui.frame(draw);
+  ui.click(40, 20, draw);
+  ui.type("!", draw);
+  ui.press_key(ImGuiKey_Tab, draw);
+  ui.frames(2, draw);
+  ASSERT_EQ(from_first.size(), 1u);
+  EXPECT_NE(from_first[0].find('!'), std::string::npos) << from_first[0];
+  EXPECT_TRUE(typed_second.has_value()) << "the second area holds the keyboard";
+}
+
 // While the area holds the keyboard it tells what has been typed so far;
 // once it gave the keyboard up it tells nothing.
 TEST(TextArea, TellsTheTextTypedSoFarOnlyWhileItHasTheKeyboard) {
