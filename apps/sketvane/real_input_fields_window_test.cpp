@@ -34,6 +34,8 @@ class RealInputFieldsTest : public RealInputWindowTest {
   using RealInputWindowTest::hand;
   using RealInputWindowTest::a11y;
   using RealInputWindowTest::frames;
+  using RealInputWindowTest::on_screen;
+  using RealInputWindowTest::tool;
   template <class Condition>
   bool wait_until(Condition holds) {
     return RealInputWindowTest::wait_until(holds);
@@ -69,8 +71,10 @@ TEST_F(RealInputFieldsTest, AClickIntoTheHexFieldSelectsItsValue) {
 // Tab and Shift+Tab in every form go through its fields in reading order:
 // the first field is typed into, Tab opens the second, Shift+Tab goes back
 // to the first (a one-line field with its text selected, so the third text
-// replaces the first). Each form is then finished as a person finishes it,
-// and the document (or the preference) holds what was typed.
+// replaces the first). A form of one field (a branch's name, a comment)
+// keeps both keys in that field: all three texts go into it and no typed
+// key reaches the shortcuts. Each form is then finished as a person
+// finishes it, and the document (or the preference) holds what was typed.
 TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
   struct Form {
     const char* name;
@@ -162,6 +166,39 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
            return exports.find(R"("size":{"by":"scale","value":2.0})") != std::string::npos &&
                   exports.find(R"("suffix":"-big")") != std::string::npos;
          })) << exports;
+       }},
+      {"branch name", "Branch name", "Branch name", {"Feature", "Second", "Third"},
+       [](RealInputFieldsTest& t) {
+         t.exec("file.save", R"({"path":")" + (t.scratch_.path / "Branched.sketvane").string() + R"("})");
+         (void)t.editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
+         t.hand().click(t.wait_steady("button", "Create branch").centre());
+       },
+       [](RealInputFieldsTest& t) { t.hand().key("Return"); },
+       [](RealInputFieldsTest& t) {
+         std::string branches;
+         EXPECT_TRUE(t.wait_until([&] {
+           branches = json::to_string(t.exec("branch.list"));
+           return branches.find(R"("name":"FeatureSecondThird")") != std::string::npos;
+         })) << branches;
+         EXPECT_EQ(t.tool(), R"("move")") << "no typed key reached the shortcuts";
+       }},
+      {"comment", "Add a comment", "Add a comment", {"Feature", "Second", "Third"},
+       [](RealInputFieldsTest& t) {
+         t.make("frame", 100, 100, 400, 300);
+         t.exec("select.none");
+         t.hand().move(t.on_screen(600, 500));
+         t.hand().key("c");
+         t.wait_until([&] { return t.tool() == R"("comment")"; });
+         t.hand().click(t.on_screen(200, 200));
+       },
+       [](RealInputFieldsTest& t) { t.hand().key("Return"); },
+       [](RealInputFieldsTest& t) {
+         std::string threads;
+         EXPECT_TRUE(t.wait_until([&] {
+           threads = json::to_string(member(t.exec("comment.list", R"({"filter":"all"})"), "comments"));
+           return threads.find(R"("text":"FeatureSecondThird")") != std::string::npos;
+         })) << threads;
+         EXPECT_EQ(t.tool(), R"("comment")") << "no typed key reached the shortcuts";
        }},
       {"share", "Your name", "Join code or invite link", {"Ada", "ABCDE", "Grace"},
        [](RealInputFieldsTest& t) { t.hand().click(t.wait_steady("button", "Share").centre()); },
