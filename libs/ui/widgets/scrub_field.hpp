@@ -61,8 +61,9 @@ ScrubResult scrub_field(WidgetId id, const FieldLead& lead, std::optional<double
 // The pointer's raw horizontal motion this frame in points, which the
 // window shell stores when the system reports it; scrubbing uses it while
 // the pointer is pinned at a window edge.
-// Whether a numeric field was typed into in this frame or the one before:
-// its Tab and Shift+Tab are its own then.
+// Whether one of the kit's typed fields (a numeric field or a one-line text
+// field) was typed into in this frame or the one before: its Tab and
+// Shift+Tab are its own then.
 bool numeric_field_typing(const WidgetMemory& memory);
 
 void store_raw_pointer_motion(WidgetMemory& memory, float dx_points);
