@@ -93,15 +93,20 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
          (void)t.editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
          t.hand().click(t.wait_steady("button", "Save version").centre());
        },
-       // Saved with Ctrl+Return; 0.6 s later, with no input since, the
-       // form is no longer on the screen.
+       // Saved with a click on "Save"; 0.6 s later, with no input since,
+       // the form is no longer on the screen.
        [](RealInputFieldsTest& t) {
-         const Widget title = t.wait_steady("button", "Title");
-         const std::array<float, 4> box = title.bounds;
+         const std::array<float, 4> box = t.wait_steady("button", "Title").bounds;
          const std::vector<std::uint32_t> with_form = t.hand().shown(box);
-         t.hand().key("Return", {.ctrl = true});
+         t.hand().click(t.wait_steady("button", "Save").centre());
          std::this_thread::sleep_for(std::chrono::milliseconds(600));
-         EXPECT_NE(t.hand().shown(box), with_form) << "the form is still on the screen";
+         const std::vector<std::uint32_t> after_a_while = t.hand().shown(box);
+         // Frames drawn on request now show the panel as it is after the
+         // save; the screen showed that already.
+         t.frames(3);
+         const std::vector<std::uint32_t> settled = t.hand().shown(box);
+         EXPECT_NE(settled, with_form) << "the form stays after saving";
+         EXPECT_EQ(after_a_while, settled) << "the form was still on the screen 0.6 s after the save";
        },
        [](RealInputFieldsTest& t) {
          const json::Value versions = t.exec("version.list");
