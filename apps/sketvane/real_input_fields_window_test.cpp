@@ -93,20 +93,35 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
          (void)t.editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
          t.hand().click(t.wait_steady("button", "Save version").centre());
        },
-       // Saved with a click on "Save"; 0.6 s later, with no input since,
-       // the form is no longer on the screen.
+       // Saved with a click on "Save"; with no input since, the form goes
+       // from the screen by itself. The screen is watched, not asked for a
+       // frame: an editor that draws only on input would show the form for
+       // good, and a busy machine only makes the wait longer.
        [](RealInputFieldsTest& t) {
          const std::array<float, 4> box = t.wait_steady("button", "Title").bounds;
          const std::vector<std::uint32_t> with_form = t.hand().shown(box);
          t.hand().click(t.wait_steady("button", "Save").centre());
-         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-         const std::vector<std::uint32_t> after_a_while = t.hand().shown(box);
+         // What the screen settles on: it has left the picture with the form
+         // and then not changed for two seconds.
+         using Clock = std::chrono::steady_clock;
+         std::vector<std::uint32_t> after_a_while = t.hand().shown(box);
+         auto changed = Clock::now();
+         for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+           std::vector<std::uint32_t> now = t.hand().shown(box);
+           if (now != after_a_while) {
+             after_a_while = std::move(now);
+             changed = Clock::now();
+           } else if (after_a_while != with_form && Clock::now() - changed > std::chrono::seconds(2)) {
+             break;
+           }
+         }
          // Frames drawn on request now show the panel as it is after the
          // save; the screen showed that already.
          t.frames(3);
          const std::vector<std::uint32_t> settled = t.hand().shown(box);
          EXPECT_NE(settled, with_form) << "the form stays after saving";
-         EXPECT_EQ(after_a_while, settled) << "the form was still on the screen 0.6 s after the save";
+         EXPECT_EQ(after_a_while, settled) << "the form stayed on the screen after the save until a frame was asked for";
        },
        [](RealInputFieldsTest& t) {
          const json::Value versions = t.exec("version.list");
