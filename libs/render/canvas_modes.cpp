@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/utf8.hpp"
@@ -114,6 +115,16 @@ std::optional<doc::Color> average_paint_color(const doc::Paint& paint) {
   return c;
 }
 
+namespace {
+
+// The colour at `k` of a pixel's area over what the pixel holds.
+[[gnu::always_inline]] inline void cover_pixel(std::uint8_t* p, const double (&colour)[4], double k) {
+  for (int c = 0; c < 4; ++c)
+    p[c] = k >= 1 ? static_cast<std::uint8_t>(colour[c]) : byte_of(p[c] * (1 - k) + colour[c] * k + 0.5);
+}
+
+}  // namespace
+
 void fill_rect_aa(PixelBuffer& buffer, const geom::Bounds& rect, float r, float g, float b, float alpha) {
   const double a = unit_clamp(alpha);
   if (a == 0) return;
@@ -124,16 +135,36 @@ void fill_rect_aa(PixelBuffer& buffer, const geom::Bounds& rect, float r, float 
   if (!(x1 > x0) || !(y1 > y0)) return;
   auto channel = [](float v) { return std::clamp(unit_clamp(v) * 255.0 + 0.5, 0.0, 255.0); };
   const double colour[4] = {channel(r), channel(g), channel(b), 255.0};
+  const std::uint8_t solid[4] = {static_cast<std::uint8_t>(colour[0]), static_cast<std::uint8_t>(colour[1]),
+                                 static_cast<std::uint8_t>(colour[2]), static_cast<std::uint8_t>(colour[3])};
+  // The columns the rectangle covers whole, where a pixel's coverage is its
+  // row's alone; those at either end are covered in part. Zoomed out, most
+  // of the canvas is put down here, so the whole columns share one
+  // coverage and, covered fully, take the colour's bytes as they are.
+  const auto first = static_cast<std::uint32_t>(x0);
+  const auto end = static_cast<std::uint32_t>(std::ceil(x1));
+  const auto whole_from = std::min(static_cast<std::uint32_t>(std::ceil(x0)), end);
+  const auto whole_to = std::max(static_cast<std::uint32_t>(std::floor(x1)), whole_from);
   for (auto y = static_cast<std::uint32_t>(y0); y < y1; ++y) {
     const double cover_y = std::min(y + 1.0, y1) - std::max(static_cast<double>(y), y0);
     std::uint8_t* row = buffer.row(y);
-    for (auto x = static_cast<std::uint32_t>(x0); x < x1; ++x) {
+    const auto edge = [&](std::uint32_t x) {
       const double k = (std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0)) * cover_y * a;
-      std::uint8_t* p = row + std::size_t{x} * 4;
-      for (int c = 0; c < 4; ++c) {
-        p[c] = k >= 1 ? static_cast<std::uint8_t>(colour[c]) : byte_of(p[c] * (1 - k) + colour[c] * k + 0.5);
+      cover_pixel(row + std::size_t{x} * 4, colour, k);
+    };
+    for (std::uint32_t x = first; x < whole_from; ++x) edge(x);
+    const double k = cover_y * a;
+    if (k >= 1) {
+      for (std::uint32_t x = whole_from; x < whole_to; ++x) std::memcpy(row + std::size_t{x} * 4, solid, 4);
+    } else {
+      const double keep = 1 - k;
+      const double put[4] = {colour[0] * k, colour[1] * k, colour[2] * k, colour[3] * k};
+      for (std::uint32_t x = whole_from; x < whole_to; ++x) {
+        std::uint8_t* p = row + std::size_t{x} * 4;
+        for (int c = 0; c < 4; ++c) p[c] = byte_of(p[c] * keep + put[c] + 0.5);
       }
     }
+    for (std::uint32_t x = whole_to; x < end; ++x) edge(x);
   }
 }
 

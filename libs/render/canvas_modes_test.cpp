@@ -32,6 +32,54 @@ TEST(FillRectAa, CoverageFromOverlap) {
   EXPECT_EQ(b.pixels, before.pixels);
 }
 
+// Each pixel's coverage worked out on its own, as the fill is defined.
+void fill_rect_by_pixel(PixelBuffer& buffer, const geom::Bounds& rect, float r, float g, float b, float alpha) {
+  const double a = std::clamp(static_cast<double>(alpha), 0.0, 1.0);
+  const double x0 = std::max(rect.x0, 0.0), y0 = std::max(rect.y0, 0.0);
+  const double x1 = std::min(rect.x1, static_cast<double>(buffer.width));
+  const double y1 = std::min(rect.y1, static_cast<double>(buffer.height));
+  if (a == 0 || !(x1 > x0) || !(y1 > y0)) return;
+  auto channel = [](float v) { return std::clamp(std::clamp(static_cast<double>(v), 0.0, 1.0) * 255.0 + 0.5, 0.0, 255.0); };
+  const double colour[4] = {channel(r), channel(g), channel(b), 255.0};
+  for (auto y = static_cast<std::uint32_t>(y0); y < y1; ++y) {
+    const double cover_y = std::min(y + 1.0, y1) - std::max(static_cast<double>(y), y0);
+    for (auto x = static_cast<std::uint32_t>(x0); x < x1; ++x) {
+      const double k = (std::min(x + 1.0, x1) - std::max(static_cast<double>(x), x0)) * cover_y * a;
+      std::uint8_t* p = buffer.row(y) + std::size_t{x} * 4;
+      for (int c = 0; c < 4; ++c) {
+        p[c] = k >= 1 ? static_cast<std::uint8_t>(colour[c])
+                      : static_cast<std::uint8_t>(std::clamp(p[c] * (1 - k) + colour[c] * k + 0.5, 0.0, 255.0));
+      }
+    }
+  }
+}
+
+// Rectangles at whole and part pixels, narrower than a pixel, reaching
+// past the buffer's sides, at full and part alpha, over a background of
+// every kind of byte: the fill puts down what each pixel's own coverage
+// gives.
+TEST(FillRectAa, SameAsEachPixelOnItsOwn) {
+  struct Case {
+    geom::Bounds rect;
+    float alpha;
+  };
+  const Case cases[] = {
+      {{1, 1, 7, 5}, 1},          {{0.5, 0.25, 6.5, 4.75}, 1},  {{0.3, 0.3, 0.9, 8}, 1},
+      {{2.2, 1.1, 2.7, 1.6}, 1},  {{-3, -2, 4.4, 3.3}, 0.6f},  {{3.5, 2, 20, 30}, 0.35f},
+      {{0, 0, 9, 6}, 0.999f},     {{1.75, 0, 3.25, 6}, 1},     {{4, 1.5, 4, 3}, 1},
+      {{-10, -10, -1, -1}, 1},    {{0, 0, 9, 6}, 1},           {{5.01, 0.99, 8.99, 5.01}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    PixelBuffer fast = *PixelBuffer::make(9, 6);
+    for (std::size_t i = 0; i < fast.pixels.size(); ++i) fast.pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    PixelBuffer plain = fast;
+    fill_rect_aa(fast, c.rect, 0.2f, 0.9f, 0.45f, c.alpha);
+    fill_rect_by_pixel(plain, c.rect, 0.2f, 0.9f, 0.45f, c.alpha);
+    EXPECT_EQ(fast.pixels, plain.pixels) << c.rect.x0 << "," << c.rect.y0 << " " << c.rect.x1 << "," << c.rect.y1
+                                         << " alpha " << c.alpha;
+  }
+}
+
 TEST(CoverageFraction, ShareOfTheBoxByKind) {
   struct Case {
     const char* name;
