@@ -866,7 +866,7 @@ class RecordDrawer {
                                         std::uint32_t height, geom::Transform transform, std::uint32_t depth,
                                         int levels, AheadBudget& budget) {
     const ChildrenWay way = children_way(node);
-    if (way == ChildrenWay::None) return nullptr;
+    if (way == ChildrenWay::None || nothing_ahead(inner, node)) return nullptr;
     auto inside = std::make_unique<LayersAhead>();
     inside->size.width = width;
     inside->size.height = height;
@@ -894,6 +894,7 @@ class RecordDrawer {
   // would otherwise launch their layers only as it meets them.
   void ahead_among(Job& record, LayersAhead& inside, const RenderContext& inner, const Node& node,
                    const geom::Transform& transform, std::uint32_t depth, int levels, AheadBudget& budget) {
+    if (nothing_ahead(inner, node)) return;
     const ChildPlan plan = plan_children(inner, node, transform, depth);
     const std::span<const Node* const> kids = plan.kids();
     if (plan.any_mask) {
@@ -921,6 +922,19 @@ class RecordDrawer {
                   *kids[i], transform, depth + 1, levels, budget, plan.known ? plan.known->facts_at(i) : nullptr,
                   plan.known);
     }
+  }
+
+  // Whether the walk ahead of the children of `node` would start nothing,
+  // known without routing them. Zoomed out far enough for approximate
+  // drawing, no child is split or drawn apart and none has its fills,
+  // strokes or pattern tiles worked out ahead: only a child with a layer
+  // of its own, one that reads behind itself (which has a layer too) or a
+  // mask's group is. On a page of many small frames each one's children
+  // were otherwise routed twice a picture, once here for nothing.
+  static bool nothing_ahead(const RenderContext& context, const Node& node) {
+    if (!context.approximate || context.needs) return false;
+    const KnownChildren* known = known_children(context, node);
+    return known && !known->any_mask && !known->any_layer;
   }
 
   // What ahead_among starts for one child at `depth`, met by the drawer

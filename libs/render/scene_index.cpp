@@ -74,6 +74,7 @@ const KnownChildren& SceneIndex::children(const doc::Node& node) const {
     const doc::Node* kid = list->kids[i];
     if (!kid) continue;
     list->any_mask = list->any_mask || kid->is_mask;
+    list->any_layer = list->any_layer || needs_layer(*kid);
     if (auto facts = child_facts(*document_, *kid, *list)) {
       list->fact_of[i] = static_cast<std::int32_t>(list->facts.size());
       list->facts.push_back(std::move(*facts));

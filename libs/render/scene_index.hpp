@@ -49,6 +49,8 @@ struct KnownChildren {
   std::vector<const doc::Node*> kids;
   // Whether a child's record is a mask.
   bool any_mask = false;
+  // Whether a child's record needs a layer of its own (needs_layer).
+  bool any_layer = false;
   // Per child, an index into `facts`, or −1 for a child that has none.
   std::vector<std::int32_t> fact_of;
   std::vector<ChildFacts> facts;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
 #include "doc/tree/tree.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/page_render.hpp"
@@ -103,6 +105,76 @@ TEST(SceneIndex, PicturesWithTheIndexAreThePicturesWithout) {
                           render_parallel(*other, page, viewport, {}, nullptr, reach, true, &index)),
               "")
         << c.name;
+  }
+}
+
+// A grid of clipping screens, each with a filled header frame holding an
+// ellipse, a group of a card and an avatar, and small layers of its own,
+// and no background blur or glass anywhere. Some screens also hold a layer
+// of its own (half opacity, a shadow, a multiply blend) or a mask with
+// what it masks.
+doc::testing::TestDoc screens_page() {
+  testing::SolidLayers p;
+  p.set_background({0.9f, 0.92f, 0.95f, 1});
+  for (int k = 0; k < 24; ++k) {
+    const doc::NodeId screen =
+        p.add(NodeType::Frame, p.t.page, (k % 6) * 130.0, (k / 6) * 95.0, 110, 80, {1, 1, 1, 1});
+    p.t.edit(screen).clip = true;
+    const doc::NodeId header = p.add(NodeType::Frame, screen, 0, 0, 110, 14, {0.95f, 0.95f, 0.95f, 1});
+    p.t.edit(header).clip = true;
+    p.add(NodeType::Ellipse, header, 90, 2, 9, 9, {0.6f, 0.6f, 0.6f, 1});
+    const doc::NodeId card = p.add(NodeType::Group, screen, 6, 20, 50, 24, std::nullopt);
+    p.add(NodeType::Rectangle, card, 6, 20, 50, 24, {0.93f, 0.95f, 1, 1});
+    p.add(NodeType::Ellipse, card, 9, 23, 12, 12, {0.4f, 0.5f, 0.9f, 1});
+    for (int j = 0; j < 10; ++j) {
+      const NodeType type = j % 3 == 0 ? NodeType::Ellipse : NodeType::Rectangle;
+      p.add(type, screen, 62 + (j % 4) * 11.5, 20 + (j / 4) * 13.5, 8, 8,
+            {float(j % 4) / 3, float(k % 5) / 4, 0.5f, 1});
+    }
+    if (k % 4 == 1) {
+      const doc::NodeId half = p.add(NodeType::Rectangle, screen, 10, 50, 60, 22, {0.9f, 0.2f, 0.1f, 1});
+      p.t.edit(half).opacity = 0.5f;
+    }
+    if (k % 5 == 2) {
+      const doc::NodeId shadowed = p.add(NodeType::Rectangle, screen, 20, 52, 40, 18, {0.2f, 0.8f, 0.3f, 1});
+      p.t.edit(shadowed).cold_mut().effects = {doc::Effect{testing::shadow(2, 3, 4), true}};
+    }
+    if (k % 6 == 3) {
+      const doc::NodeId multiplied = p.add(NodeType::Ellipse, screen, 70, 46, 30, 30, {0.3f, 0.3f, 0.9f, 1});
+      p.t.edit(multiplied).blend = doc::BlendMode::Multiply;
+    }
+    if (k % 7 == 4) {
+      const doc::NodeId mask = p.add(NodeType::Ellipse, screen, 5, 45, 40, 30, {0, 0, 0, 1});
+      p.t.edit(mask).is_mask = true;
+      p.add(NodeType::Rectangle, screen, 0, 40, 60, 40, {0.8f, 0.6f, 0.1f, 1});
+    }
+  }
+  return std::move(p.t);
+}
+
+// Zoomed out over many small screens, through the index of a document the
+// caller knows has no background blur or glass, the pictures drawn on
+// many threads are the pictures drawn from the records alone and on one
+// thread, byte for byte: at every zoom that approximates small layers, and
+// at one that does not, whether a screen's children hold layers of their
+// own, a mask, or nothing but plain small layers.
+TEST(SceneIndex, ScreensZoomedOutWithoutBackdropsAreThePicturesWithout) {
+  const Snapshot document = std::make_shared<const doc::Document>(screens_page().doc);
+  const doc::NodeId page = document->pages.front();
+  const double reach = document_backdrop_reach(*document);
+  tbb::task_arena one(1);
+  tbb::task_arena eight(8);
+  for (const double zoom : {0.05, 0.12, 0.3, 0.45, 0.8}) {
+    const SceneIndex index(document);
+    const CanvasViewport viewport{-10, -10, zoom, 640, 400};
+    const PixelBuffer alone = one.execute([&] { return render_parallel(*document, page, viewport, {}, nullptr, reach); });
+    const PixelBuffer plain =
+        eight.execute([&] { return render_parallel(*document, page, viewport, {}, nullptr, reach, false); });
+    const PixelBuffer indexed =
+        eight.execute([&] { return render_parallel(*document, page, viewport, {}, nullptr, reach, false, &index); });
+    EXPECT_EQ(differences(alone, plain), "") << "zoom " << zoom;
+    EXPECT_EQ(differences(alone, indexed), "") << "zoom " << zoom;
+    EXPECT_GT(index.size(), 1u) << "zoom " << zoom;
   }
 }
 
