@@ -204,7 +204,7 @@ void draw_node(const RenderContext& context, PixelBuffer& buffer, doc::NodeId id
 
 Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc::NodeId id, const Node* node,
                    const geom::Transform& parent_transform, std::uint32_t depth,
-                   const ChildFacts* facts, const KnownChildren* known) {
+                   const ChildFacts* facts, const KnownChildren* known, const geom::Bounds* zoomed_out) {
   Route route;
   if (depth > kMaxDrawDepth || listed(context.skip_ids, id)) return route;
   if (!node) return route;
@@ -224,8 +224,9 @@ Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc:
   // Culling, before anything is allocated.
   const std::optional<double> zoom = context.approximate ? std::optional<double>(context.zoom) : std::nullopt;
   const geom::Bounds local =
-      facts ? geom::Bounds{-facts->outset, -facts->outset, own.width + facts->outset, own.height + facts->outset}
-            : local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
+      facts        ? geom::Bounds{-facts->outset, -facts->outset, own.width + facts->outset, own.height + facts->outset}
+      : zoomed_out && zoom ? *zoomed_out
+                           : local_drawn_bounds(*context.document, *node, 0, zoom, context.text);
   const geom::Bounds box = geom::transformed_rect_bounds(device, local);
   route.box = box;
   const double reach = std::min((facts ? facts->effect_reach : node_effect_reach(*node)) * context.zoom, kMaxEffectReach);

@@ -317,10 +317,12 @@ struct Route {
 };
 
 // `facts`, when given, are what is known of the record from its index:
-// the same values as asking the record.
+// the same values as asking the record; so is `zoomed_out`, its local
+// drawn box at this zoom of the approximate canvas.
 Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc::NodeId id, const doc::Node* node,
                    const geom::Transform& parent_transform, std::uint32_t depth,
-                   const ChildFacts* facts = nullptr, const KnownChildren* known = nullptr);
+                   const ChildFacts* facts = nullptr, const KnownChildren* known = nullptr,
+                   const geom::Bounds* zoomed_out = nullptr);
 
 // A record's own layer, drawn: the layer and the drop shadows made from
 // it, each composed into the buffer at (ix, iy) in turn.

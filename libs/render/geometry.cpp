@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -277,7 +278,7 @@ std::optional<RenderPath> mask_outline(const doc::Document& document, const Node
 }
 
 geom::Bounds local_drawn_bounds(const doc::Document& document, const Node& node, std::uint32_t depth,
-                                std::optional<double> zoom, const TextServices* text) {
+                                std::optional<double> zoom, const TextServices* text, double* largest_font) {
   const double g = doc::paint_outset(node);
   geom::Bounds b{-g, -g, node.width + g, node.height + g};
   const bool clips = node.clip && doc::is_frame_like(node.type());
@@ -286,14 +287,17 @@ geom::Bounds local_drawn_bounds(const doc::Document& document, const Node& node,
     if (section && section->contents_hidden) return b;
     for (const Node* child : child_records(document, node)) {
       if (!child || !child->visible) continue;
-      const geom::Bounds cb = local_drawn_bounds(document, *child, depth + 1, zoom, text);
+      const geom::Bounds cb = local_drawn_bounds(document, *child, depth + 1, zoom, text, largest_font);
       b = b.united(geom::transformed_rect_bounds(child->transform, cb));
     }
   }
   if (const auto* t = node.as<doc::NodeKind::Text>()) {
     const double m = std::max(node.height, 10.0);
     b = b.united({-m - g, -m / 2 - g, m + node.width + g, m / 2 + node.height + g});
-    if (zoom && *zoom * largest_font_size(*t) < 4) return b;
+    const double size = largest_font_size(*t);
+    if (largest_font)
+      *largest_font = std::isfinite(size) ? std::max(*largest_font, size) : std::numeric_limits<double>::infinity();
+    if (zoom && *zoom * size < 4) return b;
     if (const auto layout = node_text_layout(text, node)) {
       if (auto ink = layout->ink_bounds()) {
         const double offset = text_vertical_offset(*t, node.height, layout->height());

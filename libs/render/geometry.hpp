@@ -51,9 +51,14 @@ std::optional<RenderPath> mask_outline(const doc::Document& document, const doc:
 
 // The node's drawn box without its effects, in local coordinates. `zoom` is
 // given only by the approximate canvas mode, so that tiny text is not laid
-// out just to be culled.
+// out just to be culled. `largest_font`, when given, is raised to the
+// largest font size (largest_font_size) of the texts the box is made of,
+// or to infinity for one that is not a finite number: below a zoom whose
+// product with it is under 4 (where tiny text is greeked), the box is the
+// same at every zoom.
 geom::Bounds local_drawn_bounds(const doc::Document& document, const doc::Node& node, std::uint32_t depth,
-                                std::optional<double> zoom, const TextServices* text = nullptr);
+                                std::optional<double> zoom, const TextServices* text = nullptr,
+                                double* largest_font = nullptr);
 
 // How far the node's visible effects reach past its drawing, in page units.
 double node_effect_reach(const doc::Node& node);

@@ -414,7 +414,8 @@ class RecordDrawer {
   void draw(const RenderContext& context, doc::NodeId id, const Node* node, const geom::Transform& parent_transform,
             std::uint32_t depth, const KnownChildren* known = nullptr, std::size_t i = 0) {
     const ChildFacts* facts = known ? known->facts_at(i) : nullptr;
-    const Route route = route_record(context, buffer_, id, node, parent_transform, depth, facts, known);
+    const geom::Bounds* zoomed_out = known && context.approximate ? known->zoomed_out_box(i, context.zoom) : nullptr;
+    const Route route = route_record(context, buffer_, id, node, parent_transform, depth, facts, known, zoomed_out);
     if (route.kind == Route::Kind::Skip) return;
     if (context.ahead && batching_) {
       if (Job* job = take_ahead(*context.ahead, context, node, route, depth)) {

@@ -78,7 +78,13 @@ const KnownChildren& SceneIndex::children(const doc::Node& node) const {
     if (auto facts = child_facts(*document_, *kid, *list)) {
       list->fact_of[i] = static_cast<std::int32_t>(list->facts.size());
       list->facts.push_back(std::move(*facts));
+      continue;
     }
+    // At zoom 0 every text of finite size is greeked; one that is not
+    // leaves the largest size infinite, and the box is never used.
+    if (list->zoomed_out.empty()) list->zoomed_out.resize(list->kids.size());
+    ZoomedOutBox& known = list->zoomed_out[i];
+    known.box = local_drawn_bounds(*document_, *kid, 0, 0.0, nullptr, &known.largest_font);
   }
   std::unique_lock lock(mutex_);
   const auto [it, added] = lists_.emplace(&node, std::move(list));

@@ -15,6 +15,7 @@
 
 #include "doc/paint/color.hpp"
 #include "doc/tree/document.hpp"
+#include "geom/bounds.hpp"
 #include "render/canvas_modes.hpp"
 
 namespace sketvane::render {
@@ -42,6 +43,15 @@ struct ChildFacts {
   bool may_cover = false;
 };
 
+// Of a child without facts (a text, or a container whose drawn box holds
+// its children's): its local drawn box (local_drawn_bounds) zoomed out so
+// far that every text in it is greeked, which is its box at every zoom
+// whose product with `largest_font` is under 4.
+struct ZoomedOutBox {
+  geom::Bounds box;
+  double largest_font = 0;
+};
+
 // One layer's children as drawing reads them.
 struct KnownChildren {
   // The id and record of each child in list order (null for a missing one).
@@ -54,9 +64,19 @@ struct KnownChildren {
   // Per child, an index into `facts`, or −1 for a child that has none.
   std::vector<std::int32_t> fact_of;
   std::vector<ChildFacts> facts;
+  // Per child without facts, its zoomed-out box; empty when every child
+  // has facts.
+  std::vector<ZoomedOutBox> zoomed_out;
   std::vector<doc::Color> colors;
   std::vector<StrokeApproximation> strokes;
 
+  // The local drawn box of child `i`, one without facts, at `zoom` of the
+  // approximate canvas, when it is known.
+  const geom::Bounds* zoomed_out_box(std::size_t i, double zoom) const {
+    if (i >= zoomed_out.size() || fact_of[i] >= 0) return nullptr;
+    const ZoomedOutBox& known = zoomed_out[i];
+    return zoom * known.largest_font < 4 ? &known.box : nullptr;
+  }
   const ChildFacts* facts_at(std::size_t i) const {
     return i < fact_of.size() && fact_of[i] >= 0 ? &facts[static_cast<std::size_t>(fact_of[i])] : nullptr;
   }

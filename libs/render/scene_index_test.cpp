@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "render/layer_test_support.hpp"
 #include "render/page_render.hpp"
 #include "render/retained_scene.hpp"
+#include "render/text_test_support.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -175,6 +177,50 @@ TEST(SceneIndex, ScreensZoomedOutWithoutBackdropsAreThePicturesWithout) {
     EXPECT_EQ(differences(alone, plain), "") << "zoom " << zoom;
     EXPECT_EQ(differences(alone, indexed), "") << "zoom " << zoom;
     EXPECT_GT(index.size(), 1u) << "zoom " << zoom;
+  }
+}
+
+// Texts whose ink lies far to the right of their own box, left of the
+// view with their ink in it: alone on the page and held by a group, of a
+// small and a large font. Zoomed out, a text whose font is too small to
+// read is greeked and culled by its own box, and one that is laid out is
+// drawn where its ink is, so the index may give a group's box for a zoom
+// only while every text in it is greeked: the pictures through it are the
+// pictures without it, byte for byte.
+TEST(SceneIndex, TextsZoomedOutAreCulledByTheBoxTheirZoomGives) {
+  doc::testing::TestDoc t;
+  testing::FixedTextServices fixed;
+  fixed.layout->glyph_list = {{{300, 60}, 80, 60, 0}};
+  const TextServices services = fixed.services();
+  const auto text = [&](doc::NodeId parent, double x, double y, double size) {
+    const doc::NodeId id = t.add(NodeType::Text, parent, x, y, 40, 20);
+    doc::Node& n = t.edit(id);
+    n.fills = {doc::solid_paint({0, 0, 1, 1})};
+    n.strokes = {};
+    n.as<doc::NodeKind::Text>()->characters = "Hello";
+    n.as<doc::NodeKind::Text>()->style.font_size = size;
+  };
+  const doc::NodeId group = t.add(NodeType::Group, t.page, -200, 40, 40, 200);
+  text(group, 0, 0, 12);
+  text(group, 0, 150, 40);
+  text(t.page, -200, 400, 12);
+  text(t.page, -200, 600, 40);
+  t.doc.take_changed();
+  const Snapshot document = std::make_shared<const doc::Document>(t.doc);
+  const double reach = document_backdrop_reach(*document);
+  // The small font is greeked below zoom 1/3, the large one below 0.1.
+  for (const double zoom : {0.05, 0.15, 0.3, 0.45}) {
+    const SceneIndex index(document);
+    const CanvasViewport viewport{0, 0, zoom, 640, 400};
+    const PixelBuffer plain = render_parallel(*document, t.page, viewport, {}, &services, reach, false);
+    const PixelBuffer indexed = render_parallel(*document, t.page, viewport, {}, &services, reach, false, &index);
+    EXPECT_EQ(differences(plain, indexed), "") << "zoom " << zoom;
+    // Ink shows where a text is laid out: pixels unlike the page's own.
+    const std::uint8_t* page_pixel = plain.at(639, 399);
+    bool any_ink = false;
+    for (std::size_t i = 0; i < plain.pixels.size(); i += 4)
+      any_ink = any_ink || !std::equal(page_pixel, page_pixel + 4, plain.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_EQ(any_ink, zoom > 0.1) << "zoom " << zoom;
   }
 }
 
