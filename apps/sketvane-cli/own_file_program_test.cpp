@@ -1,0 +1,178 @@
+// The program's own design files as users meet them through the console
+// program: a file whose optional parts are damaged still opens, says what it
+// left out and saves back what it could read; a file whose required parts
+// are broken is refused by name, and nothing is written in its place.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli_test_program.hpp"
+#include "format/archive.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OwnFileProgram : public testing::ScratchTest {
+ protected:
+  void write(std::string_view name, std::string_view bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  // A zip archive of the entries, in order, each deflated.
+  void write_archive(std::string_view name, const std::vector<std::pair<std::string, std::string>>& entries) {
+    format::ArchiveWriter writer;
+    for (const auto& [entry, bytes] : entries) {
+      ASSERT_TRUE(writer.add_entry(entry, bytes, format::Compression::Deflate).has_value()) << entry;
+    }
+    auto archive = writer.finish();
+    ASSERT_TRUE(archive.has_value());
+    write(name, std::string_view(reinterpret_cast<const char*>(archive->data()), archive->size()));
+  }
+
+  // Every entry of an archive on disk, in archive order.
+  std::vector<std::pair<std::string, std::string>> entries_of(std::string_view name) {
+    const std::string bytes = testing::read_file(path(name));
+    std::vector<std::pair<std::string, std::string>> out;
+    auto archive = format::ArchiveReader::open(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(archive.has_value()) << name;
+    if (!archive) return out;
+    for (const std::string& entry : archive->entry_names()) {
+      auto content = archive->read_entry(entry, bytes.size() * 1024 + 1024 * 1024);
+      EXPECT_TRUE(content.has_value()) << entry;
+      if (content) out.emplace_back(entry, std::string(content->begin(), content->end()));
+    }
+    return out;
+  }
+
+  // The result lines of a command script run by the program, one per step;
+  // none when the script did not run to its end.
+  std::vector<std::string> run_script(std::string_view name, std::string_view steps) {
+    write(name, steps);
+    auto ran = run({"run", std::string(name)});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    if (ran.status != 0) return {};
+    return testing::lines_of(ran.out);
+  }
+
+  // Names of the files left in the scratch folder.
+  std::vector<std::string> files_here() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+void replace_once(std::string& text, std::string_view what, std::string_view with) {
+  const std::size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what << " in " << text;
+  text.replace(at, what.size(), with);
+}
+
+// A file with a rectangle, a version and a branch whose copy lists an image
+// it lacks, holds a version history that is not JSON and a branch record
+// with an id no entry may have: it opens with those three things named, in
+// the order the file is read, keeps its design and its good branch, and
+// saved again it opens without a word.
+TEST_F(OwnFileProgram, DamagedOptionalPartsAreNamedAndTheRestIsKept) {
+  ASSERT_EQ(run_script("make.jsonl",
+                       "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,"
+                       "\"height\":20,\"props\":{\"name\":\"Kept card\"}}}\n"
+                       "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"Before\"}}\n"
+                       "{\"command\":\"branch.create\",\"params\":{\"name\":\"Side\"}}\n"
+                       "{\"command\":\"file.save\",\"params\":{\"path\":\"good.sketvane\"}}\n")
+                .size(),
+            4u);
+
+  const std::string missing(64, 'a');
+  auto entries = entries_of("good.sketvane");
+  bool damaged_versions = false;
+  bool damaged_branches = false;
+  for (auto& [name, content] : entries) {
+    if (name == "document.json") {
+      replace_once(content, "\"imageIndex\":[]",
+                   "\"imageIndex\":[{\"hash\":\"" + missing + "\",\"width\":4,\"height\":4}]");
+    } else if (name == "versions/index.json") {
+      content = "not json";
+      damaged_versions = true;
+    } else if (name == "branches/index.json") {
+      replace_once(content, "{\"branches\":[", "{\"branches\":[{\"id\":\"a/b\",\"name\":\"Bad\"},");
+      damaged_branches = true;
+    }
+  }
+  ASSERT_TRUE(damaged_versions && damaged_branches) << "the made file lacks a version or a branch";
+  write_archive("plan.sketvane", entries);
+
+  const auto lines = run_script("open.jsonl",
+                                "{\"command\":\"file.open\",\"params\":{\"path\":\"plan.sketvane\"}}\n"
+                                "{\"command\":\"version.list\"}\n"
+                                "{\"command\":\"branch.list\"}\n"
+                                "{\"command\":\"file.save\"}\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[\"image " + missing +
+                " is used by the file but its data is missing: it is left out, and saving this file again drops "
+                "it\",\"the version history was skipped: not a valid tallowbay UI file: expected ident at line 1 "
+                "column 2\",\"a branch with an invalid id was skipped\"]},\"step\":0}");
+  EXPECT_EQ(lines[1], "{\"command\":\"version.list\",\"ok\":true,\"result\":[],\"step\":1}");
+  EXPECT_NE(lines[2].find("\"name\":\"Side\""), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[2].find("Bad"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("\"path\":\"plan.sketvane\""), std::string::npos) << lines[3];
+
+  const auto again = run_script("reopen.jsonl",
+                                "{\"command\":\"file.open\",\"params\":{\"path\":\"plan.sketvane\"}}\n"
+                                "{\"command\":\"branch.list\"}\n"
+                                "{\"command\":\"node.get\",\"params\":{\"id\":2}}\n");
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[0], "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[]},\"step\":0}");
+  EXPECT_NE(again[1].find("\"name\":\"Side\""), std::string::npos) << again[1];
+  EXPECT_NE(again[2].find("\"name\":\"Kept card\""), std::string::npos) << again[2];
+}
+
+// A file whose document text is broken, or was written by a newer program,
+// is refused with what is wrong with it; converting it leaves the file that
+// was to be replaced as it was, and no temporary file behind.
+TEST_F(OwnFileProgram, BrokenRequiredPartsAreRefusedAndNothingIsWritten) {
+  write_archive("array.sketvane", {{"document.json", "[1,2]"}});
+  write_archive("latin1.sketvane", {{"document.json", "{\"name\":\"Caf\xe9\"}"}});
+  write_archive("newer.sketvane", {{"document.json", "{\"format\":\"sketvane\",\"version\":2}"}});
+  write("far.sketvane", "\n {\"version\":99999999999,\"name\":\"x\"}");
+  write("tail.json", "{\"version\":1} x");
+  const struct {
+    std::string file, error;
+  } cases[] = {
+      {"array.sketvane",
+       "not a valid tallowbay UI file: invalid type: sequence, expected a tallowbay UI document object at line 1 "
+       "column 5"},
+      {"latin1.sketvane", "not a valid tallowbay UI file: invalid utf-8 sequence of 1 bytes from index 12"},
+      {"newer.sketvane", "this file was saved by a newer tallowbay UI (format version 2)"},
+      {"far.sketvane", "this file was saved by a newer tallowbay UI (format version 4294967295)"},
+      {"tail.json", "not a valid tallowbay UI file: trailing characters at line 1 column 15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto info = run({"info", c.file});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "error: can't open " + c.file + ": " + c.error + "\n");
+
+    write("out.sketvane", "what was there");
+    auto converted = run({"convert", c.file, "out.sketvane"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.err, "error: can't open " + c.file + ": " + c.error + "\n");
+    EXPECT_EQ(testing::read_file(path("out.sketvane")), "what was there");
+  }
+  for (const std::string& name : files_here()) EXPECT_EQ(name.find(".tmp-sketvane"), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace sketvane::cli
