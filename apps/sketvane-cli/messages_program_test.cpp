@@ -36,8 +36,8 @@ TEST_F(MessagesProgram, ExportTooLargeNamesTheLimitAndTheLargestScaleThatFits) {
   EXPECT_EQ(too_large.status, 1);
   EXPECT_EQ(too_large.out, "");
   EXPECT_EQ(too_large.err,
-            "error: render failed: at scale 64 the picture would be 19200 \u00d7 640 pixels, more than the 16384 "
-            "pixels a side the renderer makes; the largest scale that fits is 54.61\n");
+            "error: render failed (empty or too large): at scale 64 the picture would be 19200 \u00d7 640 pixels, "
+            "more than the 16384 pixels a side the renderer makes; the largest scale that fits is 54.61\n");
   EXPECT_FALSE(fs::exists(path("card.png")));
 
   // The scale it names works.

@@ -118,11 +118,12 @@ TEST_F(OwnFileProgram, DamagedOptionalPartsAreNamedAndTheRestIsKept) {
                                 "{\"command\":\"branch.list\"}\n"
                                 "{\"command\":\"file.save\"}\n");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0],
-            "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[\"image " + missing +
-                " is used by the file but its data is missing: it is left out, and saving this file again drops "
-                "it\",\"the version history was skipped: not a valid tallowbay UI file: expected ident at line 1 "
-                "column 2\",\"a branch with an invalid id was skipped\"]},\"step\":0}");
+  EXPECT_EQ(
+      lines[0],
+      "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[\"image " + missing +
+          " is used by the file but its data is missing: it is left out, and saving this file again drops "
+          "it\",\"the version history was skipped: not a valid tallowbay UI file: expected ident at line 1 "
+          "column 2\",\"a branch with an invalid id was skipped\"]},\"step\":0}");
   EXPECT_EQ(lines[1], "{\"command\":\"version.list\",\"ok\":true,\"result\":[],\"step\":1}");
   EXPECT_NE(lines[2].find("\"name\":\"Side\""), std::string::npos) << lines[2];
   EXPECT_EQ(lines[2].find("Bad"), std::string::npos) << lines[2];
@@ -133,7 +134,8 @@ TEST_F(OwnFileProgram, DamagedOptionalPartsAreNamedAndTheRestIsKept) {
                                 "{\"command\":\"branch.list\"}\n"
                                 "{\"command\":\"node.get\",\"params\":{\"id\":2}}\n");
   ASSERT_EQ(again.size(), 3u);
-  EXPECT_EQ(again[0], "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[]},\"step\":0}");
+  EXPECT_EQ(again[0],
+            "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[]},\"step\":0}");
   EXPECT_NE(again[1].find("\"name\":\"Side\""), std::string::npos) << again[1];
   EXPECT_NE(again[2].find("\"name\":\"Kept card\""), std::string::npos) << again[2];
 }
@@ -151,7 +153,8 @@ TEST_F(OwnFileProgram, BrokenRequiredPartsAreRefusedAndNothingIsWritten) {
     std::string file, error;
   } cases[] = {
       {"array.sketvane",
-       "not a valid tallowbay UI file: invalid type: sequence, expected a tallowbay UI document object at line 1 "
+       "not a valid tallowbay UI file: invalid type: sequence, expected a tallowbay UI document object at "
+       "line 1 "
        "column 5"},
       {"latin1.sketvane", "not a valid tallowbay UI file: invalid utf-8 sequence of 1 bytes from index 12"},
       {"newer.sketvane", "this file was saved by a newer tallowbay UI (format version 2)"},
@@ -171,7 +174,8 @@ TEST_F(OwnFileProgram, BrokenRequiredPartsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(converted.err, "error: can't open " + c.file + ": " + c.error + "\n");
     EXPECT_EQ(testing::read_file(path("out.sketvane")), "what was there");
   }
-  for (const std::string& name : files_here()) EXPECT_EQ(name.find(".tmp-sketvane"), std::string::npos) << name;
+  for (const std::string& name : files_here())
+    EXPECT_EQ(name.find(".tmp-sketvane"), std::string::npos) << name;
 }
 
 }  // namespace

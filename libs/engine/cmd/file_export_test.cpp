@@ -185,8 +185,8 @@ TEST(FileExport, RasterFailuresAndVectorDepthLimit) {
   auto ids = [](NodeId id) { return Value(Array{Value(id)}); };
 
   EXPECT_EQ(error_of(e, "file.export", Value(Object{{"ids", ids(huge)}, {"scale", Value(4)}})),
-            "render failed: at scale 4 the picture would be 20000 \u00d7 20000 pixels, more than the 16384 pixels a "
-            "side the renderer makes; the largest scale that fits is 3.27");
+            "render failed (empty or too large): at scale 4 the picture would be 20000 \u00d7 20000 pixels, more "
+            "than the 16384 pixels a side the renderer makes; the largest scale that fits is 3.27");
   for (std::string_view format : {"svg", "pdf"}) {
     SCOPED_TRACE(format);
     EXPECT_EQ(

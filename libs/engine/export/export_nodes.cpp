@@ -150,8 +150,8 @@ std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, d
   const double longest = std::max(area.x1 - area.x0, area.y1 - area.y0);
   const double fit = std::floor(kLimit / longest * 100) / 100;
   const std::string head = fmt::format(
-      "render failed: at scale {} the picture would be {:.0f} \u00d7 {:.0f} pixels, more than the {} pixels a side "
-      "the renderer makes",
+      "render failed (empty or too large): at scale {} the picture would be {:.0f} \u00d7 {:.0f} pixels, more "
+      "than the {} pixels a side the renderer makes",
       shown, size.width, size.height, render::kMaxSide);
   if (!(fit >= 0.01)) return std::unexpected(CommandError::failed(head + "; it does not fit even at scale 0.01"));
   return std::unexpected(CommandError::failed(fmt::format("{}; the largest scale that fits is {}", head, fit)));
@@ -247,10 +247,12 @@ std::expected<std::vector<std::uint8_t>, CommandError> export_nodes(const doc::D
   // The renderer would give a transparent pixel for an empty area; an
   // export of it is a failure, not a picture of nothing.
   if (!has_area(*area))
-    return std::unexpected(CommandError::failed("render failed: the layers to export have no area to draw"));
+    return std::unexpected(
+        CommandError::failed("render failed (empty or too large): the layers to export have no area to draw"));
   if (auto fits = check_picture_size(*area, scale); !fits) return std::unexpected(std::move(fits.error()));
   std::optional<render::PixelBuffer> pixels = render::render_pixmap(document, list, *area, scale, 0, &text_services());
-  if (!pixels) return std::unexpected(CommandError::failed("render failed: the picture could not be made"));
+  if (!pixels)
+    return std::unexpected(CommandError::failed("render failed (empty or too large): the picture could not be made"));
   auto bytes = render::encode_image(*pixels, setting.format, document.color_profile);
   if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error())));
   return std::move(*bytes);
