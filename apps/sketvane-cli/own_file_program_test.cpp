@@ -140,6 +140,45 @@ TEST_F(OwnFileProgram, DamagedOptionalPartsAreNamedAndTheRestIsKept) {
   EXPECT_NE(again[2].find("\"name\":\"Kept card\""), std::string::npos) << again[2];
 }
 
+// A branch whose stored design does not list what its instance changes
+// (as a file from an earlier program may leave it) has those changes found
+// again whether the file is opened or recovered after a crash: a layer
+// renamed in the instance keeps its name when its main layer is renamed on
+// the branch tab. A recovered file's branches skipped that step, and the
+// instance took the main layer's new name.
+TEST_F(OwnFileProgram, RecoveredBranchesKeepWhatTheirInstancesChange) {
+  ASSERT_EQ(run_script("make.jsonl",
+                       "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,"
+                       "\"height\":20,\"props\":{\"name\":\"Face\"}}}\n"
+                       "{\"command\":\"component.create\",\"params\":{\"ids\":[2]}}\n"
+                       "{\"command\":\"instance.create\",\"params\":{\"component\":3,\"x\":100,\"y\":0}}\n"
+                       "{\"command\":\"node.set\",\"params\":{\"id\":5,\"name\":\"Changed\"}}\n"
+                       "{\"command\":\"branch.create\",\"params\":{\"name\":\"Side\"}}\n"
+                       "{\"command\":\"file.save\",\"params\":{\"path\":\"good.sketvane\"}}\n")
+                .size(),
+            6u);
+  auto entries = entries_of("good.sketvane");
+  std::string branch;
+  for (auto& [name, content] : entries) {
+    if (!name.starts_with("branches/") || !name.ends_with("/head.json")) continue;
+    branch = name.substr(9, name.size() - 9 - 10);
+    replace_once(content, ",\"overrides\":[\"name\"]", "");
+  }
+  ASSERT_FALSE(branch.empty()) << "the made file has no branch";
+  write_archive("plan.sketvane", entries);
+
+  for (const std::string command : {"file.open", "file.recover"}) {
+    SCOPED_TRACE(command);
+    const auto lines = run_script(
+        "open.jsonl", "{\"command\":\"" + command + "\",\"params\":{\"path\":\"plan.sketvane\"}}\n" +
+                          "{\"command\":\"branch.open\",\"params\":{\"id\":\"" + branch + "\"}}\n" +
+                          "{\"command\":\"node.set\",\"params\":{\"id\":2,\"name\":\"Renamed\"}}\n" +
+                          "{\"command\":\"node.get\",\"params\":{\"id\":5}}\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("\"id\":5,\"name\":\"Changed\""), std::string::npos) << lines[3];
+  }
+}
+
 // A file whose document text is broken, or was written by a newer program,
 // is refused with what is wrong with it; converting it leaves the file that
 // was to be replaced as it was, and no temporary file behind.

@@ -321,7 +321,12 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
                  .branches = std::move(opened->branches)};
   if (out.document.name.empty()) out.document.name = name;
   prepare_document_after_read(out.document);
-  for (format::Branch& branch : out.branches) {
+  prepare_branches_after_read(out.branches);
+  return out;
+}
+
+void prepare_branches_after_read(std::vector<format::Branch>& branches) {
+  for (format::Branch& branch : branches) {
     for (std::shared_ptr<const doc::Document>* design : {&branch.base, &branch.head}) {
       if (!*design) continue;
       auto copy = std::make_shared<doc::Document>(**design);
@@ -329,7 +334,6 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
       *design = std::move(copy);
     }
   }
-  return out;
 }
 
 void finish_imported_document(doc::Document& document) {

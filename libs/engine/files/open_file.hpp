@@ -146,6 +146,10 @@ format::ImageLookup image_lookup_in(std::optional<std::string> folder);
 // ancestors first. Nothing is left recorded as changed.
 void prepare_document_after_read(doc::Document& document);
 
+// prepare_document_after_read on the base and the head of every branch read
+// with a file, each made a copy of its own first (the designs are shared).
+void prepare_branches_after_read(std::vector<format::Branch>& branches);
+
 // Reads the file at the path and loads it (`load_any_file`); the variables
 // default to those beside a ".json" file, and images come from the folder
 // `images_folder_to_read` gives.

@@ -85,6 +85,7 @@ std::expected<OpenDoc, CommandError> recover_file(std::string_view path) {
   auto opened = format::read_document_file(*bytes);
   if (!opened) return std::unexpected(CommandError::failed(opened.error().text()));
   prepare_document_after_read(opened->document);
+  prepare_branches_after_read(opened->branches);
   OpenDoc tab = open_document(std::move(opened->document));
   tab.file.versions = std::move(opened->versions);
   tab.file.branches = std::move(opened->branches);
