@@ -223,7 +223,9 @@ bool focus_on_current_page(const OpenDoc& tab);
 bool tab_is_live(const Engine& engine, TabId tab);
 
 OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions);
-OpenDoc with_blank_saved_document(OpenDoc tab);
+// The tab with a fresh empty document of the same name as its saved one, so
+// that it counts as unsaved until it is saved (a recovered copy).
+OpenDoc mark_unsaved(OpenDoc tab);
 Appearance set_dark_appearance(Engine& engine, bool dark);
 
 // The reason shown while an earlier version is on screen.
