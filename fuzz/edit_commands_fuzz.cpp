@@ -61,7 +61,9 @@ void check_document(const engine::Engine& e) {
   for (doc::NodeId id : tab->selection) SKETVANE_FUZZ_CHECK(doc::page_of(d, id) == tab->page);
 }
 
-// A pasted instance names a main component that exists.
+// A pasted instance names a main component, or an id that no layer has (its
+// main component stayed behind, or was deleted since the copy): never
+// another kind of layer.
 void check_pasted(const engine::Engine& e, const json::Value& result) {
   const engine::OpenDoc* tab = e.active_tab();
   const json::Value* ids = result.find("ids");
@@ -73,7 +75,7 @@ void check_pasted(const engine::Engine& e, const json::Value& result) {
       const auto* inst = n ? n->as<doc::NodeKind::Instance>() : nullptr;
       if (!inst) continue;
       const doc::Node* main = d.node(inst->component);
-      SKETVANE_FUZZ_CHECK(main != nullptr && main->is(doc::NodeType::Component));
+      SKETVANE_FUZZ_CHECK(main == nullptr || main->is(doc::NodeType::Component));
     }
   }
 }
