@@ -92,8 +92,9 @@ TEST_F(RealInputDragTest, ALayerRowDroppedOnAFrameRowReparentsIt) {
   EXPECT_TRUE(wait_until([&] { return child_ids(frame) == std::vector<std::string>{rect}; }))
       << json::to_string(node(frame));
   EXPECT_EQ(undo_steps(), steps + 1);
-  // The layer keeps its place on the canvas.
-  EXPECT_EQ(box(rect), (std::array<double, 4>{300, 0, 40, 40}));
+  // Its place on the page lies wholly outside the frame, where the clip
+  // would hide it: it comes in against the frame's near edge.
+  EXPECT_EQ(box(rect), (std::array<double, 4>{160, 0, 40, 40}));
   exec("edit.undo");
   EXPECT_TRUE(child_ids(frame).empty()) << "one undo takes the layer out again";
 
@@ -439,6 +440,75 @@ TEST_F(RealInputDragTest, AnAltDragOnACrowdedPageDropsTheCopyInTheFrameUnderTheH
   EXPECT_EQ(selected_ids().size(), 514u) << "nothing new at the top of the page";
   exec("edit.undo");
   EXPECT_TRUE(child_ids(card).empty()) << "one undo takes the copy away";
+}
+
+// An Alt-drag of a frame released over the frame itself leaves the copy
+// beside it on the page, whole, not inside its original; released over
+// another frame, the copy goes into that one.
+TEST_F(RealInputDragTest, AnAltDraggedFramesCopyNeverLandsInsideItsOriginal) {
+  new_file();
+  const std::string board = make("frame", 100, 100, 200, 200);
+  const std::string other = make("frame", 500, 100, 250, 250);
+  exec("select.set", R"({"ids":[]})");
+  exec("view.snapPixel", R"({"on":false})");
+  (void)wait_steady("canvas", "Canvas");
+  const std::size_t steps = undo_steps();
+  const std::string page = json::to_string(member(node(board), "parent"));
+
+  hand().drag(on_screen(150, 150), on_screen(230, 210), {.ctrl = true, .alt = true});
+  std::vector<std::string> picked;
+  ASSERT_TRUE(wait_until([&] {
+    picked = selected_ids();
+    return picked.size() == 1 && picked[0] != board;
+  })) << selection();
+  const std::string copy = picked[0];
+  EXPECT_TRUE(child_ids(board).empty()) << json::to_string(node(board));
+  EXPECT_EQ(json::to_string(member(node(copy), "parent")), page) << json::to_string(node(copy));
+  EXPECT_EQ(box(copy), (std::array<double, 4>{180, 160, 200, 200})) << "moved by the drag, whole";
+  EXPECT_EQ(box(board), (std::array<double, 4>{100, 100, 200, 200})) << "the original stays";
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The copy's own copy, dropped over the other frame, goes into it.
+  hand().drag(on_screen(250, 250), on_screen(600, 200), {.ctrl = true, .alt = true});
+  EXPECT_TRUE(wait_until([&] { return child_ids(other).size() == 1; })) << json::to_string(node(other));
+  EXPECT_TRUE(child_ids(copy).empty()) << json::to_string(node(copy));
+  EXPECT_TRUE(child_ids(board).empty()) << json::to_string(node(board));
+}
+
+// A component dragged from the assets panel onto the canvas lands on whole
+// pixels, as a drawn layer does, wherever the view and the hand put its
+// centre; a layer row dropped on a clipping frame's row from a place the
+// frame still shows keeps that place.
+TEST_F(RealInputDragTest, DropsLandOnWholePixelsAndWhereTheyShow) {
+  new_file();
+  exec("view.snapPixel", R"({"on":true})");
+  create(R"({"type":"component","name":"Chip","x":300,"y":0,"width":41,"height":27})");
+  exec("select.set", R"({"ids":[]})");
+  exec("view.set", R"({"zoom":1.37,"cx":400.3,"cy":299.71})");
+  editor().result("ui.set", R"({"leftTab":"assets"})");
+  const std::size_t steps = undo_steps();
+  const std::array<float, 2> drop = on_screen(335.03, 349.94);
+  hand().drag(wait_steady("button", "Chip").centre(), drop);
+  std::vector<std::string> placed;
+  ASSERT_TRUE(wait_until([&] {
+    placed = selected_ids();
+    return placed.size() == 1 && undo_steps() == steps + 1;
+  })) << selection();
+  const std::array<double, 4> b = box(placed[0]);
+  EXPECT_EQ(b[0], std::round(b[0])) << "x " << b[0];
+  EXPECT_EQ(b[1], std::round(b[1])) << "y " << b[1];
+  EXPECT_NEAR(b[0] + b[2] / 2, 335.03, 1.5) << "centred near the drop";
+  EXPECT_NEAR(b[1] + b[3] / 2, 349.94, 1.5) << "centred near the drop";
+
+  editor().result("ui.set", R"({"leftTab":"layers"})");
+  const std::string frame = create(R"({"type":"frame","name":"Card","x":0,"y":600,"width":200,"height":200})");
+  const std::string rect =
+      create(R"({"type":"rectangle","name":"Edge","x":180,"y":580,"width":40,"height":40})");
+  exec("select.set", R"({"ids":[]})");
+  hand().drag(wait_steady("treeItem", "Edge").centre(), wait_steady("treeItem", "Card").centre());
+  EXPECT_TRUE(wait_until([&] { return child_ids(frame) == std::vector<std::string>{rect}; }))
+      << json::to_string(node(frame));
+  EXPECT_EQ(box(rect), (std::array<double, 4>{180, -20, 40, 40})) << "partly shown, so where it was";
 }
 
 // On a page of many layers, whose box index the editor makes ahead, the

@@ -263,9 +263,14 @@ CommandResult instance_place(Engine& engine, const Value& args) {
   const doc::Node* main = d.node(*component);
   const double w = main ? main->width : 0;
   const double h = main ? main->height : 0;
+  // With pixel snapping on, the instance's origin lands on whole units of
+  // its parent, as a drawn layer's does: the centre of a drop or of the view
+  // is seldom a whole point.
+  const bool whole = tab->view.snap_pixel;
   auto place_in = [&](NodeId into, std::optional<std::size_t> at_index) {
-    const geom::Point at = geom::affine_inverse(doc::world_transform(d, into))
-                               .apply(geom::Point{point->x - w / 2, point->y - h / 2});
+    geom::Point at = geom::affine_inverse(doc::world_transform(d, into))
+                         .apply(geom::Point{point->x - w / 2, point->y - h / 2});
+    if (whole && std::isfinite(at.x) && std::isfinite(at.y)) at = {std::round(at.x), std::round(at.y)};
     return create_instance(d, *component, into, at.x, at.y, at_index);
   };
   auto made = place_in(parent, index);

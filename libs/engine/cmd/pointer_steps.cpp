@@ -188,7 +188,12 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
     const doc::Node* first = d.node(moved.front());
     if (may_change && first && first->parent && refuses_dropped_layers(d, *first->parent)) may_change = false;
     if (may_change) {
-      target = drop_target_at(d, page, at.x, at.y, moved, m.drop_index.get()).value_or(page);
+      // A copy never goes into the layer it was copied from: released over
+      // its original it stays the original's sibling, where a frame would
+      // otherwise take it in, half clipped.
+      std::vector<NodeId> left_out = moved;
+      if (m.duplicate) left_out.insert(left_out.end(), m.ids.begin(), m.ids.end());
+      target = drop_target_at(d, page, at.x, at.y, left_out, m.drop_index.get()).value_or(page);
     } else {
       target = first && first->parent ? *first->parent : page;
     }

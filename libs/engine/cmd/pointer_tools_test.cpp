@@ -142,6 +142,42 @@ TEST(PointerTools, AltDragDuplicatesWithTheSameIdsEveryStep) {
   EXPECT_EQ(children[1], copy);
 }
 
+// An Alt-drag's copy is dropped by the same rule as a moved layer, except
+// that the layer it was copied from never takes it in: released over its
+// original, a frame's copy stays beside it on the page.
+TEST(PointerTools, AltDragCopiesGoWhereTheyAreDroppedButNeverIntoTheirOriginal) {
+  struct Case {
+    const char* what;
+    const char* drag;
+    bool into_other;  // else the copy stays on the page
+  };
+  // The original frame spans 0..300, the other frame 600..900; both on the
+  // page. The press is inside the original, away from its inner frame.
+  const Case cases[] = {
+      {"released over the original", R"({"x":20,"y":20,"kind":"drag","to":[120,120],"alt":true,"cmd":true})", false},
+      {"released over the original's inner frame",
+       R"({"x":20,"y":20,"kind":"drag","to":[220,220],"alt":true,"cmd":true})", false},
+      {"released on empty canvas", R"({"x":20,"y":20,"kind":"drag","to":[420,20],"alt":true,"cmd":true})", false},
+      {"released over another frame", R"({"x":20,"y":20,"kind":"drag","to":[700,100],"alt":true,"cmd":true})", true},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    const NodeId original = c.t.add(NodeType::Frame, c.t.page, 0, 0, 300, 300);
+    c.t.add(NodeType::Frame, original, 150, 150, 100, 100);
+    const NodeId other = c.t.add(NodeType::Frame, c.t.page, 600, 0, 300, 300);
+    c.open();
+    c.tab().view.snap_pixel = false;
+    c.tab().selection = {original};
+    ASSERT_EQ(c.send(k.drag), "") << k.what;
+    ASSERT_EQ(c.tab().selection.size(), 1u) << k.what;
+    const NodeId copy = c.tab().selection.front();
+    ASSERT_NE(copy, original) << k.what;
+    EXPECT_EQ(c.node(copy).parent, k.into_other ? other : c.t.page) << k.what;
+    EXPECT_EQ(c.node(original).parent, c.t.page) << k.what;
+    EXPECT_EQ(c.node(original).children.size(), 1u) << k.what << ": the original holds only its own frame";
+  }
+}
+
 TEST(PointerTools, DroppingIntoAFrameAndOutOfIt) {
   Canvas c;
   const NodeId frame = c.t.add(NodeType::Frame, c.t.page, 400, 0, 300, 300);

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/json/value.hpp"
+#include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "geom/bounds.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/editor_app.hpp"
@@ -187,6 +192,52 @@ std::optional<json::Value> layer_drop_args(const doc::Document& document, const 
                                   {"parent", json::Value(std::uint64_t{*target->parent})}});
 }
 
+std::vector<json::Value> clipped_drop_moves(const doc::Document& document, const std::vector<doc::NodeId>& dragged,
+                                            doc::NodeId parent) {
+  std::vector<json::Value> out;
+  const doc::Node* frame = document.node(parent);
+  if (!frame || !frame->clip || !(frame->width > 0) || !(frame->height > 0)) return out;
+  const geom::Transform to_frame = geom::affine_inverse(doc::world_transform(document, parent));
+  if (!to_frame.is_finite()) return out;
+  for (doc::NodeId id : dragged) {
+    const doc::Node* n = document.node(id);
+    // A layer already in the frame is only reordered; one inside another
+    // dragged layer travels with it.
+    if (!n || n->parent == parent) continue;
+    const std::vector<doc::NodeId> above = doc::ancestor_ids(document, id);
+    if (std::any_of(above.begin(), above.end(), [&](doc::NodeId a) {
+          return std::find(dragged.begin(), dragged.end(), a) != dragged.end();
+        }))
+      continue;
+    const geom::Transform local = geom::affine_mul(to_frame, doc::world_transform(document, id));
+    const geom::Bounds box = geom::transformed_rect_bounds(local, geom::Bounds{0, 0, n->width, n->height});
+    if (!local.is_finite()) continue;
+    const bool shows = box.x0 < frame->width && box.x1 > 0 && box.y0 < frame->height && box.y1 > 0;
+    if (shows) continue;
+    // As near its old place as the frame allows; a layer larger than the
+    // frame starts at the frame's corner.
+    const double x0 = std::clamp(box.x0, 0.0, std::max(0.0, frame->width - (box.x1 - box.x0)));
+    const double y0 = std::clamp(box.y0, 0.0, std::max(0.0, frame->height - (box.y1 - box.y0)));
+    json::Object props{{"x", json::Value::f64_or_null(local.e + (x0 - box.x0))}, {"y", json::Value::f64_or_null(local.f + (y0 - box.y0))}};
+    out.emplace_back(json::Object{{"ids", id_list({id})}, {"props", json::Value(std::move(props))}});
+  }
+  return out;
+}
+
+std::pair<std::string, json::Value> layer_drop_command(const doc::Document& document,
+                                                       const std::vector<doc::NodeId>& dragged, json::Value reparent) {
+  const json::Value* parent = reparent.is_object() ? reparent.as_object().find("parent") : nullptr;
+  std::vector<json::Value> moves;
+  if (parent && parent->kind() == json::Kind::U64) moves = clipped_drop_moves(document, dragged, parent->as_u64());
+  if (moves.empty()) return {"node.reparent", std::move(reparent)};
+  json::Array steps;
+  steps.emplace_back(json::Object{{"command", json::Value("node.reparent")}, {"params", std::move(reparent)}});
+  for (json::Value& m : moves)
+    steps.emplace_back(json::Object{{"command", json::Value("node.set")}, {"params", std::move(m)}});
+  return {"command.batch",
+          json::Value(json::Object{{"label", json::Value("Move layer into")}, {"commands", json::Value(std::move(steps))}})};
+}
+
 void drag_ghost(float x, float y, std::string_view label) {
   ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
@@ -330,7 +381,10 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
     memory.remove<LayerDragStart>(layer_drag_id());
     memory.remove<DragHold>(layer_drag_hold_id());
     if (drag && out.drop) {
-      if (auto args = layer_drop_args(*document, in.dragged, *out.drop)) (void)app.run_command("node.reparent", *args);
+      if (auto args = layer_drop_args(*document, in.dragged, *out.drop)) {
+        auto [command, params] = layer_drop_command(*document, in.dragged, std::move(*args));
+        (void)app.run_command(command, std::move(params));
+      }
     }
   }
   // The canvas outlines the row under the pointer, and nothing once the

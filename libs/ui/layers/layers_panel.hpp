@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doc/tree/node_id.hpp"
@@ -49,6 +50,17 @@ RowClickSelection row_click_selection(const std::vector<LayerRowEntry>& rows, co
 // cannot be found.
 std::optional<base::json::Value> layer_drop_args(const doc::Document& document, const std::vector<doc::NodeId>& dragged,
                                                  const LayerDrop& drop);
+
+// The "node.set" arguments that bring each dropped layer into a clipping
+// frame's box when its place on the page lies wholly outside it, where the
+// clip would hide it without a trace; none for a frame that does not clip.
+std::vector<base::json::Value> clipped_drop_moves(const doc::Document& document,
+                                                  const std::vector<doc::NodeId>& dragged, doc::NodeId parent);
+// The command a drop runs with its "node.reparent" arguments: the reparent
+// alone, or a batch of it and those moves, one undo step.
+std::pair<std::string, base::json::Value> layer_drop_command(const doc::Document& document,
+                                                             const std::vector<doc::NodeId>& dragged,
+                                                             base::json::Value reparent);
 
 // The layers a drag moves: the whole selection when the dragged layer is
 // part of it, else that layer alone.

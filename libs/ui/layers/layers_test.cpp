@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/json/writer.hpp"
 #include "doc/tree/tree.hpp"
 #include "ui/a11y/a11y_state.hpp"
@@ -245,6 +247,67 @@ TEST_F(LayersAppTest, DropsAboveIntoAndBelow) {
   EXPECT_EQ(text({d.pages.front(), 1}), "none") << "a page has no parent";
   EXPECT_EQ(dragged_layers(top, {leaf, top}), (std::vector<NodeId>{leaf, top}));
   EXPECT_EQ(dragged_layers(bottom, {leaf, top}), std::vector<NodeId>{bottom});
+}
+
+// A layer dropped into a clipping frame from a place wholly outside the
+// frame's box is brought inside, as near its old place as fits; one that
+// would still show, one already in the frame, one carried by another
+// dragged layer and any drop into a frame that does not clip stay put.
+TEST(LayerDropTest, ALayerHiddenByTheClipIsBroughtInsideTheFrame) {
+  Tree t;
+  auto place = [&](NodeId id, double x, double y, double w, double h) {
+    doc::Node& n = t.edit(id);
+    n.transform.e = x;
+    n.transform.f = y;
+    n.width = w;
+    n.height = h;
+  };
+  const NodeId card = t.add(NodeType::Frame, "Card");
+  place(card, 100, 100, 200, 200);
+  t.edit(card).clip = true;
+  const NodeId open = t.add(NodeType::Frame, "Open");
+  place(open, 100, 600, 200, 200);
+  t.edit(open).clip = false;
+  const NodeId far = t.add(NodeType::Rectangle, "Far");
+  place(far, 500, 100, 40, 40);
+  const NodeId below = t.add(NodeType::Rectangle, "Below");
+  place(below, 150, 900, 40, 40);
+  const NodeId big = t.add(NodeType::Rectangle, "Big");
+  place(big, 500, 500, 300, 300);
+  const NodeId edge = t.add(NodeType::Rectangle, "Edge");
+  place(edge, 280, 120, 40, 40);
+  const NodeId inside = t.add(NodeType::Rectangle, "Inside", card);
+  place(inside, 10, 10, 20, 20);
+  const NodeId group = t.add(NodeType::Group, "Group");
+  place(group, 150, 150, 10, 10);
+  const NodeId carried = t.add(NodeType::Rectangle, "Carried", group);
+  place(carried, 900, 900, 10, 10);
+  struct Case {
+    const char* what;
+    std::vector<NodeId> dragged;
+    NodeId parent;
+    std::string want;
+  };
+  auto set = [](NodeId id, int x, int y) {
+    return fmt::format(R"([{{"ids":[{}],"props":{{"x":{}.0,"y":{}.0}}}}])", id, x, y);
+  };
+  const Case cases[] = {
+      {"right of the frame: against its right edge", {far}, card, set(far, 160, 0)},
+      {"below the frame: against its bottom edge", {below}, card, set(below, 50, 160)},
+      {"larger than the frame: at its corner", {big}, card, set(big, 0, 0)},
+      {"still partly shown", {edge}, card, "[]"},
+      {"already in the frame", {inside}, card, "[]"},
+      {"a frame that does not clip", {far}, open, "[]"},
+      {"carried by a dragged group", {group, carried}, card, "[]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Value> moves = clipped_drop_moves(t.document, c.dragged, c.parent);
+    EXPECT_EQ(base::json::to_string(Value(Array(moves.begin(), moves.end()))), c.want) << c.what;
+  }
+  // The drop runs one command: the reparent alone, or a batch.
+  const Value reparent(Object{{"ids", Value(Array{Value(std::uint64_t{far})})}, {"parent", Value(std::uint64_t{card})}});
+  EXPECT_EQ(layer_drop_command(t.document, {far}, reparent).first, "command.batch");
+  EXPECT_EQ(layer_drop_command(t.document, {edge}, reparent).first, "node.reparent");
 }
 
 TEST(LayerRowGeometryTest, VisibleRangeEdgeScrollAndDropBands) {
