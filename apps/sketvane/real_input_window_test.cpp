@@ -161,6 +161,43 @@ TEST_F(RealInputTest, AltDragDuplicatesIntoAFrame) {
   EXPECT_TRUE(member(node(frame), "children").is_null()) << "one undo step takes the copy away";
 }
 
+// The right panel scrolled down by the wheel for one frame shows the next
+// frame selected on the canvas from its top, its position fields where
+// they were before the scroll.
+TEST_F(RealInputTest, ANewSelectionShowsTheRightPanelFromItsTop) {
+  new_file();
+  const std::string first = make("frame", 100, 100, 200, 200);
+  const std::string second = make("frame", 400, 100, 200, 200);
+  select({first});
+  const Widget top = wait_steady("button", "X");
+  const std::array<float, 2> panel{top.centre()[0], top.centre()[1] + 200};
+  hand().move(panel);
+  Widget x = top;
+  ASSERT_TRUE(wait_until([&] {
+    hand().wheel(-3);
+    const std::optional<Widget> now = find_in(a11y(), "button", "X");
+    if (now) x = *now;
+    return !now || now->bounds[1] < top.bounds[1] - 60;
+  })) << "the panel scrolled: X at " << x.bounds[1] << ", from " << top.bounds[1];
+
+  hand().click(on_screen(500, 200));
+  ASSERT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{second}; })) << selection();
+  const Widget again = wait_steady("button", "X");
+  EXPECT_EQ(again.bounds, top.bounds) << "the panel shows the new selection from its top";
+
+  // The wheel brings the Export section's "+" inside the window, where a
+  // click on it adds an export setting.
+  hand().move(panel);
+  Widget add = wait_steady("button", "Add export setting");
+  for (int turn = 0; turn < 40 && add.bounds[3] > kScreenHeight - 8; ++turn) {
+    hand().wheel(-3);
+    add = wait_steady("button", "Add export setting");
+  }
+  ASSERT_LE(add.bounds[3], kScreenHeight - 8) << "the row never came inside the window";
+  hand().click(add.centre());
+  EXPECT_TRUE(wait_until([&] { return member(node(second), "exports").is_array(); })) << json::to_string(node(second));
+}
+
 // Typing into a new text layer, then one Escape: the edit ends, and the
 // next key is a tool shortcut again, not more text.
 TEST_F(RealInputTest, OneEscapeEndsTextEditingAndTheNextKeyIsAShortcut) {

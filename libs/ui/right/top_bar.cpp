@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/registry.hpp"
 #include "engine/live/live.hpp"
@@ -34,6 +36,13 @@ namespace sketvane::ui {
 namespace json = base::json;
 
 namespace {
+
+// What the right panel shows: the tab and its selection.
+struct PanelSubject {
+  std::uintptr_t tab = 0;
+  std::vector<doc::NodeId> selection;
+  friend bool operator==(const PanelSubject&, const PanelSubject&) = default;
+};
 
 constexpr Rgba kShareBlue = hex(0x0D99FF);
 constexpr Rgba kWhite = hex(0xFFFFFF);
@@ -233,7 +242,20 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
       ImGui::BeginChild("##right_body", {rect.max_x - rect.min_x, std::max(rect.max_y - row.max_y, 1.0f)},
                         false, ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar();
-  if (shown) right_panel_body(app);
+  if (shown) {
+    // A new selection (or another tab's) is shown from its top: the header
+    // names what is selected, and an offset kept from the last one would
+    // hide it.
+    const engine::OpenDoc* tab = app.engine.active_tab();
+    PanelSubject subject{.tab = reinterpret_cast<std::uintptr_t>(tab),
+                         .selection = tab ? tab->selection : std::vector<doc::NodeId>{}};
+    const WidgetId shown_id = widget_id("right_panel_subject");
+    if (memory.get<PanelSubject>(shown_id) != subject) {
+      ImGui::SetScrollY(0.0f);
+      memory.store(shown_id, std::move(subject));
+    }
+    right_panel_body(app);
+  }
   ImGui::EndChild();
   ImGui::PopID();
 }
