@@ -198,6 +198,47 @@ TEST_F(RealInputTest, ANewSelectionShowsTheRightPanelFromItsTop) {
   EXPECT_TRUE(wait_until([&] { return member(node(second), "exports").is_array(); })) << json::to_string(node(second));
 }
 
+// Every click-sensing control of the editor's main screens publishes an
+// accessibility node, so that a reader (and a test) finds it by what it is
+// rather than by its place: the editor with a selection, the assets panel,
+// the home screen's recent files as a grid and as a list. The screens are
+// reached by clicking those nodes with the real mouse.
+TEST_F(RealInputTest, EveryClickableControlOfTheMainScreensHasAnAccessibilityNode) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 300, 200);
+  make("rectangle", 150, 150, 50, 50, R"(,"parent":)" + frame);
+  // Saved, so that the home screen lists a recent file and its view switch.
+  exec("file.save", R"({"path":")" + (scratch_.path / "Plan.sketvane").string() + R"("})");
+  select({frame});
+  auto expect_described = [&](const char* screen) {
+    json::Value missing;
+    // The last finished frame is the one read; a screen that just changed
+    // settles within a few.
+    const bool none = wait_until([&] {
+      missing = member(inspect(), "a11yUnlabelled");
+      return missing.is_array() && missing.as_array().empty();
+    });
+    EXPECT_TRUE(none) << screen << ": controls without a node: " << json::to_string(missing);
+  };
+  (void)wait_steady("canvas", "Canvas");
+  expect_described("the editor with a frame selected");
+
+  hand().click(wait_steady("listItem", "Assets").centre());
+  ASSERT_TRUE(wait_until([&] { return member(inspect(), "leftTab").if_string() == std::optional<std::string_view>("Assets"); }));
+  expect_described("the assets panel");
+  hand().click(wait_steady("listItem", "File").centre());
+
+  hand().click(wait_steady("listItem", "Home").centre());
+  ASSERT_TRUE(wait_until([&] { return member(inspect(), "home").is_bool() && member(inspect(), "home").as_bool(); }));
+  expect_described("the home screen's recent files as a grid");
+  hand().click(wait_steady("button", "Show as list").centre());
+  ASSERT_TRUE(wait_until([&] {
+    const std::optional<Widget> list = find_in(a11y(), "button", "Show as list");
+    return list && member(list->node, "toggled").is_bool() && member(list->node, "toggled").as_bool();
+  })) << "the recent files show as a list";
+  expect_described("the home screen's recent files as a list");
+}
+
 // Typing into a new text layer, then one Escape: the edit ends, and the
 // next key is a tool shortcut again, not more text.
 TEST_F(RealInputTest, OneEscapeEndsTextEditingAndTheNextKeyIsAShortcut) {

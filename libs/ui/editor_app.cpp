@@ -30,6 +30,7 @@
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
 #include "engine/shapebuilder/shape_builder.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
@@ -98,7 +99,17 @@ ImVec2 v(float x, float y) { return {x, y}; }
 // An invisible widget over the rectangle; the caller draws it.
 bool hit_button(const char* id, ImVec2 min, ImVec2 max, ImGuiButtonFlags flags = 0) {
   ImGui::SetCursorScreenPos(min);
-  return ImGui::InvisibleButton(id, v(max.x - min.x, max.y - min.y), flags);
+  const bool clicked = ImGui::InvisibleButton(id, v(max.x - min.x, max.y - min.y), flags);
+  note_clickable_item();
+  return clicked;
+}
+
+// Publishes the accessibility node of the item `hit_button` just made.
+void describe_hit(bool clicked, std::string_view text) {
+  describe_button(widget_memory(ImGui::GetCurrentContext()), last_item_response(clicked), text);
+}
+void describe_hit_selectable(bool clicked, std::string_view text, bool selected) {
+  describe_selectable(widget_memory(ImGui::GetCurrentContext()), last_item_response(clicked), text, selected);
 }
 
 void tooltip(const char* text) {
@@ -523,6 +534,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
       ImGui::PushID(i);
       bool clicked = hit_button("##b", v(x0, top), v(x0 + 46, top + kTabBarHeight));
       bool hovered = ImGui::IsItemHovered();
+      // "Close" alone would be taken for the Close of whatever panel or
+      // dialog a reader looks for.
+      describe_hit(clicked, tr(i == 2 ? "Close window" : names[static_cast<std::size_t>(i)]));
       tooltip(names[static_cast<std::size_t>(i)]);
       ImGui::PopID();
       ImGui::PopID();
@@ -541,6 +555,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     bool hovered = ImGui::IsItemHovered();
     tooltip("Home");
     bool selected = ui.home_forced || !window_has_doc;
+    describe_hit_selectable(clicked, tr("Home"), selected);
     if (selected) {
       dl->AddRectFilled(v(home_x, top), v(home_x + 44, top + kTabBarHeight), t.bg_popup);
     } else if (hovered) {
@@ -566,6 +581,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ImGui::SetItemAllowOverlap();
     bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped);
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
+    describe_hit_selectable(clicked, tab.document->name, i == engine.active && !ui.home_forced);
     if (!one_window) {
       const ImVec2 pointer = ImGui::GetIO().MousePos;
       if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
@@ -604,6 +620,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
       ImGui::PushID(static_cast<int>(tab.id));
       bool close_clicked = hit_button("##c", cmin, cmax);
       bool close_hovered = ImGui::IsItemHovered();
+      describe_hit(close_clicked, tr("Close tab"));
       tooltip("Close tab");
       ImGui::PopID();
       ImGui::PopID();
@@ -623,6 +640,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
   {
     ImVec2 bmin = v(x + 20 - 14, c - 14), bmax = v(x + 20 + 14, c + 14);
     bool clicked = hit_button("##new_file", bmin, bmax);
+    // Named apart from the home screen's own "New design file".
+    describe_hit(clicked, tr("New tab"));
     if (ImGui::IsItemHovered()) dl->AddRectFilled(bmin, bmax, t.bg_hover, 5.0f);
     tooltip("New design file");
     icon_at(dl, x + 20, c, 14, Icon::Plus, t.icon);
@@ -636,6 +655,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     float cx = right - room - 24;
     ImVec2 bmin = v(cx - 14, c - 14), bmax = v(cx + 14, c + 14);
     bool clicked = hit_button("##theme_switch", bmin, bmax);
+    describe_hit(clicked, tr("Toggle light/dark theme"));
     if (ImGui::IsItemHovered()) dl->AddRectFilled(bmin, bmax, t.bg_hover, 5.0f);
     tooltip("Toggle light/dark theme");
     icon_at(dl, cx, c, 14, t.dark ? Icon::Sun : Icon::Moon, t.icon);

@@ -156,6 +156,8 @@ json::Value ui_state_json(const EditorApp& app) {
   out.insert("versionHistory", json::Value(ui.version_history.open));
   // The accessibility nodes of the window's last finished frame.
   out.insert("a11y", a11y_tree_json(widget_memory(ImGui::GetCurrentContext())));
+  // The click-sensing items of that frame that no node describes.
+  out.insert("a11yUnlabelled", a11y_unlabelled_json(widget_memory(ImGui::GetCurrentContext())));
   out.insert("stylePicker", style_picker_json(ui));
   // What the open colour picker edits, or null.
   out.insert("colorPicker", ui.color_target ? color_target_json(*ui.color_target) : json::Value());

@@ -1,6 +1,8 @@
 #include "ui/a11y/a11y_state.hpp"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace sketvane::ui {
 
@@ -12,10 +14,17 @@ namespace {
 // rather than letting the tree grow without bound.
 constexpr std::size_t kMaxNodesPerFrame = 8192;
 
+struct Clickable {
+  WidgetId id = 0;
+  Rect bounds;
+};
+
 struct A11yTree {
   std::vector<A11yNode> building;
   std::unordered_map<WidgetId, std::size_t> index;  // of `building`, by id
   std::vector<A11yNode> finished;
+  std::vector<Clickable> clickables_building;
+  std::vector<Clickable> clickables_finished;
 };
 
 WidgetId state_id() { return widget_id(kA11yStateId); }
@@ -44,6 +53,8 @@ void a11y_begin_frame(WidgetMemory& memory, bool keyboard_nav) {
     t.finished.swap(t.building);
     t.building.clear();
     t.index.clear();
+    t.clickables_finished.swap(t.clickables_building);
+    t.clickables_building.clear();
   });
 }
 
@@ -122,6 +133,33 @@ void a11y_publish(WidgetMemory& memory, A11yNode node) {
     t.index.emplace(node.id, t.building.size());
     t.building.push_back(std::move(node));
   });
+}
+
+void a11y_note_clickable(WidgetMemory& memory, WidgetId id, const Rect& bounds) {
+  if (id == 0 || !(bounds.max_x > bounds.min_x) || !(bounds.max_y > bounds.min_y)) return;
+  memory.update<A11yTree>(tree_id(), [&](A11yTree& t) {
+    if (t.clickables_building.size() >= kMaxNodesPerFrame) return;
+    t.clickables_building.push_back({id, bounds});
+  });
+}
+
+json::Value a11y_unlabelled_json(const WidgetMemory& memory) {
+  auto tree = memory.get<A11yTree>(tree_id());
+  json::Array out;
+  if (!tree) return json::Value(std::move(out));
+  std::unordered_set<WidgetId> ids;
+  for (const A11yNode& n : tree->finished) ids.insert(n.id);
+  for (const Clickable& c : tree->clickables_finished) {
+    if (ids.contains(c.id)) continue;
+    const float cx = (c.bounds.min_x + c.bounds.max_x) / 2, cy = (c.bounds.min_y + c.bounds.max_y) / 2;
+    const bool described = std::any_of(tree->finished.begin(), tree->finished.end(), [&](const A11yNode& n) {
+      return n.bounds.min_x <= cx && cx <= n.bounds.max_x && n.bounds.min_y <= cy && cy <= n.bounds.max_y &&
+             n.role != A11yRole::Pane && n.role != A11yRole::Canvas;
+    });
+    if (described) continue;
+    out.push_back(json::Value(json::Object{{"id", json::Value(c.id)}, {"bounds", rect_json(c.bounds)}}));
+  }
+  return json::Value(std::move(out));
 }
 
 std::vector<A11yNode> a11y_nodes(const WidgetMemory& memory) {

@@ -94,6 +94,14 @@ struct A11yNode {
 void a11y_publish(WidgetMemory& memory, A11yNode node);
 // The nodes of the frame being drawn, in creation order.
 std::vector<A11yNode> a11y_nodes(const WidgetMemory& memory);
+// Records a click-sensing item drawn this frame, shown on screen at
+// `bounds`: every such item is owed an accessibility node, or a reader can
+// reach it only by its place on the screen.
+void a11y_note_clickable(WidgetMemory& memory, WidgetId id, const Rect& bounds);
+// The click-sensing items of the last finished frame that no node
+// describes (none with their id, none whose bounds hold their centre), for
+// control clients: an array of objects with "id" and "bounds".
+base::json::Value a11y_unlabelled_json(const WidgetMemory& memory);
 // The nodes of the last finished frame, for control clients: an array of
 // objects with "id", "role", "bounds" ([min x, min y, max x, max y]),
 // "label" (when not empty) and the optional members when set.

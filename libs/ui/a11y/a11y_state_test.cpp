@@ -69,6 +69,27 @@ TEST(A11yTreeTest, NodesOfAFinishedFrameAsJson) {
   EXPECT_TRUE(a11y_nodes(memory).empty());
 }
 
+// A click-sensing item counts as described by a node of its own id or by a
+// node whose bounds hold its centre (a widget may describe a wider area
+// under another id); the canvas and panes hold many items and describe
+// none of them. Only the finished frame is read.
+TEST(A11yTreeTest, ClickableItemsWithoutANodeAreListed) {
+  WidgetMemory memory;
+  A11yNode pane{.id = 50, .role = A11yRole::Pane, .bounds = {0, 0, 500, 500}, .label = "Layers"};
+  A11yNode row{.id = 60, .role = A11yRole::ListItem, .bounds = {0, 100, 200, 130}, .label = "Page 1"};
+  A11yNode own{.id = 70, .role = A11yRole::Button, .bounds = {300, 10, 320, 30}, .label = "Close"};
+  for (A11yNode* n : {&pane, &row, &own}) a11y_publish(memory, *n);
+  a11y_note_clickable(memory, 70, {300, 10, 320, 30});    // its own node
+  a11y_note_clickable(memory, 61, {170, 105, 190, 125});  // inside the row's node
+  a11y_note_clickable(memory, 80, {10, 10, 30, 30});      // only inside the pane
+  a11y_note_clickable(memory, 81, {40, 40, 40, 60});      // no area: never clickable
+  EXPECT_EQ(base::json::to_string(a11y_unlabelled_json(memory)), "[]") << "nothing is finished yet";
+  a11y_begin_frame(memory, false);
+  EXPECT_EQ(base::json::to_string(a11y_unlabelled_json(memory)), R"([{"bounds":[10.0,10.0,30.0,30.0],"id":80}])");
+  a11y_begin_frame(memory, false);
+  EXPECT_EQ(base::json::to_string(a11y_unlabelled_json(memory)), "[]") << "an empty frame lists nothing";
+}
+
 TEST(A11yTreeTest, ARunawayFrameIsCutNotGrown) {
   WidgetMemory memory;
   A11yNode node;

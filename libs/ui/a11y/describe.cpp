@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ui/a11y/focus_imgui.hpp"
 #include "ui/ui_motion.hpp"
 
 namespace sketvane::ui {
@@ -55,6 +56,7 @@ bool keyboard_focus_shown(const ImGuiContext& g) {
 }
 
 ItemResponse last_item_response(bool clicked, bool senses_click) {
+  if (senses_click) note_clickable_item();
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   const ImGuiLastItemData& item = g.LastItemData;
   return {.id = item.ID,
@@ -81,6 +83,13 @@ void describe_button(WidgetMemory& memory, const ItemResponse& response, std::st
 
 void describe_toggle(WidgetMemory& memory, const ItemResponse& response, std::string_view text, bool toggled) {
   publish_button(memory, response, split_label_shortcut(text), toggled);
+}
+
+void describe_selectable(WidgetMemory& memory, const ItemResponse& response, std::string_view text, bool selected) {
+  A11yNode node = a11y_node_for(response, A11yRole::ListItem, text);
+  node.selected = selected;
+  a11y_publish(memory, std::move(node));
+  if (response.has_focus) a11y_set_label(memory, text);
 }
 
 void describe_combo(WidgetMemory& memory, const ItemResponse& response, std::string_view label, std::string_view value,

@@ -46,6 +46,9 @@ LabelShortcut split_label_shortcut(std::string_view text);
 
 void describe_button(WidgetMemory& memory, const ItemResponse& response, std::string_view text);
 void describe_toggle(WidgetMemory& memory, const ItemResponse& response, std::string_view text, bool toggled);
+// A selectable item (a tab, a row of a list): its text and whether it is
+// the selected one; the text is the spoken label while it has focus.
+void describe_selectable(WidgetMemory& memory, const ItemResponse& response, std::string_view text, bool selected);
 void describe_combo(WidgetMemory& memory, const ItemResponse& response, std::string_view label, std::string_view value,
                     bool expanded);
 

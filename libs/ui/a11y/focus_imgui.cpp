@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <utility>
 
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -78,9 +79,21 @@ void take_press(int index) {
 
 }  // namespace
 
+void note_clickable_item() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (!context || !context->CurrentWindow || context->LastItemData.ID == 0) return;
+  const ImGuiLastItemData& item = context->LastItemData;
+  if (!ImGui::IsItemVisible()) return;
+  // Only the part the window shows can be clicked.
+  ImRect shown = item.Rect;
+  shown.ClipWithFull(context->CurrentWindow->ClipRect);
+  a11y_note_clickable(widget_memory(context), item.ID, {shown.Min.x, shown.Min.y, shown.Max.x, shown.Max.y});
+}
+
 void note_focusable_item() {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (!context || !context->CurrentWindow || context->LastItemData.ID == 0) return;
+  note_clickable_item();
   const ImGuiLastItemData& item = context->LastItemData;
   ImGuiWindow* window = context->CurrentWindow;
   const int frame = context->FrameCount;

@@ -19,6 +19,11 @@ namespace sketvane::ui {
 // calls it right after submitting its item; the lists of one frame are what
 // navigation works on in the next.
 void note_focusable_item();
+// Records the toolkit's last submitted item, when the window shows it, as
+// sensing clicks: such an item must publish an accessibility node (see
+// `a11y_note_clickable`). The click-sensing helpers of the widget kit call
+// it, and so does `note_focusable_item`.
+void note_clickable_item();
 
 class ImGuiFocusHost final : public FocusHost {
  public:

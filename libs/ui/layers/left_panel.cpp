@@ -141,12 +141,7 @@ float page_list(EditorApp& app, const engine::OpenDoc& tab, float top, const Rec
     response.drag_started = pressed.held && ImGui::IsMouseDragging(ImGuiMouseButton_Left) && !layer_drag;
     reorder_row_handle(list, response, row.id, r, row.divider, row.name);
     const std::string label = row.divider ? std::string(tr("Divider")) : row.name;
-    {
-      A11yNode node = a11y_node_for(response, A11yRole::ListItem, label);
-      node.selected = row.id == current;
-      a11y_publish(memory, std::move(node));
-      if (response.has_focus) a11y_set_label(memory, label);
-    }
+    describe_selectable(memory, response, label, row.id == current);
     const bool renaming = app.ui.renaming_page && app.ui.renaming_page->id == row.id && app.ui.renaming_page->text;
     if (row.divider && !renaming) {
       dl->AddLine(ImVec2(c.min_x + 10.0f, (r.min_y + r.max_y) / 2), ImVec2(c.max_x - 10.0f, (r.min_y + r.max_y) / 2),

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "ui/a11y/describe.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
+#include "ui/widget_memory.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -71,6 +73,8 @@ LeftRailFocus left_rail(const Rect& rail, LeftRailUi ui, const UiTokens& tokens,
 
   const Rect menu = rail_menu_button_rect(rail);
   const Sensed m = sense(menu, "rail_menu");
+  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  describe_button(memory, last_item_response(m.clicked), tr("Main menu"));
   hover_text(m.id, tr("Main menu"));
   if (m.hovered || ui.main_menu_open) fill_rect(dl, menu, colour(10), 6);
   draw_icon_in(dl, {cx - 9, rail.min_y + 15, cx + 9, rail.min_y + 33}, Icon::Logo, colour(8));
@@ -89,10 +93,16 @@ LeftRailFocus left_rail(const Rect& rail, LeftRailUi ui, const UiTokens& tokens,
     const std::string label(tr(tab.label));
     const Rect r = rail_tab_rect(rail, i);
     const Sensed s = sense(r, "rail", label);
+    const ItemResponse response = last_item_response(s.clicked);
     hover_text(s.id, label);
     const RailValues values{ui.left_tab, ui.left_collapsed, ui.version_history_open, ui.variables_open};
     const bool selected = rail_tab_selected(tab.kind, values);
-    if (tab.kind != RailTabKind::Variables && hooks.describe_tab) hooks.describe_tab(s.id, label, selected);
+    // File and Assets are tabs of the left panel; Variables opens a window.
+    if (tab.kind == RailTabKind::Variables) {
+      describe_button(memory, response, label);
+    } else {
+      describe_selectable(memory, response, label, selected);
+    }
     const Rect back{cx - 18, r.min_y, cx + 18, r.min_y + 28};
     if (selected) {
       fill_rect(dl, back, colour(17), 6);

@@ -68,7 +68,6 @@ struct LeftRailHooks {
   // open flag is set.
   std::function<void()> open_variables_window;
   std::function<void(unsigned widget, std::string_view text)> hover_text_with_shortcut;
-  std::function<void(unsigned widget, std::string_view label, bool selected)> describe_tab;
 };
 
 // What the rail reports for keyboard navigation: while the main menu is

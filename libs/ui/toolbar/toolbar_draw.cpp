@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "ui/a11y/focus_imgui.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
 #include "ui/ui_motion.hpp"
@@ -70,6 +71,7 @@ Sensed sense(const Rect& r, std::string_view salt, std::string_view key) {
   s.hovered = ImGui::IsItemHovered();
   s.focused = ImGui::IsItemFocused();
   s.id = ImGui::GetItemID();
+  note_clickable_item();
   if (!s.clicked && s.focused && enter_pressed()) s.clicked = true;
   if (!key.empty()) ImGui::PopID();
   ImGui::PopID();

@@ -8,6 +8,7 @@
 #include <cfloat>
 
 #include "doc/paint/effect.hpp"
+#include "ui/a11y/describe.hpp"
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"
 #include "ui/text_faces.hpp"
@@ -114,6 +115,10 @@ void reorder_grip(ReorderList& list, std::uint64_t key, const Rect& row_rect, co
     if (ImGui::ItemAdd(bb, id)) {
       ImGui::ButtonBehavior(bb, id, &hovered, &held);
       note_focusable_item();
+      // A grip reads as what it does, with what it moves as its value.
+      A11yNode node = a11y_node_for(last_item_response(false), A11yRole::Button, tr("Reorder"));
+      if (ghost_label) node.value = ghost_label();
+      a11y_publish(memory(), std::move(node));
       // A drag starts once per press: one cancelled by Escape does not
       // start again while the button stays down.
       const bool dragging = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
