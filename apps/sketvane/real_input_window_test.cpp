@@ -201,8 +201,9 @@ TEST_F(RealInputTest, ANewSelectionShowsTheRightPanelFromItsTop) {
 // Every click-sensing control of the editor's main screens publishes an
 // accessibility node, so that a reader (and a test) finds it by what it is
 // rather than by its place: the editor with a selection, the assets panel,
-// the home screen's recent files as a grid and as a list. The screens are
-// reached by clicking those nodes with the real mouse.
+// the home screen's recent files as a grid and as a list, its online files
+// and its templates. The screens are reached by clicking those nodes with
+// the real mouse.
 TEST_F(RealInputTest, EveryClickableControlOfTheMainScreensHasAnAccessibilityNode) {
   new_file();
   const std::string frame = make("frame", 100, 100, 300, 200);
@@ -237,6 +238,14 @@ TEST_F(RealInputTest, EveryClickableControlOfTheMainScreensHasAnAccessibilityNod
     return list && member(list->node, "toggled").is_bool() && member(list->node, "toggled").as_bool();
   })) << "the recent files show as a list";
   expect_described("the home screen's recent files as a list");
+  for (const char* section : {"Online", "Templates"}) {
+    hand().click(wait_steady("button", section).centre());
+    ASSERT_TRUE(wait_until([&] {
+      const std::optional<Widget> b = find_in(a11y(), "button", section);
+      return b && member(b->node, "toggled").is_bool() && member(b->node, "toggled").as_bool();
+    })) << section;
+    expect_described(section);
+  }
 }
 
 // Typing into a new text layer, then one Escape: the edit ends, and the

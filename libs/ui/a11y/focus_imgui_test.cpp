@@ -6,7 +6,12 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/json/writer.hpp"
 #include "ui/scene_test_support.hpp"
+#include "ui/toolbar/headless_ui_test_support.hpp"
+#include "ui/widgets/buttons.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/menu_item_test_support.hpp"
 
@@ -19,6 +24,31 @@ constexpr int kEscape = 41;
 // Three entries on the properties side of a real window: Tab presses walk
 // them through the toolkit, the ring follows in keyboard mode, and Escape
 // sends focus back to the canvas.
+// The widget kit's buttons note themselves as clickable and describe
+// themselves; a bare toolkit button noted as clickable but left without a
+// node is listed; one the window does not show is not noted.
+TEST(ClickableItems, TheKitsButtonsAreDescribedAndABareOneIsListed) {
+  testing::ToolkitFrames toolkit;
+  ImGuiID bare = 0;
+  auto draw = [&] {
+    testing::begin_panel_window("clickables", 300, 300);
+    ImGui::SetCursorScreenPos(ImVec2(10, 10));
+    (void)ImGui::InvisibleButton("bare", ImVec2(20, 20));
+    note_clickable_item();
+    bare = ImGui::GetItemID();
+    (void)icon_button_at(Rect{50, 10, 74, 34}, widget_id("kit_button"), Icon::Plus, "Add");
+    ImGui::SetCursorScreenPos(ImVec2(10, 900));
+    (void)ImGui::InvisibleButton("unseen", ImVec2(20, 20));
+    note_clickable_item();
+    ImGui::End();
+  };
+  toolkit.frame(draw);
+  toolkit.frame(draw);
+  const WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  EXPECT_EQ(base::json::to_string(a11y_unlabelled_json(memory)),
+            fmt::format(R"([{{"bounds":[10.0,10.0,30.0,30.0],"id":{}}}])", bare));
+}
+
 TEST(FocusToolkitScene, TabWalksTheRegionAndEscapeReturnsToTheCanvas) {
   auto window = testing::SceneWindow::open(400, 200);
   ASSERT_TRUE(window) << window.error();
