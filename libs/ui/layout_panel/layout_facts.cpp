@@ -121,102 +121,124 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
   return layout_facts(document, ids, selected_layers_one_by_one(document, ids));
 }
 
-LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
-                         std::span<const SelectedLayer> layers) {
-  LayoutFacts out;
-  bool first = true;
-  bool layouts_agree = true;
-  std::optional<doc::AutoLayout> candidate;
-  Agreement<bool> clip, proportions;
-  Agreement<doc::Sizing> sizing_h, sizing_v;
-  Agreement<std::uint32_t> column_span, row_span;
-  Agreement<std::optional<doc::GridCellAlign>> align_h, align_v;
-  NumberAgreement width, height;
-  LimitAgreement min_w, max_w, min_h, max_h;
-  std::optional<bool> absolute;
-  out.grid_children = !ids.empty();
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The facts layer by layer.
+class LayoutStep {
+ public:
+  void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
-    if (layer.enclosing_instance) out.locked = true;
-    if (layer.inside_instance) out.inside_instance = true;
+    if (count_++ == 0) head_ = node;
+    if (layer.enclosing_instance) out_.locked = true;
+    if (layer.inside_instance) out_.inside_instance = true;
     if (!node) {
-      out.frame_like = out.in_auto_layout = out.all_text = out.in_flow = out.grid_children = false;
-      continue;
+      out_.frame_like = out_.in_auto_layout = out_.all_text = out_.in_flow = grid_children_ = false;
+      return;
     }
-    if (!is_frame_like(*node)) out.frame_like = false;
-    if (!node->is(doc::NodeType::Text)) out.all_text = false;
+    if (!is_frame_like(*node)) out_.frame_like = false;
+    if (!node->is(doc::NodeType::Text)) out_.all_text = false;
     const doc::ChildLayout& child = node->child_layout;
-    if (child.absolute) out.in_flow = false;
+    if (child.absolute) out_.in_flow = false;
     const doc::Node* parent = layer.parent;
-    if (!parent || !parent->layout) out.in_auto_layout = false;
-    if (!parent || !parent->layout || parent->layout->mode != doc::LayoutMode::Grid) out.grid_children = false;
-    if (absolute && *absolute != child.absolute) out.grid_children = false;
-    absolute = child.absolute;
+    if (!parent || !parent->layout) out_.in_auto_layout = false;
+    if (!parent || !parent->layout || parent->layout->mode != doc::LayoutMode::Grid) grid_children_ = false;
+    if (absolute_ && *absolute_ != child.absolute) grid_children_ = false;
+    absolute_ = child.absolute;
 
     const std::optional<doc::AutoLayout>& layout = node->layout.get();
-    if (first) {
-      candidate = layout;
-      out.limits_h.slot_size = node->width;
-      out.limits_v.slot_size = node->height;
-    } else if (layouts_agree && !(layout == candidate)) {
-      layouts_agree = false;
+    if (first_) {
+      candidate_ = layout;
+      out_.limits_h.slot_size = node->width;
+      out_.limits_v.slot_size = node->height;
+    } else if (layouts_agree_ && !(layout == candidate_)) {
+      layouts_agree_ = false;
     }
-    first = false;
-    clip.add(node->clip);
-    proportions.add(node->constrain_proportions);
-    sizing_h.add(child.sizing_h);
-    sizing_v.add(child.sizing_v);
-    width.add(node->width);
-    height.add(node->height);
-    min_w.add(child.min_w);
-    max_w.add(child.max_w);
-    min_h.add(child.min_h);
-    max_h.add(child.max_h);
-    column_span.add(span_of(child.grid_column_span));
-    row_span.add(span_of(child.grid_row_span));
-    align_h.add(child.grid_align_h);
-    align_v.add(child.grid_align_v);
+    first_ = false;
+    clip_.add(node->clip);
+    proportions_.add(node->constrain_proportions);
+    sizing_h_.add(child.sizing_h);
+    sizing_v_.add(child.sizing_v);
+    width_.add(node->width);
+    height_.add(node->height);
+    min_w_.add(child.min_w);
+    max_w_.add(child.max_w);
+    min_h_.add(child.min_h);
+    max_h_.add(child.max_h);
+    column_span_.add(span_of(child.grid_column_span));
+    row_span_.add(span_of(child.grid_row_span));
+    align_h_.add(child.grid_align_h);
+    align_v_.add(child.grid_align_v);
   }
-  if (absolute && *absolute) out.grid_children = false;
-  if (!first && layouts_agree) out.shared = candidate;
-  out.clip = clip.result();
-  out.proportions = proportions.result();
-  out.sizing_h = sizing_h.result();
-  out.sizing_v = sizing_v.result();
-  out.width = width.result();
-  out.height = height.result();
-  out.column_span = column_span.result();
-  out.row_span = row_span.result();
-  const auto cell_align = [](const Agreement<std::optional<doc::GridCellAlign>>& a) {
-    const auto r = a.result();
-    return r ? CellAlignFacts{false, *r} : CellAlignFacts{true, std::nullopt};
-  };
-  out.align_h = cell_align(align_h);
-  out.align_v = cell_align(align_v);
-  out.limits_h.any_min = min_w.any();
-  out.limits_h.any_max = max_w.any();
-  out.limits_h.min = min_w.result();
-  out.limits_h.max = max_w.result();
-  out.limits_v.any_min = min_h.any();
-  out.limits_v.any_max = max_h.any();
-  out.limits_v.min = min_h.result();
-  out.limits_v.max = max_h.result();
-  if (!ids.empty()) {
-    // The Add entries are judged on the first id's layer alone.
-    if (const doc::Node* head = layers.front().node) {
-      out.limits_h.first_has_min = head->child_layout->min_w.has_value();
-      out.limits_h.first_has_max = head->child_layout->max_w.has_value();
-      out.limits_v.first_has_min = head->child_layout->min_h.has_value();
-      out.limits_v.first_has_max = head->child_layout->max_h.has_value();
-      out.limits_h.first_size = head->width;
-      out.limits_v.first_size = head->height;
-    } else {
-      out.limits_h.first_size = out.limits_v.first_size = 0;
+
+  LayoutFacts result(const doc::Document& document, std::span<const doc::NodeId> ids) const {
+    LayoutFacts out = out_;
+    out.grid_children = !ids.empty() && grid_children_;
+    if (absolute_ && *absolute_) out.grid_children = false;
+    if (!first_ && layouts_agree_) out.shared = candidate_;
+    out.clip = clip_.result();
+    out.proportions = proportions_.result();
+    out.sizing_h = sizing_h_.result();
+    out.sizing_v = sizing_v_.result();
+    out.width = width_.result();
+    out.height = height_.result();
+    out.column_span = column_span_.result();
+    out.row_span = row_span_.result();
+    const auto cell_align = [](const Agreement<std::optional<doc::GridCellAlign>>& a) {
+      const auto r = a.result();
+      return r ? CellAlignFacts{false, *r} : CellAlignFacts{true, std::nullopt};
+    };
+    out.align_h = cell_align(align_h_);
+    out.align_v = cell_align(align_v_);
+    out.limits_h.any_min = min_w_.any();
+    out.limits_h.any_max = max_w_.any();
+    out.limits_h.min = min_w_.result();
+    out.limits_h.max = max_w_.result();
+    out.limits_v.any_min = min_h_.any();
+    out.limits_v.any_max = max_h_.any();
+    out.limits_v.min = min_h_.result();
+    out.limits_v.max = max_h_.result();
+    if (!ids.empty()) {
+      // The Add entries are judged on the first id's layer alone.
+      if (head_) {
+        out.limits_h.first_has_min = head_->child_layout->min_w.has_value();
+        out.limits_h.first_has_max = head_->child_layout->max_w.has_value();
+        out.limits_v.first_has_min = head_->child_layout->min_h.has_value();
+        out.limits_v.first_has_max = head_->child_layout->max_h.has_value();
+        out.limits_h.first_size = head_->width;
+        out.limits_v.first_size = head_->height;
+      } else {
+        out.limits_h.first_size = out.limits_v.first_size = 0;
+      }
     }
+    if (ids.size() == 1) single_layer_facts(document, ids.front(), out);
+    return out;
   }
-  if (ids.size() == 1) single_layer_facts(document, ids.front(), out);
-  return out;
+
+ private:
+  LayoutFacts out_;  // the facts told as the layers come
+  std::size_t count_ = 0;
+  const doc::Node* head_ = nullptr;
+  bool first_ = true;
+  bool layouts_agree_ = true;
+  bool grid_children_ = true;
+  std::optional<doc::AutoLayout> candidate_;
+  Agreement<bool> clip_, proportions_;
+  Agreement<doc::Sizing> sizing_h_, sizing_v_;
+  Agreement<std::uint32_t> column_span_, row_span_;
+  Agreement<std::optional<doc::GridCellAlign>> align_h_, align_v_;
+  NumberAgreement width_, height_;
+  LimitAgreement min_w_, max_w_, min_h_, max_h_;
+  std::optional<bool> absolute_;
+};
+
+}  // namespace
+
+LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
+                         std::span<const SelectedLayer> layers) {
+  return fold_layers(document, ids, layers, LayoutStep{});
 }
+
+std::unique_ptr<LayerFold<LayoutFacts>> layout_fold() { return std::make_unique<FoldOf<LayoutFacts, LayoutStep>>(); }
 
 // ---- the alignment grid
 

@@ -7,6 +7,7 @@
 // the tracks of a single grid frame. Nothing here draws.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
@@ -108,6 +110,8 @@ LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::Nod
 // The same from the selection's layers (`selected_layers` of `ids`).
 LayoutFacts layout_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
                          std::span<const SelectedLayer> layers);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<LayoutFacts>> layout_fold();
 
 // ---- the alignment grid
 

@@ -151,45 +151,64 @@ PositionFacts position_facts(const doc::Document& document, std::span<const doc:
   return position_facts(selected_layers_one_by_one(document, ids));
 }
 
-PositionFacts position_facts(std::span<const SelectedLayer> layers) {
-  PositionFacts out;
-  Common<double> x, y, rotation;
-  Common<bool> absolute;
-  Common<doc::HConstraint> horizontal;
-  Common<doc::VConstraint> vertical;
-  bool all_exist = !layers.empty();
-  bool in_layout = true;
-  bool constraints = true;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The facts layer by layer.
+class PositionStep {
+ public:
+  void add(const SelectedLayer& layer) {
+    ++count_;
     const doc::Node* node = layer.node;
     if (!node) {
-      all_exist = false;
-      continue;
+      all_exist_ = false;
+      return;
     }
     const geom::Transform& t = layer.frame_relative;
-    x.add(hundredths(t.e));
-    y.add(hundredths(t.f));
-    rotation.add(shown_rotation(*node));
-    absolute.add(node->child_layout->absolute);
-    horizontal.add(node->constraints.horizontal);
-    vertical.add(node->constraints.vertical);
+    x_.add(hundredths(t.e));
+    y_.add(hundredths(t.f));
+    rotation_.add(shown_rotation(*node));
+    absolute_.add(node->child_layout->absolute);
+    horizontal_.add(node->constraints.horizontal);
+    vertical_.add(node->constraints.vertical);
     const doc::Node* parent = layer.parent;
     const bool parent_layout = parent && parent->layout.has_value();
-    in_layout = in_layout && parent_layout;
-    constraints = constraints && parent && is_container(*parent) &&
-                  (!parent_layout || node->child_layout->absolute);
+    in_layout_ = in_layout_ && parent_layout;
+    constraints_ = constraints_ && parent && is_container(*parent) && (!parent_layout || node->child_layout->absolute);
   }
-  out.x = x.value();
-  out.y = y.value();
-  out.rotation = rotation.value();
-  out.in_auto_layout = all_exist && in_layout;
-  if (const std::optional<bool> a = absolute.value()) {
-    out.absolute = *a ? PositionFacts::Absolute::All : PositionFacts::Absolute::None;
+
+  PositionFacts result() const {
+    PositionFacts out;
+    const bool all_exist = count_ > 0 && all_exist_;
+    out.x = x_.value();
+    out.y = y_.value();
+    out.rotation = rotation_.value();
+    out.in_auto_layout = all_exist && in_layout_;
+    if (const std::optional<bool> a = absolute_.value()) {
+      out.absolute = *a ? PositionFacts::Absolute::All : PositionFacts::Absolute::None;
+    }
+    out.constraints_shown = all_exist && constraints_;
+    out.horizontal = horizontal_.value();
+    out.vertical = vertical_.value();
+    return out;
   }
-  out.constraints_shown = all_exist && constraints;
-  out.horizontal = horizontal.value();
-  out.vertical = vertical.value();
-  return out;
+
+ private:
+  Common<double> x_, y_, rotation_;
+  Common<bool> absolute_;
+  Common<doc::HConstraint> horizontal_;
+  Common<doc::VConstraint> vertical_;
+  std::size_t count_ = 0;
+  bool all_exist_ = true;
+  bool in_layout_ = true;
+  bool constraints_ = true;
+};
+
+}  // namespace
+
+PositionFacts position_facts(std::span<const SelectedLayer> layers) { return fold_layers(layers, PositionStep{}); }
+
+std::unique_ptr<LayerFold<PositionFacts>> position_fold() {
+  return std::make_unique<FoldOf<PositionFacts, PositionStep>>();
 }
 
 void alignment_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {

@@ -7,6 +7,7 @@
 // Nothing is kept between frames: every value is read from the document
 // each frame and every change is one command.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "doc/layout/layout.hpp"
 #include "doc/tree/document.hpp"
 #include "ui/right/arithmetic_edit.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
@@ -35,6 +37,8 @@ struct PositionFacts {
 PositionFacts position_facts(const doc::Document& document, std::span<const doc::NodeId> ids);
 // The same from the selection's layers (`selected_layers` of the ids).
 PositionFacts position_facts(std::span<const SelectedLayer> layers);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<PositionFacts>> position_fold();
 
 // "LeftRight" and "TopBottom" read "Left & right" and "Top & bottom";
 // every other name as it is.

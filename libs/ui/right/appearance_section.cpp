@@ -105,48 +105,70 @@ AppearanceValues appearance_values(const doc::Document& document, std::span<cons
   return appearance_values(selected_records(document, ids));
 }
 
-AppearanceValues appearance_values(std::span<const SelectedLayer> layers) {
-  AppearanceValues out;
-  Agreement<doc::MaskType> mask;
-  Agreement<double> opacity, radius, smoothing;
-  Agreement<std::array<double, 4>> corners;
-  Agreement<doc::BlendMode> blend;
-  bool any = false, all_hidden = true, all_present = !layers.empty(), all_masks = true;
-  bool corner_kinds = true, corner_sets = true;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The values layer by layer.
+class AppearanceStep {
+ public:
+  void add(const SelectedLayer& layer) {
+    ++count_;
     const doc::Node* node = layer.node;
     if (!node) {
-      all_present = false;
-      continue;
+      all_present_ = false;
+      return;
     }
-    any = true;
-    all_hidden = all_hidden && !node->visible;
-    all_masks = all_masks && node->is_mask;
-    corner_kinds = corner_kinds && engine::props::has_corner_radius(node->type());
-    corner_sets = corner_sets && has_individual_corners(node->type());
-    mask.add(node->mask_type);
-    opacity.add(whole_percent(node->opacity));
+    any_ = true;
+    all_hidden_ = all_hidden_ && !node->visible;
+    all_masks_ = all_masks_ && node->is_mask;
+    corner_kinds_ = corner_kinds_ && engine::props::has_corner_radius(node->type());
+    corner_sets_ = corner_sets_ && has_individual_corners(node->type());
+    mask_.add(node->mask_type);
+    opacity_.add(whole_percent(node->opacity));
     const auto& r = node->cold().corners.radii;
     if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
-      radius.add(hundredths(r[0]));
+      radius_.add(hundredths(r[0]));
     } else {
-      radius.spoil();
+      radius_.spoil();
     }
-    corners.add(r);
-    smoothing.add(whole_percent(node->cold().corners.smoothing));
-    blend.add(node->blend);
+    corners_.add(r);
+    smoothing_.add(whole_percent(node->cold().corners.smoothing));
+    blend_.add(node->blend);
   }
-  out.all_hidden = any && all_hidden;
-  out.all_masks = all_present && all_masks;
-  if (out.all_masks) out.mask_type = mask.result();
-  out.opacity = opacity.result();
-  out.corner_radius = all_present && corner_kinds;
-  out.individual_corners = all_present && corner_sets;
-  out.radius = radius.result();
-  out.corners = corners.result();
-  out.smoothing = smoothing.result();
-  out.blend = blend.result();
-  return out;
+
+  AppearanceValues result() const {
+    AppearanceValues out;
+    const bool all_present = count_ > 0 && all_present_;
+    out.all_hidden = any_ && all_hidden_;
+    out.all_masks = all_present && all_masks_;
+    if (out.all_masks) out.mask_type = mask_.result();
+    out.opacity = opacity_.result();
+    out.corner_radius = all_present && corner_kinds_;
+    out.individual_corners = all_present && corner_sets_;
+    out.radius = radius_.result();
+    out.corners = corners_.result();
+    out.smoothing = smoothing_.result();
+    out.blend = blend_.result();
+    return out;
+  }
+
+ private:
+  Agreement<doc::MaskType> mask_;
+  Agreement<double> opacity_, radius_, smoothing_;
+  Agreement<std::array<double, 4>> corners_;
+  Agreement<doc::BlendMode> blend_;
+  std::size_t count_ = 0;
+  bool any_ = false, all_hidden_ = true, all_present_ = true, all_masks_ = true;
+  bool corner_kinds_ = true, corner_sets_ = true;
+};
+
+}  // namespace
+
+AppearanceValues appearance_values(std::span<const SelectedLayer> layers) {
+  return fold_layers(layers, AppearanceStep{});
+}
+
+std::unique_ptr<LayerFold<AppearanceValues>> appearance_fold() {
+  return std::make_unique<FoldOf<AppearanceValues, AppearanceStep>>();
 }
 
 bool blend_row_shown(const AppearanceValues& values, bool blend_open) {

@@ -7,11 +7,13 @@
 // selection (`appearance_values`); every change is a command.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
@@ -37,6 +39,8 @@ struct AppearanceValues {
 AppearanceValues appearance_values(const doc::Document& document, std::span<const doc::NodeId> ids);
 // The same from the records of the ids (`selected_records` or `selected_layers`).
 AppearanceValues appearance_values(std::span<const SelectedLayer> layers);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<AppearanceValues>> appearance_fold();
 
 // Whether the blend row shows: a shared mode other than Normal and Pass
 // through, or the header's Blend mode button pressed.

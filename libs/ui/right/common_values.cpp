@@ -54,19 +54,40 @@ std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Documen
   return common_exports(selected_records(document, ids));
 }
 
-std::optional<std::vector<doc::ExportSetting>> common_exports(std::span<const SelectedLayer> layers) {
-  std::optional<std::vector<doc::ExportSetting>> first;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The list layer by layer: the first existing layer's, until another differs.
+class ExportsStep {
+ public:
+  void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
-    if (!node) continue;
+    if (!node || mixed_) return;
     const std::vector<doc::ExportSetting>& exports = node->rare().exports;
-    if (!first) {
-      first = exports;
-    } else if (exports != *first) {
-      return std::nullopt;
+    if (!first_) {
+      first_ = &exports;
+    } else if (exports != *first_) {
+      mixed_ = true;
     }
   }
-  return first;
+  bool mixed() const { return mixed_; }
+  std::optional<std::vector<doc::ExportSetting>> result() const {
+    if (!first_ || mixed_) return std::nullopt;
+    return *first_;
+  }
+
+ private:
+  const std::vector<doc::ExportSetting>* first_ = nullptr;
+  bool mixed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<doc::ExportSetting>> common_exports(std::span<const SelectedLayer> layers) {
+  return fold_layers(layers, ExportsStep{});
+}
+
+std::unique_ptr<LayerFold<std::optional<std::vector<doc::ExportSetting>>>> exports_fold() {
+  return std::make_unique<FoldOf<std::optional<std::vector<doc::ExportSetting>>, ExportsStep>>();
 }
 
 void apply_font_family(std::string_view family, std::span<const std::string> faces, doc::TextStyle& text_style) {

@@ -6,6 +6,7 @@
 // the commands.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "doc/text/text.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 #include "doc/values/component_records.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
@@ -39,6 +41,8 @@ std::optional<std::vector<doc::ExportSetting>> common_exports(const doc::Documen
                                                               std::span<const doc::NodeId> ids);
 // The same from the records of the ids (`selected_records` or `selected_layers`).
 std::optional<std::vector<doc::ExportSetting>> common_exports(std::span<const SelectedLayer> layers);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<std::optional<std::vector<doc::ExportSetting>>>> exports_fold();
 
 // Sets the family. When the family has faces and the current style is not
 // one of them, the style becomes its face named "regular" in any letter

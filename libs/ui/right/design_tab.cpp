@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/components/instance_scope.hpp"
 #include "ui/component_panel/description_edit.hpp"
 #include "ui/dev_mode/annotations_section.hpp"
@@ -13,6 +16,7 @@
 #include "ui/export_panel/export_section.hpp"
 #include "ui/layout_panel/layout_section.hpp"
 #include "ui/prototype/proto_panel.hpp"
+#include "ui/right/effect_edits.hpp"
 #include "ui/right/effects_section.hpp"
 #include "ui/right/layout_grid_section.hpp"
 #include "ui/right/page_settings.hpp"
@@ -20,6 +24,7 @@
 #include "ui/right/panel_rows.hpp"
 #include "ui/right/variable_modes.hpp"
 #include "ui/scale_panel/scale_section.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/font_preview/font_preview.hpp"
 #include "ui/typography/typography_section.hpp"
 #include "ui/vector_panel/vector_edit_section.hpp"
@@ -35,11 +40,137 @@ bool is_container(const doc::Node& node) {
          node.is(doc::NodeType::ComponentSet) || node.is(doc::NodeType::Instance);
 }
 
+// The summary's facts that are made layer by layer. The rest (the status
+// rows, the arc, star and polygon fields, the stroke weights and the export
+// files) are asked of the whole selection when the summary is made: they
+// stop at the first layer of another kind, or read only the layers with
+// export settings, which the fold keeps.
+class SummaryFold {
+ public:
+  SummaryFold()
+      : kinds_(kinds_fold()),
+        position_(position_fold()),
+        exports_(exports_fold()),
+        layout_(layout_fold()),
+        appearance_(appearance_fold()),
+        fills_(paints_fold(true)),
+        strokes_(paints_fold(false)),
+        fill_style_(shared_style_fold(StyleSlot::Fill)),
+        stroke_style_(shared_style_fold(StyleSlot::Stroke)),
+        effects_(shared_effects_fold()) {}
+  SummaryFold(const SummaryFold& other)
+      : kinds_(other.kinds_->copy()),
+        position_(other.position_->copy()),
+        exports_(other.exports_->copy()),
+        layout_(other.layout_->copy()),
+        appearance_(other.appearance_->copy()),
+        fills_(other.fills_->copy()),
+        strokes_(other.strokes_->copy()),
+        fill_style_(other.fill_style_->copy()),
+        stroke_style_(other.stroke_style_->copy()),
+        effects_(other.effects_->copy()),
+        exported_(other.exported_),
+        count_(other.count_),
+        locked_(other.locked_),
+        any_text_(other.any_text_),
+        all_containers_(other.all_containers_) {}
+  SummaryFold& operator=(const SummaryFold&) = delete;
+
+  // Keeps the facts that the sections keep themselves where they look for
+  // them, so that they do not walk the selection again.
+  void keep_section_facts(WidgetMemory& memory, const engine::DocHandle& document,
+                          std::span<const doc::NodeId> ids) const {
+    (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(StyleSlot::Fill), document, ids, fill_style_->copy());
+    (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(StyleSlot::Stroke), document, ids,
+                                       stroke_style_->copy());
+    (void)keep_fold_facts<SharedEffects>(memory, shared_effects_key(), document, ids, effects_->copy());
+  }
+
+  // How many layers were taken in.
+  std::size_t taken() const { return count_; }
+
+  // The layers go through every fact a run at a time, so that a run's
+  // records are read from memory once for all of them.
+  void add(std::span<const SelectedLayer> layers) {
+    for (std::size_t at = 0; at < layers.size(); at += kRun) {
+      const std::span<const SelectedLayer> run = layers.subspan(at, std::min(kRun, layers.size() - at));
+      kinds_->add(run);
+      position_->add(run);
+      exports_->add(run);
+      layout_->add(run);
+      appearance_->add(run);
+      fills_->add(run);
+      strokes_->add(run);
+      fill_style_->add(run);
+      stroke_style_->add(run);
+      effects_->add(run);
+      add_own(run);
+    }
+  }
+
+  // The summary of `ids`, whose layers (`layers`) are those taken.
+  SelectionSummary result(const doc::Document& document, std::span<const doc::NodeId> ids,
+                          std::span<const SelectedLayer> layers) const {
+    SelectionSummary out;
+    out.kinds = kinds_->result(document, ids);
+    out.locked = locked_;
+    out.position = position_->result(document, ids);
+    out.exports = exports_->result(document, ids);
+    out.export_files = engine::plan_export_files(document, exported_);
+    out.all_containers = count_ > 0 && all_containers_;
+    out.any_text = any_text_;
+    out.status_rows = section_panel::all_carry_dev_status(layers);
+    out.arc = arc_fields(layers);
+    if (!out.arc) out.points = point_fields(layers);
+    out.layout = layout_->result(document, ids);
+    out.appearance = appearance_->result(document, ids);
+    out.fills = fills_->result(document, ids);
+    out.strokes = strokes_->result(document, ids);
+    if (!out.strokes.mixed && !out.strokes.paints.empty()) out.stroke_weight = stroke_weight_values(document, ids);
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kRun = 256;
+
+  void add_own(std::span<const SelectedLayer> layers) {
+    for (const SelectedLayer& layer : layers) {
+      ++count_;
+      locked_ = locked_ || layer.inside_instance;
+      const doc::Node* node = layer.node;
+      if (!node || !is_container(*node)) all_containers_ = false;
+      if (!node) continue;
+      any_text_ = any_text_ || node->is(doc::NodeType::Text);
+      // Only the layers with export settings are planned.
+      if (!node->rare().exports.empty()) exported_.push_back(layer.id);
+    }
+  }
+
+  std::unique_ptr<LayerFold<SelectionKinds>> kinds_;
+  std::unique_ptr<LayerFold<PositionFacts>> position_;
+  std::unique_ptr<LayerFold<std::optional<std::vector<doc::ExportSetting>>>> exports_;
+  std::unique_ptr<LayerFold<LayoutFacts>> layout_;
+  std::unique_ptr<LayerFold<AppearanceValues>> appearance_;
+  std::unique_ptr<LayerFold<CommonPaints>> fills_;
+  std::unique_ptr<LayerFold<CommonPaints>> strokes_;
+  // For the Fill and Stroke sections' style rows and the Effects section,
+  // which keep them themselves.
+  std::unique_ptr<LayerFold<SharedStyle>> fill_style_;
+  std::unique_ptr<LayerFold<SharedStyle>> stroke_style_;
+  std::unique_ptr<LayerFold<SharedEffects>> effects_;
+  std::vector<doc::NodeId> exported_;
+  std::size_t count_ = 0;
+  bool locked_ = false;
+  bool any_text_ = false;
+  bool all_containers_ = true;
+};
+
 // The last summary of this window, with the snapshot and selection it was
-// made from.
+// made from and the fold that made it.
 struct SummaryCache {
   engine::DocHandle document;
   std::vector<doc::NodeId> ids;
+  std::shared_ptr<const SummaryFold> fold;
   std::shared_ptr<const SelectionSummary> summary;
 };
 
@@ -75,44 +206,38 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
 
 SelectionSummary summarize_selection(const doc::Document& document, std::span<const doc::NodeId> ids,
                                      std::span<const SelectedLayer> layers) {
-  SelectionSummary out;
-  out.kinds = selection_kinds(document, ids, layers);
-  out.locked = position_locked(layers);
-  out.position = position_facts(layers);
-  out.exports = common_exports(layers);
-  // Only the layers with export settings are planned.
-  std::vector<doc::NodeId> exported;
-  out.all_containers = !layers.empty();
-  for (const SelectedLayer& layer : layers) {
-    const doc::Node* node = layer.node;
-    if (!node || !is_container(*node)) out.all_containers = false;
-    if (!node) continue;
-    out.any_text = out.any_text || node->is(doc::NodeType::Text);
-    if (!node->rare().exports.empty()) exported.push_back(layer.id);
-  }
-  out.export_files = engine::plan_export_files(document, exported);
-  out.status_rows = section_panel::all_carry_dev_status(layers);
-  out.arc = arc_fields(layers);
-  if (!out.arc) out.points = point_fields(layers);
-  out.layout = layout_facts(document, ids, layers);
-  out.appearance = appearance_values(layers);
-  out.fills = common_paints(layers, true);
-  out.strokes = common_paints(layers, false);
-  if (!out.strokes.mixed && !out.strokes.paints.empty()) out.stroke_weight = stroke_weight_values(document, ids);
-  return out;
+  SummaryFold fold;
+  fold.add(layers);
+  return fold.result(document, ids, layers);
 }
 
 std::shared_ptr<const SelectionSummary> cached_selection_summary(const engine::DocHandle& document,
                                                                  const std::vector<doc::NodeId>& ids) {
-  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
+  return cached_selection_summary(widget_memory(ImGui::GetCurrentContext()), document, ids);
+}
+
+std::shared_ptr<const SelectionSummary> cached_selection_summary(WidgetMemory& memory,
+                                                                 const engine::DocHandle& document,
+                                                                 const std::vector<doc::NodeId>& ids) {
   const WidgetId key = widget_id("design_tab_summary");
-  if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key)) {
-    if (*cache && (*cache)->document.same_record(document) && (*cache)->ids == ids) return (*cache)->summary;
+  std::shared_ptr<const SummaryFold> grown_from;
+  if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key); cache && *cache) {
+    const SummaryCache& kept = **cache;
+    if (kept.document.same_record(document)) {
+      if (kept.ids == ids) return kept.summary;
+      // A selection that only gained layers at its end: the kept fold takes
+      // in the added ones.
+      if (kept.ids.size() < ids.size() && std::equal(kept.ids.begin(), kept.ids.end(), ids.begin()))
+        grown_from = kept.fold;
+    }
   }
   const std::shared_ptr<const std::vector<SelectedLayer>> layers = cached_selected_layers(memory, document, ids);
-  auto summary = std::make_shared<const SelectionSummary>(summarize_selection(*document, ids, *layers));
+  auto fold = grown_from ? std::make_shared<SummaryFold>(*grown_from) : std::make_shared<SummaryFold>();
+  fold->add(std::span<const SelectedLayer>(*layers).subspan(fold->taken()));
+  auto summary = std::make_shared<const SelectionSummary>(fold->result(*document, ids, *layers));
+  fold->keep_section_facts(memory, document, ids);
   memory.store<std::shared_ptr<const SummaryCache>>(
-      key, std::make_shared<const SummaryCache>(SummaryCache{document, ids, summary}));
+      key, std::make_shared<const SummaryCache>(SummaryCache{document, ids, std::move(fold), summary}));
   return summary;
 }
 

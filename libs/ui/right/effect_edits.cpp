@@ -8,6 +8,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/json/arg_writers.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -26,12 +27,6 @@ double within(double v, double lo, double hi) {
 
 double percent_of(double fraction) { return std::round(fraction * 100.0); }
 double fraction_of(double percent) { return within(percent / 100.0, 0, 1); }
-
-struct SharedEffectsCache {
-  engine::DocHandle document;
-  std::vector<doc::NodeId> ids;
-  std::shared_ptr<const SharedEffects> shared;
-};
 
 json::Value id_array(std::span<const doc::NodeId> ids) {
   json::Array list;
@@ -110,39 +105,53 @@ SharedEffects shared_effects(const doc::Document& document, std::span<const doc:
   return shared_effects(selected_records(document, ids));
 }
 
-SharedEffects shared_effects(std::span<const SelectedLayer> layers) {
-  SharedEffects out;
-  const std::vector<doc::Effect>* first = nullptr;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The list layer by layer: the first existing layer's, until another differs.
+class EffectsStep {
+ public:
+  void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
-    if (!node) continue;
-    if (!first) {
-      first = &node->cold().effects;
-      continue;
-    }
-    if (node->cold().effects != *first) {
-      out.mixed = true;
-      return out;
+    if (!node || mixed_) return;
+    if (!first_) {
+      first_ = &node->cold().effects;
+    } else if (node->cold().effects != *first_) {
+      mixed_ = true;
     }
   }
-  if (first) out.effects = *first;
-  return out;
+  bool mixed() const { return mixed_; }
+  SharedEffects result() const {
+    SharedEffects out;
+    if (mixed_) {
+      out.mixed = true;
+    } else if (first_) {
+      out.effects = *first_;
+    }
+    return out;
+  }
+
+ private:
+  const std::vector<doc::Effect>* first_ = nullptr;
+  bool mixed_ = false;
+};
+
+}  // namespace
+
+SharedEffects shared_effects(std::span<const SelectedLayer> layers) {
+  return fold_layers(layers, EffectsStep{});
 }
 
 std::shared_ptr<const SharedEffects> cached_shared_effects(const engine::DocHandle& document,
                                                            const std::vector<doc::NodeId>& ids) {
-  WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
-  const WidgetId key = widget_id("effects_shared");
-  if (auto cache = memory.get<std::shared_ptr<const SharedEffectsCache>>(key)) {
-    if (*cache && (*cache)->document.same_record(document) && (*cache)->ids == ids) return (*cache)->shared;
-  }
-  // The selection's records, when they are at hand, are not looked up again.
-  const std::shared_ptr<const std::vector<SelectedLayer>> layers = kept_selected_layers(memory, document, ids);
-  auto shared = std::make_shared<const SharedEffects>(layers ? shared_effects(*layers) : shared_effects(*document, ids));
-  memory.store<std::shared_ptr<const SharedEffectsCache>>(
-      key, std::make_shared<const SharedEffectsCache>(SharedEffectsCache{document, ids, shared}));
-  return shared;
+  return kept_record_fold_facts<SharedEffects>(widget_memory(ImGui::GetCurrentContext()), shared_effects_key(),
+                                               document, ids, shared_effects_fold);
 }
+
+std::unique_ptr<LayerFold<SharedEffects>> shared_effects_fold() {
+  return std::make_unique<FoldOf<SharedEffects, EffectsStep>>();
+}
+
+WidgetId shared_effects_key() { return widget_id("effects_shared"); }
 
 std::optional<double> shown_effect_field(const doc::Effect& effect, EffectField field) {
   doc::Effect copy = effect;

@@ -16,6 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/paint/effect.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 #include "doc/tree/node_id.hpp"
 #include "engine/core/core_types.hpp"
@@ -48,6 +49,11 @@ SharedEffects shared_effects(std::span<const SelectedLayer> layers);
 // selection are the same, else a new one (kept for the next frame).
 std::shared_ptr<const SharedEffects> cached_shared_effects(const engine::DocHandle& document,
                                                            const std::vector<doc::NodeId>& ids);
+// The shared list made layer by layer, and the memory key under which
+// `cached_shared_effects` keeps it with its fold (a caller that walks the
+// selection anyway may keep it there first).
+std::unique_ptr<LayerFold<SharedEffects>> shared_effects_fold();
+WidgetId shared_effects_key();
 
 // The numeric settings of the effect settings block.
 enum class EffectField : std::uint8_t {

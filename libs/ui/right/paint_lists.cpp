@@ -132,24 +132,46 @@ CommonPaints common_paints(const doc::Document& document, std::span<const doc::N
   return common_paints(selected_records(document, ids), fills);
 }
 
-CommonPaints common_paints(std::span<const SelectedLayer> layers, bool fills) {
-  CommonPaints out;
-  const std::vector<doc::Paint>* first = nullptr;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The list layer by layer: the first existing layer's, until another differs.
+class PaintsStep {
+ public:
+  explicit PaintsStep(bool fills = true) : fills_(fills) {}
+  void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
-    if (!node) continue;
-    const std::vector<doc::Paint>& paints = paints_of(*node, fills);
-    if (!first) {
-      first = &paints;
-      continue;
+    if (!node || mixed_) return;
+    const std::vector<doc::Paint>& paints = paints_of(*node, fills_);
+    if (!first_) {
+      first_ = &paints;
+      return;
     }
     // Shared lists are one record: equal without a look inside.
-    if (&paints != first && paints != *first) return out;
+    if (&paints != first_ && paints != *first_) mixed_ = true;
   }
-  if (!first) return out;
-  out.mixed = false;
-  out.paints = *first;
-  return out;
+  bool mixed() const { return mixed_; }
+  CommonPaints result() const {
+    CommonPaints out;
+    if (!first_ || mixed_) return out;
+    out.mixed = false;
+    out.paints = *first_;
+    return out;
+  }
+
+ private:
+  bool fills_ = true;
+  bool mixed_ = false;
+  const std::vector<doc::Paint>* first_ = nullptr;
+};
+
+}  // namespace
+
+CommonPaints common_paints(std::span<const SelectedLayer> layers, bool fills) {
+  return fold_layers(layers, PaintsStep(fills));
+}
+
+std::unique_ptr<LayerFold<CommonPaints>> paints_fold(bool fills) {
+  return std::make_unique<FoldOf<CommonPaints, PaintsStep>>(PaintsStep(fills));
 }
 
 std::optional<std::vector<doc::Paint>> selection_fills(const doc::Document& document, doc::NodeId layer,

@@ -8,12 +8,14 @@
 // and sets the fill of those characters instead.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
@@ -30,6 +32,8 @@ struct CommonPaints {
 CommonPaints common_paints(const doc::Document& document, std::span<const doc::NodeId> ids, bool fills);
 // The same from the records of the ids (`selected_records` or `selected_layers`).
 CommonPaints common_paints(std::span<const SelectedLayer> layers, bool fills);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<CommonPaints>> paints_fold(bool fills);
 
 // The fills of the characters [start, end) of a text layer: each style
 // span's own fills, else the layer's; none (mixed) when two overlapping

@@ -17,6 +17,10 @@
 #include "ui/overlays/selection_box.hpp"
 #include "ui/overlays/selection_facts.hpp"
 #include "ui/right/design_tab.hpp"
+#include "ui/right/effect_edits.hpp"
+#include "ui/right/layer_fold.hpp"
+#include "ui/style_picker/style_lists.hpp"
+#include "ui/style_picker/style_picker.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
@@ -282,6 +286,104 @@ TEST(SelectedLayers, KeptLayersGrowWithTheSelection) {
   EXPECT_TRUE(*cached_selected_layers(memory, other, ids) == selected_layers(*other, ids));
   EXPECT_EQ(cached_selected_layers(memory, other, ids)->front().node, other->node(ids.front()));
   EXPECT_NE(other->node(ids.front()), handle->node(ids.front()));
+}
+
+
+// Every fact of the summary equals the plain computation's.
+void expect_same_summary(const SelectionSummary& kept, const SelectionSummary& plain, const std::string& where) {
+  EXPECT_TRUE(kept.kinds == plain.kinds) << where;
+  EXPECT_EQ(kept.locked, plain.locked) << where;
+  EXPECT_TRUE(kept.position == plain.position) << where;
+  EXPECT_EQ(kept.exports, plain.exports) << where;
+  EXPECT_TRUE(kept.export_files == plain.export_files) << where;
+  EXPECT_EQ(kept.any_text, plain.any_text) << where;
+  EXPECT_EQ(kept.status_rows, plain.status_rows) << where;
+  EXPECT_EQ(kept.all_containers, plain.all_containers) << where;
+  EXPECT_TRUE(kept.arc == plain.arc) << where;
+  EXPECT_TRUE(kept.points == plain.points) << where;
+  EXPECT_TRUE(kept.layout == plain.layout) << where;
+  EXPECT_TRUE(kept.appearance == plain.appearance) << where;
+  EXPECT_TRUE(kept.fills == plain.fills) << where;
+  EXPECT_TRUE(kept.strokes == plain.strokes) << where;
+  EXPECT_EQ(kept.stroke_weight.same_weight, plain.stroke_weight.same_weight) << where;
+  EXPECT_EQ(kept.stroke_weight.weight, plain.stroke_weight.weight) << where;
+  EXPECT_EQ(kept.stroke_weight.align, plain.stroke_weight.align) << where;
+  EXPECT_EQ(kept.stroke_weight.sides, plain.stroke_weight.sides) << where;
+  EXPECT_EQ(kept.stroke_weight.individual, plain.stroke_weight.individual) << where;
+}
+
+// The facts kept under `key` for the snapshot and ids, if any.
+template <class Facts>
+std::shared_ptr<const Facts> kept_facts(const WidgetMemory& memory, WidgetId key, const engine::DocHandle& handle,
+                                        std::span<const NodeId> ids) {
+  const auto kept = memory.get<std::shared_ptr<const KeptFold<Facts>>>(key);
+  if (!kept || !*kept || !(*kept)->document.same_record(handle) || !std::ranges::equal((*kept)->ids, ids)) return nullptr;
+  return (*kept)->facts;
+}
+
+// The summary kept for a selection that grows at its end (by one layer, as
+// a Shift-click adds it, or by many; by missing ids and repeats) equals the
+// one made afresh at every step, and so do the Fill and Stroke rows' shared
+// styles and the shared effects kept beside it. A selection that shrank, or
+// a new snapshot, is summed up afresh.
+TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
+  std::mt19937_64 random(11);
+  RandomTree tree = random_tree(random, 400);
+  doc::Document& d = tree.document;
+  // Style links, strokes and effects on some layers, so that each fact
+  // turns mixed somewhere along the way.
+  doc::Effect shadow = *doc::default_effect_named("dropShadow");
+  for (const NodeId id : tree.layers) {
+    doc::Node* n = d.get_node_mut(id);
+    if (random() % 40 == 0) n->rare_mut().styles.fill = "S:fill";
+    if (random() % 40 == 0) n->rare_mut().styles.stroke = "S:stroke";
+    if (random() % 50 == 0) n->cold_mut().effects = {shadow};
+    if (random() % 50 == 0)
+      n->strokes = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{0, 0, 0, 1})});
+  }
+  d.take_changed();
+  const std::vector<NodeId> pool = tree.layers;
+  const engine::DocHandle handle(std::move(tree.document));
+  // Runs of the same kind first, so that the values agree for a while.
+  std::vector<NodeId> same_kind;
+  for (const NodeId id : pool)
+    if (handle->node(id)->is(NodeType::Rectangle)) same_kind.push_back(id);
+  for (const bool uniform_first : {true, false}) {
+    WidgetMemory memory;
+    std::vector<NodeId> ids;
+    for (int step = 0; step < 40; ++step) {
+      const std::size_t adding = step % 3 == 0 ? 1 + random() % 300 : 1;
+      for (std::size_t n = 0; n < adding; ++n) {
+        const bool early = uniform_first && step < 20;
+        ids.push_back(random() % 60 == 0 ? kMissing
+                      : early           ? same_kind[random() % same_kind.size()]
+                                        : pool[random() % pool.size()]);
+      }
+      const std::string where = std::string(uniform_first ? "uniform first" : "any") + ", step " +
+                                std::to_string(step) + ", " + std::to_string(ids.size()) + " ids";
+      expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), where);
+      for (const StyleSlot slot : {StyleSlot::Fill, StyleSlot::Stroke}) {
+        const auto style = kept_facts<SharedStyle>(memory, layers_style_key(slot), handle, ids);
+        ASSERT_TRUE(style) << where;
+        EXPECT_TRUE(*style == shared_style_of_layers(*handle, ids, slot)) << where;
+      }
+      const auto effects = kept_facts<SharedEffects>(memory, shared_effects_key(), handle, ids);
+      ASSERT_TRUE(effects) << where;
+      const SharedEffects plain = shared_effects(*handle, ids);
+      EXPECT_EQ(effects->mixed, plain.mixed) << where;
+      EXPECT_EQ(effects->effects, plain.effects) << where;
+    }
+    ids.erase(ids.begin());
+    expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), "shrunk");
+    doc::Document changed = handle->clone_parts();
+    changed.get_node_mut(ids.front())->visible = !changed.node(ids.front())->visible;
+    changed.get_node_mut(ids.back())->opacity = 0.25;
+    const engine::DocHandle other(std::move(changed));
+    expect_same_summary(*cached_selection_summary(memory, other, ids), summarize_selection(*other, ids), "new snapshot");
+    ids.push_back(pool.front());
+    expect_same_summary(*cached_selection_summary(memory, other, ids), summarize_selection(*other, ids),
+                        "new snapshot, grown");
+  }
 }
 
 }  // namespace

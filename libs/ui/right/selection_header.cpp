@@ -140,39 +140,60 @@ SelectionKinds selection_kinds(const doc::Document& document, std::span<const do
   return selection_kinds(document, ids, selected_records(document, ids));
 }
 
+namespace {
+
+// The kinds layer by layer.
+class KindsStep {
+ public:
+  void add(const SelectedLayer& layer) {
+    const doc::Node* node = layer.node;
+    if (count_++ == 0) head_ = node;
+    if (!node) {
+      all_groups_ = false;
+      return;
+    }
+    if (!node->is(doc::NodeType::Group)) all_groups_ = false;
+    if (mixed_) return;
+    const std::string_view name = kind_name(*node);
+    if (!reference_) {
+      reference_ = name;
+    } else if (*reference_ != name) {
+      mixed_ = true;
+    }
+  }
+
+  SelectionKinds result(const doc::Document& document, std::span<const doc::NodeId> ids) const {
+    SelectionKinds out;
+    out.all_groups = !ids.empty() && all_groups_;
+    if (!reference_ || mixed_) {
+      out.label = "Mixed";
+    } else if (ids.size() == 1) {
+      out.label = std::string(*reference_);
+    } else {
+      out.label = std::string(*reference_) + "s";
+    }
+    if (ids.size() == 1) out.single_frame = head_ && head_->is(doc::NodeType::Frame);
+    out.shared_op = engine::active_boolean_op(document, ids);
+    return out;
+  }
+
+ private:
+  std::size_t count_ = 0;
+  const doc::Node* head_ = nullptr;
+  std::optional<std::string_view> reference_;
+  bool mixed_ = false;
+  bool all_groups_ = true;
+};
+
+}  // namespace
+
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids,
                                std::span<const SelectedLayer> layers) {
-  SelectionKinds out;
-  std::optional<std::string_view> reference;
-  bool mixed = false;
-  out.all_groups = !ids.empty();
-  for (const SelectedLayer& layer : layers) {
-    const doc::Node* node = layer.node;
-    if (!node) {
-      out.all_groups = false;
-      continue;
-    }
-    if (!node->is(doc::NodeType::Group)) out.all_groups = false;
-    const std::string_view name = kind_name(*node);
-    if (!reference) {
-      reference = name;
-    } else if (*reference != name) {
-      mixed = true;
-    }
-  }
-  if (!reference || mixed) {
-    out.label = "Mixed";
-  } else if (ids.size() == 1) {
-    out.label = std::string(*reference);
-  } else {
-    out.label = std::string(*reference) + "s";
-  }
-  if (ids.size() == 1) {
-    const doc::Node* node = layers.front().node;
-    out.single_frame = node && node->is(doc::NodeType::Frame);
-  }
-  out.shared_op = engine::active_boolean_op(document, ids);
-  return out;
+  return fold_layers(document, ids, layers, KindsStep{});
+}
+
+std::unique_ptr<LayerFold<SelectionKinds>> kinds_fold() {
+  return std::make_unique<FoldOf<SelectionKinds, KindsStep>>();
 }
 
 float chevron_centre_x(float label_x, float label_width) { return label_x + label_width + 6.0f + 5.0f; }

@@ -6,12 +6,14 @@
 // a single frame's orientation, and the quick actions "Create component",
 // "Use as mask" and "Boolean groups".
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "doc/tree/document.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 
 namespace sketvane::ui {
@@ -35,6 +37,8 @@ SelectionKinds selection_kinds(const doc::Document& document, std::span<const do
 // The same from the records of the ids (`selected_records` or `selected_layers`).
 SelectionKinds selection_kinds(const doc::Document& document, std::span<const doc::NodeId> ids,
                                std::span<const SelectedLayer> layers);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<SelectionKinds>> kinds_fold();
 
 
 // Where the chevron's 10-point box is centred after a label `label_width`

@@ -166,21 +166,43 @@ SharedStyle shared_style_of_layers(const doc::Document& document, std::span<cons
   return shared_style_of_layers(selected_records(document, ids), slot);
 }
 
-SharedStyle shared_style_of_layers(std::span<const SelectedLayer> layers, StyleSlot slot) {
-  std::optional<std::optional<std::string>> candidate;
-  for (const SelectedLayer& layer : layers) {
+namespace {
+
+// The style layer by layer: the first existing layer's, until another differs.
+class SharedStyleStep {
+ public:
+  explicit SharedStyleStep(StyleSlot slot = StyleSlot::Fill) : slot_(slot) {}
+  void add(const SelectedLayer& layer) {
     const doc::Node* node = layer.node;
-    if (!node) continue;
-    const std::optional<std::string>& ref = style_ref_of_slot(node->rare().styles, slot);
-    if (!candidate) {
-      candidate = ref;
-    } else if (*candidate != ref) {
-      return {SharedStyle::Mixed{}};
+    if (!node || mixed_) return;
+    const std::optional<std::string>& ref = style_ref_of_slot(node->rare().styles, slot_);
+    if (!candidate_) {
+      candidate_ = &ref;
+    } else if (*candidate_ != ref) {
+      mixed_ = true;
     }
   }
-  if (!candidate) return {SharedStyle::Mixed{}};
-  if (!*candidate) return {SharedStyle::None{}};
-  return {SharedStyle::Id{**candidate}};
+  bool mixed() const { return mixed_; }
+  SharedStyle result() const {
+    if (!candidate_ || mixed_) return {SharedStyle::Mixed{}};
+    if (!*candidate_) return {SharedStyle::None{}};
+    return {SharedStyle::Id{**candidate_}};
+  }
+
+ private:
+  StyleSlot slot_;
+  const std::optional<std::string>* candidate_ = nullptr;
+  bool mixed_ = false;
+};
+
+}  // namespace
+
+SharedStyle shared_style_of_layers(std::span<const SelectedLayer> layers, StyleSlot slot) {
+  return fold_layers(layers, SharedStyleStep(slot));
+}
+
+std::unique_ptr<LayerFold<SharedStyle>> shared_style_fold(StyleSlot slot) {
+  return std::make_unique<FoldOf<SharedStyle, SharedStyleStep>>(SharedStyleStep(slot));
 }
 
 SharedStyle shared_style_of_selection(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot,

@@ -6,6 +6,7 @@
 // style the selection shares for a slot, the empty-list message, and the
 // texts of the rows.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/variables/style.hpp"
 #include "ui/icons.hpp"
+#include "ui/right/layer_fold.hpp"
 #include "ui/right/selected_layers.hpp"
 #include "ui/style_picker/style_picker_state.hpp"
 #include "ui/typography/text_targets.hpp"
@@ -71,6 +73,8 @@ const std::optional<std::string>& style_ref_of_slot(const doc::StyleRefs& refs, 
 SharedStyle shared_style_of_layers(const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
 // The same from the records of the ids (`selected_records` or `selected_layers`).
 SharedStyle shared_style_of_layers(std::span<const SelectedLayer> layers, StyleSlot slot);
+// The same made layer by layer.
+std::unique_ptr<LayerFold<SharedStyle>> shared_style_fold(StyleSlot slot);
 // For the text slot, the style ids of the text styles in effect over the
 // selection (the selected characters while a text is edited): None without
 // text styles, Mixed unless all are absent or all equal. Other slots as

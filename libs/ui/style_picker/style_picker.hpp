@@ -37,6 +37,10 @@ void commit_style_edits(EditorApp& app, const doc::Document& document, const Sty
 // The style row of one slot in a property section; draws nothing when the
 // layers share no style (or, outside the text slot, different ones).
 void style_label(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids, StyleSlot slot);
+// The memory key under which the row keeps, outside the text slot, the
+// style its layers share with the fold that made it (`shared_style_fold`;
+// a caller that walks the selection anyway may keep it there first).
+WidgetId layers_style_key(StyleSlot slot);
 // The row itself, `row_height` high: true when its label was clicked; its
 // detach button runs "style.detach".
 bool applied_style_row(EditorApp& app, float row_height, const StyleLabel& label, StyleSlot slot,

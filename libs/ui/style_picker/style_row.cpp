@@ -26,32 +26,23 @@ WidgetMemory& memory() { return widget_memory(ImGui::GetCurrentContext()); }
 
 // The style a slot of the layers shares, kept for the document snapshot and
 // the list of layers it was worked out for: the rows look it up each frame
-// instead of walking the selection again.
-struct SharedStyleCache {
-  engine::DocHandle document;
-  std::vector<doc::NodeId> ids;
-  SharedStyle shared;
-};
-
+// instead of walking the selection again, and a layer added to the
+// selection is compared alone.
 SharedStyle layers_style(const EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids,
                          StyleSlot slot) {
   const engine::OpenDoc* tab = app.engine.active_tab();
   // Only the tab's own snapshot has a handle to keep; a preview's base is
   // looked at afresh.
   if (!tab || &*tab->document != &document) return shared_style_of_layers(document, ids, slot);
-  const WidgetId key = widget_id("shared_style_cache", static_cast<std::uint64_t>(slot));
-  using CachePtr = std::shared_ptr<const SharedStyleCache>;
-  if (const std::optional<CachePtr> cache = memory().get<CachePtr>(key)) {
-    if (*cache && (*cache)->document.same_record(tab->document) && std::ranges::equal((*cache)->ids, ids))
-      return (*cache)->shared;
-  }
-  // The selection's records, when they are at hand, are not looked up again.
-  const std::shared_ptr<const std::vector<SelectedLayer>> layers = kept_selected_layers(memory(), tab->document, ids);
-  SharedStyle shared = layers ? shared_style_of_layers(*layers, slot) : shared_style_of_layers(document, ids, slot);
-  memory().store<CachePtr>(key, std::make_shared<const SharedStyleCache>(
-                                    SharedStyleCache{tab->document, {ids.begin(), ids.end()}, shared}));
-  return shared;
+  return *kept_record_fold_facts<SharedStyle>(memory(), layers_style_key(slot), tab->document, ids,
+                                              [slot] { return shared_style_fold(slot); });
 }
+
+}  // namespace
+
+WidgetId layers_style_key(StyleSlot slot) { return widget_id("shared_style_cache", static_cast<std::uint64_t>(slot)); }
+
+namespace {
 
 std::optional<float> pointer_y() {
   const ImVec2 m = ImGui::GetIO().MousePos;
