@@ -303,7 +303,8 @@ void BM_EditorFrameAfterSelectAll(benchmark::State& state) {
 
 // A layer added to a selection of all the others ("select.add", as a
 // Shift-click makes it) and the first frame after it: the selection's
-// outline facts grow by the added layer instead of being worked out again.
+// outline facts and the Design tab's summary grow by the added layer
+// instead of being worked out again.
 // Before each one (not timed) the selection is put back and two frames
 // show it.
 void BM_EditorFrameAfterAddingOneToAll(benchmark::State& state) {
@@ -379,7 +380,7 @@ BENCHMARK(BM_EditorFrameLayoutSection)->Arg(10'000)->Arg(100'000)->Unit(benchmar
 BENCHMARK(BM_EditorFramePaintSections)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameEffectsSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditorFrameStrokeSection)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
-// Goal: within 50 ms at 10^5.
+// Goal for both: within one frame at 60 Hz (16.7 ms) at 10^5.
 BENCHMARK(BM_EditorFrameAfterSelectAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameAfterAddingOneToAll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameAllSelectedHovered)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);

@@ -85,6 +85,37 @@ TEST_F(RealInputSelectTest, ClicksOnATopLevelFramesNameAndBackground) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// A Shift-click adds a layer to the selection, and the Design tab shows
+// the grown selection: a width the added layer does not share reads
+// "Mixed" and a height it shares stays; a Shift-click on a layer of the
+// same width keeps showing that width.
+TEST_F(RealInputSelectTest, ShiftClickAddsALayerAndTheDesignTabShowsTheGrownSelection) {
+  new_file();
+  const std::string a = make("rectangle", 100, 100, 100, 40);
+  const std::string b = make("rectangle", 100, 200, 100, 40);
+  const std::string narrow = make("rectangle", 300, 100, 50, 40);
+  const std::string wide = make("rectangle", 300, 200, 100, 40);
+  auto shown = [&](std::string_view label) {
+    return json::to_string(member(wait_for("button", label).node, "value"));
+  };
+  auto shows = [&](std::string_view label, const std::string& want) {
+    return wait_until([&] { return shown(label) == want; });
+  };
+  select({a, b});
+  EXPECT_TRUE(shows("Width", R"("100")")) << shown("Width");
+
+  hand().click(on_screen(325, 120), Button::Primary, {.shift = true});
+  ASSERT_TRUE(selection_becomes({a, b, narrow})) << selection();
+  EXPECT_TRUE(shows("Width", R"("Mixed")")) << shown("Width");
+  EXPECT_TRUE(shows("Height", R"("40")")) << shown("Height");
+
+  select({a, b});
+  ASSERT_TRUE(shows("Width", R"("100")")) << shown("Width");
+  hand().click(on_screen(350, 220), Button::Primary, {.shift = true});
+  ASSERT_TRUE(selection_becomes({a, b, wide})) << selection();
+  EXPECT_TRUE(shows("Width", R"("100")")) << shown("Width");
+}
+
 // One Escape ends the text edit and the next key is a tool shortcut again,
 // for a text in an auto-layout frame whose gap was typed into the design
 // panel just before, made with the toolbar's button: the press on the

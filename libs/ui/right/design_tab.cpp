@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "engine/components/instance_scope.hpp"
@@ -55,9 +56,9 @@ class SummaryFold {
         appearance_(appearance_fold()),
         fills_(paints_fold(true)),
         strokes_(paints_fold(false)),
-        fill_style_(shared_style_fold(StyleSlot::Fill)),
-        stroke_style_(shared_style_fold(StyleSlot::Stroke)),
-        effects_(shared_effects_fold()) {}
+        effects_(shared_effects_fold()) {
+    for (std::size_t i = 0; i < kStyleSlots.size(); ++i) styles_[i] = shared_style_fold(kStyleSlots[i]);
+  }
   SummaryFold(const SummaryFold& other)
       : kinds_(other.kinds_->copy()),
         position_(other.position_->copy()),
@@ -66,23 +67,23 @@ class SummaryFold {
         appearance_(other.appearance_->copy()),
         fills_(other.fills_->copy()),
         strokes_(other.strokes_->copy()),
-        fill_style_(other.fill_style_->copy()),
-        stroke_style_(other.stroke_style_->copy()),
         effects_(other.effects_->copy()),
         exported_(other.exported_),
         count_(other.count_),
         locked_(other.locked_),
         any_text_(other.any_text_),
-        all_containers_(other.all_containers_) {}
+        all_containers_(other.all_containers_) {
+    for (std::size_t i = 0; i < kStyleSlots.size(); ++i) styles_[i] = other.styles_[i]->copy();
+  }
   SummaryFold& operator=(const SummaryFold&) = delete;
 
   // Keeps the facts that the sections keep themselves where they look for
   // them, so that they do not walk the selection again.
   void keep_section_facts(WidgetMemory& memory, const engine::DocHandle& document,
                           std::span<const doc::NodeId> ids) const {
-    (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(StyleSlot::Fill), document, ids, fill_style_->copy());
-    (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(StyleSlot::Stroke), document, ids,
-                                       stroke_style_->copy());
+    for (std::size_t i = 0; i < kStyleSlots.size(); ++i) {
+      (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(kStyleSlots[i]), document, ids, styles_[i]->copy());
+    }
     (void)keep_fold_facts<SharedEffects>(memory, shared_effects_key(), document, ids, effects_->copy());
   }
 
@@ -101,8 +102,7 @@ class SummaryFold {
       appearance_->add(run);
       fills_->add(run);
       strokes_->add(run);
-      fill_style_->add(run);
-      stroke_style_->add(run);
+      for (const std::unique_ptr<LayerFold<SharedStyle>>& style : styles_) style->add(run);
       effects_->add(run);
       add_own(run);
     }
@@ -153,10 +153,11 @@ class SummaryFold {
   std::unique_ptr<LayerFold<AppearanceValues>> appearance_;
   std::unique_ptr<LayerFold<CommonPaints>> fills_;
   std::unique_ptr<LayerFold<CommonPaints>> strokes_;
-  // For the Fill and Stroke sections' style rows and the Effects section,
-  // which keep them themselves.
-  std::unique_ptr<LayerFold<SharedStyle>> fill_style_;
-  std::unique_ptr<LayerFold<SharedStyle>> stroke_style_;
+  // For the style rows of the Fill, Stroke, Effects and Layout grid
+  // sections and the Effects section's list, which keep them themselves.
+  static constexpr std::array<StyleSlot, 4> kStyleSlots = {StyleSlot::Fill, StyleSlot::Stroke, StyleSlot::Effect,
+                                                           StyleSlot::Grid};
+  std::array<std::unique_ptr<LayerFold<SharedStyle>>, kStyleSlots.size()> styles_;
   std::unique_ptr<LayerFold<SharedEffects>> effects_;
   std::vector<doc::NodeId> exported_;
   std::size_t count_ = 0;

@@ -60,8 +60,9 @@ SelectionSummary summarize_selection(const doc::Document& document, std::span<co
 // The summary of this window's last one when the snapshot and selection are
 // the same, else a new one (kept for the next frame). A selection that only
 // gained layers at its end is summed up from the kept summary's state and
-// the added layers. The style the Fill and Stroke rows show and the shared
-// effects are made in the same pass and kept where those sections look.
+// the added layers. The styles the sections' style rows show (but the text
+// one) and the shared effects are made in the same pass and kept where
+// those sections look.
 std::shared_ptr<const SelectionSummary> cached_selection_summary(const engine::DocHandle& document,
                                                                  const std::vector<doc::NodeId>& ids);
 // The same kept in `memory`.

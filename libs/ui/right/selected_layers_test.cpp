@@ -323,8 +323,8 @@ std::shared_ptr<const Facts> kept_facts(const WidgetMemory& memory, WidgetId key
 
 // The summary kept for a selection that grows at its end (by one layer, as
 // a Shift-click adds it, or by many; by missing ids and repeats) equals the
-// one made afresh at every step, and so do the Fill and Stroke rows' shared
-// styles and the shared effects kept beside it. A selection that shrank, or
+// one made afresh at every step, and so do the style rows' shared styles
+// and the shared effects kept beside it. A selection that shrank, or
 // a new snapshot, is summed up afresh.
 TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
   std::mt19937_64 random(11);
@@ -337,6 +337,8 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
     doc::Node* n = d.get_node_mut(id);
     if (random() % 40 == 0) n->rare_mut().styles.fill = "S:fill";
     if (random() % 40 == 0) n->rare_mut().styles.stroke = "S:stroke";
+    if (random() % 40 == 0) n->rare_mut().styles.effect = "S:effect";
+    if (random() % 40 == 0) n->rare_mut().styles.grid = "S:grid";
     if (random() % 50 == 0) n->cold_mut().effects = {shadow};
     if (random() % 50 == 0)
       n->strokes = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{0, 0, 0, 1})});
@@ -362,7 +364,7 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
       const std::string where = std::string(uniform_first ? "uniform first" : "any") + ", step " +
                                 std::to_string(step) + ", " + std::to_string(ids.size()) + " ids";
       expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), where);
-      for (const StyleSlot slot : {StyleSlot::Fill, StyleSlot::Stroke}) {
+      for (const StyleSlot slot : {StyleSlot::Fill, StyleSlot::Stroke, StyleSlot::Effect, StyleSlot::Grid}) {
         const auto style = kept_facts<SharedStyle>(memory, layers_style_key(slot), handle, ids);
         ASSERT_TRUE(style) << where;
         EXPECT_TRUE(*style == shared_style_of_layers(*handle, ids, slot)) << where;
