@@ -76,6 +76,9 @@ auto fold_layers(const doc::Document& document, std::span<const doc::NodeId> ids
 }
 
 // Facts of a snapshot's ids kept in the memory with the fold that made them.
+// A fold may point into the snapshot's records (the first layer's list, to
+// compare the later ones with), so it is kept with the snapshot's handle
+// and only grown over that same snapshot.
 template <class Facts>
 struct KeptFold {
   engine::DocHandle document;
