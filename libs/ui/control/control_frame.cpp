@@ -32,7 +32,7 @@ void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
   if (window_of_context(context) != state->input_window) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context);
-  feed_synthetic_input(ImGui::GetIO(), state->synthetic_input, state->hold);
+  state->input_fed += feed_synthetic_input(ImGui::GetIO(), state->synthetic_input, state->hold);
   ImGui::SetCurrentContext(previous);
 }
 
@@ -285,7 +285,14 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
       }
       continue;
     }
-    // Synthetic input goes to the window whose request queued it.
+    // Synthetic input goes to the window whose request queued it; input
+    // for another window waits until the queue has been given out.
+    if (request.method == "ui.input" && !state.synthetic_input.empty() && state.input_window != current) {
+      if (app.window_system) app.window_system->repaint(state.input_window);
+      repaint();
+      state.held.push_back(std::move(request));
+      continue;
+    }
     if (state.synthetic_input.empty()) state.input_window = current;
     Outcome outcome;
     try {
@@ -293,9 +300,33 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
     } catch (...) {
       outcome = std::unexpected("Internal error (please report): " + panic_message(std::current_exception()));
     }
-    request.reply(std::move(outcome));
     repaint();
+    // Queued input is answered once the window has acted on all of it, so
+    // that what the caller asks next sees its effect, as after a real
+    // mouse and keyboard.
+    if (request.method == "ui.input" && outcome && state.input_fed < state.input_queued) {
+      state.input_replies.push_back({std::move(request), std::move(outcome), state.input_queued});
+      continue;
+    }
+    request.reply(std::move(outcome));
   }
+
+  // Input whose window went away (closed by the input itself, say) is
+  // dropped; its requests are answered, with what they queued.
+  if (!state.synthetic_input.empty() && !window_exists(app, state.input_window)) {
+    state.input_fed += state.synthetic_input.size();
+    state.synthetic_input.clear();
+    state.hold = SyntheticHold{};
+  }
+  std::erase_if(state.input_replies, [&](ControlState::InputReply& waiting) {
+    if (waiting.request.is_abandoned()) return true;
+    if (state.input_fed < waiting.ends_at) return false;
+    // The frames after the last event are those of the window it went to.
+    if (window_exists(app, state.input_window) && current != state.input_window) return false;
+    if (waiting.frames_left-- > 0 && window_exists(app, state.input_window)) return false;
+    waiting.request.reply(std::move(waiting.answer));
+    return true;
+  });
 
   // Pictures that never came.
   bool waiting = false;
@@ -311,9 +342,10 @@ void process_control_requests(EditorApp& app, ControlState& state, FrameContext&
   if (waiting) repaint();
 
   // Synthetic input keeps frames coming until the widgets have seen it all.
-  if (!state.synthetic_input.empty()) {
+  if (!state.synthetic_input.empty() || !state.input_replies.empty()) {
     state.frames_after_input = 2;
     repaint();
+    if (state.input_window != current && app.window_system) app.window_system->repaint(state.input_window);
   } else if (state.frames_after_input > 0 || state.hold.modifiers_active) {
     if (state.frames_after_input > 0) --state.frames_after_input;
     repaint();

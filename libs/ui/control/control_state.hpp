@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "ui/windows/input_pacing.hpp"
 
 struct ImGuiContext;
 
@@ -102,12 +103,15 @@ struct SyntheticEvent {
 // modifiers. A real pointer move hands the pointer back to the device.
 struct SyntheticHold {
   bool pointer_active = false;
-  float x = 0, y = 0;
-  bool buttons[3] = {false, false, false};
+  // The synthetic pointer, paced into frames as the window shell paces the
+  // device's events.
+  PointerTrack pointer;
   InputModifiers modifiers;
   bool modifiers_active = false;
-  // Where the device put the pointer when synthetic input took it over.
+  // Where the device put the pointer, and which of its buttons it held,
+  // when synthetic input took the pointer over.
   float device_x = 0, device_y = 0;
+  bool device_buttons[3] = {false, false, false};
 };
 
 // Everything of the control protocol that the UI thread keeps between
@@ -121,6 +125,19 @@ struct ControlState {
   // Raw input for the next frames of `input_window`, oldest first.
   std::vector<SyntheticEvent> synthetic_input;
   std::uint64_t input_window = 0;
+  // How many synthetic events were ever queued, and how many of them the
+  // toolkit has been given: a "ui.input" request is answered once the
+  // count it ends at has been given and a frame has acted on it.
+  std::uint64_t input_queued = 0;
+  std::uint64_t input_fed = 0;
+  struct InputReply {
+    ControlCall request;
+    Outcome answer;
+    std::uint64_t ends_at = 0;
+    // Frames still to draw after its last event was given.
+    int frames_left = 1;
+  };
+  std::vector<InputReply> input_replies;
   // Frames still to ask for after the synthetic input ran out, so that
   // the widgets act on the last event.
   int frames_after_input = 0;

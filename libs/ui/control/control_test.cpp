@@ -812,36 +812,113 @@ TEST_F(ControlTest, ControllerButtonsReachThePlayingPrototype) {
   EXPECT_EQ(app_->ui.preview->player.key_queue, std::vector<std::string>{"Gamepad Y"}) << "else the preview's";
 }
 
+// Queued events reach the toolkit as the window shell gives it the
+// device's: a button changes only at a place a frame was already drawn
+// with, and every button or key change ends its frame.
 TEST_F(ControlTest, SyntheticInputTricklesAcrossFrames) {
   ImGuiIO& io = ImGui::GetIO();
   auto parsed = parse_input_events(parse(
-      R"({"events":[{"down":[10,20]},{"up":[10,20]},{"move":[30,40]},{"key":"Enter"},{"text":"x"}]})"));
+      R"({"events":[{"down":[10,20]},{"up":[10,20]},{"move":[30,40]},{"key":"Enter"},{"text":"x"},)"
+      R"({"move":[50,50]},{"move":[60,60]},{"down":[60,60]},{"move":[70,70]},{"up":[80,80]}]})"));
   ASSERT_TRUE(parsed);
   state_.synthetic_input = parsed->events;
+  const int enter = *toolkit_key("Enter");
+  struct Frame {
+    float x;
+    bool down;
+    bool enter;
+    std::size_t given;
+  };
+  // down and up are each a move and a button change.
+  const Frame frames[] = {
+      {10, false, false, 1},  // the pointer at the press, drawn first
+      {10, true, false, 1},   // the press
+      {10, false, false, 2},  // the release
+      {30, false, true, 2},   // the move joins the key's frame
+      {30, false, false, 1},  // the key's release
+      {60, false, false, 4},  // the text and the moves, to the press's place
+      {60, true, false, 1},   // the press there
+      {80, true, false, 2},   // the moves of the drag; the release waits
+      {80, false, false, 1},
+  };
   // The device says the pointer is elsewhere; synthetic input holds it.
-  auto frame = [&] {
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
     io.MousePos = ImVec2(500, 500);
     io.MouseDown[0] = false;
-    feed_synthetic_input(io, state_.synthetic_input, state_.hold);
-  };
-  frame();
-  EXPECT_EQ(io.MousePos.x, 10);
-  EXPECT_TRUE(io.MouseDown[0]) << "moved and pressed in one frame";
-  frame();
-  EXPECT_FALSE(io.MouseDown[0]) << "released in the next";
-  EXPECT_EQ(io.MousePos.x, 10) << "the move after a button change waits";
-  frame();
-  EXPECT_EQ(io.MousePos.x, 30);
-  const int enter = *toolkit_key("Enter");
-  EXPECT_TRUE(io.KeysDown[enter]);
-  frame();
-  EXPECT_FALSE(io.KeysDown[enter]);
+    const std::size_t given = feed_synthetic_input(io, state_.synthetic_input, state_.hold);
+    EXPECT_EQ(io.MousePos.x, frames[i].x) << "frame " << i;
+    EXPECT_EQ(io.MouseDown[0], frames[i].down) << "frame " << i;
+    EXPECT_EQ(io.KeysDown[enter], frames[i].enter) << "frame " << i;
+    EXPECT_EQ(given, frames[i].given) << "frame " << i;
+  }
   EXPECT_TRUE(state_.synthetic_input.empty());
   // A real pointer move gives the pointer back.
   io.MousePos = ImVec2(7, 7);
-  feed_synthetic_input(io, state_.synthetic_input, state_.hold);
+  EXPECT_EQ(feed_synthetic_input(io, state_.synthetic_input, state_.hold), 0u);
   EXPECT_EQ(io.MousePos.x, 7);
   EXPECT_FALSE(state_.hold.pointer_active);
+  // So does a real press where the real pointer rests, without a move.
+  state_.synthetic_input = parse_input_events(parse(R"({"events":[{"move":[30,40]}]})"))->events;
+  io.MousePos = ImVec2(7, 7);
+  io.MouseDown[0] = false;
+  feed_synthetic_input(io, state_.synthetic_input, state_.hold);
+  EXPECT_EQ(io.MousePos.x, 30);
+  io.MousePos = ImVec2(7, 7);
+  io.MouseDown[0] = true;
+  feed_synthetic_input(io, state_.synthetic_input, state_.hold);
+  EXPECT_EQ(io.MousePos.x, 7);
+  EXPECT_TRUE(io.MouseDown[0]) << "the press is the device's";
+  EXPECT_FALSE(state_.hold.pointer_active);
+  io.MouseDown[0] = false;
+}
+
+// A "ui.input" request is answered once the toolkit was given all of its
+// events and a frame was drawn after the last one, so that the caller's
+// next question sees what they did. Input for another window waits until
+// the queue is given out, and input whose window went away is dropped with
+// its request answered.
+TEST_F(ControlTest, InputIsAnsweredOnceTheWindowActedOnIt) {
+  ImGuiIO& io = ImGui::GetIO();
+  // Each frame the window's hook feeds the toolkit, then the requests run.
+  auto frame = [&] {
+    io.MousePos = ImVec2(500, 500);
+    io.MouseDown[0] = false;
+    state_.input_fed += feed_synthetic_input(io, state_.synthetic_input, state_.hold);
+    run_frame(1);
+  };
+  auto click = hold("ui.input", R"({"events":[{"down":[10,20]},{"up":[10,20]}]})");
+  run_frame(1);
+  EXPECT_FALSE(click->has_value()) << "nothing was given yet";
+  ExtraWindow other;
+  other.id = 3;
+  app_->extra_windows.push_back(other);
+  auto elsewhere = hold("ui.input", R"({"window":3,"events":[{"move":[5,5]}]})");
+  app_->current_window = 3;
+  run_frame(1);
+  app_->current_window.reset();
+  EXPECT_FALSE(elsewhere->has_value());
+  EXPECT_EQ(state_.synthetic_input.size(), 4u) << "the other window's move waits";
+  // The pointer drawn there, the press, the release, a frame after it.
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    EXPECT_FALSE(click->has_value()) << "frame " << i;
+  }
+  frame();
+  ASSERT_TRUE(click->has_value());
+  EXPECT_EQ(text_of(**click), R"({"queued":2})");
+
+  // Now the other window takes its input; it closes before the move.
+  app_->current_window = 3;
+  run_frame(1);
+  EXPECT_EQ(state_.input_window, 3u);
+  EXPECT_EQ(state_.synthetic_input.size(), 1u);
+  app_->extra_windows.clear();
+  app_->current_window.reset();
+  run_frame(1);
+  ASSERT_TRUE(elsewhere->has_value());
+  EXPECT_EQ(text_of(**elsewhere), R"({"queued":1})");
+  EXPECT_TRUE(state_.synthetic_input.empty());
+  EXPECT_EQ(state_.input_fed, state_.input_queued);
 }
 
 }  // namespace

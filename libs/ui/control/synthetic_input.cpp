@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <set>
 
 #include "base/json/writer.hpp"
 #include "engine/cmd/text_session.hpp"
@@ -375,69 +374,60 @@ Outcome run_input_method(EditorApp& app, ControlContext& ctx, const json::Value&
   }
   auto& queue = ctx.state.synthetic_input;
   queue.insert(queue.end(), parsed->events.begin(), parsed->events.end());
+  ctx.state.input_queued += parsed->events.size();
   if (ctx.frame.request_repaint) ctx.frame.request_repaint(0);
   return json::Value(json::Object{{"queued", json::Value(parsed->read)}});
 }
 
 // ---- feeding the toolkit
 
-void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, SyntheticHold& hold) {
+std::size_t feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, SyntheticHold& hold) {
   const bool device_valid = io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2;
-  if (hold.pointer_active && device_valid && (io.MousePos.x != hold.device_x || io.MousePos.y != hold.device_y)) {
-    // The real pointer moved: it is the user's again.
+  const bool device_buttons_kept = std::equal(std::begin(hold.device_buttons), std::end(hold.device_buttons),
+                                         std::begin(io.MouseDown), std::begin(io.MouseDown) + 3);
+  if (hold.pointer_active &&
+      ((device_valid && (io.MousePos.x != hold.device_x || io.MousePos.y != hold.device_y)) || !device_buttons_kept)) {
+    // The real pointer moved, or its buttons changed where it rests: it is
+    // the user's again.
     hold.pointer_active = false;
-    hold.buttons[0] = hold.buttons[1] = hold.buttons[2] = false;
+    hold.pointer = PointerTrack{};
   }
-  if (queue.empty() && !hold.pointer_active && !hold.modifiers_active) return;
+  if (queue.empty() && !hold.pointer_active && !hold.modifiers_active) return 0;
 
-  bool button_changed[3] = {false, false, false};
-  bool any_button_changed = false;
-  std::set<int> keys_changed;
+  // The first synthetic pointer event takes the pointer over from the
+  // device; no frame was drawn yet with the synthetic pointer anywhere.
+  auto take_pointer = [&] {
+    if (hold.pointer_active) return;
+    hold.device_x = io.MousePos.x;
+    hold.device_y = io.MousePos.y;
+    std::copy(std::begin(io.MouseDown), std::begin(io.MouseDown) + 3, std::begin(hold.device_buttons));
+    hold.pointer = PointerTrack{};
+    hold.pointer_active = true;
+  };
   std::optional<InputModifiers> frame_modifiers;
   std::size_t used = 0;
   using K = SyntheticEvent::Kind;
+  using P = PaceEvent::Kind;
   for (const SyntheticEvent& e : queue) {
-    bool stop = false;
+    PaceStep step = PaceStep::Take;
     switch (e.kind) {
       case K::PointerMoved:
-        if (any_button_changed) {
-          stop = true;
-          break;
-        }
-        hold.x = e.x;
-        hold.y = e.y;
-        if (!hold.pointer_active) {
-          hold.device_x = io.MousePos.x;
-          hold.device_y = io.MousePos.y;
-        }
-        hold.pointer_active = true;
+        take_pointer();
+        step = pace_input(hold.pointer, PaceEvent{P::Motion, e.x, e.y});
         break;
       case K::PointerButton: {
+        take_pointer();
         const int b = std::clamp(e.button, 0, 2);
-        if (button_changed[b]) {
-          stop = true;
-          break;
-        }
-        if (!hold.pointer_active) {
-          hold.device_x = io.MousePos.x;
-          hold.device_y = io.MousePos.y;
-          hold.x = e.x;
-          hold.y = e.y;
-        }
-        hold.pointer_active = true;
-        hold.buttons[b] = e.pressed;
-        button_changed[b] = any_button_changed = true;
-        frame_modifiers = e.modifiers;
+        step = pace_input(hold.pointer, PaceEvent{e.pressed ? P::ButtonDown : P::ButtonUp, e.x, e.y, b});
+        if (step != PaceStep::DrawFirst) frame_modifiers = e.modifiers;
         break;
       }
       case K::Key:
-        if (e.key < 0 || e.key >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown)) || keys_changed.contains(e.key)) {
-          stop = e.key >= 0 && e.key < static_cast<int>(IM_ARRAYSIZE(io.KeysDown));
-          break;
-        }
+        // A scan code the toolkit has no slot for is passed over.
+        if (e.key < 0 || e.key >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) break;
         io.KeysDown[e.key] = e.pressed;
-        keys_changed.insert(e.key);
         frame_modifiers = e.modifiers;
+        step = pace_input(hold.pointer, PaceEvent{e.pressed ? P::KeyDown : P::KeyUp});
         break;
       case K::Text:
         // The toolkit's own fields read its queue; the editor's typing
@@ -451,38 +441,33 @@ void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, Synth
         const ImFont* font = io.FontDefault             ? io.FontDefault
                              : io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0]
                                                         : nullptr;
-        float step = 5.0f * (font ? font->FontSize : 13.0f) * io.FontGlobalScale;
-        if (!(step > 0)) step = 65.0f;
-        io.MouseWheelH += -e.x / step;
-        io.MouseWheel += e.y / step;
+        float step_points = 5.0f * (font ? font->FontSize : 13.0f) * io.FontGlobalScale;
+        if (!(step_points > 0)) step_points = 65.0f;
+        io.MouseWheelH += -e.x / step_points;
+        io.MouseWheel += e.y / step_points;
         frame_modifiers = e.modifiers;
         break;
       }
       case K::PointerGone:
-        if (any_button_changed) {
-          stop = true;
-          break;
-        }
-        if (!hold.pointer_active) {
-          hold.device_x = io.MousePos.x;
-          hold.device_y = io.MousePos.y;
-        }
-        hold.pointer_active = true;
-        hold.x = hold.y = -FLT_MAX;
+        take_pointer();
+        step = pace_input(hold.pointer, PaceEvent{P::Leave});
         break;
       case K::ModifiersChanged:
         hold.modifiers = e.modifiers;
         frame_modifiers = e.modifiers;
         break;
     }
-    if (stop) break;
+    // A button change at a place no frame was drawn with waits for one.
+    if (step == PaceStep::DrawFirst) break;
     ++used;
+    if (step == PaceStep::TakeThenDraw) break;
   }
   queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(used));
 
   if (hold.pointer_active) {
-    io.MousePos = ImVec2(hold.x, hold.y);
-    for (int b = 0; b < 3; ++b) io.MouseDown[b] = hold.buttons[b];
+    const std::optional<std::array<float, 2>> shown = frame_pointer(hold.pointer);
+    io.MousePos = shown ? ImVec2((*shown)[0], (*shown)[1]) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = hold.pointer.buttons[static_cast<std::size_t>(b)];
   }
   const InputModifiers m = frame_modifiers.value_or(hold.modifiers);
   if (used > 0 || hold.modifiers_active) {
@@ -494,6 +479,7 @@ void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, Synth
   // Once nothing is queued and nothing is held down, the keyboard's own
   // modifier state takes over again after this frame.
   hold.modifiers_active = !queue.empty() || m != InputModifiers{};
+  return used;
 }
 
 }  // namespace sketvane::ui::control

@@ -57,11 +57,14 @@ std::optional<int> toolkit_key(std::string_view name);
 std::span<const std::string_view> gamepad_button_names();
 std::optional<std::string_view> parse_gamepad_button(const json::Value& value);
 
-// Feeds queued synthetic events to the toolkit's input for one frame, the
-// way a device's events arrive: a button or key changes at most once per
-// frame and a move after a button change waits for the next one, so a
-// click is a press frame and a release frame. Events left over stay queued.
-// Runs after the window shell has written this frame's device state.
-void feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, SyntheticHold& hold);
+// Feeds queued synthetic events to the toolkit's input for one frame, paced
+// as the window shell paces the device's events: moves join a frame, every
+// button or key change ends one, and a button change at a place no frame
+// was drawn with waits for a frame drawn there first. So a click is a frame
+// with the pointer at the place, a press frame and a release frame, as a
+// hand's click through the window system is. Events left over stay
+// queued; the answer is how many were given. Runs after the window shell
+// has written this frame's device state.
+std::size_t feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue, SyntheticHold& hold);
 
 }  // namespace sketvane::ui::control
