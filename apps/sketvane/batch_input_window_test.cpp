@@ -172,17 +172,28 @@ class BatchInputTest : public RealInputWindowTest {
   }
 };
 
-// A number field takes the keyboard from a click: a typed width, an
-// expression over mixed widths, and a scrub of the height on its lead.
+// A number field takes the keyboard from a click: typed entries in the
+// fields of a layer, an expression over mixed widths, and a scrub of the
+// height on its lead.
 TEST_F(BatchInputTest, DesignPanelFieldsTakeClicksTypingAndScrubs) {
+  struct Entry {
+    std::string type, field, text, key, want;
+  };
+  const Entry entries[] = {
+      {"rectangle", "Width", "120", "width", "120.0"},
+      {"star", "Count", "7", "pointCount", "7"},
+      {"rectangle", "Opacity", "50", "opacity", "0.5"},
+  };
   std::string rect;
-  expect_both_ways(
-      "typed width",
-      [&] {
-        rect = selected_in_new_file("rectangle", 100, 100, 100, 80);
-        return entry_steps(wait_steady("button", "Width").centre(), "120");
-      },
-      [&] { return prop_text(rect, "width"); }, "120.0");
+  for (const Entry& e : entries) {
+    expect_both_ways(
+        e.field,
+        [&] {
+          rect = selected_in_new_file(e.type, 100, 100, 100, 80);
+          return entry_steps(wait_steady("button", e.field).centre(), e.text);
+        },
+        [&] { return prop_text(rect, e.key); }, e.want);
+  }
 
   std::string wide, narrow;
   expect_both_ways(
