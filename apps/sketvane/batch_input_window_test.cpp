@@ -88,7 +88,8 @@ std::string batch_of(const std::vector<Step>& steps) {
         add(R"({"down":)" + at(s.at) + "}");
         for (int i = 1; i <= kDragSteps; ++i) {
           const float f = static_cast<float>(i) / kDragSteps;
-          add(R"({"move":)" + at({s.at[0] + (s.to[0] - s.at[0]) * f, s.at[1] + (s.to[1] - s.at[1]) * f}) + "}");
+          add(R"({"move":)" + at({s.at[0] + (s.to[0] - s.at[0]) * f, s.at[1] + (s.to[1] - s.at[1]) * f}) +
+              "}");
         }
         add(R"({"up":)" + at(s.to) + "}");
         break;
@@ -233,7 +234,8 @@ TEST_F(BatchInputTest, LayerRowsSelectAndRename) {
                                  key_step("Enter", "Return")};
       },
       [&] {
-        return (selection() == "[" + lower + "]" ? std::string("Alpha selected") : "selected " + selection()) +
+        return (selection() == "[" + lower + "]" ? std::string("Alpha selected")
+                                                 : "selected " + selection()) +
                ", named " + prop_text(lower, "name");
       },
       "Alpha selected, named \"Hero\"");

@@ -817,9 +817,9 @@ TEST_F(ControlTest, ControllerButtonsReachThePlayingPrototype) {
 // with, and every button or key change ends its frame.
 TEST_F(ControlTest, SyntheticInputTricklesAcrossFrames) {
   ImGuiIO& io = ImGui::GetIO();
-  auto parsed = parse_input_events(parse(
-      R"({"events":[{"down":[10,20]},{"up":[10,20]},{"move":[30,40]},{"key":"Enter"},{"text":"x"},)"
-      R"({"move":[50,50]},{"move":[60,60]},{"down":[60,60]},{"move":[70,70]},{"up":[80,80]}]})"));
+  auto parsed = parse_input_events(
+      parse(R"({"events":[{"down":[10,20]},{"up":[10,20]},{"move":[30,40]},{"key":"Enter"},{"text":"x"},)"
+            R"({"move":[50,50]},{"move":[60,60]},{"down":[60,60]},{"move":[70,70]},{"up":[80,80]}]})"));
   ASSERT_TRUE(parsed);
   state_.synthetic_input = parsed->events;
   const int enter = *toolkit_key("Enter");
