@@ -297,7 +297,7 @@ constexpr std::string_view kLossKeys[] = {"export_options", "off_frame_layout", 
                                           "list_levels",    "text_extras",      "text_path",     "text_looks",
                                           "unlinked_runs",  "slot_props",       "variant_props", "swap_preferred",
                                           "swap_default",   "prop_refs_unheld", "prop_refs_dangling", "scroll_offsets",
-                                          "unplaced_animations"};
+                                          "unplaced_animations", "fixed_text_resize"};
 constexpr std::string_view kExportOptionKeys[] = {"print", "contentsOnly", "includeBoundingBox", "svgOutlineText",
                                                   "svgIdAttribute", "svgSimplifyStroke"};
 
@@ -477,6 +477,13 @@ void split_text(const doc::Node& n, const json::Value& value, const std::map<std
   for (std::string_view k : {"characters", "align_h", "align_v", "auto_resize", "max_lines", "paragraph_spacing",
                              "paragraph_indent"})
     if (const json::Value* v = value.find(k)) out.insert(json::Key(k), normalized(*v, tokens));
+  // A text that resizes itself on an axis of fixed size is written fixed
+  // there.
+  if (const doc::TextAutoResize written = fig_text_resize(text->auto_resize, n.child_layout.get());
+      written != text->auto_resize) {
+    keys.insert("fixed_text_resize", json::Value(true));
+    out.insert("auto_resize", json::Value(written == doc::TextAutoResize::Height ? "height" : "none"));
+  }
   out.insert("style", comparable_text_style(style, layer_fills, tokens, looks));
   // The style of each character, as stretches that differ from the base
   // style: runs that repeat it or their neighbours say nothing more, and an
@@ -1371,6 +1378,7 @@ const std::vector<Loss>& losses() {
       {"list_levels", kFigNestedListNote, [](const std::string& t) { return t != "-"; }},
       {"text_extras", kFigListSpacingNote, [](const std::string& t) { return t != "-"; }},
       {"text_path", kFigTextPathNote, [](const std::string& t) { return t != "-"; }},
+      {"fixed_text_resize", kFigFixedTextNote, [](const std::string& t) { return t != "-"; }},
       {"text_looks", kFigDecorationLookNote, [](const std::string& t) { return t != "-"; }},
       {"unlinked_runs", kFigUnlinkedPartNote, [](const std::string& t) { return t != "-"; }},
       {"slot_props", kFigSlotNote, [](const std::string& t) { return t != "-"; }},

@@ -82,6 +82,8 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "references to component properties that aren't defined were left out",
     "animations of interactions without an action that leads to a layer were left out",
     "flow descriptions were left out",
+    "texts that resize themselves but were given a fixed size were written as fixed-size texts",
+    "instance property values without a property or component to name in the file were left out",
     "flows that don't start at a top-level layer of their own were left out",
 };
 

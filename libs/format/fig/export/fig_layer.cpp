@@ -617,7 +617,9 @@ bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const 
     });
     if (mixed) note_loss(state, kFigMixedBooleanNote);
   } else if (const auto* text = node.as<doc::kinds::Text>()) {
-    fig_text_fields(state, *text, node.fills.get(), fields);
+    const doc::TextAutoResize resize = fig_text_resize(text->auto_resize, node.child_layout.get());
+    if (resize != text->auto_resize) note_loss(state, kFigFixedTextNote);
+    fig_text_fields(state, *text, node.fills.get(), fields, resize);
   } else if (const auto* component = node.as<doc::kinds::Component>(); component && !override_mode) {
     FigArray defs;
     for (const auto& [name, def] : component->props)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "format/fig/export/fig_text.hpp"
+
 namespace sketvane::format {
 
 namespace {
@@ -173,8 +175,9 @@ doc::ChildLayout read_back_child_layout(const FigExportState& state, const doc::
     if (c.sizing_v == doc::Sizing::Hug) out.sizing_v = doc::Sizing::Hug;
   }
   if (const auto* text = node.as<doc::NodeKind::Text>()) {
-    if (text->auto_resize == doc::TextAutoResize::WidthAndHeight) out.sizing_h = doc::Sizing::Hug;
-    if (text->auto_resize == doc::TextAutoResize::WidthAndHeight || text->auto_resize == doc::TextAutoResize::Height)
+    const doc::TextAutoResize resize = fig_text_resize(text->auto_resize, c);
+    if (resize == doc::TextAutoResize::WidthAndHeight) out.sizing_h = doc::Sizing::Hug;
+    if (resize == doc::TextAutoResize::WidthAndHeight || resize == doc::TextAutoResize::Height)
       out.sizing_v = doc::Sizing::Hug;
   }
   if (!parent || !parent->layout) return out;

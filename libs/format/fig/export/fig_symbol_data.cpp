@@ -65,14 +65,20 @@ FigArray property_assignments(FigExportState& state, const doc::kinds::Instance&
     } else if (value.kind() == base::json::Kind::U64 || (value.kind() == base::json::Kind::I64 && value.as_i64() >= 0)) {
       const doc::NodeId id = value.as_u64();
       const auto guid = state.document.node(id) ? guid_of(state, id) : std::nullopt;
-      if (!guid) continue;
+      if (!guid) {
+        note_loss(state, kFigUndefinedPropValueNote);
+        continue;
+      }
       written.add("guidValue", *guid);
       type = "INSTANCE_SWAP";
     } else {
       continue;
     }
     const auto def = state.prop_def_ids.find({name, std::string(type)});
-    if (def == state.prop_def_ids.end()) continue;
+    if (def == state.prop_def_ids.end()) {
+      note_loss(state, kFigUndefinedPropValueNote);
+      continue;
+    }
     FigValue assignment = FigValue::object();
     assignment.add("defID", fig_guid({2, def->second}));
     assignment.add("value", std::move(written));

@@ -16,6 +16,9 @@ namespace sketvane::format {
 inline constexpr std::string_view kFigUntracedLayerNote =
     "instance layers that don't come from their main component were left out";
 
+inline constexpr std::string_view kFigUndefinedPropValueNote =
+    "instance property values without a property or component to name in the file were left out";
+
 // The most layers inside one instance that are compared.
 inline constexpr std::size_t kFigMaxInstanceLayers = 200'000;
 

@@ -178,19 +178,36 @@ TEST(FigSymbolData, UntracedLayersVariantNamesAndProperties) {
   const FigValue* overrides = field(symbol(variant), "symbolOverrides");
   EXPECT_TRUE(overrides->as_array()->empty()) << fig_debug_text(*overrides);
 
-  // Property values with a definition are assigned; others are not.
+  // Property values with a definition are assigned; the others are left
+  // out with a note, as is a swap to a layer the file holds no record of.
   Fixture p;
   mut(p.d, p.component).as<doc::kinds::Component>()->props["Show"] = doc::BooleanProp{true};
   auto* data = mut(p.d, p.instance).as<doc::kinds::Instance>();
   data->props["Show"] = base::json::Value(false);
   data->props["Hidden"] = base::json::Value(true);
   data->props["Label"] = base::json::Value("no definition either");
-  const FigObject with = p.instance_fields();
+  std::vector<std::string> said;
+  const FigObject with = p.instance_fields(&said);
+  EXPECT_EQ(said, (std::vector<std::string>{std::string(kFigUndefinedPropValueNote)}));
   const FigValue* assigned = field(with, "componentPropAssignments");
   ASSERT_NE(assigned, nullptr);
   EXPECT_EQ(fig_debug_text(*assigned),
             "Array([Object((defID, Object((sessionID, Uint(2)), (localID, Uint(1)))), (value, Object((boolValue, "
             "Bool(false)))))])");
+
+  Fixture swap;
+  mut(swap.d, swap.component).as<doc::kinds::Component>()->props["Icon"] = doc::InstanceSwapProp{swap.component, {}};
+  mut(swap.d, swap.instance).as<doc::kinds::Instance>()->props["Icon"] = base::json::Value(std::uint64_t{999});
+  said.clear();
+  EXPECT_EQ(field(swap.instance_fields(&said), "componentPropAssignments"), nullptr);
+  EXPECT_EQ(said, (std::vector<std::string>{std::string(kFigUndefinedPropValueNote)}));
+
+  Fixture defined;
+  mut(defined.d, defined.component).as<doc::kinds::Component>()->props["Show"] = doc::BooleanProp{true};
+  mut(defined.d, defined.instance).as<doc::kinds::Instance>()->props["Show"] = base::json::Value(true);
+  said.clear();
+  EXPECT_NE(field(defined.instance_fields(&said), "componentPropAssignments"), nullptr);
+  EXPECT_TRUE(said.empty()) << said.front();
 }
 
 }  // namespace

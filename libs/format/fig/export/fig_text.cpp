@@ -128,12 +128,21 @@ FigArray line_records(const doc::TextData& text, std::size_t count) {
 
 }  // namespace
 
+doc::TextAutoResize fig_text_resize(doc::TextAutoResize own, const doc::ChildLayout& sizing) {
+  const bool fixed_h = sizing.sizing_h == doc::Sizing::Fixed;
+  const bool fixed_v = sizing.sizing_v == doc::Sizing::Fixed;
+  if (own == doc::TextAutoResize::WidthAndHeight && fixed_h)
+    return fixed_v ? doc::TextAutoResize::None : doc::TextAutoResize::Height;
+  if (own == doc::TextAutoResize::Height && fixed_v) return doc::TextAutoResize::None;
+  return own;
+}
+
 void fig_text_fields(FigExportState& state, const doc::TextData& text, std::span<const doc::Paint> layer_fills,
-                     FigObject& fields) {
+                     FigObject& fields, std::optional<doc::TextAutoResize> resize) {
   fig_text_style_fields(text.style, fields);
   fields.push_back({"textAlignHorizontal", FigValue::enumeration(align_h_name(text.align_h))});
   fields.push_back({"textAlignVertical", FigValue::enumeration(align_v_name(text.align_v))});
-  fields.push_back({"textAutoResize", FigValue::enumeration(auto_resize_name(text.auto_resize))});
+  fields.push_back({"textAutoResize", FigValue::enumeration(auto_resize_name(resize.value_or(text.auto_resize)))});
   fields.push_back({"paragraphSpacing", FigValue::number(text.paragraph_spacing)});
   fields.push_back({"paragraphIndent", FigValue::number(text.paragraph_indent)});
   fields.push_back({"autoRename", FigValue::boolean(false)});

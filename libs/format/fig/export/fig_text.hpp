@@ -6,6 +6,7 @@
 // override styles and one record per line.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,11 +30,21 @@ inline constexpr std::string_view kFigUnlinkedPartNote =
 inline constexpr std::string_view kFigListSpacingNote =
     "list spacing, hanging punctuation, leading trim and OpenType features were left out";
 
+inline constexpr std::string_view kFigFixedTextNote =
+    "texts that resize themselves but were given a fixed size were written as fixed-size texts";
+
+// How a text layer is written to resize itself. A reader makes a text hug
+// its content on every axis it resizes itself on, so on an axis where the
+// layer keeps a fixed size the text is written as fixed there: it keeps
+// the size it shows rather than shrinking to its content when opened.
+doc::TextAutoResize fig_text_resize(doc::TextAutoResize own, const doc::ChildLayout& sizing);
+
 // Appends the base style's text style fields and the text fields, in the
 // format's order. `layer_fills` are the fills of the layer (or what a text
 // style stands in with), used by override styles without fills of their
 // own when the base style has some.
+// `resize` is the resizing written, the text's own unless given.
 void fig_text_fields(FigExportState& state, const doc::TextData& text, std::span<const doc::Paint> layer_fills,
-                     FigObject& fields);
+                     FigObject& fields, std::optional<doc::TextAutoResize> resize = std::nullopt);
 
 }  // namespace sketvane::format

@@ -74,6 +74,42 @@ TEST(FigText, FieldsInOrderWithFixedValues) {
   EXPECT_TRUE(w.notes.empty());
 }
 
+// A reader makes a text hug on every axis it resizes itself on: only an
+// axis of fixed size takes the resizing away; hugging and filling keep it.
+TEST(FigText, ResizingIsWrittenFixedOnlyOnAxesOfFixedSize) {
+  using R = doc::TextAutoResize;
+  using S = doc::Sizing;
+  const struct {
+    R own;
+    S h, v;
+    R written;
+  } cases[] = {
+      {R::WidthAndHeight, S::Hug, S::Hug, R::WidthAndHeight},
+      {R::WidthAndHeight, S::Fixed, S::Fixed, R::None},
+      {R::WidthAndHeight, S::Fixed, S::Hug, R::Height},
+      {R::WidthAndHeight, S::Fill, S::Hug, R::WidthAndHeight},
+      {R::WidthAndHeight, S::Hug, S::Fixed, R::WidthAndHeight},
+      {R::Height, S::Fixed, S::Hug, R::Height},
+      {R::Height, S::Fill, S::Fixed, R::None},
+      {R::Height, S::Fixed, S::Fill, R::Height},
+      {R::None, S::Hug, S::Hug, R::None},
+      {R::Truncate, S::Fixed, S::Fixed, R::Truncate},
+  };
+  for (const auto& c : cases) {
+    const doc::ChildLayout sizing{.sizing_h = c.h, .sizing_v = c.v};
+    EXPECT_EQ(fig_text_resize(c.own, sizing), c.written)
+        << static_cast<int>(c.own) << " " << static_cast<int>(c.h) << "/" << static_cast<int>(c.v);
+  }
+  doc::TextData text;
+  text.auto_resize = R::Height;
+  FigObject fields;
+  doc::Document d("Doc");
+  FigExportState state(d);
+  fig_text_fields(state, text, {}, fields, R::None);
+  EXPECT_EQ(enum_of(field(fields, "textAutoResize")), "NONE");
+  EXPECT_EQ(field(fields, "textTruncation"), nullptr);
+}
+
 TEST(FigText, MaxLinesIsCappedAndZeroWritesNone) {
   struct Row {
     std::uint32_t max_lines;
