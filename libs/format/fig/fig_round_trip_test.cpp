@@ -33,6 +33,7 @@
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
 #include "format/fig/fig_import.hpp"
+#include "format/fig/fig_trip_walk_test_support.hpp"
 #include "render/golden_support.hpp"
 #include "render/node_render.hpp"
 
@@ -159,11 +160,7 @@ bool traced(const doc::Document& d, const doc::Node& n, bool in_line);
 // document and its trip; each becomes a token of names that both share.
 std::map<std::string, std::string> id_tokens(const doc::Document& d) {
   std::map<std::string, std::string> out;
-  for (const doc::Style& s : d.styles.get()) out[s.id] = "style " + s.name;
-  for (const doc::Collection& c : d.variables.collections.get()) {
-    out[c.id] = "collection " + c.name;
-    for (const doc::Mode& m : c.modes) out[m.id] = "mode " + c.name + "/" + m.name;
-  }
+  testing::add_style_and_mode_names(d, out);
   for (const doc::Variable& v : d.variables.variables) {
     auto c = out.find(v.collection);
     out[v.id] = "variable " + (c == out.end() ? v.collection : c->second) + "/" + v.name;

@@ -24,6 +24,16 @@ using doc::NodeType;
 
 using KindCounts = std::map<std::string, std::size_t>;
 
+// Ids of styles, collections and modes differ between a document and its
+// trip; each gets a name that both share.
+inline void add_style_and_mode_names(const doc::Document& d, std::map<std::string, std::string>& out) {
+  for (const doc::Style& s : d.styles.get()) out[s.id] = "style " + s.name;
+  for (const doc::Collection& c : d.variables.collections.get()) {
+    out[c.id] = "collection " + c.name;
+    for (const doc::Mode& m : c.modes) out[m.id] = "mode " + c.name + "/" + m.name;
+  }
+}
+
 inline void count_kinds(const doc::Document& d, NodeId id, KindCounts& out) {
   std::vector<NodeId> stack{id};
   while (!stack.empty()) {
