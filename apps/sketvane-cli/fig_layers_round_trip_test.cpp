@@ -253,10 +253,10 @@ const Named kNamed[] = {
 };
 
 // Differences that no note names yet, by document and key path, for the
-// faults still to be mended: which fields of a layer inside an instance
-// were overridden comes back as the reader works it out from the file's
-// override records (a size the instance's geometry gives counts as none,
-// an instance's own name or interactions count as overridden), and a
+// faults still to be mended: whether the size of a layer inside an
+// instance, or of the instance itself, counts as overridden comes back as
+// the reader works it out from the file (a size the instance's geometry
+// gives counts as none, a size equal to the component's as none); and a
 // nested instance whose component differs from the default of the swap
 // property bound to it is shown with that default. Each entry must still
 // occur, so that a mended fault leaves the table.
@@ -266,7 +266,6 @@ const std::pair<std::string_view, std::string_view> kOpen[] = {
     {"wireframe-kit", "overrides"},
     {"slides", "overrides"},
     {"icon-set", "overrides"},
-    {"instances/variants.json", "overrides"},
     {"components/instances.json", "mainComponent"},
     {"components/instances.json", "mainComponentName"},
 };

@@ -252,11 +252,29 @@ std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideR
   return out;
 }
 
-std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main) {
+std::optional<std::string_view> fig_default_instance_name(const FigContext& context, const FigValue& main) {
+  if (const FigValue* parent = first_entry(main, "parentIndex"))
+    if (const FigValue* guid = first_entry(parent, "guid"))
+      if (const auto key = guid_from_fields(*guid))
+        if (const auto set = context.nodes.find(*key);
+            set != context.nodes.end() && fig_is_true(first_entry(set->second, "isStateGroup")))
+          return fig_text(first_entry(set->second, "name"));
+  return fig_text(first_entry(main, "name"));
+}
+
+std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main,
+                                                       std::optional<std::string_view> default_name, bool outermost) {
   std::vector<std::string_view> out;
   for (const auto& [fig, rest] : kOverriddenFields) {
+    // An instance outside any other keeps its own interactions and export
+    // settings whatever its component has: they are not overrides of it.
+    if (outermost && (rest == "interactions" || rest == "exportSettings")) continue;
     const FigValue* own = stack_entry(stack, fig);
     if (own == nullptr) continue;
+    if (rest == "name") {
+      if (fig_text(own) != default_name) out.push_back(rest);
+      continue;
+    }
     const FigValue* copied = first_entry(main, fig);
     if ((copied == nullptr || !(*own == *copied)) && std::find(out.begin(), out.end(), rest) == out.end())
       out.push_back(rest);

@@ -88,9 +88,16 @@ const FigValue* fig_assigned_value(const FigInstanceScope& scope, std::string_vi
 // record sets, each once, in record order.
 std::vector<std::string_view> fig_overridden_fields(std::span<const FigOverrideRecord> records);
 
+// The name an instance of `main` has unless renamed: the name of the
+// component set that holds it, or its own.
+std::optional<std::string_view> fig_default_instance_name(const FigContext& context, const FigValue& main);
+
 // The REST "overriddenFields" names of the fields in which an instance's
-// own record differs from its main component's.
-std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main);
+// own record differs from its main component's: its name when it is not
+// `default_name`, and, for an instance inside no other (`outermost`), none
+// of its interactions and export settings, which such an instance owns.
+std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const FigValue& main,
+                                                       std::optional<std::string_view> default_name, bool outermost);
 
 // The property definition id of a consumption entry's "propRefValue".
 std::optional<std::string> prop_ref_definition(const FigValue* prop_ref);

@@ -75,6 +75,53 @@ std::optional<json::ArrayView> kids(const json::Value& layer) {
   return c->as_array();
 }
 
+// An instance's own record counts as overriding its main component where
+// the program would: its name only when it isn't the name an instance gets
+// (the component set's, for a variant), and, outside any other instance,
+// never its interactions or export settings, which such an instance owns.
+TEST(FigInstances, AnInstancesOwnChangesAreThoseTheProgramCountsAsOverrides) {
+  Nodes n;
+  const auto layer = [&](std::uint64_t local, std::string_view type, std::string_view name, std::uint64_t parent,
+                         std::string position) -> FigValue& {
+    FigValue v = node_change(guid(1, local), type, std::string(name));
+    child_of(v, parent == 1 ? guid(0, 1) : guid(1, parent), std::move(position));
+    n.all.push_back(std::move(v));
+    return n.all.back();
+  };
+  layer(2, "FRAME", "Button", 1, "a").add("isStateGroup", yes());
+  layer(3, "SYMBOL", "State=On", 2, "a");
+  layer(4, "SYMBOL", "Card", 1, "b");
+  const FigValue interactions = arr({obj().add("interactionType", en("ON_CLICK"))});
+  const FigValue exports = arr({obj().add("suffix", str("@2x"))});
+  const FigValue fills = arr({obj().add("type", en("SOLID"))});
+  const struct {
+    std::string_view name;
+    std::uint64_t main;
+    std::string_view field;
+    const FigValue* value;
+    std::string_view overrides;  // "-" for none
+  } cases[] = {
+      {"Button", 3, "", nullptr, "-"},
+      {"State=On", 3, "", nullptr, R"([{"id":"1:11","overriddenFields":["name"]}])"},
+      {"Card", 4, "prototypeInteractions", &interactions, "-"},
+      {"Card", 4, "exportSettings", &exports, "-"},
+      {"Card", 4, "fillPaints", &fills, R"([{"id":"1:14","overriddenFields":["fills"]}])"},
+  };
+  std::uint64_t local = 10;
+  for (const auto& c : cases) {
+    FigValue& instance = layer(local, "INSTANCE", c.name, 1, "c" + std::to_string(local));
+    instance.add("symbolData", symbol_data(c.main));
+    if (c.value) instance.add(c.field, *c.value);
+    ++local;
+  }
+  FigMapped m = n.map();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const json::Value& instance = top(m, 2 + i);
+    const json::Value* overrides = instance.find("overrides");
+    EXPECT_EQ(overrides ? json::to_string(*overrides) : "-", cases[i].overrides) << i;
+  }
+}
+
 TEST(FigInstances, OverridesStackOnTheComponentsLayersInTheirOrder) {
   Nodes n;
   n.add(2, "SYMBOL", 1, "a");  // component A

@@ -304,7 +304,9 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     // like the changes of the layers inside it.
     if (inner) {
       json::Array own;
-      for (std::string_view name : fig_instance_own_changes(stack, *context.nodes.find(inner->main_component)->second))
+      const FigValue& main = *context.nodes.find(inner->main_component)->second;
+      for (std::string_view name :
+           fig_instance_own_changes(stack, main, fig_default_instance_name(context, main), scope == nullptr))
         own.push_back(json::Value(name));
       if (!own.empty())
         inner->changed->push_back(
