@@ -253,13 +253,15 @@ const Named kNamed[] = {
 };
 
 // Differences that no note names yet, by document and key path, for the
-// faults still to be mended: whether the size of a layer inside an
-// instance, or of the instance itself, counts as overridden comes back as
-// the reader works it out from the file (a size the instance's geometry
-// gives counts as none, a size equal to the component's as none); and a
-// nested instance whose component differs from the default of the swap
-// property bound to it is shown with that default. Each entry must still
-// occur, so that a mended fault leaves the table.
+// faults still to be mended: whether an instance's size counts as
+// overridden comes back as the reader works it out from the sizes in the
+// file, so a size that the parent's auto layout gives an instance counts
+// as overridden and an overridden size equal to the component's, or one
+// given by the enclosing instance's geometry, as none; and a nested
+// instance whose component differs from the default of the swap property
+// bound to it is shown with that default once the file is opened and its
+// instances follow their components. Each entry must still occur, so that
+// a mended fault leaves the table.
 const std::pair<std::string_view, std::string_view> kOpen[] = {
     {"mobile-app", "overrides"},
     {"design-system", "overrides"},
