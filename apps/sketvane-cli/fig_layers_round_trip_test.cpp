@@ -352,7 +352,9 @@ TEST_F(FigFileLayers, EveryLayerShowsTheSameReadBackFromAFigFile) {
     for (std::size_t p = 0; p < back.pages.size(); ++p)
       compare(source.document.pages[p], back.pages[p], std::to_string(p));
     for (const auto& [name, key] : kOpen)
-      if (name == source.name) EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
+      if (name == source.name) {
+        EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
+      }
   }
 }
 
