@@ -163,14 +163,6 @@ class BatchInputTest : public RealInputWindowTest {
     return Widget{seen.value_or(Box{}).b, {}};
   }
 
-  std::string stored_pref(std::string_view key) {
-    frames(1);
-    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = json::parse(text.str());
-    return parsed ? json::to_string(member(member(*parsed, "prefs"), key)) : "<unreadable>";
-  }
 };
 
 // A number field takes the keyboard from a click: typed entries in the

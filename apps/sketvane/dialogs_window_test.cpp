@@ -84,19 +84,6 @@ class DialogsWindowTest : public PanelWindowTest {
     return until([&] { return dialog(key); }, want);
   }
 
-  // The stored preference, as written to "state.json". The editor writes
-  // the file at the end of the frame that changed a preference, and it
-  // may still be drawing the frame of the click when the input request has
-  // been answered: each read waits for one more frame to finish first.
-  std::string stored_pref(std::string_view key) {
-    frames(1);
-    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = json::parse(text.str());
-    if (!parsed) return "<unreadable>";
-    return json::to_string(member(member(*parsed, "prefs"), key));
-  }
   std::string name_of(const std::string& id) {
     return json::to_string(member(editor_->result("node.get", R"({"id":)" + id + "}"), "name"));
   }

@@ -72,14 +72,6 @@ class HomeWindowTest : public PanelWindowTest {
     }
     return "<absent>";
   }
-  std::string stored_pref(std::string_view key) {
-    frames(1);
-    std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = json::parse(text.str());
-    return parsed ? json::to_string(member(member(*parsed, "prefs"), key)) : "<unreadable>";
-  }
   // A recent file's row or card: its label is the name, then its subtitle.
   Widget recent_item(std::string_view name) {
     for (int i = 0; i < kPanelFrames; ++i) {

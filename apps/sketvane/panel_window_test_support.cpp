@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace sketvane::app::testing {
 
@@ -221,6 +223,16 @@ std::string PanelWindowTest::clipboard() {
 
 void PanelWindowTest::frames(int n) {
   for (int i = 0; i < n; ++i) (void)editor_->result("ui.inspect");
+}
+
+std::string PanelWindowTest::stored_pref(std::string_view key) {
+  frames(1);
+  std::ifstream in(scratch_.path / "config" / "tallowbay UI" / "state.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = json::parse(text.str());
+  if (!parsed) return "<unreadable>";
+  return json::to_string(member(member(*parsed, "prefs"), key));
 }
 
 void PanelWindowTest::hover(std::array<float, 2> p) {

@@ -146,6 +146,13 @@ class PanelWindowTest : public EditorTest {
   // Lets the editor draw a few frames.
   void frames(int n);
 
+  // The stored preference `key`, as written to "state.json" ("<unreadable>"
+  // when the file is not JSON). The editor writes the file at the end of the
+  // frame that changed a preference, and it may still be drawing the frame
+  // of the click when the input request has been answered: each read waits
+  // for one more frame to finish first.
+  std::string stored_pref(std::string_view key);
+
   // As a user clicks: the pointer rests on the widget for a few frames
   // first (fields that let a later widget overlap them take a press only
   // after a frame of hovering).
