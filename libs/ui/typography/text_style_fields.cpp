@@ -108,16 +108,17 @@ std::optional<doc::TextStyle> text_style_with_letter_spacing(const doc::TextStyl
   return changed(style, std::move(copy));
 }
 
-void font_style_size_row(const TextStyleRows& rows, std::optional<ItemResponse>& style_response) {
+ItemResponse text_style_size_row(const TextStyleRows& rows) {
   const doc::TextStyle& style = *rows.style;
-  style_response = labelled_dropdown("ts_style", tr("Font style"), style.font_style, rows.width);
+  const ItemResponse style_response = labelled_dropdown("ts_style", tr("Font style"), style.font_style, rows.width);
   ImGui::SameLine();
   const ScrubResult size = scrub_field(widget_id("ts_size", rows.id), LeadHidden{std::string(tr("Size"))},
                                        style.font_size, "", rows.width, 1.0, NotBindable{}, tr("Mixed"));
   offer(rows, text_style_with_size(style, size.change));
+  return style_response;
 }
 
-void line_height_spacing_row(const TextStyleRows& rows) {
+void text_style_spacing_row(const TextStyleRows& rows) {
   const doc::TextStyle& style = *rows.style;
   if (const std::optional<std::string> typed = text_field(widget_id("ts_lh", rows.id),
                                                           doc::format_line_height(style.line_height), rows.width,
@@ -137,8 +138,8 @@ TypeSettingsResponse type_settings_body(const UiTokens& tokens, const TextStyleR
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8.0f, 6.0f});
   TypeSettingsResponse out;
   out.font_response = labelled_dropdown("ts_family", tr("Font"), rows.style->font_family, 240.0f);
-  font_style_size_row(rows, out.style_response);
-  line_height_spacing_row(rows);
+  out.style_response = text_style_size_row(rows);
+  text_style_spacing_row(rows);
   ImGui::PopStyleVar();
   return out;
 }

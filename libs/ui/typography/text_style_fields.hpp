@@ -39,12 +39,12 @@ struct TextStyleRows {
   std::optional<PendingStyleEdit>* pending = nullptr;
 };
 
-// The font style drop-down, hover text "Font style", whose response goes
-// into `style_response` (the caller opens the faces list on a click), and
-// the "Size" field.
-void font_style_size_row(const TextStyleRows& rows, std::optional<ItemResponse>& style_response);
+// The font style drop-down, hover text "Font style", and the "Size" field;
+// answers the drop-down's response (the caller opens the faces list on a
+// click).
+ItemResponse text_style_size_row(const TextStyleRows& rows);
 // The "Line height" and "Letter spacing" fields.
-void line_height_spacing_row(const TextStyleRows& rows);
+void text_style_spacing_row(const TextStyleRows& rows);
 
 // What the type settings hand back: the responses under which the caller
 // opens the font picker and the list of the family's faces.
