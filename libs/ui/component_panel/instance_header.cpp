@@ -68,11 +68,23 @@ void instance_actions_menu(SectionRow& row, bool main_deleted, EditorApp& app, d
 }
 
 float swap_list_height(std::span<const LocalComponent> components, const doc::Document& document,
-                       const InstanceHeaderFacts& facts) {
+                       std::optional<doc::NodeId> variant_set, doc::NodeId main_id) {
   float height = 0;
-  for (const SwapMenuLine& line : swap_menu_lines(components, document, facts.variant_set, facts.main_id))
+  for (const SwapMenuLine& line : swap_menu_lines(components, document, variant_set, main_id))
     height += line.caption ? 22.0f : kMenuItemHeight;
   return std::clamp(height, kSwapListMin, kSwapListHeight);
+}
+
+// The body of the swap pop-up: the swap list in a scrolling area at most
+// 320 points high.
+void swap_instance_popup(std::span<const LocalComponent> components, const doc::Document& document,
+                         Rgba caption_colour, std::optional<doc::NodeId> variant_set, doc::NodeId main_id,
+                         EditorApp& app, doc::NodeId instance, float popup_width) {
+  const float list_width = std::max(popup_width - 16.0f, kSwapListMin);
+  ImGui::BeginChild("##swap_instance", {list_width, swap_list_height(components, document, variant_set, main_id)},
+                    false, ImGuiWindowFlags_NoBackground);
+  swap_instance_list(components, document, caption_colour, variant_set, main_id, app, instance);
+  ImGui::EndChild();
 }
 
 void main_component_row(EditorApp& app, const doc::Document& document, const doc::Node& layer,
@@ -90,11 +102,8 @@ void main_component_row(EditorApp& app, const doc::Document& document, const doc
   PopupSettings settings = popup_below(field);
   settings.min_width = swap_popup_width(content);
   show_popup(settings, [&] {
-    const float list_width = std::max(settings.min_width - 16.0f, kSwapListMin);
-    ImGui::BeginChild("##swap_instance", {list_width, swap_list_height(components, document, facts)}, false,
-                      ImGuiWindowFlags_NoBackground);
-    swap_instance_menu(components, document, tokens.text_secondary, facts.variant_set, facts.main_id, app, layer.id);
-    ImGui::EndChild();
+    swap_instance_popup(components, document, tokens.text_secondary, facts.variant_set, facts.main_id, app, layer.id,
+                        settings.min_width);
   });
   row.next(kButton, kButton);
   const std::string_view tip = facts.main_deleted ? tr("Restore main component") : tr("Go to main component");

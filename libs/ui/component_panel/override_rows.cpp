@@ -97,6 +97,30 @@ std::vector<std::string_view> override_rows(const doc::Node& layer) {
   return out;
 }
 
+namespace {
+
+// The header's button that resets every override of the layer.
+void reset_all_overrides_button(EditorApp& app, SectionRow& row, const doc::Node& layer) {
+  row.trailing(24.0f, 24.0f);
+  if (icon_button(part_id("reset_overrides", layer.id), Icon::Reset, 24.0f, std::nullopt,
+                  tr("Reset all overrides on this layer"))
+          .clicked) {
+    reset_override(app, layer.id, std::nullopt);
+  }
+}
+
+// A row's button that resets that one override group.
+void reset_override_button(EditorApp& app, SectionRow& row, const doc::Node& layer, std::string_view key) {
+  row.trailing(20.0f, 20.0f);
+  if (icon_button(part_id("reset_override", layer.id, {key}), Icon::Close, 20.0f, std::nullopt,
+                  tr("Reset this override"))
+          .clicked) {
+    reset_override(app, layer.id, key);
+  }
+}
+
+}  // namespace
+
 void overrides_section(EditorApp& app, const doc::Node& layer) {
   const std::vector<std::string_view> keys = override_rows(layer);
   if (keys.empty()) return;
@@ -104,22 +128,12 @@ void overrides_section(EditorApp& app, const doc::Node& layer) {
   separator();
   {
     SectionRow row(kHeaderHeight);
-    row.trailing(24.0f, 24.0f);
-    if (icon_button(part_id("reset_overrides", layer.id), Icon::Reset, 24.0f, std::nullopt,
-                    tr("Reset all overrides on this layer"))
-            .clicked) {
-      reset_override(app, layer.id, std::nullopt);
-    }
+    reset_all_overrides_button(app, row, layer);
     header_title(row, tr("Overrides"), tokens);
   }
   for (const std::string_view key : keys) {
     SectionRow row(kOverrideRowHeight);
-    row.trailing(20.0f, 20.0f);
-    if (icon_button(part_id("reset_override", layer.id, {key}), Icon::Close, 20.0f, std::nullopt,
-                    tr("Reset this override"))
-            .clicked) {
-      reset_override(app, layer.id, key);
-    }
+    reset_override_button(app, row, layer, key);
     row_label(row, tr(*override_group_label(key)), tokens.text_secondary);
   }
 }

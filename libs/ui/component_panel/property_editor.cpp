@@ -74,14 +74,20 @@ void create_property_menu(EditorApp& app, const BlockData& data, std::string_vie
   }
 }
 
-void header_row(EditorApp& app, const BlockData& data, std::string_view new_name, const UiTokens& tokens) {
-  SectionRow row(kHeaderHeight);
+// The header's "+" and the menu of property kinds it opens.
+void create_property_button(EditorApp& app, SectionRow& row, const BlockData& data, std::string_view new_name,
+                            const UiTokens& tokens) {
   row.trailing(24.0f, 24.0f);
   const ItemResponse plus = icon_button(part_id("create_property", data.target), Icon::Plus, 24.0f, std::nullopt,
                                         tr("Create component property"));
   PopupSettings settings = popup_below(plus);
   settings.min_width = 180.0f;
   show_popup(settings, [&] { create_property_menu(app, data, new_name, tokens); });
+}
+
+void header_row(EditorApp& app, const BlockData& data, std::string_view new_name, const UiTokens& tokens) {
+  SectionRow row(kHeaderHeight);
+  create_property_button(app, row, data, new_name, tokens);
   header_title(row, tr("Properties"), tokens);
 }
 
@@ -94,6 +100,19 @@ void swap_default_list(EditorApp& app, const BlockData& data, std::string_view n
     }
     ImGui::PopID();
   }
+}
+
+// The preferred components toggles in a scrolling area at most 320 points
+// high.
+void preferred_components_popup(EditorApp& app, const BlockData& data, std::string_view name,
+                                std::span<const doc::NodeId> preferred, float popup_width) {
+  std::size_t offered = 0;
+  for (const LocalComponent& c : data.components) offered += c.id != data.target && c.id != data.first ? 1 : 0;
+  const float height = std::clamp(static_cast<float>(offered) * kMenuItemHeight, 64.0f, kPreferredListHeight);
+  ImGui::BeginChild("##preferred", {std::max(popup_width - 16.0f, 64.0f), height}, false,
+                    ImGuiWindowFlags_NoBackground);
+  preferred_components_list(data.components, data.target, data.first, preferred, app, name);
+  ImGui::EndChild();
 }
 
 void preferred_row(EditorApp& app, const BlockData& data, std::string_view name, const doc::PropDef& definition) {
@@ -113,15 +132,16 @@ void preferred_row(EditorApp& app, const BlockData& data, std::string_view name,
   if (field.hovered) show_tooltip(tip);
   PopupSettings settings = popup_below(field);
   settings.min_width = std::max(width, 200.0f);
-  show_popup(settings, [&] {
-    std::size_t offered = 0;
-    for (const LocalComponent& c : data.components) offered += c.id != data.target && c.id != data.first ? 1 : 0;
-    const float height = std::clamp(static_cast<float>(offered) * kMenuItemHeight, 64.0f, kPreferredListHeight);
-    ImGui::BeginChild("##preferred", {std::max(settings.min_width - 16.0f, 64.0f), height}, false,
-                      ImGuiWindowFlags_NoBackground);
-    preferred_components_menu(data.components, data.target, data.first, preferred, app, name);
-    ImGui::EndChild();
-  });
+  show_popup(settings, [&] { preferred_components_popup(app, data, name, preferred, settings.min_width); });
+}
+
+void delete_property_button(EditorApp& app, SectionRow& row, const BlockData& data, const std::string& name) {
+  row.trailing(22.0f, 22.0f);
+  if (icon_button(part_id("delete_property", data.target, {name}), Icon::Minus, 22.0f, std::nullopt,
+                  tr("Delete property"))
+          .clicked) {
+    send(app, "component.deleteProperty", property_args(data.target, name));
+  }
 }
 
 void property_row(EditorApp& app, const doc::Document& document, const BlockData& data, const std::string& name,
@@ -129,12 +149,7 @@ void property_row(EditorApp& app, const doc::Document& document, const BlockData
   ImGui::PushID(name.data(), name.data() + name.size());
   {
     SectionRow row(kItemRowHeight);
-    row.trailing(22.0f, 22.0f);
-    if (icon_button(part_id("delete_property", data.target, {name}), Icon::Minus, 22.0f, std::nullopt,
-                    tr("Delete property"))
-            .clicked) {
-      send(app, "component.deleteProperty", property_args(data.target, name));
-    }
+    delete_property_button(app, row, data, name);
     row_icon(row, 14.0f, kind_icon(definition), kPropertyPurple);
     // 96 points, less what a narrow panel lacks for an 84-point default.
     const float name_width = std::clamp(row.remaining() - 84.0f - 8.0f, 40.0f, 96.0f);
