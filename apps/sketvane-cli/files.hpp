@@ -14,16 +14,27 @@
 #include "cli_args.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/engine.hpp"
+#include "format/branches.hpp"
+#include "format/versions.hpp"
 
 namespace sketvane::cli::files {
 
 using doc::NodeId;
 
-// A file as the subcommands see it: the document and the reader's notes
-// (what an import left out, repairs it made), in the order they were made.
+// What an own file keeps beside its design: what `convert` carries from one
+// own file to another, so that no version or branch is lost on the way.
+struct FileHistory {
+  std::vector<format::Version> versions;
+  std::vector<format::Branch> branches;
+};
+
+// A file as the subcommands see it: the document, the reader's notes (what
+// an import left out, repairs it made) in the order they were made, and the
+// version history and branches that only the own file holds.
 struct LoadedFile {
   doc::Document document;
   std::vector<std::string> notes;
+  FileHistory history;
 };
 
 // Opens the file at the path (as typed) by its kind.

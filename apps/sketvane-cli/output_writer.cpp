@@ -115,17 +115,17 @@ std::expected<void, Failed> write_images_beside(const doc::Document& document, c
   return {};
 }
 
-std::expected<std::string, Failed> own_file_bytes(const doc::Document& document) {
+std::expected<std::string, Failed> own_file_bytes(const doc::Document& document, const FileHistory& history) {
   const auto thumbnail = engine::render_thumbnail(document);
   std::optional<std::span<const std::uint8_t>> thumbnail_view;
   if (thumbnail) thumbnail_view = std::span<const std::uint8_t>(*thumbnail);
-  auto bytes = format::write_document_file(document, thumbnail_view, {}, {});
+  auto bytes = format::write_document_file(document, thumbnail_view, history.versions, history.branches);
   if (!bytes) return std::unexpected(Failed{bytes.error().text()});
   return std::string(bytes->begin(), bytes->end());
 }
 
 std::expected<void, CliOutcome> write_output(const doc::Document& document, doc::NodeId page,
-                                             const std::string& output) {
+                                             const std::string& output, const FileHistory& history) {
   const std::string extension = output_extension(output);
   std::expected<std::string, Failed> bytes;
   // PDF and .fig are written from the bytes they are made as: a large
@@ -138,7 +138,7 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
   if (extension == "json") {
     bytes = document_json(document);
   } else if (extension == "sketvane") {
-    bytes = own_file_bytes(document);
+    bytes = own_file_bytes(document, history);
   } else if (extension == "svg") {
     bytes = svg_bytes(document, page);
   } else if (extension == "png" || extension == "jpg" || extension == "jpeg" || extension == "webp") {
@@ -163,15 +163,16 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
 }
 
 CliOutcome convert(const std::string& input, const std::string& output, std::FILE* out) {
-  auto document = open_input(input);
-  if (!document) return document.error();
+  auto loaded = load_file(input);
+  if (!loaded) return cant_open(input, loaded.error());
+  const doc::Document* document = &loaded->document;
   const auto& pages = document->pages;
   std::optional<doc::NodeId> page = document->current_page;
   if (!page || std::ranges::find(pages, *page) == pages.end()) {
     if (pages.empty()) return Failed{"the document has no pages"};
     page = pages.front();
   }
-  if (auto wrote = write_output(*document, *page, output); !wrote) return wrote.error();
+  if (auto wrote = write_output(*document, *page, output, loaded->history); !wrote) return wrote.error();
   write(out, output + "\n");
   return Done{0};
 }

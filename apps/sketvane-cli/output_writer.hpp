@@ -13,6 +13,7 @@
 
 #include "cli_args.hpp"
 #include "doc/tree/document.hpp"
+#include "files.hpp"
 
 namespace sketvane::cli::files {
 
@@ -39,17 +40,21 @@ std::string output_extension(std::string_view path);
                                                               const std::string& output);
 
 // The own document file (a zip archive) with a thumbnail of the first page
-// when one can be drawn, without versions or branches.
-[[nodiscard]] std::expected<std::string, Failed> own_file_bytes(const doc::Document& document);
+// when one can be drawn, and the version history and branches given.
+[[nodiscard]] std::expected<std::string, Failed> own_file_bytes(const doc::Document& document,
+                                                                const FileHistory& history = {});
 
 // Writes the document in the format the extension names: an unknown one is
 // `Usage`, decided before anything is made; every other failure is `Failed`.
-// `page` is the page that picture formats show.
+// `page` is the page that picture formats show; the own file keeps
+// `history`, which no other format has a place for.
 [[nodiscard]] std::expected<void, CliOutcome> write_output(const doc::Document& document, doc::NodeId page,
-                                                           const std::string& output);
+                                                           const std::string& output,
+                                                           const FileHistory& history = {});
 
 // The `convert` subcommand: the whole input written as the output's format,
-// then the output path printed on `out`.
+// then the output path printed on `out`. An own file written from an own
+// file keeps its versions and branches.
 CliOutcome convert(const std::string& input, const std::string& output, std::FILE* out);
 
 }  // namespace sketvane::cli::files

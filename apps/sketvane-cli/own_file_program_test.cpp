@@ -140,6 +140,48 @@ TEST_F(OwnFileProgram, DamagedOptionalPartsAreNamedAndTheRestIsKept) {
   EXPECT_NE(again[2].find("\"name\":\"Kept card\""), std::string::npos) << again[2];
 }
 
+// Converting an own file into another own file keeps its version history
+// and its branches with their designs: the converted file had the design
+// alone, and whoever converted a file to tidy it lost every version.
+TEST_F(OwnFileProgram, ConvertKeepsVersionsAndBranches) {
+  ASSERT_EQ(run_script("make.jsonl",
+                       "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,"
+                       "\"height\":20,\"props\":{\"name\":\"Card\"}}}\n"
+                       "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"Before\"}}\n"
+                       "{\"command\":\"branch.create\",\"params\":{\"name\":\"Side\"}}\n"
+                       "{\"command\":\"node.set\",\"params\":{\"id\":2,\"name\":\"On the branch\"}}\n"
+                       "{\"command\":\"file.save\",\"params\":{\"path\":\"plan.sketvane\"}}\n")
+                .size(),
+            5u);
+  auto converted = run({"convert", "plan.sketvane", "copy.SKETVANE"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, "copy.SKETVANE\n");
+
+  const auto lines = run_script("look.jsonl",
+                                "{\"command\":\"file.open\",\"params\":{\"path\":\"copy.SKETVANE\"}}\n"
+                                "{\"command\":\"version.list\"}\n"
+                                "{\"command\":\"node.get\",\"params\":{\"id\":2}}\n"
+                                "{\"command\":\"branch.list\"}\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("\"name\":\"Before\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("\"name\":\"Card\""), std::string::npos) << lines[2];
+  const std::string marker = "\"id\":\"";
+  const std::size_t at = lines[3].find(marker);
+  ASSERT_NE(at, std::string::npos) << lines[3];
+  EXPECT_NE(lines[3].find("\"name\":\"Side\""), std::string::npos) << lines[3];
+  const std::string branch =
+      lines[3].substr(at + marker.size(), lines[3].find('"', at + marker.size()) - at - marker.size());
+
+  const auto on_branch = run_script("branch.jsonl",
+                                    "{\"command\":\"file.open\",\"params\":{\"path\":\"copy.SKETVANE\"}}\n"
+                                    "{\"command\":\"branch.open\",\"params\":{\"id\":\"" +
+                                        branch +
+                                        "\"}}\n"
+                                        "{\"command\":\"node.get\",\"params\":{\"id\":2}}\n");
+  ASSERT_EQ(on_branch.size(), 3u);
+  EXPECT_NE(on_branch[2].find("\"name\":\"On the branch\""), std::string::npos) << on_branch[2];
+}
+
 // A branch whose stored design does not list what its instance changes
 // (as a file from an earlier program may leave it) has those changes found
 // again whether the file is opened or recovered after a crash: a layer
