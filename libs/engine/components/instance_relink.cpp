@@ -93,6 +93,43 @@ bool mirrors_main_layer(const Document& d, const Node& instance) {
   return false;
 }
 
+// Whether the two components are variants of one component set.
+bool same_set(const Document& d, NodeId a, NodeId b) {
+  const Node* x = d.node(a);
+  const Node* y = d.node(b);
+  if (!x || !y || !x->parent || x->parent != y->parent) return false;
+  const Node* set = d.node(*x->parent);
+  return set && set->is(NodeType::ComponentSet);
+}
+
+// Whether the layer lies in a nested instance of the instance that shows
+// another component than the main layer it mirrors, not another variant of
+// it (a swap), and is linked to that component's layers: it mirrors what
+// the nested instance shows, not a layer of the main component, and the
+// nested instance's own relink matches it. Matched by name path against
+// the main component's tree, it would take its differences from the layer
+// it replaced as overrides.
+bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instance, NodeId main) {
+  const std::optional<NodeId> source = layer.cold().source;
+  if (!source) return false;
+  std::optional<NodeId> at = layer.parent;
+  for (std::size_t step = 0; at && *at != instance && step < doc::kMaxAncestors; ++step) {
+    const Node* n = d.node(*at);
+    if (!n) return false;
+    if (const auto* nested = n->as<doc::NodeKind::Instance>()) {
+      const std::optional<NodeId> mirrored = linked_main_layer(d, *n, main);
+      const Node* m = mirrored ? d.node(*mirrored) : nullptr;
+      const auto* replaced = m ? m->as<doc::NodeKind::Instance>() : nullptr;
+      if (replaced && replaced->component != nested->component &&
+          !same_set(d, replaced->component, nested->component) &&
+          doc::is_ancestor_or_self(d, nested->component, *source))
+        return true;
+    }
+    at = n->parent;
+  }
+  return false;
+}
+
 }  // namespace
 
 void relink_instance(Document& document, NodeId instance) {
@@ -114,7 +151,7 @@ void relink_instance(Document& document, NodeId instance) {
   std::vector<Pending> pending;
   for (const auto& [path, id] : instance_map) {
     const Node* layer = document.node(id);
-    if (!layer) continue;
+    if (!layer || mirrors_swapped_content(document, *layer, instance, main_id)) continue;
     std::optional<NodeId> target = linked_main_layer(document, *layer, main_id);
     if (!target && main) {
       if (auto at = main_map.find(path); at != main_map.end()) target = at->second;
@@ -144,8 +181,14 @@ void relink_instance(Document& document, NodeId instance) {
   if (main) {
     OverrideGroups groups = changed_override_groups(*main, *root);
     const OverrideGroups shared = shared_binding_groups(*root, *main);
+    // A copy's fields that a property of the instance around it sets (its
+    // visibility, say) follow that property, not an override of its own.
+    std::vector<std::optional<OverrideGroup>> bound;
+    if (const Node* mirrored = copy ? document.node(*source) : nullptr)
+      prop_ref_groups(mirrored->rare().prop_refs, bound);
     std::erase_if(groups, [&](OverrideGroup g) {
       return holds(shared, g) || g == OverrideGroup::Name ||
+             std::find(bound.begin(), bound.end(), std::optional(g)) != bound.end() ||
              std::find(std::begin(kOwnGroups), std::end(kOwnGroups), g) != std::end(kOwnGroups);
     });
     if (root->name != default_instance_name(document, main_id)) groups.push_back(OverrideGroup::Name);

@@ -308,7 +308,7 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
     if (auto rest = format::import_rest_file(bytes, variables ? &*variables : nullptr, source)) {
       if (!*rest) return std::unexpected(file_error(rest->error()));
       LoadedFile out{.document = std::move((*rest)->document), .warnings = std::move((*rest)->warnings), .imported = true};
-      finish_imported_document(out.document);
+      finish_imported_document(out.document, true);
       return out;
     }
   }
@@ -336,9 +336,13 @@ void prepare_branches_after_read(std::vector<format::Branch>& branches) {
   }
 }
 
-void finish_imported_document(doc::Document& document) {
+void finish_imported_document(doc::Document& document, bool relink_instances) {
   resolve_style_variables(document);
   apply_node_styles(document, nullptr, std::nullopt);
+  // What a REST file's instance shows of its own is in its layers, listed
+  // as overrides or not; recorded first, the rebuild below keeps it, as
+  // the own file's open keeps what a stored instance changes.
+  if (relink_instances) relink_all_instances(document);
   std::vector<std::pair<std::size_t, doc::NodeId>> order;
   for (const auto& [id, ref] : document.nodes())
     if (ref->is(doc::NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);

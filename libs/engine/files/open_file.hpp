@@ -192,8 +192,11 @@ bool is_rest_file_json(std::span<const std::uint8_t> bytes);
 // ancestors first, so that nested instances are in line before the ones
 // that hold them; a rebuilt layer that sees other variable modes than the
 // layer it copies then follows its variables and styles in its own modes.
-// Nothing is left recorded as changed.
-void finish_imported_document(doc::Document& document);
+// With `relink_instances` (REST API file JSON, whose instances come with
+// their layers as they look), every instance is first relinked, so that
+// what its layers change of its main component counts as overridden
+// whether the file lists it or not. Nothing is left recorded as changed.
+void finish_imported_document(doc::Document& document, bool relink_instances = false);
 
 // A new document named after the image file, holding the image in its store
 // and one rectangle of the image's pixel size at (0, 0) on its first page,
