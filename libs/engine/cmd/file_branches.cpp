@@ -444,6 +444,19 @@ BranchConflict conflict_record(const ChangeConflict& c, const BranchChanges& cha
                    out.id = f.id;
                    out.name = layer_name(sides, f.id);
                    out.property = field_words(f.field);
+                   // What each side made of the layer, read against the
+                   // other side: the main side's texts are the befores.
+                   const std::vector<PropertyChange> differences =
+                       describe_changes(*sides.main, *sides.branch, f.id);
+                   if (differences.empty()) return;
+                   std::vector<std::string_view> branch_texts;
+                   std::vector<std::string_view> main_texts;
+                   for (const PropertyChange& d : differences) {
+                     branch_texts.push_back(d.after);
+                     main_texts.push_back(d.before);
+                   }
+                   out.branch = fmt::format("{}", fmt::join(branch_texts, ", "));
+                   out.main = fmt::format("{}", fmt::join(main_texts, ", "));
                  },
                  [&](const RecordKey::Layer& l) {
                    out.id = l.id;
@@ -511,7 +524,7 @@ std::expected<Resolutions, CommandError> read_resolutions(std::string_view comma
     const std::string_view side = m.value.is_string() ? m.value.as_string() : std::string_view{};
     if (side != "branch" && side != "main")
       return std::unexpected(CommandError::invalid_params_with(
-          command, fmt::format(R"(the resolution of `{}` is "branch" or "main")", m.key)));
+          command, fmt::format(R"(the resolution of `{}` is "branch" or "main")", base::quote_input(m.key))));
     out.insert_or_assign(std::string(m.key), side == "branch" ? MergeSide::Branch : MergeSide::Main);
   }
   return out;

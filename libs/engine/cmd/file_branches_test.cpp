@@ -207,6 +207,9 @@ TEST(BranchCommands, ReviewListsBothSidesAndTheirConflict) {
   EXPECT_EQ(conflict.find("id")->as_u64(), d.a);
   EXPECT_EQ(text_of(conflict, "name"), "A on main");
   EXPECT_EQ(text_of(conflict, "property"), "name");
+  // Each side's take on the layer, read against the other side.
+  EXPECT_EQ(text_of(conflict, "branch"), "A on branch");
+  EXPECT_EQ(text_of(conflict, "main"), "A on main");
   EXPECT_EQ(conflict.find("deletedBy"), nullptr);
 
   EXPECT_EQ(fails(d.e, "branch.merge", with_id(d.id)),

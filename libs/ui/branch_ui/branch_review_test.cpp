@@ -212,7 +212,8 @@ TEST_F(ReviewScene, TheConflictsFrameIsShownWithBothPicturesAndItsMarkers) {
   ASSERT_TRUE(state().cache->review) << state().cache->review.error();
   ASSERT_EQ(review().conflicts.size(), 1u);
   EXPECT_EQ(review().conflicts[0].id, title);
-  EXPECT_EQ(review().conflicts[0].branch, "changed");
+  EXPECT_EQ(review().conflicts[0].branch, "Title on branch");
+  EXPECT_EQ(review().conflicts[0].main, "Title on main");
   ASSERT_TRUE(state().cache->frame);
   const ReviewFrame& frame = *state().cache->frame;
   EXPECT_EQ(frame.id, card) << "the conflict's layer's top-level frame";
