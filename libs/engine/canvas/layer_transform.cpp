@@ -15,31 +15,52 @@
 
 namespace sketvane::engine {
 
+namespace {
+
+// The page transform of the layer's parent, which every page-space edit of
+// the layer goes through backwards. An ancestor chain that can't be undone
+// (|det| at most 1e-12) would give the layer a non-finite transform, so such
+// a layer is refused rather than placed or silently left where it was.
+std::expected<geom::Transform, CommandError> parent_page_transform(const doc::Document& document,
+                                                                   const doc::Node& n) {
+  const geom::Transform m = n.parent ? doc::world_transform(document, *n.parent) : geom::Transform{};
+  if (!(std::abs(m.a * m.d - m.b * m.c) > 1e-12))
+    return std::unexpected(CommandError::failed("the layer's parent can't be moved through"));
+  return m;
+}
+
+}  // namespace
+
 // Moves one layer by (dx, dy) on its page, whatever the transforms of its
-// ancestors: only the translation changes. An ancestor chain that can't be
-// undone (|det| at most 1e-12) would give a non-finite transform, so the
-// layer is refused rather than moved there.
+// ancestors: only the translation changes.
 std::expected<void, CommandError> move_by_page_offset(doc::Document& document, NodeId id, double dx, double dy) {
   const doc::Node* n = document.node(id);
   if (!n) return std::unexpected(CommandError::no_such_node(id));
-  const geom::Transform m = n->parent ? doc::world_transform(document, *n->parent) : geom::Transform{};
-  if (std::abs(m.a * m.d - m.b * m.c) <= 1e-12)
-    return std::unexpected(CommandError::failed("the layer's parent can't be moved through"));
+  auto m = parent_page_transform(document, *n);
+  if (!m) return std::unexpected(m.error());
   const geom::Transform shift{1, 0, 0, 1, dx, dy};
   const geom::Transform t =
-      geom::affine_mul(geom::affine_inverse(m), geom::affine_mul(shift, geom::affine_mul(m, n->transform)));
+      geom::affine_mul(geom::affine_inverse(*m), geom::affine_mul(shift, geom::affine_mul(*m, n->transform)));
   if (!t.is_finite()) return std::unexpected(CommandError::failed("the move would take the layer out of range"));
   document.get_node_mut(id)->transform = t;
+  return {};
+}
+
+std::expected<void, CommandError> set_page_transform(doc::Document& document, NodeId id, const geom::Transform& t) {
+  const doc::Node* n = document.node(id);
+  if (!n) return std::unexpected(CommandError::no_such_node(id));
+  auto m = parent_page_transform(document, *n);
+  if (!m) return std::unexpected(m.error());
+  const geom::Transform local = geom::affine_mul(geom::affine_inverse(*m), t);
+  if (!local.is_finite()) return std::unexpected(CommandError::failed("the move would take the layer out of range"));
+  document.get_node_mut(id)->transform = local;
   return {};
 }
 
 std::expected<void, CommandError> rotate_layer_about(doc::Document& document, NodeId id, double px, double py,
                                                      double degrees) {
   if (!document.node(id)) return std::unexpected(CommandError::no_such_node(id));
-  const geom::Transform turned = geom::rotate_about(doc::world_transform(document, id), px, py, degrees);
-  if (auto r = doc::set_world_transform(document, id, turned); !r)
-    return std::unexpected(doc::command_error_from(r.error()));
-  return {};
+  return set_page_transform(document, id, geom::rotate_about(doc::world_transform(document, id), px, py, degrees));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 
@@ -15,6 +16,12 @@ namespace sketvane::engine {
 // Neither auto layout nor constraints are applied.
 [[nodiscard]] std::expected<void, CommandError> move_by_page_offset(doc::Document& document, NodeId id, double dx,
                                                                     double dy);
+
+// Gives the layer the page transform t, through the inverse of its parent's.
+// A parent squashed flat, or a transform the layer can't hold in finite
+// numbers, is refused and the layer stays as it was.
+[[nodiscard]] std::expected<void, CommandError> set_page_transform(doc::Document& document, NodeId id,
+                                                                  const geom::Transform& t);
 
 // Scales the layer and everything under it by the factor, as the scale tool
 // does: sizes, positions inside it, strokes, corners, effects, grids, guides,

@@ -2,6 +2,7 @@
 // their operands, wrapping layers in a new boolean group, and merging layers
 // into one vector that keeps the look of the bottom-most one.
 
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/support/boolean_ops.hpp"
 #include "engine/support/structure_helpers.hpp"
+#include "geom/bezier_path.hpp"
 #include "geom/segment.hpp"
 #include "geom/transform.hpp"
 #include "pathops/fill_path.hpp"
@@ -157,7 +159,13 @@ CommandResult flatten_command(Engine& engine, const Value& args) {
   std::optional<std::size_t> position;
   if (auto index = doc::child_index(d, top)) position = *index + 1;
 
-  const geom::Transform to_dest = geom::affine_inverse(doc::world_transform(d, dest));
+  // A parent squashed flat has no inverse: the merged outline could not be
+  // placed in it, and its points would not be numbers.
+  const geom::Transform dest_to_page = doc::world_transform(d, dest);
+  if (!geom::is_invertible(dest_to_page))
+    return std::unexpected(CommandError::failed("\"" + top_node->name +
+                                                "\" lies in a layer squashed flat; it can't be flattened there"));
+  const geom::Transform to_dest = geom::affine_inverse(dest_to_page);
   geom::BezierPath combined;
   bool even_odd = false;
   for (NodeId id : layers) {
@@ -175,6 +183,8 @@ CommandResult flatten_command(Engine& engine, const Value& args) {
   const std::optional<geom::Bounds> box = geom::path_bounding_box(combined);
   if (combined.empty() || !box)
     return std::unexpected(CommandError::not_available(std::string(kFlatten), "nothing to flatten"));
+  if (!geom::all_finite(combined) || !std::isfinite(box->width()) || !std::isfinite(box->height()))
+    return std::unexpected(CommandError::failed("the flattened layer would lie out of range"));
 
   const doc::Node source = *d.node(layers.front());
   const geom::BezierPath moved =

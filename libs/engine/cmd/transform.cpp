@@ -173,7 +173,7 @@ CommandResult flip(Engine& engine, const Value& args) {
       w = {-w.a, w.b, -w.c, w.d, 2 * cx - w.e, w.f};
     else
       w = {w.a, -w.b, w.c, -w.d, w.e, 2 * cy - w.f};
-    if (auto r = doc::set_world_transform(**d, id, w); !r) return std::unexpected(doc::command_error_from(r.error()));
+    if (auto r = set_page_transform(**d, id, w); !r) return std::unexpected(r.error());
   }
   return ok_result();
 }

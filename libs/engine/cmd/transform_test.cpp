@@ -5,6 +5,7 @@
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -13,6 +14,17 @@ TEST(TransformCommands, Table) {
   const auto cases = testing::load_command_cases("engine/transform.cases");
   ASSERT_GT(cases.size(), 12u);
   for (const auto& c : cases) testing::run_command_case(c, testing::structure_engine());
+}
+
+// A frame squashed flat (scale 0) has no inverse: what lies in it can be
+// neither turned nor flipped on the page, nor flattened back into it.
+TEST(TransformCommands, SquashedParentTable) {
+  doc::Document d = testing::structure_document();
+  d.get_node_mut(2)->transform = geom::Transform{0, 0, 0, 0, 5, 5};
+  d.changed.clear();
+  const auto cases = testing::load_command_cases("engine/squashed_parent.cases");
+  ASSERT_GT(cases.size(), 10u);
+  for (const auto& c : cases) testing::run_command_case(c, testing::engine_with(d));
 }
 
 }  // namespace
