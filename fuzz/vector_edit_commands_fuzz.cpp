@@ -1,12 +1,14 @@
 // The vector edit commands driven by scripts from agents and plugins: a
 // JSON array of [command, arguments] steps, run through the dispatcher on a
 // small document with shapes, a boolean group, a text and a vector inside a
-// turned frame, with undo, redo, deletions and page switches among them.
-// After every step the tree must still hold together, every transform and
-// size must be finite, and an open vector edit session must name a vector
+// turned frame and a rectangle in a frame squashed flat, with undo, redo,
+// deletions and page switches among them. After every step the tree must
+// still hold together, every transform, size and vector point must be
+// finite, and an open vector edit session must name a vector
 // layer on the current page with every index in range.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,8 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
+#include "geom/point.hpp"
+#include "geom/transform.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -44,7 +48,11 @@ doc::Document script_document() {
   const std::vector<sketvane::geom::Point> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   d.add(frame, NodeKind{NodeKind::Vector{doc::VectorNetwork::from_points(square, true)}}, 0, 0, 10, 10);  // 11
   const doc::NodeId page = doc::add_page(d.document, "Two").value_or(0);  // 12
-  d.add(page, NodeKind::of_type(NodeType::Rectangle), 0, 0, 10, 10);
+  d.add(page, NodeKind::of_type(NodeType::Rectangle), 0, 0, 10, 10);      // 13
+  // A frame squashed flat: nothing in it has an inverse to the page.
+  const doc::NodeId flat = d.add(1, NodeKind::of_type(NodeType::Frame), 0, 400, 100, 100);  // 14
+  d.document.get_node_mut(flat)->transform = sketvane::geom::Transform{0, 0, 0, 0, 5, 400};
+  d.add(flat, NodeKind::of_type(NodeType::Rectangle), 10, 10, 20, 20);    // 15
   return d.finish();
 }
 
@@ -57,6 +65,14 @@ void check_state(const engine::Engine& e) {
   if (!tab) return;
   const doc::Document& d = *tab->document;
   fuzz_script::check_layers(d);
+  // A vector's points are numbers, or the document could not be saved.
+  for (const auto& [id, ref] : d.nodes()) {
+    const auto* vector = ref->as<doc::NodeKind::Vector>();
+    if (!vector) continue;
+    for (const doc::Vertex& v : vector->network.vertices) SKETVANE_FUZZ_CHECK(std::isfinite(v.x) && std::isfinite(v.y));
+    for (const doc::Segment& g : vector->network.segments)
+      SKETVANE_FUZZ_CHECK(sketvane::geom::is_finite(g.ta) && sketvane::geom::is_finite(g.tb));
+  }
   if (!tab->edit.vector_edit) return;
   const engine::VectorEditSession& s = *tab->edit.vector_edit;
   const doc::Node* active = d.node(s.id);
