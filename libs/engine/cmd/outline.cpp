@@ -1,6 +1,6 @@
 // Outline stroke: each target's stroke becomes a filled vector. A layer that
-// also shows a fill keeps it and is grouped with its outline; any other
-// layer is replaced by its outline.
+// also shows a fill, or holds other layers, stays and is grouped with its
+// outline; any other layer is replaced by its outline.
 
 #include <algorithm>
 #include <optional>
@@ -99,8 +99,12 @@ CommandResult outline_stroke(Engine& engine, const Value& args) {
     layer.strokes = {};
     if (target.rare().styles.stroke) layer.rare_mut().styles.fill = target.rare().styles.stroke;
 
-    const bool keep = closed && std::any_of(target.fills.begin(), target.fills.end(),
-                                            [](const doc::Paint& p) { return p.visible; });
+    // A layer that holds other layers (a frame, a component, an instance)
+    // keeps them: replacing it would delete its whole content with it. A
+    // boolean group's operands are its shape, and go with it.
+    const bool holds_layers = !target.children.empty() && !target.is(NodeType::BooleanOp);
+    const bool keep = closed && (holds_layers || std::any_of(target.fills.begin(), target.fills.end(),
+                                                             [](const doc::Paint& p) { return p.visible; }));
     if (!target.parent) continue;
     const NodeId parent = *target.parent;
     if (keep) {
