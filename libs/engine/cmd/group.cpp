@@ -80,6 +80,16 @@ doc::NodeKind kind_of(WrapKind kind) {
   return doc::NodeKind::of_type(NodeType::Group);
 }
 
+// Whether every side and both lengths of the box are numbers.
+bool box_is_finite(const geom::Bounds& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1) &&
+         std::isfinite(b.width()) && std::isfinite(b.height());
+}
+
+CommandError out_of_range_error() {
+  return CommandError::failed("the layers reach out of range; they can't be wrapped");
+}
+
 // The page box of the layers taken into the parent's coordinates. A parent
 // placed by a transform that has no inverse (scaled to nothing) can't take
 // a page box back; the page box is used as it stands, so that no NaN or
@@ -88,9 +98,7 @@ geom::Bounds box_in_parent(const doc::Document& d, NodeId parent, geom::Bounds p
   const geom::Transform pw = doc::world_transform(d, parent);
   if (!geom::is_invertible(pw)) return page_box;
   const geom::Bounds local = geom::transformed_rect_bounds(geom::affine_inverse(pw), page_box);
-  const bool finite = std::isfinite(local.x0) && std::isfinite(local.y0) && std::isfinite(local.x1) &&
-                      std::isfinite(local.y1) && std::isfinite(local.width()) && std::isfinite(local.height());
-  return finite ? local : page_box;
+  return box_is_finite(local) ? local : page_box;
 }
 
 // The look a new boolean group takes from its source operand.
@@ -146,6 +154,9 @@ CommandResult wrap_layers(Engine& engine, const Value& args, WrapKind kind) {
   const std::optional<std::size_t> position =
       top_index ? std::optional<std::size_t>(*top_index + 1) : std::nullopt;
   geom::Bounds page_box = doc::nodes_bounds(d, layers).value_or(geom::Bounds{});
+  // Layers that reach past the largest coordinates (inside a frame scaled
+  // up that far) have no box a new container could take.
+  if (!box_is_finite(page_box)) return std::unexpected(out_of_range_error());
   if (kind == WrapKind::Section) {
     page_box = {page_box.x0 - kSectionRoom, page_box.y0 - kSectionRoom, page_box.x1 + kSectionRoom,
                 page_box.y1 + kSectionRoom};
@@ -182,6 +193,9 @@ CommandResult wrap_layers(Engine& engine, const Value& args, WrapKind kind) {
   if (kind != WrapKind::Frame && kind != WrapKind::Section) {
     if (auto r = doc::fit_to_children(d, *id); !r) return std::unexpected(doc::command_error_from(r.error()));
   }
+  const doc::Node& made = *d.node(*id);
+  if (!made.transform.is_finite() || !std::isfinite(made.width) || !std::isfinite(made.height))
+    return std::unexpected(out_of_range_error());
   set_selection(engine, {*id});
   return Value(Object{{"id", Value(*id)}});
 }

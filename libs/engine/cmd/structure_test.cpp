@@ -16,6 +16,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -73,6 +74,16 @@ TEST(StructureCommands, Table) {
 }
 
 doc::Node& edit(doc::Document& d, NodeId id) { return *d.get_node_mut(id); }
+
+// A frame scaled up so far that a layer in it ends past the largest number:
+// wrapping that layer is refused instead of making a container whose size is
+// not a number.
+TEST(StructureCommands, FarOutParentTable) {
+  const auto cases = testing::load_command_cases("engine/far_out_parent.cases");
+  ASSERT_GT(cases.size(), 4u);
+  const doc::Document d = testing::structure_document_with_card(geom::Transform{1e307, 0, 0, 1e307, 0, 0});
+  for (const auto& c : cases) testing::run_command_case(c, testing::engine_with(d));
+}
 
 TEST(StructureCommands, UngroupMultipliesOpacityAndKeepsTheStackingPlace) {
   doc::Document d = testing::structure_document();

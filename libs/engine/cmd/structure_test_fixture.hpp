@@ -22,6 +22,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "engine/core/engine.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine::testing {
 
@@ -47,6 +48,15 @@ inline doc::Document structure_document() {
   add(1, NodeType::Section, "Zone", 400, 0, 50, 50);
   const NodeId page2 = doc::add_page(d, "Page 2").value_or(0);
   add(page2, NodeType::Rectangle, "Other", 0, 0, 10, 10);
+  d.changed.clear();
+  return d;
+}
+
+// The same document with frame 2 "Card" placed by another transform (a
+// frame squashed flat, or scaled far up).
+inline doc::Document structure_document_with_card(const geom::Transform& card) {
+  doc::Document d = structure_document();
+  d.get_node_mut(2)->transform = card;
   d.changed.clear();
   return d;
 }

@@ -19,11 +19,9 @@ TEST(TransformCommands, Table) {
 // A frame squashed flat (scale 0) has no inverse: what lies in it can be
 // neither turned nor flipped on the page, nor flattened back into it.
 TEST(TransformCommands, SquashedParentTable) {
-  doc::Document d = testing::structure_document();
-  d.get_node_mut(2)->transform = geom::Transform{0, 0, 0, 0, 5, 5};
-  d.changed.clear();
   const auto cases = testing::load_command_cases("engine/squashed_parent.cases");
   ASSERT_GT(cases.size(), 10u);
+  const doc::Document d = testing::structure_document_with_card(geom::Transform{0, 0, 0, 0, 5, 5});
   for (const auto& c : cases) testing::run_command_case(c, testing::engine_with(d));
 }
 
