@@ -5,7 +5,8 @@
 // by scripts from
 // agents and plugins: a JSON array of [command, arguments] steps, run
 // through the dispatcher on a small document with two pages, a frame, a
-// group, a component and an instance. After every step the tree must still
+// group, a component, an instance and a frame scaled up past the largest
+// coordinates. After every step the tree must still
 // hold together, every transform must be finite, every pasted instance must
 // name an existing main component, and the selection must lie on the current
 // page.
@@ -19,6 +20,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "fuzz_check.hpp"
+#include "geom/transform.hpp"
 
 namespace json = sketvane::base::json;
 namespace doc = sketvane::doc;
@@ -50,6 +52,11 @@ doc::Document script_document() {
   d.add(1, NodeKind::of_type(NodeType::Section), 0, 300, 80, 80);
   const doc::NodeId page = doc::add_page(d.document, "Two").value_or(0);
   d.add(page, NodeKind::of_type(NodeType::Line), 0, 0, 40, 0);
+  // A frame scaled up so far that the rectangle in it ends past the largest
+  // number on the page.
+  const doc::NodeId far = d.add(1, NodeKind::of_type(NodeType::Frame), 0, 600, 100, 100);
+  d.document.get_node_mut(far)->transform = sketvane::geom::Transform{1e307, 0, 0, 1e307, 0, 600};
+  d.add(far, NodeKind::of_type(NodeType::Rectangle), 10, 10, 20, 20);
   return d.finish();
 }
 
