@@ -98,8 +98,19 @@ void create_svg_text_layer(SvgImportContext& ctx, const std::string& id, const s
     fills.push_back(std::move(list));
   }
   const std::vector<doc::Paint> layer_fills = fills.empty() ? std::vector<doc::Paint>{} : fills.front();
-  for (std::size_t i = 0; i < data.runs.size() && i < fills.size(); ++i)
-    if (fills[i] != layer_fills) data.runs[i].style.fills = fills[i];
+  for (std::size_t i = 0; i < data.runs.size() && i < fills.size(); ++i) {
+    if (fills[i] == layer_fills) continue;
+    // A run's empty fill list draws in the layer's fills, so a hidden span,
+    // or one without a fill, beside a filled one keeps the layer's paints
+    // switched off: its characters stay in the text and draw nothing.
+    if (fills[i].empty()) {
+      std::vector<doc::Paint> off = layer_fills;
+      for (doc::Paint& p : off) p.visible = false;
+      data.runs[i].style.fills = std::move(off);
+    } else {
+      data.runs[i].style.fills = fills[i];
+    }
+  }
   data.normalize_runs();
   std::string name;
   if (!id.empty()) {

@@ -306,7 +306,10 @@ TEST(SvgText, FillsOfSpans) {
   ASSERT_EQ(hidden.count(), 1u);
   const auto& runs = text_of(hidden.child(0)).runs;
   ASSERT_FALSE(runs.empty());
-  EXPECT_EQ(runs.back().style.fills, std::optional<std::vector<doc::Paint>>(std::vector<doc::Paint>{}));
+  // The layer's paint switched off: an empty list would draw in it.
+  ASSERT_TRUE(runs.back().style.fills.has_value());
+  ASSERT_EQ(runs.back().style.fills->size(), 1u);
+  EXPECT_FALSE(runs.back().style.fills->front().visible);
 
   EXPECT_EQ(import_text(svg_doc("<text x='0' y='20' visibility='hidden'>gone</text>")).count(), 0u);
 }
