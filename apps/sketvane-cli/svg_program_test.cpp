@@ -254,6 +254,7 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
       {"path_sources.svg", "path_sources.expected.svg"},
       {"path_offsets.svg", "path_offsets.expected.svg"},
       {"hidden_spans.svg", nullptr},
+      {"underline_position.svg", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -180,6 +180,24 @@ void decorate_in_their_paint(SvgSpanRun& run) {
   run.style.decoration_look = look;
 }
 
+// SVG puts an underline's top edge at the font's underline position,
+// where a Text layer's default line is centred on it: the run keeps that
+// place as an offset in its font size, so it stays when the size changes.
+void underline_at_font_position(SvgSpanRun& run) {
+  if (run.style.decoration != doc::TextDecoration::Underline) return;
+  const text::FontFacePtr face = text::match_font(run.style.font_family, run.style.font_style);
+  if (!face || !(face->units_per_em > 0) || !std::isfinite(face->underline_position)) return;
+  doc::DecorationLook look = run.style.decoration_look.value_or(doc::DecorationLook{});
+  look.offset.value = doc::LineHeight::Percent{-face->underline_position / face->units_per_em * 100};
+  run.style.decoration_look = look;
+}
+
+// The looks a run's decoration takes from SVG.
+void decorate(SvgSpanRun& run) {
+  decorate_in_their_paint(run);
+  underline_at_font_position(run);
+}
+
 bool same_style(const SvgTextLine& a, const SvgTextLine& b) {
   if (a.runs.empty() || b.runs.empty()) return a.runs.empty() == b.runs.empty();
   return a.runs.front().style == b.runs.front().style;
@@ -207,7 +225,7 @@ void import_horizontal(SvgImportContext& ctx, const SvgText& text, doc::NodeId p
     if (k < text.dx.size()) x += text.dx[k];
     if (k < text.dy.size()) y += text.dy[k];
     std::vector<SvgSpanRun> runs = svg_span_runs(chunk, s, installed);
-    for (SvgSpanRun& run : runs) decorate_in_their_paint(run);
+    for (SvgSpanRun& run : runs) decorate(run);
     k += base::utf8::char_count(chunk.text);
     if (chunk.spans.empty()) continue;
     for (const SvgTextLength& tl : text.text_lengths)
@@ -362,7 +380,7 @@ void import_svg_text(SvgImportContext& ctx, const SvgText& text, doc::NodeId par
   }
   if (chunk.spans.empty()) return;
   SvgTextLine line{chunk.text, svg_span_runs(chunk, 1, installed), 0, 0, chunk.anchor};
-  for (SvgSpanRun& run : line.runs) decorate_in_their_paint(run);
+  for (SvgSpanRun& run : line.runs) decorate(run);
   std::vector<SvgTextLine> lines{std::move(line)};
   doc::TextData data = svg_text_data(lines, 1);
   data.align_h = align_of(chunk.anchor);

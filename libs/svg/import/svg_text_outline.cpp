@@ -78,7 +78,8 @@ void add_decorations(geom::BezierPath& under, geom::BezierPath& over, const SvgT
   const double t = std::max(f.underline_thickness * k, 0.0);
   const double x0 = g.x, x1 = g.x + width;
   if (span.underline) {
-    const double top = g.y - f.underline_position * k - t / 2;
+    // The font's underline position is where the line's top edge lies.
+    const double top = g.y - f.underline_position * k;
     add_rect(under, x0, top, x1, top + t, m);
   }
   if (span.line_through) {

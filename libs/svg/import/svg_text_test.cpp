@@ -505,13 +505,13 @@ TEST(SvgText, OverlinesAndMixedSpansComeAsOutlines) {
 TEST(SvgText, DecorationsInTheDecoratingElementsPaint) {
   // A Text layer: the span's underline keeps the text's red in the look of
   // its run; a span that decorates itself, or shares the paint, keeps the
-  // default look.
+  // line in its own colour.
   const auto layer = import_text(svg_doc(
       "<text x='0' y='20' fill='#ff0000' text-decoration='underline'>a<tspan fill='#0000ff'>b</tspan>"
       "<tspan fill='#ff0000'>c</tspan><tspan fill='#00ff00' text-decoration='underline'>d</tspan></text>"));
   ASSERT_EQ(layer.count(), 1u);
   const doc::TextData& data = text_of(layer.child(0));
-  EXPECT_FALSE(data.style.decoration_look.has_value());  // a, and c alike
+  EXPECT_FALSE(data.style.decoration_look && data.style.decoration_look->color);  // a, and c alike
   auto run_at = [&](std::uint64_t c) -> const doc::StyleRun* {
     for (const doc::StyleRun& r : data.runs)
       if (r.start <= c && c < r.end) return &r;
@@ -522,7 +522,7 @@ TEST(SvgText, DecorationsInTheDecoratingElementsPaint) {
   EXPECT_EQ(run_at(1)->style.decoration_look->color, (doc::Color{1, 0, 0, 1}));
   EXPECT_EQ(run_at(1)->style.decoration, doc::TextDecoration::Underline);
   ASSERT_NE(run_at(3), nullptr);
-  EXPECT_FALSE(run_at(3)->style.decoration_look.has_value());
+  EXPECT_FALSE(run_at(3)->style.decoration_look && run_at(3)->style.decoration_look->color);
 
   SvgReaderOptions probe;
   if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
