@@ -253,7 +253,9 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
       {"path_outlines.svg", "path_outlines.expected.svg"},
       {"path_sources.svg", "path_sources.expected.svg"},
       {"path_offsets.svg", "path_offsets.expected.svg"},
+      {"path_decoration.svg", "path_decoration.expected.svg"},
       {"hidden_spans.svg", nullptr},
+      {"word_spacing.svg", "word_spacing.expected.svg"},
       {"underline_position.svg", nullptr},
   };
   for (const Case& c : cases) {

@@ -37,7 +37,7 @@ constexpr int kMaxReferenceDepth = 32;
 constexpr std::string_view kInherited[] = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "visibility",
-    "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "text-anchor",
+    "font-family", "font-weight", "font-style", "font-variant", "letter-spacing", "word-spacing", "text-anchor",
     "writing-mode", "paint-order", "color", "text-decoration", "clip-rule", "xml:space",
     "marker-start", "marker-mid", "marker-end", "dominant-baseline", "text-orientation",
     "glyph-orientation-vertical", "direction",
@@ -2077,6 +2077,10 @@ SvgText Reader::text_of_once(const pugi::xml_node& n, const Ctx& ctx, const Tran
                                                                                : FontStyleKind::Normal;
     span.font_size = static_cast<float>(c.font_size);
     if (auto ls = parse_length(c.get("letter-spacing", "normal"))) span.letter_spacing = static_cast<float>(length(*ls, 2, c));
+    if (auto ws = parse_length(c.get("word-spacing", "normal"))) {
+      const float v = static_cast<float>(length(*ws, 2, c));
+      span.word_spacing = std::isfinite(v) ? v : 0.0f;
+    }
     const std::string_view deco = c.get("text-decoration", "none");
     span.underline = deco.find("underline") != std::string_view::npos;
     span.overline = deco.find("overline") != std::string_view::npos;
@@ -2283,12 +2287,15 @@ SvgText Reader::text_of_once(const pugi::xml_node& n, const Ctx& ctx, const Tran
       return !d.stroke && d.fill && std::holds_alternative<SvgColor>(d.fill->paint);
     };
     // Along a path, a baseline other than the alphabetic one moves the
-    // glyphs across the path, which only the outlines do.
+    // glyphs across the path, and a Text layer on a path draws no
+    // underline or line-through, which only the outlines do. Word spacing
+    // that moves the words of a span has no place in a text style.
     for (const SvgTextChunk& c : b.text.chunks)
       for (const SvgTextSpan& span : c.spans)
         if (span.overline || std::abs(span.baseline_offset - c.spans.front().baseline_offset) > 1e-4f ||
-            (c.text_path && std::abs(span.baseline_offset) > 1e-4f) ||
-            (!decorated_in_own_paint(span) && !plain_colour(*span.decoration_paint)))
+            (c.text_path && (std::abs(span.baseline_offset) > 1e-4f || span.underline || span.line_through)) ||
+            (!decorated_in_own_paint(span) && !plain_colour(*span.decoration_paint)) ||
+            (span.word_spacing != 0 && spaces_words(c.text, span)))
           b.text.shifted_characters = true;
     // A textLength that spaces out exactly one chunk is letter spacing of
     // its line; any other one places characters one by one.

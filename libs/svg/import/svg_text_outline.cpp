@@ -205,6 +205,16 @@ std::shared_ptr<const SvgGroup> svg_text_outline(const SvgText& text) {
         if (c0 == 0 && k > tl.start && !chunk.x) x += gap;
       }
     }
+    // Word spacing widens each word separator: what follows moves on
+    // along the line (across it in vertical text, where it is left out).
+    if (!text.vertical) {
+      std::size_t c = 0;
+      for (std::size_t at = 0; at < chunk.text.size() && c < chars; ++c) {
+        const base::utf8::Decoded d = base::utf8::decode(chunk.text, at);
+        if (is_word_separator(d.code_point)) extra[c + 1] += chunk.spans[span_of[c]].word_spacing;
+        at += std::max<std::size_t>(d.length, 1);
+      }
+    }
     std::vector<Point> shift(chars + 1, Point{0, 0});
     for (std::size_t c = 1; c <= chars; ++c) {
       shift[c] = shift[c - 1];

@@ -502,6 +502,39 @@ TEST(SvgText, OverlinesAndMixedSpansComeAsOutlines) {
   for (std::size_t i = 1; i < m.size(); ++i) EXPECT_GT(m[i]->transform.e, m[i - 1]->transform.e);
 }
 
+// What a Text layer cannot draw comes in as outlines; what it can stays
+// editable text.
+TEST(SvgText, WordSpacingAndDecorationsOnAPathRoutes) {
+  SvgReaderOptions probe;
+  if (!setup_svg_text_fonts(probe)) GTEST_SKIP() << "no Inter Regular face";
+  const std::string path = "<path id='p' d='M0 30 L200 30'/>";
+  struct Case {
+    const char* what;
+    std::string svg;
+    bool outlined;
+  };
+  const Case cases[] = {
+      {"spaced words", "<text x='0' y='20' word-spacing='8'>two words</text>", true},
+      {"no-break space", "<text x='0' y='20' word-spacing='8'>two\xC2\xA0words</text>", true},
+      {"a span's spaced words", "<text x='0' y='20'>a <tspan word-spacing='8'>b c</tspan></text>", true},
+      {"a span without a space", "<text x='0' y='20'>a <tspan word-spacing='8'>bc</tspan> d</text>", false},
+      {"spacing of 0", "<text x='0' y='20' word-spacing='0'>two words</text>", false},
+      {"underline on a path", path + "<text text-decoration='underline'><textPath href='#p'>on it</textPath></text>",
+       true},
+      {"line-through on a path",
+       path + "<text text-decoration='line-through'><textPath href='#p'>on it</textPath></text>", true},
+      {"plain on a path", path + "<text><textPath href='#p'>on it</textPath></text>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = import_text(svg_doc(c.svg));
+    EXPECT_EQ(r.result.warnings, c.outlined ? std::vector<std::string>{kOutlined} : std::vector<std::string>{});
+    const auto layers = text_layers(r);
+    ASSERT_FALSE(layers.empty());
+    EXPECT_EQ(layers.front()->is(doc::NodeType::Text), !c.outlined);
+  }
+}
+
 TEST(SvgText, DecorationsInTheDecoratingElementsPaint) {
   // A Text layer: the span's underline keeps the text's red in the look of
   // its run; a span that decorates itself, or shares the paint, keeps the

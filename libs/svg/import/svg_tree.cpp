@@ -1,5 +1,6 @@
 #include "svg/import/svg_tree.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <variant>
@@ -44,6 +45,20 @@ bool same_paint(const SvgPaint& a, const SvgPaint& b) {
 }
 
 }  // namespace
+
+bool is_word_separator(char32_t c) {
+  return c == 0x20 || c == 0xA0 || c == 0x1361 || c == 0x10100 || c == 0x10101 || c == 0x1039F || c == 0x1091F;
+}
+
+bool spaces_words(std::string_view text, const SvgTextSpan& span) {
+  const std::size_t end = std::min(span.end, text.size());
+  for (std::size_t at = std::min(span.start, end); at < end;) {
+    const base::utf8::Decoded d = base::utf8::decode(text, at);
+    if (is_word_separator(d.code_point)) return true;
+    at += std::max<std::size_t>(d.length, 1);
+  }
+  return false;
+}
 
 bool decorated_in_own_paint(const SvgTextSpan& span) {
   if (!span.decoration_paint) return true;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -132,6 +133,9 @@ struct SvgTextSpan {
   FontStyleKind font_style = FontStyleKind::Normal;
   float font_size = 16;
   float letter_spacing = 0;
+  // Room added after each space of the span, in user units; a text style
+  // has no place for it, so only the outlines keep it.
+  float word_spacing = 0;
   bool underline = false;
   bool overline = false;
   bool line_through = false;
@@ -329,6 +333,13 @@ std::optional<geom::Bounds> svg_group_stroke_bounds(const SvgGroup& group, const
 // element gave them theirs, or that element's fill is the span's and
 // neither strokes.
 bool decorated_in_own_paint(const SvgTextSpan& span);
+
+// The characters that word spacing widens: the space, the no-break space
+// and the word dividers of scripts that write them.
+bool is_word_separator(char32_t c);
+
+// Whether the span's part of its chunk's text holds a word separator.
+bool spaces_words(std::string_view text, const SvgTextSpan& span);
 
 // The chunk whose characters are exactly those of the textLength, if one is.
 std::optional<std::size_t> text_length_chunk(const SvgText& text, const SvgTextLength& length);
