@@ -4,7 +4,9 @@
 // the process's lifetime peak (the document's making included). And
 // 1,000 instances of a 100-layer component, each with a few overrides:
 // every layer inside an instance is compared with its source, so the
-// override comparison runs 100,000 times.
+// override comparison runs 100,000 times. Beside them, the 100,000-layer
+// export and the own file's save of the same document, each in a fresh
+// child process: their times and their peak memory above the document.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -12,12 +14,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "bench_memory.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
+#include "format/container.hpp"
 #include "format/fig/export/fig_archive.hpp"
+#include "step_in_child.hpp"
 
 namespace {
 
@@ -136,4 +142,45 @@ void BM_FigExport1000Instances(benchmark::State& state) {
 }
 BENCHMARK(BM_FigExport1000Instances)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The document of the side-by-side steps, made in the child that runs the
+// step.
+std::shared_ptr<doc::Document> side_by_side_document() {
+  doc::GeneratorOptions options;
+  options.layers = 100'000;
+  options.pages = 4;
+  options.richness = 0.2;
+  return std::make_shared<doc::Document>(doc::generate_document(options));
+}
+
+const std::map<std::string, bench::StepMaker> kSteps = {
+    {"save",
+     [] {
+       return bench::Step([d = side_by_side_document()] {
+         auto bytes = format::write_document_file(*d, {}, {}, {});
+         benchmark::DoNotOptimize(bytes);
+         return bytes.has_value();
+       });
+     }},
+    {"fig_export",
+     [] {
+       return bench::Step([d = side_by_side_document()] {
+         auto archive = format::export_fig(*d, std::nullopt);
+         benchmark::DoNotOptimize(archive);
+         return archive.has_value();
+       });
+     }},
+};
+
+void BM_FigExportBesideSave100kLayers(benchmark::State& state) { bench::compare_steps(state, "save", "fig_export", 3); }
+BENCHMARK(BM_FigExportBesideSave100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (bench::run_step_if_child(kSteps)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,23 +7,29 @@
 // levels deep, which the layer limit stops at 200,000 layers. Beside them,
 // the message decoder alone: 10^6 entries of a 10,000-field definition (a
 // field is found by number), and a message of 10^8 bool fields, which the
-// value budget stops (its peak memory is the budget's bound).
+// value budget stops (its peak memory is the budget's bound). And the
+// import of a generated 100,000-layer document's .fig beside the own file's
+// open of the same document, each from memory in a fresh child process:
+// their times and their peak memory above the file's bytes.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_memory.hpp"
 #include "doc/tree/document_generator.hpp"
+#include "format/container.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/export/fig_schema.hpp"
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/map/fig_instance_fixture_test_support.hpp"
+#include "step_in_child.hpp"
 
 namespace {
 
@@ -132,4 +138,52 @@ void BM_FigDecodeEndlessBoolFields(benchmark::State& state) {
 }
 BENCHMARK(BM_FigDecodeEndlessBoolFields)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The bytes of the side-by-side document in the form `write` makes, made
+// in the child that runs the step; empty when it failed.
+template <class Write>
+std::vector<std::uint8_t> side_by_side_file(Write&& write) {
+  doc::GeneratorOptions options;
+  options.layers = 100'000;
+  options.pages = 4;
+  options.richness = 0.2;
+  auto bytes = write(doc::generate_document(options));
+  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
+}
+
+const std::map<std::string, bench::StepMaker> kSteps = {
+    {"open",
+     [] {
+       auto file = side_by_side_file([](const doc::Document& d) { return format::write_document_file(d, {}, {}, {}); });
+       return bench::Step([file = std::move(file)] {
+         auto opened = format::read_document_file(file);
+         benchmark::DoNotOptimize(opened);
+         return opened.has_value();
+       });
+     }},
+    {"fig_import",
+     [] {
+       auto file = side_by_side_file([](const doc::Document& d) {
+         auto archive = format::export_fig(d, std::nullopt);
+         return archive ? std::optional(std::move(archive->bytes)) : std::nullopt;
+       });
+       return bench::Step([file = std::move(file)] {
+         auto opened = format::import_fig(file, "Large");
+         benchmark::DoNotOptimize(opened);
+         return opened.has_value();
+       });
+     }},
+};
+
+void BM_FigImportBesideOpen100kLayers(benchmark::State& state) { bench::compare_steps(state, "open", "fig_import", 3); }
+BENCHMARK(BM_FigImportBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (bench::run_step_if_child(kSteps)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
