@@ -4,7 +4,8 @@
 // fresh child process: the child is this program started afresh, so its
 // allocator starts as a console program's does and what one step freed
 // cannot hide the next one's growth. The child makes the step's input
-// itself (outside the measure), gives back what the making freed, resets
+// itself (outside the measure) with the allocator set up as the programs
+// set it, gives back what the making freed, resets
 // its peak resident set and runs the step; it reports the step's wall time,
 // the processor time of all its threads, its resident set before the step
 // and the peak above that. The parent alternates the steps and keeps the
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "bench_memory.hpp"
+#include "platform/allocator_settings.hpp"
 
 namespace sketvane::bench {
 
@@ -63,6 +65,8 @@ inline bool run_step_if_child(const std::map<std::string, StepMaker>& steps) {
   char* rest = nullptr;
   const int fd = static_cast<int>(std::strtol(spec, &rest, 10));
   if (rest == nullptr || *rest != ':') return true;
+  // The allocator as the programs set it up.
+  platform::keep_freed_memory();
   StepFigures m;
   if (const auto it = steps.find(rest + 1); it != steps.end()) {
     Step step = it->second();

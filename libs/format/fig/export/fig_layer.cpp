@@ -23,6 +23,7 @@
 #include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
+#include "geom/flatten.hpp"
 #include "geom/shapes.hpp"
 #include "pathops/stroke_outline.hpp"
 
@@ -304,20 +305,29 @@ bool stroke_drawn_as_ring(const doc::Node& node, bool override_mode) {
          (type == NodeType::Component && override_mode) || is_full_ellipse(node);
 }
 
-// The stroker's outline of a centred stroke, encoded as a commands blob:
-// empty when there is nothing to outline, none when the layer's stroke does
-// not go through the stroker. Depends on the layer alone, so it can be
-// worked out ahead of the walk and on any thread.
-std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+// The path the stroker outlines for a layer; none when there is nothing to
+// outline.
+std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
   const doc::StrokeProps& stroke = node.stroke.get();
-  if (stroke.align != doc::StrokeAlign::Center || node.kind.type() == NodeType::Text) return FigBytes{};
+  if (stroke.align != doc::StrokeAlign::Center || node.kind.type() == NodeType::Text) return std::nullopt;
   std::optional<geom::BezierPath> path;
   // A vector's stroke follows its filled areas' loops, or its segment
   // chains when it has none.
   if (const auto* vector = node.as<doc::kinds::Vector>())
     path = vector->network.regions.empty() ? doc::to_path(vector->network) : doc::fill_path(vector->network);
   else path = doc::shape_path(node);
-  if (!path || path->empty()) return FigBytes{};
+  if (!path || path->empty()) return std::nullopt;
+  return path;
+}
+
+// The stroker's outline of a centred stroke, encoded as a commands blob:
+// empty when there is nothing to outline, none when the layer's stroke does
+// not go through the stroker. Depends on the layer alone, so it can be
+// worked out ahead of the walk and on any thread.
+std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+  const std::optional<geom::BezierPath> path = stroker_path(node);
+  if (!path) return FigBytes{};
+  const doc::StrokeProps& stroke = node.stroke.get();
   const double w = stroke.weight;
   doc::StrokeProps centred;
   centred.weight = w;
@@ -335,12 +345,35 @@ std::optional<FigBytes> stroker_blob(const doc::Node& node) {
 // stay a small part of the export's memory.
 constexpr std::size_t kStrokeWindow = 1024;
 
+// How many flattening steps the outlines made side by side may add up to.
+// The stroker's working memory grows with the steps of an outline, a few
+// hundred bytes each, and a path may take up to kPlainStrokeStepBudget
+// steps: made by every core at once, a run of such outlines held a
+// gigabyte of working memory.
+constexpr std::size_t kStrokeStepsAtOnce = 1'000'000;
+
+// The flattening steps of a layer's outline, as the stroker counts them.
+std::size_t stroke_steps(const doc::Node& node) {
+  const std::optional<geom::BezierPath> path = stroker_path(node);
+  if (!path) return 0;
+  const std::size_t most = std::max(pathops::kPlainStrokeStepBudget, path->elements.size());
+  return std::min(geom::flatten_step_count(*path, geom::kFlattenTolerance), most);
+}
+
 void make_stroke_window(FigExportState& state, std::size_t through) {
   auto& ahead = state.stroke_ahead;
   const std::size_t begin = ahead.next;
   const std::size_t end = std::min(ahead.order.size(), std::max(through + 1, begin + kStrokeWindow));
+  std::vector<std::size_t> steps(end - begin);
+  tbb::parallel_for(begin, end, [&](std::size_t i) { steps[i - begin] = stroke_steps(*ahead.order[i]); });
   std::vector<std::optional<FigBytes>> blobs(end - begin);
-  tbb::parallel_for(begin, end, [&](std::size_t i) { blobs[i - begin] = stroker_blob(*ahead.order[i]); });
+  // Runs of layers whose steps stay within the bound, one run at a time.
+  for (std::size_t from = begin; from < end;) {
+    std::size_t to = from, sum = 0;
+    while (to < end && (to == from || sum + steps[to - begin] <= kStrokeStepsAtOnce)) sum += steps[to++ - begin];
+    tbb::parallel_for(from, to, [&](std::size_t i) { blobs[i - begin] = stroker_blob(*ahead.order[i]); });
+    from = to;
+  }
   for (std::size_t i = begin; i < end; ++i)
     if (auto& blob = blobs[i - begin]) ahead.blobs.emplace(ahead.order[i]->id, std::move(*blob));
   ahead.next = end;
