@@ -49,7 +49,11 @@ constexpr std::array<int, 5> kCoordinates{0, 2, 2, 4, 6};
 
 }  // namespace
 
-std::string fig_float_text(float v) {
+namespace {
+
+// Appends fig_float_text(v) to `out`, with no text of its own in between:
+// a large outline has millions of coordinates.
+void append_float_text(std::string& out, float v) {
   // The shortest digits that read back as the same float come from the
   // scientific form; they are then placed around the point by hand.
   std::array<char, 32> buffer{};
@@ -59,14 +63,16 @@ std::string fig_float_text(float v) {
   std::string_view mantissa = text.substr(0, e);
   int exponent = 0;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
-  std::string out;
   if (mantissa.front() == '-') {
     out += '-';
     mantissa.remove_prefix(1);
   }
-  std::string digits;
+  // A float's shortest form has at most nine digits.
+  std::array<char, 32> digit_buffer{};
+  std::size_t count = 0;
   for (char c : mantissa)
-    if (c != '.') digits += c;
+    if (c != '.') digit_buffer[count++] = c;
+  const std::string_view digits(digit_buffer.data(), count);
   // The digits are d0.d1d2…; the point goes after 1 + exponent of them.
   const int point = 1 + exponent;
   if (point <= 0) {
@@ -81,24 +87,46 @@ std::string fig_float_text(float v) {
     out += '.';
     out += digits.substr(static_cast<std::size_t>(point));
   }
+}
+
+}  // namespace
+
+std::string fig_float_text(float v) {
+  std::string out;
+  append_float_text(out, v);
   return out;
 }
 
 std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes) {
+  // The blob is read whole before any text is made: one that does not read
+  // (past the command limit, as a large stroke outline may be) gives none,
+  // and its text would only be thrown away.
+  BlobReader check{bytes};
+  std::uint32_t commands = 0;
+  std::size_t coordinates = 0;
+  while (check.left() > 0) {
+    if (++commands > kFigBlobCountLimit) return std::nullopt;
+    const std::uint8_t opcode = bytes[check.pos++];
+    if (opcode >= kLetters.size()) return std::nullopt;
+    for (int i = 0; i < kCoordinates[opcode]; ++i) {
+      float v = 0;
+      if (!check.finite_f32(v)) return std::nullopt;
+    }
+    coordinates += static_cast<std::size_t>(kCoordinates[opcode]);
+  }
   BlobReader reader{bytes};
   std::string out;
-  std::uint32_t commands = 0;
+  // A letter and a space a command, about ten characters a coordinate.
+  out.reserve(2 * commands + 10 * coordinates);
   while (reader.left() > 0) {
-    if (++commands > kFigBlobCountLimit) return std::nullopt;
     const std::uint8_t opcode = bytes[reader.pos++];
-    if (opcode >= kLetters.size()) return std::nullopt;
     if (!out.empty()) out += ' ';
     out += kLetters[opcode];
     for (int i = 0; i < kCoordinates[opcode]; ++i) {
       float v = 0;
-      if (!reader.finite_f32(v)) return std::nullopt;
+      (void)reader.finite_f32(v);
       out += ' ';
-      out += fig_float_text(v);
+      append_float_text(out, v);
     }
   }
   return out;

@@ -190,9 +190,13 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
 
   json::Object root;
   root.insert("name", json::Value(name));
-  root.insert("document", json::Value(json::Object{{"children", json::Value(std::move(pages))},
-                                                   {"id", json::Value(document_id)},
-                                                   {"type", json::Value("DOCUMENT")}}));
+  // Inserted one by one: the members of a braced list are copied, and a copy
+  // of the pages would be a copy of every layer.
+  json::Object document;
+  document.insert("children", json::Value(std::move(pages)));
+  document.insert("id", json::Value(document_id));
+  document.insert("type", json::Value("DOCUMENT"));
+  root.insert("document", json::Value(std::move(document)));
   if (!context.styles.empty()) root.insert("styles", json::Value(std::exchange(context.styles, {})));
   if (!context.components.empty())
     root.insert("components", json::Value(json::Object::from_members(std::exchange(context.components, {}))));
