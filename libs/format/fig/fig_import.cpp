@@ -142,6 +142,9 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
   FigMapped mapped = map_fig_document(*message, name);
+  // The build reads only the mapped tree: the decoded message goes first,
+  // so that the two are never held together with the document.
+  message = FigValue();
   const ArchiveReader* images = archive ? &*archive : nullptr;
   RestImageSource source{.image_bytes = [images](std::string_view hash) { return fig_image_loader(images, hash); }};
   auto built = map_rest_document(mapped.tree, nullptr, source);
