@@ -34,15 +34,16 @@ void append(BezierPath& out, const BezierPath& more) {
 
 // The stroker behind every plain outline: flattened polylines outlined at a
 // constant half-width, dashed when a pattern is given.
-BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle& style,
-                       const std::optional<std::vector<double>>& pattern) {
-  BezierPath out;
-  if (!usable_weight(weight) || !geom::all_finite(path)) return out;
+// Into `out`, cleared first; its room is kept.
+void stroke_path_into(BezierPath& out, const BezierPath& path, double weight, const OutlineStyle& style,
+                      const std::optional<std::vector<double>>& pattern) {
+  out.elements.clear();
+  if (!usable_weight(weight) || !geom::all_finite(path)) return;
   // Every element is one step at least, so a path longer than the budget
   // is given one step per element: its outline is then as large as the path.
   auto polylines =
       geom::flatten_path_coarsened(path, std::max(kPlainStrokeStepBudget, path.elements.size()));
-  if (!polylines) return out;
+  if (!polylines) return;
   const HalfWidths half{weight / 2, weight / 2};
   // Growing a large outline element by element costs more than the outline
   // itself; a rough estimate (two sides per point, caps per dash) avoids it.
@@ -67,6 +68,12 @@ BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle
       outline_polyline(out, pl.points, widths, pl.closed, style);
     }
   }
+}
+
+BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle& style,
+                       const std::optional<std::vector<double>>& pattern) {
+  BezierPath out;
+  stroke_path_into(out, path, weight, style, pattern);
   return out;
 }
 
@@ -188,8 +195,14 @@ bool is_marker(StrokeCap cap) { return cap >= StrokeCap::LineArrow; }
 }  // namespace
 
 BezierPath plain_stroke(const BezierPath& path, double weight, const doc::StrokeProps& stroke) {
+  BezierPath out;
+  plain_stroke_into(out, path, weight, stroke);
+  return out;
+}
+
+void plain_stroke_into(BezierPath& out, const BezierPath& path, double weight, const doc::StrokeProps& stroke) {
   const OutlineStyle style{stroke.cap_start, stroke.cap_end, stroke.join, clamp_miter(stroke.miter_limit)};
-  return stroke_path(path, weight, style, dash_pattern(stroke));
+  stroke_path_into(out, path, weight, style, dash_pattern(stroke));
 }
 
 std::optional<BezierPath> cap_marker(const BezierPath& path, StrokeCap cap, double weight, bool at_end) {

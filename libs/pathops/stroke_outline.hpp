@@ -45,6 +45,11 @@ struct StrokeContext {
 // from the path flattened within 0.05 (more coarsely where that would pass
 // kPlainStrokeStepBudget); empty for a bad weight or an unusable path.
 geom::BezierPath plain_stroke(const geom::BezierPath& path, double weight, const doc::StrokeProps& stroke);
+// As plain_stroke, into `out` (cleared first), whose room is kept: a caller
+// that outlines many large paths one after another reuses one buffer rather
+// than having the system hand it fresh pages for each.
+void plain_stroke_into(geom::BezierPath& out, const geom::BezierPath& path, double weight,
+                       const doc::StrokeProps& stroke);
 
 // The marker that an arrow-like cap adds at the start or end of a path
 // (lineArrow and the filled kinds); none for other kinds or a path without

@@ -297,6 +297,27 @@ TEST(PlainStroke, OversizedPathIsDrawnCoarser) {
   }
 }
 
+// One buffer reused for outlines of different sizes, a bad weight and a
+// dashed stroke among them, holds each time what a fresh outline holds:
+// nothing of the one before is left in it.
+TEST(PlainStroke, IntoAReusedBufferGivesTheSameOutline) {
+  BezierPath open;
+  open.move_to({0, 0});
+  open.line_to({50, 10});
+  StrokeProps dashed = props(2);
+  dashed.dashes = {3, 2};
+  const struct {
+    BezierPath path;
+    StrokeProps stroke;
+  } cases[] = {{circle(400), props(3)}, {open, props(1)}, {circle(10), props(kNaN)}, {open, dashed},
+               {circle(2), props(1)}};
+  BezierPath room;
+  for (const auto& c : cases) {
+    plain_stroke_into(room, c.path, c.stroke.weight, c.stroke);
+    EXPECT_EQ(room.elements, plain_stroke(c.path, c.stroke.weight, c.stroke).elements);
+  }
+}
+
 TEST(PlainStroke, DashesJoinsAndCaps) {
   StrokeProps dashed = props(2);
   dashed.dashes = {4, 2};

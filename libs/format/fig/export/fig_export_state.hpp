@@ -24,6 +24,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/node_id.hpp"
 #include "format/fig/fig_value.hpp"
+#include "geom/bezier_path.hpp"
 
 namespace sketvane::format {
 
@@ -102,6 +103,9 @@ struct FigExportState {
     std::unordered_map<doc::NodeId, std::size_t> position;
     std::size_t next = 0;
     std::unordered_map<doc::NodeId, FigBytes> blobs;
+    // The room the large outlines are made in, one after another on the
+    // walk's thread.
+    geom::BezierPath outline_room;
   } stroke_ahead;
   // (property name, type name) -> localID in session 2.
   std::map<std::pair<std::string, std::string>, std::uint32_t> prop_def_ids;

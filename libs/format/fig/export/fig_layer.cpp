@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
@@ -324,7 +325,7 @@ std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
 // empty when there is nothing to outline, none when the layer's stroke does
 // not go through the stroker. Depends on the layer alone, so it can be
 // worked out ahead of the walk and on any thread.
-std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+std::optional<FigBytes> stroker_blob(const doc::Node& node, geom::BezierPath& room) {
   const std::optional<geom::BezierPath> path = stroker_path(node);
   if (!path) return FigBytes{};
   const doc::StrokeProps& stroke = node.stroke.get();
@@ -335,9 +336,14 @@ std::optional<FigBytes> stroker_blob(const doc::Node& node) {
   centred.join = stroke.join;
   centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
   centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
-  const geom::BezierPath outline = pathops::plain_stroke(*path, w, centred);
-  if (outline.empty()) return FigBytes{};
-  return encode_commands_blob(outline);
+  pathops::plain_stroke_into(room, *path, w, centred);
+  if (room.empty()) return FigBytes{};
+  return encode_commands_blob(room);
+}
+
+std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+  geom::BezierPath room;
+  return stroker_blob(node, room);
 }
 
 // How many layers' outlines are made side by side at a time: enough to
@@ -345,12 +351,16 @@ std::optional<FigBytes> stroker_blob(const doc::Node& node) {
 // stay a small part of the export's memory.
 constexpr std::size_t kStrokeWindow = 1024;
 
-// How many flattening steps the outlines made side by side may add up to.
-// The stroker's working memory grows with the steps of an outline, a few
+// The flattening steps from which an outline is made on the walk's own
+// thread, one after another in one room, rather than on the pool. The
+// stroker's working memory grows with the steps of an outline, a few
 // hundred bytes each, and a path may take up to kPlainStrokeStepBudget
-// steps: made by every core at once, a run of such outlines held a
-// gigabyte of working memory.
-constexpr std::size_t kStrokeStepsAtOnce = 1'000'000;
+// steps: each of the pool's threads that made such outlines kept tens of
+// megabytes of the allocator's memory to the end of the export, over a
+// gigabyte in all, and every outline faulted in fresh pages for its room.
+// Made on one thread, they keep one thread's worth. The large ones take
+// longer so, one at a time, than side by side.
+constexpr std::size_t kLargeOutlineSteps = 50'000;
 
 // The flattening steps of a layer's outline, as the stroker counts them.
 std::size_t stroke_steps(const doc::Node& node) {
@@ -366,14 +376,19 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
   const std::size_t end = std::min(ahead.order.size(), std::max(through + 1, begin + kStrokeWindow));
   std::vector<std::size_t> steps(end - begin);
   tbb::parallel_for(begin, end, [&](std::size_t i) { steps[i - begin] = stroke_steps(*ahead.order[i]); });
+  std::vector<std::size_t> small, large;
+  for (std::size_t i = begin; i < end; ++i) (steps[i - begin] < kLargeOutlineSteps ? small : large).push_back(i);
   std::vector<std::optional<FigBytes>> blobs(end - begin);
-  // Runs of layers whose steps stay within the bound, one run at a time.
-  for (std::size_t from = begin; from < end;) {
-    std::size_t to = from, sum = 0;
-    while (to < end && (to == from || sum + steps[to - begin] <= kStrokeStepsAtOnce)) sum += steps[to++ - begin];
-    tbb::parallel_for(from, to, [&](std::size_t i) { blobs[i - begin] = stroker_blob(*ahead.order[i]); });
-    from = to;
-  }
+  // The pool makes the small outlines while this thread makes the large
+  // ones.
+  tbb::task_group pool;
+  pool.run([&] {
+    tbb::parallel_for(std::size_t{0}, small.size(),
+                      [&](std::size_t k) { blobs[small[k] - begin] = stroker_blob(*ahead.order[small[k]]); });
+  });
+  for (std::size_t i : large) blobs[i - begin] = stroker_blob(*ahead.order[i], ahead.outline_room);
+  ahead.outline_room.elements.clear();
+  pool.wait();
   for (std::size_t i = begin; i < end; ++i)
     if (auto& blob = blobs[i - begin]) ahead.blobs.emplace(ahead.order[i]->id, std::move(*blob));
   ahead.next = end;
