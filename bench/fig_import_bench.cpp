@@ -9,12 +9,18 @@
 // field is found by number), and a message of 10^8 bool fields, which the
 // value budget stops (its peak memory is the budget's bound). And the
 // import of a generated 100,000-layer document's .fig beside the own file's
-// open of the same document, each from memory in a fresh child process:
-// their times and their peak memory above the file's bytes.
+// open of the same document, each read from a file into memory by a fresh
+// child process and opened from there: their times and their peak memory
+// above the file's bytes.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -138,23 +144,69 @@ void BM_FigDecodeEndlessBoolFields(benchmark::State& state) {
 }
 BENCHMARK(BM_FigDecodeEndlessBoolFields)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The bytes of the side-by-side document in the form `write` makes, made
-// in the child that runs the step; empty when it failed.
-template <class Write>
-std::vector<std::uint8_t> side_by_side_file(Write&& write) {
+// The side-by-side document's own file and .fig file, made once by this
+// process and named to the children through the environment: a child that
+// made them itself would start its step with the memory the making freed,
+// which the step would then take without growing.
+constexpr const char* kOwnFileVariable = "SKETVANE_FIG_BENCH_OWN_FILE";
+constexpr const char* kFigFileVariable = "SKETVANE_FIG_BENCH_FIG_FILE";
+
+bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// True when both files are there (made now or before).
+bool side_by_side_files() {
+  static struct Files {
+    bool tried = false;
+    bool made = false;
+    std::filesystem::path own, fig;
+    ~Files() {
+      std::error_code ignored;
+      if (!own.empty()) std::filesystem::remove(own, ignored);
+      if (!fig.empty()) std::filesystem::remove(fig, ignored);
+    }
+  } files;
+  if (files.tried) return files.made;
+  files.tried = true;
   doc::GeneratorOptions options;
   options.layers = 100'000;
   options.pages = 4;
   options.richness = 0.2;
-  auto bytes = write(doc::generate_document(options));
-  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
+  const doc::Document d = doc::generate_document(options);
+  auto own = format::write_document_file(d, {}, {}, {});
+  auto fig = format::export_fig(d, std::nullopt);
+  const std::string stem = "sketvane_fig_import_bench_" + std::to_string(::getpid());
+  files.own = std::filesystem::temp_directory_path() / (stem + ".sketvane");
+  files.fig = std::filesystem::temp_directory_path() / (stem + ".fig");
+  files.made = own && fig && write_file(files.own, *own) && write_file(files.fig, fig->bytes);
+  ::setenv(kOwnFileVariable, files.own.c_str(), 1);
+  ::setenv(kFigFileVariable, files.fig.c_str(), 1);
+  return files.made;
+}
+
+// The bytes of the file the variable names; empty when it cannot be read.
+std::vector<std::uint8_t> read_named_file(const char* variable) {
+  const char* path = std::getenv(variable);
+  std::vector<std::uint8_t> bytes;
+  std::error_code error;
+  const auto size = path ? std::filesystem::file_size(path, error) : 0;
+  if (!path || error) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return {};
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+  std::fclose(f);
+  return bytes;
 }
 
 const std::map<std::string, bench::StepMaker> kSteps = {
     {"open",
      [] {
-       auto file = side_by_side_file([](const doc::Document& d) { return format::write_document_file(d, {}, {}, {}); });
-       return bench::Step([file = std::move(file)] {
+       return bench::Step([file = read_named_file(kOwnFileVariable)] {
          auto opened = format::read_document_file(file);
          benchmark::DoNotOptimize(opened);
          return opened.has_value();
@@ -162,11 +214,7 @@ const std::map<std::string, bench::StepMaker> kSteps = {
      }},
     {"fig_import",
      [] {
-       auto file = side_by_side_file([](const doc::Document& d) {
-         auto archive = format::export_fig(d, std::nullopt);
-         return archive ? std::optional(std::move(archive->bytes)) : std::nullopt;
-       });
-       return bench::Step([file = std::move(file)] {
+       return bench::Step([file = read_named_file(kFigFileVariable)] {
          auto opened = format::import_fig(file, "Large");
          benchmark::DoNotOptimize(opened);
          return opened.has_value();
@@ -174,7 +222,13 @@ const std::map<std::string, bench::StepMaker> kSteps = {
      }},
 };
 
-void BM_FigImportBesideOpen100kLayers(benchmark::State& state) { bench::compare_steps(state, "open", "fig_import", 3); }
+void BM_FigImportBesideOpen100kLayers(benchmark::State& state) {
+  if (!side_by_side_files()) {
+    state.SkipWithError("the files did not write");
+    return;
+  }
+  bench::compare_steps(state, "open", "fig_import", 3);
+}
 BENCHMARK(BM_FigImportBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
