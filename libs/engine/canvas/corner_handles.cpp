@@ -111,6 +111,21 @@ std::vector<CornerRecord> corner_handle_records(const doc::Node& n) {
   return {};
 }
 
+std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
+                                               double minimum, std::size_t first) {
+  std::vector<CornerHandle> out;
+  out.reserve(corners.size());
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const CornerRecord& c = corners[i];
+    const double along = clamped_radius(c) / std::sin(c.half_angle);
+    // A floor that is not a number is no floor: the comparison is false.
+    const double distance = along < minimum ? minimum : along;
+    const geom::Point local{c.point.x + c.direction.x * distance, c.point.y + c.direction.y * distance};
+    out.push_back({ShapeHandle{ShapeHandle::Radius{first + i}}, transform.apply(local)});
+  }
+  return out;
+}
+
 std::vector<CornerHandle> corner_handles(const doc::Document& d, std::span<const NodeId> ids, double zoom) {
   if (ids.size() != 1) return {};
   const doc::Node* n = d.node(ids[0]);
@@ -119,14 +134,7 @@ std::vector<CornerHandle> corner_handles(const doc::Document& d, std::span<const
   if (!at || !std::isfinite(zoom) || !(zoom > 0)) return {};
   if (!(std::min(n->width, n->height) * at->scale * zoom >= kMinScreenSide)) return {};
   const double offset = kCornerOffset / (zoom * at->scale);
-  std::vector<CornerHandle> out;
-  const std::vector<CornerRecord> records = corner_handle_records(*n);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const CornerRecord& c = records[i];
-    const double distance = std::max(clamped_radius(c) / std::sin(c.half_angle), offset);
-    const geom::Point local{c.point.x + c.direction.x * distance, c.point.y + c.direction.y * distance};
-    out.push_back({ShapeHandle{ShapeHandle::Radius{i}}, at->transform.apply(local)});
-  }
+  std::vector<CornerHandle> out = corner_handle_points(corner_handle_records(*n), at->transform, offset);
   if (const auto* s = n->as<doc::NodeKind::Star>()) {
     const auto points = geom::star_points(n->width, n->height, s->count, s->inner_ratio);
     if (points.size() >= 2) out.push_back({ShapeHandle{ShapeHandle::Ratio{}}, at->transform.apply(points[1])});

@@ -15,6 +15,7 @@
 #include "engine/core/core_types.hpp"
 #include "engine/core/overlay_json.hpp"
 #include "geom/point.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::engine {
 
@@ -47,6 +48,14 @@ std::vector<CornerRecord> corner_handle_records(const doc::Node& layer);
 // The record of the first point of a closed list (at least two points);
 // none for a degenerate corner.
 std::optional<CornerRecord> polygon_corner_record(std::span<const geom::Point> points, double radius);
+
+// The page position of each corner's radius handle, numbered on from
+// `first`: inside the corner along its direction, at the radius (clamped to
+// the corner's largest) divided by the sine of its angle and never nearer
+// than `minimum` (a `minimum` that is not a number sets no floor), mapped
+// through the layer's page transform.
+std::vector<CornerHandle> corner_handle_points(std::span<const CornerRecord> corners, const geom::Transform& transform,
+                                               double minimum, std::size_t first = 0);
 
 // The handles of the selection at the zoom: only for one visible, unlocked
 // shape whose smaller side is at least 48 screen points.

@@ -14,11 +14,6 @@ double linear_light(float c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0
 
 bool half_open(double lo, double v, double hi) { return lo <= v && v < hi; }
 
-bool encloses(const geom::Bounds& outer, const geom::Bounds& b) {
-  return half_open(outer.x0, b.x0, outer.x1) && half_open(outer.y0, b.y0, outer.y1) &&
-         half_open(outer.x0, b.x1, outer.x1) && half_open(outer.y0, b.y1, outer.y1);
-}
-
 }  // namespace
 
 doc::Node new_named_node(NodeId id, doc::NodeKind kind, std::string_view name, double width, double height) {
@@ -43,6 +38,17 @@ std::optional<std::vector<doc::Paint>> page_text_fill(const doc::Document& d, No
   return std::vector<doc::Paint>{doc::solid_paint(doc::Color{1, 1, 1, 1})};
 }
 
+bool inside_new_frame(NodeId sibling, NodeId layer, bool section, const geom::Bounds& bounds,
+                      const doc::Document& d) {
+  if (sibling == layer) return false;
+  const doc::Node* c = d.node(sibling);
+  if (!c || !c->visible || c->locked) return false;
+  if (c->is(doc::NodeType::Section) && !section) return false;
+  const std::optional<geom::Bounds> b = doc::world_bounds(d, sibling);
+  return b && half_open(bounds.x0, b->x0, bounds.x1) && half_open(bounds.y0, b->y0, bounds.y1) &&
+         half_open(bounds.x0, b->x1, bounds.x1) && half_open(bounds.y0, b->y1, bounds.y1);
+}
+
 std::expected<void, CommandError> adopt_enclosed_siblings(doc::Document& d, NodeId id) {
   const doc::Node* n = d.node(id);
   if (!n || !n->parent) return {};
@@ -53,12 +59,7 @@ std::expected<void, CommandError> adopt_enclosed_siblings(doc::Document& d, Node
   const bool section = n->is(doc::NodeType::Section);
   std::vector<NodeId> taken;
   for (NodeId child : parent->children) {
-    if (child == id) continue;
-    const doc::Node* c = d.node(child);
-    if (!c || !c->visible || c->locked) continue;
-    if (c->is(doc::NodeType::Section) && !section) continue;
-    const std::optional<geom::Bounds> b = doc::world_bounds(d, child);
-    if (b && encloses(*outer, *b)) taken.push_back(child);
+    if (inside_new_frame(child, id, section, *outer, d)) taken.push_back(child);
   }
   for (NodeId child : taken) {
     if (auto moved = doc::move_node(d, child, id); !moved) return std::unexpected(doc::command_error_from(moved.error()));

@@ -16,6 +16,7 @@
 #include "doc/tree/document.hpp"
 #include "doc/tree/node.hpp"
 #include "engine/core/core_types.hpp"
+#include "geom/bounds.hpp"
 
 namespace sketvane::engine {
 
@@ -29,6 +30,13 @@ doc::Node new_section_node(NodeId id, std::string_view name, double width, doubl
 // One white paint when white contrasts more than black with the page's
 // background; none otherwise, and for anything but a page.
 std::optional<std::vector<doc::Paint>> page_text_fill(const doc::Document& document, NodeId page);
+// Whether the sibling goes into the new frame or section whose page bounds
+// are `bounds`: a visible, unlocked layer other than the new one (a section
+// only into a section) whose page bounds lie wholly inside, both corners
+// taken half-open, so a sibling sharing the new layer's right or bottom
+// edge stays where it is.
+bool inside_new_frame(NodeId sibling, NodeId layer, bool section, const geom::Bounds& bounds,
+                      const doc::Document& document);
 // Moves the siblings that the new frame or section encloses wholly into
 // it, in their order: visible, unlocked ones, and sections only into a
 // section. Nothing moves inside an auto-layout parent. The first refused

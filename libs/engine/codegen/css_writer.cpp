@@ -69,6 +69,17 @@ void auto_layout_rows(std::string& css, const doc::Document& document, const doc
   }
 }
 
+// Each corner's radius in pixels, or a variable bound to that corner's own
+// field, else to "cornerRadius", with the radius as its fallback.
+std::array<std::string, 4> css_corner_radii(const doc::Document& document, const doc::Node& n, UsedCssVariables& used) {
+  static constexpr std::array<std::string_view, 4> kKeys{"topLeftRadius", "topRightRadius", "bottomRightRadius",
+                                                         "bottomLeftRadius"};
+  const auto& r = n.cold().corners.radii;
+  std::array<std::string, 4> out;
+  for (std::size_t i = 0; i < 4; ++i) out[i] = css_var(document, n, {kKeys[i], "cornerRadius"}, px(r[i]), used);
+  return out;
+}
+
 void radius_row(std::string& css, const doc::Document& document, const doc::Node& n, UsedCssVariables& used) {
   if (n.is(doc::NodeType::Ellipse)) {
     css_declaration(css, "border-radius", "50%");
@@ -80,12 +91,10 @@ void radius_row(std::string& css, const doc::Document& document, const doc::Node
     return;
   }
   if (std::ranges::none_of(r, [](double v) { return v > 0; })) return;
-  static constexpr std::array<std::string_view, 4> kKeys{"topLeftRadius", "topRightRadius", "bottomRightRadius",
-                                                         "bottomLeftRadius"};
   std::string value;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i) value += ' ';
-    value += css_var(document, n, {kKeys[i], "cornerRadius"}, px(r[i]), used);
+  for (const std::string& corner : css_corner_radii(document, n, used)) {
+    if (!value.empty()) value += ' ';
+    value += corner;
   }
   css_declaration(css, "border-radius", value);
 }
