@@ -34,7 +34,7 @@ void append_band(BezierPath& out, geom::Point start, Lo lo, Hi hi) {
 }
 
 // A brush's width at a fraction of its subpath.
-struct WidthFn {
+struct BrushWidthAt {
   double weight;
   std::optional<doc::WidthProfile> profile;
   double operator()(double f) const {
@@ -55,7 +55,7 @@ double unit_signed(std::uint64_t z) {
 }
 
 std::optional<BezierPath> stamp(const std::vector<Polyline>& polylines, const BezierPath& tip, double weight,
-                                const doc::Brush& brush, const WidthFn& width_at) {
+                                const doc::Brush& brush, const BrushWidthAt& brush_width_at) {
   double total = 0;
   for (const Polyline& pl : polylines) total += pl.total_length();
   double step = weight * brush.spacing;
@@ -74,7 +74,7 @@ std::optional<BezierPath> stamp(const std::vector<Polyline>& polylines, const Be
       const double f = pos / len;
       const auto at = geom::point_at_fraction(pl, f);
       if (!at) continue;
-      const double w = width_at(f);
+      const double w = brush_width_at(f);
       const double theta0 = std::atan2(-at->normal.x, at->normal.y);
       const StampNumbers r = stamp_numbers(counter, brush.seed);
       const double theta = theta0 + r.rotation * brush.rotation_jitter * M_PI;
@@ -92,7 +92,7 @@ std::optional<BezierPath> stamp(const std::vector<Polyline>& polylines, const Be
 }
 
 std::optional<BezierPath> bend(const std::vector<Polyline>& polylines, const BezierPath& tip,
-                               const WidthFn& width_at) {
+                               const BrushWidthAt& brush_width_at) {
   // Curves become chords within the tip tolerance; the tip's lines stay.
   const BezierPath flat = geom::flattened(tip, kBrushTipTolerance);
   const std::size_t count = std::max<std::size_t>(polylines.size(), 1);
@@ -103,11 +103,11 @@ std::optional<BezierPath> bend(const std::vector<Polyline>& polylines, const Bez
     auto place = [&](double x, double y) -> std::optional<geom::Point> {
       const auto at = geom::point_at_fraction(pl, x);
       if (!at) return std::nullopt;
-      return at->point + at->normal * (y * width_at(x));
+      return at->point + at->normal * (y * brush_width_at(x));
     };
+    // The last tip point, carried from one element to the next.
     geom::Point last{0, 0};
-    for (const geom::PathEl& el : flat.elements) {
-      if (out.size() > kMaxBrushElements) return std::nullopt;
+    auto map_tip_element = [&](const geom::PathEl& el) {
       if (const auto* mv = std::get_if<geom::MoveTo>(&el)) {
         last = mv->p;
         if (auto p = place(mv->p.x, mv->p.y)) out.move_to(*p);
@@ -123,6 +123,10 @@ std::optional<BezierPath> bend(const std::vector<Polyline>& polylines, const Bez
       } else if (std::holds_alternative<geom::ClosePath>(el)) {
         out.close_path();
       }
+    };
+    for (const geom::PathEl& el : flat.elements) {
+      if (out.size() > kMaxBrushElements) return std::nullopt;
+      map_tip_element(el);
     }
   }
   return out;
@@ -197,12 +201,12 @@ std::optional<BezierPath> brush_stroke(const BezierPath& path, double weight, co
   if (!(weight > 0) || !std::isfinite(weight)) return BezierPath{};
 
   const doc::Brush brush = raw.sanitized();
-  WidthFn width_at{weight, std::nullopt};
+  BrushWidthAt brush_width_at{weight, std::nullopt};
   if (stroke.width_profile && !stroke.width_profile->points.empty()) {
-    width_at.profile = doc::WidthProfile{doc::WidthProfile::normalized_points(stroke.width_profile->points)};
+    brush_width_at.profile = doc::WidthProfile{doc::WidthProfile::normalized_points(stroke.width_profile->points)};
   }
-  if (preset->scattered) return stamp(*polylines, tip, weight, brush, width_at);
-  return bend(*polylines, tip, width_at);
+  if (preset->scattered) return stamp(*polylines, tip, weight, brush, brush_width_at);
+  return bend(*polylines, tip, brush_width_at);
 }
 
 }  // namespace sketvane::pathops

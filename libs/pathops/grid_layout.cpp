@@ -273,7 +273,7 @@ class Occupancy {
   }
 
   // Marks the cells of the span as taken, clipped to the row length.
-  void mark(std::uint64_t col, std::uint64_t row, std::uint64_t cs, std::uint64_t rs) {
+  void mark_grid_cells(std::uint64_t col, std::uint64_t row, std::uint64_t cs, std::uint64_t rs) {
     const std::uint64_t row_end = row + rs;
     if (rows_ < row_end) {
       taken_.v.resize(row_end * cols_, 0);
@@ -446,7 +446,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
       cur_row = row;
       cur_col = column + column_span;
     }
-    occ.mark(column, row, column_span, row_span);
+    occ.mark_grid_cells(column, row, column_span, row_span);
     return cell(column, row, column_span, row_span);
   };
   auto take = [&](const GridCell& p) {
@@ -472,7 +472,7 @@ CellList place_cells(const doc::AutoLayout& layout, std::span<const CellAsk> ask
     const std::uint64_t row_span = clamp_span(a.row_span, kMaxGridTracks);
     const std::uint64_t column = std::min<std::uint64_t>(cols - column_span, a.column);
     const std::uint64_t row = std::min<std::uint64_t>(kMaxGridTracks - row_span, a.row);
-    occ.mark(column, row, column_span, row_span);
+    occ.mark_grid_cells(column, row, column_span, row_span);
     placed[i] = cell(column, row, column_span, row_span);
   }
   for (std::size_t i = 0; i < asks.size(); ++i) {
