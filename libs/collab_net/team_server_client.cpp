@@ -197,11 +197,11 @@ bool TeamServerClient::spawn_request(std::uint64_t job_id, engine::ServerRequest
   return true;
 }
 
-void TeamServerClient::fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) {
+void TeamServerClient::fetch_team_libraries(std::vector<engine::TeamLibraryFetch> libraries) {
   if (libraries.empty() || shared_->fetching.exchange(true)) return;
   const auto failed = start("library-fetch", [shared = shared_, limits = limits_,
                           libraries = std::move(libraries)] {
-    for (const engine::LibraryFetchJob& job : libraries) {
+    for (const engine::TeamLibraryFetch& job : libraries) {
       engine::ServerRequest request{engine::ServerRequest::Library{
           .link = job.link,
           .operation = engine::LibraryFetch{.known_version = job.known_version, .local_state = job.local_state}}};

@@ -53,7 +53,7 @@ class TeamServerClient final : public engine::NetServices {
   engine::ServerReply run_request(engine::ServerRequest request) override;
   bool spawn_request(std::uint64_t job_id, engine::ServerRequest request) override;
   // Ignored while an earlier background fetch still runs.
-  void fetch_team_libraries(std::vector<engine::LibraryFetchJob> libraries) override;
+  void fetch_team_libraries(std::vector<engine::TeamLibraryFetch> libraries) override;
   void stop_session(engine::SessionId session) override;
   void send_presence(engine::SessionId session, const collab::Presence& presence) override;
   void send_to_session(engine::SessionId session, collab::ClientMessage message) override;

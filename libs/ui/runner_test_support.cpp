@@ -19,7 +19,7 @@ bool FakeNet::spawn_request(std::uint64_t job, engine::ServerRequest r) {
   spawned.emplace_back(job, std::move(r));
   return true;
 }
-void FakeNet::fetch_team_libraries(std::vector<engine::LibraryFetchJob>) {}
+void FakeNet::fetch_team_libraries(std::vector<engine::TeamLibraryFetch>) {}
 void FakeNet::stop_session(engine::SessionId) {}
 engine::NetResults FakeNet::take_results() { return engine::shared_results(std::exchange(queue, {})); }
 

@@ -38,7 +38,7 @@ struct FakeNet : engine::NetServices {
 
   engine::ServerReply run_request(engine::ServerRequest) override;
   bool spawn_request(std::uint64_t job, engine::ServerRequest r) override;
-  void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override;
+  void fetch_team_libraries(std::vector<engine::TeamLibraryFetch>) override;
   void stop_session(engine::SessionId) override;
   engine::NetResults take_results() override;
 

@@ -134,6 +134,33 @@ TEST(CornerHandles, PolygonAndStarHandles) {
   EXPECT_EQ(polygon_corner_record(std::vector<geom::Point>{{0, 0}, {1, 0}, {2, 0}}, 0), std::nullopt);  // straight
 }
 
+TEST(CornerHandles, PointsFromCornerRecords) {
+  // A square corner at the origin, its bisector at 45 degrees: a radius r
+  // puts the handle r / sin 45° along the bisector, i.e. at (r, r).
+  const double d = 1 / std::numbers::sqrt2, q = std::numbers::pi / 4;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    double radius, maximum, minimum;
+    double want;  // the handle's x and y before the transform
+  };
+  const Case cases[] = {
+      {"radius", 20, 50, 5, 20},
+      {"radius above the largest: at the largest", 80, 50, 5, 50},
+      {"radius 0: at the minimum distance", 0, 50, 10, 10 * d},
+      {"negative radius counts as 0", -4, 50, 10, 10 * d},
+      {"a minimum that is not a number sets no floor", 0, 50, nan, 0},
+  };
+  const geom::Transform moved{2, 0, 0, 2, 100, 50};
+  for (const Case& c : cases) {
+    const CornerRecord corner{{0, 0}, {d, d}, q, c.maximum, c.radius};
+    const auto got = corner_handle_points(std::span(&corner, 1), moved, c.minimum, 3);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].target, (ShapeHandle{ShapeHandle::Radius{3}})) << c.what;  // numbered from `first`
+    expect_points({got[0].position}, {{100 + 2 * c.want, 50 + 2 * c.want}}, c.what);
+  }
+}
+
 TEST(CornerHandles, HandleUnderThePointer) {
   doc::testing::TestDoc t;
   const NodeId rect = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 60);

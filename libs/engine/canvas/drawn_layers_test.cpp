@@ -118,9 +118,14 @@ TEST(DrawnLayers, AdoptEnclosedSiblings) {
   t.edit(locked).locked = true;
   const NodeId section = t.add(NodeType::Section, t.page, 20, 70, 10, 10);
   const NodeId b = t.add(NodeType::Ellipse, t.page, 50, 10, 20, 20);
+  // Bounds are taken half-open: the frame's own box does not enclose a
+  // sibling of the same size, while a sibling on its left and top edges is.
+  const NodeId same = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 100);
+  const NodeId corner = t.add(NodeType::Rectangle, t.page, 0, 0, 5, 5);
   const NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
   ASSERT_TRUE(adopt_enclosed_siblings(t.doc, frame));
-  EXPECT_EQ(t.get(frame).children, (std::vector<NodeId>{a, b}));
+  EXPECT_EQ(t.get(frame).children, (std::vector<NodeId>{a, b, corner}));
+  EXPECT_EQ(t.get(same).parent, t.page);
   EXPECT_EQ(t.get(a).transform.e, 10);  // kept in place: the frame sits at the origin
   EXPECT_EQ(t.get(half).parent, t.page);
   EXPECT_EQ(t.get(hidden).parent, t.page);

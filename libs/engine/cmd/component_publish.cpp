@@ -67,7 +67,7 @@ CommandResult component_hide_when_publishing(Engine& engine, const Value& args) 
     if (!owner)
       return std::unexpected(CommandError::invalid_params_with(
           kHide, fmt::format("{} isn't a component, a component set or a layer in one", target)));
-    if (on_hidden_library_page(read, *owner, library_page))
+    if (on_library_page(read, *owner, library_page))
       return std::unexpected(library_copy_refused(kHide));
     if (std::ranges::find(owners, *owner) == owners.end()) owners.push_back(*owner);
   }

@@ -14,6 +14,17 @@ namespace sketvane::engine {
 
 namespace {
 
+// The document's local state for the library with that id.
+LibraryLocalState library_local_state(const Engine& engine, const doc::Document& document, const std::string& id) {
+  const auto& compute = engine.services().library.local_state;
+  if (!compute) return LibraryLocalState{.name = document.name, .components = {}};
+  LibraryLocalState state = compute(document, id);
+  if (state.components.size() > kLocalStateMaxComponents) state.components.resize(kLocalStateMaxComponents);
+  return state;
+}
+
+// The active document's local state for the library that it links under
+// `link` (an empty id when it links none there).
 std::optional<LibraryLocalState> local_state_for(const Engine& engine, std::string_view link) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::nullopt;
@@ -24,11 +35,7 @@ std::optional<LibraryLocalState> local_state_for(const Engine& engine, std::stri
     id = l.id;
     break;
   }
-  const auto& compute = engine.services().library.local_state;
-  if (!compute) return LibraryLocalState{.name = document.name, .components = {}};
-  LibraryLocalState state = compute(document, id);
-  if (state.components.size() > kLocalStateMaxComponents) state.components.resize(kLocalStateMaxComponents);
-  return state;
+  return library_local_state(engine, document, id);
 }
 
 std::optional<std::uint64_t> cached_version(const Engine& engine, std::string_view link) {
@@ -150,15 +157,20 @@ std::optional<std::string> online_file_of_active(const Engine& engine) {
   return session.link;
 }
 
+std::optional<TeamLibraryFetch> team_library_fetch_item(const Engine& engine, const doc::Document& document,
+                                                        const doc::LibraryLink& link) {
+  if (!is_server_link(link.path)) return std::nullopt;
+  return TeamLibraryFetch{.link = link.path,
+                          .known_version = cached_version(engine, link.path),
+                          .local_state = library_local_state(engine, document, link.id)};
+}
+
 void refresh_team_libraries(Engine& engine) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return;
-  std::vector<LibraryFetchJob> jobs;
+  std::vector<TeamLibraryFetch> jobs;
   for (const doc::LibraryLink& l : tab->document->libraries->enabled) {
-    if (!is_server_link(l.path)) continue;
-    jobs.push_back({.link = l.path,
-                    .known_version = cached_version(engine, l.path),
-                    .local_state = local_state_for(engine, l.path)});
+    if (auto item = team_library_fetch_item(engine, *tab->document, l)) jobs.push_back(std::move(*item));
   }
   NetServices* net = engine.services().net.get();
   if (jobs.empty() || !net) return;

@@ -45,6 +45,13 @@ using LibraryReply = std::expected<collab::LibraryAnswer, std::string>;
 // The link through which the active document is open on a team server.
 std::optional<std::string> online_file_of_active(const Engine& engine);
 
+// What a background fetch of the library behind one of the document's
+// links asks for: the link, the version the library cache already holds
+// under it and the document's local state for that library. None for a
+// link that is not on a server.
+std::optional<TeamLibraryFetch> team_library_fetch_item(const Engine& engine, const doc::Document& document,
+                                                        const doc::LibraryLink& link);
+
 // Fetches every server library of the active document in the background.
 void refresh_team_libraries(Engine& engine);
 

@@ -161,6 +161,18 @@ TEST_F(LibraryFetchTest, PathsNeverAskAServerAndWaitingCachesNothing) {
 }
 
 TEST_F(LibraryFetchTest, BackgroundRefreshAndResults) {
+  // The request item of each link: none for a file, and the link's own id
+  // for its local state, even where another link names the same server.
+  const doc::Document& d = *engine.active_tab()->document;
+  const auto& links = d.libraries->enabled;
+  EXPECT_FALSE(team_library_fetch_item(engine, d, links[1]).has_value());
+  const doc::LibraryLink twin{.id = "lib3", .name = "Twin", .path = std::string(kLink), .version = 0};
+  const auto twin_item = team_library_fetch_item(engine, d, twin);
+  ASSERT_TRUE(twin_item.has_value());
+  EXPECT_EQ(twin_item->known_version, std::nullopt);  // nothing cached yet
+  ASSERT_TRUE(twin_item->local_state.has_value());
+  EXPECT_EQ(twin_item->local_state->components.at(0).first, "lib3");
+
   net->script.push_back(pack(5));
   ASSERT_TRUE(fetch_team_library(engine, kLink, false).has_value());
   refresh_team_libraries(engine);

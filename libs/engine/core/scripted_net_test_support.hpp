@@ -20,7 +20,7 @@ struct ScriptedNet : NetServices {
   std::vector<ServerRequest> asked;
   // The job ids of the background requests, in the order they started.
   std::vector<std::uint64_t> jobs;
-  std::vector<LibraryFetchJob> background;
+  std::vector<TeamLibraryFetch> background;
   bool spawn = false;
 
   ServerReply run_request(ServerRequest r) override {
@@ -33,7 +33,7 @@ struct ScriptedNet : NetServices {
     jobs.push_back(job);
     return true;
   }
-  void fetch_team_libraries(std::vector<LibraryFetchJob> list) override { background = std::move(list); }
+  void fetch_team_libraries(std::vector<TeamLibraryFetch> list) override { background = std::move(list); }
   void stop_session(SessionId) override {}
   NetResults take_results() override { return {}; }
 

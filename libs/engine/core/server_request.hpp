@@ -175,7 +175,7 @@ using ServerReply = std::expected<ServerAnswer, std::string>;
 // ---- Network services -------------------------------------------------------
 
 // One library that a background fetch asks for.
-struct LibraryFetchJob {
+struct TeamLibraryFetch {
   std::string link;
   std::optional<std::uint64_t> known_version;
   std::optional<LibraryLocalState> local_state;
@@ -377,7 +377,7 @@ class NetServices {
   virtual bool spawn_request(std::uint64_t job_id, ServerRequest request) = 0;
   // Fetches each library on a "library-fetch" thread; each answer arrives
   // as `NetEvent::LibraryFetched`.
-  virtual void fetch_team_libraries(std::vector<LibraryFetchJob> libraries) = 0;
+  virtual void fetch_team_libraries(std::vector<TeamLibraryFetch> libraries) = 0;
   // Ends one live session and its threads; an unknown id does nothing.
   virtual void stop_session(SessionId session) = 0;
   // The user's presence and messages for a running session; dropped for an

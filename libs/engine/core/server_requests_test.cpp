@@ -42,7 +42,7 @@ struct FakeNet : NetServices {
     spawned.emplace_back(job, std::move(r));
     return true;
   }
-  void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<TeamLibraryFetch>) override {}
   void stop_session(SessionId) override {}
   NetResults take_results() override { return shared_results(std::exchange(queue, {})); }
 

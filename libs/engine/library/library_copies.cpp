@@ -52,7 +52,7 @@ PublishCandidates library_contents(const doc::Document& document) {
     } else if (!n->is(doc::NodeType::ComponentSet)) {
       return;
     }
-    if (store && on_hidden_library_page(document, id, store)) return;
+    if (store && on_library_page(document, id, store)) return;
     const std::vector<NodeId> chain = instance_scope_chain(document, id);
     for (std::size_t i = 1; i < chain.size(); ++i) {
       const doc::Node* up = document.node(chain[i]);

@@ -174,8 +174,7 @@ std::optional<NodeId> outermost_component(const doc::Document& document, NodeId 
 }
 
 std::optional<std::string> library_name_of_component(const doc::Document& document, NodeId id) {
-  const std::optional<NodeId> hidden = hidden_library_page(document);
-  if (!on_hidden_library_page(document, id, hidden)) return std::nullopt;
+  if (!on_library_page(document, id)) return std::nullopt;
   const std::optional<NodeId> root = outermost_component(document, id);
   if (!root) return std::nullopt;
   for (const doc::ImportedComponent& c : document.libraries->components)
@@ -214,7 +213,7 @@ std::optional<json::Object> component_list_entry(const doc::Document& document, 
       {"folder", std::move(folder)},
       {"label", std::move(path.label)},
   };
-  if (!on_hidden_library_page(document, layer.id, index.hidden_page)) return entry;
+  if (!on_library_page(document, layer.id, index.hidden_page)) return entry;
   const std::optional<NodeId> root = outermost_component(document, layer.id);
   if (!root) return entry;
   const auto record = index.imported_roots.find(*root);

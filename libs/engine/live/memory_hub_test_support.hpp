@@ -158,7 +158,7 @@ struct MemoryNet : NetServices {
   }
   ServerReply run_request(ServerRequest) override { return std::unexpected(std::string("no server here")); }
   bool spawn_request(std::uint64_t, ServerRequest) override { return false; }
-  void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<TeamLibraryFetch>) override {}
   NetResults take_results() override {
     NetResults out;
     for (NetEvent& e : queue) out.emplace_back(session.value_or(0), std::move(e));

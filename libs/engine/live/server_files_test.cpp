@@ -33,7 +33,7 @@ struct RecordingNet : NetServices {
   }
   ServerReply run_request(ServerRequest) override { return std::unexpected(std::string("offline")); }
   bool spawn_request(std::uint64_t, ServerRequest) override { return false; }
-  void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<TeamLibraryFetch>) override {}
   void stop_session(SessionId) override {}
   void send_to_session(SessionId, collab::ClientMessage m) override { sent.push_back(std::move(m)); }
   NetResults take_results() override { return std::exchange(results, {}); }

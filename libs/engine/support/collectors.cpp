@@ -23,7 +23,7 @@ template <class F>
 void for_each_off_library_page(const doc::Document& document, F&& f) {
   const std::optional<NodeId> hidden = hidden_library_page(document);
   document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
-    if (!on_hidden_library_page(document, id, hidden)) f(*n);
+    if (!on_library_page(document, id, hidden)) f(*n);
   });
 }
 
@@ -64,7 +64,7 @@ std::optional<NodeId> hidden_library_page(const doc::Document& document) {
   return store;
 }
 
-bool on_hidden_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page) {
+bool on_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page) {
   if (!hidden_page) return false;
   NodeId at = id;
   for (std::size_t step = 0; step < kPageWalkLimit; ++step) {
@@ -75,6 +75,10 @@ bool on_hidden_library_page(const doc::Document& document, NodeId id, std::optio
     at = *n->parent;
   }
   return false;
+}
+
+bool on_library_page(const doc::Document& document, NodeId id) {
+  return on_library_page(document, id, hidden_library_page(document));
 }
 
 std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots) {

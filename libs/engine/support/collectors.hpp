@@ -31,8 +31,11 @@ using IdSet = std::set<std::string, std::less<>>;
 // among the shown pages.
 std::optional<NodeId> hidden_library_page(const doc::Document& document);
 // Whether the layer's first page upwards (itself included, at most 10,000
-// layers) is that hidden page; a walk that breaks off keeps the layer.
-bool on_hidden_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page);
+// layers) is that hidden page; a walk that breaks off keeps the layer. The
+// form that takes the page is for walks over many layers, which look the
+// page up once.
+bool on_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page);
+bool on_library_page(const doc::Document& document, NodeId id);
 
 // Style ids of each layer in the order fill, stroke, effect, grid, text.
 // Of the roots and their descendants (depth first, roots in order):

@@ -67,6 +67,28 @@ TEST(Collectors, StyleIds) {
   EXPECT_EQ(style_ids_off_library_page(d.t.doc), style_ids_of_document(d.t.doc));
 }
 
+TEST(Collectors, OnLibraryPage) {
+  LibraryDoc d;
+  struct Case {
+    const char* what;
+    NodeId id;
+    bool on;
+  };
+  const NodeId deep = d.t.add(NodeType::Rectangle, d.t.add(NodeType::Group, d.hidden_page));
+  const Case cases[] = {
+      {"a layer on the hidden page", d.on_hidden, true},
+      {"a layer nested below it", deep, true},
+      {"the hidden page itself", d.hidden_page, true},
+      {"a layer on a shown page", d.child, false},
+      {"a shown page", d.t.page, false},
+      {"a missing layer", 999, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(on_library_page(d.t.doc, c.id), c.on) << c.what;
+  // Once the page is shown it hides nothing.
+  d.t.doc.pages.push_back(d.hidden_page);
+  EXPECT_FALSE(on_library_page(d.t.doc, d.on_hidden));
+}
+
 TEST(Collectors, VariablesInUse) {
   LibraryDoc d;
   auto alias = [](std::string id) { return doc::VariableValue{doc::VariableValue::Alias{std::move(id)}}; };

@@ -57,7 +57,7 @@ struct ScriptedNet : NetServices {
     spawned.emplace_back(job, std::move(r));
     return true;
   }
-  void fetch_team_libraries(std::vector<LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<TeamLibraryFetch>) override {}
   void stop_session(SessionId) override {}
   NetResults take_results() override { return shared_results(std::exchange(queue, {})); }
   void finish_last() { queue.push_back(NetEvent{NetEvent::Answer{next(), spawned.back().first}}); }
