@@ -26,9 +26,16 @@ std::optional<std::uint64_t> parse_digits(std::string_view digits) {
 }
 
 // One more than the largest number, whatever its client; 1 without any.
+// With the largest 64-bit value itself taken, the count cannot go higher
+// and the lowest free number is used instead of repeating that one.
 std::uint64_t past_largest(std::span<const std::uint64_t> used) {
   if (used.empty()) return 1;
-  return saturating_next(*std::max_element(used.begin(), used.end()));
+  const std::uint64_t largest = *std::max_element(used.begin(), used.end());
+  if (largest != kMax) return largest + 1;
+  const std::set<std::uint64_t> taken(used.begin(), used.end());
+  std::uint64_t next = 1;
+  while (taken.contains(next)) ++next;
+  return next;
 }
 
 }  // namespace
@@ -100,15 +107,7 @@ std::optional<std::uint64_t> next_id_in_client_range(Document& doc, std::span<co
 std::string new_prefixed_id(Document& doc, std::string_view prefix, std::span<const std::uint64_t> used) {
   const std::uint64_t n = next_id_in_client_range(doc, used).value_or(0);
   if (n != 0) return fmt::format("{}{}", prefix, n);
-  // With every number up to the largest 64-bit value taken by some id, the
-  // lowest free number is used instead of repeating the last one.
-  std::uint64_t next = past_largest(used);
-  if (next == kMax && std::find(used.begin(), used.end(), kMax) != used.end()) {
-    std::set<std::uint64_t> taken(used.begin(), used.end());
-    next = 1;
-    while (taken.contains(next)) ++next;
-  }
-  return fmt::format("{}{}", prefix, next);
+  return fmt::format("{}{}", prefix, past_largest(used));
 }
 
 std::string new_variable_id(Document& doc) {
@@ -157,13 +156,7 @@ std::uint64_t new_comment_id(Document& doc) {
   used.reserve(doc.comments.size());
   for (const Comment& c : doc.comments) used.push_back(c.id);
   if (auto n = next_id_in_client_range(doc, used)) return *n;
-  std::uint64_t next = past_largest(used);
-  if (next == kMax && std::find(used.begin(), used.end(), kMax) != used.end()) {
-    std::set<std::uint64_t> taken(used.begin(), used.end());
-    next = 1;
-    while (taken.contains(next)) ++next;
-  }
-  return next;
+  return past_largest(used);
 }
 
 std::uint32_t max_client_number(const Document& doc) {
