@@ -1,6 +1,14 @@
 #include "engine/core/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "base/log.hpp"
 
 #include "engine/core/engine_test_fixture.hpp"
 #include "engine/core/undo.hpp"
@@ -371,10 +379,32 @@ TEST(Guard, PassesResultsThroughAndTurnsThrowsIntoInternal) {
   auto ok = call_handler_guarded("x", [] { return CommandResult(ok_result()); });
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(*ok, Value(Object{{"ok", true}}));
-  auto s = call_handler_guarded("x", []() -> CommandResult { throw std::string("owned text"); });
-  ASSERT_FALSE(s.has_value());
-  EXPECT_EQ(s.error().to_string(),
-            "internal error in `x`: owned text (the document was left as it was before; please report this bug)");
+  // The message is the payload when it is a text, else "panic"; each
+  // caught throw leaves one error line under the guard's target.
+  struct Case {
+    const char* what;
+    std::function<CommandResult()> call;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"owned text", []() -> CommandResult { throw std::string("owned text"); }, "owned text"},
+      {"static text", []() -> CommandResult { throw "static text"; }, "static text"},
+      {"exception", []() -> CommandResult { throw std::runtime_error("bad state"); }, "bad state"},
+      {"anything else", []() -> CommandResult { throw 42; }, "panic"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %n: %v"));
+    base::detail::init_logging_with_sink("warn", sink);
+    auto r = call_handler_guarded("x", c.call);
+    base::init_logging();
+    ASSERT_FALSE(r.has_value()) << c.what;
+    EXPECT_EQ(r.error().to_string(), "internal error in `x`: " + c.message +
+                                         " (the document was left as it was before; please report this bug)")
+        << c.what;
+    EXPECT_EQ(out.str(), "error sketvane_engine::guard: command `x` panicked: " + c.message + "\n") << c.what;
+  }
 }
 
 TEST(Dispatch, WithoutADocumentCommandsStillRunAndCountTheNewTab) {
