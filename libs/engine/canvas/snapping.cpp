@@ -439,7 +439,7 @@ std::optional<geom::Point> point_on_target(const SnapTargets& t, geom::Point p) 
 
 }  // namespace
 
-void guide_targets(const doc::Document& d, NodeId owner, const geom::Transform& m,
+void guide_snap_lines(const doc::Document& d, NodeId owner, const geom::Transform& m,
                    const std::optional<geom::Bounds>& extent, SnapTargets& t) {
   const doc::Node* n = d.node(owner);
   if (!n) return;
@@ -539,10 +539,10 @@ Started start_targets(const doc::Document& d, NodeId container, std::span<const 
 
 // The guides, which come after the neighbours.
 void finish_targets(const doc::Document& d, NodeId container, const Started& s, SnapTargets& t) {
-  guide_targets(d, container, s.r, std::nullopt, t);
+  guide_snap_lines(d, container, s.r, std::nullopt, t);
   if (const std::optional<NodeId> frame = doc::top_level_frame(d, s.parent)) {
     if (const auto box = node_box_snap_bounds(d, s.r, *frame))
-      guide_targets(d, *frame, geom::affine_mul(s.r, doc::world_transform(d, *frame)), box, t);
+      guide_snap_lines(d, *frame, geom::affine_mul(s.r, doc::world_transform(d, *frame)), box, t);
   }
 }
 

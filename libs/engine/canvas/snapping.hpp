@@ -129,7 +129,7 @@ enum class SnapAxes : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
 // Appends the guides of a page or frame mapped by `m` (owner to snap
 // space) that stay parallel to an axis, reaching across the extent, or
 // across ±10,000,000 without one.
-void guide_targets(const doc::Document& document, NodeId owner, const geom::Transform& m,
+void guide_snap_lines(const doc::Document& document, NodeId owner, const geom::Transform& m,
                    const std::optional<geom::Bounds>& extent, SnapTargets& targets);
 
 // Sorts the search orders of the set; the builders below call it.

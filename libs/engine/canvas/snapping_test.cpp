@@ -175,7 +175,7 @@ TEST(Snapping, GuideTargets) {
   };
   for (const Case& c : cases) {
     SnapTargets got;
-    guide_targets(t.doc, c.owner, c.transform, c.extent, got);
+    guide_snap_lines(t.doc, c.owner, c.transform, c.extent, got);
     EXPECT_EQ(got.x_targets, c.xs) << c.what;
     EXPECT_EQ(got.y_targets, c.ys) << c.what;
   }

@@ -372,7 +372,7 @@ OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions) {
   return tab;
 }
 
-OpenDoc mark_unsaved(OpenDoc tab) {
+OpenDoc with_blank_saved_document(OpenDoc tab) {
   tab.saved = DocHandle(doc::Document(tab.document->name));
   return tab;
 }

@@ -225,7 +225,7 @@ bool tab_is_live(const Engine& engine, TabId tab);
 OpenDoc with_versions(OpenDoc tab, std::vector<FileVersion> versions);
 // The tab with a fresh empty document of the same name as its saved one, so
 // that it counts as unsaved until it is saved (a recovered copy).
-OpenDoc mark_unsaved(OpenDoc tab);
+OpenDoc with_blank_saved_document(OpenDoc tab);
 Appearance set_dark_appearance(Engine& engine, bool dark);
 
 // The reason shown while an earlier version is on screen.

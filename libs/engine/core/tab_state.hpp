@@ -202,7 +202,7 @@ struct TextEditSession {
 enum class VectorTool : std::uint8_t { Move, Pen, Bend, Paint, Lasso, Cut, Eraser, Width };
 std::string_view vector_tool_name(VectorTool tool);
 // The tool named so, ignoring ASCII letter case.
-std::optional<VectorTool> parse_vector_tool(std::string_view name);
+std::optional<VectorTool> vector_edit_tool_by_name(std::string_view name);
 
 // A tangent handle of a segment: its index and true for `ta` at the
 // segment's start vertex `a`, false for `tb` at its end vertex `b`.

@@ -45,7 +45,7 @@ const doc::VectorNetwork* vector_network_of(const doc::Document& document, NodeI
 
 std::string_view vector_tool_name(VectorTool tool) { return kVectorToolNames[static_cast<std::size_t>(tool)]; }
 
-std::optional<VectorTool> parse_vector_tool(std::string_view name) {
+std::optional<VectorTool> vector_edit_tool_by_name(std::string_view name) {
   for (std::size_t i = 0; i < kVectorToolNames.size(); ++i)
     if (equal_ascii_nocase(name, kVectorToolNames[i])) return static_cast<VectorTool>(i);
   return std::nullopt;

@@ -89,7 +89,7 @@ std::expected<OpenDoc, CommandError> recover_file(std::string_view path) {
   OpenDoc tab = open_document(std::move(opened->document));
   tab.file.versions = std::move(opened->versions);
   tab.file.branches = std::move(opened->branches);
-  return mark_unsaved(std::move(tab));
+  return with_blank_saved_document(std::move(tab));
 }
 
 std::optional<fs::path> default_recovery_root(const platform::Environment& env) {

@@ -85,7 +85,7 @@ CommandResult end_command(Engine& engine, const Value&) {
 CommandResult tool_command(Engine& engine, const Value& args) {
   if (auto s = vector_edit_session(engine); !s) return std::unexpected(s.error());
   const std::optional<std::string> name = arg_str(args, "tool");
-  const std::optional<VectorTool> tool = name ? parse_vector_tool(*name) : std::nullopt;
+  const std::optional<VectorTool> tool = name ? vector_edit_tool_by_name(*name) : std::nullopt;
   if (!tool) return std::unexpected(CommandError::invalid_params(kTool, "unknown tool"));
   if (auto r = set_vector_tool(engine, *tool); !r) return std::unexpected(r.error());
   return Value(Object{{"tool", Value(vector_tool_name(*tool))}});

@@ -415,7 +415,7 @@ TEST(VectorEditSession, ToolNamesIgnoreAsciiCaseOnly) {
       {"width", VectorTool::Width}, {"erase", std::nullopt},      {"erasers", std::nullopt},
       {" pen", std::nullopt},       {"", std::nullopt},
   };
-  for (const auto& [text, want] : cases) EXPECT_EQ(parse_vector_tool(text), want) << text;
+  for (const auto& [text, want] : cases) EXPECT_EQ(vector_edit_tool_by_name(text), want) << text;
   EXPECT_EQ(vector_tool_name(VectorTool::Eraser), "eraser");
 }
 
