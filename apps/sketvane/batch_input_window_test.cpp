@@ -176,6 +176,7 @@ TEST_F(BatchInputTest, DesignPanelFieldsTakeClicksTypingAndScrubs) {
       {"rectangle", "Width", "120", "width", "120.0"},
       {"star", "Count", "7", "pointCount", "7"},
       {"rectangle", "Opacity", "50", "opacity", "0.5"},
+      {"line", "Stroke weight", "4", "strokeWeight", "4.0"},
   };
   std::string rect;
   for (const Entry& e : entries) {
@@ -231,6 +232,76 @@ TEST_F(BatchInputTest, LayerRowsSelectAndRename) {
                ", named " + prop_text(lower, "name");
       },
       "Alpha selected, named \"Hero\"");
+}
+
+// Names typed where a window asks for them: the variables window's new
+// collection, whose name its "+" opens for typing, and a paint style's
+// name in the style editor, which Escape keeps as it closes the editor.
+TEST_F(BatchInputTest, NamesTypedInTheVariablesWindowAndTheStyleEditor) {
+  auto collection_names = [&] {
+    std::string out;
+    const json::Value all = member(exec("variable.list"), "collections");
+    if (!all.is_array()) return std::string("no collections");
+    for (const json::Value& c : all.as_array()) out += json::to_string(member(c, "name"));
+    return out;
+  };
+  expect_both_ways(
+      "collection name",
+      [&] {
+        new_file();
+        editor_->result("ui.set", R"({"variables":true})");
+        return std::vector<Step>{click_step(wait_steady("button", "Create collection").centre()),
+                                 key_step("A", "a", true), type_step("Theme"), key_step("Enter", "Return")};
+      },
+      collection_names, R"("Theme")");
+  editor_->result("ui.set", R"({"variables":false})");
+
+  std::string style;
+  auto style_name = [&] {
+    const json::Value all = member(editor_->result("document.inspect", R"({"depth":0})"), "styles");
+    if (!all.is_array() || all.as_array().size() != 1) return json::to_string(all);
+    return json::to_string(member(all.as_array()[0], "name"));
+  };
+  expect_both_ways(
+      "style name",
+      [&] {
+        const std::string rect = selected_in_new_file("rectangle", 100, 100, 80, 60, R"(,"fills":"#FF0000")");
+        style = std::string(
+            member(exec("style.create", R"({"type":"paint","name":"Brand","from":)" + rect + "}"), "id")
+                .if_string()
+                .value_or(""));
+        exec("style.apply", R"({"ids":[)" + rect + R"(],"style":")" + style + R"(","target":"fill"})");
+        hand().move({640, 700});
+        hand().click(wait_steady("button", "Styles").centre());
+        hand().move(wait_steady("menuItem", "Brand").centre());
+        hand().click(wait_steady("button", "Edit style").centre());
+        (void)wait_steady("heading", "Edit style");
+        return std::vector<Step>{click_step(wait_steady("comboBox", "Name").centre()), key_step("A", "a", true),
+                                 type_step("Primary"), key_step("Escape", "Escape")};
+      },
+      style_name, R"("Primary")");
+}
+
+// The Export dialog's bleed field takes a typed length. The dialog keeps
+// its print options for the session, so each way types a length the field
+// does not hold yet.
+TEST_F(BatchInputTest, TheExportDialogsBleedTakesATypedLength) {
+  auto bleed = [&] {
+    const std::optional<Widget> field = find_in(a11y(), "button", "0 mm");
+    return field ? json::to_string(member(field->node, "value")) : std::string("no bleed field");
+  };
+  std::string typed;
+  expect_both_ways(
+      "bleed",
+      [&] {
+        new_file();
+        select({make("frame", 40, 40, 200, 100)});
+        input(R"({"key":"E","ctrl":true,"shift":true})");
+        const Widget field = wait_steady("button", "0 mm");
+        typed = bleed() == R"("3 mm")" ? "5" : "3";
+        return entry_steps(field.centre(), typed + "mm");
+      },
+      [&] { return bleed() == "\"" + typed + " mm\"" ? std::string("typed") : bleed(); }, "typed");
 }
 
 // A Preferences switch turns its preference on and saves it.

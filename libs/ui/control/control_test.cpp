@@ -814,7 +814,7 @@ TEST_F(ControlTest, ControllerButtonsReachThePlayingPrototype) {
 
 // Queued events reach the toolkit as the window shell gives it the
 // device's: a button changes only at a place a frame was already drawn
-// with, and every button or key change ends its frame.
+// with, and every button or key change and every text ends its frame.
 TEST_F(ControlTest, SyntheticInputTricklesAcrossFrames) {
   ImGuiIO& io = ImGui::GetIO();
   auto parsed = parse_input_events(
@@ -836,7 +836,8 @@ TEST_F(ControlTest, SyntheticInputTricklesAcrossFrames) {
       {10, false, false, 2},  // the release
       {30, false, true, 2},   // the move joins the key's frame
       {30, false, false, 1},  // the key's release
-      {60, false, false, 4},  // the text and the moves, to the press's place
+      {30, false, false, 1},  // the text, which ends its frame as a key does
+      {60, false, false, 3},  // the moves, to the press's place
       {60, true, false, 1},   // the press there
       {80, true, false, 2},   // the moves of the drag; the release waits
       {80, false, false, 1},

@@ -434,6 +434,10 @@ std::size_t feed_synthetic_input(ImGuiIO& io, std::vector<SyntheticEvent>& queue
         // takes the whole text, characters above U+FFFF included.
         io.AddInputCharactersUTF8(e.text.c_str());
         if (takes_window_text_events(ImGui::GetCurrentContext())) note_typed_text(ImGui::GetCurrentContext(), e.text);
+        // Typed characters reach a field in a frame before the next key,
+        // as they do from a keyboard: an Escape or Enter in the same frame
+        // would be seen by a popup before its field had the text.
+        step = PaceStep::TakeThenDraw;
         break;
       case K::Wheel: {
         // The toolkit scrolls by lines of five heights of its default font
