@@ -124,7 +124,13 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
          EXPECT_EQ(after_a_while, settled) << "the form stayed on the screen after the save until a frame was asked for";
        },
        [](RealInputFieldsTest& t) {
-         const json::Value versions = t.exec("version.list");
+         // The form goes with the click's frame; the version is there once
+         // the save that the click asked for has run.
+         json::Value versions;
+         EXPECT_TRUE(t.wait_until([&] {
+           versions = t.exec("version.list");
+           return versions.is_array() && !versions.as_array().empty();
+         }));
          ASSERT_TRUE(versions.is_array());
          ASSERT_EQ(versions.as_array().size(), 1u) << json::to_string(versions);
          EXPECT_EQ(json::to_string(member(versions.as_array()[0], "name")), R"("Third")");

@@ -81,9 +81,9 @@ RealInput::RealInput(const std::string& display, pid_t editor) : x_(std::make_un
     return;
   }
   // The editor maps its window before its control server answers, but the
-  // server may not have it viewable yet.
+  // server may not have it viewable yet: a starved one takes its time.
   std::optional<Window> w;
-  for (int i = 0; i < 500 && !w; ++i) {
+  for (ProgressDeadline deadline(editor); !w && !deadline.due();) {
     w = editor_window(x_->display, editor);
     if (!w) pause(std::chrono::milliseconds(10));
   }

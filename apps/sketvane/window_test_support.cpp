@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/pipe_child_test_support.hpp"
@@ -59,6 +60,41 @@ pid_t spawn_tied(const std::vector<std::string>& argv, const std::vector<std::st
 
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
   return base::testing::wait_for_exit(pid, limit);
+}
+
+std::optional<std::uint64_t> progress_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The program's name, in parentheses, may hold spaces: the fields are
+  // counted from its end. After it come the state (field 3), the major
+  // faults (12) and the user and system times (14, 15).
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 1));
+  std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+  if (f.size() < 13) return std::nullopt;
+  std::uint64_t sum = 0;
+  for (const std::size_t field : {12, 14, 15}) sum += std::strtoull(f[field - 3].c_str(), nullptr, 10);
+  return sum;
+}
+
+ProgressDeadline::ProgressDeadline(pid_t pid, std::chrono::steady_clock::duration quiet,
+                                   std::chrono::steady_clock::duration limit)
+    : pid_(pid),
+      quiet_(quiet),
+      limit_(limit),
+      start_(std::chrono::steady_clock::now()),
+      last_progress_(start_),
+      seen_(progress_of(pid)) {}
+
+bool ProgressDeadline::due() {
+  const auto now = std::chrono::steady_clock::now();
+  const std::optional<std::uint64_t> progress = progress_of(pid_);
+  if (progress != seen_) {
+    seen_ = progress;
+    last_progress_ = now;
+  }
+  return now - last_progress_ >= quiet_ || now - start_ >= limit_;
 }
 
 void stop(pid_t pid, int signal) {
@@ -233,9 +269,15 @@ std::optional<int> EditorProcess::quit() {
 
 std::optional<int> EditorProcess::wait_for_end() {
   if (pid_ <= 0) return std::nullopt;
-  auto status = wait_for_exit(pid_, kEditorTimeout);
-  if (status) pid_ = -1;
-  return status;
+  ProgressDeadline deadline(pid_);
+  for (;;) {
+    auto status = wait_for_exit(pid_, std::chrono::seconds(5));
+    if (status) {
+      pid_ = -1;
+      return status;
+    }
+    if (deadline.due()) return std::nullopt;
+  }
 }
 
 EditorProcess::EditorProcess(const std::string& display, const fs::path& home, const std::vector<std::string>& args,
@@ -253,7 +295,14 @@ EditorProcess::EditorProcess(const std::string& display, const fs::path& home, c
                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
                                    "XDG_DATA_HOME=" + (home / "data").string(),
                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "SKETVANE_NO_SYSTEM_FONTS=1",
-                                   "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0",
+                                   // Window tests run many editors at once. The software
+                                   // renderer otherwise starts a thread per processor and
+                                   // waits for all of them in every frame, and the address
+                                   // checker keeps 256 MB of freed memory per editor: a
+                                   // starved machine then stalls every editor on a few of
+                                   // their threads, or pages their code in again and again.
+                                   "LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=2",
+                                   "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=32",
                                    "SKETVANE_LOG=" + std::string(kNoticeLogTarget) + "=debug"};
   // The caller's entries win over the defaults above.
   for (const std::string& e : env) {
@@ -290,10 +339,13 @@ std::expected<void, std::string> EditorProcess::wait_until_listening() {
   const std::string failed = "control server failed to bind";
   {
     std::unique_lock lock(mutex_);
-    const bool said = changed_.wait_for(lock, kEditorTimeout, [&] {
+    ProgressDeadline deadline(pid_);
+    const auto said = [&] {
       return log_ended_ || log_.find(listening) != std::string::npos || log_.find(failed) != std::string::npos;
-    });
-    if (!said || log_.find(listening) == std::string::npos) {
+    };
+    while (!changed_.wait_for(lock, std::chrono::seconds(5), said) && !deadline.due()) {
+    }
+    if (!said() || log_.find(listening) == std::string::npos) {
       return std::unexpected("the editor's control server did not start: " + log_);
     }
   }
@@ -302,7 +354,8 @@ std::expected<void, std::string> EditorProcess::wait_until_listening() {
   if (!path) return std::unexpected(std::string("no token path"));
   auto token = platform::read_control_token(*path);
   if (!token) return std::unexpected(token.error());
-  auto client = platform::ControlClient::connect_with_token(control_address(), std::move(*token), kEditorTimeout);
+  auto client = platform::ControlClient::connect_with_token(control_address(), std::move(*token), kReplyTimeout,
+                                                           kEditorTimeout);
   if (!client) return std::unexpected(client.error());
   client_.emplace(std::move(*client));
   // The token goes with the first request. It is sent now, whatever the

@@ -64,8 +64,37 @@ inline bool poll_until(const std::function<bool()>& done) {
 // The editor's window opens at this size, and the Xvfb screen matches it.
 inline constexpr int kScreenWidth = 1440;
 inline constexpr int kScreenHeight = 900;
-// The longest the editor gets to start, to answer or to end.
+// The longest the editor may go without making any progress (using the
+// processor or reading pages in) while it starts, answers or ends.
 inline constexpr std::chrono::seconds kEditorTimeout{90};
+// The longest a start or an end may take while the editor is still making
+// progress: on a machine starved of processors or memory it moves slowly,
+// and only an editor that stands still has failed.
+inline constexpr std::chrono::seconds kEditorProgressLimit{600};
+// The wait for one reply. The editor answers every request itself, with
+// an error after its own wait for the window; this bound only ends the
+// wait on an editor starved so long that not even that answer comes.
+inline constexpr std::chrono::seconds kReplyTimeout{300};
+
+// How far a process has come: its processor time and the pages it had to
+// read in, which a process starved of memory spends its time on. None once
+// it is gone.
+std::optional<std::uint64_t> progress_of(pid_t pid);
+
+// Ends a wait on a process that stopped making progress: `due()` says so
+// once the process went `quiet` without any, or `limit` passed in all.
+class ProgressDeadline {
+ public:
+  explicit ProgressDeadline(pid_t pid, std::chrono::steady_clock::duration quiet = kEditorTimeout,
+                            std::chrono::steady_clock::duration limit = kEditorProgressLimit);
+  bool due();
+
+ private:
+  pid_t pid_;
+  std::chrono::steady_clock::duration quiet_, limit_;
+  std::chrono::steady_clock::time_point start_, last_progress_;
+  std::optional<std::uint64_t> seen_;
+};
 // The log target under which the editor writes every notice it sets, at
 // debug level; the editors of the tests are started with it on.
 inline constexpr std::string_view kNoticeLogTarget = "sketvane_ui::notice";
