@@ -26,8 +26,10 @@ using json::Value;
 using Clock = std::chrono::steady_clock;
 
 // Generous for a machine under load; a healthy run takes well under a
-// second per wait.
+// second per wait. A request fails once its process went this long without
+// making progress, or after the limit in all.
 constexpr auto kRequestDeadline = std::chrono::seconds(60);
+constexpr auto kRequestLimit = std::chrono::seconds(600);
 constexpr int kPolls = 600;
 constexpr auto kPollGap = std::chrono::milliseconds(50);
 
@@ -56,9 +58,13 @@ class McpPeer {
                              R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + arguments +
                              "}}\n";
     if (!child_.write(line)) return Value();
-    const auto deadline = Clock::now() + kRequestDeadline;
+    base::testing::ProgressDeadline deadline(child_.pid(), kRequestDeadline, kRequestLimit);
     while (true) {
-      std::optional<std::string> answer = child_.read_line(deadline);
+      const auto slice_end = Clock::now() + std::chrono::seconds(5);
+      std::optional<std::string> answer = child_.read_line(slice_end);
+      // A slice that ran out while the process still makes progress: the
+      // answer is on its way. An output that ended fails at once.
+      if (!answer && Clock::now() >= slice_end && !deadline.due()) continue;
       if (!answer) {
         ADD_FAILURE() << name_ << ": no answer to " << line;
         return Value();

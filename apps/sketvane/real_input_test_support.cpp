@@ -83,7 +83,7 @@ RealInput::RealInput(const std::string& display, pid_t editor) : x_(std::make_un
   // The editor maps its window before its control server answers, but the
   // server may not have it viewable yet: a starved one takes its time.
   std::optional<Window> w;
-  for (ProgressDeadline deadline(editor); !w && !deadline.due();) {
+  for (auto deadline = editor_deadline(editor); !w && !deadline.due();) {
     w = editor_window(x_->display, editor);
     if (!w) pause(std::chrono::milliseconds(10));
   }

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "base/pipe_child_test_support.hpp"
@@ -60,41 +59,6 @@ pid_t spawn_tied(const std::vector<std::string>& argv, const std::vector<std::st
 
 std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
   return base::testing::wait_for_exit(pid, limit);
-}
-
-std::optional<std::uint64_t> progress_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The program's name, in parentheses, may hold spaces: the fields are
-  // counted from its end. After it come the state (field 3), the major
-  // faults (12) and the user and system times (14, 15).
-  const std::size_t name_end = text.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(name_end + 1));
-  std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
-  if (f.size() < 13) return std::nullopt;
-  std::uint64_t sum = 0;
-  for (const std::size_t field : {12, 14, 15}) sum += std::strtoull(f[field - 3].c_str(), nullptr, 10);
-  return sum;
-}
-
-ProgressDeadline::ProgressDeadline(pid_t pid, std::chrono::steady_clock::duration quiet,
-                                   std::chrono::steady_clock::duration limit)
-    : pid_(pid),
-      quiet_(quiet),
-      limit_(limit),
-      start_(std::chrono::steady_clock::now()),
-      last_progress_(start_),
-      seen_(progress_of(pid)) {}
-
-bool ProgressDeadline::due() {
-  const auto now = std::chrono::steady_clock::now();
-  const std::optional<std::uint64_t> progress = progress_of(pid_);
-  if (progress != seen_) {
-    seen_ = progress;
-    last_progress_ = now;
-  }
-  return now - last_progress_ >= quiet_ || now - start_ >= limit_;
 }
 
 void stop(pid_t pid, int signal) {
@@ -269,7 +233,7 @@ std::optional<int> EditorProcess::quit() {
 
 std::optional<int> EditorProcess::wait_for_end() {
   if (pid_ <= 0) return std::nullopt;
-  ProgressDeadline deadline(pid_);
+  auto deadline = editor_deadline(pid_);
   for (;;) {
     auto status = wait_for_exit(pid_, std::chrono::seconds(5));
     if (status) {
@@ -339,7 +303,7 @@ std::expected<void, std::string> EditorProcess::wait_until_listening() {
   const std::string failed = "control server failed to bind";
   {
     std::unique_lock lock(mutex_);
-    ProgressDeadline deadline(pid_);
+    auto deadline = editor_deadline(pid_);
     const auto said = [&] {
       return log_ended_ || log_.find(listening) != std::string::npos || log_.find(failed) != std::string::npos;
     };

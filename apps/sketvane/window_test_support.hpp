@@ -40,6 +40,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
+#include "base/pipe_child_test_support.hpp"
 #include "base/test_paths.hpp"
 #include "platform/control_client.hpp"
 #include "platform/control_token.hpp"
@@ -76,25 +77,10 @@ inline constexpr std::chrono::seconds kEditorProgressLimit{600};
 // wait on an editor starved so long that not even that answer comes.
 inline constexpr std::chrono::seconds kReplyTimeout{300};
 
-// How far a process has come: its processor time and the pages it had to
-// read in, which a process starved of memory spends its time on. None once
-// it is gone.
-std::optional<std::uint64_t> progress_of(pid_t pid);
-
-// Ends a wait on a process that stopped making progress: `due()` says so
-// once the process went `quiet` without any, or `limit` passed in all.
-class ProgressDeadline {
- public:
-  explicit ProgressDeadline(pid_t pid, std::chrono::steady_clock::duration quiet = kEditorTimeout,
-                            std::chrono::steady_clock::duration limit = kEditorProgressLimit);
-  bool due();
-
- private:
-  pid_t pid_;
-  std::chrono::steady_clock::duration quiet_, limit_;
-  std::chrono::steady_clock::time_point start_, last_progress_;
-  std::optional<std::uint64_t> seen_;
-};
+// The deadline of a wait on the editor process `pid`.
+inline base::testing::ProgressDeadline editor_deadline(pid_t pid) {
+  return base::testing::ProgressDeadline(pid, kEditorTimeout, kEditorProgressLimit);
+}
 // The log target under which the editor writes every notice it sets, at
 // debug level; the editors of the tests are started with it on.
 inline constexpr std::string_view kNoticeLogTarget = "sketvane_ui::notice";

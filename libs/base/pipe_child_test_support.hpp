@@ -13,7 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,56 @@
 extern char** environ;
 
 namespace sketvane::base::testing {
+
+// How far a process has come: its processor time and the pages it had to
+// read in, which a process starved of memory spends its time on. None once
+// it is gone.
+inline std::optional<std::uint64_t> progress_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The program's name, in parentheses, may hold spaces: the fields are
+  // counted from its end. After it come the state (field 3), the major
+  // faults (12) and the user and system times (14, 15).
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 1));
+  const std::vector<std::string> f((std::istream_iterator<std::string>(fields)), std::istream_iterator<std::string>());
+  if (f.size() < 13) return std::nullopt;
+  std::uint64_t sum = 0;
+  for (const std::size_t field : {12, 14, 15}) sum += std::strtoull(f[field - 3].c_str(), nullptr, 10);
+  return sum;
+}
+
+// Ends a wait on a process that stopped making progress: `due()` says so
+// once the process went `quiet` without any, or `limit` passed in all. A
+// starved machine makes a healthy process slow; only one that stands still
+// has failed.
+class ProgressDeadline {
+ public:
+  ProgressDeadline(pid_t pid, std::chrono::steady_clock::duration quiet, std::chrono::steady_clock::duration limit)
+      : pid_(pid),
+        quiet_(quiet),
+        limit_(limit),
+        start_(std::chrono::steady_clock::now()),
+        last_progress_(start_),
+        seen_(progress_of(pid)) {}
+
+  bool due() {
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<std::uint64_t> progress = progress_of(pid_);
+    if (progress != seen_) {
+      seen_ = progress;
+      last_progress_ = now;
+    }
+    return now - last_progress_ >= quiet_ || now - start_ >= limit_;
+  }
+
+ private:
+  pid_t pid_;
+  std::chrono::steady_clock::duration quiet_, limit_;
+  std::chrono::steady_clock::time_point start_, last_progress_;
+  std::optional<std::uint64_t> seen_;
+};
 
 // The wait status of child `pid` once it ended, reaped; none when it was
 // still running after `limit`.
@@ -92,6 +147,7 @@ class PipeChild {
   }
 
   bool started() const { return pid_ > 0 && to_ >= 0 && from_ >= 0; }
+  pid_t pid() const { return pid_; }
 
   // All of `text`; false when the child's input is closed or gone.
   bool write(const std::string& text) {
