@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string base = engine::export_base_name(text);
   SKETVANE_FUZZ_CHECK(!base.empty() && base.front() != '/' && base.back() != '/');
   SKETVANE_FUZZ_CHECK(base.find("//") == std::string::npos);
-  (void)engine::parse_vector_tool(text);
+  (void)engine::vector_edit_tool_by_name(text);
   (void)engine::parse_dev_status(text);
   (void)engine::is_auto_keyword(text);
   auto v = sketvane::base::json::parse(text);

@@ -45,7 +45,7 @@ struct AnswerNet final : engine::NetServices {
     return engine::ServerAnswer{engine::ServerAnswer::Plugins{answer}};
   }
   bool spawn_request(std::uint64_t, engine::ServerRequest) override { return false; }
-  void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<engine::TeamLibraryFetch>) override {}
   void stop_session(engine::SessionId) override {}
   engine::NetResults take_results() override { return {}; }
 };

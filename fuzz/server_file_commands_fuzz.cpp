@@ -60,7 +60,7 @@ struct FuzzNet : engine::NetServices {
   }
   engine::ServerReply run_request(engine::ServerRequest) override { return answer; }
   bool spawn_request(std::uint64_t, engine::ServerRequest) override { return false; }
-  void fetch_team_libraries(std::vector<engine::LibraryFetchJob>) override {}
+  void fetch_team_libraries(std::vector<engine::TeamLibraryFetch>) override {}
   void stop_session(engine::SessionId) override {}
   engine::NetResults take_results() override { return std::exchange(results, {}); }
 };
