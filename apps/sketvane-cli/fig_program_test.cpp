@@ -254,6 +254,36 @@ std::map<std::string, base::json::Value> layers_by_name(FigProgram& test, const 
   return out;
 }
 
+// The page that holds the components copied from libraries is no page of
+// the document's list, and a .fig file has no place for it: converting
+// says so, where it used to leave the page out without a word, and the
+// instance of such a component still comes back, as a frame.
+TEST_F(FigProgram, ConvertingToFigNamesTheLibraryPageItLeavesOut) {
+  const std::string note = "note: the hidden page of library components was left out";
+  std::ofstream(path("library.json")) << R"({"name": "Uses a library", "pages": [1], "next_id": 5,
+    "libraries": {"store": 2},
+    "nodes": {
+      "1": {"id": 1, "name": "Page 1", "type": "page", "width": 0.0, "height": 0.0, "children": [4]},
+      "2": {"id": 2, "name": "Library components", "type": "page", "width": 0.0, "height": 0.0,
+            "children": [3]},
+      "3": {"id": 3, "name": "Badge", "type": "component", "parent": 2, "width": 40.0, "height": 20.0},
+      "4": {"id": 4, "name": "Badge", "type": "instance", "component": 3, "props": {}, "parent": 1,
+            "width": 40.0, "height": 20.0, "source": 3}}})";
+  auto converted = run({"convert", "library.json", "library.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find(note), std::string::npos) << converted.err;
+  const auto layers = layers_by_name(*this, "library.fig");
+  ASSERT_TRUE(layers.contains("Badge"));
+  EXPECT_EQ(layers.at("Badge").find("type")->as_string(), "FRAME");
+
+  // A document without such a page gets no such note.
+  std::ofstream(path("plain.jsonl")) << R"({"command":"node.create","params":{"type":"frame","name":"A"}})" "\n";
+  ASSERT_EQ(run({"run", "plain.jsonl", "--out", "plain.sketvane"}).status, 0);
+  auto plain = run({"convert", "plain.sketvane", "plain.fig"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find(note), std::string::npos) << plain.err;
+}
+
 // How each layer sits in its auto layout comes back from a .fig file, field
 // by field: a text that hugs its content (the fault was fixed/fixed), fill
 // and hug on either axis, limits, absolute placement and grid cells. What a

@@ -85,6 +85,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "texts that resize themselves but were given a fixed size were written as fixed-size texts",
     "instance property values without a property or component to name in the file were left out",
     "flows that don't start at a top-level layer of their own were left out",
+    "the hidden page of library components was left out",
 };
 
 inline bool is_fig_note_text(std::string_view text) {

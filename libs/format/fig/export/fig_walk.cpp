@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "doc/tree/node.hpp"
+#include "doc/tree/tree.hpp"
 #include "format/fig/export/fig_fields.hpp"
 #include "format/fig/export/fig_internal_canvas.hpp"
 #include "format/fig/export/fig_layer.hpp"
@@ -81,6 +82,8 @@ void fig_export_records(FigExportState& state) {
   fig_add_record(state, FigValue::object(std::move(root)));
   for (std::size_t i = 0; i < d.pages.size(); ++i) fig_export_layer(state, d.pages[i], {0, 0}, i, nullptr, 0);
   fig_export_internal_canvas(state);
+  if (const std::optional<doc::NodeId> store = doc::hidden_store_page(d))
+    if (const doc::Node* page = d.node(*store); page && !page->children.empty()) note_loss(state, kFigLibraryPageNote);
   if (!d.comments.empty()) note_loss(state, kFigCommentsNote);
 }
 

@@ -19,6 +19,9 @@ inline constexpr std::size_t kFigMaxDepth = 256;
 inline constexpr std::string_view kFigDepthNote = "layers nested deeper than 256 levels were left out";
 inline constexpr std::string_view kFigPrototypeDeviceNote = "prototype device settings were left out";
 inline constexpr std::string_view kFigCommentsNote = "comments were left out";
+// The page that holds the components copied from libraries lies outside
+// the document's page list, and a file's pages are that list.
+inline constexpr std::string_view kFigLibraryPageNote = "the hidden page of library components was left out";
 
 // The NODE_CHANGES message with every record and blob. Numbers the records
 // first; never fails (losses become notes in the state). Leaves the state's
