@@ -257,19 +257,14 @@ const Named kNamed[] = {
 // overridden comes back as the reader works it out from the sizes in the
 // file, so a size that the parent's auto layout gives an instance counts
 // as overridden and an overridden size equal to the component's, or one
-// given by the enclosing instance's geometry, as none; and a nested
-// instance whose component differs from the default of the swap property
-// bound to it is shown with that default once the file is opened and its
-// instances follow their components. Each entry must still occur, so that
-// a mended fault leaves the table.
+// given by the enclosing instance's geometry, as none. Each entry must
+// still occur, so that a mended fault leaves the table.
 const std::pair<std::string_view, std::string_view> kOpen[] = {
     {"mobile-app", "overrides"},
     {"design-system", "overrides"},
     {"wireframe-kit", "overrides"},
     {"slides", "overrides"},
     {"icon-set", "overrides"},
-    {"components/instances.json", "mainComponent"},
-    {"components/instances.json", "mainComponentName"},
 };
 
 struct Source {

@@ -83,10 +83,10 @@ TEST(ComponentCommands, GoToMainFitsTheViewToTheMainComponent) {
   Engine engine = component_engine();
   ASSERT_TRUE(execute_command(engine, "component.goToMain", Value(Object{{"id", Value(NodeId{28})}})).has_value());
   const OpenDoc& tab = *engine.active_tab();
-  EXPECT_EQ(tab.selection, std::vector<NodeId>{14});
+  EXPECT_EQ(tab.selection, std::vector<NodeId>{13});
   EXPECT_EQ(tab.page, std::optional<NodeId>(1));
-  // State=Off: (170, 20) in the set at (0, 400), 100 x 50.
-  EXPECT_DOUBLE_EQ(tab.view.center_x, 220);
+  // State=On: (20, 20) in the set at (0, 400), 100 x 50.
+  EXPECT_DOUBLE_EQ(tab.view.center_x, 70);
   EXPECT_DOUBLE_EQ(tab.view.center_y, 445);
   EXPECT_DOUBLE_EQ(tab.view.zoom, 2);
 }

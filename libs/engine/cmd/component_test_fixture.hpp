@@ -29,10 +29,11 @@
 //      "VariableID:1:2"
 //   21 instance "Button 1" of 8 (600, 200); props Show = false and Wide =
 //      true (a value for a property Button doesn't define yet); holding
-//      copies 22 (of 9), 23 (of 10) and 24 (of 11, an instance of 14 with
-//      Label = "Nested")
+//      copies 22 (of 9), 23 (of 10) and 24 (of 11, an instance of 13 with
+//      Label = "Nested": Button 1 gives Icon no value, so the copy shows
+//      Icon's default, as the editor makes it)
 // The instances' texts "Caption": 25 in 11 (source 16), 26 in 19 (source
-// 15), 27 in 20 (source 16) and 28 in 24 (source 25).
+// 15), 27 in 20 (source 16) and 28 in 24 (source 15).
 // Instances 17, 19, 20 and 21 bear names of their own: they override "name".
 // New ids start at 29.
 
@@ -110,7 +111,7 @@ inline doc::Document component_document() {
   d.get_node_mut(22)->cold_mut().source = 9;
   add(21, of(NodeType::Frame), "Slot", 0, 30, 100, 20);
   d.get_node_mut(23)->cold_mut().source = 10;
-  add(21, instance(14, {{"Label", base::json::Value("Nested")}}), "Nested", 0, 55, 50, 25);
+  add(21, instance(13, {{"Label", base::json::Value("Nested")}}), "Nested", 0, 55, 50, 25);
   d.get_node_mut(24)->cold_mut().source = 11;
   d.get_node_mut(11)->cold_mut().source = 14;
   d.get_node_mut(17)->cold_mut().source = 13;
@@ -121,7 +122,7 @@ inline doc::Document component_document() {
   const struct {
     NodeId parent, source;
     std::string_view characters;
-  } copies[] = {{11, 16, "Nested"}, {19, 15, "B"}, {20, 16, "On"}, {24, 25, "Nested"}};
+  } copies[] = {{11, 16, "Nested"}, {19, 15, "B"}, {20, 16, "On"}, {24, 15, "Nested"}};
   for (const auto& c : copies) {
     const NodeId copy = add(c.parent, of(NodeType::Text), "Caption", 10, 10, 80, 20);
     text(copy, c.characters);

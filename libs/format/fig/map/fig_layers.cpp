@@ -271,10 +271,16 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   // override of the layer's own: the component's layer says which it
   // consumes (an override record may well clear the list for the copy).
   std::vector<std::string_view> driven;
-  if (scope != nullptr && !changed_fields.empty()) {
+  if (scope != nullptr && (!changed_fields.empty() || sub.rest_type == "INSTANCE")) {
     json::Object scratch;
     const std::array<const FigValue*, 1> own{node->second};
     driven = map_consumed_properties(context, scratch, own, scope);
+    // A nested instance whose main component a swap property picks shows
+    // what the property picks (the instance's value, else the default),
+    // which is no swap of its own even where it differs from the layer it
+    // copies.
+    const json::Value* refs = scratch.find("componentPropertyReferences");
+    if (refs != nullptr && refs->find("mainComponent") != nullptr) driven.push_back("componentId");
   }
   json::Array changed;
   for (std::string_view name : changed_fields)
@@ -307,7 +313,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       const FigValue& main = *context.nodes.find(inner->main_component)->second;
       for (std::string_view name :
            fig_instance_own_changes(stack, main, fig_default_instance_name(context, main), scope == nullptr))
-        own.push_back(json::Value(name));
+        if (std::find(driven.begin(), driven.end(), name) == driven.end()) own.push_back(json::Value(name));
       if (!own.empty())
         inner->changed->push_back(
             json::Value(json::Object{{"id", json::Value(layer_id)}, {"overriddenFields", json::Value(std::move(own))}}));
