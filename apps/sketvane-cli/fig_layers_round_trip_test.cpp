@@ -1,7 +1,8 @@
 // Every built-in template and every document under tests/data, exported as
-// .fig and opened again as the program opens a file: each layer shows the
-// same through "node.get" as before, but for what a note of the export or
-// a warning of the import names.
+// .fig and opened again as the program opens a file, both as built and
+// saved and reopened first: each layer shows the same through "node.get"
+// as before, but for what a note of the export or a warning of the import
+// names.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
+#include "output_writer.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -253,11 +255,17 @@ const Named kNamed[] = {
 };
 
 // Differences that no note names yet, by document and key path, for the
-// faults still to be mended: whether an instance's size counts as
-// overridden comes back as the reader works it out from the sizes in the
-// file, so a size that the parent's auto layout gives an instance counts
-// as overridden and an overridden size equal to the component's, or one
-// given by the enclosing instance's geometry, as none. Each entry must
+// faults still to be mended: which layers of an instance count their size
+// (or place) as overridden. Three rules decide it today: the editor marks
+// a size that an edit changes unless the resize of an enclosing layer or a
+// text's growth explains it, and keeps the mark; the own file's reader
+// marks every layer whose size differs from the main layer's; the .fig
+// reader marks what the file's override records hold and, for an
+// instance, a size that differs from its main component's. So a size that
+// the parent's auto layout or the instance's own hugging gives an instance
+// comes back marked, and a marked size equal to the component's, or given
+// by the enclosing instance's geometry, comes back unmarked; a document
+// saved and reopened has more such marks than either. Each entry must
 // still occur, so that a mended fault leaves the table.
 const std::pair<std::string_view, std::string_view> kOpen[] = {
     {"mobile-app", "overrides"},
@@ -265,6 +273,11 @@ const std::pair<std::string_view, std::string_view> kOpen[] = {
     {"wireframe-kit", "overrides"},
     {"slides", "overrides"},
     {"icon-set", "overrides"},
+    {"mobile-app, saved", "overrides"},
+    {"design-system, saved", "overrides"},
+    {"wireframe-kit, saved", "overrides"},
+    {"slides, saved", "overrides"},
+    {"icon-set, saved", "overrides"},
 };
 
 struct Source {
@@ -292,64 +305,89 @@ std::vector<Source> sources() {
   return out;
 }
 
+// The document opened from a file of it, as the program writes it: the
+// trip starts from what a reopened file holds.
+std::optional<doc::Document> saved_and_reopened(FigFileLayers& test, const doc::Document& d) {
+  auto bytes = files::own_file_bytes(d);
+  EXPECT_TRUE(bytes.has_value());
+  if (!bytes) return std::nullopt;
+  const std::string file = test.path("saved.sketvane");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << *bytes;
+  auto opened = engine::open_document_file(file);
+  EXPECT_TRUE(opened.has_value()) << opened.error().to_string();
+  if (!opened) return std::nullopt;
+  return std::move(opened->document);
+}
+
+// Exports `source` to .fig, opens the file and compares the layers; `name`
+// is what kOpen knows the document by.
+void expect_same_read_back(FigFileLayers& test, const std::string& name, const doc::Document& source) {
+  auto fig = format::export_fig(source, std::nullopt);
+  ASSERT_TRUE(fig.has_value()) << fig.error().text();
+  const std::string file = test.path("trip.fig");
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(fig->bytes.data()), static_cast<std::streamsize>(fig->bytes.size()));
+  auto opened = engine::open_document_file(file);
+  ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
+  std::vector<std::string> said = fig->notes;
+  said.insert(said.end(), opened->warnings.begin(), opened->warnings.end());
+  const doc::Document back = opened->document;
+  engine::Engine before, after;
+  engine::add_tab(before, engine::open_document(source));
+  engine::add_tab(after, engine::open_document(back));
+  const auto names_before = id_names(source);
+  const auto names_after = id_names(back);
+  ASSERT_EQ(back.pages.size(), source.pages.size());
+  const auto named_by_a_note = [&](const Difference& d) {
+    return std::any_of(std::begin(kNamed), std::end(kNamed), [&](const Named& n) {
+      return d.path.starts_with(n.path) && (!n.applies || n.applies(d)) &&
+             std::find(said.begin(), said.end(), n.text) != said.end();
+    });
+  };
+  std::set<std::string_view> open_seen;
+  const auto open = [&](const Difference& d) {
+    for (const auto& [doc_name, key] : kOpen)
+      if (doc_name == name && d.path == key) return open_seen.insert(key), true;
+    return false;
+  };
+  const std::function<void(doc::NodeId, doc::NodeId, const std::string&)> compare =
+      [&](doc::NodeId a, doc::NodeId b, const std::string& at) {
+        const doc::Node* was = source.node(a);
+        const doc::Node* is = back.node(b);
+        ASSERT_TRUE(was && is) << at;
+        std::vector<Difference> found;
+        const json::Value want = comparable(node_get(before, a), names_before);
+        const json::Value got = comparable(node_get(after, b), names_after);
+        differences(want, got, "", found);
+        for (const Difference& d : found)
+          EXPECT_TRUE(named_by_a_note(d) || open(d)) << at << " " << was->name << " " << d.path << ": "
+                                          << (d.was ? json::to_string(*d.was) : "-") << " => "
+                                          << (d.is ? json::to_string(*d.is) : "-");
+        // A stored instance may hold none of its component's layers yet:
+        // the file names only its component, whose layers it shows when
+        // read back.
+        if (was->is(doc::NodeType::Instance) && was->children.empty()) return;
+        ASSERT_EQ(is->children.size(), was->children.size()) << at;
+        for (std::size_t i = 0; i < was->children.size(); ++i)
+          compare(was->children[i], is->children[i], at + "/" + std::to_string(i));
+      };
+  for (std::size_t p = 0; p < back.pages.size(); ++p) compare(source.pages[p], back.pages[p], std::to_string(p));
+  for (const auto& [doc_name, key] : kOpen)
+    if (doc_name == name) {
+      EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
+    }
+}
+
 TEST_F(FigFileLayers, EveryLayerShowsTheSameReadBackFromAFigFile) {
   for (Source& source : sources()) {
-    SCOPED_TRACE(source.name);
-    auto fig = format::export_fig(source.document, std::nullopt);
-    ASSERT_TRUE(fig.has_value()) << fig.error().text();
-    const std::string file = path("trip.fig");
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(fig->bytes.data()), static_cast<std::streamsize>(fig->bytes.size()));
-    auto opened = engine::open_document_file(file);
-    ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
-    std::vector<std::string> said = fig->notes;
-    said.insert(said.end(), opened->warnings.begin(), opened->warnings.end());
-    const doc::Document back = opened->document;
-    engine::Engine before, after;
-    engine::add_tab(before, engine::open_document(source.document));
-    engine::add_tab(after, engine::open_document(back));
-    const auto names_before = id_names(source.document);
-    const auto names_after = id_names(back);
-    ASSERT_EQ(back.pages.size(), source.document.pages.size());
-    const auto named_by_a_note = [&](const Difference& d) {
-      return std::any_of(std::begin(kNamed), std::end(kNamed), [&](const Named& n) {
-        return d.path.starts_with(n.path) && (!n.applies || n.applies(d)) &&
-               std::find(said.begin(), said.end(), n.text) != said.end();
-      });
-    };
-    std::set<std::string_view> open_seen;
-    const auto open = [&](const Difference& d) {
-      for (const auto& [name, key] : kOpen)
-        if (name == source.name && d.path == key) return open_seen.insert(key), true;
-      return false;
-    };
-    const std::function<void(doc::NodeId, doc::NodeId, const std::string&)> compare =
-        [&](doc::NodeId a, doc::NodeId b, const std::string& at) {
-          const doc::Node* was = source.document.node(a);
-          const doc::Node* is = back.node(b);
-          ASSERT_TRUE(was && is) << at;
-          std::vector<Difference> found;
-          const json::Value want = comparable(node_get(before, a), names_before);
-          const json::Value got = comparable(node_get(after, b), names_after);
-          differences(want, got, "", found);
-          for (const Difference& d : found)
-            EXPECT_TRUE(named_by_a_note(d) || open(d)) << at << " " << was->name << " " << d.path << ": "
-                                            << (d.was ? json::to_string(*d.was) : "-") << " => "
-                                            << (d.is ? json::to_string(*d.is) : "-");
-          // A stored instance may hold none of its component's layers yet:
-          // the file names only its component, whose layers it shows when
-          // read back.
-          if (was->is(doc::NodeType::Instance) && was->children.empty()) return;
-          ASSERT_EQ(is->children.size(), was->children.size()) << at;
-          for (std::size_t i = 0; i < was->children.size(); ++i)
-            compare(was->children[i], is->children[i], at + "/" + std::to_string(i));
-        };
-    for (std::size_t p = 0; p < back.pages.size(); ++p)
-      compare(source.document.pages[p], back.pages[p], std::to_string(p));
-    for (const auto& [name, key] : kOpen)
-      if (name == source.name) {
-        EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
-      }
+    {
+      SCOPED_TRACE(source.name);
+      expect_same_read_back(*this, source.name, source.document);
+    }
+    // The same document saved and opened again, then exported.
+    const std::string saved = source.name + ", saved";
+    SCOPED_TRACE(saved);
+    if (auto reopened = saved_and_reopened(*this, source.document)) expect_same_read_back(*this, saved, *reopened);
   }
 }
 
