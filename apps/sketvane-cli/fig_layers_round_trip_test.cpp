@@ -242,6 +242,25 @@ struct Named {
 
 bool dropped(const Difference& d) { return d.is == nullptr; }
 
+// The override groups of a difference's side but "size".
+std::vector<std::string> groups_but_size(const json::Value* groups) {
+  std::vector<std::string> out;
+  if (groups && groups->is_array())
+    for (const json::Value& g : groups->as_array())
+      if (g.is_string() && g.as_string() != "size") out.emplace_back(g.as_string());
+  return out;
+}
+
+// A size marked as a layer's own that no longer is, all else alike.
+bool size_unmarked(const Difference& d) {
+  const auto has_size = [](const json::Value* groups) {
+    return groups && groups->is_array() &&
+           std::any_of(groups->as_array().begin(), groups->as_array().end(),
+                       [](const json::Value& g) { return g.is_string() && g.as_string() == "size"; });
+  };
+  return has_size(d.was) && !has_size(d.is) && groups_but_size(d.was) == groups_but_size(d.is);
+}
+
 const Named kNamed[] = {
     {"textAutoResize", format::kFigFixedTextNote},
     {"componentPropertyDefinitions/", format::kFigSlotNote,
@@ -252,32 +271,7 @@ const Named kNamed[] = {
     {"boundVariables/", "variable bindings whose variable type doesn't fit the property were skipped", dropped},
     {"layout/columnTracks", format::kFigGridTrackNote},
     {"layout/rowTracks", format::kFigGridTrackNote},
-};
-
-// Differences that no note names yet, by document and key path, for the
-// faults still to be mended: which layers of an instance count their size
-// (or place) as overridden. Three rules decide it today: the editor marks
-// a size that an edit changes unless the resize of an enclosing layer or a
-// text's growth explains it, and keeps the mark; the own file's reader
-// marks every layer whose size differs from the main layer's; the .fig
-// reader marks what the file's override records hold and, for an
-// instance, a size that differs from its main component's. So a size that
-// the parent's auto layout or the instance's own hugging gives an instance
-// comes back marked, and a marked size equal to the component's, or given
-// by the enclosing instance's geometry, comes back unmarked; a document
-// saved and reopened has more such marks than either. Each entry must
-// still occur, so that a mended fault leaves the table.
-const std::pair<std::string_view, std::string_view> kOpen[] = {
-    {"mobile-app", "overrides"},
-    {"design-system", "overrides"},
-    {"wireframe-kit", "overrides"},
-    {"slides", "overrides"},
-    {"icon-set", "overrides"},
-    {"mobile-app, saved", "overrides"},
-    {"design-system, saved", "overrides"},
-    {"wireframe-kit, saved", "overrides"},
-    {"slides, saved", "overrides"},
-    {"icon-set, saved", "overrides"},
+    {"overrides", format::kFigSizeLikeMainNote, size_unmarked},
 };
 
 struct Source {
@@ -319,9 +313,8 @@ std::optional<doc::Document> saved_and_reopened(FigFileLayers& test, const doc::
   return std::move(opened->document);
 }
 
-// Exports `source` to .fig, opens the file and compares the layers; `name`
-// is what kOpen knows the document by.
-void expect_same_read_back(FigFileLayers& test, const std::string& name, const doc::Document& source) {
+// Exports `source` to .fig, opens the file and compares the layers.
+void expect_same_read_back(FigFileLayers& test, const doc::Document& source) {
   auto fig = format::export_fig(source, std::nullopt);
   ASSERT_TRUE(fig.has_value()) << fig.error().text();
   const std::string file = test.path("trip.fig");
@@ -344,12 +337,6 @@ void expect_same_read_back(FigFileLayers& test, const std::string& name, const d
              std::find(said.begin(), said.end(), n.text) != said.end();
     });
   };
-  std::set<std::string_view> open_seen;
-  const auto open = [&](const Difference& d) {
-    for (const auto& [doc_name, key] : kOpen)
-      if (doc_name == name && d.path == key) return open_seen.insert(key), true;
-    return false;
-  };
   const std::function<void(doc::NodeId, doc::NodeId, const std::string&)> compare =
       [&](doc::NodeId a, doc::NodeId b, const std::string& at) {
         const doc::Node* was = source.node(a);
@@ -360,7 +347,7 @@ void expect_same_read_back(FigFileLayers& test, const std::string& name, const d
         const json::Value got = comparable(node_get(after, b), names_after);
         differences(want, got, "", found);
         for (const Difference& d : found)
-          EXPECT_TRUE(named_by_a_note(d) || open(d)) << at << " " << was->name << " " << d.path << ": "
+          EXPECT_TRUE(named_by_a_note(d)) << at << " " << was->name << " " << d.path << ": "
                                           << (d.was ? json::to_string(*d.was) : "-") << " => "
                                           << (d.is ? json::to_string(*d.is) : "-");
         // A stored instance may hold none of its component's layers yet:
@@ -372,22 +359,17 @@ void expect_same_read_back(FigFileLayers& test, const std::string& name, const d
           compare(was->children[i], is->children[i], at + "/" + std::to_string(i));
       };
   for (std::size_t p = 0; p < back.pages.size(); ++p) compare(source.pages[p], back.pages[p], std::to_string(p));
-  for (const auto& [doc_name, key] : kOpen)
-    if (doc_name == name) {
-      EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
-    }
 }
 
 TEST_F(FigFileLayers, EveryLayerShowsTheSameReadBackFromAFigFile) {
   for (Source& source : sources()) {
     {
       SCOPED_TRACE(source.name);
-      expect_same_read_back(*this, source.name, source.document);
+      expect_same_read_back(*this, source.document);
     }
     // The same document saved and opened again, then exported.
-    const std::string saved = source.name + ", saved";
-    SCOPED_TRACE(saved);
-    if (auto reopened = saved_and_reopened(*this, source.document)) expect_same_read_back(*this, saved, *reopened);
+    SCOPED_TRACE(source.name + ", saved");
+    if (auto reopened = saved_and_reopened(*this, source.document)) expect_same_read_back(*this, *reopened);
   }
 }
 

@@ -156,6 +156,70 @@ bool layout_explains_change(const Document& after, const Document& before, NodeI
   return false;
 }
 
+namespace {
+
+// The layer a layer of an instance's tree is measured against.
+const Node* copied_layer(const Document& d, const Node& n) {
+  if (const std::optional<NodeId> source = n.cold().source) return d.node(*source);
+  if (const auto* instance = n.as<doc::NodeKind::Instance>()) return d.node(instance->component);
+  return nullptr;
+}
+
+// Lengths this close are the same after a trip through a file's 32-bit
+// floats.
+bool same_length(double a, double b) { return std::abs(a - b) <= 1e-3 * std::max({1.0, std::abs(a), std::abs(b)}); }
+
+// Whether a layer around `n`, up to the outermost instance holding it, is
+// resized from the layer it copies.
+bool resized_around(const Document& d, const Node& n) {
+  std::optional<NodeId> up = n.parent;
+  for (std::size_t step = 0; up && step <= doc::kMaxAncestors; ++step) {
+    const Node* above = d.node(*up);
+    if (!above) return false;
+    const Node* copied = copied_layer(d, *above);
+    if (copied && (!same_length(above->width, copied->width) || !same_length(above->height, copied->height)))
+      return true;
+    if (above->is(NodeType::Instance) && !is_inside_instance(d, *up)) return false;
+    up = above->parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool layout_gives_geometry(const Document& d, NodeId id, OverrideGroup group) {
+  const Node* n = d.node(id);
+  const Node* copied = n ? copied_layer(d, *n) : nullptr;
+  if (!n || !copied) return false;
+  const bool inside = is_inside_instance(d, id);
+  const Node* parent = n->parent ? d.node(*n->parent) : nullptr;
+  const doc::ChildLayout& own = n->child_layout.get();
+  const bool placed = parent && parent->layout.has_value() && !own.absolute;
+  if (group == OverrideGroup::Position) {
+    const double x = n->transform.e, y = n->transform.f;
+    if (same_length(x, copied->transform.e) && same_length(y, copied->transform.f)) return false;
+    return placed || (inside && resized_around(d, *n));
+  }
+  if (group != OverrideGroup::Size) return false;
+  // A copy of a nested instance is rebuilt from its own main component:
+  // where it differs from that one counts as well.
+  const auto* instance = n->as<doc::NodeKind::Instance>();
+  const Node* main = instance ? d.node(instance->component) : nullptr;
+  const bool wider = !same_length(n->width, copied->width) || (main && !same_length(n->width, main->width));
+  const bool taller = !same_length(n->height, copied->height) || (main && !same_length(n->height, main->height));
+  if (!wider && !taller) return false;
+  if (inside && resized_around(d, *n)) return true;
+  const auto* text = n->as<doc::NodeKind::Text>();
+  const auto given = [&](doc::Sizing sizing, bool width) {
+    if (n->layout && sizing == doc::Sizing::Hug) return true;
+    if (text && (text->auto_resize == doc::TextAutoResize::WidthAndHeight ||
+                 (!width && text->auto_resize == doc::TextAutoResize::Height)))
+      return true;
+    return inside && placed && sizing == doc::Sizing::Fill;
+  };
+  return (!wider || given(own.sizing_h, true)) && (!taller || given(own.sizing_v, false));
+}
+
 bool reparent_allowed(const Document& first, const Document& second, NodeId id) {
   const Place p1 = place_of(first, id);
   const Place p2 = place_of(second, id);

@@ -42,6 +42,19 @@ std::optional<std::string> instance_locked_property(const doc::Document& before,
 bool layout_explains_change(const doc::Document& after, const doc::Document& before, NodeId id,
                             OverrideGroup group);
 
+// The same for a layer as it stands, against the layer it copies (for an
+// instance outside any other, its main component): whether where its size
+// or position differs from that layer's, layout gives it. A size is given
+// on an axis the layer hugs with its own auto layout or its text grows on,
+// or, inside an instance, fills in an auto-layout parent; a position by an
+// auto-layout parent that places it; and both inside an instance by a
+// layer around it, within the outermost instance, that is resized from
+// what it copies. An instance outside any other that fills its parent was
+// made to by a change of its own, which counts. False when nothing
+// differs: a size marked as the layer's own that equals the copied one has
+// nothing to explain the mark.
+bool layout_gives_geometry(const doc::Document& document, NodeId id, OverrideGroup group);
+
 // Whether moving the layer from where it is in `first` to where it is in
 // `second` keeps instance structure: reordering inside, moving into and
 // moving out of an instance's locked layers are refused; slot content

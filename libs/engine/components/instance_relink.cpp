@@ -3,6 +3,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
+#include "engine/components/instance_edit_rules.hpp"
 #include "engine/components/instance_helpers.hpp"
 #include "engine/core/args.hpp"
 #include "engine/components/instance_sync.hpp"
@@ -130,6 +131,24 @@ bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instan
   return false;
 }
 
+// A size or place found to differ from the layer copied is the layer's
+// own unless layout gives it, as an edit counts it; a mark the file stored
+// stays.
+void forget_geometry_layout_gives(Document& document, const std::map<NodeId, std::pair<bool, bool>>& stored) {
+  for (const auto& [id, kept] : stored) {
+    const Node* n = document.node(id);
+    if (!n) continue;
+    const bool size = !kept.first && n->rare().overrides.contains("size") &&
+                      layout_gives_geometry(document, id, OverrideGroup::Size);
+    const bool position = !kept.second && n->rare().overrides.contains("position") &&
+                          layout_gives_geometry(document, id, OverrideGroup::Position);
+    if (!size && !position) continue;
+    auto& overrides = document.get_node_mut(id)->rare_mut().overrides;
+    if (size) overrides.erase("size");
+    if (position) overrides.erase("position");
+  }
+}
+
 }  // namespace
 
 void relink_instance(Document& document, NodeId instance) {
@@ -149,7 +168,16 @@ void relink_instance(Document& document, NodeId instance) {
   PropValues values = main ? default_property_values(*main) : PropValues{};
   for (const auto& [name, value] : root->as<doc::NodeKind::Instance>()->props) values.insert_or_assign(name, value);
   std::vector<Pending> pending;
+  // The geometry marks each layer held before, which stay whatever layout
+  // gives: a stored file keeps what it says.
+  std::map<NodeId, std::pair<bool, bool>> stored_geometry;
+  const auto remember = [&](NodeId id) {
+    if (const Node* n = document.node(id))
+      stored_geometry.emplace(id, std::pair{n->rare().overrides.contains("size"), n->rare().overrides.contains("position")});
+  };
+  remember(instance);
   for (const auto& [path, id] : instance_map) {
+    remember(id);
     const Node* layer = document.node(id);
     if (!layer || mirrors_swapped_content(document, *layer, instance, main_id)) continue;
     std::optional<NodeId> target = linked_main_layer(document, *layer, main_id);
@@ -197,9 +225,11 @@ void relink_instance(Document& document, NodeId instance) {
   Node* n = document.get_node_mut_if(instance, [&](const Node& r) {
     return r.cold().source != source || r.rare().overrides != overrides;
   });
-  if (!n) return;
-  n->cold_mut().source = source;
-  if (n->rare().overrides != overrides) n->rare_mut().overrides = std::move(overrides);
+  if (n) {
+    n->cold_mut().source = source;
+    if (n->rare().overrides != overrides) n->rare_mut().overrides = std::move(overrides);
+  }
+  forget_geometry_layout_gives(document, stored_geometry);
 }
 
 }  // namespace sketvane::engine

@@ -13,6 +13,7 @@
 #include "base/json/reader.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/components/instance_edit_rules.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "engine/styles/resolution.hpp"
 #include "format/archive.hpp"
@@ -336,6 +337,33 @@ void prepare_branches_after_read(std::vector<format::Branch>& branches) {
   }
 }
 
+namespace {
+
+// A file marks a layer of an instance as having a size or place of its own
+// wherever they differ from what it copies, where the editor leaves out
+// what layout gives (a hugging instance's size, a filling layer's, the
+// layers of a resized instance). The marks kept the sizes through the
+// refresh; those that layout gives go now, so that the opened document
+// holds what the editor would.
+void forget_geometry_marks_layout_gives(doc::Document& document) {
+  std::vector<doc::NodeId> marked;
+  for (const auto& [id, ref] : document.nodes()) {
+    const OverrideSet& overrides = ref->rare().overrides;
+    if (overrides.contains("size") || overrides.contains("position")) marked.push_back(id);
+  }
+  for (doc::NodeId id : marked) {
+    std::vector<std::string_view> gone;
+    for (OverrideGroup group : {OverrideGroup::Size, OverrideGroup::Position})
+      if (has_group(document.node(id)->rare().overrides, group) && layout_gives_geometry(document, id, group))
+        gone.push_back(override_group_name(group));
+    if (gone.empty()) continue;
+    auto& overrides = document.get_node_mut(id)->rare_mut().overrides;
+    for (std::string_view name : gone) overrides.erase(std::string(name));
+  }
+}
+
+}  // namespace
+
 void finish_imported_document(doc::Document& document, bool relink_instances) {
   resolve_style_variables(document);
   apply_node_styles(document, nullptr, std::nullopt);
@@ -349,6 +377,7 @@ void finish_imported_document(doc::Document& document, bool relink_instances) {
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   document.changed.clear();
   for (const auto& [depth, id] : order) refresh_instance(document, id);
+  forget_geometry_marks_layout_gives(document);
   // A rebuilt layer takes the values of the layer it copies, which the
   // file gave for the modes that layer sees. Where the copy sees other
   // modes (an instance in a frame that picks its own), its bound values and

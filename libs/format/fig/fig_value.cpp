@@ -1,5 +1,6 @@
 #include "format/fig/fig_value.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,28 @@ void write_fig_text(FigBytes& out, std::string_view s) {
   for (char c : s)
     if (c != '\0') out.push_back(static_cast<std::uint8_t>(c));
   out.push_back(0);
+}
+
+FigValue fig_paints_without_bound_colours(const FigValue& paints) {
+  const FigArray* list = paints.as_array();
+  if (!list) return paints;
+  FigArray out;
+  out.reserve(list->size());
+  for (const FigValue& paint : *list) {
+    const FigObject* fields = paint.as_object();
+    const auto bound = fields ? std::find_if(fields->begin(), fields->end(),
+                                             [](const FigEntry& e) { return e.name == "colorVar"; })
+                              : FigObject::const_iterator();
+    if (!fields || bound == fields->end()) {
+      out.push_back(paint);
+      continue;
+    }
+    FigObject kept;
+    for (const FigEntry& e : *fields)
+      if (e.name != "color") kept.push_back(e);
+    out.push_back(FigValue::object(std::move(kept)));
+  }
+  return FigValue::array(std::move(out));
 }
 
 }  // namespace sketvane::format

@@ -91,6 +91,11 @@ float fig_float(double v);
 // Object((r, Float(0.5))): for error texts.
 std::string fig_debug_text(const FigValue& value);
 
+// A paint list with the colour of every paint bound to a colour variable
+// taken out: such a paint is compared by its binding, whose colour the
+// mode in force gives. Anything but a list comes back as it is.
+FigValue fig_paints_without_bound_colours(const FigValue& paints);
+
 // ---- encodings, appended to one growing buffer ----
 
 // 7 bits per byte, least significant first, high bit on all but the last.

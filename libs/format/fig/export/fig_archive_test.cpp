@@ -370,7 +370,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigOrphanVariableNote, kFigUnnamedVariablesNote, kFigMissingAliasNote, kFigUnknownScopeNote, kFigPublishingNote, kFigUntracedLayerNote,
       kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,
       kFigDanglingPropRefNote, kFigUnplacedAnimationNote, kFigFlowDescriptionNote, kFigFlowStartNote,
-      kFigFixedTextNote, kFigUndefinedPropValueNote, kFigLibraryPageNote,
+      kFigFixedTextNote, kFigUndefinedPropValueNote, kFigLibraryPageNote, kFigSizeLikeMainNote,
   };
   std::set<std::string_view> distinct;
   for (std::string_view c : constants) {

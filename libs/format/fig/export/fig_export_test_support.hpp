@@ -86,6 +86,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "instance property values without a property or component to name in the file were left out",
     "flows that don't start at a top-level layer of their own were left out",
     "the hidden page of library components was left out",
+    "instances whose own size equals their main component's follow its size when the file is opened",
 };
 
 inline bool is_fig_note_text(std::string_view text) {

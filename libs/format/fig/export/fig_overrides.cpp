@@ -71,27 +71,6 @@ std::optional<FigValue> reset_value(std::string_view name) {
   return std::nullopt;
 }
 
-// The paints with the colour of every paint bound to a colour variable
-// taken out: such a paint is compared by its binding.
-FigValue without_bound_colours(const FigValue& paints) {
-  const FigArray* list = paints.as_array();
-  if (!list) return paints;
-  FigArray out;
-  out.reserve(list->size());
-  for (const FigValue& paint : *list) {
-    const FigObject* fields = paint.as_object();
-    if (!fields || !find_field(*fields, "colorVar")) {
-      out.push_back(paint);
-      continue;
-    }
-    FigObject kept;
-    for (const FigEntry& e : *fields)
-      if (e.name != "color") kept.push_back(e);
-    out.push_back(FigValue::object(std::move(kept)));
-  }
-  return FigValue::array(std::move(out));
-}
-
 bool is_instance(const doc::Node& node) { return node.is(doc::NodeType::Instance); }
 
 }  // namespace
@@ -184,7 +163,8 @@ bool is_derived_field(const FigScale& scale, std::string_view name, const FigVal
     return true;
   const FigValue* ref = find_field(reference, name);
   if (!ref) return false;
-  if ((name == "fillPaints" || name == "strokePaints") && without_bound_colours(value) == without_bound_colours(*ref))
+  if ((name == "fillPaints" || name == "strokePaints") &&
+      fig_paints_without_bound_colours(value) == fig_paints_without_bound_colours(*ref))
     return true;
   return scale.uniform && scaled_equal(value, *ref, scale.s, 0);
 }

@@ -49,6 +49,9 @@ struct Kept {
   bool instance = false;
 };
 
+// Lengths that the file's 32-bit floats hold alike.
+bool same_length(double a, double b) { return std::abs(a - b) <= 1e-3 * std::max({1.0, std::abs(a), std::abs(b)}); }
+
 FigArray property_assignments(FigExportState& state, const doc::kinds::Instance& instance) {
   FigArray out;
   for (const auto& [name, value] : instance.props) {
@@ -95,6 +98,10 @@ void fig_instance_overrides(FigExportState& state, const doc::Node& instance, do
   const doc::Node* main = d.node(main_id);
   const std::optional<FigValue> main_guid = guid_of(state, main_id);
   if (!main || !main_guid) return;
+
+  if (instance.rare().overrides.contains("size") && same_length(instance.width, main->width) &&
+      same_length(instance.height, main->height))
+    note_loss(state, kFigSizeLikeMainNote);
 
   const FigObject reference = strip(override_fields(state, *main), false);
   const doc::Node* set = main->parent ? d.node(*main->parent) : nullptr;

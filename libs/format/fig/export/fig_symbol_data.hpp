@@ -15,6 +15,11 @@ namespace sketvane::format {
 
 inline constexpr std::string_view kFigUntracedLayerNote =
     "instance layers that don't come from their main component were left out";
+// A file gives an instance its own size only where it differs from its
+// main component's, so a size marked as the instance's own that equals
+// the main's is one the opened file lets follow the main component.
+inline constexpr std::string_view kFigSizeLikeMainNote =
+    "instances whose own size equals their main component's follow its size when the file is opened";
 
 inline constexpr std::string_view kFigUndefinedPropValueNote =
     "instance property values without a property or component to name in the file were left out";

@@ -276,8 +276,14 @@ std::vector<std::string_view> fig_instance_own_changes(FigStack stack, const Fig
       continue;
     }
     const FigValue* copied = first_entry(main, fig);
-    if ((copied == nullptr || !(*own == *copied)) && std::find(out.begin(), out.end(), rest) == out.end())
-      out.push_back(rest);
+    // Paints bound to a colour variable show the colour of the modes in
+    // force, which the instance may see otherwise than its main component:
+    // the binding, not the colour, is what the instance could change.
+    const bool paints = fig == "fillPaints" || fig == "strokePaints";
+    const bool same = copied != nullptr && (paints ? fig_paints_without_bound_colours(*own) ==
+                                                         fig_paints_without_bound_colours(*copied)
+                                                   : *own == *copied);
+    if (!same && std::find(out.begin(), out.end(), rest) == out.end()) out.push_back(rest);
   }
   return out;
 }
