@@ -1,8 +1,8 @@
-// Every built-in template and every document under tests/data, exported as
-// .fig and opened again as the program opens a file, both as built and
-// saved and reopened first: each layer shows the same through "node.get"
-// as before, but for what a note of the export or a warning of the import
-// names.
+// Every built-in template, every document under tests/data and the REST
+// JSON files of the REST import's tests, exported as .fig and opened again
+// as the program opens a file, both as opened and saved and reopened
+// first: each layer shows the same through "node.get" as before, but for
+// what a note of the export or a warning of the import names.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,8 @@
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
+#include "format/rest/rest_design_system_test_support.hpp"
+#include "format/rest/rest_fixture_test_support.hpp"
 #include "output_writer.hpp"
 
 namespace sketvane::cli {
@@ -274,6 +276,37 @@ const Named kNamed[] = {
     {"overrides", format::kFigSizeLikeMainNote, size_unmarked},
 };
 
+// Differences that no note names yet, by document and key path, for the
+// faults still to be mended, which the REST JSON files of the REST
+// import's tests show: a text's first line indentation, a text style
+// applied to a whole heading, an overlay interaction, and overrides inside
+// the cart's nested instances come back otherwise from a .fig file. Each
+// entry must still occur, so that a mended fault leaves the table.
+const std::pair<std::string_view, std::string_view> kOpen[] = {
+    {"rest fixture", "lineIndentations"},
+    {"rest fixture, saved", "lineIndentations"},
+    {"rest design system", "overrides"},
+    {"rest design system", "interactions"},
+    {"rest design system", "fontSize"},
+    {"rest design system", "fontStyle"},
+    {"rest design system", "styles/effect"},
+    {"rest design system", "styles/fill"},
+    {"rest design system", "styles/grid"},
+    {"rest design system", "styles/stroke"},
+    {"rest design system", "styles/text"},
+    {"rest design system", "textStyleRanges"},
+    {"rest design system, saved", "overrides"},
+    {"rest design system, saved", "interactions"},
+    {"rest design system, saved", "fontSize"},
+    {"rest design system, saved", "fontStyle"},
+    {"rest design system, saved", "styles/effect"},
+    {"rest design system, saved", "styles/fill"},
+    {"rest design system, saved", "styles/grid"},
+    {"rest design system, saved", "styles/stroke"},
+    {"rest design system, saved", "styles/text"},
+    {"rest design system, saved", "textStyleRanges"},
+};
+
 struct Source {
   std::string name;
   doc::Document document;
@@ -313,8 +346,9 @@ std::optional<doc::Document> saved_and_reopened(FigFileLayers& test, const doc::
   return std::move(opened->document);
 }
 
-// Exports `source` to .fig, opens the file and compares the layers.
-void expect_same_read_back(FigFileLayers& test, const doc::Document& source) {
+// Exports `source` to .fig, opens the file and compares the layers; `name`
+// is what kOpen knows the document by.
+void expect_same_read_back(FigFileLayers& test, const std::string& name, const doc::Document& source) {
   auto fig = format::export_fig(source, std::nullopt);
   ASSERT_TRUE(fig.has_value()) << fig.error().text();
   const std::string file = test.path("trip.fig");
@@ -337,6 +371,12 @@ void expect_same_read_back(FigFileLayers& test, const doc::Document& source) {
              std::find(said.begin(), said.end(), n.text) != said.end();
     });
   };
+  std::set<std::string_view> open_seen;
+  const auto open = [&](const Difference& d) {
+    for (const auto& [doc_name, key] : kOpen)
+      if (doc_name == name && d.path == key) return open_seen.insert(key), true;
+    return false;
+  };
   const std::function<void(doc::NodeId, doc::NodeId, const std::string&)> compare =
       [&](doc::NodeId a, doc::NodeId b, const std::string& at) {
         const doc::Node* was = source.node(a);
@@ -347,7 +387,7 @@ void expect_same_read_back(FigFileLayers& test, const doc::Document& source) {
         const json::Value got = comparable(node_get(after, b), names_after);
         differences(want, got, "", found);
         for (const Difference& d : found)
-          EXPECT_TRUE(named_by_a_note(d)) << at << " " << was->name << " " << d.path << ": "
+          EXPECT_TRUE(named_by_a_note(d) || open(d)) << at << " " << was->name << " " << d.path << ": "
                                           << (d.was ? json::to_string(*d.was) : "-") << " => "
                                           << (d.is ? json::to_string(*d.is) : "-");
         // A stored instance may hold none of its component's layers yet:
@@ -359,17 +399,39 @@ void expect_same_read_back(FigFileLayers& test, const doc::Document& source) {
           compare(was->children[i], is->children[i], at + "/" + std::to_string(i));
       };
   for (std::size_t p = 0; p < back.pages.size(); ++p) compare(source.pages[p], back.pages[p], std::to_string(p));
+  for (const auto& [doc_name, key] : kOpen)
+    if (doc_name == name) {
+      EXPECT_TRUE(open_seen.contains(key)) << key << " comes back the same now";
+    }
+}
+
+// The REST JSON files of the REST import's tests, as the program opens
+// them: what the import reads of them goes on to the .fig trip.
+std::vector<Source> rest_sources(FigFileLayers& test) {
+  std::vector<Source> out;
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"rest fixture", format::testing::rest_fixture_file()},
+                                   {"rest design system", format::testing::rest_design_system_file()}}) {
+    const std::string file = test.path("rest.json");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    auto opened = engine::open_document_file(file);
+    EXPECT_TRUE(opened.has_value()) << name << ": " << opened.error().to_string();
+    if (opened) out.push_back({name, std::move(opened->document)});
+  }
+  return out;
 }
 
 TEST_F(FigFileLayers, EveryLayerShowsTheSameReadBackFromAFigFile) {
-  for (Source& source : sources()) {
+  std::vector<Source> all = sources();
+  for (Source& rest : rest_sources(*this)) all.push_back(std::move(rest));
+  for (Source& source : all) {
     {
       SCOPED_TRACE(source.name);
-      expect_same_read_back(*this, source.document);
+      expect_same_read_back(*this, source.name, source.document);
     }
     // The same document saved and opened again, then exported.
-    SCOPED_TRACE(source.name + ", saved");
-    if (auto reopened = saved_and_reopened(*this, source.document)) expect_same_read_back(*this, *reopened);
+    const std::string saved = source.name + ", saved";
+    SCOPED_TRACE(saved);
+    if (auto reopened = saved_and_reopened(*this, source.document)) expect_same_read_back(*this, saved, *reopened);
   }
 }
 
