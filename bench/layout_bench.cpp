@@ -425,10 +425,12 @@ BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle_lower, StackChange::Middle
     ->Unit(benchmark::kMicrosecond);
 
 // The floor under every pass above: taking each layer of a shared document
-// for writing once (a copy of its record) and nothing else.
-void BM_TouchEveryLayer(benchmark::State& state) {
-  const auto layers = static_cast<std::size_t>(state.range(0));
-  const LayoutTree tree = nested_frames(layers, 8, true);
+// for writing once (a copy of its record) and nothing else. Once the
+// records of a document and of its copy no longer fit in the caches, each
+// record read and each copy written waits on memory, so this floor grows
+// per layer with the document although its work does not; a pass's own
+// growth is what it grows beyond it.
+void touch_every_layer(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
   std::vector<NodeId> ids;
   for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
   const FaultCount faults(state);
@@ -438,7 +440,20 @@ void BM_TouchEveryLayer(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
+
+// Beneath the nested frames and the chains.
+void BM_TouchEveryLayer(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  touch_every_layer(state, nested_frames(layers, 8, true), layers);
+}
 BENCHMARK(BM_TouchEveryLayer) SKETVANE_LAYER_COUNTS;
+
+// Beneath the rows, wrapped rows and grids: one frame of rectangles.
+void BM_TouchEveryLayerOfOneFrame(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  touch_every_layer(state, wide_frame(layers, LayoutMode::Horizontal), layers);
+}
+BENCHMARK(BM_TouchEveryLayerOfOneFrame) SKETVANE_LAYER_COUNTS;
 
 // The part of that floor, and of every first pass above, that comes after
 // the pass: dropping the copy whose every record was written, as each
