@@ -70,7 +70,7 @@ TEST_F(VersionHistoryWindowTest, SaveAVersionPreviewAndRestoreItThenBranchTheFil
   (void)wait_for("button", "Merge into main");
   EXPECT_FALSE(find("button", "Review and merge")) << "the banner hides while the review is open";
   // The one conflict: the branch's side picked, as the inspection shows.
-  click(wait_for("button", "Branch: Changed").centre());
+  click(wait_for("button", "Branch: On the branch").centre());
   frames(3);
   const json::Value picks = member(member(inspect(), "branchReview"), "picks");
   ASSERT_TRUE(picks.is_object()) << json::to_string(member(inspect(), "branchReview"));

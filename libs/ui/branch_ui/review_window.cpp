@@ -74,7 +74,7 @@ void review_section_header(Rgba colour, std::string_view title, std::size_t n) {
   ImGui::Dummy(ImVec2(width, 32.0f));
 }
 
-// One outcome under a conflict: "Branch: Changed", marked while picked.
+// One outcome under a conflict: "Branch: " and that side's text, marked while picked.
 void conflict_choice_row(std::string_view label, std::string_view value, bool picked, ConflictSide side,
                          const BranchConflict& conflict, std::optional<ReviewAction>& action) {
   const UiTokens tokens = current_tokens();
