@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/settled_picture_test_support.hpp"
 #include "ui/theme.hpp"
 
 namespace sketvane::app {
@@ -35,13 +36,7 @@ class ThemeWindowTest : public PanelWindowTest {
 
   // The picture once two screenshots running agree.
   Image settled(const std::string& name) {
-    std::optional<Image> last;
-    for (int i = 0; i < 120; ++i) {
-      Image now = screenshot(name);
-      if (last && now.rgb == last->rgb) break;
-      last = std::move(now);
-    }
-    return last.value_or(Image{});
+    return settled_picture([&] { return screenshot(name); });
   }
 
   // Every node's role, label and bounds, as text: the window's layout.

@@ -112,10 +112,18 @@ void describe_hit_selectable(bool clicked, std::string_view text, bool selected)
   describe_selectable(widget_memory(ImGui::GetCurrentContext()), last_item_response(clicked), text, selected);
 }
 
+// The tab bar's tooltips hang below the bar, towards the middle of the
+// window from the pointer: beside the pointer, as tooltips elsewhere go,
+// the theme button's would cover the window's own buttons at its right.
 void tooltip(const char* text) {
-  if (ImGui::IsItemHovered() && tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) {
-    ImGui::SetTooltip("%s", text);
-  }
+  if (!ImGui::IsItemHovered() || !tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) return;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const float x = ImGui::GetIO().MousePos.x;
+  const bool right_half = x > vp->Pos.x + vp->Size.x / 2;
+  ImGui::SetNextWindowPos(v(right_half ? std::min(x + 8.0f, vp->Pos.x + vp->Size.x - 4.0f) : x,
+                            vp->Pos.y + kTabBarHeight + 4.0f),
+                          ImGuiCond_Always, v(right_half ? 1.0f : 0.0f, 0.0f));
+  ImGui::SetTooltip("%s", text);
 }
 
 float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }
@@ -734,6 +742,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ui.focus.regions.canvas = canvas.canvas_rect;
     ui.focus.regions.canvas_widget = canvas_a11y.canvas_id;
     const ToolbarFocus bar = tools_toolbar(*this, ui.open_flyout);
+    // Zoom to fit keeps what it fits clear of the toolbar.
+    if (engine::OpenDoc* tab = engine.active_tab()) {
+      tab->view.covered_bottom = bar.toolbar_rect && std::isfinite(canvas.canvas_rect.max_y)
+                                     ? std::max(0.0f, canvas.canvas_rect.max_y - bar.toolbar_rect->min_y)
+                                     : 0.0f;
+    }
     ui.focus.regions.toolbar = bar.toolbar_rect;
     ui.focus.regions.toolbar_target = bar.current_tool_button;
     right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});

@@ -16,18 +16,24 @@ constexpr double kZoomFloor = 1e-9;
 void view_fit(ViewState& view, double x0, double y0, double x1, double y1, double max_zoom) {
   view.center_x = (x0 + x1) / 2;
   view.center_y = (y0 + y1) / 2;
+  // The rectangle fits into the part of the view above what the toolbar
+  // covers, and is centred there.
+  const double covered =
+      std::isfinite(view.covered_bottom) ? std::clamp(view.covered_bottom, 0.0, view.view_height / 2) : 0.0;
   // A segment along one axis still fits: its other extent counts as 1e-6,
   // whose factor is huge, so the real extent decides.
   if (!std::isfinite(x0) || !(x1 - x0 > 0 || y1 - y0 > 0)) return;
   const double w = std::max(x1 - x0, 1e-6);
   const double h = std::max(y1 - y0, 1e-6);
   const double fx = std::max(view.view_width - kFitMargin, kMinFitArea) / w;
-  const double fy = std::max(view.view_height - kFitMargin, kMinFitArea) / h;
+  const double fy = std::max(view.view_height - covered - kFitMargin, kMinFitArea) / h;
   double f = std::min(fx, fy);
   if (std::isnan(fx)) f = fy;
   if (std::isnan(fy)) f = fx;
   if (std::isnan(f)) return;
   view.zoom = std::clamp(f, kMinZoom, std::max(max_zoom, kMinZoom));
+  const double lowered = view.center_y + covered / 2 / view.zoom;
+  if (std::isfinite(lowered)) view.center_y = lowered;
 }
 
 void view_zoom_about(ViewState& view, double zoom, double px, double py) {

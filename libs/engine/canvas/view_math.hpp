@@ -14,7 +14,8 @@ inline constexpr double kMaxZoom = 256;
 
 // Centres the view on the page rectangle and, when it has an extent, zooms
 // so that it fits with a margin of 64 screen points on every side (in an
-// area of at least 50 by 50), the zoom limited to 0.02 … max_zoom.
+// area of at least 50 by 50), the zoom limited to 0.02 … max_zoom. The
+// view's covered bottom (the window's toolbar) counts as outside the view.
 void view_fit(ViewState& view, double x0, double y0, double x1, double y1, double max_zoom);
 
 // Sets the zoom (limited to 0.02 … 256; a zoom that is not finite keeps

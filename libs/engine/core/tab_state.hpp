@@ -53,6 +53,10 @@ struct ViewState {
   double zoom = 1;
   double view_width = 1200;
   double view_height = 800;
+  // Screen points along the view's bottom edge that the window's floating
+  // toolbar covers (0 without a window): fitting a rectangle keeps it
+  // above them. Set by the canvas each frame; not part of any file.
+  double covered_bottom = 0;
   std::uint8_t pixel_scale = 1;
   bool pixel_grid = true;
   bool layout_grids = true;

@@ -49,6 +49,10 @@ std::string page_name(const doc::Document& document, doc::NodeId page) {
 
 void vspace(float h) { ImGui::Dummy(ImVec2(0, h)); }
 
+// What a footer adds to a row: centred 12 points above the bottom of a row
+// without it, the footer's line would touch the message's last line.
+constexpr float kFooterRoom = 8.0f;
+
 // One thread's row; true when it was clicked.
 bool thread_row(EditorApp& app, const doc::Comment& t, const UiTokens& tokens, bool scroll_here,
                 const std::string& me) {
@@ -60,7 +64,9 @@ bool thread_row(EditorApp& app, const doc::Comment& t, const UiTokens& tokens, b
   const KitFont body = ui_font(12.0f);
   const std::vector<std::string> lines = wrapped_lines(t.message.text, body, width - 64.0f);
   const std::size_t n = std::clamp<std::size_t>(lines.size(), 1, 3);
-  const float height = comment_row_height(lines.size());
+  const std::string footer =
+      comment_row_footer(document, t, c.sort == CommentSort::Date, app.engine.active_tab()->page);
+  const float height = comment_row_height(lines.size(), !footer.empty());
   ImGui::PushID(static_cast<int>(t.id));
   ImGui::PushID(static_cast<int>(t.id >> 32));
   const bool clicked = ImGui::InvisibleButton("##comment_row", ImVec2(width, height));
@@ -93,8 +99,6 @@ bool thread_row(EditorApp& app, const doc::Comment& t, const UiTokens& tokens, b
     const float line_top = at.y + 38.0f + 16.0f * static_cast<float>(i);
     text_at(dl, at.x + 48, line_top + 8.0f, lines[i], body, tok(tokens, 5), end.x - 16.0f);
   }
-  const std::string footer =
-      comment_row_footer(document, t, c.sort == CommentSort::Date, app.engine.active_tab()->page);
   if (!footer.empty()) text_at(dl, at.x + 48, end.y - 12.0f, footer, ui_font(11.0f), tok(tokens, 6), end.x - 16.0f);
   dl->AddLine(ImVec2(at.x + 16, end.y - 0.5f), ImVec2(end.x, end.y - 0.5f), tok(tokens, 3), 1.0f);
   return clicked;
@@ -119,7 +123,9 @@ void empty_state(const doc::Document& document, const UiTokens& tokens) {
 
 }  // namespace
 
-float comment_row_height(std::size_t lines) { return 52.0f + 16.0f * static_cast<float>(std::clamp<std::size_t>(lines, 1, 3)); }
+float comment_row_height(std::size_t lines, bool footer) {
+  return 52.0f + 16.0f * static_cast<float>(std::clamp<std::size_t>(lines, 1, 3)) + (footer ? kFooterRoom : 0.0f);
+}
 
 std::uint64_t comment_newest_time(const doc::Comment& thread) {
   std::uint64_t newest = thread.message.created;

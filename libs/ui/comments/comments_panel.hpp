@@ -23,8 +23,9 @@ void comments_panel(EditorApp& app);
 void comment_filter_menu(EditorApp& app, CommentsPanel& panel);
 
 // A row is 52 points plus 16 for each laid-out line, counting none as one
-// and more than three as three: 68, 84 or 100.
-float comment_row_height(std::size_t lines);
+// and more than three as three: 68, 84 or 100; a row with a footer line
+// is 8 points more, so the footer keeps clear of the message's last line.
+float comment_row_height(std::size_t lines, bool footer);
 
 // The row's footer pieces joined by " · ": the frame's name, the page's
 // name when sorted by date and the thread lies on another page, "{n}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/tree/geometry.hpp"
+#include "render/page_render.hpp"
 #include "ui/dev_mode/focus_bar.hpp"
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/overlays/selection_box.hpp"
@@ -46,6 +47,18 @@ void status_badge_shapes(const TextMeasure& measure, ShapeList& out, const doc::
   out.add(TextShape{{r.min_x + 5, r.min_y + 2}, text, 10, FontFace::Semibold, kWhite});
 }
 
+// The names stand on the page's background, which the file sets, not on
+// the theme's canvas colour: on a light page they take the light set's
+// greys and on a dark one the dark set's, whichever theme the window
+// shows, so that a name stays readable in both.
+const UiTokens& label_tokens(const CanvasContext& ctx, const doc::Document& document) {
+  const engine::OpenDoc* tab = ctx.tab();
+  const doc::Node* page = tab && tab->page ? document.node(*tab->page) : nullptr;
+  const auto* p = page ? page->as<doc::NodeKind::Page>() : nullptr;
+  if (!p) return ctx.tokens.dark ? dark_tokens() : light_tokens();
+  return render::light_outlines_for(p->background) ? dark_tokens() : light_tokens();
+}
+
 bool same_guide(const GuideLine& a, const GuideLine& b) {
   return a.id == b.id && a.vertical == b.vertical && a.position == b.position && a.on_frame == b.on_frame &&
          (!a.on_frame || a.frame == b.frame);
@@ -84,6 +97,7 @@ LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Docum
   }
   const std::size_t mark = out.size();
   const TextMeasure& measure = ctx.measure;
+  const UiTokens& on_page = label_tokens(ctx, document);
   const float L = std::isfinite(length) ? length : 0;
   Rect bounds;
   if (const auto* section = n->as<doc::kinds::Section>()) {
@@ -103,7 +117,7 @@ LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Docum
     status_badge_shapes(measure, out, *n, bounds.max_x + 6, (bounds.min_y + bounds.max_y) / 2);
   } else {
     const bool component = n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet);
-    const Rgba colour = component ? kComponentPurple : (selected || hovered) ? kAccent : ctx.tokens.text_secondary;
+    const Rgba colour = component ? kComponentPurple : (selected || hovered) ? kAccent : on_page.text_secondary;
     Vec2 text_at{start.x, start.y - 16};
     if (component) {
       out.add(IconShape{{start.x, start.y - 16, start.x + 12, start.y - 4}, Icon::Component, colour});
@@ -123,7 +137,7 @@ LabelQuad frame_label(const CanvasContext& ctx, ShapeList& out, const doc::Docum
       const Vec2 size = measure ? measure(text, 11, FontFace::Proportional) : Vec2{0, 11};
       const Vec2 centre = ctx.to_screen(t.apply({n->width / 2, n->height / 2}));
       out.add(TextShape{{centre.x - size.x / 2, centre.y - size.y / 2}, std::string(text), 11,
-                        FontFace::Proportional, ctx.tokens.text_tertiary});
+                        FontFace::Proportional, on_page.text_tertiary});
     }
   }
   LabelQuad quad{true, {}};

@@ -138,6 +138,9 @@ void tab_row(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, const
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float ry = (row.min_y + row.max_y) / 2;
   float x = row.min_x + 8.0f;
+  // Under the Comment tool the panel shows the comments, not the tab's
+  // content: no tab is lit then, as none is in dev mode.
+  const bool comments_shown = app.engine.tool == engine::Tool::Comment;
   const std::array<std::pair<std::string_view, int>, 2> tabs = {
       std::pair{std::string_view("Design"), control::kRightTabDesign},
       std::pair{std::string_view("Prototype"), control::kRightTabPrototype}};
@@ -148,7 +151,7 @@ void tab_row(EditorApp& app, WidgetMemory& memory, const UiTokens& tokens, const
     ImGui::PushID("rtab");
     const ItemResponse response = sense_area(r, ImGui::GetID(label.data(), label.data() + label.size()));
     ImGui::PopID();
-    const bool selected = app.ui.right_tab == value;
+    const bool selected = app.ui.right_tab == value && !comments_shown;
     describe_toggle(memory, response, label, selected);
     if (selected) fill(dl, r, tokens.bg_hover, 5.0f);
     text_at(dl, semibold(), 11.0f, r.min_x + 8.0f, ry, selected ? tokens.text : tokens.text_secondary, label);

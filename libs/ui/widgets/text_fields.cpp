@@ -1,5 +1,7 @@
 #include "ui/widgets/text_fields.hpp"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -206,9 +208,15 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
   (void)edit_id;
   if (response.has_focus) a11y_set_focus(mem, response.id);
   // The toolkit's multi-line box has no hint of its own.
+  // It wraps at the box's width and is cut at its last row, as typed text
+  // would be, never running past the box.
   if (text.empty() && !response.has_focus) {
-    draw_text(ImGui::GetWindowDrawList(), at.x, at.y + 2.0f + line * 0.5f, Anchor::LeftCentre, tokens.text_tertiary,
-              hint);
+    const float wrap = std::max(width, 1.0f);
+    ImFont* font = face_for_size(nullptr, kTextSize);
+    const ImVec4 clip(at.x, at.y, at.x + wrap, at.y + height);
+    const float top = at.y + 2.0f + line * 0.5f - text_size(hint, kTextSize, font).y * 0.5f;
+    ImGui::GetWindowDrawList()->AddText(font, kTextSize, v2(IM_FLOOR(at.x + 0.5f), IM_FLOOR(top + 0.5f)),
+                                        tokens.text_tertiary, hint.data(), hint.data() + hint.size(), wrap, &clip);
   }
   return response;
 }

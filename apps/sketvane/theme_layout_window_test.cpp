@@ -1,0 +1,298 @@
+// Small layout facts of the real editor, probed in its pictures in the light
+// and the dark theme: frame names read against the page they stand on, the
+// title bar's tooltips leave the window's buttons in view, the component
+// description's hint stays in its box, a comment's footer keeps clear of its message, the right panel's header
+// lights only the tab it shows, and zoom to fit keeps the fitted frame and
+// its size badge above the floating toolbar. Pointer and keys come as real
+// input.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+#include "sketvane/settled_picture_test_support.hpp"
+#include "ui/theme.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+// The two themes, as the "view.theme…" commands name them.
+constexpr std::array<const char*, 2> kThemes{"Light", "Dark"};
+
+const ui::UiTokens& tokens_of(const std::string& theme) {
+  return theme == "Dark" ? ui::dark_tokens() : ui::light_tokens();
+}
+
+// The pixel at a window point; black outside the picture.
+ui::Rgba pixel_at(const Image& picture, int x, int y) {
+  if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return ui::rgba(0, 0, 0);
+  const std::size_t at = (std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3;
+  return ui::rgba(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]);
+}
+
+// Relative luminance and the contrast ratio of two colours, as readability
+// guidelines define them.
+double luminance(ui::Rgba c) {
+  const auto linear = [](int channel) {
+    const double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c & 0xFF) + 0.7152 * linear(c >> 8 & 0xFF) + 0.0722 * linear(c >> 16 & 0xFF);
+}
+double contrast(ui::Rgba a, ui::Rgba b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool near(ui::Rgba a, ui::Rgba b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// The rows (top to bottom) of a picture's rectangle that hold a pixel
+// other than `ground`; each run of such rows is one line of ink.
+std::vector<std::array<int, 2>> ink_lines(const Image& picture, int x0, int x1, int y0, int y1, ui::Rgba ground) {
+  std::vector<std::array<int, 2>> lines;
+  for (int y = y0; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = !near(pixel_at(picture, x, y), ground, 24);
+    if (!ink) continue;
+    if (!lines.empty() && lines.back()[1] == y - 1) {
+      lines.back()[1] = y;
+    } else {
+      lines.push_back({y, y});
+    }
+  }
+  return lines;
+}
+
+class ThemeLayoutWindowTest : public RealInputWindowTest {
+ protected:
+  // A new file in the theme with the frame "Card" at (100, 100), 300 × 200.
+  std::string card_in(const std::string& theme) {
+    new_file();
+    exec("view.theme" + theme);
+    return make("frame", 100, 100, 300, 200, R"(,"name":"Card")");
+  }
+
+  // The picture once two screenshots running agree.
+  Image settled(const std::string& name) {
+    return settled_picture([&] { return screenshot(name); });
+  }
+};
+
+// A frame's name is drawn in a grey that reads on the page's background,
+// light or dark, in either theme.
+TEST_F(ThemeLayoutWindowTest, FrameNamesReadOnThePageInBothThemes) {
+  struct Case {
+    const char* theme;
+    const char* page;  // the page background; none keeps the default
+  };
+  for (const Case& c : {Case{"Light", nullptr}, Case{"Dark", nullptr}, Case{"Light", "#1E1E1E"},
+                        Case{"Dark", "#1E1E1E"}}) {
+    SCOPED_TRACE(std::string(c.theme) + " " + (c.page ? c.page : "default page"));
+    card_in(c.theme);
+    if (c.page) exec("page.setBackground", std::string(R"({"color":")") + c.page + "\"}");
+    exec("select.none");
+    rest_pointer();
+    const Image picture = settled(std::string("frame_name_") + c.theme);
+    ASSERT_GT(picture.width, 0);
+    // The name stands in the 16 points above the frame's top-left corner.
+    const std::array<float, 2> corner = on_screen(100, 100);
+    const int x0 = int(corner[0]), y0 = int(corner[1]) - 16;
+    const ui::Rgba page = pixel_at(picture, x0 + 60, y0 - 10);
+    double best = 1;
+    for (int y = y0; y < y0 + 14; ++y) {
+      for (int x = x0; x < x0 + 30; ++x) best = std::max(best, contrast(pixel_at(picture, x, y), page));
+    }
+    // The grey the light theme gives names on its own page reaches 3.4:
+    // its 11-point strokes are thinner than a pixel and never show their
+    // full colour. The dark theme's grey on a light page stayed under 2.
+    EXPECT_GE(best, 3.0) << "the name hardly shows on its page";
+  }
+}
+
+// Hovering a button of the title bar shows its tooltip below the bar: the
+// window's other buttons stay as they were drawn without it.
+TEST_F(ThemeLayoutWindowTest, TitleBarTooltipsLeaveTheWindowButtonsInView) {
+  for (const std::string theme : kThemes) {
+    for (const char* button : {"Toggle light/dark theme", "Minimize", "Maximize"}) {
+      SCOPED_TRACE(theme + " " + button);
+      card_in(theme);
+      rest_pointer();
+      const Widget hovered = wait_steady("button", button);
+      const std::vector<Box> controls = {*find("button", "Minimize"), *find("button", "Maximize"),
+                                         *find("button", "Close window")};
+      const Image before = settled("title_bar_before");
+      hand().move(hovered.centre());
+      // The tooltip comes after the toolkit's delay: frames until the band
+      // below the bar changes.
+      const Box below{{hovered.bounds[0] - 300, hovered.bounds[3] + 1, float(kScreenWidth), hovered.bounds[3] + 40}};
+      Image with_tip;
+      bool shown = false;
+      for (int i = 0; i < kPanelFrames && !shown; ++i) {
+        with_tip = screenshot("title_bar_tooltip");
+        for (int y = int(below.b[1]); y < int(below.b[3]) && !shown; ++y) {
+          for (int x = std::max(0, int(below.b[0])); x < int(below.b[2]) && !shown; ++x) {
+            shown = pixel_at(with_tip, x, y) != pixel_at(before, x, y);
+          }
+        }
+      }
+      ASSERT_TRUE(shown) << "no tooltip showed below the title bar";
+      for (const Box& control : controls) {
+        if (control.holds(hovered.centre())) continue;
+        int covered = 0;
+        for (int y = int(control.b[1]); y < int(control.b[3]); ++y) {
+          for (int x = int(control.b[0]); x < int(control.b[2]); ++x) {
+            covered += pixel_at(with_tip, x, y) != pixel_at(before, x, y);
+          }
+        }
+        EXPECT_EQ(covered, 0) << "the tooltip covers a window button at x " << control.b[0];
+      }
+      hand().move({700, 500});
+    }
+  }
+}
+
+// The component description's hint wraps inside its box: nothing of it
+// shows in the gap between the box and the panel's scroll bar.
+TEST_F(ThemeLayoutWindowTest, TheDescriptionHintStaysInItsBox) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    const ui::UiTokens& tokens = tokens_of(theme);
+    const std::string card = card_in(theme);
+    exec("component.create", R"({"ids":[)" + card + "]}");
+    select({card});
+    rest_pointer();
+    const Widget area = wait_steady("button", "Describe how and when to use this component");
+    const Image picture = settled("description_" + theme);
+    // The box leaves 16 points on its right, the last few of which the
+    // scroll bar may take.
+    const int y0 = int(area.bounds[1]) + 2, y1 = int(area.bounds[3]) - 2;
+    const int box_right = int(area.bounds[2]) - 16;
+    int stray = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = box_right + 1; x < box_right + 8; ++x) stray += pixel_at(picture, x, y) != tokens.panel_fill();
+    }
+    EXPECT_EQ(stray, 0) << "the hint runs past its box";
+    // The hint wrapped onto a second line inside the box.
+    const std::vector<std::array<int, 2>> lines =
+        ink_lines(picture, int(area.bounds[0]) + 24, box_right - 4, y0, y1, tokens.bg_field);
+    EXPECT_GE(lines.size(), 2u);
+  }
+}
+
+// A thread's footer (the frame it lies in) keeps clear of its message: the
+// row's ink is three lines apart — author, message, footer — with blank
+// rows between the message and the footer.
+TEST_F(ThemeLayoutWindowTest, ACommentsFooterKeepsClearOfItsMessage) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    const ui::UiTokens& tokens = tokens_of(theme);
+    card_in(theme);
+    exec("select.none");
+    exec("comment.add", R"({"x":150,"y":150,"text":"Tighten the heading"})");
+    rest_pointer();
+    hand().key("C");
+    const Widget row = wait_steady("listItem", "Tighten the heading");
+    const Image picture = settled("comment_row_" + theme);
+    // The text column, left of the time; the author's name, the message and
+    // the footer all start 48 points in.
+    const std::vector<std::array<int, 2>> lines =
+        ink_lines(picture, int(row.bounds[0]) + 46, int(row.bounds[0]) + 160, int(row.bounds[1]) + 2,
+                  int(row.bounds[3]) - 2, tokens.panel_fill());
+    ASSERT_EQ(lines.size(), 3u) << "the message and the footer touch";
+    EXPECT_GE(lines[2][0] - lines[1][1] - 1, 3) << "message ends at " << lines[1][1] << ", footer starts at "
+                                                << lines[2][0];
+    hand().key("V");
+  }
+}
+
+// The header's tabs light the one the panel shows: Design or Prototype
+// each alone; none while the Comment tool shows the comments instead, and
+// none in dev mode, which neither tab is. A lit tab is filled with the
+// hover colour, an unlit one shows the panel's fill.
+TEST_F(ThemeLayoutWindowTest, TheHeaderLightsOnlyTheTabShown) {
+  for (const std::string theme : kThemes) {
+    const ui::UiTokens& tokens = tokens_of(theme);
+    card_in(theme);
+    rest_pointer();
+    struct Case {
+      const char* name;
+      const char* right_tab;
+      bool comment_tool;
+      bool design_lit;
+      bool prototype_lit;
+    };
+    for (const Case& c : {Case{"Design", "design", false, true, false},
+                          Case{"Prototype", "prototype", false, false, true},
+                          Case{"comments over Prototype", "prototype", true, false, false},
+                          Case{"comments over Design", "design", true, false, false},
+                          Case{"Inspect", "inspect", false, false, false}}) {
+      SCOPED_TRACE(theme + " " + c.name);
+      exec("tool.set", c.comment_tool ? R"({"tool":"comment"})" : R"({"tool":"move"})");
+      editor().result("ui.set", std::string(R"({"rightTab":")") + c.right_tab + "\"}");
+      frames(3);
+      const Image picture = settled("header_tabs");
+      const json::Value nodes = a11y();
+      for (const auto& [label, lit] : {std::pair{"Design", c.design_lit}, std::pair{"Prototype", c.prototype_lit}}) {
+        // The toolbar's mode switch has segments of the same names; the
+        // header's tabs are the ones in the right panel.
+        std::optional<Widget> tab;
+        for (int n = 0; n < 4; ++n) {
+          const std::optional<Widget> found = find_in(nodes, "button", label, n);
+          if (found && found->bounds[0] > kScreenWidth - 300) tab = found;
+        }
+        ASSERT_TRUE(tab) << label;
+        EXPECT_EQ(json::to_string(member(tab->node, "toggled")), lit ? "true" : "false") << label;
+        EXPECT_EQ(pixel_at(picture, int(tab->bounds[0]) + 3, int(tab->centre()[1])),
+                  lit ? tokens.hover_fill() : tokens.panel_fill())
+            << label;
+      }
+    }
+    exec("tool.set", R"({"tool":"move"})");
+  }
+}
+
+// Shift+1 fits a tall frame above the floating toolbar: the frame's
+// outline and its size badge below it, both in the selection's colour, end
+// above the toolbar's top.
+TEST_F(ThemeLayoutWindowTest, ZoomToFitKeepsTheFrameAndItsBadgeAboveTheToolbar) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    new_file();
+    exec("view.theme" + theme);
+    const std::string tall = make("frame", 100, 100, 120, 600, R"(,"name":"Tall")");
+    select({tall});
+    rest_pointer();
+    const double zoom_before = number(member(exec("view.get"), "zoom"));
+    hand().key("1", {.shift = true});
+    EXPECT_TRUE(wait_until([&] { return number(member(exec("view.get"), "zoom")) != zoom_before; }))
+        << "Shift+1 did not zoom";
+    const Widget move = wait_steady("button", "Move");
+    const Image picture = settled("fit_" + theme);
+    const std::array<float, 2> left_top = on_screen(100, 100), right_bottom = on_screen(220, 700);
+    int lowest = -1;
+    for (int y = int(left_top[1]); y < picture.height; ++y) {
+      for (int x = int(left_top[0]) - 2; x <= int(right_bottom[0]) + 2; ++x) {
+        if (near(pixel_at(picture, x, y), ui::light_tokens().accent_color(), 16)) lowest = y;
+      }
+    }
+    ASSERT_GT(lowest, int(right_bottom[1])) << "no size badge below the frame";
+    // The bar stands 8 points around its buttons.
+    EXPECT_LT(lowest, int(move.bounds[1]) - 8) << "the frame or its badge runs under the toolbar";
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::app
