@@ -1,10 +1,11 @@
 // Small layout facts of the real editor, probed in its pictures in the light
 // and the dark theme: frame names read against the page they stand on, the
-// title bar's tooltips leave the window's buttons in view, the component
-// description's hint stays in its box, a comment's footer keeps clear of its message, the right panel's header
-// lights only the tab it shows, and zoom to fit keeps the fitted frame and
-// its size badge above the floating toolbar. Pointer and keys come as real
-// input.
+// title bar's tooltips leave the window's buttons in view, a narrow field
+// shows its whole hint, the component description's hint stays in its box,
+// a comment's footer keeps clear of its message, the right panel's header
+// lights only the tab it shows, zoom to fit keeps the fitted frame and its
+// size badge above the floating toolbar, and the plugins window keeps its
+// place between its tabs. Pointer and keys come as real input.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,20 @@ std::vector<std::array<int, 2>> ink_lines(const Image& picture, int x0, int x1, 
     }
   }
   return lines;
+}
+
+// The leftmost and rightmost columns of a rectangle that hold ink.
+std::optional<std::array<int, 2>> ink_columns(const Image& picture, const Box& box, ui::Rgba ground) {
+  std::optional<std::array<int, 2>> span;
+  for (int y = int(box.b[1]) + 1; y < int(box.b[3]) - 1; ++y) {
+    for (int x = int(box.b[0]) + 1; x < int(box.b[2]) - 1; ++x) {
+      if (near(pixel_at(picture, x, y), ground, 24)) continue;
+      if (!span) span = std::array<int, 2>{x, x};
+      (*span)[0] = std::min((*span)[0], x);
+      (*span)[1] = std::max((*span)[1], x);
+    }
+  }
+  return span;
 }
 
 class ThemeLayoutWindowTest : public RealInputWindowTest {
@@ -161,6 +176,44 @@ TEST_F(ThemeLayoutWindowTest, TitleBarTooltipsLeaveTheWindowButtonsInView) {
       }
       hand().move({700, 500});
     }
+  }
+}
+
+// The export row's suffix field is narrow in the panel's default width; its
+// hint "Suffix" still shows as a whole word: its ink is nearly as wide as
+// in a wide panel (a hint smaller by at most 8/11) and ends inside the
+// field, where a cut hint showed its first letters only.
+TEST_F(ThemeLayoutWindowTest, TheNarrowSuffixFieldShowsItsWholeHint) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    const ui::UiTokens& tokens = tokens_of(theme);
+    new_file();
+    exec("view.theme" + theme);
+    // A slice: its few sections leave the Export rows in view.
+    const std::string slice = make("slice", 100, 100, 300, 200, R"(,"name":"Cut")");
+    select({slice});
+    exec("export.add", R"({"ids":[)" + slice + "]}");
+    rest_pointer();
+    const auto hint_ink = [&](const std::string& name) {
+      const Widget field = wait_steady("button", "Suffix");
+      const Box box{field.bounds};
+      EXPECT_LT(box.b[3], kScreenHeight) << "the field is out of view";
+      const std::optional<std::array<int, 2>> ink = ink_columns(settled(name), box, tokens.bg_field);
+      EXPECT_TRUE(ink) << "no hint in the field";
+      if (ink) {
+        EXPECT_LT(ink->at(1), int(box.b[2]) - 2) << "the hint runs to the field's edge";
+      }
+      return ink ? ink->at(1) - ink->at(0) + 1 : 0;
+    };
+    const int narrow = hint_ink("suffix_narrow");
+    // The right panel dragged wider by its edge.
+    const Widget design = wait_steady("button", "Design", 1);
+    const float edge = design.bounds[0] - 9;
+    hand().drag({edge, 500}, {edge - 200, 500});
+    const int wide = hint_ink("suffix_wide");
+    EXPECT_GT(wide, 0);
+    EXPECT_GE(narrow * 11, wide * 8) << "narrow " << narrow << ", wide " << wide;
+    hand().drag({edge - 200, 500}, {edge, 500});
   }
 }
 
@@ -291,6 +344,33 @@ TEST_F(ThemeLayoutWindowTest, ZoomToFitKeepsTheFrameAndItsBadgeAboveTheToolbar) 
     ASSERT_GT(lowest, int(right_bottom[1])) << "no size badge below the frame";
     // The bar stands 8 points around its buttons.
     EXPECT_LT(lowest, int(move.bounds[1]) - 8) << "the frame or its badge runs under the toolbar";
+  }
+}
+
+// The plugins window keeps its place between its two views: its tabs stand
+// where they stood, to the point, whichever is shown.
+TEST_F(ThemeLayoutWindowTest, ThePluginsWindowKeepsItsPlaceBetweenItsTabs) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    card_in(theme);
+    rest_pointer();
+    editor().result("ui.set", R"({"pluginsWindow":true})");
+    const std::array<float, 4> installed = wait_steady("listItem", "Installed").bounds;
+    const std::array<float, 4> browse = wait_steady("listItem", "Browse").bounds;
+    hand().click(wait_steady("listItem", "Browse").centre());
+    EXPECT_TRUE(wait_until([&] {
+      const std::optional<Widget> tab = find_in(a11y(), "listItem", "Browse");
+      return tab && json::to_string(member(tab->node, "selected")) == "true";
+    }));
+    EXPECT_EQ(wait_steady("listItem", "Installed").bounds, installed);
+    EXPECT_EQ(wait_steady("listItem", "Browse").bounds, browse);
+    hand().click(wait_steady("listItem", "Installed").centre());
+    EXPECT_TRUE(wait_until([&] {
+      const std::optional<Widget> tab = find_in(a11y(), "listItem", "Installed");
+      return tab && json::to_string(member(tab->node, "selected")) == "true";
+    }));
+    EXPECT_EQ(wait_steady("listItem", "Browse").bounds, browse);
+    editor().result("ui.set", R"({"pluginsWindow":false})");
   }
 }
 

@@ -37,6 +37,8 @@ constexpr std::string_view kList = "plugin.directory.list";
 constexpr std::string_view kInstall = "plugin.directory.install";
 
 constexpr float kBodyWidth = 400.0f;
+// The least height of the window's body, tabs included.
+constexpr float kMinBodyHeight = 120.0f;
 constexpr float kColumnWidth = 300.0f;
 constexpr float kListHeight = 360.0f;
 
@@ -224,6 +226,7 @@ void install_result_notice(EditorApp& app, const json::Value& result, bool updat
 void plugin_directory_browser(const UiTokens& tokens, bool& browse_tab, EditorApp& app,
                               const std::vector<InstalledView>& installed, PluginsAction& action) {
   ImGui::Dummy(ImVec2(kBodyWidth, 0.0f));
+  const float top = ImGui::GetCursorScreenPos().y;
   static constexpr std::array<TabOption, 2> kTabs = {TabOption{0, "Installed"}, TabOption{1, "Browse"}};
   std::uint8_t tab = browse_tab ? 1 : 0;
   segmented_tabs(tokens, kTabs, tab);
@@ -234,6 +237,11 @@ void plugin_directory_browser(const UiTokens& tokens, bool& browse_tab, EditorAp
   } else {
     installed_plugins_body(installed, tokens, action);
   }
+  // Either view takes at least the same room: the window stands centred on
+  // the screen, and views of different heights moved its tabs when the
+  // other one was chosen.
+  const float used = ImGui::GetCursorScreenPos().y - top;
+  if (used < kMinBodyHeight) ImGui::Dummy(ImVec2(0.0f, kMinBodyHeight - used));
 }
 
 void install_confirmation(EditorApp& app, const UiTokens& tokens, const std::vector<InstalledView>& installed) {

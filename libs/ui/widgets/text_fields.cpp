@@ -83,6 +83,29 @@ bool accepts_new_name(std::string_view typed, std::string_view old_name) {
   return typed != old_name && !base::utf8::trim_white_space(typed).empty();
 }
 
+namespace {
+
+// The smallest size a hint is drawn at to fit its field.
+constexpr float kSmallestHint = 8.0f;
+
+// A hint wider than the room inside the field's padding is drawn with half
+// the padding and as much smaller as it needs, down to 8 points: a narrow
+// field (an export row's suffix in the narrowest panel) shows its whole
+// word rather than its first letters. Only what still does not fit is cut.
+void draw_fitted_hint(ImDrawList* dl, const Rect& rect, std::string_view hint, Rgba colour) {
+  float pad = 8.0f, size = kTextSize;
+  const float natural = text_size(hint).x;
+  const float width = rect.max_x - rect.min_x;
+  if (natural > width - 2 * pad && natural > 0) {
+    pad = 4.0f;
+    size = std::clamp(kTextSize * (width - 2 * pad) / natural, kSmallestHint, kTextSize);
+  }
+  const ImVec4 clip(rect.min_x + pad, rect.min_y, rect.max_x - pad, rect.max_y);
+  draw_text(dl, rect.min_x + pad, centre_y(rect), Anchor::LeftCentre, colour, hint, size, nullptr, &clip);
+}
+
+}  // namespace
+
 std::optional<std::string> text_edit(WidgetId id, std::string_view text, const Rect& rect,
                                      std::string_view hint, std::string_view label) {
   WidgetMemory& mem = memory();
@@ -103,8 +126,7 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
     if (!area.clicked && !tabbed_into(mem, id, this_frame)) {
       const ImVec4 clip(rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y);
       if (text.empty()) {
-        draw_text(dl, rect.min_x + 8.0f, centre_y(rect), Anchor::LeftCentre, tokens.text_tertiary, hint,
-                  kTextSize, nullptr, &clip);
+        draw_fitted_hint(dl, rect, hint, tokens.text_tertiary);
       } else {
         draw_text(dl, rect.min_x + 8.0f, centre_y(rect), Anchor::LeftCentre, tokens.text, text, kTextSize,
                   nullptr, &clip);
