@@ -157,7 +157,10 @@ TEST_F(InstanceHeaderWindowTest, FramePresetMakesAFrameOfItsSize) {
   EXPECT_EQ(tool(), R"("move")");
   const json::Value view = exec("view.get");
   EXPECT_NEAR(number(member(view, "cx")), number(member(made, "x")) + 196.5, 1.0) << text(view);
-  EXPECT_NEAR(number(member(view, "cy")), number(member(made, "y")) + 426, 1.0) << text(view);
+  // Centred in the view above the floating toolbar, which covers the
+  // view's bottom 60 points.
+  EXPECT_NEAR(number(member(view, "cy")), number(member(made, "y")) + 426 + 30 / number(member(view, "zoom")), 1.0)
+      << text(view);
 }
 
 // The header with its properties, and the preset list, as they look.
