@@ -94,6 +94,33 @@ TEST(ZoomCommands, SelectionIsFittedOverItsLayersWithBounds) {
   EXPECT_EQ(tab.view.center_y, 250);
 }
 
+// With the view's bottom covered (the window's toolbar), a fitted rectangle
+// fits into the rest and is centred there; a band past half the view, or
+// one that is not a number, counts as half the view or none.
+TEST(ZoomCommands, FittingLeavesTheCoveredBottomOut) {
+  struct Case {
+    double covered;
+    std::string_view zoom;
+    double center_y;
+  };
+  // B and D span (0, 0)-(400, 500): (800 - covered - 128) / 500.
+  const Case cases[] = {
+      {0, R"({"zoom":1.344})", 250},
+      {72, R"({"zoom":1.2})", 250 + 36 / 1.2},
+      {600, R"({"zoom":0.544})", 250 + 200 / 0.544},
+      {NAN, R"({"zoom":1.344})", 250},
+  };
+  for (const Case& c : cases) {
+    Engine engine = testing::frames_engine();
+    OpenDoc& tab = *engine.active_tab();
+    tab.view.covered_bottom = c.covered;
+    tab.selection = {4, 5};
+    EXPECT_EQ(answer(engine, "view.zoomSelection", "{}"), c.zoom) << c.covered;
+    EXPECT_EQ(tab.view.center_x, 200) << c.covered;
+    EXPECT_NEAR(tab.view.center_y, c.center_y, 1e-9) << c.covered;
+  }
+}
+
 TEST(ZoomCommands, EmptyPageKeepsTheView) {
   Engine engine = testing::frames_engine();
   OpenDoc& tab = *engine.active_tab();
