@@ -60,11 +60,11 @@ std::optional<Command> command_for(const EditorApp&, const ColorTarget::PageBack
   return Command{"page.setBackground", json::Value(json::Object{{"color", json::Value(colour.to_hex())}})};
 }
 
+// A paint the writer cannot write sends nothing rather than a null paint.
 std::optional<Command> command_for(const EditorApp&, const ColorTarget::LayerPaint& t, const doc::Paint& paint) {
-  return Command{t.fill ? "fill.set" : "stroke.set",
-                 json::Value(json::Object{{"ids", id_list(t.ids)},
-                                          {"index", json::Value(std::uint64_t{t.index})},
-                                          {"paint", paint_value(paint)}})};
+  auto args = engine::paint_set_args(t.ids, t.index, paint);
+  if (!args) return std::nullopt;
+  return Command{t.fill ? "fill.set" : "stroke.set", std::move(*args)};
 }
 
 std::optional<Command> command_for(const EditorApp& app, const ColorTarget::LayerEffect& t, const doc::Paint& paint) {
@@ -84,10 +84,9 @@ std::optional<Command> command_for(const EditorApp& app, const ColorTarget::Laye
 }
 
 std::optional<Command> command_for(const EditorApp&, const ColorTarget::TextRange& t, const doc::Paint& paint) {
-  return Command{"text.style", json::Value(json::Object{{"id", json::Value(t.id)},
-                                                        {"start", json::Value(t.start)},
-                                                        {"end", json::Value(t.end)},
-                                                        {"textFills", json::Value(json::Array{paint_value(paint)})}})};
+  auto args = engine::text_fill_args(t.id, t.start, t.end, paint);
+  if (!args) return std::nullopt;
+  return Command{"text.style", std::move(*args)};
 }
 
 std::optional<Command> command_for(const EditorApp&, const ColorTarget::VariableMode& t, const doc::Paint& paint) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "engine/json/arg_writers.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/layout_panel/layout_rows_p.hpp"
 #include "ui/layout_panel/layout_section.hpp"
@@ -29,14 +30,16 @@ constexpr float kGapFieldWidth = 96.0f;
 
 void gap_mode_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
   struct Entry {
-    std::string_view label, value;
+    std::string_view label;
+    doc::MainAlign value;
   };
-  constexpr std::array<Entry, 4> kEntries = {Entry{"Fixed", "min"},
-                                             Entry{"Auto (space between)", "spaceBetween"},
-                                             Entry{"Auto (space evenly)", "spaceEvenly"},
-                                             Entry{"Auto (space around)", "spaceAround"}};
+  constexpr std::array<Entry, 4> kEntries = {Entry{"Fixed", doc::MainAlign::Min},
+                                             Entry{"Auto (space between)", doc::MainAlign::SpaceBetween},
+                                             Entry{"Auto (space evenly)", doc::MainAlign::SpaceEvenly},
+                                             Entry{"Auto (space around)", doc::MainAlign::SpaceAround}};
   for (const Entry& e : kEntries) {
-    if (menu_entry(tr(e.label))) set_node_prop(app, ids, "mainAlign", json::Value(e.value));
+    if (!menu_entry(tr(e.label)) || ids.empty()) continue;
+    if (auto args = engine::main_align_args(ids, e.value)) (void)app.run_command("node.set", *args);
   }
 }
 

@@ -46,13 +46,10 @@ json::Value ids_of(NodeId node) {
 }
 
 void send_paint(engine::Engine& engine, NodeId node, bool fill, std::size_t index, const doc::Paint& paint) {
-  auto value = engine::paint_to_value_in_ui(paint);
-  if (!value) return;
-  json::Object args;
-  args.insert("ids", ids_of(node));
-  args.insert("index", json::Value(static_cast<std::uint64_t>(index)));
-  args.insert("paint", std::move(*value));
-  (void)engine::execute_command(engine, fill ? "fill.set" : "stroke.set", json::Value(std::move(args)));
+  const NodeId ids[] = {node};
+  auto args = engine::paint_set_args(ids, index, paint);
+  if (!args) return;
+  (void)engine::execute_command(engine, fill ? "fill.set" : "stroke.set", std::move(*args));
 }
 
 void send_props(engine::Engine& engine, NodeId node, json::Object props) {

@@ -43,11 +43,11 @@ json::Value dash_args(std::span<const doc::NodeId> ids, std::string_view key, do
   return engine::node_set_args(ids, key, json::Value(std::move(pair)));
 }
 
-json::Value brush_value_args(std::span<const doc::NodeId> ids, std::string_view key, doc::Brush brush) {
-  // The writer fails only on a value it cannot write; the sanitised brush
-  // has none, so the fallback of null is never sent in practice.
-  auto value = engine::brush_to_value_in_ui(engine::brush_for_sliders(std::move(brush)));
-  return engine::node_set_args(ids, key, value ? std::move(*value) : json::Value());
+// A brush the writer cannot write gives null arguments, which the engine
+// refuses: a null brush would clear the layer's brush instead.
+json::Value brush_value_args(std::span<const doc::NodeId> ids, const doc::Brush& brush) {
+  auto args = engine::brush_args(ids, brush);
+  return args ? std::move(*args) : json::Value();
 }
 
 // The drag a field is scrubbing: the tab and layers it edits and the last
@@ -167,29 +167,29 @@ json::Value node_set_args_dash_gap(std::span<const doc::NodeId> ids, std::string
                                    double dash) {
   return dash_args(ids, key, dash, at_least(x, 0));
 }
-json::Value node_set_args_brush_spacing(std::span<const doc::NodeId> ids, std::string_view key, double x,
+json::Value node_set_args_brush_spacing(std::span<const doc::NodeId> ids, std::string_view /*key*/, double x,
                                         const doc::Brush& brush) {
   doc::Brush b = brush;
   b.spacing = x;
-  return brush_value_args(ids, key, std::move(b));
+  return brush_value_args(ids, b);
 }
-json::Value node_set_args_brush_scatter(std::span<const doc::NodeId> ids, std::string_view key, double x,
+json::Value node_set_args_brush_scatter(std::span<const doc::NodeId> ids, std::string_view /*key*/, double x,
                                         const doc::Brush& brush) {
   doc::Brush b = brush;
   b.scatter = x;
-  return brush_value_args(ids, key, std::move(b));
+  return brush_value_args(ids, b);
 }
-json::Value node_set_args_brush_size_jitter(std::span<const doc::NodeId> ids, std::string_view key, double x,
+json::Value node_set_args_brush_size_jitter(std::span<const doc::NodeId> ids, std::string_view /*key*/, double x,
                                             const doc::Brush& brush) {
   doc::Brush b = brush;
   b.size_jitter = x / 100;
-  return brush_value_args(ids, key, std::move(b));
+  return brush_value_args(ids, b);
 }
-json::Value node_set_args_brush_rotation_jitter(std::span<const doc::NodeId> ids, std::string_view key,
+json::Value node_set_args_brush_rotation_jitter(std::span<const doc::NodeId> ids, std::string_view /*key*/,
                                                 double x, const doc::Brush& brush) {
   doc::Brush b = brush;
   b.rotation_jitter = x / 100;
-  return brush_value_args(ids, key, std::move(b));
+  return brush_value_args(ids, b);
 }
 
 json::Value grid_cell_args(doc::NodeId id, double column, double row) {

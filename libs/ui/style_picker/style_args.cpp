@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "base/json/typed_codec.hpp"
 #include "base/utf8.hpp"
-#include "doc/text/text_json.hpp"
 
 namespace sketvane::ui {
 
@@ -66,10 +64,6 @@ json::Value detach_style_args(std::span<const doc::NodeId> ids, StyleSlot slot) 
 
 json::Value update_from_selection_args(std::string_view style, std::span<const doc::NodeId> ids) {
   return json::Value(json::Object{{"style", json::Value(style)}, {"from", first_id(ids)}});
-}
-
-json::Value set_text_args(std::string_view style, const doc::TextStyle& text) {
-  return json::Value(json::Object{{"style", json::Value(style)}, {"value", json::to_value(text).value_or(json::Value())}});
 }
 
 std::optional<json::Value> style_edit_args(std::span<const doc::Style> styles, const StyleEditorState& editor) {

@@ -38,8 +38,6 @@ base::json::Value create_style_args(StyleSlot slot, std::string_view name, std::
 base::json::Value detach_style_args(std::span<const doc::NodeId> ids, StyleSlot slot);
 // "style.update" {"style", "from": the first id or null}.
 base::json::Value update_from_selection_args(std::string_view style, std::span<const doc::NodeId> ids);
-// "style.update" {"style", "value": the text style}.
-base::json::Value set_text_args(std::string_view style, const doc::TextStyle& text);
 
 // The "style.update" arguments that write the editor's edits: the trimmed
 // name when it is not blank and differs, the description as typed when it

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/utf8.hpp"
+#include "engine/json/arg_writers.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
@@ -532,7 +533,7 @@ bool run_action(EditorApp& app, const doc::Document& document, StylePickerState&
                                 json::Value(json::Object{{"style", json::Value(a.style)}, {"field", json::Value(a.field)}}));
           return true;
         } else if constexpr (std::is_same_v<A, StylePickerAction::SetText>) {
-          (void)app.run_command("style.update", set_text_args(a.style, a.text));
+          if (auto args = engine::text_style_update_args(a.style, a.text)) (void)app.run_command("style.update", *args);
           return true;
         } else if constexpr (std::is_same_v<A, StylePickerAction::UpdateFromSelection>) {
           (void)app.run_command("style.update", update_from_selection_args(a.style, state.ids));
