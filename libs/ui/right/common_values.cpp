@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
-#include "text/font_database.hpp"
+#include "engine/json/arg_writers.hpp"
+#include "text/family_faces.hpp"
+#include "ui/typography/ascii_case.hpp"
 
 namespace sketvane::ui {
-
-namespace {
-
-bool ascii_equal_folded(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
-
-}  // namespace
 
 std::optional<std::string> style_ref_in_slot(StyleSlot slot, const doc::Node& node) {
   const doc::StyleRefs& refs = node.rare().styles;
@@ -95,15 +86,14 @@ void apply_font_family(std::string_view family, std::span<const std::string> fac
   if (faces.empty()) return;
   if (std::find(faces.begin(), faces.end(), text_style.font_style) != faces.end()) return;
   auto regular = std::find_if(faces.begin(), faces.end(),
-                              [](const std::string& face) { return ascii_equal_folded(face, "regular"); });
+                              [](const std::string& face) { return ascii_iequals(face, "regular"); });
   text_style.font_style = regular != faces.end() ? *regular : faces.front();
-  for (const std::string_view axis : {"wght", "ital", "slnt"}) {
-    if (auto it = text_style.variations.find(axis); it != text_style.variations.end()) text_style.variations.erase(it);
-  }
+  // A new face drops the weight, italic and slant its old face was set to.
+  engine::pick_font_family(family, text_style);
 }
 
 void apply_font_family(std::string_view family, doc::TextStyle& text_style) {
-  const std::vector<std::string> faces = text::family_style_names(family);
+  const std::vector<std::string> faces = text::family_faces(family);
   apply_font_family(family, faces, text_style);
 }
 

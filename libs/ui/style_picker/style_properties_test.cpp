@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,43 @@ TEST(StyleProperties, ATextStyleShowsItsCardAndTypeSettings) {
   EXPECT_GE(font->bounds.min_y, top.y + 40 + 6) << "below the 40-point card and 6 points of space";
   EXPECT_GT(bottom.y, font->bounds.max_y);
   EXPECT_FALSE(f.out.action);
+}
+
+// Picking a family in a text style's font picker keeps the face and its
+// axes when the new family has that face; a face it lacks gives way to its
+// Regular, and the weight, italic and slant axes go with the old face.
+TEST(StyleProperties, PickingAFamilyKeepsOrReplacesTheFace) {
+  struct Case {
+    std::string face;
+    std::map<std::string, double, std::less<>> axes_after;
+  } cases[] = {
+      {"Bold", {{"ital", 1}, {"wdth", 90}, {"wght", 650}}},
+      {"Medium", {{"wdth", 90}}},
+  };
+  for (const Case& c : cases) {
+    ListFrames f;
+    doc::TextStyle text;
+    text.font_family = "Inter";
+    text.font_style = c.face;
+    text.font_size = 24;
+    text.variations = {{"ital", 1}, {"wdth", 90}, {"wght", 650}};
+    f.style = style_of({doc::StyleKind::Text{text}});
+    f.slot = StyleSlot::Text;
+    f.frame();
+    const A11yNode* font = f.node("Font");
+    ASSERT_TRUE(font);
+    f.click(Rect(font->bounds));
+    f.kit.frames(2, f.body());
+    f.kit.type("caladea", f.body());
+    f.kit.press_key(ImGuiKey_Enter, f.body());
+    ASSERT_TRUE(f.out.action) << c.face;
+    const auto* set = std::get_if<StylePickerAction::SetText>(&f.out.action->value);
+    ASSERT_TRUE(set) << c.face;
+    EXPECT_EQ(set->style, "S:1");
+    EXPECT_EQ(set->text.font_family, "Caladea");
+    EXPECT_EQ(set->text.font_style, c.face == "Bold" ? "Bold" : "Regular");
+    EXPECT_EQ(set->text.variations, c.axes_after) << c.face;
+  }
 }
 
 }  // namespace

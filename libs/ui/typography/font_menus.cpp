@@ -10,9 +10,9 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/right/common_values.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
-#include "ui/typography/ascii_case.hpp"
 #include "ui/typography/entry_values.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -147,20 +147,6 @@ void propose_style_change(const doc::TextStyle& working, std::string_view style_
   pending = PendingStyleChange{std::move(copy), std::string(style_key)};
 }
 
-void set_style_font_family(doc::TextStyle& style, std::string_view family, std::span<const std::string> faces) {
-  style.font_family = std::string(family);
-  if (faces.empty()) return;
-  const bool kept = std::find(faces.begin(), faces.end(), style.font_style) != faces.end();
-  if (!kept) {
-    const auto regular =
-        std::find_if(faces.begin(), faces.end(), [](const std::string& f) { return ascii_iequals(f, "Regular"); });
-    style.font_style = regular != faces.end() ? *regular : faces.front();
-  }
-  for (const std::string_view axis : {"wght", "ital", "slnt"}) {
-    if (const auto it = style.variations.find(axis); it != style.variations.end()) style.variations.erase(it);
-  }
-}
-
 void set_style_font_style(doc::TextStyle& style, std::string_view face) { style.font_style = std::string(face); }
 
 void style_family_popup(const doc::TextStyle& working, std::string_view style_key, bool just_opened,
@@ -169,7 +155,7 @@ void style_family_popup(const doc::TextStyle& working, std::string_view style_ke
   if (!picked) return;
   const std::vector<std::string> faces = text::family_faces(*picked);
   propose_style_change(working, style_key, pending,
-                       [&](doc::TextStyle& s) { set_style_font_family(s, *picked, faces); });
+                       [&](doc::TextStyle& s) { apply_font_family(*picked, faces, s); });
   ImGui::CloseCurrentPopup();
 }
 

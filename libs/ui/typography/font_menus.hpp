@@ -78,11 +78,6 @@ using StyleEdit = std::function<void(doc::TextStyle&)>;
 void propose_style_change(const doc::TextStyle& working, std::string_view style_key,
                           std::optional<PendingStyleChange>& pending, const StyleEdit& edit);
 
-// The family edit of the style editor, with the family's faces: keeps the
-// face when the family has it, else its "Regular" (ASCII case ignored),
-// else its first face; with faces it also drops the "wght", "ital" and
-// "slnt" variations. Without faces only the family changes.
-void set_style_font_family(doc::TextStyle& style, std::string_view family, std::span<const std::string> faces);
 void set_style_font_style(doc::TextStyle& style, std::string_view face);
 
 void style_family_popup(const doc::TextStyle& working, std::string_view style_key, bool just_opened,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/right/common_values.hpp"
 #include "ui/typography/field_controls.hpp"
 #include "ui/typography/font_menus.hpp"
 #include "ui/typography/font_picker.hpp"
@@ -135,21 +136,21 @@ TEST(StyleEditorFamily, FaceChosenAndAxesDropped) {
   const struct {
     std::vector<std::string> faces;
     const char* want;
+    std::size_t axes_kept;
   } cases[] = {
-      {{"Regular", "Bold"}, "Regular"},
-      {{"Book", "Heavy"}, "Book"},
-      {{"Light", "REGULAR"}, "REGULAR"},
-      {{"Regular", "Semibold"}, "Semibold"},
-      {{}, "Semibold"},
+      {{"Regular", "Bold"}, "Regular", 1},
+      {{"Book", "Heavy"}, "Book", 1},
+      {{"Light", "REGULAR"}, "REGULAR", 1},
+      {{"Regular", "Semibold"}, "Semibold", 4},  // the face stays, and so do its axes
+      {{}, "Semibold", 4},
   };
   for (const auto& c : cases) {
     doc::TextStyle s = style("Inter", "Semibold", 12);
     s.variations = {{"wght", 600}, {"ital", 1}, {"slnt", -5}, {"wdth", 90}};
-    set_style_font_family(s, "Other", c.faces);
+    apply_font_family("Other", c.faces, s);
     EXPECT_EQ(s.font_family, "Other");
     EXPECT_EQ(s.font_style, c.want);
-    const std::size_t kept = c.faces.empty() ? 4 : 1;
-    EXPECT_EQ(s.variations.size(), kept) << "only wght, ital and slnt go, and only with faces";
+    EXPECT_EQ(s.variations.size(), c.axes_kept) << "only wght, ital and slnt go, and only with a new face";
   }
 }
 
@@ -157,7 +158,7 @@ TEST(StyleEditorFamily, AChangeIsPendingOnlyWhenSomethingDiffers) {
   const doc::TextStyle working = style("Inter", "Regular", 12);
   std::optional<PendingStyleChange> pending;
   const std::vector<std::string> faces = {"Regular", "Bold"};
-  propose_style_change(working, "S:1", pending, [&](doc::TextStyle& s) { set_style_font_family(s, "Inter", faces); });
+  propose_style_change(working, "S:1", pending, [&](doc::TextStyle& s) { apply_font_family("Inter", faces, s); });
   EXPECT_FALSE(pending) << "the same family and face change nothing";
   propose_style_change(working, "S:1", pending, [&](doc::TextStyle& s) { set_style_font_style(s, "Bold"); });
   ASSERT_TRUE(pending);
