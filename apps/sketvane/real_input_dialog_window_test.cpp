@@ -239,9 +239,9 @@ TEST_F(RealInputDialogTest, TheHomeTabOffersNewFileAndOpen) {
   (void)wait_steady("button", "Open file");
 }
 
-// An export says where it wrote: one file names its folder, several the
-// folder they went into.
-TEST_F(RealInputDialogTest, AnExportSaysWhereItWrote) {
+// An export says what it wrote: one file by its name, several by their
+// count; the files land where the dialogs answered.
+TEST_F(RealInputDialogTest, AnExportSaysWhatItWrote) {
   const fs::path out = scratch_.path / "out";
   fs::create_directories(out);
   // The stand-in answers a folder dialog with the folder, a save dialog
@@ -270,13 +270,13 @@ TEST_F(RealInputDialogTest, AnExportSaysWhereItWrote) {
   hand().click(scrolled_to("Add export setting").centre());
   EXPECT_TRUE(eventually([&] { return exports() == 1; }));
   hand().click(scrolled_to("Export Card").centre());
-  expect_notice("Exported card.png to " + out.string());
+  expect_notice("Exported card.png");
   EXPECT_TRUE(fs::exists(out / "card.png"));
 
   hand().click(scrolled_to("Add export setting").centre());
   EXPECT_TRUE(eventually([&] { return exports() == 2; }));
   hand().click(scrolled_to("Export Card").centre());
-  expect_notice("Exported 2 files to " + out.string());
+  expect_notice("Exported 2 files");
 }
 
 // Shift+A on a layer that fills the width of its stack: the frame that

@@ -186,7 +186,7 @@ TEST_F(ExportDialog, ThePagesLayersAsOneFile) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].name, "Export@2x.png") << "two layers: the fallback name and the scale's suffix";
   EXPECT_EQ(asked[0].filters, std::vector<std::string>{"png"});
-  EXPECT_EQ(toast(), "Exported both.png to " + scratch.path.string());
+  EXPECT_EQ(toast(), "Exported both.png");
   EXPECT_TRUE(fs::exists(scratch.path / "both.png"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(ExportDialog, PlannedFilesAreListedAndTheirLayersCounted) {
   EXPECT_FALSE(app->ui.export_open);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].kind, "folder");
-  EXPECT_EQ(toast(), "Exported 8 files to " + scratch.path.string());
+  EXPECT_EQ(toast(), "Exported 8 files");
 }
 
 // A 3 mm bleed typed in and crop marks turned on go with a PDF choice; the

@@ -99,17 +99,15 @@ void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool
     if (!result) return;
     const json::Value* files = result->is_object() ? result->find("files") : nullptr;
     const std::uint64_t n = files && files->is_array() ? files->as_array().size() : 0;
-    a.set_toast(exported_files_notice(n, folder));
+    a.set_toast(exported_files_notice(n));
   });
 }
 
 std::string exported_file_notice(std::string_view path) {
-  return tr_fill("Exported {name} to {folder}", {{"name", path_file_name(path)}, {"folder", path_folder(path)}});
+  return tr_fill("Exported {name}", {{"name", path_file_name(path)}});
 }
 
-std::string exported_files_notice(std::uint64_t n, std::string_view folder) {
-  return tr_plural("Exported {n} files to {folder}", n, {{"folder", path_text(folder)}});
-}
+std::string exported_files_notice(std::uint64_t n) { return tr_plural("Exported {n} files", n); }
 
 std::optional<doc::NodeId> shown_page(const EditorApp& app) {
   const engine::OpenDoc* tab = app.engine.active_tab();

@@ -56,11 +56,10 @@ void export_with_save_dialog(EditorApp& app, std::span<const doc::NodeId> ids, c
 // "file.exportLayers" and the notice of the files written there.
 void export_layers_button(EditorApp& app, std::span<const doc::NodeId> ids, bool assets);
 
-// What an export reports: the file's name and the folder it went to, so
-// that the user can find it.
+// What an export reports: the written file's name.
 std::string exported_file_notice(std::string_view path);
-// The same for `n` files written into `folder`.
-std::string exported_files_notice(std::uint64_t n, std::string_view folder);
+// The same for `n` files written into a folder: their count.
+std::string exported_files_notice(std::uint64_t n);
 
 // The page the active tab shows; none without one.
 std::optional<doc::NodeId> shown_page(const EditorApp& app);

@@ -173,7 +173,7 @@ TEST_F(ExportSection, ThreeFilesOfOneLayerGoIntoAFolder) {
 
   answer = scratch.path.string();
   click("Export Card");
-  EXPECT_EQ(toast(), "Exported 3 files to " + scratch.path.string()) << "the notice says where they went";
+  EXPECT_EQ(toast(), "Exported 3 files") << "the notice counts the files written";
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path), fs::directory_iterator()), 3);
   EXPECT_EQ(png_size(scratch.path / "Card@2x.png"), std::pair(200u, 100u));
 }
@@ -196,7 +196,7 @@ TEST_F(ExportSection, OneFileAsksForItsFileName) {
 
   answer = (scratch.path / "home.png").string();
   click("Export Icons/Home");
-  EXPECT_EQ(toast(), "Exported home.png to " + scratch.path.string());
+  EXPECT_EQ(toast(), "Exported home.png");
   EXPECT_EQ(png_size(scratch.path / "home.png"), std::pair(240u, 120u));
 }
 

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1172> kEnTexts{{
+constexpr std::array<TranslationEntry, 1170> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -373,10 +373,8 @@ constexpr std::array<TranslationEntry, 1172> kEnTexts{{
     {"Export {n} layers", plural("Export {n} layers", "Export {n} layer")},
     {"Exported {file}", text("Exported {file}")},
     {"Exported {name}", text("Exported {name}")},
-    {"Exported {name} to {folder}", text("Exported {name} to {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("Exported {name}; {n} kinds of content were left out", "Exported {name}; {n} kind of content was left out")},
     {"Exported {n} files", plural("Exported {n} files", "Exported {n} file")},
-    {"Exported {n} files to {folder}", plural("Exported {n} files to {folder}", "Exported {n} file to {folder}")},
     {"Export…", text("Export…")},
     {"Expose properties to instances", text("Expose properties to instances")},
     {"Exposure", text("Exposure")},
@@ -1205,7 +1203,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1172> kDeTexts{{
+constexpr std::array<TranslationEntry, 1170> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -1557,10 +1555,8 @@ constexpr std::array<TranslationEntry, 1172> kDeTexts{{
     {"Export {n} layers", plural("{n} Ebenen exportieren", "{n} Ebene exportieren")},
     {"Exported {file}", text("{file} exportiert")},
     {"Exported {name}", text("{name} exportiert")},
-    {"Exported {name} to {folder}", text("{name} nach {folder} exportiert")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportiert; {n} Arten von Inhalten wurden ausgelassen", "{name} exportiert; {n} Art von Inhalten wurde ausgelassen")},
     {"Exported {n} files", plural("{n} Dateien exportiert", "{n} Datei exportiert")},
-    {"Exported {n} files to {folder}", plural("{n} Dateien nach {folder} exportiert", "{n} Datei nach {folder} exportiert")},
     {"Export…", text("Exportieren…")},
     {"Expose properties to instances", text("Eigenschaften für Instanzen freigeben")},
     {"Exposure", text("Belichtung")},
@@ -2595,7 +2591,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1172> kEsTexts{{
+constexpr std::array<TranslationEntry, 1170> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -2947,10 +2943,8 @@ constexpr std::array<TranslationEntry, 1172> kEsTexts{{
     {"Export {n} layers", plural("Exportar {n} capas", "Exportar {n} capa")},
     {"Exported {file}", text("{file} exportado")},
     {"Exported {name}", text("{name} exportado")},
-    {"Exported {name} to {folder}", text("{name} exportado a {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportado; se omitieron {n} tipos de contenido", "{name} exportado; se omitió {n} tipo de contenido")},
     {"Exported {n} files", plural("{n} archivos exportados", "{n} archivo exportado")},
-    {"Exported {n} files to {folder}", plural("{n} archivos exportados a {folder}", "{n} archivo exportado a {folder}")},
     {"Export…", text("Exportar…")},
     {"Expose properties to instances", text("Exponer propiedades a las instancias")},
     {"Exposure", text("Exposición")},
@@ -4033,7 +4027,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1172> kFrTexts{{
+constexpr std::array<TranslationEntry, 1170> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -4385,10 +4379,8 @@ constexpr std::array<TranslationEntry, 1172> kFrTexts{{
     {"Export {n} layers", plural("Exporter {n} calques", "Exporter {n} calque")},
     {"Exported {file}", text("{file} exporté")},
     {"Exported {name}", text("{name} exporté")},
-    {"Exported {name} to {folder}", text("{name} exporté dans {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exporté ; {n} types de contenu ont été omis", "{name} exporté ; {n} type de contenu a été omis")},
     {"Exported {n} files", plural("{n} fichiers exportés", "{n} fichier exporté")},
-    {"Exported {n} files to {folder}", plural("{n} fichiers exportés dans {folder}", "{n} fichier exporté dans {folder}")},
     {"Export…", text("Exporter…")},
     {"Expose properties to instances", text("Exposer les propriétés aux instances")},
     {"Exposure", text("Exposition")},
@@ -5423,7 +5415,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1172> kJaTexts{{
+constexpr std::array<TranslationEntry, 1170> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -5775,10 +5767,8 @@ constexpr std::array<TranslationEntry, 1172> kJaTexts{{
     {"Export {n} layers", plural("{n} 個のレイヤーを書き出し")},
     {"Exported {file}", text("{file} を書き出しました")},
     {"Exported {name}", text("{name} を書き出しました")},
-    {"Exported {name} to {folder}", text("{name} を {folder} に書き出しました")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} を書き出しました。{n} 種類の内容は含まれていません")},
     {"Exported {n} files", plural("{n} 個のファイルを書き出しました")},
-    {"Exported {n} files to {folder}", plural("{n} 個のファイルを {folder} に書き出しました")},
     {"Export…", text("書き出し…")},
     {"Expose properties to instances", text("プロパティをインスタンスに公開")},
     {"Exposure", text("露出")},
@@ -6813,7 +6803,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1172> kKoTexts{{
+constexpr std::array<TranslationEntry, 1170> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -7165,10 +7155,8 @@ constexpr std::array<TranslationEntry, 1172> kKoTexts{{
     {"Export {n} layers", plural("레이어 {n}개 내보내기")},
     {"Exported {file}", text("{file}을(를) 내보냈습니다")},
     {"Exported {name}", text("{name}을(를) 내보냈습니다")},
-    {"Exported {name} to {folder}", text("{name}을(를) {folder}에 내보냈습니다")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name}을(를) 내보냈습니다. 콘텐츠 {n}종류가 제외되었습니다")},
     {"Exported {n} files", plural("파일 {n}개를 내보냈습니다")},
-    {"Exported {n} files to {folder}", plural("파일 {n}개를 {folder}에 내보냈습니다")},
     {"Export…", text("내보내기…")},
     {"Expose properties to instances", text("인스턴스에 속성 노출")},
     {"Exposure", text("노출")},
@@ -8203,7 +8191,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1170> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -8555,10 +8543,8 @@ constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
     {"Export {n} layers", plural("Exportar {n} camadas", "Exportar {n} camada")},
     {"Exported {file}", text("{file} exportado")},
     {"Exported {name}", text("{name} exportado")},
-    {"Exported {name} to {folder}", text("{name} exportado para {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("{name} exportado; {n} tipos de conteúdo foram deixados de fora", "{name} exportado; {n} tipo de conteúdo foi deixado de fora")},
     {"Exported {n} files", plural("{n} arquivos exportados", "{n} arquivo exportado")},
-    {"Exported {n} files to {folder}", plural("{n} arquivos exportados para {folder}", "{n} arquivo exportado para {folder}")},
     {"Export…", text("Exportar…")},
     {"Expose properties to instances", text("Expor propriedades às instâncias")},
     {"Exposure", text("Exposição")},
@@ -9593,7 +9579,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1170> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -9945,10 +9931,8 @@ constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
     {"Export {n} layers", plural("导出 {n} 个图层")},
     {"Exported {file}", text("已导出 {file}")},
     {"Exported {name}", text("已导出 {name}")},
-    {"Exported {name} to {folder}", text("已将 {name} 导出到 {folder}")},
     {"Exported {name}; {n} kinds of content were left out", plural("已导出 {name}；有 {n} 类内容未包含")},
     {"Exported {n} files", plural("已导出 {n} 个文件")},
-    {"Exported {n} files to {folder}", plural("已将 {n} 个文件导出到 {folder}")},
     {"Export…", text("导出…")},
     {"Expose properties to instances", text("向实例公开属性")},
     {"Exposure", text("曝光")},
