@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "collab/record.hpp"
 
 namespace sketvane::engine {
 
@@ -38,19 +39,6 @@ char canonical(char32_t c) {
 
 bool is_separator(char32_t c) {
   return base::utf8::is_white_space(c) || c == '-' || c == '.' || c == '_' || c == 0x2013 || c == 0x2014;
-}
-
-// The value of the first pair with this key in a raw query.
-std::optional<std::string_view> query_value(std::string_view query, std::string_view key) {
-  while (true) {
-    const std::size_t amp = query.find('&');
-    const std::string_view piece = query.substr(0, amp);
-    const std::size_t eq = piece.find('=');
-    if (!piece.empty() && piece.substr(0, eq) == key)
-      return eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-    if (amp == std::string_view::npos) return std::nullopt;
-    query.remove_prefix(amp + 1);
-  }
 }
 
 template <class T>
@@ -121,9 +109,9 @@ std::optional<LocalInvite> parse_invite_query(std::string_view link) {
   constexpr std::string_view kPrefix = "sketvane://join?";
   if (!link.starts_with(kPrefix)) return std::nullopt;
   const std::string_view query = link.substr(kPrefix.size());
-  auto host = query_value(query, "host");
-  auto token = query_value(query, "token");
-  auto file = query_value(query, "file");
+  auto host = collab::query_param(query, "host");
+  auto token = collab::query_param(query, "token");
+  auto file = collab::query_param(query, "file");
   if (!host || !token || !file || *file != "local") return std::nullopt;
   const std::size_t colon = host->rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
@@ -132,7 +120,7 @@ std::optional<LocalInvite> parse_invite_query(std::string_view link) {
   if (!ip || !port || *port == 0) return std::nullopt;
   if (token->size() != 17 || !token->starts_with("local-")) return std::nullopt;
   std::uint64_t t = 0;
-  const std::string_view hex = token->substr(6);
+  const std::string_view hex = std::string_view(*token).substr(6);
   auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), t, 16);
   if (ec != std::errc() || end != hex.data() + hex.size()) return std::nullopt;
   return LocalInvite{.ip = *ip, .port = *port, .token = t};

@@ -65,6 +65,15 @@ TEST(LocalLinks, TheStrictReaderRefusesNearMisses) {
   }
 }
 
+// A pair without "=" names no parameter: it is passed over, so a bare
+// "token" before the real one neither hides it nor reads as an empty token.
+TEST(LocalLinks, APairWithoutAnEqualsSignIsPassedOver) {
+  const LocalInvite invite{.ip = 0xC0A80114, .port = 47900, .token = 0xabc};
+  EXPECT_EQ(parse_invite_query("sketvane://join?token&host=192.168.1.20:47900&file=local&token=local-00000000abc"),
+            invite);
+  EXPECT_FALSE(parse_invite_query("sketvane://join?host=192.168.1.20:47900&file=local&token").has_value());
+}
+
 TEST(LocalJoinCodes, EveryWrittenCodeParsesBack) {
   for (const LocalInvite& invite : random_invites(500)) {
     const std::string code = encode_local_join_code(invite);

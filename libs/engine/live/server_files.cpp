@@ -8,6 +8,7 @@
 
 #include "base/json/value.hpp"
 #include "base/utf8.hpp"
+#include "collab/record.hpp"
 #include "engine/collab/collab_ops.hpp"
 #include "engine/collab/join_codes.hpp"
 #include "engine/core/args.hpp"
@@ -38,15 +39,6 @@ constexpr std::string_view kSharingOff =
     "online sharing is off: choose a server in Preferences (or share on the local network)";
 
 std::string trimmed(std::string_view text) { return std::string(base::utf8::trim_white_space(text)); }
-
-bool ascii_equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 const char* access_text(collab::Access access) { return access == collab::Access::View ? "view" : "edit"; }
 
@@ -218,10 +210,8 @@ CommandResult collab_share(Engine& engine, const Value& args) {
   }
   std::optional<collab::Access> access;
   if (auto given = arg_str(args, "access")) {
-    const std::string a = trimmed(*given);
-    if (ascii_equal_folded(a, "edit")) access = collab::Access::Edit;
-    else if (ascii_equal_folded(a, "view")) access = collab::Access::View;
-    else return std::unexpected(CommandError::invalid_params(kShare, "`access` must be \"edit\" or \"view\""));
+    access = collab::parse_access(*given);
+    if (!access) return std::unexpected(CommandError::invalid_params(kShare, "`access` must be \"edit\" or \"view\""));
   }
 
   const LiveSession& current = live_session(engine);
