@@ -393,7 +393,9 @@ void draw_greeked_text(PixelBuffer& buffer, const Node& node, const geom::Transf
   if (plain_single_line(*data)) {
     const geom::Bounds bar{std::max(box.x0, 0.0), std::max(box.y0, 0.35 * node.height),
                            std::min(box.x1, node.width), std::min(box.y1, 0.8 * node.height)};
-    greek_bar(buffer, *node.fills, bar, transform);
+    const auto& own = data->style.fills;
+    greek_bar(buffer, own ? std::span<const doc::Paint>(*own) : std::span<const doc::Paint>(*node.fills), bar,
+              transform);
     return;
   }
   const auto layout = node_text_layout(text, node);
@@ -415,10 +417,8 @@ void draw_greeked_text(PixelBuffer& buffer, const Node& node, const geom::Transf
     const geom::Bounds bar{std::max(x0, box.x0), std::max(baseline - 0.55 * size, box.y0),
                            std::min(x1, box.x1), std::min(baseline, box.y1)};
     const std::vector<doc::Paint>* own = layout->style_fills(glyphs[line.first_glyph].style_index);
-    greek_bar(
-        buffer,
-        own && !own->empty() ? std::span<const doc::Paint>(*own) : std::span<const doc::Paint>(*node.fills),
-        bar, transform);
+    greek_bar(buffer, own ? std::span<const doc::Paint>(*own) : std::span<const doc::Paint>(*node.fills), bar,
+              transform);
   }
 }
 

@@ -157,8 +157,10 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
   for (const auto& [style, path] : groups) {
     auto raster = to_raster_path(path);
     if (!raster) continue;
+    // A style's own fill list, even an empty one, replaces the layer's: an
+    // empty list means these characters draw nothing.
     const std::vector<doc::Paint>* own = layout->style_fills(style);
-    const std::vector<doc::Paint>& paints = own && !own->empty() ? *own : *node.fills;
+    const std::vector<doc::Paint>& paints = own ? *own : *node.fills;
     fill_with_paints(buffer, *raster, paints, node.width, node.height, device, false, context.time, document,
                      context.text);
   }

@@ -80,6 +80,14 @@ TEST(DrawText, StylesPaintInAscendingOrderWithTheirOwnFills) {
   s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 7}};
   s.fixed.layout->decorations.clear();
   EXPECT_EQ(px(s.draw(s.context()), 2, 6), kBlue);
+
+  // A style whose own fill list is empty draws nothing, nor its underline.
+  s.fixed.layout->glyph_list = {{{0, 10}, 10, 10, 1}};
+  s.fixed.layout->decorations = {{{0, 11, 15, 12}, 1}};
+  s.fixed.layout->styles = {std::nullopt, std::vector<doc::Paint>{}};
+  const PixelBuffer none = s.draw(s.context());
+  EXPECT_EQ(px(none, 2, 6), kClear) << "an empty list of its own is no fill, not the node's";
+  EXPECT_EQ(px(none, 2, 11), kClear);
 }
 
 TEST(DrawText, StrokesAreCentredWhateverTheAlignment) {
@@ -188,6 +196,16 @@ TEST(GreekedText, PlainLineIsOneBarAtAQuarterAlpha) {
   EXPECT_EQ(px(b, 39, 15), quarter);
   EXPECT_EQ(px(b, 20, 16), kClear);
   EXPECT_EQ(s.fixed.calls, 0);
+
+  // The bar takes the whole-text style's own fills, an empty list too.
+  const Px red_quarter{64, 0, 0, 64};
+  for (const auto& [fills, inside] : {std::pair{std::vector<doc::Paint>{doc::solid_paint({1, 0, 0, 1})}, red_quarter},
+                                      std::pair{std::vector<doc::Paint>{}, kClear}}) {
+    s.text().style.fills = fills;
+    PixelBuffer own = *PixelBuffer::make(40, 30);
+    draw_greeked_text(own, s.t.get(s.id), {}, {-20, -10, 60, 30}, nullptr);
+    EXPECT_EQ(px(own, 0, 7), inside) << fills.size();
+  }
 }
 
 TEST(GreekedText, OtherTextHasOneBarPerLaidOutLine) {
@@ -205,6 +223,13 @@ TEST(GreekedText, OtherTextHasOneBarPerLaidOutLine) {
   EXPECT_EQ(px(b, 23, 7), kClear);
   EXPECT_EQ(px(b, 2, 25), (Px{64, 0, 0, 64}));
   EXPECT_EQ(px(b, 2, 18), kClear);
+
+  // A line whose style's own fill list is empty gets no bar.
+  s.fixed.layout->styles = {std::nullopt, std::vector<doc::Paint>{}};
+  PixelBuffer none = *PixelBuffer::make(40, 40);
+  draw_greeked_text(none, s.t.get(s.id), {}, {-40, -20, 80, 60}, &s.services);
+  EXPECT_EQ(px(none, 5, 7), (Px{0, 0, 64, 64}));
+  EXPECT_EQ(px(none, 2, 25), kClear);
 }
 
 // The effects of a text node through node drawing, on one white glyph box

@@ -369,9 +369,10 @@ void split_bindings(const doc::Document& d, const doc::Node& n, const std::map<s
     const bool stop = key.find("/stops/") != std::string::npos;
     const doc::SharedList<doc::Paint>* list = paint ? (paint->first ? &n.fills : &n.strokes) : nullptr;
     // A colour binding is written on a solid paint of the list, and a
-    // text whose whole-text style holds fills writes those instead.
+    // text whose whole-text style has a fill list of its own (even an
+    // empty one) writes that instead.
     const auto* text = n.as<doc::kinds::Text>();
-    const bool text_fills = text && text->style.fills && !text->style.fills->empty() && paint && paint->first;
+    const bool text_fills = text && text->style.fills && paint && paint->first;
     const bool held_key =
         paint ? !text_fills && paint->second < list->size() &&
                     std::holds_alternative<doc::SolidPaint>((*list)[paint->second].kind)
@@ -429,8 +430,8 @@ void round_value(json::Object& style, std::string_view key) {
 }
 
 // A text style in one form for both sides: letter spacing in pixels (the
-// file keeps it so), the fills it draws with (its own unless that list is
-// empty, else the layer's), and what the format can't carry moved into
+// file keeps it so), the fills it draws with (its own list when it has one,
+// an empty one too, else the layer's), and what the format can't carry moved into
 // `looks`.
 json::Value comparable_text_style(const json::Value& style, const json::Value& layer_fills,
                                   const std::map<std::string, std::string>& tokens, json::Object& looks) {
@@ -442,7 +443,7 @@ json::Value comparable_text_style(const json::Value& style, const json::Value& l
     }
   const json::Value* fills = style.find("fills");
   json::Value drawn = comparable(
-      normalized(fills && fills->is_array() && !fills->as_array().empty() ? *fills : layer_fills, tokens));
+      normalized(fills && fills->is_array() ? *fills : layer_fills, tokens));
   // Paints that are all hidden draw nothing, as no paint does.
   if (std::all_of(drawn.as_array().begin(), drawn.as_array().end(),
                   [](const json::Value& p) { return key_or_dash(p, "visible") == "false"; }))
@@ -1133,9 +1134,10 @@ TEST(FigRoundTrip, TextComesBack) {
 }
 
 
-// A text draws with its whole-text style's fills unless that list is empty,
-// and a part without fills of its own with the layer's: each stretch comes
-// back drawing with the same paints, none included.
+// A text draws with its whole-text style's own fill list when it has one,
+// an empty one included, and a part without fills of its own with the
+// layer's: each stretch comes back drawing with the same paints, none
+// included.
 TEST(FigRoundTrip, TextPartsDrawWithTheSameFills) {
   const doc::Paint red{doc::SolidPaint{{1, 0, 0, 1}}};
   const doc::Paint blue{doc::SolidPaint{{0, 0, 1, 1}}};

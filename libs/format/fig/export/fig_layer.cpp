@@ -578,9 +578,9 @@ void fig_export_node_fields(FigExportState& state, const doc::Node& node, const 
   const FigPaintBindings& bindings = bound.paints;
   const FigPaintBindings none;
   const auto* text = node.as<doc::kinds::Text>();
-  // A text draws with its whole-text style's fills unless that list is
-  // empty, and then with the layer's.
-  const bool style_fills = text && text->style.fills && !text->style.fills->empty();
+  // A text draws with its whole-text style's fills when that style has a
+  // list of its own, even an empty one, and with the layer's otherwise.
+  const bool style_fills = text && text->style.fills;
   if (style_fills) {
     add(fields, "fillPaints", fig_paint_list(state, *text->style.fills, FigPaintList::Fill, none));
   } else {

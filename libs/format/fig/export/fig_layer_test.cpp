@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <numbers>
+#include <optional>
 
 #include "doc/paint/paint.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
@@ -66,6 +67,32 @@ TEST(FigLayer, CommonFieldsInOrderAndEmptyPaintLists) {
   EXPECT_EQ(enum_of(field(fields, "type")), "ROUNDED_RECTANGLE");
   EXPECT_TRUE(field(fields, "fillPaints")->as_array()->empty());
   EXPECT_EQ(float_of(field(*field(fields, "transform"), "m02")), 0.0f);
+}
+
+// A text's fillPaints are its whole-text style's own list, an empty one
+// too (those characters draw nothing), and the layer's when the style has
+// no list of its own.
+TEST(FigLayer, TextFillPaintsFollowTheWholeTextStylesOwnList) {
+  const doc::Paint layer = solid();
+  const doc::Paint own{doc::SolidPaint{{1, 0, 0, 1}}};
+  struct Case {
+    std::optional<std::vector<doc::Paint>> style_fills;
+    std::size_t written;
+  };
+  const Case cases[] = {{std::nullopt, 1}, {std::vector<doc::Paint>{}, 0}, {std::vector<doc::Paint>{own, own}, 2}};
+  for (const Case& c : cases) {
+    doc::Document d("Doc");
+    const NodeId text = add_layer(d, 1, NodeType::Text, 100, 50);
+    mut(d, text).fills = std::vector<doc::Paint>{layer};
+    mut(d, text).as<doc::kinds::Text>()->style.fills = c.style_fills;
+    FigExportState state(d);
+    FigObject fields;
+    number_fig_records(state);
+    fig_export_node_fields(state, *state.document.node(text), nullptr, fields);
+    const FigArray* paints = field(fields, "fillPaints")->as_array();
+    ASSERT_NE(paints, nullptr);
+    EXPECT_EQ(paints->size(), c.written) << (c.style_fills ? c.style_fills->size() : 99);
+  }
 }
 
 TEST(FigLayer, CornerFieldsByKindAndRadii) {
