@@ -173,6 +173,65 @@ TEST_F(FigProgram, ALoopOfParentLinksOpensWithEachLayerOnce) {
   EXPECT_EQ(pages[0].find("nodes")->as_u64(), 4u);
 }
 
+// In a .fig file an override whose fill list is empty leaves its characters
+// with the text's fills: the second line of a black text, whose override
+// lists no fills, is drawn in black too.
+TEST_F(FigProgram, AnOverrideWithAnEmptyFillListDrawsInTheTextsFills) {
+  using namespace format::testing;
+  using format::FigValue;
+  const auto num = [](double v) { return FigValue::number(v); };
+  const auto xy = [&](double x, double y) { return FigValue::object().add("x", num(x)).add("y", num(y)); };
+  const auto color = [&](double r, double g, double b) {
+    FigValue c = FigValue::object().add("r", num(r)).add("g", num(g)).add("b", num(b)).add("a", num(1));
+    return FigValue::array({FigValue::object()
+                                .add("type", FigValue::enumeration("SOLID"))
+                                .add("color", std::move(c))
+                                .add("opacity", num(1))
+                                .add("visible", FigValue::boolean(true))});
+  };
+  const auto at = [&](double x, double y) {
+    return FigValue::object().add("m00", num(1)).add("m01", num(0)).add("m02", num(x))
+        .add("m10", num(0)).add("m11", num(1)).add("m12", num(y));
+  };
+  format::FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  format::FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+  child_of(page, guid(0, 0), "a");
+  format::FigValue frame = node_change(guid(1, 2), "FRAME", "Board");
+  child_of(frame, guid(0, 1), "a");
+  frame.add("size", xy(200, 100)).add("transform", at(0, 0)).add("fillPaints", color(1, 1, 1));
+  format::FigValue text = node_change(guid(1, 3), "TEXT", "Lines");
+  child_of(text, guid(1, 2), "a");
+  format::FigArray ids;
+  for (int i = 0; i < 9; ++i) ids.push_back(FigValue::unsigned_integer(i < 5 ? 0 : 1));
+  format::FigValue data = FigValue::object()
+                              .add("characters", FigValue::text("HHHH\nHHHH"))
+                              .add("characterStyleIDs", FigValue::array(std::move(ids)))
+                              .add("styleOverrideTable",
+                                   FigValue::array({FigValue::object()
+                                                        .add("styleID", FigValue::unsigned_integer(1))
+                                                        .add("fillPaints", FigValue::array({}))}));
+  text.add("size", xy(190, 100)).add("transform", at(10, 0)).add("fillPaints", color(0, 0, 0));
+  text.add("fontSize", num(36)).add("textAutoResize", FigValue::enumeration("NONE")).add("textData", std::move(data));
+  const auto file = canvas_of(message_of({doc, page, frame, text}));
+  std::ofstream(path("lines.fig"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const auto ran = run({"export", "lines.fig", "-o", "board.png", "--node", "Board"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const auto picture = render::testing::read_png(path("board.png"));
+  ASSERT_TRUE(picture.has_value());
+  // Dark pixels above and below the middle: the first line and the second.
+  std::size_t top = 0;
+  std::size_t bottom = 0;
+  for (std::uint32_t y = 0; y < picture->height; ++y) {
+    for (std::uint32_t x = 0; x < picture->width; ++x) {
+      const std::uint8_t* px = picture->at(x, y);
+      if (px[0] < 100 && px[1] < 100 && px[2] < 100) ++(y < picture->height * 44 / 100 ? top : bottom);
+    }
+  }
+  EXPECT_GT(top, 200u) << "the first line draws in the text's black";
+  EXPECT_GT(bottom, 200u) << "the second line draws in the text's black too";
+}
+
 // A zip archive meant as a .fig file but without its "canvas.fig" says that
 // entry is missing, through `info` and `convert` alike, and writes nothing;
 // the own file's reader, which would name its "document.json", keeps the

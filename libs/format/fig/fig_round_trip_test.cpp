@@ -1154,6 +1154,8 @@ TEST(FigRoundTrip, TextPartsDrawWithTheSameFills) {
       {"whole-text fills over a part without its own", {red}, std::vector<doc::Paint>{blue}, std::nullopt},
       {"whole-text fills over none on the layer", {}, std::vector<doc::Paint>{blue}, std::nullopt},
       {"a part with its own", {}, std::vector<doc::Paint>{blue}, std::vector<doc::Paint>{red}},
+      {"a part with an empty list of its own", {red}, std::nullopt, std::vector<doc::Paint>{}},
+      {"a part with an empty list under whole-text fills", {red}, std::vector<doc::Paint>{blue}, std::vector<doc::Paint>{}},
   };
   for (const Case& c : cases) {
     doc::Document d("Doc");

@@ -177,14 +177,16 @@ void fig_text_fields(FigExportState& state, const doc::TextData& text, std::span
       fig_text_style_fields(style, entry);
       // An override can't clear a link: a reader takes the text's.
       if (!style.link && text.style.link) note_loss(state, kFigUnlinkedPartNote);
-      if (style.fills) {
+      // A reader takes an override's empty list as the text's fills: where
+      // these characters draw nothing, one hidden paint says so to both.
+      doc::Paint hidden{doc::SolidPaint{{0, 0, 0, 1}}};
+      hidden.visible = false;
+      if (style.fills && style.fills->empty()) {
+        entry.push_back({"fillPaints", fig_paint_list(state, std::span(&hidden, 1), FigPaintList::Fill, none)});
+      } else if (style.fills) {
         entry.push_back({"fillPaints", fig_paint_list(state, *style.fills, FigPaintList::Fill, none)});
       } else if (text.style.fills && !text.style.fills->empty() && layer_fills.empty()) {
-        // These characters draw with the layer's fills, which are none, but
-        // a reader takes an empty list as the text's: one hidden paint says
-        // "nothing" to both.
-        doc::Paint hidden{doc::SolidPaint{{0, 0, 0, 1}}};
-        hidden.visible = false;
+        // These characters draw with the layer's fills, which are none.
         entry.push_back({"fillPaints", fig_paint_list(state, std::span(&hidden, 1), FigPaintList::Fill, none)});
       } else if (text.style.fills) {
         entry.push_back({"fillPaints", fig_paint_list(state, layer_fills, FigPaintList::Fill, none)});

@@ -185,6 +185,24 @@ TEST(FigText, OverrideEntriesTakeFillsByTheRule) {
     ASSERT_NE(fills, nullptr);
     EXPECT_EQ(float_of(field(*field(fills->as_array()->front(), "color"), "b")), *r.blue_channel);
   }
+
+  // A run's own empty list goes out as one hidden paint: a reader takes an
+  // empty override list for the text's fills, which would draw them.
+  for (const bool base_fills : {false, true}) {
+    doc::TextData text;
+    text.characters = "ab";
+    if (base_fills) text.style.fills = std::vector<doc::Paint>{red};
+    doc::TextStyle run = bold();
+    run.fills = std::vector<doc::Paint>{};
+    text.runs = {{0, 1, run}};
+    const std::vector<doc::Paint> layer{red};
+    const Written w = write(text, layer);
+    const FigValue& entry = field(data_of(w), "styleOverrideTable")->as_array()->front();
+    const FigValue* fills = field(entry, "fillPaints");
+    ASSERT_NE(fills, nullptr) << base_fills;
+    ASSERT_EQ(fills->as_array()->size(), 1u) << base_fills;
+    EXPECT_FALSE(std::get<bool>(field(fills->as_array()->front(), "visible")->kind)) << base_fills;
+  }
 }
 
 TEST(FigText, LineRecordsFollowTheListStyles) {

@@ -148,7 +148,11 @@ void map_fig_text(const FigContext& context, json::Object& layer, FigStack stack
         if (!id) continue;
         const std::array<const FigValue*, 1> alone{&entry};
         json::Object over = map_fig_text_style(alone, base);
-        if (const FigValue* paints = first_entry(entry, "fillPaints")) {
+        // An empty list leaves the characters with the text's fills, as
+        // the files have it; a writer that means "none" writes a hidden paint.
+        const FigValue* paints = first_entry(entry, "fillPaints");
+        const bool inherits = paints && paints->as_array() && paints->as_array()->empty();
+        if (paints && !inherits) {
           json::Array fills;
           if (const FigArray* items = paints->as_array())
             for (const FigValue& paint : *items)

@@ -126,6 +126,7 @@ TEST(FigTextLayers, RunsAndTheirOverrideTable) {
   const FigValue second_4 = obj().add("styleID", num(4)).add("letterSpacing", measure(10, "PERCENT"));
   const FigValue no_id = obj().add("fontSize", num(9));
   const FigValue painted = obj().add("styleID", num(1)).add("fillPaints", FigValue::integer(3));
+  const FigValue unpainted = obj().add("styleID", num(1)).add("fillPaints", FigValue::array({}));
   const Case cases[] = {
       {"all zero writes no runs", text_data(ids({num(0), num(0), num(0)})), "-", "-"},
       {"no list writes no runs", obj().add("characters", str("abc")), "-", "-"},
@@ -137,6 +138,7 @@ TEST(FigTextLayers, RunsAndTheirOverrideTable) {
       {"the later entry of one id wins, one without an id is left out, the base size scales",
        text_data(ids({num(4)}), {first_4, no_id, second_4}), "[4]", R"({"4":{"letterSpacing":2.0}})"},
       {"fills that are no list are empty", text_data(ids({num(1)}), {painted}), "[1]", R"({"1":{"fills":[]}})"},
+      {"an empty fill list keeps the text's fills", text_data(ids({num(1)}), {unpainted}), "[1]", R"({"1":{}})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
