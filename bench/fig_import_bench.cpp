@@ -233,11 +233,4 @@ BENCHMARK(BM_FigImportBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Uni
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (bench::run_step_if_child(kSteps)) return 0;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::main_with_steps(argc, argv, kSteps); }

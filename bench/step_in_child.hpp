@@ -12,10 +12,10 @@
 // medians, with the machine's load beside them, since the machine may be
 // shared.
 //
-// A program using this starts its main with
-//   if (bench::run_step_if_child(steps)) return 0;
-// where `steps` maps each step's name to a function that makes its input and
-// returns the step to measure (a function returning whether it worked).
+// A program using this has `main_with_steps(argc, argv, steps)` for its
+// main, where `steps` maps each step's name to a function that makes its
+// input and returns the step to measure (a function returning whether it
+// worked): started as a child it runs its step, otherwise its benchmarks.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -160,6 +160,16 @@ inline void compare_steps(benchmark::State& state, const std::string& base, cons
   state.counters["peak_ratio"] =
       (median_of(before[1]) + median_of(peak[1])) / (median_of(before[0]) + median_of(peak[0]));
   state.counters["load_1m"] = median_of(load);
+}
+
+// The main of a benchmark program whose benchmarks compare steps.
+inline int main_with_steps(int argc, char** argv, const std::map<std::string, StepMaker>& steps) {
+  if (run_step_if_child(steps)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace sketvane::bench
