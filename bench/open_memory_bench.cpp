@@ -33,6 +33,7 @@
 #include "base/block_pool.hpp"
 #include "bench_documents.hpp"
 #include "bench_memory.hpp"
+#include "step_in_child.hpp"
 #include "format/container.hpp"
 #include "format/envelope.hpp"
 
@@ -169,29 +170,8 @@ bool run_as_child() {
 }
 
 Measured open_in_child(const std::string& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string spec = std::to_string(fds[1]) + ":" + path;
-    ::setenv(kChildVariable, spec.c_str(), 1);
-    const char* program = std::getenv("SKETVANE_OPEN_BENCH_PROGRAM");
-    if (program == nullptr) program = "/proc/self/exe";
-    ::execl(program, "open_memory_bench", static_cast<char*>(nullptr));
-    ::_exit(1);
-  }
-  ::close(fds[1]);
-  Measured m;
-  if (pid < 0 || ::read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m.ok = false;
-  ::close(fds[0]);
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-  return m;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
+  const char* program = std::getenv("SKETVANE_OPEN_BENCH_PROGRAM");
+  return bench::figures_from_child<Measured>(program ? program : "/proc/self/exe", kChildVariable, path);
 }
 
 // Opens the generated file of the size the state names with `open` in each
@@ -221,18 +201,18 @@ void report_opens(benchmark::State& state, Open&& open, bool with_heap) {
   // shared machine the least and the middle one say more.
   if (!seconds.empty()) {
     state.counters["open_ms_min"] = *std::min_element(seconds.begin(), seconds.end()) * 1e3;
-    state.counters["open_ms_median"] = median(seconds) * 1e3;
+    state.counters["open_ms_median"] = bench::median_of(seconds) * 1e3;
   }
-  if (with_heap) state.counters["thread_cpu_ms_median"] = median(thread_seconds) * 1e3;
+  if (with_heap) state.counters["thread_cpu_ms_median"] = bench::median_of(thread_seconds) * 1e3;
   state.counters["model_per_layer"] = g.model_bytes / n;
-  state.counters["resident_per_layer"] = median(resident) / n;
-  state.counters["anonymous_per_layer"] = median(anonymous) / n;
-  state.counters["anonymous_vs_model"] = median(anonymous) / g.model_bytes;
-  state.counters["peak_per_layer"] = median(peak) / n;
-  if (with_heap) state.counters["heap_per_layer"] = median(heap) / n;
-  if (with_heap) state.counters["dropped_per_layer"] = median(dropped) / n;
-  state.counters["resident_vs_model"] = median(resident) / g.model_bytes;
-  state.counters["peak_vs_resident"] = median(peak) / median(resident);
+  state.counters["resident_per_layer"] = bench::median_of(resident) / n;
+  state.counters["anonymous_per_layer"] = bench::median_of(anonymous) / n;
+  state.counters["anonymous_vs_model"] = bench::median_of(anonymous) / g.model_bytes;
+  state.counters["peak_per_layer"] = bench::median_of(peak) / n;
+  if (with_heap) state.counters["heap_per_layer"] = bench::median_of(heap) / n;
+  if (with_heap) state.counters["dropped_per_layer"] = bench::median_of(dropped) / n;
+  state.counters["resident_vs_model"] = bench::median_of(resident) / g.model_bytes;
+  state.counters["peak_vs_resident"] = bench::median_of(peak) / bench::median_of(resident);
   state.counters["text_MB"] = static_cast<double>(g.text_bytes) / 1e6;
   state.counters["file_MB"] = static_cast<double>(g.file_bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * g.text_bytes));

@@ -85,23 +85,31 @@ inline bool run_step_if_child(const std::map<std::string, StepMaker>& steps) {
   return true;
 }
 
-inline StepFigures run_step_in_child(const std::string& name) {
+// Starts `program` afresh with `variable` set to "<pipe>:<what>" and reads
+// back the figures the child writes into that pipe; their `ok` is false when
+// none came.
+template <class Figures>
+Figures figures_from_child(const char* program, const char* variable, const std::string& what) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    const std::string spec = std::to_string(fds[1]) + ":" + name;
-    ::setenv(kStepVariable, spec.c_str(), 1);
-    ::execl("/proc/self/exe", "bench-step", static_cast<char*>(nullptr));
+    const std::string spec = std::to_string(fds[1]) + ":" + what;
+    ::setenv(variable, spec.c_str(), 1);
+    ::execl(program, "bench-step", static_cast<char*>(nullptr));
     ::_exit(1);
   }
   ::close(fds[1]);
-  StepFigures m;
+  Figures m;
   if (pid < 0 || ::read(fds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m.ok = false;
   ::close(fds[0]);
   if (pid > 0) ::waitpid(pid, nullptr, 0);
   return m;
+}
+
+inline StepFigures run_step_in_child(const std::string& name) {
+  return figures_from_child<StepFigures>("/proc/self/exe", kStepVariable, name);
 }
 
 // The one-minute load average of the machine.
