@@ -24,6 +24,8 @@
 #include "base/tool_run_test_support.hpp"
 #include "cli_test_program.hpp"
 #include "collab_net/relay_test_support.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/cmd/library/library_test_support.hpp"
 #include "mcp_peer_test_support.hpp"
 
 namespace sketvane::cli {
@@ -169,6 +171,56 @@ TEST_F(LiveProgramTest, AHostAndThreeGuestsEditOneFile) {
     return text_field(s, "status") == "failed";
   })) << json::to_string(late->status());
   EXPECT_EQ(late_reason, "The host refused: this invite is for another file or an earlier session");
+}
+
+// A file that took a component from a library keeps the copy on a page of
+// its own, which the page list leaves out. A guest who joins gets that page
+// with the rest, so the instance on the first page still has its main
+// component there.
+TEST_F(LiveProgramTest, AGuestGetsTheLibraryComponentsOfTheHostsFile) {
+  doc::Document uses("Uses Kit");
+  const doc::NodeId store = doc::library_components_page(uses).value();
+  const doc::NodeId button = doc::insert_new_node(uses, store, doc::NodeKind::of_type(doc::NodeType::Component),
+                                                  "Button", 0, 0, 10, 10)
+                                 .value();
+  const doc::NodeId instance =
+      doc::insert_new_node(uses, 1, doc::NodeKind{doc::NodeKind::Instance{.component = button, .props = {}}},
+                           "Button", 0, 0, 10, 10)
+          .value();
+  engine::testing::write_bytes(path("uses.sketvane"), engine::testing::document_file_bytes(uses));
+
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value opened =
+      host->command("file.open", R"({"path":)" + json::to_string(Value(path("uses.sketvane"))) + "}");
+  ASSERT_EQ(text_field(opened, "error"), "") << json::to_string(opened);
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string link = text_field(hosted, "link");
+  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+
+  auto guest = peer("guest");
+  guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+  ASSERT_TRUE(wait_for([&] { return is_live(*guest); })) << json::to_string(guest->status());
+  const auto node = [](McpPeer& p, doc::NodeId id) { return p.command("node.get", fmt::format(R"({{"id":{}}})", id)); };
+  const Value main = node(*guest, button);
+  EXPECT_EQ(text_field(main, "name"), "Button") << json::to_string(main);
+  const Value copy = node(*guest, instance);
+  const Value* main_of_copy = copy.find("mainComponent");
+  ASSERT_TRUE(main_of_copy && main_of_copy->is_number()) << json::to_string(copy);
+  EXPECT_EQ(main_of_copy->as_u64(), button);
+  EXPECT_EQ(guest->layers(), host->layers());
+
+  // The host keeps it too: the host's program joins its own hub like a
+  // guest, and an edit of the instance reaches it.
+  EXPECT_EQ(text_field(node(*host, button), "name"), "Button");
+  const Value renamed =
+      guest->command("node.set", fmt::format(R"({{"ids":[{}],"props":{{"name":"Primary"}}}})", instance));
+  EXPECT_EQ(text_field(renamed, "error"), "") << json::to_string(renamed);
+  EXPECT_TRUE(wait_for([&] { return text_field(node(*host, instance), "name") == "Primary"; }))
+      << json::to_string(node(*host, instance)) << " " << guest->notice();
+  const Value kept = node(*host, instance);
+  const Value* still = kept.find("mainComponent");
+  EXPECT_TRUE(still && still->is_number() && still->as_u64() == button);
 }
 
 // An outside websocket client that says hello a second time on its joined

@@ -376,7 +376,17 @@ std::expected<std::vector<RecordOp>, CollabError> snapshot_operations(const Keye
   const doc::Document& document = keyed.document;
   std::vector<RecordOp> ops;
   ops.reserve(document.nodes().size() + 8);
-  for (const NodeId page : document.pages) {
+  // The page that holds components brought in from libraries is kept out
+  // of the page list, but the document's instances need it: it follows the
+  // listed pages, and the library settings that come after keep it out of
+  // the list again when the snapshot is applied.
+  std::vector<NodeId> roots = document.pages;
+  if (const std::optional<NodeId> store = document.libraries->store;
+      store && document.node(*store) != nullptr && !document.node(*store)->parent &&
+      std::find(roots.begin(), roots.end(), *store) == roots.end()) {
+    roots.push_back(*store);
+  }
+  for (const NodeId page : roots) {
     for (const NodeId id : doc::subtree_ids(document, page)) {
       const doc::Node* node = document.node(id);
       if (node == nullptr) continue;

@@ -8,6 +8,7 @@
 #include "collab/apply.hpp"
 #include "collab/document_diff.hpp"
 #include "collab/field_compare.hpp"
+#include "collab/history.hpp"
 #include "collab/hub_test_support_p.hpp"
 
 namespace sketvane::collab {
@@ -298,6 +299,31 @@ TEST(Snapshot, PagesInOrderThenDocumentAndRebuildsTheDocument) {
   auto applied = apply_operations(rebuilt, *ops, false);
   ASSERT_TRUE(applied) << applied.error().to_string();
   auto diff = diff_documents(rebuilt, d);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ(ops_text(diff->ops), Lines{});
+}
+
+// The page that holds components brought in from libraries is kept out of
+// the page list; a guest that joins needs it all the same, or its
+// instances of those components lose their main components.
+TEST(Snapshot, CarriesTheLibraryComponentsPage) {
+  doc::Document d("with a library");
+  add(d, 1);
+  auto store = doc::library_components_page(d);
+  ASSERT_TRUE(store);
+  const NodeId component = add(d, *store, doc::NodeType::Component);
+  add(d, component);
+  ASSERT_EQ(d.pages, std::vector<NodeId>{1});
+  const KeyedDocument keyed = keyed_document(d);
+  auto ops = snapshot_operations(keyed);
+  ASSERT_TRUE(ops) << ops.error().to_string();
+
+  auto rebuilt = document_from_snapshot(*ops);
+  ASSERT_TRUE(rebuilt) << rebuilt.error().to_string();
+  EXPECT_EQ(rebuilt->document.pages, std::vector<NodeId>{1});
+  ASSERT_NE(rebuilt->document.node(component + 1), nullptr);
+  EXPECT_EQ(rebuilt->document.node(component + 1)->parent, component);
+  auto diff = diff_documents(*rebuilt, d);
   ASSERT_TRUE(diff);
   EXPECT_EQ(ops_text(diff->ops), Lines{});
 }
