@@ -31,6 +31,16 @@ std::vector<std::uint64_t> collect_touched_vertices(const doc::VectorNetwork& ne
                                                     std::span<const std::uint64_t> vertices,
                                                     std::span<const std::uint64_t> segments);
 
+// The points a vector-edit selection (the active layer's session or one of
+// the other edited layers) touches, read from the copy of the selection
+// that the pointer handling holds, so that a press that changes the tab's
+// selection afterwards still moves the points it started with.
+template <class Selection>
+std::vector<std::uint64_t> snapshot_touched_vertices(const doc::VectorNetwork& network,
+                                                     const Selection& selection) {
+  return collect_touched_vertices(network, selection.vertices, selection.segments);
+}
+
 // The touched points' box: `frame` maps box coordinates (0..width,
 // 0..height) onto the page, its axes those of the layer.
 struct TouchedVertices {

@@ -66,7 +66,7 @@ std::expected<bool, CommandError> move_selection(Engine& engine, Point at, bool 
   const doc::Document& d = *engine.active_tab()->document;
   std::vector<std::uint64_t> touched;
   if (const doc::VectorNetwork* network = vector_network_of(d, session->id))
-    touched = collect_touched_vertices(*network, session->vertices, session->segments);
+    touched = snapshot_touched_vertices(*network, *session);
   std::vector<LayerPoints> others = with_others ? other_layers_points(d, *session) : std::vector<LayerPoints>{};
   return begin_points_drag(
       engine, move_points_drag(engine, session->id, at, std::move(touched), std::move(others), std::nullopt, false),
@@ -304,7 +304,7 @@ std::vector<LayerPoints> other_layers_points(const doc::Document& document, cons
   for (const EditedLayer& other : session.others) {
     const doc::VectorNetwork* network = vector_network_of(document, other.id);
     if (!network) continue;
-    std::vector<std::uint64_t> touched = collect_touched_vertices(*network, other.vertices, other.segments);
+    std::vector<std::uint64_t> touched = snapshot_touched_vertices(*network, other);
     if (!touched.empty()) out.push_back({other.id, std::move(touched)});
   }
   return out;
