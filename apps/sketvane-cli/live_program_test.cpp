@@ -223,6 +223,50 @@ TEST_F(LiveProgramTest, AGuestGetsTheLibraryComponentsOfTheHostsFile) {
   EXPECT_TRUE(still && still->is_number() && still->as_u64() == button);
 }
 
+// A library file shared live keeps its publication on the hosting side,
+// which a live session does not share: edits that come in leave it be, and
+// the file saved afterwards still opens as the published library.
+TEST_F(LiveProgramTest, AHostedLibraryFileKeepsItsPublication) {
+  engine::testing::write_library_file(path("kit.sketvane"), engine::testing::kit_publication());
+  const auto published = [](McpPeer& p) {
+    const Value listed = p.command("library.list");
+    const Value* of = listed.find("published");
+    return of && of->is_object() ? text_field(*of, "name") + " " + json::to_string(*of->find("version"))
+                                 : json::to_string(listed);
+  };
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value opened =
+      host->command("file.open", R"({"path":)" + json::to_string(Value(path("kit.sketvane"))) + "}");
+  ASSERT_EQ(text_field(opened, "error"), "") << json::to_string(opened);
+  ASSERT_EQ(published(*host), "Kit 2");
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  const std::string link = text_field(hosted, "link");
+  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
+
+  auto guest = peer("guest");
+  guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+  ASSERT_TRUE(wait_for([&] { return is_live(*guest); })) << json::to_string(guest->status());
+  guest->command("node.create", R"({"type":"rectangle","name":"From the guest","width":1,"height":1})");
+  ASSERT_TRUE(wait_for([&] {
+    const auto names = host->layers();
+    return std::find(names.begin(), names.end(), "From the guest") != names.end();
+  })) << ::testing::PrintToString(host->layers()) << " " << host->notice();
+  host->command("node.create", R"({"type":"rectangle","name":"From the host","width":1,"height":1})");
+  EXPECT_EQ(published(*host), "Kit 2");
+
+  const Value saved =
+      host->command("file.save", R"({"path":)" + json::to_string(Value(path("saved.sketvane"))) + "}");
+  ASSERT_EQ(text_field(saved, "error"), "") << json::to_string(saved);
+  auto reader = peer("reader");
+  const Value reopened =
+      reader->command("file.open", R"({"path":)" + json::to_string(Value(path("saved.sketvane"))) + "}");
+  ASSERT_EQ(text_field(reopened, "error"), "") << json::to_string(reopened);
+  EXPECT_EQ(published(*reader), "Kit 2");
+  const auto names = reader->layers();
+  EXPECT_NE(std::find(names.begin(), names.end(), "From the guest"), names.end());
+}
+
 // An outside websocket client that says hello a second time on its joined
 // connection is refused, and the hosting program's hub then closes that
 // connection with the refusal as its reason.

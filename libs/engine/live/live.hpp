@@ -55,6 +55,11 @@ void live_sync_edit(Engine& engine, TabId document, std::optional<std::string> l
 // Takes back (or restores) the user's own last change in the active
 // document's session; whether the document changed.
 bool live_undo(Engine& engine, bool undo);
+// The history's current document as the tab shows it. The publication of a
+// library file is not among the records a live session shares, so the tab
+// keeps its own: the hosting editor's library file would otherwise lose it
+// with the first change that came in, and a save would write it without.
+DocHandle shown_document(const collab::History& history, const OpenDoc* tab);
 // Puts a document the history produced into the tab of that document id.
 void set_tab_document(Engine& engine, TabId document, DocHandle value);
 // The engine's commit over what another participant's batch, an undo or a

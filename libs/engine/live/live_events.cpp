@@ -131,7 +131,7 @@ void first_welcome(Engine& engine, SessionId id, const collab::ServerMessage& me
     document = tab->id;
     const bool unsaved = tab->unsaved();
     if (s->connection->guest) {
-      set_tab_document(engine, document, DocHandle(history->current.document));
+      set_tab_document(engine, document, shown_document(*history, tab));
       synced = tab->document;
     } else {
       tab->document.make_mut().next_free_id(history->client);

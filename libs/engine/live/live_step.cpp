@@ -95,7 +95,7 @@ void live_check_in_step(Engine& engine, SessionId id) {
     }
     for (collab::ClientMessage& m : *out) outgoing.push_back(std::move(m));
   }
-  DocHandle now(s->history->current.document);
+  DocHandle now = shown_document(*s->history, engine.tab_by_id(document));
   if (!s->history->notices.empty()) {
     std::string text;
     for (const collab::HistoryNotice& n : std::exchange(s->history->notices, {})) {

@@ -48,12 +48,18 @@ bool live_undo(Engine& engine, bool undo) {
     return false;
   }
   const bool changed = undo ? history.redo.size() > redo_before : history.undo.size() > undo_before;
-  DocHandle now(history.current.document);
+  DocHandle now = shown_document(history, engine.tab_by_id(document));
   if (changed) s->synced_doc = now;
   mirror_history(*s);
   emit_each(engine, s->id, std::move(*out));
   if (changed) set_tab_document(engine, document, std::move(now));
   return changed;
+}
+
+DocHandle shown_document(const collab::History& history, const OpenDoc* tab) {
+  doc::Document shown(history.current.document);
+  if (tab) shown.published_library = tab->document->published_library;
+  return DocHandle(std::move(shown));
 }
 
 void set_tab_document(Engine& engine, TabId document, DocHandle value) {
