@@ -76,6 +76,24 @@ class LiveProgramTest : public testing::ScratchTest {
     EXPECT_TRUE(p->started()) << name;
     return p;
   }
+  // Opens a file of the scratch folder in `p`; the error text, "" when it
+  // opened.
+  std::string open_file(McpPeer& p, const std::string& name) {
+    return text_field(p.command("file.open", R"({"path":)" + json::to_string(Value(path(name))) + "}"), "error");
+  }
+  // `host` shares its active file and a new guest joins it by the invite
+  // link; the guest, or none when either step failed.
+  std::unique_ptr<McpPeer> share_and_join(McpPeer& host) {
+    const Value hosted = host.command("collab.host", R"({"port":0,"bind":"local"})");
+    const std::string link = text_field(hosted, "link");
+    EXPECT_FALSE(link.empty()) << json::to_string(hosted);
+    if (link.empty()) return nullptr;
+    auto guest = peer("guest");
+    guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
+    const bool live = wait_for([&] { return is_live(*guest); });
+    EXPECT_TRUE(live) << json::to_string(guest->status());
+    return live ? std::move(guest) : nullptr;
+  }
 };
 
 // A host and three guests, joined by the invite link and by its direct
@@ -191,16 +209,9 @@ TEST_F(LiveProgramTest, AGuestGetsTheLibraryComponentsOfTheHostsFile) {
 
   auto host = peer("host");
   ASSERT_TRUE(host->started());
-  const Value opened =
-      host->command("file.open", R"({"path":)" + json::to_string(Value(path("uses.sketvane"))) + "}");
-  ASSERT_EQ(text_field(opened, "error"), "") << json::to_string(opened);
-  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
-  const std::string link = text_field(hosted, "link");
-  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
-
-  auto guest = peer("guest");
-  guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
-  ASSERT_TRUE(wait_for([&] { return is_live(*guest); })) << json::to_string(guest->status());
+  ASSERT_EQ(open_file(*host, "uses.sketvane"), "");
+  auto guest = share_and_join(*host);
+  ASSERT_TRUE(guest);
   const auto node = [](McpPeer& p, doc::NodeId id) { return p.command("node.get", fmt::format(R"({{"id":{}}})", id)); };
   const Value main = node(*guest, button);
   EXPECT_EQ(text_field(main, "name"), "Button") << json::to_string(main);
@@ -236,17 +247,10 @@ TEST_F(LiveProgramTest, AHostedLibraryFileKeepsItsPublication) {
   };
   auto host = peer("host");
   ASSERT_TRUE(host->started());
-  const Value opened =
-      host->command("file.open", R"({"path":)" + json::to_string(Value(path("kit.sketvane"))) + "}");
-  ASSERT_EQ(text_field(opened, "error"), "") << json::to_string(opened);
+  ASSERT_EQ(open_file(*host, "kit.sketvane"), "");
   ASSERT_EQ(published(*host), "Kit 2");
-  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
-  const std::string link = text_field(hosted, "link");
-  ASSERT_FALSE(link.empty()) << json::to_string(hosted);
-
-  auto guest = peer("guest");
-  guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
-  ASSERT_TRUE(wait_for([&] { return is_live(*guest); })) << json::to_string(guest->status());
+  auto guest = share_and_join(*host);
+  ASSERT_TRUE(guest);
   guest->command("node.create", R"({"type":"rectangle","name":"From the guest","width":1,"height":1})");
   ASSERT_TRUE(wait_for([&] {
     const auto names = host->layers();
@@ -259,9 +263,7 @@ TEST_F(LiveProgramTest, AHostedLibraryFileKeepsItsPublication) {
       host->command("file.save", R"({"path":)" + json::to_string(Value(path("saved.sketvane"))) + "}");
   ASSERT_EQ(text_field(saved, "error"), "") << json::to_string(saved);
   auto reader = peer("reader");
-  const Value reopened =
-      reader->command("file.open", R"({"path":)" + json::to_string(Value(path("saved.sketvane"))) + "}");
-  ASSERT_EQ(text_field(reopened, "error"), "") << json::to_string(reopened);
+  ASSERT_EQ(open_file(*reader, "saved.sketvane"), "");
   EXPECT_EQ(published(*reader), "Kit 2");
   const auto names = reader->layers();
   EXPECT_NE(std::find(names.begin(), names.end(), "From the guest"), names.end());
