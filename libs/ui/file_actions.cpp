@@ -234,12 +234,4 @@ std::string path_file_name(std::string_view path) {
 
 std::string path_text(std::string_view path) { return lossy_text(path); }
 
-std::string path_folder(std::string_view path) {
-  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return lossy_text(path.substr(0, slash));
-}
-
 }  // namespace sketvane::ui

@@ -112,8 +112,5 @@ std::optional<std::uint8_t> recents_sort_key(std::string_view text);
 std::string path_file_name(std::string_view path);
 // A path as text: bytes that are not UTF-8 become U+FFFD.
 std::string path_text(std::string_view path);
-// The folder of a path's last component, as text: "/" for one at the root,
-// "." for a bare name.
-std::string path_folder(std::string_view path);
 
 }  // namespace sketvane::ui

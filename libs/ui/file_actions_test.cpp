@@ -165,14 +165,6 @@ TEST_F(FileActionsTest, WithoutADialogTheNoticeSaysSo) {
   EXPECT_EQ(app->engine.tabs.size(), 1u);
 }
 
-TEST(PathFolderTest, TheFolderOfTheLastComponent) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/home/u/Card.png", "/home/u"}, {"/Card.png", "/"}, {"Card.png", "."},
-      {"/home/u/out/", "/home/u"},     {"a/b", "a"},       {"/home/\xFFu/x", "/home/\xEF\xBF\xBDu"},
-  };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(path_folder(path), folder) << path;
-}
-
 TEST(ProgramOnPathTest, FindsOnlyExecutableFiles) {
   platform::testing::ScratchDir dir;
   const fs::path tool = dir.path / "dialogtool";
