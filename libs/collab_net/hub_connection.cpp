@@ -190,28 +190,20 @@ ReadResult read_client_message(HubWebSocket& ws, std::uint64_t limit, std::uint6
   return {ReadResult::Kind::Message, std::move(*decoded), bytes.size(), {}};
 }
 
-// Server frames are unmasked: a header, then the payload.
-std::vector<std::uint8_t> frame_header(std::uint8_t opcode, std::uint64_t size) {
-  std::vector<std::uint8_t> h{static_cast<std::uint8_t>(0x80 | opcode)};
-  if (size < 126) {
-    h.push_back(static_cast<std::uint8_t>(size));
-  } else if (size <= 0xFFFF) {
-    h.push_back(126);
-    h.push_back(static_cast<std::uint8_t>(size >> 8));
-    h.push_back(static_cast<std::uint8_t>(size));
-  } else {
-    h.push_back(127);
-    for (int shift = 56; shift >= 0; shift -= 8) h.push_back(static_cast<std::uint8_t>(size >> shift));
-  }
-  return h;
-}
-
 bool write_message(BlockingTransport& transport, std::uint8_t opcode, std::span<const std::uint8_t> payload) {
-  const std::vector<std::uint8_t> header = frame_header(opcode, payload.size());
+  const std::vector<std::uint8_t> header = server_frame_header(opcode, payload.size());
   const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(header),
                                                          boost::asio::buffer(payload.data(), payload.size())};
   std::lock_guard lock(transport.write_mutex);
+  if (opcode == 8) transport.mark_closing_locked();
   return !transport.write_all_locked(buffers);
+}
+
+// The rest of a message the hub thread began, unless a write since has
+// already sent it.
+bool write_rest(BlockingTransport& transport) {
+  std::lock_guard lock(transport.write_mutex);
+  return !transport.write_all_locked({});
 }
 
 void run_connection_writer(Receiver<WriterItem> queue, std::shared_ptr<BlockingTransport> transport, Fd socket) {
@@ -220,7 +212,7 @@ void run_connection_writer(Receiver<WriterItem> queue, std::shared_ptr<BlockingT
     auto popped = queue.pop();
     if (popped.status == Receiver<WriterItem>::Status::Item) {
       if (auto* frame = std::get_if<FrameItem>(&*popped.item)) {
-        const bool written = write_message(*transport, 2, *frame->bytes);
+        const bool written = frame->rest ? write_rest(*transport) : write_message(*transport, 2, *frame->bytes);
         frame->release();
         if (!written) {
           shutdown_both(socket.get());
@@ -476,7 +468,8 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
                              shared.hub_queued,
                              limits.max_connection_queued_bytes,
                              limits.max_address_queued_bytes,
-                             limits.max_queued_bytes};
+                             limits.max_queued_bytes,
+                             *transport};
   auto writer_socket = socket.duplicate();
   std::expected<HubThread, std::string> writer_thread = std::unexpected(std::string());
   if (writer_socket && control) {

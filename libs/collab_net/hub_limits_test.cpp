@@ -224,6 +224,52 @@ TEST(HubLimits, AGuestThatStopsReadingIsDroppedAndTheOthersGoOn) {
   }
 }
 
+// The name the slow reader's changes set: larger than the most a socket
+// here buffers (4 MiB), so that the hub's socket takes only a beginning of
+// it at once; different for every change.
+std::string long_name(std::uint64_t i) { return std::string(6000000, static_cast<char>('a' + i % 26)) + std::to_string(i); }
+
+// Messages the hub sends straight to a socket that takes only part of them
+// go on with the rest ahead of anything else: the guest reads every change
+// whole and in order, with the answers to its pings between them.
+TEST(HubLimits, AGuestWhoseSocketTakesPartOfEachMessageGetsEveryChangeWhole) {
+  NetLimits limits = small_limits();
+  limits.message_burst = 1e6;
+  TestHub hub(limits);
+  WsClient slow = stalled_guest(hub);
+  std::string head;
+  for (std::vector<std::uint8_t> byte; !head.ends_with("\r\n\r\n");) {
+    ASSERT_TRUE(slow.read_exact(1, byte, 10s)) << head;
+    head.push_back(static_cast<char>(byte[0]));
+  }
+  ASSERT_TRUE(head.starts_with("HTTP/1.1 101")) << head;
+  ASSERT_TRUE(slow.read_until<ServerMessage::Welcome>().has_value());
+  Joined sender = join(hub, "Sender");
+  constexpr std::uint64_t kChanges = 6;
+  std::uint64_t pongs = 0;
+  for (std::uint64_t i = 1; i <= kChanges; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(sender.client.send(set_name_batch(i, 1, long_name(i), i - 1)));
+    ASSERT_TRUE(slow.send(ClientMessage{ClientMessage::Ping{}}));
+    std::optional<ServerMessage::Changes> change;
+    while (!change) {
+      auto m = slow.read_message(20s);
+      ASSERT_TRUE(m.has_value()) << "the stream broke before change " << i;
+      if (std::holds_alternative<ServerMessage::Pong>(m->value)) ++pongs;
+      if (auto* c = std::get_if<ServerMessage::Changes>(&m->value)) change = *c;
+    }
+    EXPECT_EQ(change->accepted.seq, i);
+    ASSERT_EQ(change->accepted.changes.size(), 1u);
+    const auto* set = std::get_if<collab::RecordOp::Set>(&change->accepted.changes[0].value);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->value.is_string());
+    EXPECT_EQ(set->value.as_string(), long_name(i));
+  }
+  // The last ping's answer may still be on its way; every earlier one came.
+  EXPECT_GE(pongs, kChanges - 1);
+  ASSERT_TRUE(sender.client.read_until<ServerMessage::Changes>().has_value());
+}
+
 TEST(HubLimits, OverTheHubBudgetTheBiggestHolderIsShed) {
   LogCapture log;
   NetLimits limits = small_limits();

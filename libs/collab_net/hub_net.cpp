@@ -46,10 +46,44 @@ const boost::system::error_category& busy_category() {
   return category;
 }
 
+std::vector<std::uint8_t> server_frame_header(std::uint8_t opcode, std::uint64_t size) {
+  std::vector<std::uint8_t> h{static_cast<std::uint8_t>(0x80 | opcode)};
+  if (size < 126) {
+    h.push_back(static_cast<std::uint8_t>(size));
+  } else if (size <= 0xFFFF) {
+    h.push_back(126);
+    h.push_back(static_cast<std::uint8_t>(size >> 8));
+    h.push_back(static_cast<std::uint8_t>(size));
+  } else {
+    h.push_back(127);
+    for (int shift = 56; shift >= 0; shift -= 8) h.push_back(static_cast<std::uint8_t>(size >> shift));
+  }
+  return h;
+}
+
 QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeRecord& record, bool force) {
   const std::uint64_t n = frame->size();
   const std::uint64_t queued = handle.connection_queued->load();
   if (queued > 0 && saturating_add(queued, n) > handle.max_connection_queued_bytes) return QueueOutcome::CannotKeepUp;
+
+  // Only this thread adds to the connection's count, and the writer takes
+  // a frame's bytes off only once it is written: at 0 nothing of this
+  // connection is ahead of the frame, so it may go out here and now.
+  bool rest = false;
+  if (queued == 0 && handle.transport) {
+    switch (handle.transport->send_without_waiting(frame)) {
+      case BlockingTransport::Sent::Whole:
+        return QueueOutcome::Queued;
+      case BlockingTransport::Sent::Part:
+        // The rest must still be charged and sent: the writer's item for
+        // it holds the frame's bytes as any queued frame does.
+        rest = true;
+        force = true;
+        break;
+      case BlockingTransport::Sent::None:
+        break;
+    }
+  }
 
   std::shared_ptr<ByteCharge> address_charge;
   if (!record.address_exempt) {
@@ -74,6 +108,7 @@ QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeReco
 
   handle.connection_queued->fetch_add(n);
   FrameItem item(frame, handle.connection_queued, n, record.hub_charge, std::move(address_charge));
+  item.rest = rest;
   switch (handle.queue.try_push(WriterItem{std::move(item)})) {
     case PushResult::Ok:
       return QueueOutcome::Queued;
@@ -117,8 +152,41 @@ std::string socket_address_text(const boost::asio::ip::address& address, std::ui
   return address.to_string() + ":" + std::to_string(port);
 }
 
+BlockingTransport::Sent BlockingTransport::send_without_waiting(
+    const std::shared_ptr<const std::vector<std::uint8_t>>& frame) {
+  std::unique_lock lock(write_mutex, std::try_to_lock);
+  if (!lock.owns_lock() || closing_ || rest_payload_) return Sent::None;
+  std::vector<std::uint8_t> header = server_frame_header(2, frame->size());
+  std::array<iovec, 2> iov{iovec{header.data(), header.size()},
+                           iovec{const_cast<std::uint8_t*>(frame->data()), frame->size()}};
+  msghdr message{};
+  message.msg_iov = iov.data();
+  message.msg_iovlen = iov.size();
+  const ssize_t sent = ::sendmsg(write_.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+  // An error is left to the writer, which meets it on its next write.
+  if (sent <= 0) return Sent::None;
+  const auto took = static_cast<std::size_t>(sent);
+  const std::size_t head = header.size();
+  if (took == head + frame->size()) return Sent::Whole;
+  if (took < head) {
+    header.erase(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(took));
+    rest_header_ = std::move(header);
+  }
+  rest_payload_ = frame;
+  rest_from_ = took > head ? took - head : 0;
+  return Sent::Part;
+}
+
 boost::system::error_code BlockingTransport::write_all_locked(std::span<const boost::asio::const_buffer> buffers) {
+  // A rest is written ahead of these, and let go of whatever happens: after
+  // a failed write the connection is at its end.
+  const std::vector<std::uint8_t> rest_header = std::exchange(rest_header_, {});
+  const auto rest_payload = std::exchange(rest_payload_, nullptr);
   std::vector<iovec> iov;
+  if (!rest_header.empty()) iov.push_back(iovec{const_cast<std::uint8_t*>(rest_header.data()), rest_header.size()});
+  if (rest_payload && rest_from_ < rest_payload->size()) {
+    iov.push_back(iovec{const_cast<std::uint8_t*>(rest_payload->data() + rest_from_), rest_payload->size() - rest_from_});
+  }
   for (const auto& b : buffers) {
     if (b.size() != 0) iov.push_back(iovec{const_cast<void*>(b.data()), b.size()});
   }

@@ -205,12 +205,16 @@ struct ChargeRecord {
 using FrameBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // One binary message; its charges go back when it is written or dropped.
+// A rest item stands for a message the hub thread began to send itself:
+// what the socket did not take waits in the transport, and the writer
+// sends that when it meets the item (or sooner, ahead of any other write).
 struct FrameItem {
   FrameBytes bytes;
   Counter connection;  // holds `size` of this frame while queued; may be null
   std::uint64_t size = 0;
   std::shared_ptr<ByteCharge> hub;
   std::shared_ptr<ByteCharge> address;
+  bool rest = false;
 
   FrameItem() = default;
   FrameItem(FrameBytes b, Counter c, std::uint64_t n, std::shared_ptr<ByteCharge> h, std::shared_ptr<ByteCharge> a)
@@ -223,6 +227,7 @@ struct FrameItem {
     size = o.size;
     hub = std::move(o.hub);
     address = std::move(o.address);
+    rest = o.rest;
     return *this;
   }
   ~FrameItem() { release(); }
@@ -245,6 +250,8 @@ struct CloseRequest {
 
 using WriterItem = std::variant<FrameItem, CloseRequest>;
 
+class BlockingTransport;
+
 // The sending side of a connection's writer queue and its byte counters.
 struct WriterHandle {
   Sender<WriterItem> queue;
@@ -254,12 +261,18 @@ struct WriterHandle {
   std::uint64_t max_connection_queued_bytes = kUnlimited;
   std::uint64_t max_address_queued_bytes = kUnlimited;
   std::uint64_t max_queued_bytes = kUnlimited;
+  // The connection's socket, which the hub thread writes to itself while
+  // nothing of the connection waits for its writer; none to always queue.
+  std::shared_ptr<BlockingTransport> transport;
 };
 
 enum class QueueOutcome { Queued, CannotKeepUp, OverHub, Closed };
 
 // Queues one encoded frame with accounting; `force` skips the hub-wide
-// check. Never waits.
+// check. While none of the connection's frames waits or is being written,
+// the frame goes straight to the socket as far as it takes it at once, and
+// only what is left is queued: a message then reaches the guest without a
+// wake-up of the writer thread. Never waits.
 QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeRecord& record, bool force);
 
 // ---- Sockets -------------------------------------------------------------
@@ -304,9 +317,21 @@ class BlockingTransport {
  public:
   int read_fd() const { return read_.get(); }
   int write_fd() const { return write_.get(); }
-  // Writes every byte of the buffers, or fails with the socket's error.
-  // The caller holds `write_mutex`.
+  // Writes the rest of a message begun without waiting, if any, then every
+  // byte of the buffers, or fails with the socket's error. The caller holds
+  // `write_mutex`.
   boost::system::error_code write_all_locked(std::span<const boost::asio::const_buffer> buffers);
+  // After this, under the same lock, the close frame is out: nothing is
+  // sent without waiting any more.
+  void mark_closing_locked() { closing_ = true; }
+
+  enum class Sent { Whole, Part, None };
+  // Sends `frame` as one binary message without waiting: Whole when the
+  // socket took all of it, Part when it took a beginning (the rest is kept
+  // and goes out first with the next write under the lock), None when
+  // nothing was sent: the lock is held elsewhere, a rest or the close is
+  // ahead, or the socket takes nothing now.
+  Sent send_without_waiting(const std::shared_ptr<const std::vector<std::uint8_t>>& frame);
 
   std::mutex write_mutex;
 
@@ -314,7 +339,16 @@ class BlockingTransport {
   friend std::expected<std::shared_ptr<BlockingTransport>, std::string> wrap_transport(int socket);
   Fd read_;
   Fd write_;
+  // Under write_mutex: what a message sent without waiting has still to
+  // send, the end of its header and its payload from `rest_from_` on.
+  std::vector<std::uint8_t> rest_header_;
+  std::shared_ptr<const std::vector<std::uint8_t>> rest_payload_;
+  std::size_t rest_from_ = 0;
+  bool closing_ = false;
 };
+
+// The header of an unmasked server frame of `size` payload bytes.
+std::vector<std::uint8_t> server_frame_header(std::uint8_t opcode, std::uint64_t size);
 
 // The stream of a plain TCP socket (the hub has no TLS): handles of its own
 // for reading and writing; the system's text when they cannot be made.
