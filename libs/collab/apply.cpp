@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -89,7 +90,40 @@ struct Call {
   bool current_page_set = false;
   // Snapshots put by this call, checked with the layers in strict mode.
   std::set<NodeId> snapshots_put;
+  // Parents whose last child this call created after all its siblings in
+  // (key, id) order, with their count of children then: a create that
+  // sorts after that child goes last without counting the siblings again.
+  // A welcome's snapshot creates every layer after its siblings, and
+  // counting them for each would cost the square of a parent's children.
+  // Any other operation may move children, and forgets them all.
+  struct LastChild {
+    std::size_t count = 0;
+    std::string key;
+    NodeId id = 0;
+  };
+  std::map<NodeId, LastChild> last_children;
 };
+
+// The index of a new child `id` with `key` under `parent_id`: the number
+// of siblings before it in (key, id) order, as sibling_index counts them.
+// A child placed after every sibling sorts after all of them, so one that
+// sorts after it does too, while nothing else changed the children.
+std::size_t create_index(Call& call, NodeId parent_id, const doc::ChildList& children, NodeId id,
+                         const std::string& key) {
+  auto last = call.last_children.find(parent_id);
+  if (last != call.last_children.end() && last->second.count == children.size() &&
+      key_before(last->second.key, last->second.id, key, id)) {
+    last->second = {children.size() + 1, key, id};
+    return children.size();
+  }
+  const std::size_t index = sibling_index(call.target.position_keys, children.to_vector(), id, key);
+  if (index == children.size()) {
+    call.last_children.insert_or_assign(parent_id, Call::LastChild{children.size() + 1, key, id});
+  } else {
+    call.last_children.erase(parent_id);
+  }
+  return index;
+}
 
 using OpResult = std::expected<void, CollabError>;
 
@@ -114,7 +148,7 @@ OpResult apply_create(Call& call, const RecordOp::Create& op) {
   } else {
     const Node* parent = d.node(*op.parent);
     if (!parent) return std::unexpected(no_such_node(*op.parent));
-    const std::size_t index = sibling_index(call.target.position_keys, parent->children.to_vector(), op.id, op.position);
+    const std::size_t index = create_index(call, *op.parent, parent->children, op.id, op.position);
     if (auto ok = doc::insert_node(d, std::move(node), *op.parent, index); !ok) {
       return std::unexpected(from_doc_error(ok.error()));
     }
@@ -419,9 +453,16 @@ std::expected<bool, CollabError> entry_op(KeyedDocument& target, const RecordOp&
 OpResult apply_one(Call& call, const RecordOp& op) {
   return std::visit(base::Overloaded{
                         [&](const RecordOp::Create& c) { return apply_create(call, c); },
-                        [&](const RecordOp::Set& s) { return apply_set(call, s); },
-                        [&](const RecordOp::Delete& del) { return apply_delete(call, del); },
+                        [&](const RecordOp::Set& s) {
+                          call.last_children.clear();
+                          return apply_set(call, s);
+                        },
+                        [&](const RecordOp::Delete& del) {
+                          call.last_children.clear();
+                          return apply_delete(call, del);
+                        },
                         [&](const auto&) -> OpResult {
+                          call.last_children.clear();
                           auto recount = entry_op(call.target, op, &call);
                           if (!recount) return std::unexpected(std::move(recount.error()));
                           if (*recount) call.recount = true;

@@ -84,6 +84,50 @@ TEST(Apply, CreatesFollowKeysNotListOrder) {
   }
 }
 
+// Creates in one call land where each would in a call of its own: after a
+// run of children each created last, one that sorts before the last, one
+// that ties on its key, a move, a reparenting or a deletion between them
+// must not leave the next create at the end by mistake.
+TEST(Apply, CreatesInOneCallLandWhereEachAloneWould) {
+  const auto rect = [](NodeId id, NodeId parent, std::string key) {
+    return create(id, NodeType::Rectangle, parent, std::move(key));
+  };
+  struct Case {
+    const char* what;
+    std::vector<RecordOp> ops;
+  };
+  const Case cases[] = {
+      {"each after the last", {rect(20, 2, "a2"), rect(21, 2, "a3"), rect(22, 2, "a4"), rect(23, 2, "a5")}},
+      {"one before the last, then after again",
+       {rect(20, 2, "a5"), rect(21, 2, "a6"), rect(22, 2, "a3"), rect(23, 2, "a7"), rect(24, 2, "a4")}},
+      {"equal keys", {rect(30, 2, "a5"), rect(29, 2, "a5"), rect(31, 2, "a5"), rect(28, 2, "a6")}},
+      {"under two parents in turn", {rect(20, 2, "a5"), rect(21, 1, "a5"), rect(22, 2, "a6"), rect(23, 1, "a4")}},
+      {"a child moved past the last",
+       {rect(20, 2, "a5"), set(3, NodeField::Position, "a9"), rect(21, 2, "a6"), rect(22, 2, "b0")}},
+      {"a layer moved in past the last",
+       {rect(20, 2, "a5"), set(21, NodeField::Name, "x"), rect(40, 1, "a7"), set(40, NodeField::Position, "a9"),
+        set(40, NodeField::Parent, j::Value(2)), rect(41, 2, "a6")}},
+      {"a failed create between", {rect(20, 2, "a5"), rect(21, 3, "a6"), rect(22, 2, "a7")}},
+      {"a deletion between", {rect(20, 2, "a5"), rect(21, 2, "a6"), del(21), rect(22, 2, "a5"), rect(23, 2, "a7")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyedDocument together = fixture();
+    (void)run(together, c.ops, true);
+    KeyedDocument alone = fixture();
+    for (const RecordOp& op : c.ops) (void)run(alone, {op}, true);
+    for (const NodeId parent : {1, 2}) {
+      SCOPED_TRACE(parent);
+      ASSERT_NE(together.document.node(parent), nullptr);
+      EXPECT_EQ(together.document.node(parent)->children.to_vector(), alone.document.node(parent)->children.to_vector());
+    }
+  }
+  // The first case by hand: the fixture's two rectangles, then the four.
+  KeyedDocument k = fixture();
+  ASSERT_TRUE(run(k, cases[0].ops));
+  EXPECT_EQ(k.document.node(2)->children, (std::vector<NodeId>{3, 4, 20, 21, 22, 23}));
+}
+
 TEST(Apply, NodeOperationErrors) {
   struct Case {
     const char* what;
