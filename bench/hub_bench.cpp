@@ -1,7 +1,9 @@
 // The hub over loopback: confirmed batches per second (and their bytes)
 // with 1, 8 and 32 guests each sending 10-operation batches, every guest
-// receiving every confirmed batch; and the rate of presences delivered with
-// 32 guests, each sending one presence a round to the 31 others.
+// receiving every confirmed batch, with the processor time of the whole
+// process (hub, connections and guests) per batch; and the rate of
+// presences delivered with 32 guests, each sending one presence a round to
+// the 31 others.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include "collab_net/hub.hpp"
 #include "collab_net/hub_test_client.hpp"
 #include "doc/tree/tree.hpp"
+#include "step_in_child.hpp"
 
 namespace {
 
@@ -83,6 +86,7 @@ void BM_ConfirmedBatches(benchmark::State& state) {
   std::uint64_t batch_id = 0;
   std::uint64_t bytes = 0;
   std::uint64_t batches = 0;
+  const double cpu_before = bench::process_cpu_seconds();
   for (auto _ : state) {
     ++batch_id;
     for (int g = 0; g < n; ++g) {
@@ -115,8 +119,10 @@ void BM_ConfirmedBatches(benchmark::State& state) {
     }
     batches += static_cast<std::uint64_t>(n);
   }
+  const double cpu = bench::process_cpu_seconds() - cpu_before;
   state.SetItemsProcessed(static_cast<std::int64_t>(batches));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["cpu_us/batch"] = batches ? cpu * 1e6 / static_cast<double>(batches) : 0;
   state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConfirmedBatches)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
