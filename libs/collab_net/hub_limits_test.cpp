@@ -280,13 +280,25 @@ TEST(HubLimits, OverTheHubBudgetTheBiggestHolderIsShed) {
   WsClient first = stalled_guest(hub);
   WsClient second = stalled_guest(hub);
   const std::string big(30000, 'b');
+  // Which of the two stalled guests holds the most when the budget is
+  // crossed depends on how much each one's socket took: when it is the one
+  // being sent to, it goes with its own line, otherwise the other is shed.
+  const auto dropped = [&] {
+    const std::string text = log.text();
+    return text.find("event=shed conn=") != std::string::npos ||
+           text.find(" holds the most queued bytes; disconnecting it") != std::string::npos;
+  };
   std::uint64_t sent = 0;
-  while (sent < 3000 && log.text().find("event=shed conn=") == std::string::npos) {
+  while (sent < 3000 && !dropped()) {
     ++sent;
     ASSERT_TRUE(watcher.guest.client.send(set_name_batch(sent, 1, big + std::to_string(sent), sent - 1)));
     ASSERT_TRUE(watcher.saw_in_order(sent)) << log.text();
   }
-  EXPECT_NE(log.text().find(" ip=127.0.0.1 reason=queued_bytes"), std::string::npos) << log.text();
+  ASSERT_TRUE(dropped()) << log.text();
+  const std::string text = log.text();
+  if (text.find("event=shed conn=") != std::string::npos) {
+    EXPECT_NE(text.find(" ip=127.0.0.1 reason=queued_bytes"), std::string::npos) << text;
+  }
   ASSERT_TRUE(watcher.guest.client.send(set_name_batch(sent + 1, 1, "after", sent)));
   EXPECT_TRUE(watcher.saw_in_order(sent + 1)) << log.text();
 }
