@@ -14,8 +14,14 @@ constexpr double kZoomFloor = 1e-9;
 }  // namespace
 
 void view_fit(ViewState& view, double x0, double y0, double x1, double y1, double max_zoom) {
-  view.center_x = (x0 + x1) / 2;
-  view.center_y = (y0 + y1) / 2;
+  // Halved first, so that the middle of a rectangle near the largest
+  // number is still a number. An axis whose middle is not one (a layer that
+  // runs past the largest number) keeps its centre: a centre that is no
+  // number is one that no pan or zoom can come back from.
+  const double mx = x0 / 2 + x1 / 2;
+  const double my = y0 / 2 + y1 / 2;
+  if (std::isfinite(mx)) view.center_x = mx;
+  if (std::isfinite(my)) view.center_y = my;
   // The rectangle fits into the part of the view above what the toolbar
   // covers, and is centred there.
   const double covered =

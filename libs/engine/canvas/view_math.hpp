@@ -16,6 +16,7 @@ inline constexpr double kMaxZoom = 256;
 // so that it fits with a margin of 64 screen points on every side (in an
 // area of at least 50 by 50), the zoom limited to 0.02 … max_zoom. The
 // view's covered bottom (the window's toolbar) counts as outside the view.
+// An axis whose middle is not a number keeps its centre.
 void view_fit(ViewState& view, double x0, double y0, double x1, double y1, double max_zoom);
 
 // Sets the zoom (limited to 0.02 … 256; a zoom that is not finite keeps

@@ -150,12 +150,18 @@ CommandResult zoom_at(Engine& engine, const Value& args) {
   const std::optional<double> y = arg_number_opt(args, "y");
   if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y))
     return std::unexpected(CommandError::invalid_params("view.zoomAt", "`x` and `y` (page coordinates) are required"));
+  const std::optional<double> w = arg_number_opt(args, "width");
+  const std::optional<double> h = arg_number_opt(args, "height");
+  const bool area = w && h && std::isfinite(*w) && *w > 0 && std::isfinite(*h) && *h > 0;
+  // An area whose far corner is past the largest number has no middle to
+  // show; fitting it would leave the view nowhere.
+  if (area && !(std::isfinite(*x + *w) && std::isfinite(*y + *h)))
+    return std::unexpected(
+        CommandError::invalid_params("view.zoomAt", "`width` and `height` reach past the largest page coordinate"));
   auto found = active_tab_mut(engine);
   if (!found) return std::unexpected(found.error());
   OpenDoc& tab = **found;
-  const std::optional<double> w = arg_number_opt(args, "width");
-  const std::optional<double> h = arg_number_opt(args, "height");
-  if (w && h && std::isfinite(*w) && *w > 0 && std::isfinite(*h) && *h > 0) {
+  if (area) {
     fit_bounds(tab, geom::Bounds{*x, *y, *x + *w, *y + *h});
   } else {
     const bool out = arg_bool_opt(args, "out").value_or(false);

@@ -15,6 +15,8 @@ using testing::answer;
 
 constexpr std::string_view kCoordinates =
     "invalid parameters for `view.zoomAt`: `x` and `y` (page coordinates) are required";
+constexpr std::string_view kFarArea =
+    "invalid parameters for `view.zoomAt`: `width` and `height` reach past the largest page coordinate";
 
 TEST(ZoomSteps, SkipToTheNeighbouringStep) {
   struct Case {
@@ -57,6 +59,11 @@ TEST(ZoomCommands, Table) {
       {1, "view.zoomAt", R"({"x": 10})", kCoordinates},
       {1, "view.zoomAt", R"({"x": 10, "y": "north"})", kCoordinates},
       {1, "view.zoomAt", R"({"x": null, "y": 3})", kCoordinates},
+      // An area whose far corner is past the largest number has no middle.
+      {1, "view.zoomAt", R"({"x": 1e308, "y": 0, "width": 1e308, "height": 10})", kFarArea},
+      // One whose middle is, though its two edges add up to more than that.
+      {1, "view.zoomAt", R"({"x": 1e308, "y": 0, "width": 5e307, "height": 10})",
+       R"({"cx":1.25e+308,"cy":5.0,"zoom":0.02})"},
       // Twenty screen points a step, ten times that when big.
       {2, "view.pan", R"({"dx": 500})", R"({"cx":1050.0,"cy":50.0})"},
       {1, "view.pan", R"({"dx": 1, "big": true})", R"({"cx":250.0,"cy":50.0})"},
@@ -231,6 +238,7 @@ TEST(ZoomCommands, NeedAnOpenDocumentAfterTheirOwnArgumentCheck) {
     EXPECT_EQ(answer(engine, id, "{}"), "no open document") << id;
   EXPECT_EQ(answer(engine, "view.zoomAt", R"({"x": 1, "y": 2})"), "no open document");
   EXPECT_EQ(answer(engine, "view.zoomAt", "{}"), kCoordinates);
+  EXPECT_EQ(answer(engine, "view.zoomAt", R"({"x": 1e308, "y": 1, "width": 1e308, "height": 1})"), kFarArea);
 }
 
 }  // namespace
