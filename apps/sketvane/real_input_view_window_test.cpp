@@ -1,0 +1,87 @@
+// The view keys under a real keyboard: with nothing selected the arrow
+// keys pan by twenty screen points (two hundred with Shift) whatever the
+// zoom, the zoom keys step through the zoom steps about the middle of the
+// view, and N, Shift+N and End step through the page's frames, wrapping
+// around at both ends. What the keys did is read back through the control
+// protocol.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class RealInputViewTest : public RealInputWindowTest {
+ protected:
+  double view_number(const char* field) { return number(member(exec("view.get"), field)); }
+};
+
+TEST_F(RealInputViewTest, ArrowAndZoomKeysMoveTheViewOfAnEmptySelection) {
+  new_file();
+  rest_pointer();
+  struct Step {
+    const char* key;
+    Held held;
+    const char* field;
+    double want;
+  };
+  // From zoom 1 about (400, 300).
+  const Step steps[] = {
+      {"Right", {}, "cx", 420},
+      {"Down", {.shift = true}, "cy", 500},
+      {"minus", {}, "zoom", 0.5},
+      // Twenty screen points at zoom 0.5 are forty page units.
+      {"Left", {}, "cx", 380},
+      {"Up", {}, "cy", 460},
+      {"equal", {.shift = true}, "zoom", 1},
+      {"equal", {.shift = true}, "zoom", 2},
+      {"0", {.shift = true}, "zoom", 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.held.shift ? "Shift+" : "") + s.key);
+    hand().key(s.key, s.held);
+    EXPECT_TRUE(wait_until([&] { return std::abs(view_number(s.field) - s.want) < 1e-9; }))
+        << s.field << " is " << view_number(s.field) << ", not " << s.want;
+  }
+  // Zooming happens about the middle of the view: the centre stayed.
+  EXPECT_DOUBLE_EQ(view_number("cx"), 380);
+  EXPECT_DOUBLE_EQ(view_number("cy"), 460);
+  EXPECT_EQ(undo_depth(), 0u) << "the view keys edit nothing";
+}
+
+TEST_F(RealInputViewTest, FrameKeysStepThroughTheFramesAndWrapAround) {
+  new_file();
+  const std::string top = make("frame", 0, 0, 200, 100, R"(,"name":"Top")");
+  const std::string below = make("frame", 0, 300, 200, 100, R"(,"name":"Below")");
+  select({});
+  rest_pointer();
+  struct Step {
+    const char* key;
+    Held held;
+    std::string selected;
+  };
+  // Nothing selected: the first frame; then on from the selected one.
+  const Step steps[] = {
+      {"n", {}, top},
+      {"n", {}, below},
+      {"End", {}, top},
+      {"n", {.shift = true}, below},
+      {"Home", {}, top},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.held.shift ? "Shift+" : "") + s.key);
+    hand().key(s.key, s.held);
+    EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{s.selected}; }))
+        << "selected: " << selection();
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::app
