@@ -2,10 +2,7 @@
 // tab, panel widths, windows, keyboard focus, menus, dialogs and help. The
 // engine owns none of that state, so each command only queues a request,
 // which the editor acts on right after the command returns. Every check
-// comes before the request is queued: a failed command queues nothing. A
-// command whose dialog or panel the editor does not draw yet refuses,
-// naming what is missing, instead of answering ok for something nobody
-// would see.
+// comes before the request is queued: a failed command queues nothing.
 
 #include <algorithm>
 #include <cmath>

@@ -33,23 +33,6 @@ constexpr std::string_view kServerDetail =
 
 bool is_control(char32_t cp) { return cp < 32 || (cp >= 127 && cp <= 159); }
 
-// The text without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto d = base::utf8::decode(text, start);
-    if (!base::utf8::is_white_space(d.code_point)) break;
-    start += d.length;
-  }
-  std::size_t end = start;
-  for (std::size_t at = start; at < text.size();) {
-    const auto d = base::utf8::decode(text, at);
-    at += d.length;
-    if (!base::utf8::is_white_space(d.code_point)) end = at;
-  }
-  return text.substr(start, end - start);
-}
-
 CommandResult set_theme(Engine& engine, std::string_view theme) {
   engine.prefs.theme = std::string(theme);
   return ok_result();
@@ -81,7 +64,7 @@ CommandResult pref_nudge(Engine& engine, const Value& args) {
 CommandResult pref_user_name(Engine& engine, const Value& args) {
   auto name = arg_str_required("pref.userName", args, "name");
   if (!name) return std::unexpected(name.error());
-  const std::string_view trimmed = trim_white_space(*name);
+  const std::string_view trimmed = base::utf8::trim_white_space(*name);
   std::string kept;
   std::size_t chars = 0;
   for (std::size_t at = 0; at < trimmed.size() && chars < kMaxUserNameChars;) {
@@ -116,7 +99,7 @@ CommandResult pref_publish_server(Engine& engine, const Value& args) {
   if (arg_value(args, "url")) {
     auto given = arg_str_required(kCmd, args, "url");
     if (!given) return std::unexpected(given.error());
-    url = std::string(trim_white_space(*given));
+    url = std::string(base::utf8::trim_white_space(*given));
     if (!acceptable_server(url))
       return std::unexpected(CommandError::invalid_params_with(kCmd, std::string(kServerDetail)));
   }
@@ -145,7 +128,7 @@ CommandResult pref_language(Engine& engine, const Value& args) {
   constexpr std::string_view kCmd = "pref.language";
   auto language = arg_str_required(kCmd, args, "language");
   if (!language) return std::unexpected(language.error());
-  const std::string code(trim_white_space(*language));
+  const std::string code(base::utf8::trim_white_space(*language));
   if (!is_language_code(code))
     return std::unexpected(
         CommandError::invalid_params_with(kCmd, "`" + base::quote_input(code) + "` is not a language code"));
