@@ -52,6 +52,30 @@ TEST(ViewFit, EmptyInvertedOrNonFiniteRectanglesOnlyCentre) {
   EXPECT_EQ(v.center_y, 10);
 }
 
+// A rectangle near the largest number still has a middle, though its two
+// edges add up to more; one that runs past it has none along that axis,
+// which keeps its centre: the view never ends up at a centre that is no
+// number.
+TEST(ViewFit, AMiddleBeyondTheNumbersKeepsThatAxisCentre) {
+  struct Case {
+    double x0, y0, x1, y1;
+    double cx, cy;  // expected
+  };
+  const Case cases[] = {
+      {1e308, 0, 1.5e308, 10, 1.25e308, 5},
+      {-1.5e308, -1e308, -1e308, 10, -1.25e308, -5e307},
+      {0, 0, kInf, 10, 7, 5},
+      {0, -kInf, 10, kInf, 5, 8},
+  };
+  for (const Case& c : cases) {
+    engine::ViewState v = view_of(1200, 800, 7, 8, 3);
+    view_fit(v, c.x0, c.y0, c.x1, c.y1, 2);
+    EXPECT_DOUBLE_EQ(v.center_x, c.cx) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+    EXPECT_DOUBLE_EQ(v.center_y, c.cy) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+    EXPECT_TRUE(std::isfinite(v.zoom));
+  }
+}
+
 TEST(ViewZoomAbout, KeepsThePagePointOnScreenAndClamps) {
   const ScreenPoint canvas{300, 40};
   struct Case {
