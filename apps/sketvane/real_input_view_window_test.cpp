@@ -2,8 +2,8 @@
 // keys pan by twenty screen points (two hundred with Shift) whatever the
 // zoom, the zoom keys step through the zoom steps about the middle of the
 // view, and N, Shift+N and End step through the page's frames, wrapping
-// around at both ends. What the keys did is read back through the control
-// protocol.
+// around at both ends; far out on the page the editor goes on answering.
+// What the keys did is read back through the control protocol.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,20 @@ TEST_F(RealInputViewTest, ArrowAndZoomKeysMoveTheViewOfAnEmptySelection) {
   EXPECT_DOUBLE_EQ(view_number("cx"), 380);
   EXPECT_DOUBLE_EQ(view_number("cy"), 460);
   EXPECT_EQ(undo_depth(), 0u) << "the view keys edit nothing";
+}
+
+// Far out on the page, where whole units are no longer distinct numbers,
+// the editor goes on drawing and answering with the pixel grid on: its
+// lines there never ended and the editor stopped. Shift+Right still pans.
+TEST_F(RealInputViewTest, AViewFarOutOnThePageKeepsAnswering) {
+  new_file();
+  exec("view.pixelGrid", R"({"on":true})");
+  exec("view.set", R"({"zoom":4,"cx":1e17,"cy":300})");
+  rest_pointer();
+  frames(3);
+  hand().key("Right", {.shift = true});
+  EXPECT_TRUE(wait_until([&] { return view_number("cx") > 1e17; })) << "cx is " << view_number("cx");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
 }
 
 TEST_F(RealInputViewTest, FrameKeysStepThroughTheFramesAndWrapAround) {

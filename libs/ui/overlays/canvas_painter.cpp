@@ -223,12 +223,17 @@ std::vector<FrameTitleHit> canvas_view(const CanvasContext& ctx, ShapeList& out)
   if (view.pixel_grid && view.zoom >= 3.999999999) {
     const geom::Point tl = ctx.to_page({canvas.min_x, canvas.min_y});
     const geom::Point br = ctx.to_page({canvas.max_x, canvas.max_y});
-    for (double x = std::floor(tl.x); x <= br.x; x += 1) {
-      const float sx = ctx.to_screen(x, 0).x;
+    // Far out on the page (past 2 to the 53rd) whole units are no longer
+    // distinct numbers: adding one changes nothing, and the lines would
+    // never end. There is no grid to show there; the count bounds the rest.
+    constexpr int kMaxLines = 16384;
+    const double x0 = std::floor(tl.x), y0 = std::floor(tl.y);
+    for (int i = 0; x0 + 1 > x0 && x0 + i <= br.x && i < kMaxLines; ++i) {
+      const float sx = ctx.to_screen(x0 + i, 0).x;
       out.add(LineShape{{sx, canvas.min_y}, {sx, canvas.max_y}, {1, kPixelGrid}});
     }
-    for (double y = std::floor(tl.y); y <= br.y; y += 1) {
-      const float sy = ctx.to_screen(0, y).y;
+    for (int i = 0; y0 + 1 > y0 && y0 + i <= br.y && i < kMaxLines; ++i) {
+      const float sy = ctx.to_screen(0, y0 + i).y;
       out.add(LineShape{{canvas.min_x, sy}, {canvas.max_x, sy}, {1, kPixelGrid}});
     }
   }

@@ -83,6 +83,36 @@ TEST(CanvasPainter, PixelGridFromZoomFourOnly) {
   EXPECT_TRUE(all<LineShape>(s.paint()).empty());
 }
 
+// A view centred where whole page units are no longer distinct numbers
+// draws no pixel grid, and comes back, where the grid's lines never ended
+// and the editor stopped answering. Just short of there the grid is drawn.
+TEST(CanvasPainter, PixelGridFarOutEnds) {
+  struct Case {
+    double cx, cy;
+    bool columns, rows;
+  };
+  const Case cases[] = {
+      {1e17, 400, false, true},
+      {500, -1e17, true, false},
+      {1e300, 1e300, false, false},
+      {4e15, 400, true, true},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.open(4);
+    s.tab().view.pixel_grid = true;
+    s.tab().view.center_x = c.cx;
+    s.tab().view.center_y = c.cy;
+    std::size_t columns = 0, rows = 0;
+    for (const LineShape& l : all<LineShape>(s.paint())) {
+      columns += l.a.x == l.b.x;
+      rows += l.a.y == l.b.y;
+    }
+    EXPECT_EQ(columns, c.columns ? 251u : 0u) << c.cx << "," << c.cy;
+    EXPECT_EQ(rows, c.rows ? 201u : 0u) << c.cx << "," << c.cy;
+  }
+}
+
 TEST(CanvasPainter, SelectionBoxHandlesAndLabel) {
   Scene s;
   const NodeId rect = s.t.add(NodeType::Rectangle, 1, 100, 100, 100, 50);
