@@ -2,7 +2,8 @@
 // keys pan by twenty screen points (two hundred with Shift) whatever the
 // zoom, the zoom keys step through the zoom steps about the middle of the
 // view, and N, Shift+N and End step through the page's frames, wrapping
-// around at both ends; far out on the page the editor goes on answering.
+// around at both ends; far out on the page, and over edges far longer than
+// any screen, the editor goes on answering.
 // What the keys did is read back through the control protocol.
 
 #include <gtest/gtest.h>
@@ -67,6 +68,23 @@ TEST_F(RealInputViewTest, AViewFarOutOnThePageKeepsAnswering) {
   frames(3);
   hand().key("Right", {.shift = true});
   EXPECT_TRUE(wait_until([&] { return view_number("cx") > 1e17; })) << "cx is " << view_number("cx");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+}
+
+// A slice a million units across, its dashed outline shown, at the highest
+// zoom: its edges are far longer than any screen, and the editor goes on
+// drawing and answering, where laying their dashes never ended.
+TEST_F(RealInputViewTest, AHugeSliceAtTheHighestZoomKeepsAnswering) {
+  new_file();
+  make("slice", 0, 0, 1e6, 1e6);
+  select({});
+  exec("view.slices", R"({"on":true})");
+  exec("view.set", R"({"zoom":256,"cx":10,"cy":10})");
+  rest_pointer();
+  frames(3);
+  hand().key("Right");
+  EXPECT_TRUE(wait_until([&] { return view_number("cx") > 10; })) << "cx is " << view_number("cx");
+  exec("view.slices", R"({"on":false})");
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
 }
 

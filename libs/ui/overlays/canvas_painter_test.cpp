@@ -535,6 +535,38 @@ TEST(CanvasPainter, DashesRunOnAcrossCorners) {
   EXPECT_EQ(lines[2].b, (Vec2{10, 1}));
 }
 
+// An edge far longer than any screen, as a big layer's edge is at a high
+// zoom, is dashed only where a canvas can show it, its pattern kept in step
+// along the rest: drawing it ends, where it took for ever.
+TEST(CanvasPainter, DashesOfAnEdgeLongerThanAnyScreen) {
+  struct Case {
+    std::vector<Vec2> path;
+    Vec2 first_a, first_b;  // the first dash drawn
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1e9f, 0}}, {0, 0}, {4, 0}},
+      // The reach begins 1e9 - 30000 points on, 1 more than a whole number
+      // of 7-point periods: 1 point into a dash.
+      {{{-1e9f, 5}, {1e9f, 5}}, {-30000, 5}, {-29997, 5}},
+      // A corner far out, then an edge wholly out of reach.
+      {{{5, -1e9f}, {5, 1e9f}, {1e9f, 1e9f}}, {5, -30000}, {5, -29997}},
+  };
+  for (const Case& c : cases) {
+    ShapeList out;
+    add_dashed_path(out, c.path, {1, kAccent});
+    const auto lines = all<LineShape>(out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 60000u / 7 + 2);
+    EXPECT_NEAR(lines[0].a.x, c.first_a.x, 0.01);
+    EXPECT_NEAR(lines[0].a.y, c.first_a.y, 0.01);
+    EXPECT_NEAR(lines[0].b.x, c.first_b.x, 0.01);
+    EXPECT_NEAR(lines[0].b.y, c.first_b.y, 0.01);
+    for (const LineShape& l : lines) {
+      EXPECT_LE(std::max({std::abs(l.a.x), std::abs(l.a.y), std::abs(l.b.x), std::abs(l.b.y)}), 30000.5f);
+    }
+  }
+}
+
 TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {
   Scene s;
   const NodeId ellipse = s.t.add(NodeType::Ellipse, 1, 100, 100, 100, 100);
