@@ -88,6 +88,26 @@ TEST_F(RealInputViewTest, AHugeSliceAtTheHighestZoomKeepsAnswering) {
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
 }
 
+// The largest centre a view takes, at the highest zoom, with a layer
+// selected at the page's origin, the rulers and the pixel grid on: every
+// overlay lies beyond any number of screen points, and the editor goes on
+// taking keys.
+TEST_F(RealInputViewTest, TheLargestCentreAtTheHighestZoomKeepsAnswering) {
+  const std::string r = selected_in_new_file("rectangle", 0, 0, 100, 100);
+  exec("view.rulers", R"({"on":true})");
+  exec("view.pixelGrid", R"({"on":true})");
+  exec("view.set", R"({"zoom":256,"cx":1.7e308,"cy":-1.7e308})");
+  rest_pointer();
+  frames(3);
+  hand().key("r");
+  EXPECT_EQ(wait_text([&] { return tool(); }, R"("rectangle")"), R"("rectangle")");
+  hand().key("v");
+  EXPECT_EQ(wait_text([&] { return tool(); }, R"("move")"), R"("move")");
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{r});
+  exec("view.rulers", R"({"on":false})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+}
+
 TEST_F(RealInputViewTest, FrameKeysStepThroughTheFramesAndWrapAround) {
   new_file();
   const std::string top = make("frame", 0, 0, 200, 100, R"(,"name":"Top")");

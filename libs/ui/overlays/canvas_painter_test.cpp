@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/canvas_painter.hpp"
@@ -11,6 +12,7 @@
 #include "ui/overlays/layer_outlines.hpp"
 #include "ui/overlays/measure_overlay.hpp"
 #include "ui/overlays/selection_box.hpp"
+#include "ui/widgets/kit_test_support.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -565,6 +567,36 @@ TEST(CanvasPainter, DashesOfAnEdgeLongerThanAnyScreen) {
       EXPECT_LE(std::max({std::abs(l.a.x), std::abs(l.a.y), std::abs(l.b.x), std::abs(l.b.y)}), 30000.5f);
     }
   }
+}
+
+// Shapes with a coordinate, size or radius that is no number are passed
+// over when the list is drawn: the toolkit took such a rectangle's corner
+// rounding for a number and read its circle table at that index, which
+// ended the editor. The finite shapes beside them are drawn.
+TEST(ShapeListDraw, PassesOverShapesThatAreNoNumbers) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  ShapeList broken;
+  broken.add(RectShape{{-kInfinity, -kInfinity, -kInfinity, -kInfinity}, 4, kAccent});
+  broken.add(RectShape{{0, 0, 10, 10}, kNaN, kAccent});
+  broken.add(RectShape{{0, 0, kInfinity, 10}, 2, kAccent, {1, kAccent}});
+  broken.add(CircleShape{{5, 5}, kInfinity, kAccent});
+  broken.add(LineShape{{0, 0}, {kNaN, 4}, {1, kAccent}});
+  broken.add(PathShape{{{0, 0}, {4, 4}, {kInfinity, 0}}, true, kAccent, {1, kAccent}});
+  broken.add(TextShape{{kNaN, 0}, "x", 11, FontFace::Proportional, kAccent});
+  broken.add(IconShape{{0, 0, kNaN, 10}, Icon::Variable, kAccent});
+  ShapeList fine;
+  fine.add(RectShape{{0, 0, 10, 10}, 4, kAccent});
+  fine.add(LineShape{{0, 0}, {1e30f, 4}, {1, kAccent}});
+  testing::KitFrames kit;
+  kit.frame([&] {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    broken.draw(dl);
+    EXPECT_EQ(dl->VtxBuffer.Size, before);
+    fine.draw(dl);
+    EXPECT_GT(dl->VtxBuffer.Size, before);
+  });
 }
 
 TEST(CanvasPainter, CurvedLayersAreTracedAlongTheirShape) {

@@ -28,6 +28,28 @@ ImU32 straight(Rgba c) {
 
 ImVec2 iv(Vec2 p) { return ImVec2(p.x, p.y); }
 
+bool finite(float v) { return std::isfinite(v); }
+bool finite(Vec2 p) { return finite(p.x) && finite(p.y); }
+bool finite(const Rect& r) { return finite(r.min_x) && finite(r.min_y) && finite(r.max_x) && finite(r.max_y); }
+
+// Whether every number of the shape is one. An overlay of a layer beyond
+// the largest screen coordinate (a view far out on the page at a high
+// zoom) comes out at infinity; the toolkit takes the corner rounding of
+// such a rectangle for a number and reads its circle table at that index.
+bool drawable(const LineShape& s) { return finite(s.a) && finite(s.b) && finite(s.stroke.width); }
+bool drawable(const PathShape& s) {
+  return finite(s.stroke.width) && std::all_of(s.points.begin(), s.points.end(), [](Vec2 p) { return finite(p); });
+}
+bool drawable(const RectShape& s) {
+  return finite(s.rect) && finite(s.radius) && finite(s.stroke.width) && finite(s.rotation) && finite(s.blur);
+}
+bool drawable(const CircleShape& s) { return finite(s.centre) && finite(s.radius) && finite(s.stroke.width); }
+bool drawable(const TextShape& s) {
+  return finite(s.pos) && finite(s.size) && finite(s.rotation) && (!s.clip || finite(*s.clip));
+}
+bool drawable(const IconShape& s) { return finite(s.rect) && finite(s.rotation); }
+bool drawable(const SwatchShape& s) { return finite(s.rect) && finite(s.rotation); }
+
 Vec2 turn(Vec2 p, float cosine, float sine, Vec2 pivot) {
   const float dx = p.x - pivot.x, dy = p.y - pivot.y;
   return {pivot.x + dx * cosine - dy * sine, pivot.y + dx * sine + dy * cosine};
@@ -97,6 +119,7 @@ void ShapeList::draw(ImDrawList* list) const {
     std::visit(
         [&](const auto& s) {
           using T = std::decay_t<decltype(s)>;
+          if (!drawable(s)) return;
           if constexpr (std::is_same_v<T, LineShape>) {
             if (s.stroke.width > 0) list->AddLine(iv(s.a), iv(s.b), straight(s.stroke.colour), s.stroke.width);
           } else if constexpr (std::is_same_v<T, PathShape>) {
