@@ -2,8 +2,9 @@
 // keys pan by twenty screen points (two hundred with Shift) whatever the
 // zoom, the zoom keys step through the zoom steps about the middle of the
 // view, and N, Shift+N and End step through the page's frames, wrapping
-// around at both ends; far out on the page, and over edges far longer than
-// any screen, the editor goes on answering.
+// around at both ends; Ctrl+Backslash hides the interface and shows it
+// again; far out on the page, and over edges far longer than any screen,
+// the editor goes on answering.
 // What the keys did is read back through the control protocol.
 
 #include <gtest/gtest.h>
@@ -86,6 +87,24 @@ TEST_F(RealInputViewTest, AHugeSliceAtTheHighestZoomKeepsAnswering) {
   EXPECT_TRUE(wait_until([&] { return view_number("cx") > 10; })) << "cx is " << view_number("cx");
   exec("view.slices", R"({"on":false})");
   exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+}
+
+// Ctrl+Backslash hides the rail, the side panels and the toolbar, and
+// brings them back: the view option was switched and nothing read it.
+TEST_F(RealInputViewTest, HidingTheInterfaceLeavesTheCanvasAlone) {
+  new_file();
+  rest_pointer();
+  auto shown = [&](std::string_view role, std::string_view label) { return find_in(a11y(), role, label).has_value(); };
+  auto hidden_flag = [&] { return json::to_string(member(exec("view.get"), "ui_hidden")); };
+  ASSERT_TRUE(shown("button", "Move")) << "the toolbar at start";
+  for (const bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hiding" : "showing again");
+    hand().key("backslash", {.ctrl = true});
+    EXPECT_EQ(wait_text(hidden_flag, hide ? "true" : "false"), hide ? "true" : "false");
+    EXPECT_TRUE(wait_until([&] { return shown("button", "Move") != hide; })) << "the toolbar";
+    for (const char* label : {"Design", "Prototype"}) EXPECT_EQ(shown("button", label), !hide) << label;
+    EXPECT_EQ(shown("button", "Main menu"), !hide) << "the rail";
+  }
 }
 
 // The largest centre a view takes, at the highest zoom, with a layer

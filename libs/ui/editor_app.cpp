@@ -709,18 +709,28 @@ void EditorApp::editor_frame(FrameContext& frame) {
     dl->AddRectFilled(v(left, body_top), v(right, bottom), t.bg);
     home_page(*this, Rect{left, body_top, right, bottom});
   } else {
-    dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
-    dl->AddLine(v(left + kRailWidth - 0.5f, body_top), v(left + kRailWidth - 0.5f, bottom), token_colour(t, 3));
-    const float region_left = left + kRailWidth;
-    auto [lw, rw] = fit_panel_widths(right - region_left, !ui.left_collapsed, panel_widths[0], panel_widths[1]);
+    // With the interface hidden (the tab's view option) the canvas has the
+    // whole body: no rail, no side panels and no toolbar.
+    const engine::OpenDoc* shown = engine.active_tab();
+    const bool ui_hidden = shown && shown->view.ui_hidden;
+    if (!ui_hidden) {
+      dl->AddRectFilled(v(left, body_top), v(left + kRailWidth, bottom), token_colour(t, 1));
+      dl->AddLine(v(left + kRailWidth - 0.5f, body_top), v(left + kRailWidth - 0.5f, bottom), token_colour(t, 3));
+    }
+    const float region_left = ui_hidden ? left : left + kRailWidth;
+    auto [lw, rw] = fit_panel_widths(right - region_left, !ui.left_collapsed && !ui_hidden, panel_widths[0],
+                                     panel_widths[1]);
+    if (ui_hidden) rw = 0;
     if (lw > 0) {
       dl->AddRectFilled(v(region_left, body_top), v(region_left + lw, bottom), token_colour(t, 1));
       dl->AddLine(v(region_left + lw - 0.5f, body_top), v(region_left + lw - 0.5f, bottom), token_colour(t, 3));
     }
-    dl->AddRectFilled(v(right - rw, body_top), v(right, bottom), token_colour(t, 1));
-    dl->AddLine(v(right - rw + 0.5f, body_top), v(right - rw + 0.5f, bottom), token_colour(t, 3));
+    if (rw > 0) {
+      dl->AddRectFilled(v(right - rw, body_top), v(right, bottom), token_colour(t, 1));
+      dl->AddLine(v(right - rw + 0.5f, body_top), v(right - rw + 0.5f, bottom), token_colour(t, 3));
+    }
     dl->AddRectFilled(v(region_left + lw, body_top), v(right - rw, bottom), token_colour(t, 2));
-    left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
+    if (!ui_hidden) left_rail(*this, Rect{left, body_top, left + kRailWidth, bottom});
     if (lw > 0) {
       left_panel_header(*this, Rect{region_left, body_top, region_left + lw - 1, bottom},
                         {frame.time, [&frame](double s) {
@@ -741,7 +751,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     // from the panel last clicked.
     ui.focus.regions.canvas = canvas.canvas_rect;
     ui.focus.regions.canvas_widget = canvas_a11y.canvas_id;
-    const ToolbarFocus bar = tools_toolbar(*this, ui.open_flyout);
+    const ToolbarFocus bar = ui_hidden ? ToolbarFocus{} : tools_toolbar(*this, ui.open_flyout);
     // Zoom to fit keeps what it fits clear of the toolbar.
     if (engine::OpenDoc* tab = engine.active_tab()) {
       tab->view.covered_bottom = bar.toolbar_rect && std::isfinite(canvas.canvas_rect.max_y)
@@ -750,10 +760,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
     ui.focus.regions.toolbar = bar.toolbar_rect;
     ui.focus.regions.toolbar_target = bar.current_tool_button;
-    right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});
+    if (rw > 0) right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});
     std::vector<PanelEdge> edges;
     if (lw > 0) edges.push_back({"left", region_left + lw, lw, 1});
-    edges.push_back({"right", right - rw, rw, -1});
+    if (rw > 0) edges.push_back({"right", right - rw, rw, -1});
     panel_edges(Rect{region_left, body_top, right, bottom}, edges, panel_widths, !current_window,
                 engine.prefs.panel_widths, panel_widths_dirty);
   }
