@@ -29,6 +29,7 @@
 #include "format/fig/export/fig_component_props.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_layout.hpp"
+#include "format/fig/export/fig_prototype.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/export/fig_text.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
@@ -263,7 +264,39 @@ bool size_unmarked(const Difference& d) {
   return has_size(d.was) && !has_size(d.is) && groups_but_size(d.was) == groups_but_size(d.is);
 }
 
+// The interactions less their variable and conditional actions, which the
+// format has no place for, and less those that had no other action.
+json::Value without_variable_actions(const json::Value& interactions) {
+  json::Array out;
+  for (const json::Value& interaction : interactions.as_array()) {
+    const json::Value* actions = interaction.is_object() ? interaction.find("actions") : nullptr;
+    if (!actions || !actions->is_array()) {
+      out.push_back(interaction);
+      continue;
+    }
+    json::Array kept;
+    for (const json::Value& action : actions->as_array())
+      if (!has_type(&action, "setVariable") && !has_type(&action, "setVariableMode") &&
+          !has_type(&action, "conditional"))
+        kept.push_back(action);
+    if (kept.empty()) continue;
+    json::Object with(interaction.as_object());
+    with.insert("actions", json::Value(std::move(kept)));
+    out.push_back(json::Value(std::move(with)));
+  }
+  return json::Value(std::move(out));
+}
+
+// Interactions that lost only their variable and conditional actions.
+bool variable_actions_dropped(const Difference& d) {
+  if (!d.was || !d.was->is_array()) return false;
+  const json::Value none{json::Array{}};
+  return same(without_variable_actions(*d.was), d.is ? *d.is : none);
+}
+
 const Named kNamed[] = {
+    {"lineIndentations", format::kFigNestedListNote},
+    {"interactions", format::kFigVariableActionNote, variable_actions_dropped},
     {"textAutoResize", format::kFigFixedTextNote},
     {"componentPropertyDefinitions/", format::kFigSlotNote,
      [](const Difference& d) { return dropped(d) && has_type(d.was, "slot"); }},
@@ -283,28 +316,8 @@ const Named kNamed[] = {
 // the cart's nested instances come back otherwise from a .fig file. Each
 // entry must still occur, so that a mended fault leaves the table.
 const std::pair<std::string_view, std::string_view> kOpen[] = {
-    {"rest fixture", "lineIndentations"},
-    {"rest fixture, saved", "lineIndentations"},
     {"rest design system", "overrides"},
-    {"rest design system", "interactions"},
-    {"rest design system", "fontSize"},
-    {"rest design system", "fontStyle"},
-    {"rest design system", "styles/effect"},
-    {"rest design system", "styles/fill"},
-    {"rest design system", "styles/grid"},
-    {"rest design system", "styles/stroke"},
-    {"rest design system", "styles/text"},
-    {"rest design system", "textStyleRanges"},
     {"rest design system, saved", "overrides"},
-    {"rest design system, saved", "interactions"},
-    {"rest design system, saved", "fontSize"},
-    {"rest design system, saved", "fontStyle"},
-    {"rest design system, saved", "styles/effect"},
-    {"rest design system, saved", "styles/fill"},
-    {"rest design system, saved", "styles/grid"},
-    {"rest design system, saved", "styles/stroke"},
-    {"rest design system, saved", "styles/text"},
-    {"rest design system, saved", "textStyleRanges"},
 };
 
 struct Source {

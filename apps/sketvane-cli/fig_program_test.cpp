@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <map>
@@ -274,17 +275,22 @@ TEST_F(FigProgram, AFigArchiveWithoutItsCanvasNamesTheMissingEntry) {
   EXPECT_EQ(own.status, 0) << own.err;
 }
 
-// The layers of the first page of a file, by name, as node.get gives them
-// (a name that two layers share keeps the one met last). Layers whose
-// children node.get left out are asked for again, three rounds at most.
-std::map<std::string, base::json::Value> layers_by_name(FigProgram& test, const std::string& file) {
+// The layers of a page of a file (the first unless given), by name, as
+// node.get gives them (a name that two layers share keeps the one met
+// last). Layers whose children node.get left out are asked for again,
+// three rounds at most.
+std::map<std::string, base::json::Value> layers_by_name(FigProgram& test, const std::string& file,
+                                                        std::size_t page = 0) {
   std::map<std::string, base::json::Value> out;
   auto info = test.run({"info", "--json", file});
   EXPECT_EQ(info.status, 0) << info.err;
   auto parsed = base::json::parse(info.out);
   if (!parsed) return out;
   std::vector<std::uint64_t> ask;
-  for (const base::json::Value& top : parsed->find("pages")->as_array().front().find("frames")->as_array())
+  const auto pages = parsed->find("pages")->as_array();
+  EXPECT_LT(page, pages.size());
+  if (page >= pages.size()) return out;
+  for (const base::json::Value& top : pages[page].find("frames")->as_array())
     ask.push_back(top.find("id")->as_u64());
   for (int round = 0; round < 3 && !ask.empty(); ++round) {
     std::ofstream script(test.path("get.jsonl"));
@@ -678,6 +684,38 @@ TEST_F(FigProgram, AGeneratedDocumentComesBackWholeFromItsFigFile) {
   want["frame"] += walk.instances_as_frames;
   want["instance"] -= walk.instances_as_frames;
   EXPECT_EQ(walk.kinds_after, want);
+}
+
+// The REST file links "Heading" to the text style its button labels set
+// (Medium 16) while its own text is Bold 24, which the editor holds as no
+// link at all. The import kept the link, so the .fig file named the style
+// on the text, and a reader took the style's values for it: the heading
+// came back Medium 16 and linked. Converted by the program, it keeps its
+// own text and no link, and the labels keep theirs.
+TEST_F(FigProgram, AHeadingWhoseTextDiffersFromItsLinkedStyleComesBackAsItWas) {
+  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" /
+                                 "rest_design_system.json",
+                             path("system.json"));
+  auto converted = run({"convert", "system.json", "system.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  auto before = layers_by_name(*this, "system.json", 1);
+  auto after = layers_by_name(*this, "system.fig", 1);
+  before.merge(layers_by_name(*this, "system.json"));
+  after.merge(layers_by_name(*this, "system.fig"));
+  // The style's id is the file's own, so a link shows as its name.
+  const auto shown = [](const std::map<std::string, base::json::Value>& layers, const std::string& name) {
+    const base::json::Value& layer = layers.at(name);
+    const base::json::Value* styles = layer.find("styles");
+    const base::json::Value* link = styles ? styles->find("text") : nullptr;
+    return base::json::to_string(*layer.find("fontStyle")) + " " + base::json::to_string(*layer.find("fontSize")) +
+           (link && link->is_string() ? " linked" : "") + (layer.find("textStyleRanges") ? " ranged" : "");
+  };
+  for (const std::string name : {"Heading", "Label"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(before.contains(name) && after.contains(name));
+    EXPECT_EQ(shown(after, name), shown(before, name));
+  }
+  EXPECT_EQ(shown(before, "Heading"), "\"Bold\" 24.0");
 }
 
 }  // namespace

@@ -366,6 +366,12 @@ void forget_geometry_marks_layout_gives(doc::Document& document) {
 
 void finish_imported_document(doc::Document& document, bool relink_instances) {
   resolve_style_variables(document);
+  // A file may link a text to a text style its characters don't match: the
+  // editor keeps no such link, and a document handed on (saved, exported)
+  // must not either, or a reader that takes the style's values would put
+  // them on the text. Texts that match take the style's id first, so that
+  // the style's resolved values below reach them.
+  document.normalize_texts();
   apply_node_styles(document, nullptr, std::nullopt);
   // What a REST file's instance shows of its own is in its layers, listed
   // as overrides or not; recorded first, the rebuild below keeps it, as
