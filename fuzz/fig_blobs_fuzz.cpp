@@ -1,7 +1,7 @@
 // The two blob decoders of a .fig message over the same bytes: no input may
-// crash or read past its end, a decoded path never holds more commands
-// than the limit, and a decoded network's indexes all lie in its lists, so
-// it writes as a network without failing.
+// crash or read past its end, a decoded path holds as many commands as the
+// blob's count and never more than the limit, and a decoded network's
+// indexes all lie in its lists, so it writes as a network without failing.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto path = format::path_from_commands_blob(bytes)) {
     std::size_t commands = 0;
     for (char c : *path) commands += c >= 'A' && c <= 'Z';
-    SKETVANE_FUZZ_CHECK(commands <= format::kFigBlobCountLimit);
+    SKETVANE_FUZZ_CHECK(commands <= format::kFigPathCommandBudget);
     SKETVANE_FUZZ_CHECK(path->empty() == (size == 0));
+    SKETVANE_FUZZ_CHECK(format::commands_blob_count(bytes, format::kFigPathCommandBudget) == commands);
   }
   auto network = format::decode_network_blob(bytes);
   if (!network) return 0;

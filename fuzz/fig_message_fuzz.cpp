@@ -11,6 +11,7 @@
 #include "format/fig/export/builtin_schema.hpp"
 #include "format/fig/export/fig_schema.hpp"
 #include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_import.hpp"
 #include "format/fig/map/fig_document.hpp"
 #include "format/rest/rest_import.hpp"
 #include "fuzz_check.hpp"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   SKETVANE_FUZZ_CHECK(reader.pos <= size);
   format::FigMapped mapped = format::map_fig_document(*message, "Fuzz");
-  auto built = format::map_rest_document(mapped.tree, nullptr, format::RestImageSource{});
+  auto built = format::map_rest_document(mapped.tree, nullptr, format::RestImageSource{}, format::kFigGeometryLimits);
   SKETVANE_FUZZ_CHECK(built.has_value());
   SKETVANE_FUZZ_CHECK(sketvane::doc::validate_tree(built->document).empty());
   return 0;

@@ -25,6 +25,7 @@
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_tree.hpp"
+#include "format/fig/export/fig_layer.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
@@ -684,6 +685,41 @@ TEST_F(FigProgram, AGeneratedDocumentComesBackWholeFromItsFigFile) {
   want["frame"] += walk.instances_as_frames;
   want["instance"] -= walk.instances_as_frames;
   EXPECT_EQ(walk.kinds_after, want);
+}
+
+// A vector layer of 120,000 points has a network too large for the format,
+// so it is written as its outline alone, and that outline holds far more
+// path commands than the 200,000 the reader once took from a blob before
+// calling it damaged: the layer came back empty from the program's own
+// file. Converted by the program, it comes back with its outline, noted
+// only as an outline, in its place.
+TEST_F(FigProgram, ALayerWhoseStrokeOutlineIsOverTwoHundredThousandCommandsComesBack) {
+  std::ostringstream points;
+  for (int i = 0; i < 120'000; ++i) points << (i ? " " : "") << i % 500 << "," << i / 500 * 4 + i % 2 * 2;
+  std::ofstream(path("long.svg")) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="1000">)"
+                                  << R"(<path d="M )" << points.str()
+                                  << R"(" fill="none" stroke="#000" stroke-width="1"/></svg>)";
+  auto converted = run({"convert", "long.svg", "long.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find(format::kFigLargeNetworkNote), std::string::npos) << converted.err;
+
+  auto info = run({"info", "--json", "long.fig"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  auto parsed = base::json::parse(info.out);
+  ASSERT_TRUE(parsed.has_value()) << info.out;
+  EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
+
+  const auto before = layers_by_name(*this, "long.svg");
+  const auto after = layers_by_name(*this, "long.fig");
+  ASSERT_TRUE(before.contains("Vector") && after.contains("Vector"));
+  const base::json::Value& is = after.at("Vector");
+  EXPECT_GT(is.find("segments")->as_u64(), 200'000u);
+  // The outline covers the path and half the stroke around it, and the
+  // joins' points past that.
+  for (std::string_view side : {"width", "height"}) {
+    const double was = *before.at("Vector").find(side)->number_as_f64();
+    EXPECT_NEAR(*is.find(side)->number_as_f64(), was, 5.0) << side;
+  }
 }
 
 // The REST file links "Heading" to the text style its button labels set

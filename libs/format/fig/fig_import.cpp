@@ -147,7 +147,7 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   message = FigValue();
   const ArchiveReader* images = archive ? &*archive : nullptr;
   RestImageSource source{.image_bytes = [images](std::string_view hash) { return fig_image_loader(images, hash); }};
-  auto built = map_rest_document(mapped.tree, nullptr, source);
+  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits);
   if (!built) return std::unexpected(std::move(built.error()));
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)

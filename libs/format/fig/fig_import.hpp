@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "format/archive.hpp"
 #include "format/file_error.hpp"
+#include "format/fig/map/fig_blobs.hpp"
 #include "format/rest/rest_import.hpp"
 
 namespace sketvane::format {
@@ -26,6 +28,13 @@ inline constexpr std::uint64_t kFigImageLimit = 268'435'456;
 inline constexpr std::uint64_t kFigMetaLimit = 1'048'576;
 
 using ImportedDocument = RestImport;
+
+// The mapper holds the path commands of the whole file to
+// kFigPathCommandBudget (their text follows from them), so one layer's
+// geometry may take all of it: a large layer's stroke outline is over a
+// million commands.
+inline constexpr RestGeometryLimits kFigGeometryLimits{.path_text = std::numeric_limits<std::size_t>::max(),
+                                                       .elements = kFigPathCommandBudget};
 
 // Whether the bytes are ".fig" content: "fig-" at the start, or a zip
 // archive whose directory lists "canvas.fig". Nothing is decompressed.

@@ -4,6 +4,7 @@
 // document being built, the counted list of what was skipped, the caller's
 // image source and the working maps the later passes read.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,6 +53,16 @@ struct RestImageSource {
   std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)> image_bytes;
 };
 
+// How much vector geometry one layer's "fillGeometry" or "strokeGeometry"
+// may give: the text of one path, and the path elements of all its paths.
+// A REST API file is held to these; a .fig file, whose paths its reader
+// makes from blobs it has already bounded for the whole file, may give
+// more, as the stroke outline of a large layer does.
+struct RestGeometryLimits {
+  std::size_t path_text = 4'194'304;
+  std::size_t elements = 200'000;
+};
+
 // One import's state, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
@@ -59,6 +70,7 @@ struct RestImportContext {
   doc::Document document;
   ImportWarnings warnings;
   RestImageSource image_source;
+  RestGeometryLimits geometry;
 
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;

@@ -806,7 +806,8 @@ const Value* variables_source(const Value& value) {
 }  // namespace
 
 std::expected<RestImport, FileError> map_rest_document(const Value& value, const Value* variables,
-                                                       const RestImageSource& images) {
+                                                       const RestImageSource& images,
+                                                       const RestGeometryLimits& geometry) {
   std::vector<const Value*> roots;
   if (text_or_empty(member(value, "document"), "type") == "DOCUMENT") {
     roots.push_back(&value);
@@ -822,6 +823,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
   context.document = new_document_named(name && !base::utf8::trim_white_space(*name).empty() ? first_200_chars(*name)
                                                                                              : "Imported file");
   context.image_source = images;
+  context.geometry = geometry;
   const std::size_t first_pages = context.document.pages.size();
   const std::optional<doc::NodeId> first_page =
       first_pages > 0 ? std::optional(context.document.pages.front()) : std::nullopt;

@@ -40,7 +40,8 @@ bool looks_like_rest_file(const base::json::Value& value);
 // tree has no roots ("not a REST API file JSON (no `document`)").
 [[nodiscard]] std::expected<RestImport, FileError> map_rest_document(const base::json::Value& value,
                                                                      const base::json::Value* variables,
-                                                                     const RestImageSource& images);
+                                                                     const RestImageSource& images,
+                                                                     const RestGeometryLimits& geometry = {});
 
 // What bytes of any kind give: none when they are not REST API file JSON
 // (the caller tries the next format); a FileError ("REST API file JSON: "

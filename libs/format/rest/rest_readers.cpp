@@ -525,14 +525,14 @@ std::optional<std::string_view> override_field_group(std::string_view field) {
 // ---- geometry ----
 
 std::optional<RestPath> read_rest_geometry(RestImportContext& context, const Value& node, std::string_view key) {
-  constexpr std::size_t kPathTextLimit = 4'194'304;
-  constexpr std::size_t kElementLimit = 200'000;
+  const std::size_t text_limit = context.geometry.path_text;
+  const std::size_t element_limit = context.geometry.elements;
   constexpr double kCoordinateLimit = 1e7;
   std::optional<RestPath> out;
   for (const Value& element : rest_array(node, key)) {
     const auto text = rest_string(element, "path");
     if (!text) continue;
-    if (text->size() > kPathTextLimit) {
+    if (text->size() > text_limit) {
       context.warnings.bump("very long vector paths were skipped");
       continue;
     }
@@ -543,7 +543,7 @@ std::optional<RestPath> read_rest_geometry(RestImportContext& context, const Val
                                  std::isfinite(box->y1) && std::abs(box->x0) <= kCoordinateLimit &&
                                  std::abs(box->y0) <= kCoordinateLimit && std::abs(box->x1) <= kCoordinateLimit &&
                                  std::abs(box->y1) <= kCoordinateLimit);
-    if (!parsed || !box_ok || !geom::all_finite(*parsed) || held + parsed->size() > kElementLimit) {
+    if (!parsed || !box_ok || !geom::all_finite(*parsed) || held + parsed->size() > element_limit) {
       context.warnings.bump("invalid or oversized vector path data was skipped");
       continue;
     }

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "format/fig/map/fig_blobs.hpp"
+
 namespace sketvane::format {
 
 namespace {
@@ -74,6 +76,13 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
                        FigObject& fields) {
   if (commands.empty()) return;
+  // A reader takes at most kFigPathCommandBudget commands from one file: a
+  // path of more (a blob holds a byte a command at least) would not come
+  // back from it.
+  if (commands.size() > kFigPathCommandBudget && !commands_blob_count(commands, kFigPathCommandBudget)) {
+    note_loss(state, kFigBlobsTooLargeNote);
+    return;
+  }
   const std::optional<std::uint32_t> blob = fig_add_blob(state, std::move(commands));
   if (!blob) return;
   FigValue geometry = FigValue::object();

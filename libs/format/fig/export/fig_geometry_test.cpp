@@ -4,7 +4,11 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "format/fig/map/fig_blobs.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -78,6 +82,27 @@ TEST(FigPathGeometry, OnePathPerFieldSharingIdenticalOutlines) {
   fig_path_geometry(full, "fillGeometry", box, false, none);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(full.notes.size(), 1u);
+}
+
+// A path of more commands than a reader takes from one file is left out
+// with a note, so that no layer is written that can't be read back; one of
+// as many bytes but fewer commands is written.
+TEST(FigPathGeometry, APathPastTheReadersCommandBudgetIsLeftOut) {
+  doc::Document d("Doc");
+  FigExportState state(d);
+  state.max_blob_bytes = std::numeric_limits<std::uint64_t>::max();
+  FigObject over, fits;
+  fig_blob_geometry(state, "strokeGeometry", FigBytes(kFigPathCommandBudget + 1, 0), false, over);
+  EXPECT_TRUE(over.empty());
+  EXPECT_EQ(state.notes, std::vector<std::string>{std::string(kFigBlobsTooLargeNote)});
+  FigBytes lines;
+  while (lines.size() <= kFigPathCommandBudget) {
+    lines.push_back(2);
+    lines.insert(lines.end(), 8, 0);
+  }
+  fig_blob_geometry(state, "strokeGeometry", std::move(lines), false, fits);
+  EXPECT_EQ(fits.size(), 1u);
+  EXPECT_EQ(state.notes.size(), 1u);
 }
 
 TEST(FigVectorNetworkBlob, LayoutOfVerticesSegmentsAndRegions) {

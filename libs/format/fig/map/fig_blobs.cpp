@@ -97,27 +97,32 @@ std::string fig_float_text(float v) {
   return out;
 }
 
-std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes) {
-  // The blob is read whole before any text is made: one that does not read
-  // (past the command limit, as a large stroke outline may be) gives none,
-  // and its text would only be thrown away.
+std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> bytes, std::uint64_t limit) {
   BlobReader check{bytes};
-  std::uint32_t commands = 0;
-  std::size_t coordinates = 0;
+  std::uint64_t commands = 0;
   while (check.left() > 0) {
-    if (++commands > kFigBlobCountLimit) return std::nullopt;
+    if (++commands > limit) return std::nullopt;
     const std::uint8_t opcode = bytes[check.pos++];
     if (opcode >= kLetters.size()) return std::nullopt;
     for (int i = 0; i < kCoordinates[opcode]; ++i) {
       float v = 0;
       if (!check.finite_f32(v)) return std::nullopt;
     }
-    coordinates += static_cast<std::size_t>(kCoordinates[opcode]);
   }
+  return commands;
+}
+
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t limit) {
+  // The blob is read whole before any text is made: one that does not read
+  // gives none, and its text would only be thrown away.
+  const std::optional<std::uint64_t> commands = commands_blob_count(bytes, limit);
+  if (!commands) return std::nullopt;
+  // A letter and a space a command, about ten characters a coordinate:
+  // every byte but the opcodes belongs to a four-byte coordinate.
+  const std::uint64_t coordinates = (bytes.size() - *commands) / 4;
   BlobReader reader{bytes};
   std::string out;
-  // A letter and a space a command, about ten characters a coordinate.
-  out.reserve(2 * commands + 10 * coordinates);
+  out.reserve(2 * *commands + 10 * coordinates);
   while (reader.left() > 0) {
     const std::uint8_t opcode = bytes[reader.pos++];
     if (!out.empty()) out += ' ';

@@ -16,19 +16,33 @@
 
 namespace sketvane::format {
 
-// Commands, vertices, segments, regions and loop entries one blob holds at
+// Vertices, segments, regions and loop entries one network blob holds at
 // most.
 inline constexpr std::uint32_t kFigBlobCountLimit = 200'000;
+
+// Path commands that the blobs of one file give in all, counted each time a
+// blob is read (an instance reads its main component's again). A blob's
+// text takes about twenty bytes a command, and its geometry more again, so
+// this bounds what a file can make the reader hold, where a bound on each
+// blob alone would not: many layers may name one blob. A stroke outline of
+// a large layer holds a million commands and more, and the program's own
+// files must read back.
+inline constexpr std::uint64_t kFigPathCommandBudget = 16'000'000;
 
 // The shortest decimal text that reads back as the same 32-bit float, in
 // plain positional notation ("0.0000001", never "1e-07"), without a point
 // for whole values and with "-" for negative zero.
 std::string fig_float_text(float v);
 
+// The number of commands of a path command blob; none when the blob is
+// damaged (an unknown opcode, a cut-off or non-finite coordinate) or holds
+// more than `limit` commands. Nothing is allocated.
+std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> bytes, std::uint64_t limit);
+
 // A path command blob as "M 0 0 L 10 0.5 Z"; empty for an empty blob;
-// none when the blob is damaged (an unknown opcode, a cut-off or
-// non-finite coordinate, more than kFigBlobCountLimit commands).
-std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes);
+// none when commands_blob_count gives none for it.
+std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes,
+                                                   std::uint64_t limit = kFigPathCommandBudget);
 
 struct FigNetworkVertex {
   double x = 0;

@@ -63,12 +63,20 @@ TEST(FigBlobs, PathCommands) {
   };
   for (const Bytes& b : damaged) EXPECT_FALSE(path_from_commands_blob(b).has_value());
 
-  // 200,000 commands are accepted; one more is not.
-  const Bytes closes(kFigBlobCountLimit, 0);
+  // A blob of more commands than a network may hold, as a large stroke
+  // outline is, reads; the limit given is held to the command.
+  const Bytes closes(kFigBlobCountLimit + 1, 0);
   auto ok = path_from_commands_blob(closes);
   ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(ok->size(), 2 * kFigBlobCountLimit - 1);
-  EXPECT_FALSE(path_from_commands_blob(Bytes(kFigBlobCountLimit + 1, 0)).has_value());
+  EXPECT_EQ(ok->size(), 2 * (kFigBlobCountLimit + 1) - 1);
+  EXPECT_EQ(commands_blob_count(closes, kFigBlobCountLimit + 1), kFigBlobCountLimit + 1);
+  EXPECT_FALSE(commands_blob_count(closes, kFigBlobCountLimit).has_value());
+  EXPECT_FALSE(path_from_commands_blob(closes, kFigBlobCountLimit).has_value());
+  const Bytes mixed = commands({{1, {0, 0}}, {4, {1, 2, 3, 4, 5, 6}}, {0, {}}});
+  EXPECT_EQ(commands_blob_count(mixed, 3), 3u);
+  EXPECT_FALSE(commands_blob_count(mixed, 2).has_value());
+  for (const Bytes& b : damaged) EXPECT_FALSE(commands_blob_count(b, kFigPathCommandBudget).has_value());
+  EXPECT_FALSE(commands_blob_count(Bytes(kFigPathCommandBudget + 1, 0), kFigPathCommandBudget).has_value());
 }
 
 // A network blob; `regions` are (word, loops).

@@ -62,6 +62,8 @@ struct FigContext {
   // What the layers inside instances copied so far, and the limit.
   std::uint64_t instance_copy_bytes = 0;
   std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;
+  // The path commands read from blobs so far, up to kFigPathCommandBudget.
+  std::uint64_t path_commands = 0;
 };
 
 // Adds a loss warning unless an equal text (same bytes) is listed.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,11 +30,18 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
     if (item.as_object() == nullptr) continue;
     auto blob = blob_of(context, first_entry(item, "commandsBlob"));
     if (!blob) continue;
-    auto path = path_from_commands_blob(*blob);
-    if (!path) {
+    const auto commands = commands_blob_count(*blob, std::numeric_limits<std::uint64_t>::max());
+    if (!commands) {
       add_warning(context, kFigDamagedGeometry);
       continue;
     }
+    if (*commands > kFigPathCommandBudget - context.path_commands) {
+      add_warning(context, kFigGeometryBudget);
+      continue;
+    }
+    context.path_commands += *commands;
+    auto path = path_from_commands_blob(*blob);
+    if (!path) continue;
     if (path->empty()) continue;
     auto winding = fig_text(first_entry(item, "windingRule"));
     out.push_back(json::Value(json::Object{

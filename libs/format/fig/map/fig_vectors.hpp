@@ -17,6 +17,8 @@
 namespace sketvane::format {
 
 inline constexpr std::string_view kFigDamagedGeometry = "damaged vector geometry was skipped";
+inline constexpr std::string_view kFigGeometryBudget =
+    "vector geometry past 16,000,000 path commands in one file was skipped";
 inline constexpr std::string_view kFigDamagedNetwork = "damaged vector networks import as outlines";
 inline constexpr std::string_view kFigEmptyVector = "vectors without geometry are empty";
 inline constexpr std::string_view kFigRegionFills = "filled areas of a vector with their own fill use the layer's fill";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ struct Mapped {
   std::vector<std::string> warnings;
 };
 
-Mapped map(std::string_view type, const FigValue& node, const std::vector<Bytes>& blobs, json::Object layer = {}) {
+Mapped map(std::string_view type, const FigValue& node, const std::vector<Bytes>& blobs, json::Object layer = {},
+           std::uint64_t commands_read = 0) {
   FigContext context;
+  context.path_commands = commands_read;
   for (const Bytes& b : blobs) context.blobs.emplace_back(b);
   layer.insert("type", json::Value(type));
   const FigValue* stack[] = {&node};
@@ -95,6 +98,26 @@ TEST(FigVectorGeometry, OutlinePathsAndTheirBlobs) {
     EXPECT_EQ(key_text(m.layer, "fillGeometry"), cases[i].fill) << "case " << i;
     EXPECT_EQ(m.warnings, cases[i].warnings) << "case " << i;
   }
+}
+
+// The paths of one file give at most kFigPathCommandBudget commands in
+// all, each read counted: the blob that would pass it is skipped with its
+// own warning, a smaller one after it still fits, and a damaged blob
+// counts nothing.
+TEST(FigVectorGeometry, PathsPastTheFilesCommandBudgetAreSkipped) {
+  const std::vector<Bytes> blobs{move_line(10), Bytes{0}, Bytes{9}};
+  const FigValue node = obj().add("fillGeometry", arr({path(FigValue::unsigned_integer(2)), path(FigValue::unsigned_integer(0)),
+                                                       path(FigValue::unsigned_integer(0)), path(FigValue::unsigned_integer(1))}));
+  Mapped m = map("STAR", node, blobs, {}, kFigPathCommandBudget - 3);
+  EXPECT_EQ(key_text(m.layer, "fillGeometry"),
+            R"([{"path":"M 0 0 L 10 0.5","windingRule":"NONZERO"},{"path":"Z","windingRule":"NONZERO"}])");
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{std::string(kFigDamagedGeometry), std::string(kFigGeometryBudget)}));
+  // Under the budget, the same blob read again is taken again.
+  Mapped all = map("STAR", node, blobs);
+  EXPECT_EQ(key_text(all.layer, "fillGeometry"),
+            R"([{"path":"M 0 0 L 10 0.5","windingRule":"NONZERO"},{"path":"M 0 0 L 10 0.5","windingRule":"NONZERO"},)"
+            R"({"path":"Z","windingRule":"NONZERO"}])");
+  EXPECT_EQ(all.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
 }
 
 TEST(FigVectorGeometry, StarsPolygonsAndEmptyVectors) {
