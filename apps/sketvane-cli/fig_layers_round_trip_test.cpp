@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -294,6 +295,30 @@ bool variable_actions_dropped(const Difference& d) {
   return same(without_variable_actions(*d.was), d.is ? *d.is : none);
 }
 
+// Override groups that the difference loses, and none that it gains.
+std::optional<std::set<std::string>> groups_lost(const Difference& d) {
+  const auto groups = [](const json::Value* list) {
+    std::set<std::string> out;
+    if (list && list->is_array())
+      for (const json::Value& g : list->as_array())
+        if (g.is_string()) out.emplace(g.as_string());
+    return out;
+  };
+  const std::set<std::string> was = groups(d.was), is = groups(d.is);
+  if (!std::includes(was.begin(), was.end(), is.begin(), is.end())) return std::nullopt;
+  std::set<std::string> lost;
+  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::inserter(lost, lost.end()));
+  return lost;
+}
+
+// Only marks of fields that a component property may set are lost.
+bool property_fields_unmarked(const Difference& d) {
+  const auto lost = groups_lost(d);
+  return lost && !lost->empty() && std::all_of(lost->begin(), lost->end(), [](const std::string& g) {
+           return g == "characters" || g == "visible" || g == "component";
+         });
+}
+
 const Named kNamed[] = {
     {"lineIndentations", format::kFigNestedListNote},
     {"interactions", format::kFigVariableActionNote, variable_actions_dropped},
@@ -307,18 +332,13 @@ const Named kNamed[] = {
     {"layout/columnTracks", format::kFigGridTrackNote},
     {"layout/rowTracks", format::kFigGridTrackNote},
     {"overrides", format::kFigSizeLikeMainNote, size_unmarked},
+    {"overrides", format::kFigPropertyOverrideNote, property_fields_unmarked},
 };
 
 // Differences that no note names yet, by document and key path, for the
-// faults still to be mended, which the REST JSON files of the REST
-// import's tests show: a text's first line indentation, a text style
-// applied to a whole heading, an overlay interaction, and overrides inside
-// the cart's nested instances come back otherwise from a .fig file. Each
-// entry must still occur, so that a mended fault leaves the table.
-const std::pair<std::string_view, std::string_view> kOpen[] = {
-    {"rest design system", "overrides"},
-    {"rest design system, saved", "overrides"},
-};
+// faults still to be mended: none now. Each entry must still occur, so
+// that a mended fault leaves the table.
+const std::vector<std::pair<std::string_view, std::string_view>> kOpen = {};
 
 struct Source {
   std::string name;

@@ -26,6 +26,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_tree.hpp"
 #include "format/fig/export/fig_layer.hpp"
+#include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
@@ -752,6 +753,32 @@ TEST_F(FigProgram, AHeadingWhoseTextDiffersFromItsLinkedStyleComesBackAsItWas) {
     EXPECT_EQ(shown(after, name), shown(before, name));
   }
   EXPECT_EQ(shown(before, "Heading"), "\"Bold\" 24.0");
+}
+
+// The REST file marks the text of the buy button's label as its own, while
+// the label's main layer takes its text from the button's Label property,
+// which the instance sets: a .fig file gives the label the property's text
+// and no mark of its own, which the conversion now says, where it said
+// nothing.
+TEST_F(FigProgram, AnOverrideOfAPropertysTextIsNotedWhereTheFileGivesThePropertysText) {
+  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" /
+                                 "rest_design_system.json",
+                             path("system.json"));
+  auto converted = run({"convert", "system.json", "system.fig"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_NE(converted.err.find(format::kFigPropertyOverrideNote), std::string::npos) << converted.err;
+  const auto before = layers_by_name(*this, "system.json", 1);
+  const auto after = layers_by_name(*this, "system.fig", 1);
+  ASSERT_TRUE(before.contains("Label") && after.contains("Label"));
+  EXPECT_EQ(base::json::to_string(*before.at("Label").find("overrides")), R"(["characters","textStyle"])");
+  EXPECT_EQ(base::json::to_string(*after.at("Label").find("overrides")), R"(["textStyle"])");
+  EXPECT_EQ(after.at("Label").find("characters")->as_string(), "Buy");
+
+  // A document whose instances override nothing that a property sets gets
+  // no such note.
+  auto plain = run({"convert", "system.fig", "again.fig"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find(format::kFigPropertyOverrideNote), std::string::npos) << plain.err;
 }
 
 }  // namespace

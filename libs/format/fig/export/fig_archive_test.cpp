@@ -371,6 +371,7 @@ TEST(FigNotes, EveryWritersNoteIsInTheTable) {
       kFigOneSidedOutlineNote, kFigUnlinkedPartNote, kFigVariantPropNote, kFigMissingSwapDefaultNote,
       kFigDanglingPropRefNote, kFigUnplacedAnimationNote, kFigFlowDescriptionNote, kFigFlowStartNote,
       kFigFixedTextNote, kFigUndefinedPropValueNote, kFigLibraryPageNote, kFigSizeLikeMainNote,
+      kFigPropertyOverrideNote,
   };
   std::set<std::string_view> distinct;
   for (std::string_view c : constants) {

@@ -87,6 +87,7 @@ inline constexpr std::string_view kFigNoteTexts[] = {
     "flows that don't start at a top-level layer of their own were left out",
     "the hidden page of library components was left out",
     "instances whose own size equals their main component's follow its size when the file is opened",
+    "layers inside instances whose own text, visibility or component a component property of the instance sets follow the property when the file is opened",
 };
 
 inline bool is_fig_note_text(std::string_view text) {

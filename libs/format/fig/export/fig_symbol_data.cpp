@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "doc/tree/tree.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_overrides.hpp"
 
@@ -90,6 +91,27 @@ FigArray property_assignments(FigExportState& state, const doc::kinds::Instance&
   return out;
 }
 
+// Whether `layer`, inside `instance`, marks as its own a field that the
+// main layer it copies (`copied`) takes from a component property which
+// the instance, or an instance between them, sets.
+bool overrides_a_set_property(const doc::Document& d, const doc::Node& instance, const doc::Node& layer,
+                              doc::NodeId copied) {
+  const doc::Node* from = d.node(copied);
+  if (!from) return false;
+  const auto& own = layer.rare().overrides;
+  for (const auto& [field, property] : from->rare().prop_refs) {
+    const std::string_view group = field == "mainComponent" ? std::string_view("component") : std::string_view(field);
+    if ((group != "characters" && group != "visible" && group != "component") || !own.contains(group)) continue;
+    for (doc::NodeId up : doc::ancestor_ids(d, layer.id)) {
+      const doc::Node* around = d.node(up);
+      const auto* values = around ? around->as<doc::kinds::Instance>() : nullptr;
+      if (values && values->props.contains(property)) return true;
+      if (up == instance.id) break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void fig_instance_overrides(FigExportState& state, const doc::Node& instance, doc::NodeId main_id,
@@ -139,6 +161,7 @@ void fig_instance_overrides(FigExportState& state, const doc::Node& instance, do
       note_loss(state, kFigUntracedLayerNote);
       continue;
     }
+    if (overrides_a_set_property(d, instance, *p, ids->back())) note_loss(state, kFigPropertyOverrideNote);
     Kept entry;
     entry.path = std::move(path);
     const FigObject a = override_fields(state, *p);

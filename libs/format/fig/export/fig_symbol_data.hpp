@@ -21,6 +21,12 @@ inline constexpr std::string_view kFigUntracedLayerNote =
 inline constexpr std::string_view kFigSizeLikeMainNote =
     "instances whose own size equals their main component's follow its size when the file is opened";
 
+// A file's reader gives a layer the value of the component property its
+// main layer takes a field from, whenever an instance sets that property:
+// the layer's own value of the field, and its mark as its own, are gone.
+inline constexpr std::string_view kFigPropertyOverrideNote =
+    "layers inside instances whose own text, visibility or component a component property of the instance sets follow the property when the file is opened";
+
 inline constexpr std::string_view kFigUndefinedPropValueNote =
     "instance property values without a property or component to name in the file were left out";
 

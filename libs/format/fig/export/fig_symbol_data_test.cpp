@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "doc/tree/tree.hpp"
@@ -208,6 +209,36 @@ TEST(FigSymbolData, UntracedLayersVariantNamesAndProperties) {
   said.clear();
   EXPECT_NE(field(defined.instance_fields(&said), "componentPropAssignments"), nullptr);
   EXPECT_TRUE(said.empty()) << said.front();
+}
+
+// A layer that marks as its own the visibility its main layer takes from a
+// property loses the mark, and the value, to the property wherever the
+// instance sets it: that alone is noted.
+TEST(FigSymbolData, AnOverrideOfWhatASetPropertyGivesIsNoted) {
+  const struct {
+    const char* what;
+    bool bound, overridden, set;
+  } rows[] = {
+      {"bound, overridden and set", true, true, true},
+      {"not set by the instance", true, true, false},
+      {"not overridden", true, false, true},
+      {"overridden but not bound", false, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fixture f;
+    mut(f.d, f.component).as<doc::kinds::Component>()->props["Show"] = doc::BooleanProp{true};
+    if (row.bound) mut(f.d, f.rect).rare_mut().prop_refs["visible"] = "Show";
+    if (row.overridden) {
+      mut(f.d, f.copy).visible = false;
+      mut(f.d, f.copy).rare_mut().overrides.emplace("visible");
+    }
+    if (row.set) mut(f.d, f.instance).as<doc::kinds::Instance>()->props["Show"] = base::json::Value(true);
+    std::vector<std::string> said;
+    f.instance_fields(&said);
+    const bool noted = std::find(said.begin(), said.end(), kFigPropertyOverrideNote) != said.end();
+    EXPECT_EQ(noted, row.bound && row.overridden && row.set);
+  }
 }
 
 }  // namespace
