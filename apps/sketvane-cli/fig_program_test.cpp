@@ -723,6 +723,15 @@ TEST_F(FigProgram, ALayerWhoseStrokeOutlineIsOverTwoHundredThousandCommandsComes
   }
 }
 
+// The command scripts' REST design-system file, as system.json, converted
+// by the program to system.fig.
+testing::ProgramRun convert_rest_design_system(FigProgram& test) {
+  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" /
+                                 "rest_design_system.json",
+                             test.path("system.json"));
+  return test.run({"convert", "system.json", "system.fig"});
+}
+
 // The REST file links "Heading" to the text style its button labels set
 // (Medium 16) while its own text is Bold 24, which the editor holds as no
 // link at all. The import kept the link, so the .fig file named the style
@@ -730,10 +739,7 @@ TEST_F(FigProgram, ALayerWhoseStrokeOutlineIsOverTwoHundredThousandCommandsComes
 // came back Medium 16 and linked. Converted by the program, it keeps its
 // own text and no link, and the labels keep theirs.
 TEST_F(FigProgram, AHeadingWhoseTextDiffersFromItsLinkedStyleComesBackAsItWas) {
-  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" /
-                                 "rest_design_system.json",
-                             path("system.json"));
-  auto converted = run({"convert", "system.json", "system.fig"});
+  auto converted = convert_rest_design_system(*this);
   ASSERT_EQ(converted.status, 0) << converted.err;
   auto before = layers_by_name(*this, "system.json", 1);
   auto after = layers_by_name(*this, "system.fig", 1);
@@ -761,10 +767,7 @@ TEST_F(FigProgram, AHeadingWhoseTextDiffersFromItsLinkedStyleComesBackAsItWas) {
 // and no mark of its own, which the conversion now says, where it said
 // nothing.
 TEST_F(FigProgram, AnOverrideOfAPropertysTextIsNotedWhereTheFileGivesThePropertysText) {
-  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" /
-                                 "rest_design_system.json",
-                             path("system.json"));
-  auto converted = run({"convert", "system.json", "system.fig"});
+  auto converted = convert_rest_design_system(*this);
   ASSERT_EQ(converted.status, 0) << converted.err;
   EXPECT_NE(converted.err.find(format::kFigPropertyOverrideNote), std::string::npos) << converted.err;
   const auto before = layers_by_name(*this, "system.json", 1);
