@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -60,6 +61,13 @@ class RealInputVectorTest : public RealInputWindowTest {
     return false;
   }
   std::string selected_points() { return json::to_string(member(member(state(), "overlay"), "selectedVertices")); }
+  std::vector<std::string> children(const std::string& id) {
+    std::vector<std::string> out;
+    const json::Value k = member(node(id), "children");
+    if (k.is_array())
+      for (const json::Value& c : k.as_array()) out.push_back(json::to_string(member(c, "id")));
+    return out;
+  }
   std::string network() { return json::to_string(member(state(), "network")); }
   // Whether segment `i` of the edited layer has both handles.
   bool bent(std::size_t i) {
@@ -141,6 +149,87 @@ TEST_F(RealInputVectorTest, ShapeToolsTakeShiftAltAndAPlainClick) {
     EXPECT_EQ(undo_steps(), steps + 1);
     last = id;
   }
+}
+
+// A frame drawn by hand around layers takes in those wholly inside it
+// that are visible and unlocked, in their order; a section pressed over a
+// frame lands on the page, pressed over a section it nests inside it.
+TEST_F(RealInputVectorTest, DrawnFramesAndSectionsTakeInWhatTheyEnclose) {
+  unsnapped_file();
+  const std::string a = make("rectangle", 120, 120, 40, 40);
+  const std::string b = make("rectangle", 200, 130, 40, 40);
+  const std::string half = make("rectangle", 280, 120, 60, 40);
+  const std::string hidden = make("rectangle", 130, 200, 20, 20, R"(,"props":{"visible":false})");
+  const std::string locked = make("rectangle", 200, 200, 20, 20, R"(,"props":{"locked":true})");
+  exec("select.set", R"({"ids":[]})");
+  std::string page;
+  for (const json::Value& p : exec("page.list").as_array())
+    if (member(p, "current").is_bool() && member(p, "current").as_bool()) page = json::to_string(member(p, "id"));
+
+  exec("tool.set", R"({"tool":"frame"})");
+  hand().drag(on_screen(100, 100), on_screen(300, 250));
+  const std::string frame = drawn_after("");
+  ASSERT_FALSE(frame.empty()) << selection();
+  EXPECT_TRUE(wait_until([&] { return children(frame).size() == 2; })) << json::to_string(node(frame));
+  EXPECT_EQ(children(frame), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(box(a), (std::array<double, 4>{20, 20, 40, 40})) << "kept its place on the page";
+  const std::vector<std::string> on_page = children(page);
+  for (const std::string& stays : {half, hidden, locked}) {
+    EXPECT_NE(std::find(on_page.begin(), on_page.end(), stays), on_page.end()) << stays << " stays on the page";
+  }
+
+  exec("tool.set", R"({"tool":"section"})");
+  hand().drag(on_screen(150, 150), on_screen(250, 230));
+  const std::string section = drawn_after(frame);
+  ASSERT_FALSE(section.empty()) << selection();
+  EXPECT_TRUE(children(frame).size() == 2 && children(page).back() == section)
+      << "a section over a frame goes on the page: " << json::to_string(node(page));
+
+  exec("tool.set", R"({"tool":"section"})");
+  hand().drag(on_screen(170, 170), on_screen(200, 200));
+  const std::string inner = drawn_after(section);
+  ASSERT_FALSE(inner.empty()) << selection();
+  EXPECT_EQ(children(section), std::vector<std::string>{inner}) << "a section over a section nests";
+}
+
+// The pen by hand: with three points placed, a click a few points from the
+// first closes the path; with Shift, a click at 50 degrees from the last
+// point lands at 45 degrees, as far away.
+TEST_F(RealInputVectorTest, PenClicksCloseOnTheFirstPointAndShiftKeepsFortyFiveDegrees) {
+  unsnapped_file();
+  exec("tool.set", R"({"tool":"pen"})");
+  const std::size_t steps = undo_steps();
+  hand().click(on_screen(100, 100));
+  hand().click(on_screen(200, 100));
+  hand().click(on_screen(200, 200));
+  hand().click(on_screen(104, 103));
+  std::string closed;
+  EXPECT_TRUE(wait_until([&] {
+    closed = drawn_after("");
+    return !closed.empty() && editor_->error("engine.execute", R"({"command":"vector.edit.state"})")
+                                      .find("not in vector edit mode") != std::string::npos &&
+           json::to_string(member(inspect(), "tool")).find("\"pen\":[]") != std::string::npos;
+  })) << json::to_string(member(inspect(), "tool"));
+  ASSERT_FALSE(closed.empty());
+  EXPECT_EQ(number(prop(closed, "vertices")), 3) << json::to_string(node(closed));
+  EXPECT_EQ(number(prop(closed, "segments")), 3) << "closed onto the first point";
+  EXPECT_EQ(box(closed), (std::array<double, 4>{100, 100, 100, 100}));
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  exec("tool.set", R"({"tool":"pen"})");
+  exec("select.set", R"({"ids":[]})");
+  const double angle = 50 * M_PI / 180;
+  hand().click(on_screen(400, 300));
+  hand().click(on_screen(400 + 100 * std::cos(angle), 300 - 100 * std::sin(angle)), Button::Primary, {.shift = true});
+  hand().key("Escape");
+  const std::string open = drawn_after(closed);
+  ASSERT_FALSE(open.empty()) << selection();
+  const std::array<double, 4> got = box(open);
+  const double side = 100 / std::sqrt(2.0);
+  EXPECT_NEAR(got[0], 400, 1e-6);
+  EXPECT_NEAR(got[1], 300 - side, 1.0);
+  EXPECT_NEAR(got[2], side, 1.0);
+  EXPECT_NEAR(got[3], got[2], 1e-6) << "on the diagonal";
 }
 
 // A rectangle opened by a double click: a corner point dragged, the top
