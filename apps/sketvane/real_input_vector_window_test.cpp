@@ -232,6 +232,64 @@ TEST_F(RealInputVectorTest, PenClicksCloseOnTheFirstPointAndShiftKeepsFortyFiveD
   EXPECT_NEAR(got[3], got[2], 1e-6) << "on the diagonal";
 }
 
+// The selection box's handles by hand: a corner dragged with Shift keeps
+// the proportions, with Alt it resizes about the centre, a drag in the ring
+// outside a corner turns the layer about its centre, and a corner-radius
+// handle dragged inwards rounds the corners; each drag is one undo step
+// and undoing it gives the square back.
+TEST_F(RealInputVectorTest, BoxHandlesResizeTurnAndRoundByHand) {
+  unsnapped_file();
+  const std::string id = make("rectangle", 200, 200, 100, 100);
+  select({id});
+  const std::array<double, 4> square{200, 200, 100, 100};
+  struct Case {
+    const char* what;
+    std::array<double, 2> from, to;
+    Held held;
+    std::array<double, 4> box;
+  };
+  const Case resizes[] = {
+      {"a corner", {300, 300}, {350, 330}, {}, {200, 200, 150, 130}},
+      {"Shift keeps the proportions", {300, 300}, {350, 380}, {.shift = true}, {200, 200, 180, 180}},
+      {"Alt resizes about the centre", {300, 300}, {350, 330}, {.alt = true}, {150, 170, 200, 160}},
+      {"an edge moves one side", {300, 250}, {340, 280}, {}, {200, 200, 140, 100}},
+  };
+  for (const Case& c : resizes) {
+    SCOPED_TRACE(c.what);
+    const std::size_t steps = undo_steps();
+    hand().drag(on_screen(c.from[0], c.from[1]), on_screen(c.to[0], c.to[1]), c.held);
+    EXPECT_TRUE(wait_until([&] { return box(id) == c.box; }))
+        << box(id)[0] << ", " << box(id)[1] << " " << box(id)[2] << " x " << box(id)[3];
+    EXPECT_EQ(undo_steps(), steps + 1);
+    exec("edit.undo");
+    EXPECT_EQ(box(id), square);
+  }
+
+  // 10 points out from the top-right corner along its diagonal, then round
+  // to below the bottom-right one: a quarter turn about the centre.
+  const double out = 10 / std::sqrt(2.0);
+  std::size_t steps = undo_steps();
+  hand().drag(on_screen(300 + out, 200 - out), on_screen(300 + out, 300 + out));
+  EXPECT_TRUE(wait_until([&] { return std::abs(std::abs(number(prop(id, "rotation"))) - 90) < 1.5; }))
+      << json::to_string(node(id));
+  EXPECT_EQ(undo_steps(), steps + 1);
+  exec("edit.undo");
+  EXPECT_EQ(box(id), square);
+
+  // The top-left radius handle sits 10 points in along the diagonal; pulled
+  // 20 points further in it rounds the corners.
+  const json::Value handles = member(member(inspect(), "tool"), "shapeHandles");
+  ASSERT_TRUE(handles.is_array() && !handles.as_array().empty()) << json::to_string(handles);
+  const json::Value at = member(handles.as_array()[0], "at");
+  const double hx = number(at.as_array()[0]);
+  const double hy = number(at.as_array()[1]);
+  steps = undo_steps();
+  hand().drag(on_screen(hx, hy), on_screen(hx + 20, hy + 20));
+  EXPECT_TRUE(wait_until([&] { return number(prop(id, "cornerRadius")) > 5; })) << json::to_string(node(id));
+  EXPECT_EQ(box(id), square) << "rounding keeps the box";
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
 // A rectangle opened by a double click: a corner point dragged, the top
 // segment bent through the hand with Ctrl, two points added with the pen
 // and the path ended with Return, the selected point nudged with Shift and
