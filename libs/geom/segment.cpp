@@ -42,6 +42,20 @@ int roots_in_unit(double a, double b, double c, std::array<double, 2>& out) {
 
 // Parameters in (0, 1) where one coordinate of the cubic has a turning point.
 int cubic_extrema(double v0, double v1, double v2, double v3, std::array<double, 2>& out) {
+  // The turning points do not move when every value is scaled, so the values
+  // are first brought near 1 by a power of two (exact): the coefficients and
+  // the discriminant below then stay finite for any finite input, where
+  // values past about 1e154 made the discriminant overflow and the turning
+  // points of such a curve were lost from its bounds.
+  const double largest = std::max({std::fabs(v0), std::fabs(v1), std::fabs(v2), std::fabs(v3)});
+  if (largest > 0.0 && std::isfinite(largest)) {
+    int exponent = 0;
+    (void)std::frexp(largest, &exponent);
+    v0 = std::ldexp(v0, -exponent);
+    v1 = std::ldexp(v1, -exponent);
+    v2 = std::ldexp(v2, -exponent);
+    v3 = std::ldexp(v3, -exponent);
+  }
   const double a = -v0 + 3.0 * v1 - 3.0 * v2 + v3;
   const double b = 2.0 * (v0 - 2.0 * v1 + v2);
   const double c = v1 - v0;

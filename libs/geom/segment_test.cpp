@@ -228,6 +228,31 @@ TEST(BoundingBox, IncludesCurveExtremaNotControlPoints) {
   }
 }
 
+// A lopsided curve scaled by powers of ten: its box keeps the same share of
+// its size however large the numbers get, up to the largest finite ones,
+// where squaring them once lost the turning points and the box shrank to
+// the curve's ends.
+TEST(BoundingBox, HugeCurvesKeepTheirTurningPoints) {
+  const auto curve = [](double scale) {
+    BezierPath p;
+    p.move_to({0, 0});
+    p.curve_to({2 * scale, -10 * scale}, {14 * scale, -6 * scale}, {10 * scale, 0});
+    return p;
+  };
+  const auto unit = path_bounding_box(curve(1));
+  ASSERT_TRUE(unit.has_value());
+  ASSERT_LT(unit->y0, -5);
+  ASSERT_GT(unit->x1, 10);
+  for (double scale : {1e-300, 1e-3, 1e150, 1e160, 1e300, 1e307}) {
+    const auto got = path_bounding_box(curve(scale));
+    ASSERT_TRUE(got.has_value()) << scale;
+    EXPECT_NEAR(got->x0 / scale, unit->x0, 1e-9) << scale;
+    EXPECT_NEAR(got->y0 / scale, unit->y0, 1e-9) << scale;
+    EXPECT_NEAR(got->x1 / scale, unit->x1, 1e-9) << scale;
+    EXPECT_NEAR(got->y1 / scale, unit->y1, 1e-9) << scale;
+  }
+}
+
 TEST(Nearest, FindsTheClosestPointWithinTheAccuracy) {
   const std::vector<PathSegment> segs = {
       CubicSegment{{0, 0}, {10, 30}, {40, -20}, {50, 10}},

@@ -228,8 +228,11 @@ CommandResult move_handles_command(Engine& engine, const Value& args) {
   ends.reserve(handles.size());
   for (const auto& [segment, start] : handles) ends.push_back({segment, start});
   doc::Document& d = document_for_edit(engine);
-  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) {
-    if (auto local = local_offset(doc::world_transform(d, id), offset)) move_handles(n, ends, *local, independent);
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) -> EditResult {
+    const std::optional<Point> local = local_offset(doc::world_transform(d, id), offset);
+    if (local && !move_handles(n, ends, *local, independent))
+      return std::unexpected(CommandError::failed(std::string(kPointsOutOfRange)));
+    return {};
   });
   if (!r) return std::unexpected(r.error());
   return ok_result();
@@ -278,8 +281,11 @@ CommandResult bend_command(Engine& engine, const Value& args) {
   auto through = required_point(kBend, args);
   if (!through) return std::unexpected(through.error());
   doc::Document& d = document_for_edit(engine);
-  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) {
-    if (auto local = local_point(doc::world_transform(d, id), *through)) bend_segment(n, *segment, t, *local);
+  auto r = edit_targets(d, Targets{{session->id, {}}}, [&](doc::VectorNetwork& n, const auto&, NodeId id) -> EditResult {
+    const std::optional<Point> local = local_point(doc::world_transform(d, id), *through);
+    if (local && !bend_segment(n, *segment, t, *local))
+      return std::unexpected(CommandError::failed(std::string(kPointsOutOfRange)));
+    return {};
   });
   if (!r) return std::unexpected(r.error());
   return ok_result();

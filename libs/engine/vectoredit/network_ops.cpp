@@ -290,12 +290,15 @@ void set_handle(VectorNetwork& network, std::uint64_t segment, bool at_start, Po
   if (geom::is_finite(follows)) other = follows;
 }
 
-void move_handles(VectorNetwork& network, std::span<const SegmentEnd> handles, Point offset, bool break_mirror) {
+bool move_handles(VectorNetwork& network, std::span<const SegmentEnd> handles, Point offset, bool break_mirror) {
   std::vector<std::pair<SegmentEnd, Point>> before;
   before.reserve(handles.size());
   for (const SegmentEnd& h : handles)
     if (h.segment < network.segments.size()) before.emplace_back(h, handle_at(network, h));
+  for (const auto& [h, value] : before)
+    if (!geom::is_finite(value + offset)) return false;
   for (const auto& [h, value] : before) set_handle(network, h.segment, h.start, value + offset, break_mirror);
+  return true;
 }
 
 void set_vertex_mirroring(VectorNetwork& network, std::span<const std::uint64_t> vertices, doc::HandleMirror mode) {
@@ -378,20 +381,21 @@ void pull_handles(VectorNetwork& network, std::uint64_t vertex, Point drag) {
   if (vertex < network.vertices.size()) network.vertices[vertex].mirror = doc::HandleMirror::Angle;
 }
 
-void bend_segment(VectorNetwork& network, std::uint64_t segment, double t, Point through) {
-  if (segment >= network.segments.size()) return;
+bool bend_segment(VectorNetwork& network, std::uint64_t segment, double t, Point through) {
+  if (segment >= network.segments.size()) return true;
   Segment& s = network.segments[segment];
-  if (s.a >= network.vertices.size() || s.b >= network.vertices.size()) return;
-  if (!std::isfinite(t) || !geom::is_finite(through)) return;
+  if (s.a >= network.vertices.size() || s.b >= network.vertices.size()) return true;
+  if (!std::isfinite(t) || !geom::is_finite(through)) return true;
   t = std::clamp(t, 0.05, 0.95);
   const Point p0 = position(network, s.a);
   const Point p3 = position(network, s.b);
   const Point h = (through - (p0 + t * (p3 - p0))) / (3 * t * (1 - t));
   const Point ta = (p3 - p0) / 3 + h;
   const Point tb = (p0 - p3) / 3 + h;
-  if (!geom::is_finite(ta) || !geom::is_finite(tb)) return;
+  if (!geom::is_finite(ta) || !geom::is_finite(tb)) return false;
   s.ta = ta;
   s.tb = tb;
+  return true;
 }
 
 std::optional<bool> side_of_paths(std::span<const geom::Polyline> paths, double fraction, Point point) {

@@ -60,8 +60,9 @@ void set_handle(doc::VectorNetwork& network, std::uint64_t segment, bool at_star
                 bool break_mirror);
 
 // Moves each listed handle from the value it had before the call by the
-// offset, through `set_handle`.
-void move_handles(doc::VectorNetwork& network, std::span<const SegmentEnd> handles, geom::Point offset,
+// offset, through `set_handle`. False, with nothing changed, when a moved
+// handle would not be finite.
+bool move_handles(doc::VectorNetwork& network, std::span<const SegmentEnd> handles, geom::Point offset,
                   bool break_mirror);
 
 // Sets the listed points' mirroring; "angle" and "angleAndLength" also line
@@ -78,8 +79,10 @@ void smooth_vertex(doc::VectorNetwork& network, std::uint64_t vertex);
 void pull_handles(doc::VectorNetwork& network, std::uint64_t vertex, geom::Point drag);
 
 // Replaces both handles so that the curve passes through `through` at t
-// (clamped to 0.05..0.95).
-void bend_segment(doc::VectorNetwork& network, std::uint64_t segment, double t, geom::Point through);
+// (clamped to 0.05..0.95). False, with nothing changed, when those handles
+// would not be finite (a point absurdly far away); true also when there is
+// nothing to bend.
+bool bend_segment(doc::VectorNetwork& network, std::uint64_t segment, double t, geom::Point through);
 
 // Whether the point lies on the side that the normal (-dy, dx) of the
 // nearest of the paths points to at the fraction of its length: the

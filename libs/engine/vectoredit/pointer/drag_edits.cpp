@@ -123,7 +123,11 @@ std::expected<void, CommandError> apply_vertex_transform(Engine& engine, NodeId 
 std::expected<void, CommandError> apply_bend_segment(Engine& engine, NodeId layer, std::uint64_t segment, double t,
                                                      Point local_pointer) {
   return gesture_step(engine, layer,
-                      refitting(layer, [&](doc::VectorNetwork& n) { bend_segment(n, segment, t, local_pointer); }));
+                      refitting(layer, [&](doc::VectorNetwork& n) {
+                        // A pointer too far out to bend through leaves the
+                        // last good curve of the drag.
+                        (void)bend_segment(n, segment, t, local_pointer);
+                      }));
 }
 
 std::expected<void, CommandError> apply_bend_vertex(Engine& engine, NodeId layer, std::uint64_t vertex,

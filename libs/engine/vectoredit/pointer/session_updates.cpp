@@ -1,6 +1,7 @@
 #include "engine/vectoredit/pointer/session_updates.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "engine/core/engine.hpp"
@@ -8,6 +9,7 @@
 #include "engine/vectoredit/edit_commands_p.hpp"
 #include "engine/vectoredit/network_commands.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
+#include "engine/vectoredit/point_edits.hpp"
 #include "engine/vectoredit/session.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -106,8 +108,11 @@ std::expected<void, CommandError> apply_set_handle(doc::Document& document, Node
   if (segment < n.segments.size()) {
     const doc::Segment& s = n.segments[segment];
     const std::uint64_t v = start ? s.a : s.b;
-    if (v < n.vertices.size())
-      set_handle(n, segment, start, geom::Point{x - n.vertices[v].x, y - n.vertices[v].y}, independent);
+    if (v < n.vertices.size()) {
+      const geom::Point handle{x - n.vertices[v].x, y - n.vertices[v].y};
+      if (!geom::is_finite(handle)) return std::unexpected(CommandError::failed(std::string(kPointsOutOfRange)));
+      set_handle(n, segment, start, handle, independent);
+    }
   }
   return refit_vector_layer(document, layer);
 }
