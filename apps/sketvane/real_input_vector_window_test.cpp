@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,73 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
   EXPECT_TRUE(wait_until([&] { return editor_->error("engine.execute", R"({"command":"vector.edit.state"})")
                                           .find("not in vector edit mode") != std::string::npos; }));
   EXPECT_EQ(selected_ids(), std::vector<std::string>{id});
+}
+
+// The vector tools chosen by their keys and used by hand: B and a click in
+// the closed area empties it and a second click fills it again, Q and a
+// loop around the top two points selects them, X and a drag across the
+// rectangle cuts it, and Shift+E and a drag across a line erases its
+// middle; each edit is one undo step.
+TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
+  unsnapped_file();
+  const std::string id = make("rectangle", 100, 100, 200, 100);
+  select({id});
+  hand().double_click(on_screen(200, 150));
+  ASSERT_TRUE(wait_until([&] { return editing(id); })) << json::to_string(state());
+  const auto tool_is = [&](const char* name) {
+    return wait_until([&] { return json::to_string(member(state(), "tool")) == std::string("\"") + name + "\""; });
+  };
+  const auto regions = [&] { return json::to_string(member(member(state(), "network"), "regions")); };
+
+  hand().key("B");
+  ASSERT_TRUE(tool_is("paint"));
+  std::size_t steps = undo_steps();
+  hand().click(on_screen(200, 150));
+  EXPECT_TRUE(wait_until([&] { return regions() == "[]"; })) << regions();
+  hand().click(on_screen(200, 150));
+  EXPECT_TRUE(wait_until([&] { return regions() != "[]"; })) << regions();
+  EXPECT_EQ(undo_steps(), steps + 2);
+
+  hand().key("Q");
+  ASSERT_TRUE(tool_is("lasso"));
+  steps = undo_steps();
+  hand().press_and_move(on_screen(80, 80), on_screen(320, 80));
+  for (const auto& [x, y] : {std::pair{320.0, 120.0}, {200.0, 125.0}, {80.0, 120.0}}) {
+    hand().move(on_screen(x, y));
+    std::this_thread::sleep_for(kDragStep);
+  }
+  hand().finish_drag();
+  json::Value both;
+  EXPECT_TRUE(wait_until([&] {
+    both = member(member(state(), "overlay"), "selectedVertices");
+    return both.is_array() && both.as_array().size() == 2u;
+  })) << json::to_string(both);
+  ASSERT_TRUE(both.is_array() && both.as_array().size() == 2u);
+  for (const json::Value& v : both.as_array()) {
+    EXPECT_NEAR(points().at(v.as_u64()).second, 100, 1e-6) << "a top point: " << json::to_string(both);
+  }
+  EXPECT_EQ(undo_steps(), steps) << "selecting records nothing";
+
+  hand().key("X");
+  ASSERT_TRUE(tool_is("cut"));
+  steps = undo_steps();
+  hand().drag(on_screen(200, 60), on_screen(200, 240));
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; }));
+  exec("edit.undo");
+
+  exec("vector.edit.end");
+  const std::string line = make("line", 100, 300, 300, 0);
+  select({line});
+  exec("vector.edit.begin", R"({"id":)" + line + "}");
+  hand().key("E", {.shift = true});
+  ASSERT_TRUE(tool_is("eraser"));
+  steps = undo_steps();
+  hand().drag(on_screen(250, 280), on_screen(250, 320));
+  EXPECT_TRUE(wait_until([&] {
+    const json::Value segments = member(member(state(), "network"), "segments");
+    return segments.is_array() && segments.as_array().size() == 2u;
+  })) << network();
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 }  // namespace
