@@ -424,5 +424,45 @@ TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// A layer dragged by hand between two neighbours snaps to the middle of the
+// gap, and while it is held there the canvas shows the two equal gaps with
+// their length; next to two neighbours it continues their spacing.
+TEST_F(RealInputVectorTest, AMovedLayerSnapsToEqualGapsAndShowsThem) {
+  new_file();
+  exec("view.snapObjects", R"({"on":true})");
+  make("rectangle", 100, 200, 100, 100);
+  make("rectangle", 300, 200, 100, 100);
+  make("rectangle", 100, 450, 50, 50);
+  make("rectangle", 175, 450, 50, 50);
+  const std::string moved = make("rectangle", 500, 220, 60, 60);
+  select({moved});
+  (void)wait_steady("canvas", "Canvas");
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    const json::Value guides = member(member(member(inspect(), "tool"), "overlay"), "guides");
+    if (guides.is_array())
+      for (const json::Value& g : guides.as_array())
+        if (member(g, "label").is_string()) out.emplace_back(member(g, "label").as_string());
+    return out;
+  };
+
+  // Its left edge 2 short of the middle of the 100 wide gap (220).
+  const std::size_t steps = undo_steps();
+  hand().press_and_move(on_screen(530, 250), on_screen(248, 250));
+  EXPECT_TRUE(wait_until([&] { return labels() == std::vector<std::string>{"20", "20"}; }))
+      << json::to_string(member(member(member(inspect(), "tool"), "overlay"), "guides"));
+  hand().finish_drag();
+  const std::array<double, 4> centred{220, 220, 60, 60};
+  EXPECT_TRUE(wait_until([&] { return box(moved) == centred; })) << box(moved)[0] << ", " << box(moved)[1];
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return labels().empty(); })) << "the gaps go with the release";
+
+  // Below: two squares 25 apart at 100 and 175; dropped 3 short of 250 it
+  // continues their spacing.
+  hand().drag(on_screen(250, 250), on_screen(277, 480));
+  const std::array<double, 4> continued{250, 450, 60, 60};
+  EXPECT_TRUE(wait_until([&] { return box(moved) == continued; })) << box(moved)[0] << ", " << box(moved)[1];
+}
+
 }  // namespace
 }  // namespace sketvane::app
