@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -462,6 +463,41 @@ TEST_F(RealInputVectorTest, AMovedLayerSnapsToEqualGapsAndShowsThem) {
   hand().drag(on_screen(250, 250), on_screen(277, 480));
   const std::array<double, 4> continued{250, 450, 60, 60};
   EXPECT_TRUE(wait_until([&] { return box(moved) == continued; })) << box(moved)[0] << ", " << box(moved)[1];
+}
+
+// With the pen, a click near an open end of the selected path carries on
+// drawing that path: the editor opens it for vector editing with the pen,
+// the canvas tool becomes Move, and the next click adds a point joined to
+// that end.
+TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
+  unsnapped_file();
+  exec("tool.set", R"({"tool":"pen"})");
+  hand().click(on_screen(100, 100));
+  hand().click(on_screen(200, 100));
+  hand().key("Escape");
+  const std::string path = drawn_after("");
+  ASSERT_FALSE(path.empty()) << selection();
+  ASSERT_TRUE(wait_until([&] { return number(prop(path, "segments")) == 1; })) << json::to_string(node(path));
+
+  exec("tool.set", R"({"tool":"pen"})");
+  select({path});
+  // A hand that comes back to the path after a moment: a click this close
+  // to the last one within a double click's interval would be its second
+  // half, which ends the path it just carried on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  hand().click(on_screen(204, 103));
+  EXPECT_TRUE(wait_until([&] { return editing(path); })) << json::to_string(state());
+  EXPECT_EQ(json::to_string(member(state(), "tool")), "\"pen\"");
+  EXPECT_EQ(tool(), "\"move\"");
+  EXPECT_TRUE(wait_until([&] { return json::to_string(member(member(state(), "overlay"), "anchor")) == "1"; }))
+      << "the pen's open end is the end clicked: " << json::to_string(state());
+  const std::size_t steps = undo_steps();
+  hand().click(on_screen(300, 150));
+  EXPECT_TRUE(wait_until([&] { return has_point(300, 150); })) << network();
+  EXPECT_EQ(number(prop(path, "vertices")), 3);
+  EXPECT_EQ(number(prop(path, "segments")), 2) << "joined to the end it carried on from";
+  EXPECT_TRUE(has_point(100, 100));
+  EXPECT_EQ(undo_steps(), steps + 1);
 }
 
 }  // namespace
