@@ -48,7 +48,14 @@ class RealInputVectorTest : public RealInputWindowTest {
     return id;
   }
   json::Value state() { return exec("vector.edit.state"); }
-  bool editing(const std::string& id) { return json::to_string(member(state(), "id")) == id; }
+  // Whether the layer is being edited; asked while the editor may still be
+  // on its way into vector edit mode, so a refusal is an answer, not a
+  // failure.
+  bool editing(const std::string& id) {
+    auto reply = editor_->call("engine.execute", R"({"command":"vector.edit.state"})");
+    const json::Value* result = reply ? reply->find("result") : nullptr;
+    return result && json::to_string(member(*result, "id")) == id;
+  }
   // The page positions of the edited layer's points.
   std::vector<std::pair<double, double>> points() {
     std::vector<std::pair<double, double>> out;
@@ -118,7 +125,7 @@ TEST_F(RealInputVectorTest, ShapeToolsTakeShiftAltAndAPlainClick) {
     EXPECT_EQ(json::to_string(member(node(id), "type")), c.type);
     EXPECT_TRUE(wait_until([&] { return box(id) == c.box; }))
         << box(id)[0] << ", " << box(id)[1] << " " << box(id)[2] << " x " << box(id)[3];
-    EXPECT_EQ(undo_steps(), steps + 1);
+    EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
     last = id;
   }
 
@@ -130,8 +137,10 @@ TEST_F(RealInputVectorTest, ShapeToolsTakeShiftAltAndAPlainClick) {
               {.shift = true});
   const std::string line = drawn_after(last);
   ASSERT_FALSE(line.empty()) << selection();
-  EXPECT_NEAR(number(prop(line, "width")), 100, 1.5);
-  EXPECT_NEAR(std::abs(number(prop(line, "rotation"))), 45, 1e-6) << json::to_string(node(line));
+  EXPECT_TRUE(wait_until([&] {
+    return std::abs(number(prop(line, "width")) - 100) < 1.5 &&
+           std::abs(std::abs(number(prop(line, "rotation"))) - 45) < 1e-6;
+  })) << json::to_string(node(line));
   last = line;
 
   // A click without a drag gives the default size at the click.
@@ -148,7 +157,7 @@ TEST_F(RealInputVectorTest, ShapeToolsTakeShiftAltAndAPlainClick) {
     ASSERT_FALSE(id.empty()) << selection();
     EXPECT_TRUE(wait_until([&] { return box(id) == c.box; }))
         << box(id)[0] << ", " << box(id)[1] << " " << box(id)[2] << " x " << box(id)[3];
-    EXPECT_EQ(undo_steps(), steps + 1);
+    EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
     last = id;
   }
 }
@@ -216,7 +225,7 @@ TEST_F(RealInputVectorTest, PenClicksCloseOnTheFirstPointAndShiftKeepsFortyFiveD
   EXPECT_EQ(number(prop(closed, "vertices")), 3) << json::to_string(node(closed));
   EXPECT_EQ(number(prop(closed, "segments")), 3) << "closed onto the first point";
   EXPECT_EQ(box(closed), (std::array<double, 4>{100, 100, 100, 100}));
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
 
   exec("tool.set", R"({"tool":"pen"})");
   exec("select.set", R"({"ids":[]})");
@@ -226,6 +235,7 @@ TEST_F(RealInputVectorTest, PenClicksCloseOnTheFirstPointAndShiftKeepsFortyFiveD
   hand().key("Escape");
   const std::string open = drawn_after(closed);
   ASSERT_FALSE(open.empty()) << selection();
+  EXPECT_TRUE(wait_until([&] { return number(prop(open, "vertices")) == 2; })) << json::to_string(node(open));
   const std::array<double, 4> got = box(open);
   const double side = 100 / std::sqrt(2.0);
   EXPECT_NEAR(got[0], 400, 1e-6);
@@ -262,7 +272,7 @@ TEST_F(RealInputVectorTest, BoxHandlesResizeTurnAndRoundByHand) {
     hand().drag(on_screen(c.from[0], c.from[1]), on_screen(c.to[0], c.to[1]), c.held);
     EXPECT_TRUE(wait_until([&] { return box(id) == c.box; }))
         << box(id)[0] << ", " << box(id)[1] << " " << box(id)[2] << " x " << box(id)[3];
-    EXPECT_EQ(undo_steps(), steps + 1);
+    EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
     exec("edit.undo");
     EXPECT_EQ(box(id), square);
   }
@@ -274,7 +284,7 @@ TEST_F(RealInputVectorTest, BoxHandlesResizeTurnAndRoundByHand) {
   hand().drag(on_screen(300 + out, 200 - out), on_screen(300 + out, 300 + out));
   EXPECT_TRUE(wait_until([&] { return std::abs(std::abs(number(prop(id, "rotation"))) - 90) < 1.5; }))
       << json::to_string(node(id));
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
   exec("edit.undo");
   EXPECT_EQ(box(id), square);
 
@@ -289,7 +299,7 @@ TEST_F(RealInputVectorTest, BoxHandlesResizeTurnAndRoundByHand) {
   hand().drag(on_screen(hx, hy), on_screen(hx + 20, hy + 20));
   EXPECT_TRUE(wait_until([&] { return number(prop(id, "cornerRadius")) > 5; })) << json::to_string(node(id));
   EXPECT_EQ(box(id), square) << "rounding keeps the box";
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
 }
 
 // A rectangle opened by a double click: a corner point dragged, the top
@@ -309,7 +319,7 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
   hand().drag(on_screen(300, 200), on_screen(340, 230));
   EXPECT_TRUE(wait_until([&] { return has_point(340, 230); })) << json::to_string(points().size());
   EXPECT_TRUE(has_point(100, 100));
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
 
   // Ctrl-dragging the middle of the top segment down bends it through the
   // hand: the segment gets handles, its ends stay.
@@ -318,7 +328,7 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
   EXPECT_TRUE(wait_until([&] { return bent(0); })) << network();
   EXPECT_TRUE(has_point(100, 100));
   EXPECT_TRUE(has_point(340, 230));
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
   EXPECT_LT(box(id)[1], 100) << "the curve rises above the old top edge";
 
   // The pen: P, two clicks on empty canvas, Return ends the path and stays
@@ -330,7 +340,7 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
   hand().click(on_screen(560, 300));
   EXPECT_TRUE(wait_until([&] { return has_point(500, 300) && has_point(560, 300); })) << network();
   EXPECT_EQ(points().size(), 6u);
-  EXPECT_EQ(undo_steps(), steps + 2);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps();
   hand().key("Return");
   EXPECT_TRUE(wait_until([&] { return json::to_string(member(member(state(), "overlay"), "anchor")) == "null"; }));
   EXPECT_TRUE(editing(id)) << "Return with an open pen path keeps the mode";
@@ -345,12 +355,12 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
   hand().key("Right", {.shift = true});
   hand().key("Left");
   EXPECT_TRUE(wait_until([&] { return has_point(569, 300); })) << network();
-  EXPECT_EQ(undo_steps(), steps + 2);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps();
   hand().key("Delete");
   EXPECT_TRUE(wait_until([&] { return points().size() == 5u; })) << network();
   EXPECT_FALSE(has_point(569, 300));
   EXPECT_TRUE(has_point(500, 300));
-  EXPECT_EQ(undo_steps(), steps + 3);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 3; })) << undo_steps();
 
   hand().key("Escape");
   EXPECT_TRUE(wait_until([&] { return editor_->error("engine.execute", R"({"command":"vector.edit.state"})")
@@ -379,9 +389,13 @@ TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
   std::size_t steps = undo_steps();
   hand().click(on_screen(200, 150));
   EXPECT_TRUE(wait_until([&] { return regions() == "[]"; })) << regions();
+  // The second click only once the first has ended, as a hand that looks
+  // before it clicks again: on a busy machine the editor could otherwise
+  // see the release and the next press in one frame, as one long press.
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
   hand().click(on_screen(200, 150));
   EXPECT_TRUE(wait_until([&] { return regions() != "[]"; })) << regions();
-  EXPECT_EQ(undo_steps(), steps + 2);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps();
 
   hand().key("Q");
   ASSERT_TRUE(tool_is("lasso"));
@@ -401,7 +415,7 @@ TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
   for (const json::Value& v : both.as_array()) {
     EXPECT_NEAR(points().at(v.as_u64()).second, 100, 1e-6) << "a top point: " << json::to_string(both);
   }
-  EXPECT_EQ(undo_steps(), steps) << "selecting records nothing";
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps; })) << undo_steps() << "selecting records nothing";
 
   hand().key("X");
   ASSERT_TRUE(tool_is("cut"));
@@ -422,7 +436,7 @@ TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
     const json::Value segments = member(member(state(), "network"), "segments");
     return segments.is_array() && segments.as_array().size() == 2u;
   })) << network();
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
 }
 
 // A layer dragged by hand between two neighbours snaps to the middle of the
@@ -455,7 +469,7 @@ TEST_F(RealInputVectorTest, AMovedLayerSnapsToEqualGapsAndShowsThem) {
   hand().finish_drag();
   const std::array<double, 4> centred{220, 220, 60, 60};
   EXPECT_TRUE(wait_until([&] { return box(moved) == centred; })) << box(moved)[0] << ", " << box(moved)[1];
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
   EXPECT_TRUE(wait_until([&] { return labels().empty(); })) << "the gaps go with the release";
 
   // Below: two squares 25 apart at 100 and 175; dropped 3 short of 250 it
@@ -478,6 +492,11 @@ TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
   const std::string path = drawn_after("");
   ASSERT_FALSE(path.empty()) << selection();
   ASSERT_TRUE(wait_until([&] { return number(prop(path, "segments")) == 1; })) << json::to_string(node(path));
+  // The keys come through the window and the commands below through the
+  // control connection: the Escape must have ended the path first.
+  ASSERT_TRUE(wait_until([&] {
+    return json::to_string(member(member(member(inspect(), "tool"), "overlay"), "pen")) == "[]";
+  })) << json::to_string(member(inspect(), "tool"));
 
   exec("tool.set", R"({"tool":"pen"})");
   select({path});
@@ -497,7 +516,7 @@ TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
   EXPECT_EQ(number(prop(path, "vertices")), 3);
   EXPECT_EQ(number(prop(path, "segments")), 2) << "joined to the end it carried on from";
   EXPECT_TRUE(has_point(100, 100));
-  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
 }
 
 }  // namespace
