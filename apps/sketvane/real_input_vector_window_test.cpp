@@ -369,7 +369,7 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
 }
 
 // The vector tools chosen by their keys and used by hand: B and a click in
-// the closed area empties it and a second click fills it again, Q and a
+// the closed area empties it and a second click in it fills it again, Q and a
 // loop around the top two points selects them, X and a drag across the
 // rectangle cuts it, and Shift+E and a drag across a line erases its
 // middle; each edit is one undo step.
@@ -393,7 +393,8 @@ TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
   // before it clicks again: on a busy machine the editor could otherwise
   // see the release and the next press in one frame, as one long press.
   EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
-  hand().click(on_screen(200, 150));
+  // Elsewhere in the same area, so that it is no double click.
+  hand().click(on_screen(250, 170));
   EXPECT_TRUE(wait_until([&] { return regions() != "[]"; })) << regions();
   EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps();
 
@@ -517,6 +518,53 @@ TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
   EXPECT_EQ(number(prop(path, "segments")), 2) << "joined to the end it carried on from";
   EXPECT_TRUE(has_point(100, 100));
   EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
+}
+
+// The point keys with a real keyboard: Delete on a clicked segment opens the
+// outline, Ctrl+A selects every point and Ctrl+J joins the two open ends
+// again, and Shift+Delete on a corner removes it and bridges its two
+// neighbours; each edit is one undo step.
+TEST_F(RealInputVectorTest, SelectAllJoinAndHealWithTheKeyboard) {
+  unsnapped_file();
+  const std::string id = make("rectangle", 100, 100, 200, 100);
+  select({id});
+  hand().double_click(on_screen(200, 150));
+  ASSERT_TRUE(wait_until([&] { return editing(id); }));
+  const auto count = [&](const char* key) {
+    const json::Value list = member(member(state(), "network"), key);
+    return list.is_array() ? list.as_array().size() : std::size_t{0};
+  };
+  const auto selected_count = [&] {
+    const json::Value list = member(member(state(), "overlay"), "selectedVertices");
+    return list.is_array() ? list.as_array().size() : std::size_t{0};
+  };
+
+  std::size_t steps = undo_steps();
+  hand().click(on_screen(200, 100));
+  EXPECT_TRUE(wait_until([&] {
+    return json::to_string(member(member(state(), "overlay"), "selectedSegments")) != "[]";
+  })) << json::to_string(member(state(), "overlay"));
+  hand().key("Delete");
+  EXPECT_TRUE(wait_until([&] { return count("segments") == 3; })) << network();
+  EXPECT_EQ(count("vertices"), 4u);
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps();
+
+  hand().key("A", {.ctrl = true});
+  EXPECT_TRUE(wait_until([&] { return selected_count() == 4; })) << selected_points();
+  hand().key("J", {.ctrl = true});
+  EXPECT_TRUE(wait_until([&] { return count("segments") == 4; })) << network();
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps();
+
+  // With every point selected a corner is a corner of their box, so the
+  // one corner is picked by a small marquee from the empty canvas beside
+  // it (a press farther out would leave vector edit mode).
+  hand().drag(on_screen(315, 215), on_screen(290, 190));
+  EXPECT_TRUE(wait_until([&] { return selected_count() == 1; })) << selected_points();
+  hand().key("Delete", {.shift = true});
+  EXPECT_TRUE(wait_until([&] { return count("vertices") == 3; })) << network();
+  EXPECT_EQ(count("segments"), 3u) << "the neighbours are bridged: " << network();
+  EXPECT_FALSE(has_point(300, 200));
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 3; })) << undo_steps();
 }
 
 }  // namespace
