@@ -120,7 +120,7 @@ std::vector<OnlineFile> read_online_files(const Value& v, const SecretCodec& cod
   for (std::size_t i = 0; i < looked; ++i) {
     auto read = online_file_from_value((*items)[i], codec);
     if (!read) continue;
-    auto clean = engine::sanitize_online_file(std::move(*read));
+    auto clean = engine::check_online_file(std::move(*read));
     if (!clean || kept.size() >= engine::kMaxOnlineFiles) continue;
     bool repeat = false;
     for (const auto& k : kept) {

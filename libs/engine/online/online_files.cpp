@@ -96,7 +96,7 @@ std::string clean_file_name(std::string_view name, std::size_t max_chars) {
   return out;
 }
 
-std::optional<OnlineFile> sanitize_online_file(OnlineFile r) {
+std::optional<OnlineFile> check_online_file(OnlineFile r) {
   r.server = address_without_query(r.server);
   if (!(r.server.starts_with("ws://") || r.server.starts_with("wss://")) || !is_token_text(r.server, kMaxServer))
     return std::nullopt;
@@ -173,7 +173,7 @@ bool record_published_file(Engine& engine, std::string_view server, const Publis
   record.created = now;
   record.opened = now;
   record.state = OnlineState::Online;
-  auto clean = sanitize_online_file(std::move(record));
+  auto clean = check_online_file(std::move(record));
   if (!clean) return false;
   auto& list = engine.prefs.online_files;
   forget_same_online_file(list, clean->server, clean->file);

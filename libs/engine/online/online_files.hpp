@@ -42,7 +42,7 @@ std::string clean_file_name(std::string_view name, std::size_t max_chars = kMaxO
 // The record cleaned, or none when it must not be kept: a server that is
 // not "ws://" or "wss://", a file id that is not 1 to 64 letters, digits,
 // "-" or "_", an owner token or edit link that is not a token text.
-std::optional<OnlineFile> sanitize_online_file(OnlineFile record);
+std::optional<OnlineFile> check_online_file(OnlineFile record);
 
 // Drops every record of that file on that server; the others keep their
 // order.

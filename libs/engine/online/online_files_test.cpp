@@ -88,15 +88,15 @@ TEST(OnlineFiles, RecordsAreRefusedOrCleaned) {
       {"64", longest_id, true},      {"dot", dotted, false},        {"blank owner", blank_owner, false},
       {"no owner", no_owner, false}, {"edit link", plain_edit, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(sanitize_online_file(c.in).has_value(), c.kept) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(check_online_file(c.in).has_value(), c.kept) << c.what;
 
-  EXPECT_EQ(sanitize_online_file(query)->server, "wss://s.example/team/");
+  EXPECT_EQ(check_online_file(query)->server, "wss://s.example/team/");
 
   OnlineFile messy = record(" wss://s.example/ ", "f1", " \t  Po\u0007ster\u0085  ");
   messy.view = "wss://s.example/?file=f1&token=a b";
   messy.shared = Shared{.edit = {.id = "e1", .link = "wss://l", .code = "k7m-2qx-9td"},
                         .view = SharedLink{.id = "v\x01", .link = "wss://v", .code = std::nullopt}};
-  auto clean = sanitize_online_file(messy);
+  auto clean = check_online_file(messy);
   ASSERT_TRUE(clean);
   EXPECT_EQ(clean->server, "wss://s.example/");
   EXPECT_EQ(clean->name, "Poster");
