@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -128,6 +129,12 @@ std::optional<NodeId> find_first(const doc::Document& d, NodeId page, auto&& wan
   for (NodeId id : doc::subtree_ids(d, page))
     if (const doc::Node* n = d.node(id); n && wanted(*n)) return id;
   return std::nullopt;
+}
+std::optional<NodeId> find_title(const doc::Document& d, NodeId page) {
+  return find_first(d, page, [](const doc::Node& n) { return n.name == "Title"; });
+}
+std::optional<NodeId> find_component(const doc::Document& d, NodeId page) {
+  return find_first(d, page, [](const doc::Node& n) { return n.is(doc::NodeType::Component); });
 }
 
 // Two copies of the document, the layer as it is and moved 6 units right;
@@ -260,6 +267,34 @@ double time_command(Measuring& m, engine::Engine& engine, std::string_view id, c
   return ms;
 }
 
+namespace {
+
+// Circle i of 24, 90 across, its corner on a ring of radius 120 around
+// (200, 200) so that it overlaps its neighbours, as the last operand of the
+// boolean layer: its id, or none when it could not be inserted.
+std::optional<NodeId> add_circle_operand(doc::Document& d, NodeId boolean, int i) {
+  const double angle = i * 2 * std::numbers::pi / 24;
+  auto circle = doc::insert_new_node(d, boolean, doc::NodeKind{doc::NodeKind::Ellipse{}}, "Circle",
+                                     200 + 120 * std::cos(angle), 200 + 120 * std::sin(angle), 90, 90);
+  return circle ? std::optional(*circle) : std::nullopt;
+}
+
+// One drag frame on a copy: the operand at `index` moved by an offset of
+// the step (1000 more in x for each report column), the boolean's outline
+// made again. The document itself never changes.
+void drag_operand_frame(const doc::Document& d, std::span<const NodeId> operands, std::size_t column, NodeId boolean,
+                        std::size_t index, std::uint32_t step) {
+  doc::Document copy = d;
+  if (index < operands.size())
+    if (doc::Node* n = copy.get_node_mut(operands[index])) {
+      n->transform.e += 1000.0 * static_cast<double>(column) + 0.37 * (step + 1);
+      n->transform.f += 0.11 * step;
+    }
+  if (const doc::Node* b = copy.node(boolean)) (void)pathops::node_fill_path(copy, *b);
+}
+
+}  // namespace
+
 void bench_booleans(Report& report, std::size_t column) {
   doc::Document d = engine::default_document("booleans");
   if (d.pages.empty()) return;
@@ -267,26 +302,13 @@ void bench_booleans(Report& report, std::size_t column) {
                                       0, 0);
   if (!boolean) return;
   std::vector<NodeId> operands;
-  for (int i = 0; i < 24; ++i) {
-    const double angle = i * 2 * std::numbers::pi / 24;
-    if (auto circle = doc::insert_new_node(d, *boolean, doc::NodeKind{doc::NodeKind::Ellipse{}}, "Circle",
-                                           200 + 120 * std::cos(angle), 200 + 120 * std::sin(angle), 90, 90))
-      operands.push_back(*circle);
-  }
+  for (int i = 0; i < 24; ++i)
+    if (auto circle = add_circle_operand(d, *boolean, i)) operands.push_back(*circle);
   (void)doc::fit_to_children(d, *boolean);
-  const auto frame = [&](std::size_t index, std::uint32_t step) {
-    doc::Document copy = d;
-    if (index < operands.size())
-      if (doc::Node* n = copy.get_node_mut(operands[index])) {
-        n->transform.e += 1000.0 * static_cast<double>(column) + 0.37 * (step + 1);
-        n->transform.f += 0.11 * step;
-      }
-    if (const doc::Node* b = copy.node(*boolean)) (void)pathops::node_fill_path(copy, *b);
-  };
   record(report, column, "boolean of 24: drag frame, top operand",
-         median_ms(20, [&](std::uint32_t i) { frame(23, i); }));
+         median_ms(20, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 23, i); }));
   record(report, column, "boolean of 24: drag frame, bottom operand",
-         median_ms(5, [&](std::uint32_t i) { frame(0, 100 + i); }));
+         median_ms(5, [&](std::uint32_t i) { drag_operand_frame(d, operands, column, *boolean, 0, 100 + i); }));
 }
 
 std::expected<void, std::string> bench_document(Measuring& m, Report& report, std::size_t column,
@@ -395,10 +417,9 @@ std::expected<void, std::string> bench_document(Measuring& m, Report& report, st
   const doc::Document snapshot = *engine.active_tab()->document;
   const std::optional<NodeId> rect = find_rectangle(snapshot, page, layers / 100);
   if (!rect) return std::unexpected("no rect");
-  const std::optional<NodeId> title = find_first(snapshot, page, [](const doc::Node& n) { return n.name == "Title"; });
+  const std::optional<NodeId> title = find_title(snapshot, page);
   if (!title) return std::unexpected("no title");
-  const std::optional<NodeId> component =
-      find_first(snapshot, page, [](const doc::Node& n) { return n.is(doc::NodeType::Component); });
+  const std::optional<NodeId> component = find_component(snapshot, page);
   if (!component) return std::unexpected("no component");
   const doc::Node* main = snapshot.node(*component);
   if (!main || main->children.empty()) return std::unexpected("no button layers");
@@ -512,21 +533,28 @@ std::uint64_t count_instances_of(const doc::Document& d, NodeId main) {
   return n;
 }
 
+// The layers that mirror `layer` through their chain of `source` links, at
+// most 32 links deep; the layer itself does not count.
+std::uint64_t count_following(const doc::Document& d, NodeId layer) {
+  std::uint64_t n = 0;
+  for (const auto& [id, record] : d.nodes()) {
+    std::optional<NodeId> link = record.get().cold().source;
+    for (int steps = 0; link && steps < 32; ++steps) {
+      if (*link == layer) {
+        ++n;
+        break;
+      }
+      const doc::Node* next = d.node(*link);
+      if (!next) break;
+      link = next->cold().source;
+    }
+  }
+  return n;
+}
+
 std::uint64_t count_following_all(const doc::Document& d, std::span<const NodeId> layers) {
   std::uint64_t n = 0;
-  for (NodeId layer : layers)
-    for (const auto& [id, record] : d.nodes()) {
-      std::optional<NodeId> link = record.get().cold().source;
-      for (int steps = 0; link && steps < 32; ++steps) {
-        if (*link == layer) {
-          ++n;
-          break;
-        }
-        const doc::Node* next = d.node(*link);
-        if (!next) break;
-        link = next->cold().source;
-      }
-    }
+  for (NodeId layer : layers) n += count_following(d, layer);
   return n;
 }
 
@@ -556,6 +584,37 @@ struct ScratchFolder {
     if (!keep) std::filesystem::remove_all(path, ignored);
   }
 };
+
+// The layer's first child named "Label" in the engine's open document.
+std::optional<NodeId> label_of(const engine::Engine& engine, NodeId layer) {
+  const engine::OpenDoc* tab = engine.active_tab();
+  return tab ? child_named(*tab->document, layer, "Label") : std::nullopt;
+}
+
+// The design system with its icons and sets under their ids in the map,
+// where it has them.
+synthetic_ds::SyntheticDesignSystem remap_design_system(synthetic_ds::SyntheticDesignSystem ds,
+                                                        const std::map<NodeId, NodeId>& map) {
+  const auto mapped = [&](NodeId& id) {
+    if (const auto it = map.find(id); it != map.end()) id = it->second;
+  };
+  for (NodeId& id : ds.icons) mapped(id);
+  for (NodeId* id : {&ds.button, &ds.input, &ds.card, &ds.nav, &ds.badge}) mapped(*id);
+  return ds;
+}
+
+// The icons, then the Button, Input, Card, Nav and Badge sets.
+std::vector<NodeId> library_component_ids(const synthetic_ds::SyntheticDesignSystem& ds) {
+  std::vector<NodeId> out = ds.icons;
+  out.insert(out.end(), {ds.button, ds.input, ds.card, ds.nav, ds.badge});
+  return out;
+}
+
+std::optional<doc::ImportedRecord> find_imported_record(std::span<const doc::ImportedRecord> records,
+                                                        std::string_view key) {
+  const auto found = std::find_if(records.begin(), records.end(), [&](const doc::ImportedRecord& r) { return r.key == key; });
+  return found == records.end() ? std::nullopt : std::optional(*found);
+}
 
 json::Value id_list(std::span<const NodeId> list) {
   json::Array out;
@@ -588,7 +647,7 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   put("instances of the edited icon main (nested included)",
       static_cast<double>(count_instances_of(made->document, icon0)));
   put("layers following the edited glyph (all depths)",
-      static_cast<double>(count_following_all(made->document, std::span(&glyph, 1))));
+      static_cast<double>(count_following(made->document, glyph)));
 
   engine::Engine engine = engine::Engine::from_document(std::move(made->document));
   if (placed.empty()) return std::unexpected("no instances");
@@ -682,25 +741,11 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
                                                                    .name = (*loaded)->manifest.name,
                                                                    .path = library_path,
                                                                    .version = (*loaded)->manifest.version});
-  std::vector<NodeId> wanted = library_ds.icons;
-  for (NodeId set : {library_ds.button, library_ds.input, library_ds.card, library_ds.nav, library_ds.badge})
-    wanted.push_back(set);
-  auto copied = engine::import_components(consumer, **loaded, wanted, false);
+  auto copied = engine::import_components(consumer, **loaded, library_component_ids(library_ds), false);
   if (!copied) return std::unexpected(copied.error().to_string());
-  synthetic_ds::SyntheticDesignSystem consumer_ds = library_ds;
-  const auto mapped = [&](NodeId id) {
-    const auto it = copied->find(id);
-    return it == copied->end() ? id : it->second;
-  };
-  for (NodeId& id : consumer_ds.icons) id = mapped(id);
-  for (NodeId* id : {&consumer_ds.button, &consumer_ds.input, &consumer_ds.card, &consumer_ds.nav, &consumer_ds.badge})
-    *id = mapped(*id);
-  consumer_ds.collection.clear();
-  for (const doc::ImportedRecord& r : consumer.libraries->collections)
-    if (r.key == library_ds.collection) {
-      consumer_ds.collection = r.local;
-      break;
-    }
+  synthetic_ds::SyntheticDesignSystem consumer_ds = remap_design_system(library_ds, *copied);
+  const auto collection = find_imported_record(consumer.libraries->collections, library_ds.collection);
+  consumer_ds.collection = collection ? collection->local : std::string();
   engine::commit_generated(consumer);
   if (auto placed_there = synthetic_ds::screens(consumer, consumer_ds, instances); !placed_there)
     return std::unexpected(placed_there.error().fmt());
@@ -713,9 +758,8 @@ std::expected<void, std::string> bench_components(Measuring& m, Report& report, 
   const NodeId library_glyph = library_icon->children[0];
   const doc::Node* library_button = library_tab->document->node(library_ds.button);
   const std::optional<NodeId> library_label =
-      library_button && !library_button->children.empty()
-          ? child_named(*library_tab->document, library_button->children[0], "Label")
-          : std::nullopt;
+      library_button && !library_button->children.empty() ? label_of(library, library_button->children[0])
+                                                          : std::nullopt;
   if (!library_label) return std::unexpected("no label");
   run_measured(m, library, "node.set",
                object({{"ids", ids(library_glyph)}, {"props", object({{"cornerRadius", json::Value(4)}})}}));

@@ -323,6 +323,86 @@ std::expected<NodeId, doc::DocError> add_named_instance(doc::Document& document,
   return id;
 }
 
+namespace {
+
+using Done = std::expected<void, doc::DocError>;
+Done failed(const doc::DocError& e) { return std::unexpected(e); }
+
+// What a Card variant is made of besides its own layers.
+struct CardRefs {
+  NodeId badge_default = 0;
+  NodeId button_default = 0;
+  Props props;
+};
+
+// The Card set: a vertical card of a title, a body text, an "Actions" slot
+// holding a Badge and a footer Button, outlined for the "Outlined" type.
+std::expected<BuiltSet, doc::DocError> build_card_set(doc::Document& document, NodeId page, double y,
+                                                      std::vector<VariantAxis> axes, const CardRefs& refs) {
+  using doc::LayoutMode;
+  const SetPlan plan{.name = "Card", .y = y, .axes = std::move(axes), .columns = 6, .props = refs.props};
+  return build_set(document, page, plan, [&](NodeId v, const Combination& c) -> Done {
+    set_auto_layout(document, v, LayoutMode::Vertical, 8, 12);
+    bind_to_variable(document, v, "fill", "Surface");
+    bind_to_variable(document, v, "cornerRadius", "Radius");
+    if (combo_value(c, "Type") == "Outlined") {
+      grey_stroke(document, v);
+      bind_to_variable(document, v, "stroke", "Border");
+    }
+    auto title = add_text_layer(document, v, "Card title", "Title",
+                                combo_value(c, "Size") == "Small" ? "ds:text:Heading/M" : "ds:text:Heading/L");
+    if (!title) return failed(title.error());
+    set_prop_ref(document, *title, "characters", "Title");
+    bind_to_variable(document, *title, "fill", "On surface");
+    auto body = add_text_layer(document, v, "Supporting text", "Body", "ds:text:Body/M");
+    if (!body) return failed(body.error());
+    set_prop_ref(document, *body, "characters", "Body");
+    edit(document, *body, [](doc::Node& n) { n.rare_mut().styles.fill = "ds:paint:Text/Secondary"; });
+    auto actions = add_layer(document, v, NodeKind{NodeKind::Frame{}}, "Actions", 0, 0, 120, 24);
+    if (!actions) return failed(actions.error());
+    set_auto_layout(document, *actions, LayoutMode::Horizontal, 4, 0);
+    empty_fills(document, *actions);
+    if (auto b = add_named_instance(document, refs.badge_default, *actions, "Badge", false); !b)
+      return failed(b.error());
+    set_prop_ref(document, *actions, "slot", "Actions");
+    if (auto f = add_named_instance(document, refs.button_default, v, "Footer button", true); !f)
+      return failed(f.error());
+    return {};
+  });
+}
+
+// What a Nav variant is made of besides its own layout.
+struct NavRefs {
+  std::vector<NodeId> icons;
+  NodeId secondary = 0;
+  NodeId card_default = 0;
+  Props props;
+};
+
+// The Nav set: a logo icon, three secondary Buttons and a profile Card,
+// across for the "Top" type and down for "Side".
+std::expected<BuiltSet, doc::DocError> build_nav_set(doc::Document& document, NodeId page, double y,
+                                                     std::vector<VariantAxis> axes, const NavRefs& refs) {
+  using doc::LayoutMode;
+  const SetPlan plan{.name = "Nav", .y = y, .axes = std::move(axes), .columns = 2, .props = refs.props};
+  const NodeId logo_icon = refs.icons.empty() ? NodeId{0} : refs.icons[2 % refs.icons.size()];
+  return build_set(document, page, plan, [&](NodeId v, const Combination& c) -> Done {
+    set_auto_layout(document, v, combo_value(c, "Type") == "Side" ? LayoutMode::Vertical : LayoutMode::Horizontal, 8,
+                    8);
+    bind_to_variable(document, v, "fill", "Surface");
+    if (auto logo = add_named_instance(document, logo_icon, v, "Logo", false); !logo) return failed(logo.error());
+    for (int i = 1; i <= 3; ++i)
+      if (auto item = add_named_instance(document, refs.secondary, v, fmt::format("Item {}", i), false); !item)
+        return failed(item.error());
+    auto profile = add_named_instance(document, refs.card_default, v, "Profile", true);
+    if (!profile) return failed(profile.error());
+    set_prop_ref(document, *profile, "visible", "Show profile");
+    return {};
+  });
+}
+
+}  // namespace
+
 std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document& document, NodeId page,
                                                                   const SyntheticOptions& options) {
   using doc::LayoutMode;
@@ -354,8 +434,6 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
     ds.icons.push_back(*icon);
   }
   const std::vector<NodeId> preferred = first_icons(ds.icons);
-  using Done = std::expected<void, doc::DocError>;
-  const auto fail = [](const doc::DocError& e) { return Done(std::unexpected(e)); };
 
   // Button.
   SetPlan button{
@@ -384,12 +462,12 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
     bind_to_variable(document, v, "cornerRadius", "Radius");
     if (combo_value(c, "State") == "Disabled") edit(document, v, [](doc::Node& n) { n.opacity = 0.5f; });
     auto icon = add_named_instance(document, ds.icons[0], v, "Icon", true);
-    if (!icon) return fail(icon.error());
+    if (!icon) return failed(icon.error());
     set_prop_ref(document, *icon, "visible", "Show icon");
     set_prop_ref(document, *icon, "mainComponent", "Icon");
     auto label = add_text_layer(document, v, "Button", "Label",
                                 sz == "Small" ? "ds:text:Label/S" : sz == "Large" ? "ds:text:Label/L" : "ds:text:Label/M");
-    if (!label) return fail(label.error());
+    if (!label) return failed(label.error());
     set_prop_ref(document, *label, "characters", "Label");
     bind_to_variable(document, *label, "fill", type == "Primary" ? "On primary" : "On surface");
     return {};
@@ -417,22 +495,22 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
     set_auto_layout(document, v, LayoutMode::Vertical, 4, 0);
     empty_fills(document, v);
     auto label = add_text_layer(document, v, "Label", "Label", "ds:text:Label/S");
-    if (!label) return fail(label.error());
+    if (!label) return failed(label.error());
     set_prop_ref(document, *label, "characters", "Label");
     edit(document, *label, [](doc::Node& n) { n.rare_mut().styles.fill = "ds:paint:Text/Secondary"; });
     auto field = add_layer(document, v, NodeKind{NodeKind::Frame{}}, "Field", 0, 0, 160, 32);
-    if (!field) return fail(field.error());
+    if (!field) return failed(field.error());
     set_auto_layout(document, *field, LayoutMode::Horizontal, 6, 8);
     bind_to_variable(document, *field, "fill", "Surface");
     grey_stroke(document, *field);
     bind_to_variable(document, *field, "stroke", state == "Focus" ? "Primary" : state == "Error" ? "Danger" : "Border");
     bind_to_variable(document, *field, "cornerRadius", "Radius");
     auto icon = add_named_instance(document, ds.icons[1], *field, "Leading icon", false);
-    if (!icon) return fail(icon.error());
+    if (!icon) return failed(icon.error());
     set_prop_ref(document, *icon, "visible", "Show leading icon");
     set_prop_ref(document, *icon, "mainComponent", "Leading icon");
     auto value = add_text_layer(document, *field, "Placeholder", "Value", "ds:text:Body/M");
-    if (!value) return fail(value.error());
+    if (!value) return failed(value.error());
     set_prop_ref(document, *value, "characters", "Placeholder");
     bind_to_variable(document, *value, "fill", "On surface");
     if (state == "Disabled") edit(document, v, [](doc::Node& n) { n.opacity = 0.5f; });
@@ -455,7 +533,7 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
                      type == "Success" || type == "Warning" || type == "Danger" ? type : std::string_view("Primary"));
     edit(document, v, [](doc::Node& n) { n.cold_mut().corners.radii = {10, 10, 10, 10}; });
     auto text = add_text_layer(document, v, "New", "Text", "ds:text:Label/S");
-    if (!text) return fail(text.error());
+    if (!text) return failed(text.error());
     set_prop_ref(document, *text, "characters", "Text");
     bind_to_variable(document, *text, "fill", "On primary");
     return {};
@@ -465,67 +543,25 @@ std::expected<SyntheticDesignSystem, doc::DocError> design_system(doc::Document&
   const NodeId badge_default = first_child(document, ds.badge);
 
   // Card.
-  SetPlan card{
-      .name = "Card",
-      .y = badge.y + 160 * static_cast<double>(ceil_div(built_badge->variants, 12)) + 120,
-      .axes = {{"Size", size}, {"Type", {"Elevated", "Outlined"}}, {"Theme", theme}},
-      .columns = 6,
-      .props = {{"Title", doc::TextProp{"Card title"}},
-                {"Body", doc::TextProp{"Supporting text"}},
-                {"Actions", doc::SlotProp{{ds.button, ds.badge}}}},
-  };
-  auto built_card = build_set(document, page, card, [&](NodeId v, const Combination& c) -> Done {
-    set_auto_layout(document, v, LayoutMode::Vertical, 8, 12);
-    bind_to_variable(document, v, "fill", "Surface");
-    bind_to_variable(document, v, "cornerRadius", "Radius");
-    if (combo_value(c, "Type") == "Outlined") {
-      grey_stroke(document, v);
-      bind_to_variable(document, v, "stroke", "Border");
-    }
-    auto title = add_text_layer(document, v, "Card title", "Title",
-                                combo_value(c, "Size") == "Small" ? "ds:text:Heading/M" : "ds:text:Heading/L");
-    if (!title) return fail(title.error());
-    set_prop_ref(document, *title, "characters", "Title");
-    bind_to_variable(document, *title, "fill", "On surface");
-    auto body = add_text_layer(document, v, "Supporting text", "Body", "ds:text:Body/M");
-    if (!body) return fail(body.error());
-    set_prop_ref(document, *body, "characters", "Body");
-    edit(document, *body, [](doc::Node& n) { n.rare_mut().styles.fill = "ds:paint:Text/Secondary"; });
-    auto actions = add_layer(document, v, NodeKind{NodeKind::Frame{}}, "Actions", 0, 0, 120, 24);
-    if (!actions) return fail(actions.error());
-    set_auto_layout(document, *actions, LayoutMode::Horizontal, 4, 0);
-    empty_fills(document, *actions);
-    if (auto b = add_named_instance(document, badge_default, *actions, "Badge", false); !b) return fail(b.error());
-    set_prop_ref(document, *actions, "slot", "Actions");
-    if (auto f = add_named_instance(document, button_default, v, "Footer button", true); !f) return fail(f.error());
-    return {};
-  });
+  const double card_y = badge.y + 160 * static_cast<double>(ceil_div(built_badge->variants, 12)) + 120;
+  auto built_card = build_card_set(document, page, card_y,
+                                   {{"Size", size}, {"Type", {"Elevated", "Outlined"}}, {"Theme", theme}},
+                                   CardRefs{.badge_default = badge_default,
+                                            .button_default = button_default,
+                                            .props = {{"Title", doc::TextProp{"Card title"}},
+                                                      {"Body", doc::TextProp{"Supporting text"}},
+                                                      {"Actions", doc::SlotProp{{ds.button, ds.badge}}}}});
   if (!built_card) return std::unexpected(built_card.error());
   ds.card = built_card->id;
-  const NodeId card_default = first_child(document, ds.card);
 
   // Nav.
-  SetPlan nav{
-      .name = "Nav",
-      .y = card.y + 160 * static_cast<double>(ceil_div(built_card->variants, 6)) + 160,
-      .axes = {{"Type", {"Top", "Side"}}, {"Theme", theme}},
-      .columns = 2,
-      .props = {{"Show profile", doc::BooleanProp{true}}},
-  };
-  auto built_nav = build_set(document, page, nav, [&](NodeId v, const Combination& c) -> Done {
-    set_auto_layout(document, v, combo_value(c, "Type") == "Side" ? LayoutMode::Vertical : LayoutMode::Horizontal, 8,
-                    8);
-    bind_to_variable(document, v, "fill", "Surface");
-    if (auto logo = add_named_instance(document, ds.icons[2 % ds.icons.size()], v, "Logo", false); !logo)
-      return fail(logo.error());
-    for (int i = 1; i <= 3; ++i)
-      if (auto item = add_named_instance(document, secondary, v, fmt::format("Item {}", i), false); !item)
-        return fail(item.error());
-    auto profile = add_named_instance(document, card_default, v, "Profile", true);
-    if (!profile) return fail(profile.error());
-    set_prop_ref(document, *profile, "visible", "Show profile");
-    return {};
-  });
+  auto built_nav = build_nav_set(document, page,
+                                 card_y + 160 * static_cast<double>(ceil_div(built_card->variants, 6)) + 160,
+                                 {{"Type", {"Top", "Side"}}, {"Theme", theme}},
+                                 NavRefs{.icons = ds.icons,
+                                         .secondary = secondary,
+                                         .card_default = first_child(document, ds.card),
+                                         .props = {{"Show profile", doc::BooleanProp{true}}}});
   if (!built_nav) return std::unexpected(built_nav.error());
   ds.nav = built_nav->id;
 
