@@ -161,6 +161,64 @@ TEST_F(RealInputTest, AltDragDuplicatesIntoAFrame) {
   EXPECT_TRUE(member(node(frame), "children").is_null()) << "one undo step takes the copy away";
 }
 
+// A drag begun on the canvas and let go over a side panel is finished
+// there, where it was last shown: a drawn rectangle or a moved layer is one
+// undo step and the editor is no longer busy with it, so the next drag on
+// the canvas adds to the page and does not replace it.
+TEST_F(RealInputTest, ADragLetGoOverASidePanelIsFinished) {
+  const struct {
+    const char* what;
+    bool draw;
+  } cases[] = {{"a rectangle drawn", true}, {"a layer moved", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    new_file();
+    const json::Value canvas = member(inspect(), "canvas");
+    const auto edge = [&](std::size_t i) {
+      return static_cast<float>(member(canvas, "rect").as_array()[i].number_as_f64().value_or(NAN));
+    };
+    std::string moved;
+    std::array<float, 2> from{}, over_panel{};
+    if (c.draw) {
+      exec("tool.set", R"({"tool":"rectangle"})");
+      from = on_screen(100, 100);
+      over_panel = {edge(2) + 60, from[1] + 80};
+    } else {
+      moved = make("rectangle", 300, 200, 100, 100);
+      exec("select.set", R"({"ids":[]})");
+      from = on_screen(350, 250);
+      over_panel = {edge(0) - 60, from[1] + 40};
+    }
+    const std::string page = json::to_string(member(status(), "page"));
+    const std::size_t steps = undo_steps();
+    hand().drag(from, over_panel);
+    EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << undo_steps() - steps << " steps";
+    EXPECT_TRUE(wait_until([&] { return member(member(inspect(), "tool"), "busy").is_bool() &&
+                                        !member(member(inspect(), "tool"), "busy").as_bool(); }))
+        << json::to_string(member(member(inspect(), "tool"), "busy"));
+    const json::Value first = member(node(page), "children");
+    ASSERT_TRUE(first.is_array() && first.as_array().size() == 1) << json::to_string(first);
+    const std::string layer = json::to_string(member(first.as_array()[0], "id"));
+    const std::array<double, 4> shown = box(layer);
+    if (c.draw) {
+      EXPECT_EQ(shown[0], 100);
+      EXPECT_EQ(shown[1], 100);
+      EXPECT_GT(shown[2], 100) << "drawn towards the panel";
+    } else {
+      EXPECT_EQ(layer, moved);
+      EXPECT_LT(shown[0], 300) << "moved towards the panel";
+    }
+    // The next drag on the canvas draws a layer of its own.
+    exec("tool.set", R"({"tool":"rectangle"})");
+    hand().drag(on_screen(500, 400), on_screen(560, 440));
+    EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps() - steps << " steps";
+    const json::Value both = member(node(page), "children");
+    ASSERT_TRUE(both.is_array()) << json::to_string(both);
+    EXPECT_EQ(both.as_array().size(), 2u) << json::to_string(both);
+    EXPECT_EQ(box(layer), shown) << "the first layer stays as it was let go";
+  }
+}
+
 // The right panel scrolled down by the wheel for one frame shows the next
 // frame selected on the canvas from its top, its position fields where
 // they were before the scroll.

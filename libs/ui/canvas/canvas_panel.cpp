@@ -155,6 +155,21 @@ void forget_hover(CanvasState& state, const CanvasHooks& hooks) {
   if (hooks.clear_vector_hover) hooks.clear_vector_hover();
 }
 
+// Builds the event at the screen point and hands it to the engine; an
+// error becomes the notice, and the UI requests it queued are acted on.
+void send_event(engine::Engine& engine, CanvasState& state, PointerKind kind, float sx, float sy,
+                const Modifiers& modifiers, const CanvasHooks& hooks) {
+  const PointerEvent event = pointer_event_at(engine, state, kind, sx, sy, modifiers);
+  if (kind == PointerKind::Up) state.pen_pressure.reset();
+  state.last_pointer_page = std::array<double, 2>{event.x, event.y};
+  if (hooks.handle_pointer) {
+    if (std::optional<std::string> error = hooks.handle_pointer(event); error && hooks.set_notice) {
+      hooks.set_notice(std::move(*error));
+    }
+  }
+  if (hooks.handle_ui_requests) hooks.handle_ui_requests();
+}
+
 // Step 12: the event for the engine's tools.
 void engine_event(engine::Engine& engine, CanvasState& state, const CanvasInput& input,
                   const CanvasHooks& hooks, CanvasStepOutcome& outcome) {
@@ -173,7 +188,9 @@ void engine_event(engine::Engine& engine, CanvasState& state, const CanvasInput&
     state.press_on_canvas = true;
     if (hooks.close_menus) hooks.close_menus();
     outcome.drop_keyboard_focus = true;
-  } else if (input.primary_released && state.press_on_canvas) {
+  } else if ((input.primary_released || !input.buttons_down[Primary]) && state.press_on_canvas) {
+    // Also a release that came in the frame of its press, which sent only
+    // the Down.
     kind = PointerKind::Up;
     state.press_on_canvas = false;
   } else if (input.buttons_down[Primary] && state.press_on_canvas) {
@@ -188,15 +205,22 @@ void engine_event(engine::Engine& engine, CanvasState& state, const CanvasInput&
   if (input.touch_force && std::isfinite(*input.touch_force) && *input.touch_force > 0) {
     state.pen_pressure = input.touch_force;
   }
-  const PointerEvent event = pointer_event_at(engine, state, *kind, px, py, input.modifiers);
-  if (*kind == PointerKind::Up) state.pen_pressure.reset();
-  state.last_pointer_page = std::array<double, 2>{event.x, event.y};
-  if (hooks.handle_pointer) {
-    if (std::optional<std::string> error = hooks.handle_pointer(event); error && hooks.set_notice) {
-      hooks.set_notice(std::move(*error));
-    }
-  }
-  if (hooks.handle_ui_requests) hooks.handle_ui_requests();
+  send_event(engine, state, *kind, px, py, input.modifiers, hooks);
+}
+
+// A press begun on the canvas and let go over a side panel or outside the
+// window still ends its drag: the Up reaches the engine at the last point
+// the engine was given, where the drag was last shown. Left open, the drag
+// would keep its layer unrecorded until the next press replaced it.
+void release_off_canvas(engine::Engine& engine, CanvasState& state, const CanvasInput& input,
+                        const CanvasHooks& hooks) {
+  state.press_on_canvas = false;
+  const engine::OpenDoc* tab = engine.active_tab();
+  if (!tab || !state.last_pointer_page) return;
+  const auto [x, y] = *state.last_pointer_page;
+  const ScreenPoint at = page_to_screen(tab->view, canvas_origin(state), {x, y});
+  send_event(engine, state, PointerKind::Up, static_cast<float>(at.x), static_cast<float>(at.y), input.modifiers,
+             hooks);
 }
 
 bool inside(const Rect& r, float x, float y) {
@@ -333,7 +357,11 @@ CanvasStepOutcome canvas_input_step(engine::Engine& engine, CanvasState& state, 
   state.space_pan = input.space_held && !text_editing(engine) && !input.other_widget_focused;
   import_dropped_files(engine, state, input, hooks);
   if (!input.pointer || !inside(state.canvas_rect, (*input.pointer)[0], (*input.pointer)[1])) {
-    if (!state.press_on_canvas) forget_hover(state, hooks);
+    if (state.press_on_canvas && !input.buttons_down[Primary]) {
+      release_off_canvas(engine, state, input, hooks);
+    } else if (!state.press_on_canvas) {
+      forget_hover(state, hooks);
+    }
     return outcome;
   }
   if (input.hovered) wheel_and_pinch(engine, state, input, hooks);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -259,24 +261,72 @@ TEST_F(PanelFixture, PressMovesHoverAndReleaseOutsideTheCanvas) {
   step(press(300, 200));
   step(held(310, 200));
   step(held(310, 200));  // sent again: the engine drops exact repeats
-  // Released over a side panel: no Up, the press stays open.
-  CanvasInput outside = release(950, 200);
-  outside.hovered = false;
-  step(outside);
-  EXPECT_TRUE(state.press_on_canvas);
+  // Dragged on over a side panel: no event while the pointer is there.
+  CanvasInput over_panel = held(950, 260);
+  over_panel.hovered = false;
+  step(over_panel);
   EXPECT_EQ(rec.kinds(), (std::vector<PointerKind>{PointerKind::Hover, PointerKind::Down, PointerKind::Move,
                                                    PointerKind::Move}));
-  EXPECT_EQ(rec.vector_hover_clears, 0);  // a press is open: hover left alone
-  step(release(320, 200));
-  EXPECT_EQ(rec.kinds().back(), PointerKind::Up);
+  // Released there: the Up ends the press where the engine last had the
+  // pointer, so that the drag is finished and not left open.
+  CanvasInput outside = release(950, 260);
+  outside.hovered = false;
+  step(outside);
   EXPECT_FALSE(state.press_on_canvas);
-  // Leaving the canvas after hovering clears the hover once.
+  EXPECT_EQ(rec.kinds().back(), PointerKind::Up);
+  EXPECT_EQ(rec.events.size(), 5u);
+  EXPECT_FLOAT_EQ(rec.events.back().sx, 310);
+  EXPECT_FLOAT_EQ(rec.events.back().sy, 200);
+  EXPECT_DOUBLE_EQ(rec.events.back().x, rec.events[2].x);
+  EXPECT_DOUBLE_EQ(rec.events.back().y, rec.events[2].y);
+  EXPECT_EQ(rec.vector_hover_clears, 0);  // a press was open: hover left alone
+  // Back over the canvas with the button up: hovering again, no second Up.
   step(at(320, 200));
+  EXPECT_EQ(rec.kinds().back(), PointerKind::Hover);
+  // Leaving the canvas after hovering clears the hover once.
   CanvasInput gone;
   step(gone);
   step(gone);
   EXPECT_FALSE(state.hover_sent);
   EXPECT_EQ(rec.vector_hover_clears, 1);
+}
+
+// However the release gets lost to the canvas, the press it ends gets its
+// Up: let go outside the window, where the pointer is not known, or in the
+// frame of the press itself, which sends only the Down.
+TEST_F(PanelFixture, EveryPressOnTheCanvasGetsItsUp) {
+  const struct {
+    const char* what;
+    std::vector<CanvasInput> frames;
+    std::array<float, 2> up_at;
+  } cases[] = {
+      {"released outside the window", {press(300, 200), held(420, 240), CanvasInput{}}, {420, 240}},
+      {"pressed and released in one frame",
+       {[] {
+          CanvasInput in = press(300, 200);
+          in.buttons_down[0] = false;
+          in.primary_released = true;
+          return in;
+        }(),
+        at(300, 200)},
+       {300, 200}},
+  };
+  for (const auto& c : cases) {
+    rec.events.clear();
+    state = CanvasState{};
+    state.canvas_rect = {100, 50, 900, 650};
+    for (const CanvasInput& in : c.frames) step(in);
+    EXPECT_FALSE(state.press_on_canvas) << c.what;
+    ASSERT_FALSE(rec.events.empty()) << c.what;
+    const std::vector<PointerKind> kinds = rec.kinds();
+    EXPECT_EQ(kinds.front(), PointerKind::Down) << c.what;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PointerKind::Up), 1) << c.what;
+    const auto up = std::find_if(rec.events.begin(), rec.events.end(),
+                                 [](const PointerEvent& e) { return e.kind == PointerKind::Up; });
+    ASSERT_NE(up, rec.events.end()) << c.what;
+    EXPECT_FLOAT_EQ(up->sx, c.up_at[0]) << c.what;
+    EXPECT_FLOAT_EQ(up->sy, c.up_at[1]) << c.what;
+  }
 }
 
 TEST_F(PanelFixture, RightClickOpensTheContextMenuOnly) {
