@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sketvane/real_input_test_support.hpp"
@@ -69,6 +70,26 @@ class RealInputPanZoomTest : public RealInputWindowTest {
     exec("view.set", R"({"zoom":2,"cx":400,"cy":300})");
     return rect;
   }
+  // Wheel steps with the modifiers held: pressed, and seen by the editor
+  // over a few frames, before the first step, as a hand holds them before
+  // it turns the wheel; a key pressed at the same instant can reach a busy
+  // editor after the wheel.
+  void wheel_held(int steps, Held held) {
+    const std::pair<bool, const char*> keys[] = {{held.ctrl, "Control_L"}, {held.shift, "Shift_L"}};
+    for (const auto& [on, name] : keys) {
+      if (on) hand().key_down(name);
+    }
+    frames(3);
+    hand().wheel(steps);
+    frames(3);
+    for (const auto& [on, name] : keys) {
+      if (on) hand().key_up(name);
+    }
+  }
+  std::string cursor() { return json::to_string(member(inspect(), "cursor")); }
+  bool shows_cursor(const std::string& name) {
+    return wait_until([&] { return cursor() == "\"" + name + "\""; });
+  }
   // What a gesture that only moves the view must leave alone.
   void expect_document_untouched(const std::string& rect, std::size_t steps) {
     EXPECT_EQ(box(rect), (std::array<double, 4>{350, 250, 100, 100}));
@@ -78,9 +99,9 @@ class RealInputPanZoomTest : public RealInputWindowTest {
 };
 
 // Space+drag and a middle-button drag move the view by exactly the
-// pointer's movement over the zoom; a Space pan goes on while the button
-// stays down after Space is let go. The rectangle pressed on neither moves
-// nor gets selected.
+// pointer's movement over the zoom, under the grab cursor that closes while
+// the button is down; a Space pan goes on while the button stays down after
+// Space is let go. The rectangle pressed on neither moves nor gets selected.
 TEST_F(RealInputPanZoomTest, SpaceAndMiddleDragsPanByThePointersMovement) {
   enum class How { Space, SpaceLetGoMidway, Middle };
   const struct {
@@ -98,23 +119,20 @@ TEST_F(RealInputPanZoomTest, SpaceAndMiddleDragsPanByThePointersMovement) {
     const std::array<float, 2> from = at(400, 300);
     const std::array<float, 2> mid = {from[0] + 60, from[1] + 20};
     const std::array<float, 2> to = {from[0] + 120, from[1] - 80};
-    switch (c.how) {
-      case How::Space:
-        hand().key_down("space");
-        hand().drag(from, to);
-        hand().key_up("space");
-        break;
-      case How::SpaceLetGoMidway:
-        hand().key_down("space");
-        hand().press_and_move(from, mid);
-        hand().key_up("space");
-        hand().move(to);
-        hand().finish_drag();
-        break;
-      case How::Middle:
-        hand().drag(from, to, {}, kDragSteps, Button::Middle);
-        break;
+    hand().move(from);
+    if (c.how != How::Middle) {
+      hand().key_down("space");
+      EXPECT_TRUE(shows_cursor("grab")) << cursor();
     }
+    const Button button = c.how == How::Middle ? Button::Middle : Button::Primary;
+    hand().press_and_move(from, c.how == How::SpaceLetGoMidway ? mid : to, {}, kDragSteps, button);
+    EXPECT_TRUE(shows_cursor("grabbing")) << cursor();
+    if (c.how == How::SpaceLetGoMidway) {
+      hand().key_up("space");
+      hand().move(to);
+    }
+    hand().finish_drag({}, button);
+    if (c.how == How::Space) hand().key_up("space");
     // 120 points right and 80 up at zoom 2 is 60 page units and 40.
     const View want{400 - 60, 300 + 40, 2};
     EXPECT_EQ(view_text(wait_for_view(want)), view_text(want));
@@ -142,7 +160,7 @@ TEST_F(RealInputPanZoomTest, TheWheelScrollsShiftScrollsSidewaysAndCtrlZoomsAbou
     const std::string rect = rectangle_under_the_centre();
     const std::size_t steps = undo_steps();
     hand().move(at(400, 300));
-    hand().wheel(c.steps, c.held);
+    wheel_held(c.steps, c.held);
     EXPECT_EQ(view_text(wait_for_view(c.want)), view_text(c.want));
     expect_document_untouched(rect, steps);
   }
@@ -156,7 +174,7 @@ TEST_F(RealInputPanZoomTest, TheWheelScrollsShiftScrollsSidewaysAndCtrlZoomsAbou
   const double page_x = before.cx + (pointer[0] - on_screen(before.cx, before.cy)[0]) / before.zoom;
   const double page_y = before.cy + (pointer[1] - on_screen(before.cx, before.cy)[1]) / before.zoom;
   hand().move(pointer);
-  hand().wheel(1, {.ctrl = true});
+  wheel_held(1, {.ctrl = true});
   ASSERT_TRUE(wait_until([&] { return view().zoom > before.zoom * 1.05; })) << view_text(view());
   const std::array<float, 2> after = on_screen(page_x, page_y);
   EXPECT_NEAR(after[0], pointer[0], 0.5);
@@ -164,8 +182,9 @@ TEST_F(RealInputPanZoomTest, TheWheelScrollsShiftScrollsSidewaysAndCtrlZoomsAbou
   expect_document_untouched(rect, steps);
 }
 
-// Held on Z, the zoom tool takes the canvas: a click zooms in a step about
-// the page point under the pointer, Alt+click zooms back out, and a drag
+// Held on Z, the zoom tool takes the canvas, under its zoom-in cursor
+// (zoom-out with Alt): a click zooms in a step about the page point under
+// the pointer, Alt+click zooms back out, and a drag
 // fits the dragged area. The layer clicked on is never selected, and once
 // Z is let go a click selects again.
 TEST_F(RealInputPanZoomTest, TheZoomToolOnZStepsAboutAClickAndFitsADraggedArea) {
@@ -175,7 +194,13 @@ TEST_F(RealInputPanZoomTest, TheZoomToolOnZStepsAboutAClickAndFitsADraggedArea) 
   const std::array<float, 2> pointer = at(380, 290);
   const double page_x = 380, page_y = 290;
 
+  hand().move(pointer);
   hand().key_down("z");
+  EXPECT_TRUE(shows_cursor("zoom-in")) << cursor();
+  hand().key_down("Alt_L");
+  EXPECT_TRUE(shows_cursor("zoom-out")) << cursor();
+  hand().key_up("Alt_L");
+  EXPECT_TRUE(shows_cursor("zoom-in")) << cursor();
   hand().click(pointer);
   ASSERT_TRUE(wait_until([&] { return near(view().zoom, 2, 1e-6); })) << view_text(view());
   std::array<float, 2> now = on_screen(page_x, page_y);

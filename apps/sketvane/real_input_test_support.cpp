@@ -205,16 +205,13 @@ void RealInput::flick(std::array<float, 2> from, std::array<float, 2> to, int st
   pause(kKeyGap);
 }
 
-void RealInput::wheel(int steps, Held held) {
+void RealInput::wheel(int steps) {
   const Button b = steps < 0 ? static_cast<Button>(5) : static_cast<Button>(4);
-  hold(held, true);
-  if (held.shift || held.ctrl || held.alt) pause(kRestBeforePress);
   for (int i = 0; i < std::abs(steps); ++i) {
     press(b);
     release(b);
     pause(kDragStep);
   }
-  hold(held, false);
 }
 
 unsigned RealInput::keycode_of(std::string_view name) {

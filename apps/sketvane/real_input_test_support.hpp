@@ -86,10 +86,8 @@ class RealInput {
   // release sent at once, as a quick hand or a busy machine gives them to
   // the editor in one go.
   void flick(std::array<float, 2> from, std::array<float, 2> to, int steps = 3);
-  // Wheel steps: negative is towards the user. The modifiers are pressed a
-  // rest before the first step, as a hand holds them before it turns the
-  // wheel, and let go after the last.
-  void wheel(int steps, Held held = {});
+  // Wheel steps: negative is towards the user.
+  void wheel(int steps);
 
   // A key by its X name ("Escape", "Tab", "F", "Return", "BackSpace"...),
   // pressed and released with the modifiers held around it.
