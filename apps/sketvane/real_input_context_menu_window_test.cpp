@@ -68,5 +68,36 @@ TEST_F(RealInputContextMenuTest, RowsThatDoNotApplyToTheLayerAreDisabled) {
   }
 }
 
+// A right click picks by the rules a press on the layer follows: while
+// the view shows outlines a rectangle is hit on its outline and not inside
+// it, so a right click inside opens the empty canvas's menu and selects
+// nothing.
+TEST_F(RealInputContextMenuTest, InOutlinesARightClickPicksByTheOutline) {
+  new_file();
+  const std::string rectangle = make("rectangle", 100, 100, 200, 150);
+  const struct {
+    const char* what;
+    bool outlines;
+    std::array<double, 2> at;
+    std::vector<std::string> selected;
+    const char* row;
+  } cases[] = {
+      {"inside the rectangle", false, {200, 175}, {rectangle}, "Copy"},
+      {"inside it in outlines", true, {200, 175}, {}, "Paste here"},
+      {"on its left edge in outlines", true, {100, 175}, {rectangle}, "Copy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("select.set", R"({"ids":[]})");
+    exec("view.outlines", c.outlines ? R"({"on":true})" : R"({"on":false})");
+    hand().click(on_screen(c.at[0], c.at[1]), Button::Secondary);
+    (void)wait_steady("menuItem", c.row);
+    EXPECT_EQ(selected_ids(), c.selected) << selection();
+    EXPECT_EQ(!find("menuItem", "Copy"), c.selected.empty()) << "the menu acts on what was picked";
+    hand().key("Escape");
+    EXPECT_TRUE(wait_until([&] { return !find("menuItem", c.row); })) << "Escape closes the menu";
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::app

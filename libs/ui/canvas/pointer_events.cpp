@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "doc/tree/hit_testing.hpp"
+#include "engine/cmd/pointer_tools.hpp"
 
 namespace sketvane::ui {
 
@@ -35,7 +36,9 @@ void open_canvas_context_menu(engine::Engine& engine, CanvasState& canvas, doubl
   if (const engine::OpenDoc* tab = engine.active_tab(); tab && tab->page) {
     const doc::Document& d = *tab->document;
     const double tolerance = kPickTolerance / std::max(tab->view.zoom, 0.000001);
-    if (auto hit = doc::hit_pick(d, *tab->page, {p.x, p.y}, tolerance)) {
+    // Picked as a click there picks: within the dev-mode focus, and by the
+    // outline rules while the view shows outlines.
+    if (auto hit = engine::layer_at_point(engine, {p.x, p.y}, tolerance)) {
       const doc::NodeId target = doc::selectable_ancestor(d, *hit, tab->selection, deep);
       if (std::find(tab->selection.begin(), tab->selection.end(), target) == tab->selection.end()) {
         engine::set_selection(engine, {target});

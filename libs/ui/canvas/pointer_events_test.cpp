@@ -71,6 +71,32 @@ TEST_F(ContextMenuFixture, PicksWithinTwoScreenPoints) {
   EXPECT_TRUE(selection().empty());
 }
 
+// While the view shows outlines a right click picks as a left click does:
+// a rectangle without a stroke is hit on its outline, not inside it, and a
+// hidden layer only when hidden layers are outlined too.
+TEST_F(ContextMenuFixture, OutlinesPickAsAClickThereDoes) {
+  engine.tabs[0].view.outlines = true;
+  (*engine.tabs[0].document.make_mut().node_mut(inner2))->visible = false;
+  const struct {
+    const char* what;
+    bool hidden_outlined;
+    double sx, sy;
+    std::vector<doc::NodeId> after;
+  } cases[] = {
+      {"inside an outlined rectangle", false, 220, 20, {}},
+      {"on its outline", false, 200.5, 20, {loose}},
+      {"on a hidden layer's outline", false, 60.5, 80, {}},
+      {"on it with hidden layers outlined", true, 60.5, 80, {group}},
+  };
+  for (const auto& c : cases) {
+    engine.tabs[0].view.outline_hidden = c.hidden_outlined;
+    selection().clear();
+    open_canvas_context_menu(engine, canvas, c.sx, c.sy, false);
+    EXPECT_EQ(selection(), c.after) << c.what;
+    EXPECT_EQ(canvas.context_menu.layers, c.after) << c.what;
+  }
+}
+
 TEST(ContextMenuNoTab, MenuGetsNoLayers) {
   engine::Engine engine;
   CanvasState canvas;
