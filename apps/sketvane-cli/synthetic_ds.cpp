@@ -7,6 +7,7 @@
 #include <map>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
@@ -137,12 +138,12 @@ std::vector<Combination> variant_combinations(const std::vector<VariantAxis>& ax
   return out;
 }
 
-std::string variant_name(const Combination& c) {
-  std::string out;
-  for (const auto& [name, value] : c) {
-    if (!out.empty()) out += ", ";
-    out += fmt::format("{}={}", name, value);
-  }
+// "Name=value" for each axis in order; joined with ", " they name the
+// variant.
+std::vector<std::string> variant_name_parts(const Combination& c) {
+  std::vector<std::string> out;
+  out.reserve(c.size());
+  for (const auto& [name, value] : c) out.push_back(fmt::format("{}={}", name, value));
   return out;
 }
 
@@ -187,7 +188,8 @@ std::expected<BuiltSet, doc::DocError> build_set(doc::Document& document, NodeId
     const Combination& c = combinations[k];
     const double x = 20 + 220 * static_cast<double>(k % plan.columns);
     const double y = 20 + 160 * static_cast<double>(k / plan.columns);
-    auto variant = add_layer(document, *set, NodeKind{NodeKind::Component{}}, variant_name(c), x, y, 100, 40);
+    const std::string name = fmt::format("{}", fmt::join(variant_name_parts(c), ", "));
+    auto variant = add_layer(document, *set, NodeKind{NodeKind::Component{}}, name, x, y, 100, 40);
     if (!variant) return std::unexpected(variant.error());
     if (combo_value(c, "Theme") == "Dark")
       edit(document, *variant, [](doc::Node& n) {
