@@ -910,8 +910,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.canvas = rect;
     ctx.tokens = t;
     ctx.overlay = engine.overlay;
-    ctx.shape_handles = engine::tool_shape_handles(engine);
-    ctx.arc_handles = engine::tool_arc_handles(engine);
+    ctx.shape_handles = engine::overlay_shape_handles(engine);
+    ctx.arc_handles = engine::overlay_arc_handles(engine);
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };

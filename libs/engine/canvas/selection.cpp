@@ -168,7 +168,7 @@ std::optional<std::pair<NodeId, NodeId>> container_under_top(const doc::Document
   return found;
 }
 
-std::expected<std::optional<NodeId>, CommandError> marquee_scope(const Engine& engine, geom::Point start,
+std::expected<std::optional<NodeId>, CommandError> marquee_scope_at(const Engine& engine, geom::Point start,
                                                                  const LayerBoxIndex* page_index) {
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());

@@ -61,7 +61,7 @@ std::optional<std::pair<NodeId, NodeId>> container_under_top(const doc::Document
 // focus when it lies on the current page; else the top-level layer of the
 // current page whose own area holds the point; none means the page. The
 // page's index serves as in container_under_top.
-[[nodiscard]] std::expected<std::optional<NodeId>, CommandError> marquee_scope(
+[[nodiscard]] std::expected<std::optional<NodeId>, CommandError> marquee_scope_at(
     const Engine& engine, geom::Point start, const LayerBoxIndex* page_index = nullptr);
 
 // The selection a marquee gives: the layers it hits in the scope (or, deep,

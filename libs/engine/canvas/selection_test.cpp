@@ -137,7 +137,7 @@ TEST(MarqueeSearch, IndexedAnswersAreThePlainOnes) {
               << what << " scope " << s.scope.value_or(0) << (s.deep ? " deep" : "");
         }
         const geom::Point at{box.x0, box.y0};
-        EXPECT_EQ(marquee_scope(engine, at, page_index.get()).value(), marquee_scope(engine, at).value()) << what;
+        EXPECT_EQ(marquee_scope_at(engine, at, page_index.get()).value(), marquee_scope_at(engine, at).value()) << what;
         EXPECT_EQ(container_under_top(d, p.t.page, at, page_index.get()), container_under_top(d, p.t.page, at))
             << what;
       }

@@ -52,14 +52,14 @@ bool handles_stay(const Engine& engine) {
 
 }  // namespace
 
-std::vector<CornerHandle> tool_shape_handles(const Engine& engine) {
+std::vector<CornerHandle> overlay_shape_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
   if (!tab) return {};
   if (!handles_stay(engine)) return {};
   return corner_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
-std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
+std::optional<ArcHandles> overlay_arc_handles(const Engine& engine) {
   const OpenDoc* tab = handles_tab(engine);
   if (!tab || !handles_stay(engine)) return std::nullopt;
   return arc_handles(*tab->document, tab->selection, tab->view.zoom);
@@ -67,10 +67,10 @@ std::optional<ArcHandles> tool_arc_handles(const Engine& engine) {
 
 json::Value tool_overlay_json(const Engine& engine) {
   json::Array shapes;
-  for (const CornerHandle& h : tool_shape_handles(engine)) {
+  for (const CornerHandle& h : overlay_shape_handles(engine)) {
     shapes.emplace_back(json::Object{{"at", point_to_value(h.position)}, {"handle", shape_handle_to_value(h.target)}});
   }
-  const std::optional<ArcHandles> arcs = tool_arc_handles(engine);
+  const std::optional<ArcHandles> arcs = overlay_arc_handles(engine);
   const std::optional<NodeId> hovered = hovered_layer(engine);
   return json::Value(json::Object{{"arcHandles", arcs ? arc_handles_to_value(*arcs) : json::Value()},
                                   {"busy", json::Value(pointer_drag_active(engine))},

@@ -28,11 +28,12 @@ void reset_tool_overlay(Engine& engine);
 // The corner handles the canvas shows: only with the Move tool, outside a
 // text or vector edit session and any drag but their own, for the active
 // tab's selection at its zoom.
-std::vector<CornerHandle> tool_shape_handles(const Engine& engine);
+std::vector<CornerHandle> overlay_shape_handles(const Engine& engine);
 
 // The arc handles the canvas shows: under the same conditions, for the
-// active tab's one selected ellipse at its zoom; hidden during any drag.
-std::optional<ArcHandles> tool_arc_handles(const Engine& engine);
+// active tab's one selected ellipse at its zoom; hidden during any drag
+// but an arc or corner-radius one.
+std::optional<ArcHandles> overlay_arc_handles(const Engine& engine);
 
 // {"tool", "busy", "overlay", "arcHandles", "shapeHandles"}; "busy" while
 // a pointer drag is in progress.

@@ -67,7 +67,7 @@ TEST(ToolOverlay, ShapeHandlesOnlyForTheMoveTool) {
   set_selection(engine, {*rect});
   const std::string handles = report_key(engine, "shapeHandles");
   EXPECT_NE(handles.find(R"("handle":{"corner":3,"kind":"radius"})"), std::string::npos) << handles;
-  EXPECT_EQ(tool_shape_handles(engine).size(), 4u);
+  EXPECT_EQ(overlay_shape_handles(engine).size(), 4u);
   engine.tool = Tool::Scale;
   EXPECT_EQ(report_key(engine, "shapeHandles"), "[]");
   EXPECT_EQ(report_key(engine, "arcHandles"), "null");
@@ -85,13 +85,13 @@ TEST(ToolOverlay, ArcHandlesOfTheOneSelectedEllipse) {
   set_selection(engine, {*ellipse});
   const std::string arcs = report_key(engine, "arcHandles");
   EXPECT_TRUE(arcs.starts_with(R"({"id":2,"ratio":null,"start":null,"sweep":[90.0,)")) << arcs;
-  ASSERT_TRUE(tool_arc_handles(engine).has_value());
+  ASSERT_TRUE(overlay_arc_handles(engine).has_value());
   engine.tool = Tool::Scale;
   EXPECT_EQ(report_key(engine, "arcHandles"), "null");
   engine.tool = Tool::Move;
   engine.active_tab()->edit.vector_edit = VectorEditSession{.id = *ellipse};
   EXPECT_EQ(report_key(engine, "arcHandles"), "null");
-  EXPECT_FALSE(tool_arc_handles(engine).has_value());
+  EXPECT_FALSE(overlay_arc_handles(engine).has_value());
 }
 
 }  // namespace

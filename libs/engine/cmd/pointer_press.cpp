@@ -58,7 +58,7 @@ bool inside(const std::optional<geom::Bounds>& b, geom::Point p) {
 void start_marquee(Engine& engine, OpenDoc& tab, const PointerEvent& event,
                    std::shared_ptr<const LayerBoxIndex> page_index) {
   const geom::Point start{event.x, event.y};
-  std::optional<NodeId> scope = marquee_scope(engine, start, page_index.get()).value_or(std::nullopt);
+  std::optional<NodeId> scope = marquee_scope_at(engine, start, page_index.get()).value_or(std::nullopt);
   std::shared_ptr<const LayerBoxIndex> scope_index;
   if (scope) scope_index = pointer_state(engine).box_indexes.cache->get(tab.document, *scope);
   std::vector<NodeId> previous;

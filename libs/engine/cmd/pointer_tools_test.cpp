@@ -891,7 +891,7 @@ struct HalfEllipse : Canvas {
 
 TEST(PointerTools, DraggingAnArcHandleIsOneArcStep) {
   HalfEllipse c;
-  ASSERT_TRUE(tool_arc_handles(c.engine).has_value());
+  ASSERT_TRUE(overlay_arc_handles(c.engine).has_value());
   ASSERT_EQ(c.send(R"({"x":10,"y":106,"kind":"down"})"), "");
   ASSERT_TRUE(std::holds_alternative<ArcHandleDrag>(pointer_state(c.engine).drag)) << "6 screen points away";
   EXPECT_EQ(std::get<ArcHandleDrag>(pointer_state(c.engine).drag).handle, ArcHandle::Sweep);
@@ -904,7 +904,7 @@ TEST(PointerTools, DraggingAnArcHandleIsOneArcStep) {
   EXPECT_NEAR(c.arc().sweep, std::numbers::pi / 2, 1e-12);
   EXPECT_EQ(c.engine.overlay.arc->label, "Sweep 25%");
   EXPECT_EQ(c.engine.overlay.arc_hover, ArcHandle::Sweep);
-  EXPECT_TRUE(tool_arc_handles(c.engine).has_value()) << "the handles stay while one of them is dragged";
+  EXPECT_TRUE(overlay_arc_handles(c.engine).has_value()) << "the handles stay while one of them is dragged";
   // Shift snaps to 15°: 50° and 48° both give 45°, and the second step,
   // changing nothing, costs no redraw.
   ASSERT_EQ(c.send(c.on_outline(50, R"(,"shift":true)")), "");

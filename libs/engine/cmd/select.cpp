@@ -220,7 +220,7 @@ CommandResult select_area(Engine& engine, const Value& args) {
   const bool add = arg_bool_opt(args, "add").value_or(false);
   const bool deep = arg_bool_opt(args, "deep").value_or(false);
   const std::vector<NodeId> previous = add ? current_selection(engine) : std::vector<NodeId>{};
-  auto scope = marquee_scope(engine, {*bx, *by});
+  auto scope = marquee_scope_at(engine, {*bx, *by});
   if (!scope) return std::unexpected(scope.error());
   auto picked = marquee_select(engine, box, *scope, deep, previous);
   if (!picked) return std::unexpected(picked.error());
