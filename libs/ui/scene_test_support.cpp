@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ui/dialogs/window_shadows.hpp"
 #include "ui/theme.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
@@ -208,6 +209,7 @@ ScenePicture SceneWindow::draw(const std::function<void(int frame)>& draw, int f
     ImGui::NewFrame();
     if (draw) draw(f);
     ImGui::ErrorCheckEndFrameRecover(nullptr);
+    draw_window_shadows();
     ImGui::Render();
     glViewport(0, 0, s.width, s.height);
     const Rgba bg = tokens.canvas;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ui/dialogs/window_shadows.hpp"
 #include "ui/font_discovery.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/ui_fonts.hpp"
@@ -438,6 +439,7 @@ void end_frame(ShellWindow& w) {
   // so that the next frame starts clean.
   ImGui::ErrorCheckEndFrameRecover(ignore_recovery_log);
   w.hit.bar_free.store(!ImGui::IsAnyItemHovered());
+  draw_window_shadows();
   ImGui::Render();
   glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
              static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));

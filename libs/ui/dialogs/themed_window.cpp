@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "ui/dialogs/window_shadows.hpp"
 #include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
@@ -33,6 +34,7 @@ ThemedWindow::ThemedWindow(std::string_view title, std::string_view id_text, boo
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                                  static_cast<ImGuiWindowFlags>(extra_flags);
   visible_ = ImGui::Begin(label.c_str(), open, flags);
+  cast_window_shadow();
   if (open && *open && escape == EscapeCloses::Window && escape_closes(widget_id("themed_window", id_text)))
     *open = false;
   ImGui::PopStyleVar();

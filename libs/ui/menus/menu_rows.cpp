@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/a11y/focus_imgui.hpp"
+#include "ui/dialogs/window_shadows.hpp"
 #include "ui/icons.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/text_faces.hpp"
@@ -87,20 +88,6 @@ Row allocate_row(std::string_view label) {
 // entries (shown as written, as a description, without them).
 ShortcutTexts shortcut_texts(const WidgetMemory& memory) {
   return memory.get<ShortcutTexts>(widget_id("sketvane_shortcut_texts")).value_or(ShortcutTexts{});
-}
-
-// A soft shadow under a rounded rectangle: rings of falling alpha out to
-// the blur radius.
-void soft_shadow(ImDrawList* list, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, float radius, Rgba colour) {
-  const int steps = 8;
-  const float alpha = float((colour >> 24) & 0xFF);
-  for (int i = steps; i >= 1; --i) {
-    const float grow = blur * float(i) / float(steps) / 2;
-    const float a = alpha / float(steps) * (1.0f - float(i - 1) / float(steps));
-    const Rgba c = (colour & 0x00FFFFFFu) | (Rgba(std::clamp(a, 0.0f, 255.0f)) << 24);
-    list->AddRectFilled(ImVec2(min.x + offset.x - grow, min.y + offset.y - grow),
-                        ImVec2(max.x + offset.x + grow, max.y + offset.y + grow), c, radius + grow);
-  }
 }
 
 }  // namespace
