@@ -1,16 +1,19 @@
 // The editor's fields and forms under a real mouse and keyboard: a click
 // into a one-line value field selects its value so that what is typed
 // replaces it, Tab and Shift+Tab go through a form's fields in reading
-// order, a saved form is gone from the screen without waiting for more
-// input, and an annotation being typed is kept when a click on the canvas
-// takes the keyboard. Every gesture reaches the editor through the X server
+// order, a saved form is gone from the screen without more input, and an
+// annotation being typed is kept when a click on the canvas takes the
+// keyboard. Every gesture reaches the editor through the X server
 // (XTEST); the document is read back through the control protocol.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,15 @@ namespace sketvane::app {
 namespace {
 
 using namespace testing;
+
+// The pixel value that occurs most often.
+std::uint32_t most_common(const std::vector<std::uint32_t>& pixels) {
+  std::map<std::uint32_t, std::size_t> counts;
+  for (std::uint32_t p : pixels) ++counts[p];
+  const auto top = std::max_element(counts.begin(), counts.end(),
+                                    [](const auto& a, const auto& b) { return a.second < b.second; });
+  return top == counts.end() ? 0 : top->first;
+}
 
 class RealInputFieldsTest : public RealInputWindowTest {
  public:
@@ -98,30 +110,32 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
        // frame: an editor that draws only on input would show the form for
        // good, and a busy machine only makes the wait longer.
        [](RealInputFieldsTest& t) {
-         const std::array<float, 4> box = t.wait_steady("button", "Title").bounds;
+         // The form's two fields and the gap between them, down to its
+         // buttons' row: more than half of it is the fields' fill while the
+         // form shows, whatever has the focus, and little once the panel
+         // shows its versions there, a hovered row included. The wait ends
+         // on what the screen shows, not on a quiet spell, which a loaded
+         // machine can give while frames are still owed.
+         const std::array<float, 4> title = t.wait_steady("button", "Title").bounds;
+         const std::array<float, 4> save = t.wait_steady("button", "Save").bounds;
+         const std::array<float, 4> box{title[0], title[1], title[2], save[1] - 8};
          const std::vector<std::uint32_t> with_form = t.hand().shown(box);
+         const std::uint32_t field = most_common(with_form);
+         const auto form_shown = [&](const std::vector<std::uint32_t>& shown) {
+           return 2 * std::count(shown.begin(), shown.end(), field) > std::ptrdiff_t(shown.size());
+         };
+         ASSERT_TRUE(form_shown(with_form));
          t.hand().click(t.wait_steady("button", "Save").centre());
-         // What the screen settles on: it has left the picture with the form
-         // and then not changed for two seconds.
-         using Clock = std::chrono::steady_clock;
-         std::vector<std::uint32_t> after_a_while = t.hand().shown(box);
-         auto changed = Clock::now();
-         for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+         bool gone = false;
+         for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+              !gone && std::chrono::steady_clock::now() < until;) {
            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-           std::vector<std::uint32_t> now = t.hand().shown(box);
-           if (now != after_a_while) {
-             after_a_while = std::move(now);
-             changed = Clock::now();
-           } else if (after_a_while != with_form && Clock::now() - changed > std::chrono::seconds(2)) {
-             break;
-           }
+           gone = !form_shown(t.hand().shown(box));
          }
-         // Frames drawn on request now show the panel as it is after the
-         // save; the screen showed that already.
+         EXPECT_TRUE(gone) << "the form stayed on the screen after the save until a frame was asked for";
+         // Frames drawn on request show the panel as it is after the save.
          t.frames(3);
-         const std::vector<std::uint32_t> settled = t.hand().shown(box);
-         EXPECT_NE(settled, with_form) << "the form stays after saving";
-         EXPECT_EQ(after_a_while, settled) << "the form stayed on the screen after the save until a frame was asked for";
+         EXPECT_FALSE(form_shown(t.hand().shown(box))) << "the form stays after saving";
        },
        [](RealInputFieldsTest& t) {
          // The form goes with the click's frame; the version is there once

@@ -5,7 +5,8 @@
 // a comment's footer keeps clear of its message, the right panel's header
 // lights only the tab it shows, zoom to fit keeps the fitted frame and its
 // size badge above the floating toolbar, and the plugins window keeps its
-// place between its tabs. Pointer and keys come as real input.
+// place between its tabs and stands off the canvas by its shadow. Pointer
+// and keys come as real input.
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,72 @@ TEST_F(ThemeLayoutWindowTest, ThePluginsWindowKeepsItsPlaceBetweenItsTabs) {
       return tab && json::to_string(member(tab->node, "selected")) == "true";
     }));
     EXPECT_EQ(wait_steady("listItem", "Browse").bounds, browse);
+    editor().result("ui.set", R"({"pluginsWindow":false})");
+  }
+}
+
+// How much darker `a` is than `b`: the least of its channels' differences.
+int darker_by(ui::Rgba a, ui::Rgba b) {
+  int least = 255;
+  for (int shift : {0, 8, 16}) least = std::min(least, int(b >> shift & 0xFF) - int(a >> shift & 0xFF));
+  return least;
+}
+
+// The last row below the centre of the screen that shows `fill` in column
+// `x`, before 40 rows running look as they did without the window: the
+// bottom row of a window centred on the screen. -1 when there is none.
+int bottom_of_centred_window(const Image& with, const Image& without, int x, ui::Rgba fill) {
+  int bottom = -1, unchanged = 0;
+  for (int y = kScreenHeight / 2; y < kScreenHeight && unchanged < 40; ++y) {
+    if (near(pixel_at(with, x, y), fill, 2)) bottom = y;
+    unchanged = pixel_at(with, x, y) == pixel_at(without, x, y) ? unchanged + 1 : 0;
+  }
+  return bottom;
+}
+
+// A floating window stands off the canvas by its shadow: below the plugins
+// window's bottom edge the canvas is darker than it is without the window,
+// most at the edge, fading out within the shadow's reach (8 points down,
+// half of the 24 points of blur beyond), in either theme and in both of the
+// window's views.
+TEST_F(ThemeLayoutWindowTest, ThePluginsWindowCastsItsShadowOnTheCanvas) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    new_file();
+    exec("view.theme" + theme);
+    exec("select.none");
+    rest_pointer();
+    const Image without = settled("plugins_shadow_without_" + theme);
+    ASSERT_GT(without.width, 0);
+    editor().result("ui.set", R"({"pluginsWindow":true})");
+    const auto expect_shadow = [&](const std::string& view) {
+      SCOPED_TRACE(view);
+      (void)wait_steady("listItem", view);
+      const Image with = settled("plugins_shadow_" + view + "_" + theme);
+      ASSERT_EQ(with.width, without.width);
+      for (int x : {kScreenWidth / 2 - 120, kScreenWidth / 2, kScreenWidth / 2 + 120}) {
+        SCOPED_TRACE(x);
+        const int bottom = bottom_of_centred_window(with, without, x, tokens_of(theme).panel_fill());
+        ASSERT_GT(bottom, kScreenHeight / 2) << "no window below the centre of the screen";
+        const auto shade = [&](int below) { return darker_by(pixel_at(with, x, bottom + below), pixel_at(without, x, bottom + below)); };
+        int near_edge = 0;
+        for (int below = 3; below <= 6; ++below) near_edge = std::max(near_edge, shade(below));
+        EXPECT_GE(near_edge, 3) << "no shadow under the window's bottom edge at row " << bottom;
+        EXPECT_GE(shade(5), shade(15)) << "the shadow does not fade away from the edge";
+        EXPECT_GE(shade(15), shade(25)) << "the shadow does not fade away from the edge";
+        for (int below = 32; below <= 40; ++below) {
+          EXPECT_LE(std::abs(shade(below)), 1) << "the shadow reaches " << below << " rows below the window";
+        }
+      }
+    };
+    expect_shadow("Installed");
+    hand().click(wait_steady("listItem", "Browse").centre());
+    EXPECT_TRUE(wait_until([&] {
+      const std::optional<Widget> tab = find_in(a11y(), "listItem", "Browse");
+      return tab && json::to_string(member(tab->node, "selected")) == "true";
+    }));
+    rest_pointer();
+    expect_shadow("Browse");
     editor().result("ui.set", R"({"pluginsWindow":false})");
   }
 }
