@@ -382,16 +382,43 @@ int darker_by(ui::Rgba a, ui::Rgba b) {
   return least;
 }
 
-// The last row below the centre of the screen that shows `fill` in column
-// `x`, before 40 rows running look as they did without the window: the
-// bottom row of a window centred on the screen. -1 when there is none.
-int bottom_of_centred_window(const Image& with, const Image& without, int x, ui::Rgba fill) {
+// The last row from `from` down that shows `fill` in column `x`, before 40
+// rows running look as they did without the window: the bottom row of a
+// window that covers the row `from`. -1 when there is none.
+int bottom_of_window(const Image& with, const Image& without, int x, int from, ui::Rgba fill) {
   int bottom = -1, unchanged = 0;
-  for (int y = kScreenHeight / 2; y < kScreenHeight && unchanged < 40; ++y) {
+  for (int y = from; y < kScreenHeight && unchanged < 40; ++y) {
     if (near(pixel_at(with, x, y), fill, 2)) bottom = y;
     unchanged = pixel_at(with, x, y) == pixel_at(without, x, y) ? unchanged + 1 : 0;
   }
   return bottom;
+}
+
+// Below the bottom edge of the window that covers the row `from`, in three
+// columns about the screen's centre, the canvas is darker than without the
+// window, most at the edge and less and less away from it, and as it was
+// from `clear` rows below the edge on. A `clear` of 0 says that the shadow
+// runs off the screen, among what the editor draws at its bottom: only the
+// edge is looked at.
+void expect_shadow_below(const Image& with, const Image& without, int from, const std::string& theme, int clear) {
+  ASSERT_EQ(with.width, without.width);
+  for (int x : {kScreenWidth / 2 - 120, kScreenWidth / 2, kScreenWidth / 2 + 120}) {
+    SCOPED_TRACE(x);
+    const int bottom = bottom_of_window(with, without, x, from, tokens_of(theme).panel_fill());
+    ASSERT_GE(bottom, from) << "no window at row " << from;
+    const auto shade = [&](int below) {
+      return darker_by(pixel_at(with, x, bottom + below), pixel_at(without, x, bottom + below));
+    };
+    int near_edge = 0;
+    for (int below = 3; below <= 6; ++below) near_edge = std::max(near_edge, shade(below));
+    EXPECT_GE(near_edge, 3) << "no shadow under the window's bottom edge at row " << bottom;
+    if (clear == 0) continue;
+    EXPECT_GE(shade(5), shade(15)) << "the shadow does not fade away from the edge";
+    EXPECT_GE(shade(15), shade(25)) << "the shadow does not fade away from the edge";
+    for (int below = clear; below <= clear + 8; ++below) {
+      EXPECT_LE(std::abs(shade(below)), 1) << "the shadow reaches " << below << " rows below the window";
+    }
+  }
 }
 
 // A floating window stands off the canvas by its shadow: below the plugins
@@ -413,21 +440,7 @@ TEST_F(ThemeLayoutWindowTest, ThePluginsWindowCastsItsShadowOnTheCanvas) {
       SCOPED_TRACE(view);
       (void)wait_steady("listItem", view);
       const Image with = settled("plugins_shadow_" + view + "_" + theme);
-      ASSERT_EQ(with.width, without.width);
-      for (int x : {kScreenWidth / 2 - 120, kScreenWidth / 2, kScreenWidth / 2 + 120}) {
-        SCOPED_TRACE(x);
-        const int bottom = bottom_of_centred_window(with, without, x, tokens_of(theme).panel_fill());
-        ASSERT_GT(bottom, kScreenHeight / 2) << "no window below the centre of the screen";
-        const auto shade = [&](int below) { return darker_by(pixel_at(with, x, bottom + below), pixel_at(without, x, bottom + below)); };
-        int near_edge = 0;
-        for (int below = 3; below <= 6; ++below) near_edge = std::max(near_edge, shade(below));
-        EXPECT_GE(near_edge, 3) << "no shadow under the window's bottom edge at row " << bottom;
-        EXPECT_GE(shade(5), shade(15)) << "the shadow does not fade away from the edge";
-        EXPECT_GE(shade(15), shade(25)) << "the shadow does not fade away from the edge";
-        for (int below = 32; below <= 40; ++below) {
-          EXPECT_LE(std::abs(shade(below)), 1) << "the shadow reaches " << below << " rows below the window";
-        }
-      }
+      expect_shadow_below(with, without, kScreenHeight / 2, theme, 32);
     };
     expect_shadow("Installed");
     hand().click(wait_steady("listItem", "Browse").centre());
@@ -438,6 +451,43 @@ TEST_F(ThemeLayoutWindowTest, ThePluginsWindowCastsItsShadowOnTheCanvas) {
     rest_pointer();
     expect_shadow("Browse");
     editor().result("ui.set", R"({"pluginsWindow":false})");
+  }
+}
+
+// The keyboard shortcuts window, 16 points above the window's bottom, and
+// the dialog that asks about unsaved changes when the window is closed with
+// them have the themed frame of the other dialogs, and with it their
+// shadow on the canvas; Escape closes the dialog and leaves the file open.
+TEST_F(ThemeLayoutWindowTest, TheShortcutsWindowAndTheUnsavedChangesDialogCastTheirShadows) {
+  for (const std::string theme : kThemes) {
+    SCOPED_TRACE(theme);
+    new_file();
+    exec("view.theme" + theme);
+    exec("select.none");
+    rest_pointer();
+    const Image without = settled("dialog_shadow_without_" + theme);
+    ASSERT_GT(without.width, 0);
+    {
+      SCOPED_TRACE("Keyboard shortcuts");
+      exec("help.shortcuts");
+      // From inside the window's bottom margin; the screen ends 16 points
+      // below the window, inside the shadow's reach.
+      expect_shadow_below(settled("shortcuts_shadow_" + theme), without, kScreenHeight - 30, theme, 0);
+      exec("help.shortcuts");
+    }
+    {
+      SCOPED_TRACE("Unsaved changes");
+      make("rectangle", 2000, 2000, 10, 10);
+      exec("select.none");
+      hand().click(wait_steady("button", "Close window").centre());
+      (void)wait_steady("button", "Cancel");
+      rest_pointer();
+      expect_shadow_below(settled("unsaved_shadow_" + theme), without, kScreenHeight / 2, theme, 32);
+      hand().key("Escape");
+      EXPECT_TRUE(wait_until([&] { return !find("button", "Cancel"); })) << "Escape leaves the dialog open";
+      EXPECT_EQ(open_file_count(editor()), 1u);
+    }
+    exec("file.close", R"({"force":true})");
   }
 }
 

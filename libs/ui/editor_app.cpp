@@ -1,4 +1,5 @@
 #include "ui/dialogs/dialog_host.hpp"
+#include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/present/present_mode.hpp"
 #include "ui/present/present_pictures.hpp"
@@ -784,29 +785,30 @@ void EditorApp::editor_frame(FrameContext& frame) {
       unsaved_dialog_open = false;
     } else {
       ImGui::SetNextWindowPos(v((left + right) / 2, (top + bottom) / 2), ImGuiCond_Always, v(0.5f, 0.5f));
-      ImGui::SetNextWindowSizeConstraints(v(340 + 32, 0), v(340 + 32, FLT_MAX));
+      // The body is exactly 340 points wide inside the window's margins.
+      const float wide = 340 + 2 * kThemedWindowMargin;
+      ImGui::SetNextWindowSizeConstraints(v(wide, 0), v(wide, FLT_MAX));
       bool open = true;
-      const std::string title = std::string(tr("Unsaved changes")) + "###unsaved_changes";
-      if (ImGui::Begin(title.c_str(), &open,
-                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                           ImGuiWindowFlags_AlwaysAutoResize)) {
-        const UnsavedDialogChoice choice = unsaved_dialog_body(names, t.text);
-        if (choice.save) {
-          // The file dialogs take over; the window closes once every
-          // document is saved, and stays after a cancel.
-          unsaved_dialog_open = false;
-          const std::optional<std::uint64_t> window = current_window;
-          save_unsaved_tabs(*this, window, [window](EditorApp& a) { a.close_queue.push_back(window); });
-          repaint_main_window(frame);
+      {
+        const ThemedWindow dialog(tr("Unsaved changes"), "unsaved_changes", &open, t, ImGuiWindowFlags_NoMove);
+        if (dialog.visible()) {
+          const UnsavedDialogChoice choice = unsaved_dialog_body(names, t.text);
+          if (choice.save) {
+            // The file dialogs take over; the window closes once every
+            // document is saved, and stays after a cancel.
+            unsaved_dialog_open = false;
+            const std::optional<std::uint64_t> window = current_window;
+            save_unsaved_tabs(*this, window, [window](EditorApp& a) { a.close_queue.push_back(window); });
+            repaint_main_window(frame);
+          }
+          if (choice.close) {
+            close_queue.push_back(current_window);
+            unsaved_dialog_open = false;
+            repaint_main_window(frame);
+          }
+          if (choice.cancel) unsaved_dialog_open = false;
         }
-        if (choice.close) {
-          close_queue.push_back(current_window);
-          unsaved_dialog_open = false;
-          repaint_main_window(frame);
-        }
-        if (choice.cancel) unsaved_dialog_open = false;
       }
-      ImGui::End();
       if (!open) unsaved_dialog_open = false;
     }
   }

@@ -28,7 +28,7 @@ ThemedWindow::ThemedWindow(std::string_view title, std::string_view id_text, boo
   ImGui::PushStyleColor(ImGuiCol_TitleBgCollapsed, tokens.panel_fill());
   ImGui::PushStyleColor(ImGuiCol_Text, tokens.text);
   ImGui::PushStyleColor(ImGuiCol_Border, tokens.border);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 20.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kThemedWindowMargin, kThemedWindowMargin));
   const std::string label = window_title(title, id_text);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |

@@ -13,6 +13,9 @@
 
 namespace sketvane::ui {
 
+// The inner margin of a themed window, on every side.
+inline constexpr float kThemedWindowMargin = 20.0f;
+
 // Who closes a window with a close button on Escape.
 enum class EscapeCloses : bool { Window, Caller };
 

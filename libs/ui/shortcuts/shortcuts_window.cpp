@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/menu_table.hpp"
 #include "engine/core/registry.hpp"
+#include "ui/dialogs/themed_window.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_motion.hpp"
@@ -253,13 +254,11 @@ void shortcuts_window(ShortcutsWindowState& state, float os_width, float os_heig
   if (!state.open) return;
   float width = shortcuts_window_width(os_width);
   ImGui::SetNextWindowPos(ImVec2(os_width * 0.5f, os_height - 16.0f), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
-  std::string title = std::string(tr("Keyboard shortcuts")) + "###shortcuts_window";
   bool open = true;
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin(title.c_str(), &open, kFlags)) shortcuts_list(state, width, tokens, not_mac, menu_label);
-  ImGui::End();
+  {
+    const ThemedWindow window(tr("Keyboard shortcuts"), "shortcuts_window", &open, tokens, ImGuiWindowFlags_NoMove);
+    if (window.visible()) shortcuts_list(state, width, tokens, not_mac, menu_label);
+  }
   if (!open) state.open = false;
 }
 

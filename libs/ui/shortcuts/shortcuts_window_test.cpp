@@ -142,13 +142,13 @@ TEST(ShortcutsWindowScene, PillsSelectAGroupAndTypingNarrowsTheSameFrame) {
   // A click on the "Zoom" pill, the fourth one.
   // The window takes its size in its first frames; the clicks come after.
   (*scene)->draw(draw, 6, [](ImGuiIO& io, int frame) {
-    io.MousePos = ImVec2(186, 114);
+    io.MousePos = ImVec2(186, 97);
     io.MouseDown[0] = frame == 3;
   });
   EXPECT_EQ(state.group, kZoom);
   // A click into the search field, then "fit" typed one character a frame.
   (*scene)->draw(draw, 8, [](ImGuiIO& io, int frame) {
-    io.MousePos = ImVec2(980, 112);
+    io.MousePos = ImVec2(980, 95);
     io.MouseDown[0] = frame == 1;
     if (frame >= 3 && frame <= 5) io.AddInputCharacter("fit"[frame - 3]);
   });
@@ -157,7 +157,7 @@ TEST(ShortcutsWindowScene, PillsSelectAGroupAndTypingNarrowsTheSameFrame) {
   ShortcutsWindowState closed = state;
   (*scene)->draw([&](int) { shortcuts_window(closed, 1100, 420, light_tokens(), true, nullptr); }, 6,
                  [](ImGuiIO& io, int frame) {
-                   io.MousePos = ImVec2(1066, 72);
+                   io.MousePos = ImVec2(1075, 57);
                    io.MouseDown[0] = frame == 3;
                  });
   EXPECT_FALSE(closed.open);
