@@ -105,6 +105,16 @@ class ThemeLayoutWindowTest : public RealInputWindowTest {
   Image settled(const std::string& name) {
     return settled_picture([&] { return screenshot(name); });
   }
+
+  // A new file in the theme with nothing selected and the pointer at rest:
+  // the canvas that a window's shadow falls on, as it shows without one.
+  Image empty_canvas_in(const std::string& theme) {
+    new_file();
+    exec("view.theme" + theme);
+    exec("select.none");
+    rest_pointer();
+    return settled("empty_canvas_" + theme);
+  }
 };
 
 // A frame's name is drawn in a grey that reads on the page's background,
@@ -429,11 +439,7 @@ void expect_shadow_below(const Image& with, const Image& without, int from, cons
 TEST_F(ThemeLayoutWindowTest, ThePluginsWindowCastsItsShadowOnTheCanvas) {
   for (const std::string theme : kThemes) {
     SCOPED_TRACE(theme);
-    new_file();
-    exec("view.theme" + theme);
-    exec("select.none");
-    rest_pointer();
-    const Image without = settled("plugins_shadow_without_" + theme);
+    const Image without = empty_canvas_in(theme);
     ASSERT_GT(without.width, 0);
     editor().result("ui.set", R"({"pluginsWindow":true})");
     const auto expect_shadow = [&](const std::string& view) {
@@ -461,11 +467,7 @@ TEST_F(ThemeLayoutWindowTest, ThePluginsWindowCastsItsShadowOnTheCanvas) {
 TEST_F(ThemeLayoutWindowTest, TheShortcutsWindowAndTheUnsavedChangesDialogCastTheirShadows) {
   for (const std::string theme : kThemes) {
     SCOPED_TRACE(theme);
-    new_file();
-    exec("view.theme" + theme);
-    exec("select.none");
-    rest_pointer();
-    const Image without = settled("dialog_shadow_without_" + theme);
+    const Image without = empty_canvas_in(theme);
     ASSERT_GT(without.width, 0);
     {
       SCOPED_TRACE("Keyboard shortcuts");
