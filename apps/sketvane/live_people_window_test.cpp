@@ -17,6 +17,7 @@
 #include "base/test_paths.hpp"
 #include "sketvane/mcp_child_test_support.hpp"
 #include "sketvane/real_input_test_support.hpp"
+#include "ui/window_model.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -62,6 +63,9 @@ TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   })) << json::to_string(live());
   EXPECT_EQ(json::to_string(member(live(), "role")), R"("host")");
   ASSERT_TRUE(poll_until([&] { return avatar().has_value(); })) << "the guest's avatar in the strip";
+  // The file's tab says it is in a live session, and widens for the mark.
+  const Widget tab = wait_steady("listItem", "Untitled, in a live session");
+  EXPECT_NEAR(tab.bounds[2] - tab.bounds[0], ui::document_tab_width("Untitled", true, false), 1.0f);
 
   const std::string pointed = run("collab.cursor", R"({"x":300,"y":250})");
   ASSERT_EQ(pointed.find("unknown command"), std::string::npos) << pointed;

@@ -580,7 +580,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
     const auto& tab = engine.tabs[i];
     if (window_of_tab(extra_windows, tab.id) != current_window) continue;
     const bool unsaved = tab.unsaved();
-    const float w = document_tab_width(tab.document->name, false, unsaved);
+    const TabLiveMark mark = tab_live_mark(engine.live, tab.id);
+    const bool live_mark = mark != TabLiveMark::None;
+    const float w = document_tab_width(tab.document->name, live_mark, unsaved);
     ImGui::PushID("tab");
     ImGui::PushID(static_cast<int>(tab.id));
     // The close button drawn over the tab later takes the pointer from it.
@@ -590,7 +592,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ImGui::SetItemAllowOverlap();
     bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped);
     bool middle = hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Middle);
-    describe_hit_selectable(clicked, tab.document->name, i == engine.active && !ui.home_forced);
+    describe_hit_selectable(clicked, tab_accessible_text(tab.document->name, mark),
+                            i == engine.active && !ui.home_forced);
     if (!one_window) {
       const ImVec2 pointer = ImGui::GetIO().MousePos;
       if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
@@ -614,7 +617,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
       dl->AddRectFilled(v(x, top), v(x + w, top + kTabBarHeight), t.bg_hover);
     }
     icon_at(dl, x + 18, c, 14, Icon::Logo, kLogoBlue);
-    const float label_w = document_tab_label_width(w, false, unsaved);
+    const float label_w = document_tab_label_width(w, live_mark, unsaved);
     ImVec2 text_size = ImGui::CalcTextSize(tab.document->name.c_str());
     ImGui::PushClipRect(v(x + 32, top), v(x + 32 + label_w, top + kTabBarHeight), true);
     dl->AddText(v(x + 32, c - text_size.y / 2), t.text, tab.document->name.c_str());
@@ -623,6 +626,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
       float end = x + 32 + std::min(text_size.x, label_w) + 4;
       dl->AddText(v(end, c - text_size.y / 2), t.text, "\xE2\x80\xA2");
     }
+    if (mark == TabLiveMark::InLiveSession) icon_at(dl, x + w - 38, c, 14, Icon::LiveShared, t.success);
+    if (mark == TabLiveMark::OpenOnlyToYou) icon_at(dl, x + w - 38, c, 14, Icon::LivePrivate, t.icon_secondary);
     if (selected || hovered) {
       ImVec2 cmin = v(x + w - 16 - 9, c - 9), cmax = v(x + w - 16 + 9, c + 9);
       ImGui::PushID("tabclose");

@@ -72,6 +72,26 @@ json::Value window_list_json(const engine::Engine& engine, const std::vector<Ext
   return json::Value(std::move(list));
 }
 
+TabLiveMark tab_live_mark(const engine::LiveState& live, std::uint64_t tab) {
+  const std::optional<engine::SessionId> id = engine::live_session_of(live, tab);
+  const auto it = id ? live.sessions.find(*id) : live.sessions.end();
+  if (it == live.sessions.end()) return TabLiveMark::None;
+  const engine::LiveSession& session = it->second;
+  using Kind = engine::SessionStatus::Kind;
+  if (session.status.kind != Kind::Live && session.status.kind != Kind::Reconnecting) return TabLiveMark::None;
+  const bool unshared = session.share && !session.share->links;
+  return unshared ? TabLiveMark::OpenOnlyToYou : TabLiveMark::InLiveSession;
+}
+
+std::string tab_accessible_text(std::string_view name, TabLiveMark mark) {
+  switch (mark) {
+    case TabLiveMark::OpenOnlyToYou: return tr_fill("{name}, online, open only to you", {{"name", std::string(name)}});
+    case TabLiveMark::InLiveSession: return tr_fill("{name}, in a live session", {{"name", std::string(name)}});
+    case TabLiveMark::None: break;
+  }
+  return std::string(name);
+}
+
 float document_tab_width(std::string_view name, bool live_mark, bool unsaved) {
   float width = 64.0f + 7.2f * static_cast<float>(base::utf8::char_count(name));
   if (live_mark) width += 18.0f + (unsaved ? 12.0f : 0.0f);

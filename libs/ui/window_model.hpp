@@ -16,6 +16,7 @@
 
 namespace sketvane::engine {
 class Engine;
+struct LiveState;
 struct OpenDoc;
 }  // namespace sketvane::engine
 
@@ -55,6 +56,15 @@ base::json::Value window_list_json(const engine::Engine& engine, const std::vect
                                    std::optional<std::uint64_t> focused_window,
                                    std::optional<std::uint64_t> current_window = std::nullopt,
                                    std::optional<std::uint64_t> main_active_tab = std::nullopt);
+
+// What a document tab shows of the live session it is in: nothing when the
+// session of its tab is not live or reconnecting; "online, open only to
+// you" while the session's file is on a server but not shared; "in a live
+// session" otherwise.
+enum class TabLiveMark : std::uint8_t { None, OpenOnlyToYou, InLiveSession };
+TabLiveMark tab_live_mark(const engine::LiveState& live, std::uint64_t tab);
+// The tab's accessible text: the document's name, with its live mark.
+std::string tab_accessible_text(std::string_view name, TabLiveMark mark);
 
 // Width of a document tab: 64 + 7.2 per character of the name, plus 18 for
 // a live mark and 12 more with unsaved changes beside it; 120 to 220.

@@ -82,5 +82,45 @@ TEST(WindowModelTest, UnsavedQuestion) {
   EXPECT_EQ(unsaved_question({"Plan"}), "Unsaved changes in Plan. Close the window and lose them?");
 }
 
+// A tab shows the live mark of its own session while that session is live
+// or reconnecting: "open only to you" while its file is on a server without
+// share links, "in a live session" otherwise; its accessible text says so.
+TEST(WindowModelTest, TabLiveMarks) {
+  using Kind = engine::SessionStatus::Kind;
+  struct Case {
+    const char* what;
+    std::uint64_t home_tab;
+    Kind status;
+    std::optional<bool> shared;  // none: no share record
+    TabLiveMark mark;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"live, hosted without a share", 7, Kind::Live, std::nullopt, TabLiveMark::InLiveSession,
+       "Plan, in a live session"},
+      {"live, shared", 7, Kind::Live, true, TabLiveMark::InLiveSession, "Plan, in a live session"},
+      {"reconnecting, not shared", 7, Kind::Reconnecting, false, TabLiveMark::OpenOnlyToYou,
+       "Plan, online, open only to you"},
+      {"still connecting", 7, Kind::Connecting, false, TabLiveMark::None, "Plan"},
+      {"failed", 7, Kind::Failed, std::nullopt, TabLiveMark::None, "Plan"},
+      {"another tab's session", 8, Kind::Live, std::nullopt, TabLiveMark::None, "Plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::LiveState live;
+    engine::LiveSession& session = live.sessions[1];
+    session.id = 1;
+    session.home_tab = c.home_tab;
+    session.status.kind = c.status;
+    if (c.shared) {
+      session.share.emplace();
+      if (*c.shared) session.share->links = engine::Shared{};
+    }
+    EXPECT_EQ(tab_live_mark(live, 7), c.mark);
+    EXPECT_EQ(tab_accessible_text("Plan", tab_live_mark(live, 7)), c.text);
+  }
+  EXPECT_EQ(tab_live_mark(engine::LiveState{}, 7), TabLiveMark::None);
+}
+
 }  // namespace
 }  // namespace sketvane::ui

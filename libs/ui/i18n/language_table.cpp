@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1170> kEnTexts{{
+constexpr std::array<TranslationEntry, 1172> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -1144,6 +1144,8 @@ constexpr std::array<TranslationEntry, 1170> kEnTexts{{
     {"{name} was removed from the server", text("{name} was removed from the server")},
     {"{name} · deleted on main", text("{name} · deleted on main")},
     {"{name} · deleted on the branch", text("{name} · deleted on the branch")},
+    {"{name}, in a live session", text("{name}, in a live session")},
+    {"{name}, online, open only to you", text("{name}, online, open only to you")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} by {h}, selected")},
     {"{n} added", plural("{n} added", "{n} added")},
     {"{n} autosave versions", plural("{n} autosave versions", "{n} autosave version")},
@@ -1203,7 +1205,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1170> kDeTexts{{
+constexpr std::array<TranslationEntry, 1172> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -2326,6 +2328,8 @@ constexpr std::array<TranslationEntry, 1170> kDeTexts{{
     {"{name} was removed from the server", text("{name} wurde vom Server entfernt")},
     {"{name} · deleted on main", text("{name} · in der Hauptdatei gelöscht")},
     {"{name} · deleted on the branch", text("{name} · im Branch gelöscht")},
+    {"{name}, in a live session", text("{name}, in einer Live-Sitzung")},
+    {"{name}, online, open only to you", text("{name}, online, nur für dich geöffnet")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} × {h}, ausgewählt")},
     {"{n} added", plural("{n} hinzugefügt", "{n} hinzugefügt")},
     {"{n} autosave versions", plural("{n} automatische Versionen", "{n} automatische Version")},
@@ -2591,7 +2595,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1170> kEsTexts{{
+constexpr std::array<TranslationEntry, 1172> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -3714,6 +3718,8 @@ constexpr std::array<TranslationEntry, 1170> kEsTexts{{
     {"{name} was removed from the server", text("{name} se quitó del servidor")},
     {"{name} · deleted on main", text("{name} · eliminado en la principal")},
     {"{name} · deleted on the branch", text("{name} · eliminado en la rama")},
+    {"{name}, in a live session", text("{name}, en una sesión en vivo")},
+    {"{name}, online, open only to you", text("{name}, en línea, abierto solo para ti")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} por {h}, seleccionado")},
     {"{n} added", plural("{n} añadidos", "{n} añadido")},
     {"{n} autosave versions", plural("{n} versiones automáticas", "{n} versión automática")},
@@ -4027,7 +4033,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1170> kFrTexts{{
+constexpr std::array<TranslationEntry, 1172> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -5150,6 +5156,8 @@ constexpr std::array<TranslationEntry, 1170> kFrTexts{{
     {"{name} was removed from the server", text("{name} a été supprimé du serveur")},
     {"{name} · deleted on main", text("{name} · supprimé dans le fichier principal")},
     {"{name} · deleted on the branch", text("{name} · supprimé dans la branche")},
+    {"{name}, in a live session", text("{name}, dans une session en direct")},
+    {"{name}, online, open only to you", text("{name}, en ligne, ouvert à vous seul")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} sur {h}, sélectionné")},
     {"{n} added", plural("{n} ajoutés", "{n} ajouté")},
     {"{n} autosave versions", plural("{n} versions automatiques", "{n} version automatique")},
@@ -5415,7 +5423,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1170> kJaTexts{{
+constexpr std::array<TranslationEntry, 1172> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -6538,6 +6546,8 @@ constexpr std::array<TranslationEntry, 1170> kJaTexts{{
     {"{name} was removed from the server", text("{name} をサーバーから削除しました")},
     {"{name} · deleted on main", text("{name} · メインで削除")},
     {"{name} · deleted on the branch", text("{name} · ブランチで削除")},
+    {"{name}, in a live session", text("{name}、ライブセッション中")},
+    {"{name}, online, open only to you", text("{name}、オンライン、あなただけが開けます")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}、{kind}、{w} × {h}、選択中")},
     {"{n} added", plural("{n} 件追加")},
     {"{n} autosave versions", plural("{n} 件の自動保存バージョン")},
@@ -6803,7 +6813,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1170> kKoTexts{{
+constexpr std::array<TranslationEntry, 1172> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -7926,6 +7936,8 @@ constexpr std::array<TranslationEntry, 1170> kKoTexts{{
     {"{name} was removed from the server", text("{name}을(를) 서버에서 제거했습니다")},
     {"{name} · deleted on main", text("{name} · 메인에서 삭제됨")},
     {"{name} · deleted on the branch", text("{name} · 브랜치에서 삭제됨")},
+    {"{name}, in a live session", text("{name}, 라이브 세션 중")},
+    {"{name}, online, open only to you", text("{name}, 온라인, 나만 열 수 있음")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} × {h}, 선택됨")},
     {"{n} added", plural("{n}개 추가됨")},
     {"{n} autosave versions", plural("자동 저장 버전 {n}개")},
@@ -8191,7 +8203,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1170> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -9314,6 +9326,8 @@ constexpr std::array<TranslationEntry, 1170> kPtBrTexts{{
     {"{name} was removed from the server", text("{name} foi removido do servidor")},
     {"{name} · deleted on main", text("{name} · excluído no principal")},
     {"{name} · deleted on the branch", text("{name} · excluído no branch")},
+    {"{name}, in a live session", text("{name}, em uma sessão ao vivo")},
+    {"{name}, online, open only to you", text("{name}, online, aberto só para você")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}, {kind}, {w} por {h}, selecionado")},
     {"{n} added", plural("{n} adicionados", "{n} adicionado")},
     {"{n} autosave versions", plural("{n} versões automáticas", "{n} versão automática")},
@@ -9579,7 +9593,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1170> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -10702,6 +10716,8 @@ constexpr std::array<TranslationEntry, 1170> kZhHansTexts{{
     {"{name} was removed from the server", text("已从服务器中移除 {name}")},
     {"{name} · deleted on main", text("{name} · 已在主文件中删除")},
     {"{name} · deleted on the branch", text("{name} · 已在分支上删除")},
+    {"{name}, in a live session", text("{name}，在实时会话中")},
+    {"{name}, online, open only to you", text("{name}，在线，仅你可以打开")},
     {"{name}, {kind}, {w} by {h}, selected", text("{name}，{kind}，{w} × {h}，已选择")},
     {"{n} added", plural("已添加 {n} 项")},
     {"{n} autosave versions", plural("{n} 个自动保存版本")},

@@ -21,6 +21,8 @@ TEXTS = [
     ("New design file", "Neue Designdatei", "Nuevo archivo de diseño", "Nouveau fichier de design", "新規デザインファイル", "새 디자인 파일", "Novo arquivo de design", "新建设计文件"),
     ("Toggle light/dark theme", "Helles/dunkles Design umschalten", "Cambiar entre tema claro y oscuro", "Basculer entre thème clair et sombre", "ライト/ダークテーマを切り替え", "밝은/어두운 테마 전환", "Alternar tema claro/escuro", "切换浅色/深色主题"),
     ("Open in new window", "In neuem Fenster öffnen", "Abrir en una ventana nueva", "Ouvrir dans une nouvelle fenêtre", "新しいウインドウで開く", "새 창에서 열기", "Abrir em nova janela", "在新窗口中打开"),
+    ("{name}, online, open only to you", "{name}, online, nur für dich geöffnet", "{name}, en línea, abierto solo para ti", "{name}, en ligne, ouvert à vous seul", "{name}、オンライン、あなただけが開けます", "{name}, 온라인, 나만 열 수 있음", "{name}, online, aberto só para você", "{name}，在线，仅你可以打开"),
+    ("{name}, in a live session", "{name}, in einer Live-Sitzung", "{name}, en una sesión en vivo", "{name}, dans une session en direct", "{name}、ライブセッション中", "{name}, 라이브 세션 중", "{name}, em uma sessão ao vivo", "{name}，在实时会话中"),
     ("Unsaved changes", "Ungespeicherte Änderungen", "Cambios sin guardar", "Modifications non enregistrées", "未保存の変更", "저장되지 않은 변경 사항", "Alterações não salvas", "未保存的更改"),
     ("This file has unsaved changes", "Diese Datei hat ungespeicherte Änderungen", "Este archivo tiene cambios sin guardar", "Ce fichier contient des modifications non enregistrées", "このファイルには未保存の変更があります", "이 파일에 저장되지 않은 변경 사항이 있습니다", "Este arquivo tem alterações não salvas", "此文件有未保存的更改"),
     ("Unsaved changes: save first, or close again with {key} to discard",
