@@ -18,6 +18,7 @@
 #include "engine/plugins/plugin_directory.hpp"
 #include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
+#include "plugin/sandbox.hpp"
 
 namespace engine = sketvane::engine;
 namespace collab = sketvane::collab;
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   engine::EngineServices services;
   services.net = net;
+  // The real sandbox checks every module a download or an upload carries.
+  services.plugins = sketvane::plugin::plugin_sandbox();
   engine::Engine e = engine::Engine::from_document(sketvane::doc::Document("x"), std::move(services));
   // Installed without files, so publishing it sends what memory holds.
   e.prefs.plugins.push_back({.manifest = json::Value(json::Object{{"id", json::Value("grid")},
@@ -87,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                   {"main", json::Value("plugin.wasm")}}),
                              .path = {},
                              .source = {}});
-  e.plugin_modules["grid"] = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0, 'a', 's', 'm'});
+  // Its memory and a `sketvane_run` that answers 0: a module that loads.
+  e.plugin_modules["grid"] = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
+      0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x06, 0x01, 0x60, 0x01, 0x7f, 0x01, 0x7f,
+      0x03, 0x02, 0x01, 0x00, 0x05, 0x03, 0x01, 0x00, 0x01, 0x07, 0x19, 0x02, 0x06, 0x6d, 0x65, 0x6d,
+      0x6f, 0x72, 0x79, 0x02, 0x00, 0x0c, 0x73, 0x6b, 0x65, 0x74, 0x76, 0x61, 0x6e, 0x65, 0x5f, 0x72,
+      0x75, 0x6e, 0x00, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0b});
   const auto before = e.prefs.plugins;
 
   constexpr const char* kServer = "ws://127.0.0.1:9/?key=fuzz-secret-key";

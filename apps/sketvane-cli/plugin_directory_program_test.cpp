@@ -92,7 +92,10 @@ TEST_F(PluginDirectoryProgram, AnAgentListsInstallsAndRunsAPlugin) {
   std::filesystem::create_directories(path("author/assets"));
   std::ofstream(path("author/sketvane-plugin.json")) << manifest.substr(0, manifest.find("1.2.0")) << "2.0.0"
                                                      << manifest.substr(manifest.find("1.2.0") + 5);
-  std::ofstream(path("author/plugin.wasm")) << "a module the directory never runs";
+  // The directory takes only modules that load.
+  const auto next_module = wasm_of(std::string(SKETVANE_TEST_DATA_DIR) + "/plugins/make_rect.wat");
+  std::ofstream(path("author/plugin.wasm"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(next_module.data()), static_cast<std::streamsize>(next_module.size()));
   std::ofstream(path("author/assets/icon.svg")) << "<svg/>";
   const std::string keyed = address + "?key=" + std::string(collab_net::testing::FakeTeamServer::kKey);
 

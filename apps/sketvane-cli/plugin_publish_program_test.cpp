@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "cli_test_program.hpp"
@@ -22,7 +23,19 @@
 namespace sketvane::cli {
 namespace {
 
-class PluginPublishProgramTest : public testing::ScratchTest {};
+// The smallest module the sandbox takes: it exports its memory and a
+// `sketvane_run` that answers 0.
+constexpr std::string_view kModule = "AGFzbQEAAAABBgFgAX8BfwMCAQAFAwEAAQcZAgZtZW1vcnkCAAxza2V0dmFuZV9ydW4AAAoGAQQAQQAL";
+
+class PluginPublishProgramTest : public testing::ScratchTest {
+ protected:
+  void write_module(const std::string& file, std::string_view base64 = kModule) {
+    const auto bytes = base::base64_decode(base64);
+    ASSERT_TRUE(bytes.has_value());
+    std::ofstream(path(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                      static_cast<std::streamsize>(bytes->size()));
+  }
+};
 
 TEST_F(PluginPublishProgramTest, FailuresAreTheCommandsWithStatusOne) {
   collab_net::testing::FakeTeamServer server;
@@ -48,7 +61,7 @@ TEST_F(PluginPublishProgramTest, TheKeyFromTheEnvironmentPublishesAndTheLineSays
                                                   {"version", "3.1.0"},
                                                   {"main", "plugin.wasm"},
                                                   {"permissions", json::Value(json::Object{{"access", "read"}})}}));
-  std::ofstream(path("grid/plugin.wasm")) << "a module the directory never runs";
+  write_module("grid/plugin.wasm");
   const std::string base = server.sockets().url();
 
   // Another query part gives way to the key; without the key the server
@@ -107,14 +120,10 @@ TEST_F(PluginPublishProgramTest, TheDirectoryGetsTheManifestInItsDeclaredOrder) 
 
   std::filesystem::create_directories(path("grid"));
   std::ofstream(path("grid/sketvane-plugin.json")) << with_version("1.0.0");
-  std::ofstream(path("grid/plugin.wasm")) << "a module the directory never runs";
+  write_module("grid/plugin.wasm");
   const auto folder = run({"plugin", "publish", "grid", "--server", keyed});
   ASSERT_EQ(folder.status, 0) << folder.err;
 
-  // Importing checks the module: this one exports its memory and a
-  // `sketvane_run` that answers 0.
-  constexpr std::string_view kModule =
-      "AGFzbQEAAAABBgFgAX8BfwMCAQAFAwEAAQcZAgZtZW1vcnkCAAxza2V0dmFuZV9ydW4AAAoGAQQAQQAL";
   std::string one_line = with_version("2.0.0");
   std::replace(one_line.begin(), one_line.end(), '\n', ' ');
   std::ofstream(path("import.jsonl"))
@@ -132,6 +141,37 @@ TEST_F(PluginPublishProgramTest, TheDirectoryGetsTheManifestInItsDeclaredOrder) 
     ASSERT_TRUE(bundle.has_value()) << bundle.error();
     EXPECT_EQ(bundle->manifest, declared(version));
   }
+}
+
+// A folder whose module could not load never reaches the directory: the
+// line says why, with the plugin's name, and the server is asked nothing.
+TEST_F(PluginPublishProgramTest, AModuleThatCouldNotLoadIsRefusedBeforeTheServer) {
+  collab_net::testing::FakeTeamServer server;
+  const std::string keyed = server.sockets().url() + "?key=" + std::string(collab_net::testing::FakeTeamServer::kKey);
+  std::filesystem::create_directories(path("grid"));
+  std::ofstream(path("grid/sketvane-plugin.json"))
+      << R"({"id":"grid-maker","name":"Grids","version":"1.0.0","main":"plugin.wasm","permissions":{"access":"read"}})";
+  struct Row {
+    std::string_view base64;
+    std::string detail;
+  };
+  // Not WebAssembly at all; a module whose only import is a file function
+  // of a system interface.
+  const Row rows[] = {
+      {"bm90IGEgbW9kdWxl", "not a WebAssembly binary"},
+      {"AGFzbQEAAAABBgFgAX8BfwIUAQ13YXNpX3Vuc3RhYmxlAmZkAAA=",
+       "it imports `wasi_unstable.fd`, which tallowbay UI doesn't provide (plugins get no file system, network or "
+       "clock)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.detail);
+    write_module("grid/plugin.wasm", row.base64);
+    const auto got = run({"plugin", "publish", "grid", "--server", keyed});
+    EXPECT_EQ(got.status, 1) << got.err;
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find("Grids: not a valid plugin module: " + row.detail), std::string::npos) << got.err;
+  }
+  EXPECT_FALSE(server.directory().bundle("grid-maker", "1.0.0").has_value());
 }
 
 }  // namespace

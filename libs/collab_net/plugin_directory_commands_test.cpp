@@ -29,6 +29,7 @@
 #include "engine/core/server_requests.hpp"
 #include "engine/plugins/plugin_directory.hpp"
 #include "engine/plugins/plugin_host.hpp"
+#include "plugin/sandbox.hpp"
 
 namespace sketvane::collab_net {
 namespace {
@@ -42,7 +43,13 @@ using testing::FakeTeamServer;
 using CM = collab::ClientMessage;
 using SM = collab::ServerMessage;
 
-const std::vector<std::uint8_t> kModule = {0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00};
+// The smallest module the sandbox takes: its memory and a `sketvane_run`
+// that answers 0.
+const std::vector<std::uint8_t> kModule = {
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x06, 0x01, 0x60, 0x01, 0x7f, 0x01, 0x7f,
+    0x03, 0x02, 0x01, 0x00, 0x05, 0x03, 0x01, 0x00, 0x01, 0x07, 0x19, 0x02, 0x06, 0x6d, 0x65, 0x6d,
+    0x6f, 0x72, 0x79, 0x02, 0x00, 0x0c, 0x73, 0x6b, 0x65, 0x74, 0x76, 0x61, 0x6e, 0x65, 0x5f, 0x72,
+    0x75, 0x6e, 0x00, 0x00, 0x0a, 0x06, 0x01, 0x04, 0x00, 0x41, 0x00, 0x0b};
 
 std::string manifest_text(std::string_view id, std::string_view version) {
   return json::to_string(Value(Object{{"id", Value(id)},
@@ -94,6 +101,7 @@ class PluginDirectoryCommands : public ::testing::Test {
   explicit PluginDirectoryCommands(FakeTeamServer::Script script = {}) : server_(std::move(script)) {
     engine::EngineServices services;
     services.net = std::make_shared<TeamServerClient>();
+    services.plugins = plugin::plugin_sandbox();
     engine_ = engine::Engine::from_document(doc::Document("Untitled"), std::move(services));
     engine_.plugins_folder = plugins_.at("Plugins");
   }
@@ -346,6 +354,13 @@ TEST(PluginDirectoryInstall, EveryBadDownloadIsRefusedAndChangesNothing) {
   const auto device = bundle_of("grid", "1.1.0", {{.name = "con", .data = {1}}});
   const auto short_version = bundle_of("grid", "1.0");
   const auto other_manifest = bundle_of("other", "1.1.0");
+  // Modules that could not load: installing them would answer ok for a
+  // plugin that fails on every run.
+  const auto not_wasm = engine::write_bundle(
+      {.manifest = manifest_text("grid", "1.1.0"), .module = {'w', 'a', 's', 'm'}, .assets = {}});
+  const auto bare_module = engine::write_bundle(
+      {.manifest = manifest_text("grid", "1.1.0"), .module = {0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00}, .assets = {}});
+  const auto no_module = engine::write_bundle({.manifest = manifest_text("grid", "1.1.0"), .module = {}, .assets = {}});
   const std::string another = "the server sent another plugin than the one asked for";
   const std::string listed = "the download doesn't match the SHA-256 the directory lists";
   const std::string mismatch = "its manifest doesn't match the directory's entry";
@@ -371,6 +386,12 @@ TEST(PluginDirectoryInstall, EveryBadDownloadIsRefusedAndChangesNothing) {
       {"asset named like a device", entry_of("grid", "1.1.0", device), device, {}, {}, asset_reason("con")},
       {"manifest 1.0 for entry 1.0.0", entry_of("grid", "1.0.0", short_version), short_version, {}, {}, mismatch},
       {"manifest of another id", entry_of("grid", "1.1.0", other_manifest), other_manifest, {}, {}, mismatch},
+      {"module not WebAssembly", entry_of("grid", "1.1.0", not_wasm), not_wasm, {}, {},
+       "Grid: not a valid plugin module: not a WebAssembly binary"},
+      {"module without memory", entry_of("grid", "1.1.0", bare_module), bare_module, {}, {},
+       "Grid: not a valid plugin module: it doesn't export its `memory`"},
+      {"empty module", entry_of("grid", "1.1.0", no_module), no_module, {}, {},
+       "Grid: not a valid plugin module: not a WebAssembly binary"},
   };
 
   base::testing::TempDir scratch;
@@ -384,6 +405,7 @@ TEST(PluginDirectoryInstall, EveryBadDownloadIsRefusedAndChangesNothing) {
     });
     engine::EngineServices services;
     services.net = std::make_shared<TeamServerClient>();
+    services.plugins = plugin::plugin_sandbox();
     engine::Engine engine = engine::Engine::from_document(doc::Document("x"), std::move(services));
     engine.plugins_folder = scratch.at(std::string(row.name));
     const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
@@ -404,6 +426,33 @@ TEST(PluginDirectoryInstall, EveryBadDownloadIsRefusedAndChangesNothing) {
     EXPECT_EQ(engine.prefs.plugins, plugins_before);
     EXPECT_EQ(tree_of(*engine.plugins_folder), files_before);
   }
+}
+
+// A program without the sandbox cannot check a module, so it neither
+// installs nor publishes one, and asks the server nothing.
+TEST_F(PluginDirectoryCommands, WithoutTheSandboxNothingIsInstalledOrPublished) {
+  engine::EngineServices services;
+  services.net = std::make_shared<TeamServerClient>();
+  engine_ = engine::Engine::from_document(doc::Document("Untitled"), std::move(services));
+  engine_.plugins_folder = plugins_.at("Plugins");
+  auto bytes = bundle_of("grid", "1.0.0");
+  server_.directory().offer(FakePluginDirectory::entry_for("grid", "1.0.0", bytes), bytes);
+  const std::string keyed = address() + "?key=" + std::string(FakeTeamServer::kKey);
+  const std::pair<std::string_view, Value> rows[] = {
+      {"plugin.directory.install", args({{"id", Value("grid")}, {"confirm", Value(true)}, {"server", Value(address())}})},
+      {"plugin.directory.publish", args({{"path", Value(plugins_.at("anywhere"))}, {"server", Value(keyed)}})},
+  };
+  for (const auto& [command, a] : rows) {
+    auto result = run(command, a);
+    ASSERT_FALSE(result.has_value()) << command;
+    EXPECT_TRUE(std::holds_alternative<engine::CommandError::NotAvailable>(result.error().value))
+        << result.error().to_string();
+    EXPECT_NE(result.error().to_string().find("plugins are not available in this program"), std::string::npos)
+        << result.error().to_string();
+  }
+  EXPECT_EQ(server_.connections(), 0);
+  EXPECT_TRUE(engine_.prefs.plugins.empty());
+  EXPECT_FALSE(fs::exists(*engine_.plugins_folder));
 }
 
 TEST_F(PluginDirectoryCommands, ADiskErrorNamesThePluginsFolderAndKeepsTheList) {
@@ -578,6 +627,26 @@ TEST_F(PluginDirectoryPublish, FoldersThatCannotGoUp) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().to_string(), "invalid parameters for `plugin.directory.publish`: the plugin is larger than 32 MiB");
   EXPECT_EQ(server_.directory().size(), 1u);
+}
+
+// The directory gets only modules that load: the folder's module is checked
+// as importing checks it, and a refusal sends nothing.
+TEST_F(PluginDirectoryPublish, AModuleThatCouldNotLoadStaysHome) {
+  const fs::path dir = author_folder("1.0.0", {});
+  const std::pair<std::string, std::string> rows[] = {
+      {"a module the directory never runs", "not a WebAssembly binary"},
+      {std::string("\0asm\x01\0\0\0", 8), "it doesn't export its `memory`"},
+  };
+  for (const auto& [module, detail] : rows) {
+    SCOPED_TRACE(detail);
+    std::ofstream(dir / "plugin.wasm", std::ios::binary) << module;
+    auto result = run("plugin.directory.publish", args({{"server", Value(keyed())}, {"path", Value(dir.string())}}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().to_string(),
+              "invalid parameters for `plugin.directory.publish`: Grid: not a valid plugin module: " + detail);
+  }
+  EXPECT_EQ(plugin_requests(), 0u);
+  EXPECT_EQ(server_.directory().size(), 0u);
 }
 
 // ---- background runs -------------------------------------------------------

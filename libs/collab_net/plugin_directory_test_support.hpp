@@ -18,6 +18,7 @@
 #include "base/hash.hpp"
 #include "collab/wire_records.hpp"
 #include "engine/plugins/plugins.hpp"
+#include "plugin/sandbox.hpp"
 
 namespace sketvane::collab_net::testing {
 
@@ -127,7 +128,7 @@ class FakePluginDirectory {
   collab::PluginAnswer published(const std::vector<std::uint8_t>& bytes) {
     auto bundle = engine::read_bundle(bytes, engine::kBundleMaxBytes);
     if (!bundle) return failed(bundle.error());
-    auto manifest = engine::check_directory_bundle(*bundle);
+    auto manifest = engine::check_directory_bundle(*bundle, *plugin::plugin_sandbox());
     if (!manifest) return failed(manifest.error());
     for (const Offer& o : offers_)
       if (o.entry.id == manifest->id && o.entry.version == manifest->version)

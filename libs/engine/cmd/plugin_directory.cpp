@@ -25,10 +25,12 @@
 #include "engine/core/args.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/core/services.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/json/plugin_dir_json.hpp"
 #include "engine/plugins/plugin_directory.hpp"
 #include "engine/plugins/plugin_host.hpp"
+#include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::engine {
 
@@ -80,6 +82,16 @@ std::expected<PluginAnswer, CommandError> directory_request(Engine& engine, cons
   return std::move(plugins->answer);
 }
 
+// The sandbox that checks every module taken from or sent to a directory;
+// without one nothing is, since nothing could be checked.
+std::expected<std::shared_ptr<const PluginSandbox>, CommandError> module_checker(const Engine& engine,
+                                                                                  std::string_view command) {
+  const auto& sandbox = engine.services().plugins;
+  if (!sandbox || !sandbox->validate_module)
+    return std::unexpected(CommandError::not_available(std::string(command), std::string(kNoPluginSandbox)));
+  return sandbox;
+}
+
 std::optional<std::string> installed_plugin_version(const Engine& engine, std::string_view id) {
   for (const InstalledPlugin& p : engine.prefs.plugins) {
     if (installed_plugin_id(p) != id) continue;
@@ -129,7 +141,8 @@ struct Download {
 // The download's checks, in order; the first refusal is the reason.
 std::expected<Download, std::string> check_download(PluginAnswer::Bundle& download, std::string_view id,
                                                     const std::optional<std::string>& version,
-                                                    const std::optional<std::string>& shown) {
+                                                    const std::optional<std::string>& shown,
+                                                    const PluginSandbox& sandbox) {
   constexpr std::string_view kAnother = "the server sent another plugin than the one asked for";
   const collab::PluginEntry& entry = download.entry;
   if (entry.id != id) return std::unexpected(std::string(kAnother));
@@ -144,7 +157,7 @@ std::expected<Download, std::string> check_download(PluginAnswer::Bundle& downlo
     return std::unexpected(std::string("the download isn't the version that was shown (its SHA-256 differs)"));
   auto bundle = read_bundle(download.bundle, kBundleMaxBytes);
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  auto manifest = check_directory_bundle(*bundle);
+  auto manifest = check_directory_bundle(*bundle, sandbox);
   if (!manifest) return std::unexpected(std::move(manifest.error()));
   if (manifest->id != entry.id || manifest->version != entry.version)
     return std::unexpected(std::string("its manifest doesn't match the directory's entry"));
@@ -158,6 +171,8 @@ CommandResult directory_install(Engine& engine, const Value& args) {
   const Value* confirm = arg_value(args, "confirm");
   if (!confirm || !confirm->is_bool() || !confirm->as_bool())
     return std::unexpected(invalid(kInstall, std::string(kConfirm)));
+  auto sandbox = module_checker(engine, kInstall);
+  if (!sandbox) return std::unexpected(std::move(sandbox.error()));
   auto server = directory_server(engine, kInstall, args);
   if (!server) return std::unexpected(std::move(server.error()));
   const std::optional<std::string> version = arg_str(args, "version");
@@ -169,7 +184,7 @@ CommandResult directory_install(Engine& engine, const Value& args) {
   const auto refused = [&](std::string_view reason) {
     return std::unexpected(CommandError::failed(fmt::format("{} wasn't installed: {}", *id, reason)));
   };
-  auto download = check_download(*bundle, *id, version, arg_str(args, "sha256"));
+  auto download = check_download(*bundle, *id, version, arg_str(args, "sha256"), **sandbox);
   if (!download) return refused(download.error());
   const std::string source = server_without_query(*server);
   download->manifest.main = std::string(kDirectoryModuleFile);
@@ -213,6 +228,8 @@ CommandResult directory_publish(Engine& engine, const Value& args) {
   if (!server)
     return std::unexpected(
         invalid(kDirectoryPublish, "`server` required: ws://host:port/?key=… (`sketvane-server key` prints it)"));
+  auto sandbox = module_checker(engine, kDirectoryPublish);
+  if (!sandbox) return std::unexpected(std::move(sandbox.error()));
   std::expected<PluginBundle, CommandError> bundle;
   if (const std::optional<std::string> path = arg_str(args, "path"))
     bundle = pack_plugin_folder(*path);
@@ -223,7 +240,7 @@ CommandResult directory_publish(Engine& engine, const Value& args) {
                                    "pass `path` (a plugin folder or its sketvane-plugin.json) or `plugin` (an "
                                    "installed plugin's id)"));
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  auto checked = check_directory_bundle(*bundle);
+  auto checked = check_directory_bundle(*bundle, **sandbox);
   if (!checked) return std::unexpected(invalid(kDirectoryPublish, std::move(checked.error())));
   // The directory gets the checked manifest in its declared order, whatever
   // order and spacing the plugin's file (or the installed record) had.

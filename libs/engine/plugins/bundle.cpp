@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "engine/core/services.hpp"
 #include "engine/plugins/field_checks_p.hpp"
 #include "engine/plugins/plugins.hpp"
+#include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::engine {
 
@@ -171,13 +173,19 @@ std::optional<std::strong_ordering> compare_versions(std::string_view a, std::st
   return std::strong_ordering::equal;
 }
 
-std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle) {
+std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle,
+                                                            const PluginSandbox& sandbox) {
   auto manifest = check_manifest(bundle.manifest);
   if (!manifest) return manifest;
   if (!parse_directory_version(manifest->version))
     return Failure(fmt::format("a plugin in a directory needs a version of 1–{} numbers like 1.0.0 in its manifest "
                                "(got `{}`)",
                                kVersionMaxParts, plugin_checks::shown(manifest->version, false)));
+  // A directory never takes or hands out a module that could not load: the
+  // same check as importing, under the standard limits.
+  if (!sandbox.validate_module) return Failure(std::string(kNoPluginSandbox));
+  if (auto valid = sandbox.validate_module(bundle.module, Limits{}); !valid)
+    return Failure(fmt::format("{}: {}", manifest->name, valid.error().text()));
   if (bundle.assets.size() > kBundleMaxAssets) return Failure(fmt::format("more than {} assets", kBundleMaxAssets));
   std::vector<std::string> folded;
   folded.reserve(bundle.assets.size());

@@ -183,10 +183,14 @@ std::vector<std::uint8_t> write_bundle(const PluginBundle& bundle);
 // A plain file name that names no device and cannot leave its folder.
 [[nodiscard]] std::expected<void, std::string> check_asset_name(std::string_view name);
 
+struct PluginSandbox;
+
 // What a directory takes or hands out beyond a good manifest: a version of
-// 1 to 4 numbers, at most 32 assets with plain names, no two of them equal
-// ignoring ASCII case. Returns the bundle's checked manifest.
-[[nodiscard]] std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle);
+// 1 to 4 numbers, a module the sandbox accepts under the standard limits,
+// at most 32 assets with plain names, no two of them equal ignoring ASCII
+// case. Returns the bundle's checked manifest.
+[[nodiscard]] std::expected<Manifest, std::string> check_directory_bundle(const PluginBundle& bundle,
+                                                                          const PluginSandbox& sandbox);
 
 // 1 to 4 dot-separated unsigned 64-bit numbers in 1 to 32 bytes, or none.
 std::optional<std::vector<std::uint64_t>> parse_directory_version(std::string_view text);
