@@ -171,5 +171,39 @@ TEST_F(PluginDirectoryProgram, AnAgentListsInstallsAndRunsAPlugin) {
   EXPECT_EQ(run.out.find(collab_net::testing::FakeTeamServer::kKey), std::string::npos);
 }
 
+// A download whose module could not load is refused before anything is
+// installed: the agent reads the sandbox's reason with the plugin's name,
+// and the plugin list stays empty.
+TEST_F(PluginDirectoryProgram, AnAgentCannotInstallAModuleThatWouldNotLoad) {
+  collab_net::testing::FakeTeamServer server;
+  const std::string manifest = R"({"id":"importer","name":"Importer","version":"1.0.0","main":"plugin.wasm"})";
+  // It asks for a system interface's file functions.
+  std::ofstream(path("wasi.wat")) << R"((module
+  (import "wasi_unstable" "fd_read" (func (param i32 i32 i32 i32) (result i32)))
+  (memory (export "memory") 1)
+  (func (export "sketvane_run") (param i32) (result i32) i32.const 0)))";
+  const auto bytes = engine::write_bundle(
+      {.manifest = manifest, .module = wasm_of(path("wasi.wat")), .assets = {}});
+  server.directory().offer(collab_net::testing::FakePluginDirectory::entry_for("importer", "1.0.0", bytes), bytes);
+  const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+
+  const std::string in = path(".stdin");
+  std::ofstream(in, std::ios::binary) << session({
+      {"plugin.directory.install",
+       Value(Object{{"id", Value("importer")}, {"confirm", Value(true)}, {"server", Value(address)}})},
+      {"plugin.list", Value(Object{})},
+  });
+  const testing::ProgramRun run = testing::run_program(dir_, {"mcp"}, -1, in);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 2u) << run.out;
+  EXPECT_TRUE(got[0].second);
+  EXPECT_EQ(got[0].first,
+            "importer wasn't installed: Importer: not a valid plugin module: it imports `wasi_unstable.fd_read`, "
+            "which tallowbay UI doesn't provide (plugins get no file system, network or clock)");
+  ASSERT_FALSE(got[1].second) << got[1].first;
+  EXPECT_EQ(json::parse(got[1].first)->find("plugins")->as_array().size(), 0u);
+}
+
 }  // namespace
 }  // namespace sketvane::cli
