@@ -21,6 +21,9 @@
 #include "collab_net/team_server_client.hpp"
 #include "collab_net/team_server_test_support.hpp"
 #include "collab_net/tls_test_support.hpp"
+// The stand-in team server checks published plugins with the sandbox; the
+// include also links it here.
+#include "plugin/sandbox.hpp"
 
 namespace {
 
