@@ -125,6 +125,8 @@ TEST_F(RealInputFieldsTest, TabAndShiftTabMoveThroughEveryFormsFields) {
            return 2 * std::count(shown.begin(), shown.end(), field) > std::ptrdiff_t(shown.size());
          };
          ASSERT_TRUE(form_shown(with_form));
+         // The confirm button leads the form's row and "Cancel" follows it.
+         EXPECT_LT(save[2], t.wait_steady("button", "Cancel").bounds[0]);
          t.hand().click(t.wait_steady("button", "Save").centre());
          bool gone = false;
          for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -69,13 +69,12 @@ std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_vi
     if (name.entered || ctrl_enter) out = version_action::Confirm{};
   }
 
+  // The confirm button leads the row, "Cancel" follows it.
   ImGui::Dummy(ImVec2(0, 8));
-  const std::string_view cancel = tr("Cancel");
-  const float both = button_width(confirm_label) + 8.0f + button_width(cancel);
-  ImGui::SetCursorScreenPos(ImVec2(left + std::max(width - both, 0.0f), ImGui::GetCursorScreenPos().y));
-  const bool cancelled = button(cancel, false).clicked;
-  ImGui::SameLine(0, 8.0f);
+  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
   const bool confirmed = button(confirm_label, true, valid).clicked;
+  ImGui::SameLine(0, 8.0f);
+  const bool cancelled = button(tr("Cancel"), false).clicked;
   if (cancelled) out = version_action::Cancel{};
   if (confirmed && valid) out = version_action::Confirm{};
   ImGui::PopID();
