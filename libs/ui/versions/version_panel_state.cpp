@@ -54,21 +54,21 @@ struct Carrier {
     if (panel.form && panel.form->is_save()) {
       panel.form.reset();
     } else {
-      panel.form = VersionForm{.focus = true};
+      panel.form = NameFormState{.focus_pending = true};
     }
   }
-  void operator()(const act::Confirm&) {
+  void operator()(const act::Submit&) {
     if (!panel.form) return;
-    VersionForm form = std::move(*panel.form);
+    NameFormState form = std::move(*panel.form);
     panel.form.reset();
     bool ok = false;
-    if (form.branch) {
+    if (form.is_branch) {
       ok = run("branch.create", {{"name", text(trimmed(form.name))}});
-    } else if (form.version_id) {
+    } else if (form.target) {
       // The button and Enter refuse a blank new name; a call that gets here
       // anyway keeps the form rather than send what the engine refuses.
-      ok = version_form_can_confirm(form) &&
-           run("version.rename", {{"id", text(*form.version_id)},
+      ok = name_form_valid(form) &&
+           run("version.rename", {{"id", text(*form.target)},
                                   {"name", text(trimmed(form.name))},
                                   {"description", text(trimmed(form.description))}});
     } else {
@@ -109,10 +109,10 @@ struct Carrier {
   void operator()(const act::CancelDelete&) { panel.confirm_delete.reset(); }
   void operator()(const act::NewBranch&) {
     panel.confirm_delete.reset();
-    if (panel.form && panel.form->branch) {
+    if (panel.form && panel.form->is_branch) {
       panel.form.reset();
     } else {
-      panel.form = VersionForm{.branch = true, .focus = true};
+      panel.form = NameFormState{.is_branch = true, .focus_pending = true};
     }
   }
   void operator()(const act::OpenBranch& a) { (void)run("branch.open", {{"id", text(a.id)}}); }
@@ -141,23 +141,23 @@ VersionPanelCopies version_panel_copies(const engine::Engine& engine) {
   return out;
 }
 
-VersionForm rename_form(std::string name, std::string description, std::string version_id) {
-  return VersionForm{.name = std::move(name),
+NameFormState rename_form(std::string name, std::string description, std::string version_id) {
+  return NameFormState{.name = std::move(name),
                      .description = std::move(description),
-                     .version_id = std::move(version_id),
-                     .branch = false,
-                     .focus = true};
+                     .target = std::move(version_id),
+                     .is_branch = false,
+                     .focus_pending = true};
 }
 
-bool version_form_can_confirm(const VersionForm& form) {
-  return !form.version_id || !base::utf8::trim_white_space(form.name).empty();
+bool name_form_valid(const NameFormState& form) {
+  return !form.target || !base::utf8::trim_white_space(form.name).empty();
 }
 
 void open_version_history(UiState& ui, bool branch) {
   VersionHistoryPanel& panel = ui.version_history;
   panel.open = true;
   panel.confirm_delete.reset();
-  panel.form = VersionForm{.branch = branch, .focus = true};
+  panel.form = NameFormState{.is_branch = branch, .focus_pending = true};
   ui.left_collapsed = false;
   ui.left_tab = 0;
 }

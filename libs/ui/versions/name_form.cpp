@@ -1,4 +1,4 @@
-#include "ui/versions/version_form.hpp"
+#include "ui/versions/name_form.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -23,22 +23,22 @@ bool key_now(ImGuiKey key) {
 
 }  // namespace
 
-std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_view confirm_label, float indent) {
+std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_view confirm_label, float indent) {
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   std::optional<VersionPanelAction> out;
-  const bool valid = version_form_can_confirm(form);
+  const bool valid = name_form_valid(form);
   const float left = ImGui::GetCursorScreenPos().x + indent;
   const float width = std::max(ImGui::GetContentRegionAvail().x - indent - 16.0f, 40.0f);
   ImGui::PushID("version_form");
   const ImGuiID seed = ImGui::GetID("fields");
 
   ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
-  const bool take_focus = form.focus;
-  form.focus = false;
+  const bool take_focus = form.focus_pending;
+  form.focus_pending = false;
   const BoundFieldResponse name =
-      bound_text_field(seed + 1, form.name, width, tr(form.branch ? "Branch name" : "Title"), take_focus);
+      bound_text_field(seed + 1, form.name, width, tr(form.is_branch ? "Branch name" : "Title"), take_focus);
   bool description_focus = false, description_lost = false;
-  if (!form.branch) {
+  if (!form.is_branch) {
     ImGui::Dummy(ImVec2(0, 8));
     // The description sits in a frame of the field colour, 8 points in at
     // the sides and 5 at top and bottom.
@@ -66,7 +66,7 @@ std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_vi
   } else if (valid) {
     const bool ctrl_enter = description_focus && ImGui::GetIO().KeyCtrl &&
                             (key_now(ImGuiKey_Enter) || key_now(ImGuiKey_KeyPadEnter));
-    if (name.entered || ctrl_enter) out = version_action::Confirm{};
+    if (name.entered || ctrl_enter) out = version_action::Submit{};
   }
 
   // The confirm button leads the row, "Cancel" follows it.
@@ -76,7 +76,7 @@ std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_vi
   ImGui::SameLine(0, 8.0f);
   const bool cancelled = button(tr("Cancel"), false).clicked;
   if (cancelled) out = version_action::Cancel{};
-  if (confirmed && valid) out = version_action::Confirm{};
+  if (confirmed && valid) out = version_action::Submit{};
   ImGui::PopID();
   return out;
 }
