@@ -96,6 +96,7 @@ void AppFixture::TearDown() { base::init_logging("warn", "never"); }
 std::unique_ptr<EditorApp> AppFixture::make_app(std::optional<doc::Document> document) {
   engine::EngineServices services;
   services.net = net;
+  services.plugins = plugins;
   engine::Engine e = document ? engine::Engine::from_document(std::move(*document), std::move(services))
                               : engine::Engine(std::move(services));
   e.commands = &test_registry();

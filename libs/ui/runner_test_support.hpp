@@ -72,6 +72,9 @@ const engine::CommandRegistry& counting_preview_registry();
 
 struct AppFixture : ::testing::Test {
   std::shared_ptr<FakeNet> net = std::make_shared<FakeNet>();
+  // The engine's plugin sandbox; none unless a fixture sets one before
+  // SetUp.
+  std::shared_ptr<const engine::PluginSandbox> plugins;
   std::ostringstream log;
   int prefs_saved = 0;
   std::unique_ptr<EditorApp> app;

@@ -4,6 +4,7 @@
 
 #include "base/json/reader.hpp"
 #include "engine/core/server_requests.hpp"
+#include "engine/plugins/sandbox.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/runner_test_support.hpp"
 
@@ -116,6 +117,13 @@ TEST(InstallConfirmationTest, PermissionsAndTheStartOfTheDigest) {
 }
 
 struct PluginsActionTest : testing::AppFixture {
+  // Installing checks the downloaded module with the sandbox first; the
+  // server here never answers, so one that takes every module will do.
+  PluginsActionTest() {
+    plugins = std::make_shared<const engine::PluginSandbox>(engine::PluginSandbox{
+        .validate_module = [](std::span<const std::uint8_t>,
+                              const engine::Limits&) -> std::expected<void, engine::PluginError> { return {}; }});
+  }
   static constexpr std::string_view kList = "plugin.directory.list";
   static constexpr std::string_view kInstall = "plugin.directory.install";
   std::size_t continuations(std::string_view id) const {
