@@ -413,6 +413,9 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
   if (!transport) return;
 
   HubWebSocket ws{HubStream(*transport)};
+  // The upgrade and the first message have the handshake time between
+  // them in all, not for each read.
+  ws.next_layer().read_by(Clock::now() + limits.handshake_timeout);
   ws.read_message_max(limits.hello_max_bytes);
   ws.auto_fragment(false);
   ws.write_buffer_bytes(kSocketBuffer);
@@ -488,6 +491,7 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
       return refuse_connection(*held.writer, "too many connections from your address: close some and try again");
     }
     ReadResult first = read_client_message(ws, limits.hello_max_bytes, limits.decode_budget_bytes);
+    ws.next_layer().read_by(std::nullopt);
     if (first.kind == ReadResult::Kind::Closed) return;
     if (first.kind == ReadResult::Kind::Refusal) return refuse_connection(*held.writer, first.refusal);
     const FirstKind kind = first_kind(first.message);
@@ -528,6 +532,7 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
 
   give_back_counts(*shared.address_counts, held.counted);
   held.tracker.reset();
+  ws.next_layer().read_by(std::nullopt);
   linger_close(ws.next_layer());
   held.writer.reset();
   held.writer_thread.join();

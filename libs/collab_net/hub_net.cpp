@@ -250,7 +250,8 @@ HubStream::HubStream(HubStream&& o) noexcept
     : transport_(std::move(o.transport_)),
       prefix_(std::move(o.prefix_)),
       prefix_used_(o.prefix_used_),
-      accounting_(std::exchange(o.accounting_, std::nullopt)) {}
+      accounting_(std::exchange(o.accounting_, std::nullopt)),
+      deadline_(o.deadline_) {}
 
 HubStream::~HubStream() { release(); }
 
@@ -296,6 +297,13 @@ std::size_t HubStream::read_into(boost::asio::mutable_buffer buffer, boost::syst
   if (accounting_ && accounting_->shed->load()) {
     ec = busy_error();
     return 0;
+  }
+  if (deadline_) {
+    const auto left = *deadline_ - Clock::now();
+    if (left <= Clock::duration::zero() || !set_read_timeout(transport_->read_fd(), left)) {
+      ec = boost::asio::error::timed_out;
+      return 0;
+    }
   }
   ssize_t got = 0;
   do {

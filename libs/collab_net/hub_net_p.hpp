@@ -437,6 +437,10 @@ class HubStream {
   void attach(ReadAccounting accounting, Fd control);
   // The message is complete: its bytes are no longer being read.
   void message_complete();
+  // Reads fail as timed out once `deadline` has passed, however the bytes
+  // trickle in: a peer that sends one byte every few seconds can't hold
+  // a connection it has not been admitted to. None lifts it.
+  void read_by(std::optional<Clock::time_point> deadline) { deadline_ = deadline; }
 
   template <class MutableBufferSequence>
   std::size_t read_some(const MutableBufferSequence& buffers, boost::system::error_code& ec) {
@@ -500,6 +504,7 @@ class HubStream {
   std::vector<std::uint8_t> prefix_;
   std::size_t prefix_used_ = 0;
   std::optional<ReadAccounting> accounting_;
+  std::optional<Clock::time_point> deadline_;
 };
 
 // The websocket layer's close after a failed read: the connection's own
