@@ -94,6 +94,27 @@ class LiveProgramTest : public testing::ScratchTest {
     EXPECT_TRUE(live) << json::to_string(guest->status());
     return live ? std::move(guest) : nullptr;
   }
+  // `host` shares its active file; the outside websocket client of the
+  // hub's tests then runs against it in `mode`, and its output is given.
+  std::string run_hub_client(McpPeer& host, const std::string& mode, int seconds = 60) {
+    const auto check = base::testing::run_tool("/usr/bin/python3 -c 'import websockets'");
+    EXPECT_EQ(check.status, 0) << "needs python3-websockets (scripts/setup.sh): " << check.output;
+    if (check.status != 0) return "";
+    const Value hosted = host.command("collab.host", R"({"port":0,"bind":"local"})");
+    const std::string url = text_field(hosted, "url");
+    EXPECT_TRUE(url.starts_with("ws://127.0.0.1:")) << json::to_string(hosted);
+    // ws://127.0.0.1:{port}/?file={session}&token={token}
+    const std::size_t file = url.find("?file=");
+    const std::size_t token_at = url.find("&token=");
+    EXPECT_TRUE(file != std::string::npos && token_at != std::string::npos && file < token_at) << url;
+    if (file == std::string::npos || token_at == std::string::npos || file > token_at) return "";
+    const std::string session = url.substr(file + 6, token_at - file - 6);
+    const std::string token = url.substr(token_at + 7);
+    const std::string script = std::string(test_paths::data_dir()) + "/collab_net/hub_client.py";
+    return base::testing::run_tool(fmt::format("timeout {} /usr/bin/python3 '{}' {} '{}' '{}' {}", seconds, script,
+                                               port_of_url(url), session, token, mode))
+        .output;
+  }
 };
 
 // A host and three guests, joined by the invite link and by its direct
@@ -273,26 +294,22 @@ TEST_F(LiveProgramTest, AHostedLibraryFileKeepsItsPublication) {
 // connection is refused, and the hosting program's hub then closes that
 // connection with the refusal as its reason.
 TEST_F(LiveProgramTest, ASecondHelloIsRefusedAndTheConnectionClosed) {
-  const auto check = base::testing::run_tool("/usr/bin/python3 -c 'import websockets'");
-  ASSERT_EQ(check.status, 0) << "needs python3-websockets (scripts/setup.sh): " << check.output;
   auto host = peer("host");
   ASSERT_TRUE(host->started());
-  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
-  const std::string url = text_field(hosted, "url");
-  ASSERT_TRUE(url.starts_with("ws://127.0.0.1:")) << json::to_string(hosted);
-  // ws://127.0.0.1:{port}/?file={session}&token={token}
-  const std::size_t file = url.find("?file=");
-  const std::size_t token_at = url.find("&token=");
-  ASSERT_TRUE(file != std::string::npos && token_at != std::string::npos && file < token_at) << url;
-  const std::string session = url.substr(file + 6, token_at - file - 6);
-  const std::string token = url.substr(token_at + 7);
-  const std::string script = std::string(test_paths::data_dir()) + "/collab_net/hub_client.py";
-  const auto run = base::testing::run_tool(fmt::format("timeout 60 /usr/bin/python3 '{}' {} '{}' '{}' hello-twice",
-                                                       script, port_of_url(url), session, token));
-  EXPECT_EQ(run.output, "welcome\nrefused\nclose 1008 already joined\n");
+  EXPECT_EQ(run_hub_client(*host, "hello-twice"), "welcome\nrefused\nclose 1008 already joined\n");
   // The host saw the guest come and go, and hosts on.
   EXPECT_TRUE(wait_for([&] { return host->status().find("peers")->as_array().empty(); }))
       << json::to_string(host->status());
+  EXPECT_EQ(text_field(host->status(), "status"), "live");
+}
+
+// A peer that sends its upgrade, or its hello after a quick upgrade, one
+// byte at a time, each well within the hosting program's handshake time,
+// is dropped once that time has passed in all, and the host hosts on.
+TEST_F(LiveProgramTest, APeerTricklingItsHandshakeIsDropped) {
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  EXPECT_EQ(run_hub_client(*host, "trickle", 200), "upgrade dropped\nhello dropped\n");
   EXPECT_EQ(text_field(host->status(), "status"), "live");
 }
 

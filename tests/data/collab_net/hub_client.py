@@ -3,6 +3,8 @@ python3-websockets): it upgrades, joins with a hello written from the wire
 rules, and misbehaves on request. It prints one line per outcome."""
 
 import asyncio
+import select
+import socket
 import sys
 
 import websockets
@@ -32,7 +34,51 @@ def hello(key, token, name):
             text("0.1 signals") + bytes([0]))
 
 
+def masked_frame(payload):
+    mask = bytes([0x21, 0x43, 0x65, 0x87])
+    n = len(payload)
+    head = bytes([0x82]) + (bytes([0x80 | n]) if n < 126 else bytes([0x80 | 126, n >> 8, n & 0xFF]))
+    return head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+
+
+def trickled(sock, data, pause):
+    """Sends data a byte at a time, waiting `pause` seconds after each;
+    True when the server ended the connection before the last byte."""
+    for i in range(len(data)):
+        try:
+            sock.sendall(data[i:i + 1])
+            readable, _, _ = select.select([sock], [], [], pause)
+            if readable and not sock.recv(4096):
+                return True
+        except OSError:
+            return True
+    return False
+
+
+def trickle(port, key, token):
+    # Every byte comes well within the hub's handshake time; all of them
+    # would take about a minute.
+    request = ("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+               "X-Padding: " + "p" * 100 + "\r\n\r\n").encode()
+    with socket.create_connection(("127.0.0.1", int(port))) as sock:
+        print("upgrade " + ("dropped" if trickled(sock, request, 0.25) else "held"), flush=True)
+    with socket.create_connection(("127.0.0.1", int(port))) as sock:
+        sock.sendall(request)
+        head = b""
+        while b"\r\n\r\n" not in head:
+            got = sock.recv(1)
+            if not got:
+                break
+            head += got
+        frame = masked_frame(hello(key, token, "Slow " + "w" * 200))
+        print("hello " + ("dropped" if trickled(sock, frame, 0.25) else "held"), flush=True)
+
+
 async def main(port, key, token, mode):
+    if mode == "trickle":
+        trickle(port, key, token)
+        return
     uri = "ws://127.0.0.1:%s/" % port
     async with websockets.connect(uri, max_size=None, ping_interval=None) as ws:
         if mode == "welcome":
