@@ -88,6 +88,10 @@ class LiveProgramTest : public testing::ScratchTest {
     const std::string link = text_field(hosted, "link");
     EXPECT_FALSE(link.empty()) << json::to_string(hosted);
     if (link.empty()) return nullptr;
+    return join_link(link);
+  }
+  // A new guest joined by `link`, or none when it didn't go live.
+  std::unique_ptr<McpPeer> join_link(const std::string& link) {
     auto guest = peer("guest");
     guest->command("collab.join", R"({"link":)" + json::to_string(Value(link)) + "}");
     const bool live = wait_for([&] { return is_live(*guest); });
@@ -97,10 +101,13 @@ class LiveProgramTest : public testing::ScratchTest {
   // `host` shares its active file; the outside websocket client of the
   // hub's tests then runs against it in `mode`, and its output is given.
   std::string run_hub_client(McpPeer& host, const std::string& mode, int seconds = 60) {
+    return run_hub_client(host.command("collab.host", R"({"port":0,"bind":"local"})"), mode, seconds);
+  }
+  // The same against the session `hosted` (the answer of collab.host).
+  std::string run_hub_client(const Value& hosted, const std::string& mode, int seconds = 60) {
     const auto check = base::testing::run_tool("/usr/bin/python3 -c 'import websockets'");
     EXPECT_EQ(check.status, 0) << "needs python3-websockets (scripts/setup.sh): " << check.output;
     if (check.status != 0) return "";
-    const Value hosted = host.command("collab.host", R"({"port":0,"bind":"local"})");
     const std::string url = text_field(hosted, "url");
     EXPECT_TRUE(url.starts_with("ws://127.0.0.1:")) << json::to_string(hosted);
     // ws://127.0.0.1:{port}/?file={session}&token={token}
@@ -311,6 +318,25 @@ TEST_F(LiveProgramTest, APeerTricklingItsHandshakeIsDropped) {
   ASSERT_TRUE(host->started());
   EXPECT_EQ(run_hub_client(*host, "trickle", 200), "upgrade dropped\nhello dropped\n");
   EXPECT_EQ(text_field(host->status(), "status"), "live");
+}
+
+// A guest whose resume record names the host's client joins as a member
+// of its own; once it has left, the host's edits still reach the others.
+TEST_F(LiveProgramTest, AGuestCannotResumeAsTheHost) {
+  auto host = peer("host");
+  ASSERT_TRUE(host->started());
+  const Value hosted = host->command("collab.host", R"({"port":0,"bind":"local"})");
+  auto guest = join_link(text_field(hosted, "link"));
+  ASSERT_TRUE(guest);
+  const Value status = host->status();
+  const Value* me = status.find("me");
+  ASSERT_TRUE(me && me->is_number()) << json::to_string(status);
+  EXPECT_EQ(run_hub_client(hosted, "resume-as " + std::to_string(me->as_u64())), "welcome as a new member\n");
+  ASSERT_EQ(text_field(host->command("node.create", R"({"type":"rectangle","name":"After","width":5,"height":5})"),
+                       "error"),
+            "");
+  EXPECT_TRUE(wait_for([&] { return count_of(guest->layers(), "After") == 1; }))
+      << "the host's edit never reached the guest";
 }
 
 // Eight guests and the host make random edits (create, set, delete,

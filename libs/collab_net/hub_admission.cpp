@@ -57,6 +57,11 @@ void join(HubState& state, HubCommand::NewConnection& c, ClientMessage::Hello he
   auto session_it = state.sessions.find(hello.file);
   if (session_it == state.sessions.end()) return refuse(c, std::string(kAnotherFile));
   HubSession& session = session_it->second;
+  // The host's own client never comes over the network, so a resume record
+  // naming it is no member coming back: followed, it let a guest take the
+  // host's place in the session and take the host out of it on leaving.
+  // The guest joins as a new member instead.
+  if (hello.resume && session.host_inbox && hello.resume->client_id == session.host_client_id) hello.resume.reset();
   hello.color = pick_color(session);
   hello.name = guest_name(session, hello.name);
 

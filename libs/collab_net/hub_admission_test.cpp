@@ -175,5 +175,42 @@ TEST(HubAdmission, AResumingMemberTakesOverWithoutAPeerLeft) {
   }
 }
 
+// Nobody but the host holds the host's client id: a guest whose resume
+// record names it joins as a member of its own, and the host's changes
+// still reach the others after that guest has left.
+TEST(HubAdmission, AResumeRecordNamingTheHostJoinsAsANewMember) {
+  TestHub hub;
+  const std::uint32_t host = hub.hosted.record.client_id;
+  Joined watcher = join(hub, "Watcher");
+  WsClient probe = WsClient::open(hub.port());
+  ASSERT_TRUE(probe.send(hello(hub, "Probe")));
+  auto seen = probe.read_until<ServerMessage::Welcome>();
+  ASSERT_TRUE(seen.has_value());
+
+  WsClient claimer = WsClient::open(hub.port());
+  ClientMessage claim = hello(hub, "Claimer");
+  std::get<ClientMessage::Hello>(claim.value).resume = collab::ResumeRecord{seen->session, host, seen->seq};
+  ASSERT_TRUE(claimer.send(claim));
+  auto welcome = claimer.read_until<ServerMessage::Welcome>();
+  ASSERT_TRUE(welcome.has_value());
+  EXPECT_NE(welcome->client_id, host);
+  EXPECT_TRUE(std::holds_alternative<collab::CatchUp::Snapshot>(welcome->catch_up.value));
+  ASSERT_TRUE(claimer.send_close());
+  EXPECT_TRUE(claimer.ends_within(10s));
+
+  hub.hosted.hub->send_host_message(set_name_batch(1, 1, "Still the host's"));
+  auto changes = watcher.client.read_until<ServerMessage::Changes>();
+  ASSERT_TRUE(changes.has_value());
+  EXPECT_EQ(changes->accepted.author, host);
+  for (const ServerMessage& m : watcher.client.seen) {
+    if (const auto* left = std::get_if<ServerMessage::PeerLeft>(&m.value)) {
+      EXPECT_NE(left->client_id, host);
+    }
+    if (const auto* joined = std::get_if<ServerMessage::PeerJoined>(&m.value)) {
+      EXPECT_NE(joined->peer.client_id, host) << joined->peer.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::collab_net::testing

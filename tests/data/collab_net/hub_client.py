@@ -75,9 +75,51 @@ def trickle(port, key, token):
         print("hello " + ("dropped" if trickled(sock, frame, 0.25) else "held"), flush=True)
 
 
+def read_varint(data, at):
+    n, shift = 0, 0
+    while True:
+        b = data[at]
+        at += 1
+        n |= (b & 0x7F) << shift
+        shift += 7
+        if not b & 0x80:
+            return n, at
+
+
+def welcome_start(message):
+    """The session, client id and sequence number of a Welcome."""
+    session, at = read_varint(message, 2)
+    client, at = read_varint(message, at)
+    seq, _ = read_varint(message, at)
+    return session, client, seq
+
+
+async def resume_as(uri, key, token, client):
+    async with websockets.connect(uri, max_size=None, ping_interval=None) as ws:
+        await ws.send(hello(key, token, "Probe"))
+        session, _, seq = welcome_start(await ws.recv())
+    resume = bytes([1]) + varint(session) + varint(client) + varint(seq)
+    async with websockets.connect(uri, max_size=None, ping_interval=None) as ws:
+        await ws.send(hello(key, token, "Claimer")[:-1] + resume)
+        try:
+            first = await ws.recv()
+        except websockets.exceptions.ConnectionClosed as closed:
+            print("close %d %s" % (closed.code, closed.reason))
+            return
+        if first[:2] != bytes([1, 0]):
+            print("other")
+        elif welcome_start(first)[1] == client:
+            print("welcome as %d" % client)
+        else:
+            print("welcome as a new member")
+
+
 async def main(port, key, token, mode):
     if mode == "trickle":
         trickle(port, key, token)
+        return
+    if mode == "resume-as":
+        await resume_as("ws://127.0.0.1:%s/" % port, key, token, int(sys.argv[5]))
         return
     uri = "ws://127.0.0.1:%s/" % port
     async with websockets.connect(uri, max_size=None, ping_interval=None) as ws:
