@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,13 @@ bool read_to_end(int fd, std::chrono::seconds within) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+    // The fuzzer's own timer interrupts waits now and then.
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready != 1) return false;
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
   }
 }
 
@@ -71,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (listener() < 0) return 0;
   const int peer = connect_to_listener();
   if (peer < 0) return 0;
-  const int accepted = ::accept(listener(), nullptr, nullptr);
+  int accepted = -1;
+  do {
+    accepted = ::accept(listener(), nullptr, nullptr);
+  } while (accepted < 0 && errno == EINTR);
   if (accepted < 0) {
     ::close(peer);
     return 0;
@@ -102,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t sent = 0; sent < size;) {
     const ssize_t n = ::send(peer, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
