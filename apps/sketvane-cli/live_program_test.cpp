@@ -310,13 +310,13 @@ TEST_F(LiveProgramTest, ASecondHelloIsRefusedAndTheConnectionClosed) {
   EXPECT_EQ(text_field(host->status(), "status"), "live");
 }
 
-// A peer that sends its upgrade, or its hello after a quick upgrade, one
-// byte at a time, each well within the hosting program's handshake time,
+// A peer that sends the head of a health probe, its upgrade, or its hello
+// after a quick upgrade, one byte at a time, each well within the hosting program's handshake time,
 // is dropped once that time has passed in all, and the host hosts on.
 TEST_F(LiveProgramTest, APeerTricklingItsHandshakeIsDropped) {
   auto host = peer("host");
   ASSERT_TRUE(host->started());
-  EXPECT_EQ(run_hub_client(*host, "trickle", 200), "upgrade dropped\nhello dropped\n");
+  EXPECT_EQ(run_hub_client(*host, "trickle", 250), "probe dropped\nupgrade dropped\nhello dropped\n");
   EXPECT_EQ(text_field(host->status(), "status"), "live");
 }
 

@@ -73,10 +73,13 @@ bool peek_health_probe(int fd, Clock::time_point deadline) {
   }
 }
 
-void answer_health_probe(int fd) {
+// Reads the probe's head until it ends, grows too long or stops coming
+// within the handshake time in all, then answers.
+void answer_health_probe(int fd, Clock::time_point deadline) {
   std::string head;
   std::array<char, 1024> buffer{};
   while (head.find("\r\n\r\n") == std::string::npos && head.size() <= kMaxProbeHead) {
+    if (!set_read_timeout(fd, deadline - Clock::now())) break;
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -404,7 +407,9 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
   (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (!set_read_timeout(fd, limits.handshake_timeout) || !set_write_timeout(fd, limits.write_timeout)) return;
 
-  if (peek_health_probe(fd, Clock::now() + limits.handshake_timeout)) return answer_health_probe(fd);
+  if (peek_health_probe(fd, Clock::now() + limits.handshake_timeout)) {
+    return answer_health_probe(fd, Clock::now() + limits.handshake_timeout);
+  }
 
   const std::optional<address> peer = peer_address(fd);
   if (!peer) return;

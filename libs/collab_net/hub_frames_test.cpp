@@ -105,7 +105,7 @@ bool ended_while_trickling(WsClient& client, std::string_view bytes, std::chrono
   return false;
 }
 
-TEST(HubFrames, APeerThatTricklesItsUpgradeOrItsHelloIsDroppedAtTheHandshakeTime) {
+TEST(HubFrames, APeerThatTricklesAProbeAnUpgradeOrAHelloIsDroppedAtTheHandshakeTime) {
   TestHub hub;  // a handshake time of 2 s
   const std::string upgrade =
       "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -113,6 +113,12 @@ TEST(HubFrames, APeerThatTricklesItsUpgradeOrItsHelloIsDroppedAtTheHandshakeTime
   // Each byte comes well within the handshake time, and all of them would
   // take over half a minute.
   constexpr auto kPause = 250ms;
+
+  WsClient probing = WsClient::tcp(hub.port());
+  ASSERT_TRUE(probing.ok());
+  ASSERT_TRUE(probing.send_raw("GET /healthz HTTP/1.1\r\n"));
+  EXPECT_TRUE(ended_while_trickling(probing, "Host: 127.0.0.1\r\nX-Padding: " + std::string(150, 'p'), kPause))
+      << "a trickled health probe";
 
   WsClient upgrading = WsClient::tcp(hub.port());
   ASSERT_TRUE(upgrading.ok());

@@ -62,6 +62,10 @@ def trickle(port, key, token):
                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
                "X-Padding: " + "p" * 100 + "\r\n\r\n").encode()
     with socket.create_connection(("127.0.0.1", int(port))) as sock:
+        sock.sendall(b"GET /healthz HTTP/1.1\r\n")
+        rest = request[request.index(b"\r\n") + 2:]
+        print("probe " + ("dropped" if trickled(sock, rest, 0.25) else "held"), flush=True)
+    with socket.create_connection(("127.0.0.1", int(port))) as sock:
         print("upgrade " + ("dropped" if trickled(sock, request, 0.25) else "held"), flush=True)
     with socket.create_connection(("127.0.0.1", int(port))) as sock:
         sock.sendall(request)
