@@ -37,6 +37,20 @@ class RealInputVectorTest : public RealInputWindowTest {
     exec("view.snapObjects", R"({"on":false})");
     (void)wait_steady("canvas", "Canvas");
   }
+  // A 200 by 100 rectangle at (100, 100) on a fresh unsnapped file, opened
+  // in vector edit mode by a double click in its middle; empty when the
+  // mode did not open.
+  std::string rectangle_in_vector_edit() {
+    unsnapped_file();
+    const std::string id = make("rectangle", 100, 100, 200, 100);
+    select({id});
+    hand().double_click(on_screen(200, 150));
+    if (!wait_until([&] { return editing(id); })) {
+      ADD_FAILURE() << "vector edit mode did not open: " << json::to_string(state());
+      return {};
+    }
+    return id;
+  }
   // The one layer the last gesture left selected, once it is not `before`.
   std::string drawn_after(const std::string& before) {
     std::string id;
@@ -308,11 +322,8 @@ TEST_F(RealInputVectorTest, BoxHandlesResizeTurnAndRoundByHand) {
 // the arrow keys, deleted with Delete, and Escape leaving the mode. Every
 // edit is one undo step.
 TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
-  unsnapped_file();
-  const std::string id = make("rectangle", 100, 100, 200, 100);
-  select({id});
-  hand().double_click(on_screen(200, 150));
-  ASSERT_TRUE(wait_until([&] { return editing(id); })) << json::to_string(state());
+  const std::string id = rectangle_in_vector_edit();
+  ASSERT_FALSE(id.empty());
   ASSERT_EQ(points().size(), 4u);
 
   std::size_t steps = undo_steps();
@@ -374,11 +385,8 @@ TEST_F(RealInputVectorTest, PointsDraggedBentPennedNudgedAndDeletedByHand) {
 // rectangle cuts it, and Shift+E and a drag across a line erases its
 // middle; each edit is one undo step.
 TEST_F(RealInputVectorTest, ToolKeysThenPaintLassoCutAndErase) {
-  unsnapped_file();
-  const std::string id = make("rectangle", 100, 100, 200, 100);
-  select({id});
-  hand().double_click(on_screen(200, 150));
-  ASSERT_TRUE(wait_until([&] { return editing(id); })) << json::to_string(state());
+  const std::string id = rectangle_in_vector_edit();
+  ASSERT_FALSE(id.empty());
   const auto tool_is = [&](const char* name) {
     return wait_until([&] { return json::to_string(member(state(), "tool")) == std::string("\"") + name + "\""; });
   };
@@ -525,11 +533,8 @@ TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
 // again, and Shift+Delete on a corner removes it and bridges its two
 // neighbours; each edit is one undo step.
 TEST_F(RealInputVectorTest, SelectAllJoinAndHealWithTheKeyboard) {
-  unsnapped_file();
-  const std::string id = make("rectangle", 100, 100, 200, 100);
-  select({id});
-  hand().double_click(on_screen(200, 150));
-  ASSERT_TRUE(wait_until([&] { return editing(id); }));
+  const std::string id = rectangle_in_vector_edit();
+  ASSERT_FALSE(id.empty());
   const auto count = [&](const char* key) {
     const json::Value list = member(member(state(), "network"), key);
     return list.is_array() ? list.as_array().size() : std::size_t{0};
