@@ -1,12 +1,13 @@
 // Plugins in the real editor: "Run last plugin" runs the plugin that ran
 // last, from its keyboard shortcut typed on a real keyboard and from its
 // menu row, each run one undo step; a widget's click target counts clicks
-// of the real mouse on the canvas; "Manage plugins…" opens the plugins
-// window, which imports a development plugin through the file dialog and
-// removes it again, and the "Plugins" menu runs its command (a failing
-// one's escapes reach its notice quoted); its Browse view lists the
-// stand-in team server's directory, installs a plugin through the
-// confirmation and removes it.
+// of the real mouse on the canvas, and in a presented frame changes only
+// the player's copy; "Manage plugins…" opens the plugins window, which
+// imports a development plugin through the file dialog and removes it
+// again, and the "Plugins" menu runs its command (a failing one's escapes
+// reach its notice quoted); its Browse view lists the stand-in team
+// server's directory, installs a plugin through the confirmation and
+// removes it.
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,60 @@ TEST_F(PluginsWindowTest, TheWidgetsSubmenuInsertsAndASubmenuRunsACommand) {
   hand().click(wait_steady("menuItem", "Another box").centre());
   EXPECT_TRUE(wait_until([&] { return member(exec("plugin.list"), "last").is_object(); })) << editor().log();
   EXPECT_EQ(json::to_string(member(member(exec("plugin.list"), "last"), "command")), R"("two")");
+}
+
+// A counter widget inside a presented frame counts the real mouse's
+// clicks on its "+" in the player: the count the player shows goes up
+// while the document in the editor keeps its own. Once the widget's plugin
+// is removed, a click is refused with the reason in the notice and the
+// played count stays as it was.
+TEST_F(PluginsWindowTest, APresentedWidgetCountsThePlayersClicksOnItsOwnCopy) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"counter","name":"Counter","main":"plugin.wasm","api":3,)"
+                        R"("widget":true},"wasm":")" +
+                            module_text("counter_widget") + R"("})");
+  const std::string screen = make("frame", 0, 0, 300, 200, R"(,"name":"Screen")");
+  // A hotspot at the frame's corner shows where the player puts the frame
+  // and at what scale.
+  const std::string marker = make("rectangle", 0, 0, 20, 20, R"(,"name":"Marker","parent":)" + screen);
+  exec("proto.interaction.add", R"({"id":)" + marker + R"(,"action":{"type":"back"}})");
+  const json::Value placed = exec("widget.insert", R"({"plugin":"counter","x":40,"y":40})");
+  exec("node.reparent", R"({"ids":[)" + json::to_string(member(placed, "id")) + R"(],"parent":)" + screen + "}");
+  select({screen});
+
+  hand().click(wait_steady("button", "Present").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "true"; }));
+  const Box corner = hotspot(marker);
+  const float scale = (corner.b[2] - corner.b[0]) / 20;
+  ASSERT_GT(scale, 0.0f) << json::to_string(presenter());
+  const auto at = [&](float x, float y) { return std::array<float, 2>{corner.b[0] + x * scale, corner.b[1] + y * scale}; };
+  // The widget's "+" is 40 points square at (12, 12) inside it, its count
+  // at (68, 20).
+  const std::array<float, 2> plus = at(72, 72);
+  const std::array<float, 2> count_from = at(106, 58), count_to = at(150, 92);
+  const std::array<float, 4> count_box = {count_from[0], count_from[1], count_to[0], count_to[1]};
+  const std::vector<std::uint32_t> zero = hand().shown(count_box);
+  ASSERT_FALSE(zero.empty());
+
+  hand().click(plus);
+  std::vector<std::uint32_t> one;
+  EXPECT_TRUE(wait_until([&] {
+    (void)presenter();
+    one = hand().shown(count_box);
+    return one != zero;
+  })) << "the played count did not change: " << editor().log();
+  EXPECT_EQ(count(), R"({"count":0})") << "the document in the editor keeps its count";
+
+  exec("plugin.remove", R"({"id":"counter"})");
+  hand().click(plus);
+  EXPECT_TRUE(editor().wait_for_notice("invalid parameters for `widget.click`: no plugin `counter` is installed"))
+      << editor().log();
+  frames(2);
+  EXPECT_EQ(hand().shown(count_box), one) << "a refused click leaves the played count";
+
+  hand().key("Escape");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "false"; }));
+  EXPECT_EQ(count(), R"({"count":0})");
 }
 
 // Each test starts the editor itself, with a stand-in file dialog that

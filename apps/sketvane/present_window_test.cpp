@@ -53,23 +53,6 @@ class PresentWindowTest : public RealInputWindowTest {
     return opened();
   }
 
-  json::Value presenter() { return member(inspect(), "presenter"); }
-
-  // The screen rectangle of the layer's hotspot, once the player shows it.
-  Box hotspot(const std::string& id) {
-    for (int i = 0; i < kPanelFrames; ++i) {
-      const json::Value list = member(presenter(), "hotspots");
-      if (!list.is_array()) continue;
-      for (const json::Value& h : list.as_array()) {
-        if (json::to_string(member(h, "id")) != id) continue;
-        const auto& r = member(h, "rect").as_array();
-        return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
-      }
-    }
-    ADD_FAILURE() << "no hotspot for " << id << ": " << json::to_string(presenter());
-    return {};
-  }
-
   void add_click(const std::string& layer, const std::string& action) {
     exec("proto.interaction.add", R"({"id":)" + layer + R"(,"action":)" + action + "}");
   }
