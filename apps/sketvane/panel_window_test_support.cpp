@@ -152,6 +152,22 @@ void PanelWindowTest::expect_scene(const std::string& name) {
   expect_window_scene(*editor_, scratch_.path, name, kScreenHeight, 1);
 }
 
+json::Value PanelWindowTest::presenter() { return member(inspect(), "presenter"); }
+
+Box PanelWindowTest::hotspot(const std::string& id) {
+  for (int i = 0; i < kPanelFrames; ++i) {
+    const json::Value list = member(presenter(), "hotspots");
+    if (!list.is_array()) continue;
+    for (const json::Value& h : list.as_array()) {
+      if (json::to_string(member(h, "id")) != id) continue;
+      const auto& r = member(h, "rect").as_array();
+      return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
+    }
+  }
+  ADD_FAILURE() << "no hotspot for " << id << ": " << json::to_string(presenter());
+  return {};
+}
+
 void PanelWindowTest::select(const std::vector<std::string>& ids) {
   std::string list;
   for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;

@@ -118,6 +118,10 @@ class PanelWindowTest : public EditorTest {
   void select(const std::vector<std::string>& ids);
 
   json::Value inspect();
+  // The player's report while the editor presents (null otherwise).
+  json::Value presenter();
+  // The screen rectangle of the layer's hotspot, once the player shows it.
+  Box hotspot(const std::string& id);
   // The nodes of the last frame.
   json::Value a11y();
 

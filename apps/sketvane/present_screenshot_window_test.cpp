@@ -40,20 +40,6 @@ class PresentScreenshotWindowTest : public PanelWindowTest {
     rest_pointer_at({2, 2});
   }
   void rest_pointer_at(std::array<float, 2> p) { input(R"({"move":)" + at(p) + "}"); }
-  // The hotspot of a layer in the player, in window points.
-  Box hotspot(const std::string& id) {
-    for (int i = 0; i < kPanelFrames; ++i) {
-      const json::Value list = member(member(inspect(), "presenter"), "hotspots");
-      if (!list.is_array()) continue;
-      for (const json::Value& h : list.as_array()) {
-        if (json::to_string(member(h, "id")) != id) continue;
-        const auto& r = member(h, "rect").as_array();
-        return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
-      }
-    }
-    ADD_FAILURE() << "no hotspot for " << id;
-    return {};
-  }
   std::string button_;
 };
 

@@ -316,22 +316,6 @@ std::vector<std::string> RealInputWindowTest::selected_ids() {
   return out;
 }
 
-json::Value RealInputWindowTest::presenter() { return member(inspect(), "presenter"); }
-
-Box RealInputWindowTest::hotspot(const std::string& id) {
-  for (int i = 0; i < kPanelFrames; ++i) {
-    const json::Value list = member(presenter(), "hotspots");
-    if (!list.is_array()) continue;
-    for (const json::Value& h : list.as_array()) {
-      if (json::to_string(member(h, "id")) != id) continue;
-      const auto& r = member(h, "rect").as_array();
-      return Box{{float(number(r[0])), float(number(r[1])), float(number(r[2])), float(number(r[3]))}};
-    }
-  }
-  ADD_FAILURE() << "no hotspot for " << id << ": " << json::to_string(presenter());
-  return {};
-}
-
 void RealInputWindowTest::expect_one_escape_ends_typing(const std::string& text) {
   auto characters = [&] { return json::to_string(prop(text, "characters")); };
   hand().type("Welcome back");

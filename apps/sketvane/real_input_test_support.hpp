@@ -138,10 +138,6 @@ class RealInputWindowTest : public PanelWindowTest {
   void frames_and_a_rectangle_selected(std::string& a, std::string& b, std::string& r);
   // The ids of the selection, in its order.
   std::vector<std::string> selected_ids();
-  // The player's report while the editor presents (null otherwise).
-  json::Value presenter();
-  // The screen rectangle of the layer's hotspot, once the player shows it.
-  Box hotspot(const std::string& id);
   // Types "Welcome back" into the text layer being edited, then presses
   // Escape and F: one Escape ends the edit, so F chooses the frame tool and
   // the text stays as typed.

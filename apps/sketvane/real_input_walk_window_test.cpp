@@ -62,7 +62,6 @@ class RealInputWalkTest : public RealInputWindowTest {
   }
   std::string type_of(const std::string& id) { return json::to_string(prop(id, "type")); }
 
-  json::Value presenter() { return member(inspect(), "presenter"); }
   std::string presenting() { return json::to_string(member(inspect(), "presenting")); }
 
   // The screen rectangle of the layer's hotspot in the player.
