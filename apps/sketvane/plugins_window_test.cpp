@@ -7,7 +7,8 @@
 // again, and the "Plugins" menu runs its command (a failing one's escapes
 // reach its notice quoted); its Browse view lists the stand-in team
 // server's directory, installs a plugin through the confirmation and
-// removes it.
+// removes it; a command's form takes its select and list parameters from
+// a drop-down and radio rows worked by hand.
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,42 @@ TEST_F(PluginsWindowTest, AFormRunsItsCommandAndAPanelHearsItsControls) {
   hand().click(wait_steady("button", "Close").centre());
   EXPECT_TRUE(wait_until([&] { return json::to_string(exec("plugin.ui")).find("greeter") == std::string::npos; }))
       << json::to_string(exec("plugin.ui"));
+}
+
+// A command's select parameter is chosen from its drop-down, named by the
+// parameter, and its list parameter from radio rows: one option at a time,
+// a click on the chosen one changing nothing. The form then runs.
+TEST_F(PluginsWindowTest, AFormsSelectAndListParametersArePickedByHand) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"make-rect","name":"Rectangles","main":"plugin.wasm",)"
+                        R"("permissions":{"access":"write"},"commands":[{"id":"make","label":"Make a box…",)"
+                        R"("params":[{"name":"size","label":"Size","type":"select","options":["Small","Large"]},)"
+                        R"({"name":"shape","label":"Shape","type":"list","options":["Square","Wide","Tall"],)"
+                        R"("default":"Square"}]}]},"wasm":")" +
+                            module_text("make_rect") + R"("})");
+  const auto value = [&](std::string_view role, std::string_view label, std::string_view key) {
+    return json::to_string(member(wait_steady(role, label).node, key));
+  };
+
+  (void)editor().result("ui.set", R"({"mainMenu":true})");
+  hand().move(wait_steady("menuItem", "Plugins").centre());
+  hand().click(wait_steady("menuItem", "Rectangles…").centre());
+  hand().click(wait_steady("comboBox", "Size").centre());
+  hand().click(wait_steady("menuItem", "Large").centre());
+  EXPECT_TRUE(wait_until([&] { return value("comboBox", "Size", "value") == R"("Large")"; }))
+      << value("comboBox", "Size", "value");
+  EXPECT_EQ(value("button", "Square", "toggled"), "true") << "the default is chosen";
+  EXPECT_EQ(value("button", "Wide", "toggled"), "false");
+
+  hand().click(wait_steady("button", "Wide").centre());
+  EXPECT_TRUE(wait_until([&] { return value("button", "Wide", "toggled") == "true"; }));
+  EXPECT_EQ(value("button", "Square", "toggled"), "false") << "one option at a time";
+  hand().click(wait_steady("button", "Wide").centre());
+  EXPECT_EQ(value("button", "Wide", "toggled"), "true");
+  EXPECT_EQ(value("comboBox", "Size", "value"), R"("Large")");
+
+  hand().click(wait_steady("button", "Run").centre());
+  EXPECT_TRUE(wait_until([&] { return layer_count() == 1; })) << editor().log();
 }
 
 // The "Plugins" menu's submenus: a widget plugin under "Widgets" inserts

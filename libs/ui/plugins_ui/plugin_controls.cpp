@@ -8,6 +8,8 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "engine/plugins/plugins.hpp"
+#include "ui/right/choice_lists.hpp"
+#include "ui/translate.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -73,7 +75,7 @@ ControlEvent editor_cell(std::string_view key, const Param& p, const json::Value
       const std::optional<double> shown = value.number_as_f64();
       ImGui::PushItemWidth(220.0f);
       const ScrubResult r = scrub_field(id, LeadHidden{std::string(shown_label(p))}, shown, "", 220.0f, 1.0,
-                                        NotBindable{}, "Mixed");
+                                        NotBindable{}, tr("Mixed"));
       ImGui::PopItemWidth();
       std::optional<double> typed;
       if (const auto* edit = std::get_if<FieldEdit>(&r.change)) typed = edit->value;
@@ -92,15 +94,14 @@ ControlEvent editor_cell(std::string_view key, const Param& p, const json::Value
     }
     case ParamType::Select: {
       const ItemResponse field = dropdown(string_or_empty(value), 220.0f);
+      // A screen reader hears the drop-down named by its parameter, as the
+      // label cell beside it names it on screen.
+      describe_combo(widget_memory(ImGui::GetCurrentContext()), field, shown_label(p), string_or_empty(value),
+                     is_popup_open(field));
       if (field.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(shown_label(p).size()), shown_label(p).data());
-      (void)show_popup(popup_below(field), [&] {
-        for (const std::string& option : p.options) {
-          if (menu_item(option)) {
-            event = set_value(p, json::Value(option));
-            ImGui::CloseCurrentPopup();
-          }
-        }
-      });
+      json::Value chosen = value;
+      (void)show_popup(popup_below(field), [&] { select_param_menu(p, chosen); });
+      if (chosen != value) event = set_value(p, std::move(chosen));
       break;
     }
     case ParamType::Color: {
@@ -123,11 +124,9 @@ ControlEvent editor_cell(std::string_view key, const Param& p, const json::Value
       break;
     }
     case ParamType::List:
-      for (std::size_t i = 0; i < p.options.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        const bool selected = value.is_string() && value.as_string() == p.options[i];
-        if (selectable_label(p.options[i], selected) && !selected) event = set_value(p, json::Value(p.options[i]));
-        ImGui::PopID();
+      if (std::optional<json::Value> pick =
+              list_param_options(p, value.is_string() ? std::optional(value.as_string()) : std::nullopt)) {
+        event = set_value(p, std::move(*pick));
       }
       break;
     case ParamType::Button:
