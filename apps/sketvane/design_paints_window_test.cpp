@@ -72,6 +72,30 @@ TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
   EXPECT_EQ(undo_titles().size(), steps + 3);
 }
 
+// A mask's type from its menu, and the corner smoothing under the
+// individual corners typed past its range, each one step.
+TEST_F(DesignPaintsWindowTest, MaskTypeAndCornerSmoothing) {
+  exec("file.new");
+  const std::string rect = make("rectangle", 100, 100, 120, 80);
+  set_props(rect, R"({"isMask":true,"cornerRadius":8})");
+  select({rect});
+  std::size_t steps = undo_titles().size();
+  wait_text([&] { return json::to_string(member(wait_for("comboBox", "Mask").node, "value")); }, R"("Alpha")");
+  click(wait_for("comboBox", "Mask").centre());
+  click(wait_for("menuItem", "Luminance").centre());
+  wait_text([&] { return prop_text(rect, "maskType"); }, R"("luminance")");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  const Widget corners = wait_for("button", "Individual corners");
+  if (json::to_string(member(corners.node, "toggled")) != "true") click(corners.centre());
+  type_into(wait_for("button", "Corner smoothing"), "60");
+  wait_text([&] { return prop_text(rect, "cornerSmoothing"); }, "0.6");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+  type_into(wait_for("button", "Corner smoothing"), "150");
+  wait_text([&] { return prop_text(rect, "cornerSmoothing"); }, "1.0");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+}
+
 // Add fill puts a paint on top, whose hex takes "abc"; a paint's opacity
 // scrubbed from 40 to 70 is one "Opacity" step; the bottom row dragged
 // above the top one moves that paint to the top.

@@ -103,6 +103,45 @@ TEST_F(DesignStrokeWindowTest, WeightAndAdvancedStroke) {
   one_step(steps);
 }
 
+// The fields of the advanced settings, typed by hand, each one step: the
+// dash and the gap of a dash list (a longer one cut to two), the miter
+// angle, and a stamped brush's scatter, brought into its range; and the
+// stroke position from its menu.
+TEST_F(DesignStrokeWindowTest, TypedDashGapMiterAndBrushSettings) {
+  exec("file.new");
+  const std::string line = make("line", 100, 100, 200, 0);
+  set_props(line, R"({"dashes":[4,2,1]})");
+  exec("stroke.brush", R"({"ids":[)" + line + R"(],"preset":"confetti"})");
+  select({line});
+  const Widget advanced = wait_for("button", "Advanced stroke");
+  if (json::to_string(member(advanced.node, "toggled")) != "true") click(advanced.centre());
+
+  std::size_t steps = undo_titles().size();
+  type_at_end(shown("button", "Dash"), "6");
+  wait_text([&] { return prop_text(line, "dashes"); }, "[6.0,2.0]");
+  one_step(steps);
+  steps = undo_titles().size();
+  type_at_end(shown("button", "Gap"), "-3");
+  wait_text([&] { return prop_text(line, "dashes"); }, "[6.0,0.0]");
+  one_step(steps);
+
+  steps = undo_titles().size();
+  type_at_end(shown("button", "Miter angle"), "60");
+  wait_text([&] { return prop_text(line, "miterAngle"); }, "60.0");
+  one_step(steps);
+
+  steps = undo_titles().size();
+  type_at_end(shown("button", "Brush scatter"), "9");
+  wait_text([&] { return json::to_string(member(member(node(line), "brush"), "scatter")); }, "4.0");
+  one_step(steps);
+  EXPECT_EQ(json::to_string(member(member(node(line), "brush"), "preset")), R"("confetti")");
+
+  steps = undo_titles().size();
+  pick("Stroke position", "Outside");
+  wait_text([&] { return prop_text(line, "strokeAlign"); }, R"("outside")");
+  one_step(steps);
+}
+
 // "Top" from the "Individual strokes" menu puts the weight on the top side.
 TEST_F(DesignStrokeWindowTest, IndividualStrokeSides) {
   exec("file.new");
