@@ -72,6 +72,25 @@ TEST_F(DesignPaintsWindowTest, AppearanceFieldsAndBlendMenu) {
   EXPECT_EQ(undo_titles().size(), steps + 3);
 }
 
+// The Appearance header's Show/Hide shows every selected layer when one is
+// hidden, then hides them all, one step each.
+TEST_F(DesignPaintsWindowTest, ShowHideFromTheAppearanceHeader) {
+  exec("file.new");
+  const std::string a = make("rectangle", 100, 100, 60, 60);
+  const std::string b = make("rectangle", 200, 100, 60, 60);
+  set_props(b, R"({"visible":false})");
+  select({a, b});
+  // A hidden layer is written with "visible": false, a shown one without.
+  const auto visible = [&] { return prop_text(a, "visible") + " " + prop_text(b, "visible"); };
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Show/Hide").centre());
+  wait_text(visible, "null null");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+  click(wait_for("button", "Show/Hide").centre());
+  wait_text(visible, "false false");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+}
+
 // A mask's type from its menu, and the corner smoothing under the
 // individual corners typed past its range, each one step.
 TEST_F(DesignPaintsWindowTest, MaskTypeAndCornerSmoothing) {
