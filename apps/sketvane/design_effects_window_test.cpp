@@ -99,6 +99,65 @@ TEST_F(DesignEffectsWindowTest, EffectsListAndSettings) {
   EXPECT_EQ(undo_titles().size(), ++steps);
 }
 
+// The settings of each kind worked by hand, one undo step each: a drop
+// shadow shown behind transparent areas, a progressive blur's start and
+// end limited to 10000, a duo noise with its second colour and a grain
+// size raised to its least, and a glass depth and light angle brought into
+// their ranges.
+TEST_F(DesignEffectsWindowTest, EachKindsSettingsByHand) {
+  const std::string rect = selected_in_new_file("rectangle", 100, 100, 200, 150);
+  click(wait_for("button", "Add effect").centre());
+  wait_text([&] { return kinds(rect); }, "dropShadow");
+  click(wait_for("button", "Effect settings").centre());
+  std::size_t steps = undo_titles().size();
+  click(wait_for("button", "Show behind transparent areas").centre());
+  wait_text([&] { return effect_key(rect, 0, "showBehind"); }, "true");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+
+  const auto to_kind = [&](std::string_view from, std::string_view to, std::string_view kind) {
+    click(wait_for("comboBox", from).centre());
+    click(wait_for("menuItem", to).centre());
+    wait_text([&] { return kinds(rect); }, std::string(kind));
+    ++steps;
+  };
+  to_kind("Drop shadow", "Layer blur", "layerBlur");
+  click(wait_for("comboBox", "Blur type").centre());
+  click(wait_for("menuItem", "Progressive").centre());
+  wait_text([&] { return effect_key(rect, 0, "blurType"); }, R"("progressive")");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+  type_into(wait_for("button", "Start"), "20000");
+  wait_text([&] { return effect_key(rect, 0, "startRadius"); }, "10000.0");
+  type_into(wait_for("button", "End"), "-5");
+  wait_text([&] { return effect_key(rect, 0, "radius"); }, "0.0");
+  EXPECT_EQ(undo_titles().size(), steps += 2);
+
+  to_kind("Layer blur", "Noise", "noise");
+  click(wait_for("comboBox", "Noise mode").centre());
+  click(wait_for("menuItem", "Duo").centre());
+  wait_text([&] { return effect_key(rect, 0, "mode"); }, R"("duo")");
+  EXPECT_EQ(undo_titles().size(), ++steps);
+  // The second colour's hex is the last "Color" of the panel, after the
+  // fill's and the first colour's swatches and hexes.
+  (void)wait_for("button", "Color", 5);
+  const json::Value nodes = a11y();
+  std::optional<Widget> last;
+  for (int n = 0; const std::optional<Widget> w = find_in(nodes, "button", "Color", n); ++n) last = w;
+  ASSERT_TRUE(last);
+  type_into(*last, "00FF00");
+  wait_text([&] { return json::to_string(member(member(effect(rect, 0), "secondary"), "g")); }, "1.0");
+  EXPECT_EQ(json::to_string(member(member(effect(rect, 0), "secondary"), "a")), "0.25") << "the alpha stays";
+  type_into(wait_for("button", "Size"), "0");
+  wait_text([&] { return effect_key(rect, 0, "size"); }, "0.01");
+  EXPECT_EQ(undo_titles().size(), steps += 2);
+
+  to_kind("Noise", "Glass", "glass");
+  type_into(wait_for("button", "Depth"), "0");
+  wait_text([&] { return effect_key(rect, 0, "depth"); }, "1.0");
+  type_into(wait_for("button", "Light"), "270");
+  wait_text([&] { return effect_key(rect, 0, "lightAngle"); }, "180.0");
+  EXPECT_EQ(undo_titles().size(), steps += 2);
+}
+
 // With nothing selected the page settings show; a typed background is
 // one step on the current page.
 TEST_F(DesignEffectsWindowTest, PageBackgroundWithNothingSelected) {
