@@ -12,6 +12,7 @@
 #include "ui/dialogs/dialog_bodies.hpp"
 #include "ui/dialogs/dialog_widgets_p.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/right/paint_texts.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/form_controls.hpp"
@@ -114,11 +115,8 @@ void preferences_toggles(EditorApp& app, Rgba note_colour) {
 
   row_label(tr("Server for online sharing"), tokens);
   {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(220.0f, 24.0f));
-    const Rect field{at.x, at.y, at.x + 220.0f, at.y + 24.0f};
-    if (auto url = text_edit(widget_id("pref_publish_server"), prefs.publish_server, field, "",
-                             tr("Server for online sharing"))) {
+    if (auto url = plain_text_field(widget_id("pref_publish_server"), prefs.publish_server, 220.0f,
+                                    tr("Server for online sharing"))) {
       (void)app.run_command("pref.publishServer", json::Value(json::Object{{"url", json::Value(*url)}}));
     }
     ImGui::SameLine();
