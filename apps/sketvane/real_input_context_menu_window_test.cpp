@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,21 @@ TEST_F(RealInputContextMenuTest, InOutlinesARightClickPicksByTheOutline) {
     hand().key("Escape");
     EXPECT_TRUE(wait_until([&] { return !find("menuItem", c.row); })) << "Escape closes the menu";
   }
+}
+
+// "Copy as CSS" from a right click puts the layer's CSS on the clipboard,
+// as the Inspect tab writes it, where another program pastes it.
+TEST_F(RealInputContextMenuTest, CopyAsCssPutsTheLayersCssOnTheClipboard) {
+  if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
+  new_file();
+  const std::string rectangle = make("rectangle", 100, 100, 120, 48);
+  hand().click(on_screen(160, 124), Button::Secondary);
+  EXPECT_TRUE(wait_until([&] { return selected_ids() == std::vector<std::string>{rectangle}; })) << selection();
+  hand().click(wait_steady("menuItem", "Copy as CSS").centre());
+  const std::string css =
+      wait_clipboard([](const std::string& s) { return s.find("width: 120px;") != std::string::npos; });
+  EXPECT_NE(css.find("height: 48px;"), std::string::npos) << css;
+  expect_notice("Copied as CSS");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/utf8.hpp"
+#include "engine/codegen/codegen.hpp"
 #include "engine/core/menu_table.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/export/export_nodes.hpp"
@@ -258,6 +259,9 @@ MenuActionHost menu_action_host(EditorApp& app, SystemClipboard& clipboard, std:
   host.command_shortcut = [](std::string_view command) -> std::optional<std::string> {
     const std::optional<std::string_view> keys = shortcut_for_command(command);
     return keys ? std::optional<std::string>(std::string(*keys)) : std::nullopt;
+  };
+  host.generate_css = [](const doc::Document& document, doc::NodeId id) -> std::optional<std::string> {
+    return engine::generate_code(document, id, engine::CodeLanguage::Css);
   };
   host.open_file = [&app] { open_file(app); };
   host.save_active_file = [&app] { save_active_file(app); };
