@@ -25,7 +25,9 @@ PACKAGES=(
   # The window tests send real mouse and keyboard input through XTEST; the
   # editor links its file dialogs to its window through the X library.
   libxtst-dev libx11-dev
-  # The window tests read what the editor copied as a user pastes it.
+  # The editor puts pictures on the clipboard and reads them from it
+  # through xclip (its window layer's clipboard carries text only), and the
+  # window tests read what the editor copied as a user pastes it.
   xclip
   # Show in folder asks the session's file manager over the bus.
   dbus-bin

@@ -225,9 +225,10 @@ void PanelWindowTest::input(const std::string& events) {
   editor_->result("ui.input", R"({"events":[)" + events + "]}");
 }
 
-std::string PanelWindowTest::clipboard() {
+std::string PanelWindowTest::clipboard(std::string_view target) {
+  const std::string form = target.empty() ? std::string() : " -t '" + std::string(target) + "'";
   const std::string command =
-      "DISPLAY='" + xvfb_.display() + "' timeout 30 xclip -selection clipboard -o 2>/dev/null";
+      "DISPLAY='" + xvfb_.display() + "' timeout 30 xclip -selection clipboard" + form + " -o 2>/dev/null";
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return out;

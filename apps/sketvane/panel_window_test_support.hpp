@@ -199,8 +199,9 @@ class PanelWindowTest : public EditorTest {
   void pick_font_family(const std::string& search);
 
   // What a paste would take: the CLIPBOARD selection of the editor's
-  // display, read as any program reads it.
-  std::string clipboard();
+  // display, read as any program reads it; in the form `target` (such as
+  // "image/png") when one is given, empty when it holds none.
+  std::string clipboard(std::string_view target = {});
   // Waits, a frame per question, until the clipboard holds what `holds`
   // takes: the editor's claim on the selection reaches the X server only
   // with its next frame, which on a loaded machine may come after the

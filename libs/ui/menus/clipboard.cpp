@@ -7,6 +7,8 @@
 
 #include "base/base64.hpp"
 #include "base/utf8.hpp"
+#include "platform/clipboard_pictures.hpp"
+#include "render/image/decode.hpp"
 #include "svg/import/svg_import.hpp"
 #include "ui/translate.hpp"
 
@@ -18,6 +20,21 @@ namespace {
 
 // The most pixels a pasted image may have, as the host services allow.
 constexpr std::uint64_t kMaxPastePixels = 100'000'000;
+// The longest PNG taken from the clipboard, and the widest side of the
+// picture it may hold (the largest the image reader takes).
+constexpr std::size_t kMaxPastePngBytes = 256u << 20;
+constexpr std::uint32_t kMaxPasteSide = 16384;
+
+// The desktop's clipboard program, which carries pictures. While it waits
+// for the clipboard's owner, that may be this program's own window, whose
+// answers come from its event queue: the wait keeps it moving.
+platform::ClipboardProgram picture_program() {
+  platform::ClipboardProgram p;
+  p.pump = [] {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
+  };
+  return p;
+}
 
 class SdlClipboard final : public SystemClipboard {
  public:
@@ -38,8 +55,20 @@ class SdlClipboard final : public SystemClipboard {
     // held.
     return SDL_SetClipboardText(copy.c_str()) == 0;
   }
-  std::optional<ClipboardImage> image() override { return std::nullopt; }
-  bool set_image(const ClipboardImage&) override { return false; }
+  // Pictures go through the desktop's clipboard program as PNG, which any
+  // program that pastes pictures reads.
+  std::optional<ClipboardImage> image() override {
+    const auto png = platform::clipboard_png(kMaxPastePngBytes, picture_program());
+    if (!png) return std::nullopt;
+    auto picture = render::decode_straight_rgba(*png, kMaxPasteSide, kMaxPastePixels * 4);
+    if (!picture) return std::nullopt;
+    return ClipboardImage{picture->width, picture->height,
+                          std::vector<std::uint8_t>(picture->rgba.begin(), picture->rgba.end())};
+  }
+  bool set_image(const ClipboardImage& image) override {
+    const auto png = clipboard_image_png(image);
+    return png && platform::offer_clipboard_png(*png, picture_program());
+  }
 };
 
 json::Value coordinate(double v) { return json::Value::f64_or_null(v); }

@@ -39,8 +39,10 @@ class SystemClipboard {
   [[nodiscard]] virtual bool set_image(const ClipboardImage& image) = 0;
 };
 
-// The clipboard of the window layer (SDL). It carries text only: SDL 2
-// offers no image formats, so `image` is always none and `set_image` false.
+// The clipboard of the window layer (SDL) for text; SDL 2 offers no image
+// formats, so pictures go through the desktop's clipboard program as PNG
+// (`platform/clipboard_pictures.hpp`). Without that program `image` is none
+// and `set_image` false.
 std::unique_ptr<SystemClipboard> sdl_clipboard();
 
 // What a Copy button or item tells after putting a text on the clipboard:
