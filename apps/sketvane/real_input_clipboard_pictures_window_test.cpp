@@ -87,5 +87,25 @@ TEST_F(RealInputClipboardPicturesTest, CopyAsPngReachesOtherProgramsAndTheirPict
   EXPECT_EQ(box(ids[0]), (std::array<double, 4>{385, 295, 30, 10}));
 }
 
+// Text that the editor itself put on the clipboard, not as a copy of
+// layers, pastes as a text layer: asked for a picture, the editor's own
+// window answers that it has none.
+TEST_F(RealInputClipboardPicturesTest, TextTheEditorCopiedPastesAsText) {
+  new_file();
+  const std::string hello = make_text("Hello there", 100, 100);
+  select({hello});
+  hand().move(on_screen(400, 420));
+  editor_->result("ui.menu.invoke", R"({"id":"edit.copyAsText"})");
+  EXPECT_EQ(wait_clipboard([](const std::string& s) { return s == "Hello there"; }), "Hello there");
+  EXPECT_EQ(clipboard_png(), "");
+  hand().key("V", {.ctrl = true});
+  std::vector<std::string> ids;
+  ASSERT_TRUE(wait_until([&] {
+    ids = selected_ids();
+    return ids.size() == 1 && ids[0] != hello;
+  })) << "the paste selected nothing new";
+  EXPECT_EQ(json::to_string(member(node(ids[0]), "characters")), R"("Hello there")");
+}
+
 }  // namespace
 }  // namespace sketvane::app
