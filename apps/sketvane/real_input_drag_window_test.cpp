@@ -28,6 +28,9 @@ namespace {
 
 using namespace testing;
 
+// The gradient tests' rectangle on the page: x, y, width, height.
+constexpr std::array<double, 4> kGradientBox{200, 150, 400, 240};
+
 class RealInputDragTest : public RealInputWindowTest {
  protected:
   std::vector<std::string> child_ids(const std::string& id) {
@@ -60,6 +63,26 @@ class RealInputDragTest : public RealInputWindowTest {
       exec("select.all");
       exec("edit.duplicate");
     }
+  }
+  // A rectangle in kGradientBox whose linear gradient runs from the middle
+  // of its left edge to the middle of its right one with `stops` (their
+  // JSON objects), selected at actual size with its right edge in the
+  // canvas's middle, clear of the colour picker's window, which edits it.
+  std::string gradient_in_picker(const std::string& stops) {
+    new_file();
+    const std::string rect =
+        make("rectangle", kGradientBox[0], kGradientBox[1], kGradientBox[2], kGradientBox[3]);
+    exec("fill.set",
+         R"({"ids":[)" + rect +
+             R"(],"index":0,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],"to":[1,0.5],)"
+             R"("width":[0,2.1666666666666665],"stops":[)" +
+             stops + "]}}");
+    select({rect});
+    exec("view.set", R"({"zoom":1,"cx":600,"cy":270})");
+    editor_->result("ui.set", R"({"colorPicker":{"fills":true,"index":0}})");
+    // The hand waits for the picker's window to settle beside the canvas.
+    (void)wait_steady("button", "Close");
+    return rect;
   }
   // Nothing selected, the page at 1:1 around (400, 300) and snapping to
   // objects only, as the snapping drags below expect it.
@@ -292,19 +315,10 @@ TEST_F(RealInputDragTest, DraggingAFieldsLabelScrubsItsValue) {
 // colour stops drag on the canvas, each drag one "Edit gradient" step, and
 // a press on the line between them adds a stop that the same drag moves.
 TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
-  new_file();
-  const double x = 200, y = 150, w = 400, h = 240;
-  const std::string rect = make("rectangle", x, y, w, h);
-  exec("fill.set",
-       R"({"ids":[)" + rect +
-           R"(],"index":0,"paint":{"type":"gradient","kind":"linear","from":[0,0.5],"to":[1,0.5],)"
-           R"("width":[0,2.1666666666666665],"stops":[{"position":0,"color":[1,0,0,1]},)"
-           R"({"position":0.5,"color":[0,1,0,1]},{"position":1,"color":[0,0,1,1]}]}})");
-  select({rect});
-  // Actual size, the layer's right edge in the canvas's middle, clear of
-  // the colour picker's window on the right.
-  exec("view.set", R"({"zoom":1,"cx":600,"cy":270})");
-  editor_->result("ui.set", R"({"colorPicker":{"fills":true,"index":0}})");
+  const std::string rect =
+      gradient_in_picker(R"({"position":0,"color":[1,0,0,1]},)"
+                         R"({"position":0.5,"color":[0,1,0,1]},{"position":1,"color":[0,0,1,1]})");
+  const double x = kGradientBox[0], y = kGradientBox[1], w = kGradientBox[2], h = kGradientBox[3];
   auto fill = [&] {
     const json::Value fills = prop(rect, "fills");
     return fills.is_array() && !fills.as_array().empty() ? fills.as_array()[0] : json::Value();
@@ -319,8 +333,6 @@ TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
     return stops.is_array() && stops.as_array().size() > k ? number(member(stops.as_array()[k], "position"))
                                                            : NAN;
   };
-  // The hand waits for the picker's window to settle beside the canvas.
-  (void)wait_steady("button", "Close");
 
   // The "to" end point, from the right edge's middle to the top edge's.
   std::size_t steps = undo_steps();
@@ -369,6 +381,48 @@ TEST_F(RealInputDragTest, GradientHandlesDragOnTheCanvas) {
   EXPECT_TRUE(wait_until([&] { return near(member(fill(), "from"), {0, 1}); })) << json::to_string(fill());
   EXPECT_TRUE(near(member(fill(), "to"), {0.75, 0})) << json::to_string(fill());
   EXPECT_EQ(undo_steps(), steps + 1);
+}
+
+// The pixels in a box that show the canvas accent (#0D99FF) or close to
+// it; X gives them as 0xRRGGBB.
+int accent_pixels(const std::vector<std::uint32_t>& pixels) {
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+    const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
+    return r < 80 && g >= 120 && g <= 190 && b >= 220;
+  }));
+}
+
+// A click on a gradient's stop on the canvas makes it the stop the colour
+// picker edits, and the canvas rings that stop in the accent, and no other.
+TEST_F(RealInputDragTest, AClickedGradientStopIsRingedOnTheCanvas) {
+  const std::string rect =
+      gradient_in_picker(R"({"position":0,"color":[1,0,0,1]},)"
+                         R"({"position":0.3,"color":[1,1,0,1]},{"position":0.7,"color":[0,1,0,1]},)"
+                         R"({"position":1,"color":[0,0,1,1]})");
+  auto stop_at = [&](double t) {
+    return on_screen(kGradientBox[0] + t * kGradientBox[2], kGradientBox[1] + 0.5 * kGradientBox[3]);
+  };
+  // The accent around the stop at `t`, once the editor drew one more frame.
+  auto ring_at = [&](double t) {
+    frames(1);
+    const auto c = stop_at(t);
+    return accent_pixels(hand().shown({c[0] - 14, c[1] - 14, c[0] + 14, c[1] + 14}));
+  };
+  EXPECT_EQ(ring_at(0.3), 0) << "the first stop is the picker's until another is picked";
+  EXPECT_EQ(ring_at(0.7), 0);
+
+  hand().click(stop_at(0.3));
+  EXPECT_TRUE(wait_until([&] { return ring_at(0.3) >= 20; })) << ring_at(0.3);
+  EXPECT_EQ(ring_at(0.7), 0);
+  hand().click(stop_at(0.7));
+  EXPECT_TRUE(wait_until([&] { return ring_at(0.7) >= 20; })) << ring_at(0.7);
+  EXPECT_EQ(ring_at(0.3), 0) << "one stop is ringed at a time";
+  const json::Value stops = member(prop(rect, "fills").as_array()[0], "stops");
+  ASSERT_TRUE(stops.is_array());
+  ASSERT_EQ(stops.as_array().size(), 4u);
+  EXPECT_NEAR(number(member(stops.as_array()[1], "position")), 0.3, 1e-6)
+      << "a click picks the stop, not moves it";
+  EXPECT_NEAR(number(member(stops.as_array()[2], "position")), 0.7, 1e-6);
 }
 
 // The first drag on a large page of a file just opened, whose box index

@@ -974,7 +974,8 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     proto_canvas_overlay(*this, shapes);
     WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
     paint_edit_handles(ctx, shapes, canvas_handle_targets(*this, memory),
-                       memory.get<HandleDrag>(widget_id("sketvane_handle_drag")));
+                       memory.get<HandleDrag>(widget_id("sketvane_handle_drag")),
+                       memory.get<std::size_t>(widget_id("cp_stop")).value_or(0));
     shapes.draw(painter);
     std::optional<std::array<float, 2>> hover;
     if (ctx.pointer) hover = std::array<float, 2>{ctx.pointer->x, ctx.pointer->y};

@@ -249,9 +249,10 @@ std::optional<HandleFrame> blur_branch(engine::Engine& engine, WidgetMemory& mem
   if (const auto* l = std::get_if<doc::LayerBlur>(&target.effect.kind)) blur = l;
   if (const auto* b = std::get_if<doc::BackgroundBlur>(&target.effect.kind)) blur = b;
   if (!blur) return std::nullopt;
-  auto usable = [](double v, double fallback) { return std::isfinite(v) ? std::clamp(v, -1000.0, 1000.0) : fallback; };
-  const auto s = layer_unit_to_screen(ctx, target.node, usable(blur->start.x, 0.5), usable(blur->start.y, 0));
-  const auto e = layer_unit_to_screen(ctx, target.node, usable(blur->end.x, 0.5), usable(blur->end.y, 1));
+  const geom::Point start = blur_handle_point(blur->start, {0.5, 0});
+  const geom::Point end = blur_handle_point(blur->end, {0.5, 1});
+  const auto s = layer_unit_to_screen(ctx, target.node, start.x, start.y);
+  const auto e = layer_unit_to_screen(ctx, target.node, end.x, end.y);
   if (!s || !e) return std::nullopt;
   std::optional<unsigned> handle;
   if (distance(*s, in.pointer) <= kHitRadius) {
@@ -342,6 +343,13 @@ std::optional<std::array<Vec2, 4>> crop_rect_corners(const CanvasContext& ctx, N
   const auto c = layer_unit_to_screen(ctx, node, x1, y1), d = layer_unit_to_screen(ctx, node, x0, y1);
   if (!a || !b || !c || !d) return std::nullopt;
   return std::array<Vec2, 4>{*a, *b, *c, *d};
+}
+
+geom::Point blur_handle_point(geom::Point stored, geom::Point fallback) {
+  auto usable = [](double v, double otherwise) {
+    return std::isfinite(v) ? std::clamp(v, -1000.0, 1000.0) : otherwise;
+  };
+  return {usable(stored.x, fallback.x), usable(stored.y, fallback.y)};
 }
 
 std::optional<std::pair<float, float>> project_on_segment(Vec2 a, Vec2 b, Vec2 p) {

@@ -119,6 +119,10 @@ std::optional<geom::Point> screen_to_layer_unit(const CanvasContext& ctx, NodeId
 // The crop rectangle's corners (x0, y0), (x1, y0), (x1, y1), (x0, y1).
 std::optional<std::array<Vec2, 4>> crop_rect_corners(const CanvasContext& ctx, NodeId node, double x0, double y0,
                                                      double x1, double y1);
+// A progressive blur's end where its handle is drawn and grabbed: each
+// coordinate that is not a number takes the default end's, any other stays
+// within -1000..1000.
+geom::Point blur_handle_point(geom::Point stored, geom::Point fallback);
 // The projection's place on a→b (0..1) and the pointer's distance from it.
 std::optional<std::pair<float, float>> project_on_segment(Vec2 a, Vec2 b, Vec2 p);
 

@@ -1,6 +1,8 @@
 #include "ui/overlays/edit_handles.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/pointer_state.hpp"
 #include "ui/overlays/gap_handles.hpp"
@@ -10,64 +12,80 @@ namespace sketvane::ui {
 
 namespace {
 
-constexpr Rgba kHalo = rgba(255, 255, 255, 255);
+// Black at alpha 120 of 255 over white: a line that shows on light and
+// dark fills alike.
+constexpr Rgba kContrastInk = rgba(0, 0, 0, 120);
 
-void knob(ShapeList& out, Vec2 at, float radius) {
-  out.add(CircleShape{at, radius + 1, kHalo});
-  out.add(CircleShape{at, radius, kWhite, {1.5f, kAccent}});
+void contrast_line(ShapeList& out, Vec2 a, Vec2 b) {
+  out.add(LineShape{a, b, {2, kWhite}});
+  out.add(LineShape{a, b, {1, kContrastInk}});
 }
 
-void line_with_halo(ShapeList& out, Vec2 a, Vec2 b) {
-  out.add(LineShape{a, b, {3, kHalo}});
-  out.add(LineShape{a, b, {1, kAccent}});
+void end_point(ShapeList& out, Vec2 at, Rgba fill, Rgba ring) {
+  out.add(CircleShape{at, 5, fill, {1.5f, ring}});
 }
 
 bool inside(const Rect& r, const std::optional<Vec2>& p) {
   return p && p->x >= r.min_x && p->x <= r.max_x && p->y >= r.min_y && p->y <= r.max_y;
 }
 
-void paint_gradient(const CanvasContext& ctx, ShapeList& out, const GradientTarget& target) {
+Rect square(Vec2 centre, float side) {
+  return {centre.x - side / 2, centre.y - side / 2, centre.x + side / 2, centre.y + side / 2};
+}
+
+void paint_gradient(const CanvasContext& ctx, ShapeList& out, const GradientTarget& target,
+                    std::size_t selected_stop) {
   const doc::Gradient& g = target.gradient;
   const NodeId node = target.paint.node;
   const auto from = layer_unit_to_screen(ctx, node, g.from.x, g.from.y);
   const auto to = layer_unit_to_screen(ctx, node, g.to.x, g.to.y);
-  if (!from || !to) return;
-  line_with_halo(out, *from, *to);
-  if (g.kind != doc::GradientKind::Linear) {
-    if (const auto width = layer_unit_to_screen(ctx, node, g.width.x, g.width.y)) {
-      out.add(LineShape{*from, *width, {1, kAccent}});
-      knob(out, *width, 4);
-    }
-  }
-  knob(out, *from, 5);
-  knob(out, *to, 5);
-  for (const doc::ColorStop& stop : g.stops) {
+  const auto width = layer_unit_to_screen(ctx, node, g.width.x, g.width.y);
+  if (!from || !to || !width) return;
+  // The width point only shapes radial, angular and diamond gradients.
+  const bool third = g.kind != doc::GradientKind::Linear;
+  contrast_line(out, *from, *to);
+  if (third) add_dashed_path(out, {*from, *width}, {1, kWhite}, 4, 3);
+  for (std::size_t k = 0; k < g.stops.size(); ++k) {
+    const doc::ColorStop& stop = g.stops[k];
     const float t = std::isfinite(stop.position) ? stop.position : 0.0f;
     const Vec2 at{from->x + (to->x - from->x) * t, from->y + (to->y - from->y) * t};
-    out.add(RectShape{{at.x - 6, at.y - 6, at.x + 6, at.y + 6}, 3, kWhite, {1, kAccent}});
-    out.add(RectShape{{at.x - 4, at.y - 4, at.x + 4, at.y + 4}, 2, document_colour(stop.color)});
+    doc::Color opaque = stop.color;
+    opaque.a = 1;
+    out.add(RectShape{square(at, 12), 2, document_colour(opaque)});
+    out.add(RectShape{square(at, 12), 2, 0, {2, kWhite}});
+    // The stop the colour picker edits, so the canvas tells which one a
+    // colour change goes to.
+    if (k == selected_stop) out.add(RectShape{square(at, 16), 3, 0, {1.5f, kAccent}});
   }
+  end_point(out, *from, kWhite, kAccent);
+  end_point(out, *to, kWhite, kAccent);
+  if (third) end_point(out, *width, kWhite, kAccent);
 }
 
+// The blur's ends where the handles take them: a coordinate that is not a
+// number takes the default end, any other stays within -1000..1000.
 void paint_blur(const CanvasContext& ctx, ShapeList& out, const BlurTarget& target) {
   const doc::Blur* blur = nullptr;
   if (const auto* l = std::get_if<doc::LayerBlur>(&target.effect.kind)) blur = l;
   if (const auto* b = std::get_if<doc::BackgroundBlur>(&target.effect.kind)) blur = b;
   if (!blur) return;
-  const auto s = layer_unit_to_screen(ctx, target.node, blur->start.x, blur->start.y);
-  const auto e = layer_unit_to_screen(ctx, target.node, blur->end.x, blur->end.y);
+  const geom::Point start = blur_handle_point(blur->start, {0.5, 0});
+  const geom::Point end = blur_handle_point(blur->end, {0.5, 1});
+  const auto s = layer_unit_to_screen(ctx, target.node, start.x, start.y);
+  const auto e = layer_unit_to_screen(ctx, target.node, end.x, end.y);
   if (!s || !e) return;
-  add_dashed_path(out, {*s, *e}, {1, kAccent});
-  knob(out, *s, 5);
-  knob(out, *e, 5);
+  contrast_line(out, *s, *e);
+  end_point(out, *s, kWhite, kAccent);
+  end_point(out, *e, kAccent, kWhite);
 }
 
 void paint_crop(const CanvasContext& ctx, ShapeList& out, const CropTarget& target) {
   const auto corners = crop_rect_corners(ctx, target.paint.node, target.x0, target.y0, target.x1, target.y1);
   if (!corners) return;
-  const auto& q = *corners;
-  add_dashed_path(out, {q[0], q[1], q[2], q[3], q[0]}, {1, kAccent});
-  for (const Vec2& c : q) out.add(RectShape{{c.x - 4, c.y - 4, c.x + 4, c.y + 4}, 1, kWhite, {1, kAccent}, true});
+  const std::vector<Vec2> outline(corners->begin(), corners->end());
+  out.add(PathShape{outline, true, 0, {2, kWhite}});
+  out.add(PathShape{outline, true, 0, {1, kAccent}});
+  for (const Vec2& c : *corners) out.add(RectShape{square(c, 8), 0, kWhite, {1, kAccent}});
 }
 
 // The spacing colour of padding and gap bands.
@@ -119,10 +137,10 @@ void paint_layout(const CanvasContext& ctx, ShapeList& out, const std::optional<
 }  // namespace
 
 void paint_edit_handles(const CanvasContext& ctx, ShapeList& out, const HandleTargets& targets,
-                        const std::optional<HandleDrag>& drag) {
+                        const std::optional<HandleDrag>& drag, std::size_t selected_stop) {
   if (!ctx.engine) return;
   if (auto gradient = editing_paint_target(*ctx.engine, targets)) {
-    paint_gradient(ctx, out, *gradient);
+    paint_gradient(ctx, out, *gradient, selected_stop);
     return;
   }
   // Only the first target that exists is drawn.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/pointer_state.hpp"
@@ -146,6 +148,116 @@ TEST(EditHandlesTargets, OnlyTheFirstTargetThatExistsDraws) {
   EXPECT_TRUE(labels(r.paint(std::nullopt, blur_open)).empty()) << "no band after the blur";
   EXPECT_EQ(signature(r.paint(std::nullopt, both)), blur_alone);
   EXPECT_NE(signature(r.paint(std::nullopt, both)), spacing);
+}
+
+// The accent rings around a gradient's stops: the outlines 16 points wide.
+std::vector<Vec2> ringed_stops(const ShapeList& list) {
+  std::vector<Vec2> out;
+  for (const Shape& shape : list.shapes()) {
+    const auto* r = std::get_if<RectShape>(&shape);
+    if (!r || r->stroke.colour != kAccent || r->rect.max_x - r->rect.min_x != 16) continue;
+    out.push_back({(r->rect.min_x + r->rect.max_x) / 2, (r->rect.min_y + r->rect.max_y) / 2});
+  }
+  return out;
+}
+
+// A rectangle at (100, 100), 200 × 100, whose linear gradient runs across
+// its middle with stops at 0, 0.5 and 1, open in the colour picker.
+struct GradientRect {
+  testing::OverlayScene s;
+  NodeId rect = 0;
+  HandleTargets targets;
+  GradientRect() {
+    rect = s.t.add(NodeType::Rectangle, 1, 100, 100, 200, 100);
+    doc::Gradient g;
+    g.from = {0, 0.5};
+    g.to = {1, 0.5};
+    g.stops = {{0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 0.2f}}, {1, {0, 0, 1, 1}}};
+    doc::Paint paint;
+    paint.kind = g;
+    s.t.edit(rect).fills.mut().assign({paint});
+    s.open();
+    s.tab().selection = {rect};
+    targets.picker_paint = PaintEditRef{rect, true, 0};
+  }
+  ShapeList paint(std::size_t selected_stop) {
+    ShapeList out;
+    paint_edit_handles(s.ctx, out, targets, std::nullopt, selected_stop);
+    return out;
+  }
+};
+
+// The stop the colour picker edits is ringed on the canvas, and only that
+// one; an index past the stops (the stop was removed) rings none.
+TEST(GradientOverlay, TheSelectedStopIsRinged) {
+  GradientRect g;
+  const struct {
+    std::size_t selected;
+    std::vector<Vec2> rings;
+  } cases[] = {
+      {0, {{100, 150}}},
+      {1, {{200, 150}}},
+      {2, {{300, 150}}},
+      {7, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ringed_stops(g.paint(c.selected)), c.rings) << "stop " << c.selected;
+  }
+}
+
+// Each stop is a 12-point square of its colour made opaque in a white
+// outline; the ends are white dots ringed in the accent, joined by a white
+// line with a dark one over it.
+TEST(GradientOverlay, StopsShowOpaqueInWhiteOutlines) {
+  GradientRect g;
+  const ShapeList out = g.paint(0);
+  std::vector<Rgba> swatches;
+  int outlines = 0;
+  for (const Shape& shape : out.shapes()) {
+    const auto* r = std::get_if<RectShape>(&shape);
+    if (!r || r->rect.max_x - r->rect.min_x != 12) continue;
+    if (r->fill != 0) swatches.push_back(r->fill);
+    if (r->stroke == Stroke{2, kWhite}) ++outlines;
+  }
+  EXPECT_EQ(swatches, (std::vector<Rgba>{rgba(255, 0, 0), rgba(0, 255, 0), rgba(0, 0, 255)}))
+      << "the translucent green shows opaque";
+  EXPECT_EQ(outlines, 3);
+  std::vector<std::pair<Vec2, Rgba>> ends;
+  for (const Shape& shape : out.shapes()) {
+    if (const auto* c = std::get_if<CircleShape>(&shape)) {
+      EXPECT_EQ(c->stroke, (Stroke{1.5f, kAccent}));
+      ends.emplace_back(c->centre, c->fill);
+    }
+  }
+  EXPECT_EQ(ends, (std::vector<std::pair<Vec2, Rgba>>{{{100, 150}, kWhite}, {{300, 150}, kWhite}}))
+      << "a linear gradient has no third handle";
+  const auto* first = std::get_if<LineShape>(&out.shapes().front());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->stroke, (Stroke{2, kWhite}));
+}
+
+// A progressive blur's ends are drawn where their handles take the
+// pointer: a coordinate that is no number at the default end's, a far one
+// at 1000; the start white, the end in the accent.
+TEST(BlurOverlay, EndsAreDrawnWhereTheHandlesAre) {
+  Row r;
+  doc::LayerBlur layer_blur;
+  layer_blur.blur_type = doc::BlurType::Progressive;
+  layer_blur.start = {std::numeric_limits<double>::quiet_NaN(), 0.25};
+  layer_blur.end = {0.5, 5000};
+  doc::Effect blur;
+  blur.kind = layer_blur;
+  r.s.document().node_mut(r.row).value()->cold_mut().effects = {blur};
+  HandleTargets open;
+  open.effect_row_open = [](NodeId, std::size_t) { return true; };
+  const ShapeList out = r.paint(std::nullopt, open);
+  std::vector<std::pair<Vec2, Rgba>> ends;
+  for (const Shape& shape : out.shapes()) {
+    if (const auto* c = std::get_if<CircleShape>(&shape)) ends.emplace_back(c->centre, c->fill);
+  }
+  // The row frame is at (40, 50), 320 × 140.
+  EXPECT_EQ(ends,
+            (std::vector<std::pair<Vec2, Rgba>>{{{200, 85}, kWhite}, {{200, 50 + 1000 * 140}, kAccent}}));
 }
 
 }  // namespace
