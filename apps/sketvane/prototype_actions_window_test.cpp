@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,43 @@ TEST_F(PrototypeActionsWindowTest, SetVariableExpressionsAndAConditionalBuiltWit
   rest_hand();
   hand().click(wait_steady("button", "Else").centre());
   ASSERT_TRUE(wait_until([&] { return actions().as_array()[2].find("blocks")->as_array().size() == 2; }));
+}
+
+// The pixels of a field's text line, between `from` and `to` points from
+// its left edge, that stand out from the field's own fill (taken from its
+// empty middle).
+int ink_in_field(RealInput& hand, const Widget& field, float from, float to) {
+  const float cy = (field.bounds[1] + field.bounds[3]) / 2;
+  const std::vector<std::uint32_t> fill = hand.shown(
+      {(field.bounds[0] + field.bounds[2]) / 2, cy, (field.bounds[0] + field.bounds[2]) / 2 + 1, cy + 1});
+  if (fill.size() != 1) return -1;
+  const std::vector<std::uint32_t> line =
+      hand.shown({field.bounds[0] + from, cy - 6, field.bounds[0] + to, cy + 6});
+  return static_cast<int>(std::count_if(line.begin(), line.end(), [&](std::uint32_t p) {
+    int d = 0;
+    for (const int shift : {0, 8, 16})
+      d += std::abs(int((p >> shift) & 0xff) - int((fill[0] >> shift) & 0xff));
+    return d > 90;
+  }));
+}
+
+// The destination of a navigation is picked in a field that leads with
+// the frame mark, the frame's name after it; the other drop-downs of the
+// action lead with their text.
+TEST_F(PrototypeActionsWindowTest, TheDestinationPickerLeadsWithTheFrameMark) {
+  an_open_interaction_with_variables();
+  const Widget destination = wait_steady("comboBox", "Destination");
+  ASSERT_EQ(json::to_string(member(destination.node, "value")), R"("B")");
+  rest_hand();
+  // The mark fills the square where a plain field's text begins, and the
+  // one-letter name stands after it, where a plain field shows nothing.
+  EXPECT_TRUE(wait_until([&] {
+    frames(1);
+    return ink_in_field(hand(), destination, 24, 36) > 0;
+  })) << "no name after the mark";
+  EXPECT_GT(ink_in_field(hand(), destination, 8, 21), 0);
+  const Widget kind = wait_steady("comboBox", "Action");
+  EXPECT_GT(ink_in_field(hand(), kind, 8, 16), 0) << "a plain drop-down's text starts at its edge";
 }
 
 TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothing) {

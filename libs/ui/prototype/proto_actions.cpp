@@ -70,8 +70,11 @@ void layer_picker(EditorApp& app, const doc::Document& document, std::string_vie
                   std::optional<doc::NodeId> current, std::span<const doc::NodeId> candidates,
                   const ProtoAddress& address, const doc::Action& action, DestinationKind kind) {
   const std::string shown = current ? layer_name_or_missing(document, *current) : std::string(tr("None"));
-  dropdown_row(32.0f, fmt::format("proto_target/{}", action_address_key(address)), tr(english_label), shown,
-               [&] { destination_menu(candidates, document, current, address, action, kind, app); });
+  // The frame mark tells a layer picker from the drop-downs of settings.
+  dropdown_row(
+      32.0f, fmt::format("proto_target/{}", action_address_key(address)), tr(english_label), shown,
+      [&] { destination_menu(candidates, document, current, address, action, kind, app); },
+      DropdownIcon{Icon::Frame});
 }
 
 // The X and Y fields of an offset. `value` gives the shown value of an

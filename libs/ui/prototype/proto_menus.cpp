@@ -33,12 +33,12 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 void dropdown_row(float row_height, std::string_view id, std::string_view name, std::string_view shown,
-                  const std::function<void()>& menu) {
+                  const std::function<void()>& menu, const DropdownLead& lead) {
   right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
   const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
   row.next(width);
   ImGui::PushID(id.data(), id.data() + id.size());
-  const ItemResponse response = dropdown(shown, width);
+  const ItemResponse response = dropdown(shown, width, lead);
   describe_combo(widget_memory(ImGui::GetCurrentContext()), response, name, shown, is_popup_open(response));
   show_popup(popup_below(response), menu);
   ImGui::PopID();

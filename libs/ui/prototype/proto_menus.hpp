@@ -18,6 +18,7 @@
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
 #include "ui/prototype/proto_editor.hpp"
+#include "ui/widgets/buttons.hpp"
 
 namespace sketvane::ui {
 
@@ -30,10 +31,11 @@ struct ProtoMenuEntry {
 };
 
 // A row of `row_height` with one drop-down across its inner width (inset
-// 16 points at the sides), announced as `name` showing `shown`; `menu`
-// fills its list while it is open. `id` keeps its memory apart.
+// 16 points at the sides), announced as `name` showing `shown` after
+// `lead`; `menu` fills its list while it is open. `id` keeps its memory
+// apart.
 void dropdown_row(float row_height, std::string_view id, std::string_view name, std::string_view shown,
-                  const std::function<void()>& menu);
+                  const std::function<void()>& menu, const DropdownLead& lead = DropdownNone{});
 
 // The kind of action a destination menu writes.
 enum class DestinationKind { Navigate, ScrollTo, OpenOverlay, SwapOverlay, ChangeTo };
