@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <zlib.h>
 
 #include "base/json/writer.hpp"
@@ -115,16 +116,17 @@ std::expected<void, FileError> deflate_pieces(std::span<const std::uint8_t> held
   return {};
 }
 
-// The whole of `bytes` as compressed pieces.
-std::expected<std::vector<FigBytes>, FileError> deflate_all(std::span<const std::uint8_t> bytes) {
+// The whole of `bytes` as compressed pieces, the last ending the stream
+// when `last`. Up to two pieces' worth is compressed as one.
+std::expected<std::vector<FigBytes>, FileError> deflate_all(std::span<const std::uint8_t> bytes, bool last = true) {
   std::vector<FigBytes> out;
   if (bytes.size() <= 2 * kPiece) {
-    auto one = deflate_piece(bytes, {}, true);
+    auto one = deflate_piece(bytes, {}, last);
     if (!one) return std::unexpected(std::move(one.error()));
     out.push_back(std::move(*one));
     return out;
   }
-  if (auto ok = deflate_pieces(bytes, 0, 0, (bytes.size() + kPiece - 1) / kPiece, true, out); !ok)
+  if (auto ok = deflate_pieces(bytes, 0, 0, (bytes.size() + kPiece - 1) / kPiece, last, out); !ok)
     return std::unexpected(std::move(ok.error()));
   return out;
 }
@@ -141,6 +143,89 @@ std::size_t varuint_size(std::uint32_t v) {
   return n;
 }
 
+// One run of the message compressed as it grows: its bytes from `base` on
+// (counted from the run's start), the pieces before `next` compressed or
+// being compressed. Pieces are cut at fixed offsets of the run and each is
+// primed with the window of the run before it, so the bytes do not depend
+// on when or where they were compressed.
+class DeflateRun {
+ public:
+  DeflateRun() = default;
+  DeflateRun(const DeflateRun&) = delete;
+  DeflateRun& operator=(const DeflateRun&) = delete;
+  ~DeflateRun() { pool_.wait(); }
+
+  FigBytes& bytes() { return buf_; }
+  std::size_t size() const { return base_ + buf_.size(); }
+  std::size_t next() const { return next_; }
+  void start_at(std::size_t piece) { next_ = piece; }
+
+  // Hands batches of complete pieces to the pool while more bytes follow
+  // them (so that none of them ends the stream) and the run is past two
+  // pieces (up to which it is compressed as one), then drops their bytes
+  // but for the window the next piece is primed with. The run goes on
+  // growing while a batch is compressed; one batch at a time is in the
+  // pool. `before` runs ahead of each batch.
+  template <class Before>
+  std::expected<void, FileError> compress_ready(std::size_t batch, Before before) {
+    while (size() > std::max((next_ + batch) * kPiece, 2 * kPiece)) {
+      before();
+      if (auto ok = collect(); !ok) return ok;
+      const std::size_t from = next_ * kPiece - std::min(next_ * kPiece, kWindow);
+      const std::size_t to = (next_ + batch) * kPiece;
+      pending_input_.assign(buf_.begin() + static_cast<std::ptrdiff_t>(from - base_),
+                            buf_.begin() + static_cast<std::ptrdiff_t>(to - base_));
+      pool_.run([this, from, first = next_, end = next_ + batch] {
+        pending_ = deflate_pieces(pending_input_, from, first, end, false, pending_out_);
+      });
+      in_pool_ = true;
+      next_ += batch;
+      const std::size_t keep_from = next_ * kPiece - kWindow;
+      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_));
+      base_ = keep_from;
+    }
+    return {};
+  }
+
+  // The rest compressed, the last piece ending the stream when `last`; the
+  // run's compressed pieces in order.
+  std::expected<std::vector<FigBytes>, FileError> finish(bool last) {
+    if (auto ok = collect(); !ok) return std::unexpected(std::move(ok.error()));
+    if (next_ == 0) {
+      auto all = deflate_all(buf_, last);
+      if (!all) return std::unexpected(std::move(all.error()));
+      done_ = std::move(*all);
+    } else if (auto ok = deflate_pieces(buf_, base_, next_, (size() + kPiece - 1) / kPiece, last, done_); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    FigBytes().swap(buf_);
+    return std::move(done_);
+  }
+
+ private:
+  // Waits for the batch in the pool and keeps its pieces.
+  std::expected<void, FileError> collect() {
+    if (!in_pool_) return {};
+    pool_.wait();
+    in_pool_ = false;
+    FigBytes().swap(pending_input_);
+    if (!pending_) return std::unexpected(std::move(pending_.error()));
+    for (FigBytes& piece : pending_out_) done_.push_back(std::move(piece));
+    pending_out_.clear();
+    return {};
+  }
+
+  FigBytes buf_;
+  std::size_t base_ = 0;
+  std::size_t next_ = 0;
+  std::vector<FigBytes> done_;
+  tbb::task_group pool_;
+  bool in_pool_ = false;
+  FigBytes pending_input_;
+  std::vector<FigBytes> pending_out_;
+  std::expected<void, FileError> pending_;
+};
+
 // The message's compressed bytes in order, and whether they were cut for a
 // record count of another length than the one the message ended with (then
 // they are no use, and the message has to be written again whole).
@@ -151,20 +236,24 @@ struct PackedMessage {
 };
 
 // The NODE_CHANGES message written a record at a time and compressed while
-// it grows, so that neither the records as values nor the whole encoded
-// message are ever held at once. Gives the same bytes as encoding the
-// message value whole and compressing it with fig_deflate: the pieces are
-// cut at the same offsets of the message. Their offsets depend on the
-// length of the record count near the start, which is only known at the
-// end; the writer assumes the count the numbering expects, keeps the first
-// piece back until the count is patched in, and reports when the count
-// came out of another length.
+// it grows, so that neither the records as values, nor the whole encoded
+// message, nor the blobs are ever held at once. The message is compressed
+// as two runs that read as one stream: up to the blobs' count, and the
+// blobs from their first to the end, each blob written as it is made while
+// the records still grow. Gives the same bytes as compressing the message
+// whole as those two runs (write_canvas_fig). The first run's offsets
+// depend on the length of the record count near the start, which is only
+// known at the end; the writer assumes the count the numbering expects,
+// keeps the first piece back until the count is patched in, and reports
+// when the count came out of another length.
 class MessageWriter {
  public:
   // `batch`: pieces compressed together once they are complete; none while
   // the message is written when `stream` is false.
   MessageWriter(const FigSchema& schema, const SchemaDef& message, std::size_t batch, bool stream)
-      : schema_(schema), message_(message), batch_(std::max<std::size_t>(batch, 1)), stream_(stream) {}
+      : schema_(schema), message_(message), batch_(std::max<std::size_t>(batch, 1)), stream_(stream) {
+    records_run_.start_at(1);
+  }
 
   // The fields before the records, with room for `expected` records' count.
   void begin(std::size_t expected) {
@@ -174,9 +263,9 @@ class MessageWriter {
     field("sessionID", FigValue::unsigned_integer(0));
     records_ = number("nodeChanges");
     if (!records_) return;
-    count_at_ = buf_.size();
+    count_at_ = records_run_.bytes().size();
     assumed_ = static_cast<std::uint32_t>(std::min<std::size_t>(expected, 0xFFFFFFFFu));
-    write_varuint(buf_, assumed_);
+    write_varuint(records_run_.bytes(), assumed_);
   }
 
   void record(FigValue value) {
@@ -186,34 +275,42 @@ class MessageWriter {
       return;
     }
     ++count_;
-    if (auto ok = encode_scalar(schema_, *records_->type, value, buf_, 0); !ok) {
+    if (auto ok = encode_scalar(schema_, *records_->type, value, records_run_.bytes(), 0); !ok) {
       error_ = std::move(ok.error());
       return;
     }
-    if (auto ok = compress_ready(); !ok) failure_ = std::move(ok.error());
+    if (!stream_) return;
+    auto ok = records_run_.compress_ready(batch_, [&] {
+      FigBytes& bytes = records_run_.bytes();
+      if (records_run_.next() == 1) first_.assign(bytes.begin(), bytes.begin() + kPiece);
+    });
+    if (!ok) failure_ = std::move(ok.error());
   }
 
-  // The blobs after the records, each dropped once it is written.
-  void blobs(std::vector<FigBytes> blobs) {
+  // One blob, written as it is made; its index is the number of blobs
+  // before it.
+  void blob(FigBytes bytes) {
     if (error_) return;
-    const SchemaField* field = number("blobs");
-    if (!field) return;
-    if (blobs.size() > 0xFFFFFFFFu) {
+    if (!blob_field_) {
+      for (const SchemaField& f : message_.fields)
+        if (f.name == "blobs" && f.type && f.array) blob_field_ = &f;
+      if (!blob_field_) {
+        error_ = "encode: " + message_.name + " has no list blobs";
+        return;
+      }
+    }
+    if (blob_count_ == 0xFFFFFFFFu) {
       error_ = "encode: blobs is too long";
       return;
     }
-    write_varuint(buf_, static_cast<std::uint32_t>(blobs.size()));
-    for (FigBytes& bytes : blobs) {
-      if (auto ok = encode_scalar(schema_, *field->type, fig_blob_record(std::move(bytes)), buf_, 0); !ok) {
-        error_ = std::move(ok.error());
-        return;
-      }
-      if (auto ok = compress_ready(); !ok) {
-        failure_ = std::move(ok.error());
-        return;
-      }
+    ++blob_count_;
+    if (auto ok = encode_scalar(schema_, *blob_field_->type, fig_blob_record(std::move(bytes)), blobs_run_.bytes(), 0);
+        !ok) {
+      error_ = std::move(ok.error());
+      return;
     }
-    buf_.push_back(0);
+    if (!stream_) return;
+    if (auto ok = blobs_run_.compress_ready(batch_, [] {}); !ok) failure_ = std::move(ok.error());
   }
 
   std::expected<PackedMessage, FileError> finish() {
@@ -221,40 +318,46 @@ class MessageWriter {
     if (failure_) return std::unexpected(std::move(*failure_));
     PackedMessage packed;
     // Patch the count in where the message still starts.
-    FigBytes& head = next_ > 1 ? first_ : buf_;
+    FigBytes& run = records_run_.bytes();
+    FigBytes& head = records_run_.next() > 1 ? first_ : run;
     FigBytes count;
     write_varuint(count, count_);
     const std::size_t old_size = varuint_size(assumed_);
     if (old_size != count.size()) {
-      if (next_ > 1) {
+      if (records_run_.next() > 1) {
         packed.miscounted = true;
         return packed;
       }
-      buf_.erase(buf_.begin() + static_cast<std::ptrdiff_t>(count_at_),
-                 buf_.begin() + static_cast<std::ptrdiff_t>(count_at_ + old_size));
-      buf_.insert(buf_.begin() + static_cast<std::ptrdiff_t>(count_at_), count.begin(), count.end());
+      run.erase(run.begin() + static_cast<std::ptrdiff_t>(count_at_),
+                run.begin() + static_cast<std::ptrdiff_t>(count_at_ + old_size));
+      run.insert(run.begin() + static_cast<std::ptrdiff_t>(count_at_), count.begin(), count.end());
     } else {
       std::copy(count.begin(), count.end(), head.begin() + static_cast<std::ptrdiff_t>(count_at_));
     }
-    const std::uint64_t size = base_ + buf_.size();
+    // The first run ends with the blobs' field number and their count; the
+    // second with the message's end.
+    if (!number("blobs")) return std::unexpected(FileError::other(".fig export: " + *error_));
+    write_varuint(run, blob_count_);
+    blobs_run_.bytes().push_back(0);
+    const std::uint64_t size = std::uint64_t{records_run_.size()} + blobs_run_.size();
     // zlib counts its input in 32 bits: a larger message cannot fit anyway.
     if (size > std::numeric_limits<uInt>::max()) return std::unexpected(too_large());
-    if (next_ == 1) {
-      auto all = deflate_all(buf_);
-      if (!all) return std::unexpected(std::move(all.error()));
-      packed.chunks = std::move(*all);
-    } else {
-      auto first = deflate_piece(first_, {}, false);
-      if (!first) return std::unexpected(std::move(first.error()));
-      packed.chunks.reserve(done_.size() + 1 + (size - next_ * kPiece + kPiece - 1) / kPiece);
-      packed.chunks.push_back(std::move(*first));
-      for (FigBytes& c : done_) packed.chunks.push_back(std::move(c));
-      if (auto ok = deflate_pieces(buf_, base_, next_, (size + kPiece - 1) / kPiece, true, packed.chunks); !ok)
-        return std::unexpected(std::move(ok.error()));
+    std::optional<FigBytes> first;
+    if (records_run_.next() > 1) {
+      auto made = deflate_piece(first_, {}, false);
+      if (!made) return std::unexpected(std::move(made.error()));
+      first = std::move(*made);
+      FigBytes().swap(first_);
     }
-    FigBytes().swap(buf_);
-    FigBytes().swap(first_);
-    done_.clear();
+    if (records_run_.next() == 1) records_run_.start_at(0);
+    auto records = records_run_.finish(false);
+    if (!records) return std::unexpected(std::move(records.error()));
+    auto blobs = blobs_run_.finish(true);
+    if (!blobs) return std::unexpected(std::move(blobs.error()));
+    packed.chunks.reserve(1 + records->size() + blobs->size());
+    if (first) packed.chunks.push_back(std::move(*first));
+    for (auto* run : {&*records, &*blobs})
+      for (FigBytes& c : *run) packed.chunks.push_back(std::move(c));
     packed.size = total_size(packed.chunks);
     return packed;
   }
@@ -267,7 +370,7 @@ class MessageWriter {
     for (const SchemaField& f : message_.fields)
       if (f.name == name) {
         if (!f.type || !f.array) break;
-        write_varuint(buf_, f.number);
+        write_varuint(records_run_.bytes(), f.number);
         return &f;
       }
     error_ = "encode: " + message_.name + " has no list " + std::string(name);
@@ -278,27 +381,11 @@ class MessageWriter {
     if (error_) return;
     for (const SchemaField& f : message_.fields)
       if (f.name == name) {
-        write_varuint(buf_, f.number);
-        if (auto ok = encode_field(schema_, f, value, buf_, 0); !ok) error_ = std::move(ok.error());
+        write_varuint(records_run_.bytes(), f.number);
+        if (auto ok = encode_field(schema_, f, value, records_run_.bytes(), 0); !ok) error_ = std::move(ok.error());
         return;
       }
     error_ = "encode: " + message_.name + " has no field " + std::string(name);
-  }
-
-  // Compresses the next batch of pieces once they are complete and more
-  // bytes follow them (so that none of them ends the stream), then drops
-  // their bytes but for the window the next piece is primed with.
-  std::expected<void, FileError> compress_ready() {
-    if (!stream_) return {};
-    while (base_ + buf_.size() > (next_ + batch_) * kPiece) {
-      if (next_ == 1) first_.assign(buf_.begin(), buf_.begin() + kPiece);
-      if (auto ok = deflate_pieces(buf_, base_, next_, next_ + batch_, false, done_); !ok) return ok;
-      next_ += batch_;
-      const std::size_t keep_from = next_ * kPiece - kWindow;
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_));
-      base_ = keep_from;
-    }
-    return {};
   }
 
   const FigSchema& schema_;
@@ -307,17 +394,16 @@ class MessageWriter {
   const bool stream_;
   bool begun_ = false;
   const SchemaField* records_ = nullptr;
+  const SchemaField* blob_field_ = nullptr;
   std::size_t count_at_ = 0;
   std::uint32_t assumed_ = 0;
   std::uint32_t count_ = 0;
-  // The message's bytes from offset base_ on.
-  FigBytes buf_;
-  std::size_t base_ = 0;
-  // The first piece, kept back for the count; the pieces from 1 to next_
-  // (not included) are compressed in done_.
+  std::uint32_t blob_count_ = 0;
+  // The first run's pieces from 1 on are compressed as it grows; the first
+  // piece is kept back here for the count.
+  DeflateRun records_run_;
   FigBytes first_;
-  std::size_t next_ = 1;
-  std::vector<FigBytes> done_;
+  DeflateRun blobs_run_;
   std::optional<std::string> error_;
   std::optional<FileError> failure_;
 };
@@ -368,14 +454,18 @@ std::expected<FigBytes, FileError> fig_deflate(std::span<const std::uint8_t> byt
 }
 
 std::expected<FigBytes, FileError> write_canvas_fig(std::span<const std::uint8_t> schema,
-                                                    std::span<const std::uint8_t> message,
+                                                    std::span<const std::uint8_t> message, std::size_t blobs_at,
                                                     const FigLimits& limits) {
   if (message.size() > std::numeric_limits<uInt>::max()) return std::unexpected(too_large());
-  auto packed = fig_deflate(message);
-  if (!packed) return std::unexpected(std::move(packed.error()));
-  auto out = canvas_head(schema, packed->size(), limits);
+  blobs_at = std::min(blobs_at, message.size());
+  auto records = deflate_all(message.first(blobs_at), false);
+  if (!records) return std::unexpected(std::move(records.error()));
+  auto blobs = deflate_all(message.subspan(blobs_at), true);
+  if (!blobs) return std::unexpected(std::move(blobs.error()));
+  auto out = canvas_head(schema, total_size(*records) + total_size(*blobs), limits);
   if (!out) return out;
-  out->insert(out->end(), packed->begin(), packed->end());
+  for (const auto* run : {&*records, &*blobs})
+    for (const FigBytes& piece : *run) out->insert(out->end(), piece.begin(), piece.end());
   return out;
 }
 std::string fig_meta_json(const doc::Document& document, std::optional<std::span<const std::uint8_t>> thumbnail) {
@@ -430,10 +520,13 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
     writer.begin(expected_records(state));
     writer.record(std::move(record));
   };
+  // Blobs come after the records in the message, but each goes to the
+  // writer as it is made rather than waiting for the last record.
+  state.blob_sink = [&](FigBytes bytes) { writer.blob(std::move(bytes)); };
   fig_export_records(state);
   state.record_sink = nullptr;
+  state.blob_sink = nullptr;
   writer.begin(expected_records(state));
-  writer.blobs(fig_take_blobs(state));
   auto message = writer.finish();
   if (!message) return std::unexpected(std::move(message.error()));
   if (message->miscounted) return std::nullopt;

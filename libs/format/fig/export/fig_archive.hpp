@@ -51,10 +51,12 @@ struct FigArchive {
     const FigLimits& limits = {});
 
 // "fig-kiwi", version 101, then each part raw-deflated at level 6 behind
-// its little-endian 32-bit length.
+// its little-endian 32-bit length. The message is compressed as two runs
+// that read as one stream, cut where its blobs begin (`blobs_at`, the
+// offset just past their count), as the export writes it.
 [[nodiscard]] std::expected<FigBytes, FileError> write_canvas_fig(std::span<const std::uint8_t> schema,
                                                                  std::span<const std::uint8_t> message,
-                                                                 const FigLimits& limits = {});
+                                                                 std::size_t blobs_at, const FigLimits& limits = {});
 
 // Raw deflate (no header, no checksum), level 6, 32 KiB window; large
 // inputs are compressed in pieces side by side, with the same bytes on any

@@ -141,8 +141,9 @@ TEST(FigArchiveWriter, ManyStrokedLayersGiveTheSameBytesEveryTime) {
   EXPECT_EQ(export_fig(d, std::nullopt).value().bytes, first->bytes);
 }
 
-// canvas.fig as the plain way makes it: every record kept as a value, the
-// message encoded whole, then compressed at once.
+// canvas.fig as the plain way makes it: every record and blob kept as a
+// value, the message encoded whole, then compressed at once as its two
+// runs, cut where the blobs begin.
 FigBytes canvas_from_whole_message(const doc::Document& d, std::vector<std::string>& notes) {
   FigExportState state(d);
   const FigValue message = fig_export_nodes(state);
@@ -151,7 +152,17 @@ FigBytes canvas_from_whole_message(const doc::Document& d, std::vector<std::stri
   FigBytes encoded;
   EXPECT_TRUE(encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "Message")), message,
                                 encoded, 0));
-  return write_canvas_fig(encode_schema(schema), encoded).value();
+  // The blobs and the message's end byte.
+  std::size_t blobs_size = 1;
+  for (const FigEntry& entry : *message.as_object()) {
+    if (entry.name != "blobs") continue;
+    for (const FigValue& blob : std::get<FigArray>(entry.value.kind)) {
+      FigBytes one;
+      EXPECT_TRUE(encode_definition(schema, static_cast<std::size_t>(find_definition(schema, "Blob")), blob, one, 0));
+      blobs_size += one.size();
+    }
+  }
+  return write_canvas_fig(encode_schema(schema), encoded, encoded.size() - blobs_size).value();
 }
 
 // The export writes the message a record at a time and compresses it in

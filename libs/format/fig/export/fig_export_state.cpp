@@ -1,10 +1,15 @@
 #include "format/fig/export/fig_export_state.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <set>
+#include <span>
 #include <variant>
 
+#include <tbb/parallel_for.h>
+
+#include "base/hash.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/values/component_records.hpp"
 #include "format/fig/export/fig_component_props.hpp"
@@ -212,15 +217,59 @@ void number_fig_records(FigExportState& state) {
     }
 }
 
-std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes) {
-  if (const auto it = state.blob_store.find(bytes); it != state.blob_store.end()) return it->second;
+std::optional<base::Sha256Digest> fig_blob_digest(const FigBytes& bytes) {
+  // The digest of the length and of each megabyte's own digest, made side
+  // by side: the largest outlines are made one after another on the walk,
+  // which would otherwise wait for one pass over each. The same bytes give
+  // the same digest however many threads made it.
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  const std::size_t chunks = std::max<std::size_t>(1, (bytes.size() + kChunk - 1) / kChunk);
+  std::vector<std::byte> list(8 + chunks * sizeof(base::Sha256Digest));
+  const std::uint64_t size = bytes.size();
+  for (int i = 0; i < 8; ++i) list[static_cast<std::size_t>(i)] = static_cast<std::byte>(size >> (8 * i));
+  std::atomic<bool> failed = false;
+  auto one = [&](std::size_t k) {
+    const std::size_t from = std::min(bytes.size(), k * kChunk);
+    const std::size_t to = std::min(bytes.size(), from + kChunk);
+    auto made = base::sha256(std::as_bytes(std::span<const std::uint8_t>(bytes.data() + from, to - from)));
+    if (!made) {
+      failed = true;
+      return;
+    }
+    std::copy(made->begin(), made->end(), list.begin() + static_cast<std::ptrdiff_t>(8 + k * made->size()));
+  };
+  if (chunks == 1) one(0);
+  else tbb::parallel_for(std::size_t{0}, chunks, one);
+  if (failed) return std::nullopt;
+  auto made = base::sha256(std::span<const std::byte>(list));
+  if (!made) return std::nullopt;
+  return *made;
+}
+
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
+                                          std::optional<base::Sha256Digest> digest) {
+  if (state.blob_sink) {
+    // Identical bytes share one blob; two different blobs with one SHA-256
+    // digest are not a case to plan for.
+    if (!digest) digest = fig_blob_digest(bytes);
+    if (digest)
+      if (const auto it = state.blob_digests.find(*digest); it != state.blob_digests.end()) return it->second;
+  } else if (const auto it = state.blob_store.find(bytes); it != state.blob_store.end()) {
+    return it->second;
+  }
   state.blob_bytes += bytes.size();
   if (state.blob_bytes > state.max_blob_bytes) {
     note_loss(state, kFigBlobsTooLargeNote);
     return std::nullopt;
   }
-  if (state.blobs.size() > kMaxLocalId) return std::nullopt;
-  const auto index = static_cast<std::uint32_t>(state.blobs.size());
+  if (state.blob_count > kMaxLocalId) return std::nullopt;
+  const std::uint32_t index = state.blob_count++;
+  if (state.blob_sink) {
+    // A blob whose digest could not be made is written again each time.
+    if (digest) state.blob_digests.emplace(*digest, index);
+    state.blob_sink(std::move(bytes));
+    return index;
+  }
   const auto [it, fresh] = state.blob_store.emplace(std::move(bytes), index);
   state.blobs.push_back(&it->first);
   return index;

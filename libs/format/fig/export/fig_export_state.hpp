@@ -16,9 +16,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
@@ -94,6 +96,13 @@ struct FigExportState {
   std::map<FigBytes, std::uint32_t> blob_store;
   std::vector<const FigBytes*> blobs;
   std::uint64_t blob_bytes = 0;
+  // When set, each new blob is handed over as it is made and only its
+  // digest is kept to find it again: a large document's geometry runs to
+  // most of a gigabyte, many times the document, and held to the end of
+  // the export it was nearly all of the export's memory.
+  std::function<void(FigBytes)> blob_sink;
+  std::map<base::Sha256Digest, std::uint32_t> blob_digests;
+  std::uint32_t blob_count = 0;
   // Stroke outlines made ahead of the walk: the layers that need the
   // stroker in the order the walk meets them, each one's place in that
   // list, how far the outlines are made, and those not yet written (the
@@ -102,7 +111,15 @@ struct FigExportState {
     std::vector<const doc::Node*> order;
     std::unordered_map<doc::NodeId, std::size_t> position;
     std::size_t next = 0;
-    std::unordered_map<doc::NodeId, FigBytes> blobs;
+    struct Made {
+      FigBytes bytes;
+      // Made beside the bytes, when the export hands blobs over as made.
+      std::optional<base::Sha256Digest> digest;
+    };
+    std::unordered_map<doc::NodeId, Made> blobs;
+    // Layers whose outlines are large enough to be made only when the walk
+    // reaches them.
+    std::unordered_set<doc::NodeId> later;
     // The room the large outlines are made in, one after another on the
     // walk's thread.
     geom::BezierPath outline_room;
@@ -151,6 +168,11 @@ void number_fig_records(FigExportState& state);
 
 // The index of the bytes in the blob store (shared when already there);
 // none once the store's bytes pass its limit, with a note.
-std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes);
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
+                                          std::optional<base::Sha256Digest> digest = std::nullopt);
+
+// The digest by which a blob handed over as made is found again; none when
+// the digest library fails (the blob is then written again each time).
+std::optional<base::Sha256Digest> fig_blob_digest(const FigBytes& bytes);
 
 }  // namespace sketvane::format

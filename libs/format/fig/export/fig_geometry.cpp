@@ -74,7 +74,7 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
 }
 
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
-                       FigObject& fields) {
+                       FigObject& fields, std::optional<base::Sha256Digest> digest) {
   if (commands.empty()) return;
   // A reader takes at most kFigPathCommandBudget commands from one file: a
   // path of more (a blob holds a byte a command at least) would not come
@@ -83,7 +83,7 @@ void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes c
     note_loss(state, kFigBlobsTooLargeNote);
     return;
   }
-  const std::optional<std::uint32_t> blob = fig_add_blob(state, std::move(commands));
+  const std::optional<std::uint32_t> blob = fig_add_blob(state, std::move(commands), digest);
   if (!blob) return;
   FigValue geometry = FigValue::object();
   geometry.add("windingRule", FigValue::enumeration(odd_winding ? "ODD" : "NONZERO"));

@@ -24,9 +24,10 @@ FigBytes encode_commands_blob(const geom::BezierPath& path);
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,
                        bool odd_winding, FigObject& fields);
 
-// The same with the commands blob already encoded; empty adds nothing.
+// The same with the commands blob already encoded (and its digest, when it
+// was made beside it); empty adds nothing.
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
-                       FigObject& fields);
+                       FigObject& fields, std::optional<base::Sha256Digest> digest = std::nullopt);
 
 // A vector network already in the format's terms: coordinates clamped,
 // style ids given, windings as the format's bit (1 non-zero, 0 even-odd).

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
@@ -379,37 +378,56 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
   std::vector<std::size_t> small, large;
   for (std::size_t i = begin; i < end; ++i) (steps[i - begin] < kLargeOutlineSteps ? small : large).push_back(i);
   std::vector<std::optional<FigBytes>> blobs(end - begin);
-  // The pool makes the small outlines while this thread makes the large
-  // ones.
-  tbb::task_group pool;
-  pool.run([&] {
-    tbb::parallel_for(std::size_t{0}, small.size(),
-                      [&](std::size_t k) { blobs[small[k] - begin] = stroker_blob(*ahead.order[small[k]]); });
+  std::vector<std::optional<base::Sha256Digest>> digests(end - begin);
+  // Blobs handed over as made are found again by their digest: made here,
+  // side by side, rather than one after another on the walk.
+  const bool digest = static_cast<bool>(state.blob_sink);
+  tbb::parallel_for(std::size_t{0}, small.size(), [&](std::size_t k) {
+    const std::size_t i = small[k];
+    auto& blob = blobs[i - begin];
+    blob = stroker_blob(*ahead.order[i]);
+    if (digest && blob && !blob->empty()) digests[i - begin] = fig_blob_digest(*blob);
   });
-  for (std::size_t i : large) blobs[i - begin] = stroker_blob(*ahead.order[i], ahead.outline_room);
-  ahead.outline_room.elements.clear();
-  pool.wait();
+  // The large ones are made when the walk reaches them: megabytes each,
+  // a window of them waiting for the walk was a good part of the export's
+  // memory.
+  for (std::size_t i : large) ahead.later.insert(ahead.order[i]->id);
   for (std::size_t i = begin; i < end; ++i)
-    if (auto& blob = blobs[i - begin]) ahead.blobs.emplace(ahead.order[i]->id, std::move(*blob));
+    if (auto& blob = blobs[i - begin])
+      ahead.blobs.emplace(ahead.order[i]->id, FigExportState::StrokeAhead::Made{std::move(*blob), digests[i - begin]});
   ahead.next = end;
 }
 
 // The outline made ahead for a layer, taken out so that it never sits in
 // memory twice; none for a layer that is not in the list (one inside an
 // instance) or whose outline was taken already (a layer written again).
-std::optional<FigBytes> take_stroke_outline(FigExportState& state, doc::NodeId id) {
+std::optional<FigExportState::StrokeAhead::Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
   auto& ahead = state.stroke_ahead;
   // The copy puts the bytes that the blob store keeps in this thread's
   // memory: kept in the worker threads' own heaps between their scratch
   // buffers, they left those heaps fragmented and the export a third
   // larger.
-  auto copy = [](const FigBytes& bytes) { return FigBytes(bytes.begin(), bytes.end()); };
+  auto copy = [](const FigExportState::StrokeAhead::Made& made) {
+    return FigExportState::StrokeAhead::Made{FigBytes(made.bytes.begin(), made.bytes.end()), made.digest};
+  };
+  auto made_now = [&]() -> std::optional<FigExportState::StrokeAhead::Made> {
+    if (!ahead.later.erase(id)) return std::nullopt;
+    const doc::Node* node = state.document.node(id);
+    if (!node) return std::nullopt;
+    std::optional<FigBytes> blob = stroker_blob(*node, ahead.outline_room);
+    ahead.outline_room.elements.clear();
+    if (!blob) return std::nullopt;
+    FigExportState::StrokeAhead::Made made{std::move(*blob), std::nullopt};
+    if (state.blob_sink && !made.bytes.empty()) made.digest = fig_blob_digest(made.bytes);
+    return made;
+  };
   if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
+  if (auto made = made_now()) return made;
   const auto at = ahead.position.find(id);
   if (at == ahead.position.end() || at->second < ahead.next) return std::nullopt;
   make_stroke_window(state, at->second);
   if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
-  return std::nullopt;
+  return made_now();
 }
 
 void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
@@ -430,10 +448,11 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
     fig_path_geometry(state, "strokeGeometry", *path, true, fields);
     return;
   }
-  FigBytes blob;
-  if (auto ahead = take_stroke_outline(state, node.id)) blob = std::move(*ahead);
-  else blob = stroker_blob(node).value_or(FigBytes{});
-  fig_blob_geometry(state, "strokeGeometry", std::move(blob), false, fields);
+  if (auto ahead = take_stroke_outline(state, node.id)) {
+    fig_blob_geometry(state, "strokeGeometry", std::move(ahead->bytes), false, fields, ahead->digest);
+    return;
+  }
+  fig_blob_geometry(state, "strokeGeometry", stroker_blob(node).value_or(FigBytes{}), false, fields);
 }
 
 bool instance_of_present_component(const FigExportState& state, const doc::Node& node) {
