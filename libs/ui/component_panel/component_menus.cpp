@@ -99,14 +99,14 @@ std::vector<SwapMenuLine> swap_menu_lines(std::span<const ComponentCandidate> ca
   return out;
 }
 
-void swap_instance_list(std::span<const ComponentCandidate> candidates, const doc::Document& document,
+void swap_instance_menu(std::span<const ComponentCandidate> candidates, const doc::Document& document,
                         Rgba caption_colour, std::optional<doc::NodeId> main_set, doc::NodeId main_component,
                         EditorApp& app, doc::NodeId instance) {
   std::size_t line_index = 0;
   for (const SwapMenuLine& line : swap_menu_lines(candidates, document, main_set, main_component)) {
     ImGui::PushID(static_cast<int>(line_index++));
     if (line.caption) {
-      menu_subheader(line.text, caption_colour);
+      menu_group_label(line.text, caption_colour);
     } else if (menu_item(entry_label(line.text, line.current)) && !line.current) {
       send(app, "instance.swap", {{"ids", one_id(instance)}, {"component", json::Value(line.id)}});
       ImGui::CloseCurrentPopup();
@@ -115,7 +115,7 @@ void swap_instance_list(std::span<const ComponentCandidate> candidates, const do
   }
 }
 
-void variant_value_list(std::span<const std::string> values, EditorApp& app, doc::NodeId instance,
+void property_value_menu(std::span<const std::string> values, EditorApp& app, doc::NodeId instance,
                          std::string_view property) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
@@ -128,7 +128,7 @@ void variant_value_list(std::span<const std::string> values, EditorApp& app, doc
   }
 }
 
-void swap_component_entry(std::optional<doc::NodeId> current, EditorApp& app, doc::NodeId instance,
+void swap_property_entry(std::optional<doc::NodeId> current, EditorApp& app, doc::NodeId instance,
                          std::string_view property, doc::NodeId component, std::string_view name) {
   const bool is_current = current == component;
   ImGui::PushID(static_cast<int>(component));
@@ -143,9 +143,9 @@ void swap_component_entry(std::optional<doc::NodeId> current, EditorApp& app, do
   ImGui::PopID();
 }
 
-void swap_component_list(std::span<const ComponentCandidate> candidates, std::optional<doc::NodeId> current,
+void swap_property_entries(std::span<const ComponentCandidate> candidates, std::optional<doc::NodeId> current,
                            EditorApp& app, doc::NodeId instance, std::string_view property) {
-  for (const ComponentCandidate& c : candidates) swap_component_entry(current, app, instance, property, c.id, c.name);
+  for (const ComponentCandidate& c : candidates) swap_property_entry(current, app, instance, property, c.id, c.name);
 }
 
 std::vector<doc::NodeId> toggled_preferred(std::span<const doc::NodeId> preferred, doc::NodeId component) {
@@ -158,7 +158,7 @@ std::vector<doc::NodeId> toggled_preferred(std::span<const doc::NodeId> preferre
   return out;
 }
 
-void preferred_components_list(std::span<const ComponentCandidate> candidates, doc::NodeId owner,
+void preferred_components_menu(std::span<const ComponentCandidate> candidates, doc::NodeId owner,
                                std::optional<doc::NodeId> excluded, std::span<const doc::NodeId> preferred,
                                EditorApp& app, std::string_view property) {
   for (const ComponentCandidate& c : candidates) {
@@ -186,21 +186,21 @@ bool slot_may_take(const doc::Document& document, doc::NodeId slot, doc::NodeId 
   return true;
 }
 
-void all_components_entries(std::span<const ComponentCandidate> candidates, const doc::Document& document,
+void slot_insert_menu(std::span<const ComponentCandidate> candidates, const doc::Document& document,
                       doc::NodeId slot, EditorApp& app) {
   for (const ComponentCandidate& c : candidates) {
     if (!slot_may_take(document, slot, c.id)) continue;
     ImGui::PushID(static_cast<int>(c.id));
-    if (closing_entry(c.name)) insert_into_slot(slot, app, c.id);
+    if (closing_entry(c.name)) run_slot_insert(slot, app, c.id);
     ImGui::PopID();
   }
 }
 
-void insert_into_slot(doc::NodeId slot, EditorApp& app, doc::NodeId component) {
+void run_slot_insert(doc::NodeId slot, EditorApp& app, doc::NodeId component) {
   send(app, "instance.slotInsert", {{"id", json::Value(slot)}, {"component", json::Value(component)}});
 }
 
-void menu_subheader(std::string_view text, Rgba colour) {
+void menu_group_label(std::string_view text, Rgba colour) {
   const KitFont font = semibold_font(11.0f);
   ImFont* face = font.font ? font.font : ImGui::GetFont();
   const ImVec2 size = face->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
@@ -212,7 +212,7 @@ void menu_subheader(std::string_view text, Rgba colour) {
                                       colour, text.data(), text.data() + text.size());
   A11yNode node;
   // Named by its text too: two captions in one list are two headings.
-  ImGui::PushID("menu_subheader");
+  ImGui::PushID("menu_group_label");
   node.id = static_cast<WidgetId>(ImGui::GetID(text.data(), text.data() + text.size()));
   ImGui::PopID();
   node.role = A11yRole::Heading;

@@ -60,19 +60,19 @@ std::vector<SwapMenuLine> swap_menu_lines(std::span<const ComponentCandidate> ca
                                           doc::NodeId main_component);
 // The swap list: a click on another entry runs "instance.swap" and closes
 // the menu; the current entry does nothing and the list stays open.
-void swap_instance_list(std::span<const ComponentCandidate> candidates, const doc::Document& document,
+void swap_instance_menu(std::span<const ComponentCandidate> candidates, const doc::Document& document,
                         Rgba caption_colour, std::optional<doc::NodeId> main_set, doc::NodeId main_component,
                         EditorApp& app, doc::NodeId instance);
 
 // One entry per value text; a click sets the property to it and closes.
-void variant_value_list(std::span<const std::string> values, EditorApp& app, doc::NodeId instance,
+void property_value_menu(std::span<const std::string> values, EditorApp& app, doc::NodeId instance,
                          std::string_view property);
 
 // A component of an instance-swap property's value menu: a click on it
 // sets the property unless it is the current value; any click closes.
-void swap_component_entry(std::optional<doc::NodeId> current, EditorApp& app, doc::NodeId instance,
+void swap_property_entry(std::optional<doc::NodeId> current, EditorApp& app, doc::NodeId instance,
                          std::string_view property, doc::NodeId component, std::string_view name);
-void swap_component_list(std::span<const ComponentCandidate> candidates, std::optional<doc::NodeId> current,
+void swap_property_entries(std::span<const ComponentCandidate> candidates, std::optional<doc::NodeId> current,
                            EditorApp& app, doc::NodeId instance, std::string_view property);
 
 // The preferred list after a click on `component`: without it when it was
@@ -80,7 +80,7 @@ void swap_component_list(std::span<const ComponentCandidate> candidates, std::op
 std::vector<doc::NodeId> toggled_preferred(std::span<const doc::NodeId> preferred, doc::NodeId component);
 // A toggle per candidate but the owner and the excluded id; each click
 // sends "component.editProperty" with the new list and the menu stays open.
-void preferred_components_list(std::span<const ComponentCandidate> candidates, doc::NodeId owner,
+void preferred_components_menu(std::span<const ComponentCandidate> candidates, doc::NodeId owner,
                                std::optional<doc::NodeId> excluded, std::span<const doc::NodeId> preferred,
                                EditorApp& app, std::string_view property);
 
@@ -88,13 +88,13 @@ void preferred_components_list(std::span<const ComponentCandidate> candidates, d
 // its ancestors (up to 10000 of them).
 bool slot_may_take(const doc::Document& document, doc::NodeId slot, doc::NodeId component);
 // An entry per component the slot may take; a click inserts it and closes.
-void all_components_entries(std::span<const ComponentCandidate> candidates, const doc::Document& document,
+void slot_insert_menu(std::span<const ComponentCandidate> candidates, const doc::Document& document,
                       doc::NodeId slot, EditorApp& app);
 // "instance.slotInsert" with the slot and the component, on top and
 // without clearing the slot.
-void insert_into_slot(doc::NodeId slot, EditorApp& app, doc::NodeId component);
+void run_slot_insert(doc::NodeId slot, EditorApp& app, doc::NodeId component);
 
 // The caption of a group of entries: semibold, 11 points, in the colour.
-void menu_subheader(std::string_view text, Rgba colour);
+void menu_group_label(std::string_view text, Rgba colour);
 
 }  // namespace sketvane::ui::component_panel

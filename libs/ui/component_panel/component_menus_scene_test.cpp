@@ -47,7 +47,7 @@ TEST_F(ComponentMenusScene, InstanceActionsAndSwapList) {
           ImGui::EndChild();
           ImGui::SetCursorScreenPos({240, 10});
           ImGui::BeginChild("swap", {170, 170}, true);
-          swap_instance_list(candidates, *app->engine.active_tab()->document, tokens.text_secondary, set, small,
+          swap_instance_menu(candidates, *app->engine.active_tab()->document, tokens.text_secondary, set, small,
                              *app, 99);
           ImGui::EndChild();
           style = saved;

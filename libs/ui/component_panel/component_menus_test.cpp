@@ -192,7 +192,9 @@ TEST_F(ComponentMenus, SwapList) {
   constexpr NodeId kGone = 9999;
   const std::vector<ComponentCandidate> candidates{
       {a1, "A1"}, {b1, "B1"}, {a2, "A2"}, {set, "Buttons"}, {kGone, "Gone"}, {variant, "Size=Small"}};
-  open([&] { swap_instance_list(candidates, document(), light_tokens().text_secondary, set, variant, *app, instance); });
+  open([&] {
+    swap_instance_menu(candidates, document(), light_tokens().text_secondary, set, variant, *app, instance);
+  });
   EXPECT_EQ(lines(), (std::vector<std::string>{"[A]", "A1", "[B]", "B1", "[A]", "A2", "[B]", "✓ Buttons", "[]",
                                                "Gone", "[B]", "✓ Size=Small"}));
   click("✓ Buttons");
@@ -215,7 +217,7 @@ TEST_F(ComponentMenus, SwapList) {
 // menu the current component closes without a command.
 TEST_F(ComponentMenus, PropertyValues) {
   const std::vector<std::string> values{"Small", "Large"};
-  open([&] { variant_value_list(values, *app, instance, "Size"); });
+  open([&] { property_value_menu(values, *app, instance, "Size"); });
   EXPECT_EQ(lines(), (std::vector<std::string>{"Small", "Large"}));
   click("Large");
   ASSERT_EQ(sent().size(), 1u);
@@ -224,12 +226,12 @@ TEST_F(ComponentMenus, PropertyValues) {
 
   const std::vector<ComponentCandidate> candidates{{a1, "A1"}, {a2, "A2"}};
   sent().clear();
-  open([&] { swap_component_list(candidates, a2, *app, instance, "Icon"); });
+  open([&] { swap_property_entries(candidates, a2, *app, instance, "Icon"); });
   EXPECT_EQ(lines(), (std::vector<std::string>{"A1", "✓ A2"}));
   click("✓ A2");
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(is_open()) << "the marked entry still closes the menu";
-  open([&] { swap_component_list(candidates, a2, *app, instance, "Icon"); });
+  open([&] { swap_property_entries(candidates, a2, *app, instance, "Icon"); });
   click("A1");
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].second,
@@ -243,7 +245,7 @@ TEST_F(ComponentMenus, PreferredComponents) {
   std::vector<NodeId> preferred{a2, b1};
   const std::vector<ComponentCandidate> candidates{{set, "Buttons"}, {variant, "Size=Small"}, {a1, "A1"},
                                                    {a2, "A2"},       {b1, "B1"}};
-  open([&] { preferred_components_list(candidates, set, variant, preferred, *app, "Icon"); });
+  open([&] { preferred_components_menu(candidates, set, variant, preferred, *app, "Icon"); });
   EXPECT_EQ(lines(), (std::vector<std::string>{"A1", "✓ A2", "✓ B1"}));
   const auto clicked = [&](std::string_view label) {
     sent().clear();
@@ -277,7 +279,7 @@ TEST_F(ComponentMenus, SlotInsert) {
   EXPECT_FALSE(slot_may_take(document(), slot, a2));
   EXPECT_FALSE(slot_may_take(document(), slot, page_a));
   EXPECT_TRUE(slot_may_take(document(), slot, b1));
-  open([&] { all_components_entries(candidates, document(), slot, *app); });
+  open([&] { slot_insert_menu(candidates, document(), slot, *app); });
   EXPECT_EQ(lines(), (std::vector<std::string>{"A1", "B1"}));
   click("B1");
   ASSERT_EQ(sent().size(), 1u);

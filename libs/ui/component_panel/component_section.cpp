@@ -153,25 +153,25 @@ void slot_content_menu(EditorApp& app, const doc::Document& document, doc::NodeI
                        bool replaced) {
   const UiTokens tokens = ui_tokens(memory());
   if (!preferred.empty()) {
-    menu_subheader(tr("Preferred"), tokens.text_secondary);
+    menu_group_label(tr("Preferred"), tokens.text_secondary);
     for (const doc::NodeId id : preferred) {
       const doc::Node* node = document.node(id);
       if (!node) continue;
       ImGui::PushID(static_cast<int>(id));
       if (menu_item(node->name)) {
-        insert_into_slot(slot, app, id);
+        run_slot_insert(slot, app, id);
         ImGui::CloseCurrentPopup();
       }
       ImGui::PopID();
     }
   }
-  menu_subheader(tr("All components"), tokens.text_secondary);
+  menu_group_label(tr("All components"), tokens.text_secondary);
   std::size_t offered = 0;
   for (const LocalComponent& c : components) offered += slot_may_take(document, slot, c.id) ? 1 : 0;
   const float height = std::min(kSlotListHeight, static_cast<float>(offered) * kMenuItemHeight);
   if (height > 0) {
     ImGui::BeginChild("##all_components", {0.0f, height}, false, ImGuiWindowFlags_NoBackground);
-    all_components_entries(components, document, slot, app);
+    slot_insert_menu(components, document, slot, app);
     ImGui::EndChild();
   }
   if (menu_item(tr("Select slot"))) {

@@ -83,7 +83,7 @@ void swap_instance_popup(std::span<const LocalComponent> components, const doc::
   const float list_width = std::max(popup_width - 16.0f, kSwapListMin);
   ImGui::BeginChild("##swap_instance", {list_width, swap_list_height(components, document, variant_set, main_id)},
                     false, ImGuiWindowFlags_NoBackground);
-  swap_instance_list(components, document, caption_colour, variant_set, main_id, app, instance);
+  swap_instance_menu(components, document, caption_colour, variant_set, main_id, app, instance);
   ImGui::EndChild();
 }
 

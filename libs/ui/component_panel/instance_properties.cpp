@@ -102,7 +102,7 @@ void variant_row(EditorApp& app, const doc::Node& instance, const engine::Varian
     describe_combo(memory(), field, property.name, shown, is_popup_open(field));
     PopupSettings settings = popup_below(field);
     settings.min_width = std::max(row.width, kMinPopupWidth);
-    show_popup(settings, [&] { variant_value_list(property.values, app, instance.id, property.name); });
+    show_popup(settings, [&] { property_value_menu(property.values, app, instance.id, property.name); });
   });
 }
 
@@ -243,15 +243,15 @@ void swap_property_picker(EditorApp& app, const doc::Document& document, doc::No
   for (const doc::NodeId id : definition.preferred)
     if (const doc::Node* node = document.node(id)) preferred.push_back(node);
   if (!preferred.empty()) {
-    menu_subheader(tr("Preferred"), tokens.text_secondary);
-    for (const doc::Node* node : preferred) swap_component_entry(current, app, instance, name, node->id, node->name);
-    menu_subheader(tr("All components"), tokens.text_secondary);
+    menu_group_label(tr("Preferred"), tokens.text_secondary);
+    for (const doc::Node* node : preferred) swap_property_entry(current, app, instance, name, node->id, node->name);
+    menu_group_label(tr("All components"), tokens.text_secondary);
   }
   const float height =
       std::clamp(static_cast<float>(components.size()) * kMenuItemHeight, kSwapListMin, kSwapListHeight);
   const float width = std::max(ImGui::GetContentRegionAvail().x, kSwapListMin);
   ImGui::BeginChild("##swap_components", {width, height}, false, ImGuiWindowFlags_NoBackground);
-  swap_component_list(components, current, app, instance, name);
+  swap_property_entries(components, current, app, instance, name);
   ImGui::EndChild();
 }
 

@@ -111,7 +111,7 @@ void preferred_components_popup(EditorApp& app, const BlockData& data, std::stri
   const float height = std::clamp(static_cast<float>(offered) * kMenuItemHeight, 64.0f, kPreferredListHeight);
   ImGui::BeginChild("##preferred", {std::max(popup_width - 16.0f, 64.0f), height}, false,
                     ImGuiWindowFlags_NoBackground);
-  preferred_components_list(data.components, data.target, data.first, preferred, app, name);
+  preferred_components_menu(data.components, data.target, data.first, preferred, app, name);
   ImGui::EndChild();
 }
 

@@ -125,7 +125,7 @@ float page_list(EditorApp& app, const engine::OpenDoc& tab, float top, const Rec
   const ImVec2 p = io.MousePos;
   const bool released = std::any_of(std::begin(io.MouseReleased), std::end(io.MouseReleased), [](bool b) { return b; });
 
-  ReorderList list = drag_source(widget_id("list_drag", "pages"), false);
+  ReorderList list = begin_reorder_list(widget_id("list_drag", "pages"), false);
   const bool reordering = list.active == 1;
   std::optional<doc::NodeId> clicked;
   std::optional<doc::NodeId> dropped_on;

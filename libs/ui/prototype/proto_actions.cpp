@@ -474,7 +474,7 @@ void action_list(EditorApp& app, const ActionScope& scope, std::span<const doc::
   const bool single = parent.empty() && actions.size() == 1;
   const std::string list_key = fmt::format("{}/{}/{}", scope.layer, scope.interaction, fmt::join(parent, ","));
   std::optional<ReorderList> drag;
-  if (!single) drag = drag_source(widget_id("list_drag", fmt::format("proto_actions/{}", list_key)), false);
+  if (!single) drag = begin_reorder_list(widget_id("list_drag", fmt::format("proto_actions/{}", list_key)), false);
   for (std::size_t i = 0; i < actions.size(); ++i) {
     RowInput in;
     in.single = single;
@@ -498,7 +498,7 @@ void action_list(EditorApp& app, const ActionScope& scope, std::span<const doc::
     if (drag) {
       const Rect whole{top.x, top.y, top.x + width, ImGui::GetCursorScreenPos().y};
       const doc::Action& action = actions[i];
-      reorder_grip(*drag, i, whole, whole, [&] { return action_summary(*scope.document, action); });
+      reorder_row(*drag, i, whole, whole, [&] { return action_summary(*scope.document, action); });
     }
   }
   if (drag) {

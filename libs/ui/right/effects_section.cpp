@@ -315,7 +315,7 @@ bool effect_row(EditorApp& app, std::span<const doc::NodeId> ids, std::size_t in
       removed = app.run_command("effect.remove", effect_remove_args(ids, index)).has_value();
     }
   }
-  reorder_grip(list, index, row_rect, row_rect, [&] { return effect_ghost_label(effect); });
+  reorder_row(list, index, row_rect, row_rect, [&] { return effect_ghost_label(effect); });
   if (open && !removed) effect_settings(app, ids, index, effect);
   return removed;
 }
@@ -426,7 +426,7 @@ void effects_section(EditorApp& app, const engine::DocHandle& document, const st
   if (clicked == 0u) open_style_picker(app, ids, StyleSlot::Effect);
   style_label(app, *document, ids, StyleSlot::Effect);
   if (shared->mixed) return;
-  ReorderList list = drag_source(widget_id("list_drag", "effects"), true);
+  ReorderList list = begin_reorder_list(widget_id("list_drag", "effects"), true);
   std::optional<std::size_t> removed;
   for (std::size_t i = effects.size(); i-- > 0;) {
     if (effect_row(app, ids, i, effects[i], list)) removed = i;

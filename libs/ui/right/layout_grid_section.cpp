@@ -172,7 +172,7 @@ void layout_grid_section(EditorApp& app, const doc::Document& document, std::spa
   if (!common) return;
   const std::vector<doc::LayoutGrid>& grids = *common;
 
-  ReorderList reorder = drag_source(widget_id("list_drag", "grids"), true);
+  ReorderList reorder = begin_reorder_list(widget_id("list_drag", "grids"), true);
   std::optional<std::size_t> removed;
   for (std::size_t step = grids.size(); step-- > 0;) {
     const std::size_t index = step;
@@ -213,7 +213,7 @@ void layout_grid_section(EditorApp& app, const doc::Document& document, std::spa
     const Rect row_rect{top.x, top.y, top.x + width, top.y + right::kPropertyRowHeight};
     if (open) layout_grid_settings(app, ids, grids, index);
     const Rect drop_rect{row_rect.min_x, row_rect.min_y, row_rect.max_x, ImGui::GetCursorScreenPos().y};
-    reorder_grip(reorder, index, row_rect, drop_rect, [&grid] { return grid_summary(grid); });
+    reorder_row(reorder, index, row_rect, drop_rect, [&grid] { return grid_summary(grid); });
     ImGui::PopID();
   }
   if (const std::optional<ReorderMove> move = reorder_drop(reorder)) {

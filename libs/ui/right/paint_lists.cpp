@@ -232,7 +232,7 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
     publish_text(widget_id("paint_hint", fills ? "fills" : "strokes"), {at.x, at.y, at.x + width, at.y + height}, hint);
     return;
   }
-  ReorderList drag = drag_source(widget_id("list_drag", fills ? "fills" : "strokes"), true);
+  ReorderList drag = begin_reorder_list(widget_id("list_drag", fills ? "fills" : "strokes"), true);
   const PaintRowColours colours = paint_row_colours(tokens);
   for (std::size_t i = list.paints.size(); i-- > 0;) {
     const Rect row = allocate_row(right::kPropertyRowHeight);
@@ -246,7 +246,7 @@ void fill_stroke_section(EditorApp& app, const doc::Document& document, const st
                        .set_command = fills ? "fill.set" : "stroke.set"},
               inner);
     const doc::Paint& paint = list.paints[i];
-    reorder_grip(drag, i, row, row, [&paint] { return paint_label(paint); });
+    reorder_row(drag, i, row, row, [&paint] { return paint_label(paint); });
   }
   if (const std::optional<ReorderMove> move = reorder_drop(drag)) {
     const std::size_t from = move->key, to = move->index;

@@ -22,8 +22,8 @@ void draw_panel_rows_gallery() {
   const OutlineButtonColors colors{.outline = tokens.border, .text = tokens.text, .hover_fill = tokens.bg_hover};
   (void)outline_button_row(40, 8, colors, "Export page as PNG");
   (void)outline_button_row(56, 8, colors, "Export the 12 selected layers with all of their export settings into one folder");
-  component_panel::menu_subheader("Preferred", tokens.text_secondary);
-  component_panel::menu_subheader("All components", tokens.text_secondary);
+  component_panel::menu_group_label("Preferred", tokens.text_secondary);
+  component_panel::menu_group_label("All components", tokens.text_secondary);
   ImGui::EndGroup();
   ImGui::PopStyleVar();
   ImGui::SetCursorScreenPos(origin);

@@ -155,7 +155,7 @@ void style_row(ReorderList& list, std::size_t index, const doc::Style& style, bo
   ImGui::PushID(style.id.c_str());
   // The grip first: the row's own click area starts after it.
   const std::string name = style_display_name(style.name);
-  reorder_grip(list, index, row, row, [name] { return name; });
+  reorder_row(list, index, row, row, [name] { return name; });
   const ItemResponse r =
       sense_area({row.min_x + kGripWidth, row.min_y, row.max_x, row.max_y}, widget_id("local_style_row", style.id));
   const bool right_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Right);
@@ -233,7 +233,7 @@ void local_styles_list(EditorApp& app, const engine::DocHandle& document) {
     if (groups.empty()) continue;
     style_group_header(24, slot, tokens.text_secondary);
     ImGui::PushID(static_cast<int>(slot));
-    ReorderList list = drag_source(widget_id("local_styles", style_slot_field(slot)), false);
+    ReorderList list = begin_reorder_list(widget_id("local_styles", style_slot_field(slot)), false);
     std::size_t count = 0;
     for (const StyleGroup& group : groups) count += group.styles.size();
     list.rows.reserve(count);

@@ -59,7 +59,7 @@ void menu_sample(const UiTokens& tokens, float width) {
 
 void reorder_sample(const UiTokens& tokens, float width) {
   static constexpr std::array<std::string_view, 3> kRows = {"Brand/Primary", "Brand/Secondary", "Surface"};
-  ReorderList list = drag_source(widget_id("gallery_reorder"), false);
+  ReorderList list = begin_reorder_list(widget_id("gallery_reorder"), false);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   for (std::size_t i = 0; i < kRows.size(); ++i) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -67,7 +67,7 @@ void reorder_sample(const UiTokens& tokens, float width) {
     draw->AddRectFilled({row.min_x, row.min_y}, {row.max_x, row.max_y - 1}, i % 2 ? tokens.bg_hover : tokens.bg_panel);
     draw->AddText({row.min_x + kGripWidth + 6, row.min_y + 7}, tokens.text, kRows[i].data(),
                   kRows[i].data() + kRows[i].size());
-    reorder_grip(list, i, row, row, [&] { return style_ghost_label(kRows[i]); });
+    reorder_row(list, i, row, row, [&] { return style_ghost_label(kRows[i]); });
     ImGui::SetCursorScreenPos({at.x, row.max_y});
   }
   ImGui::Dummy({width, 0.0f});

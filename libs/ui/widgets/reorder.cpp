@@ -80,7 +80,7 @@ std::optional<ReorderTarget> reorder_target(const ReorderList& list, Point point
   return ReorderTarget{gap, {list.dragged_key, position}};
 }
 
-ReorderList drag_source(WidgetId list_id, bool reversed) {
+ReorderList begin_reorder_list(WidgetId list_id, bool reversed) {
   ReorderList list;
   list.list_id = list_id;
   list.reversed = reversed;
@@ -99,7 +99,7 @@ ReorderList drag_source(WidgetId list_id, bool reversed) {
   return list;
 }
 
-void reorder_grip(ReorderList& list, std::uint64_t key, const Rect& row_rect, const Rect& recorded_rect,
+void reorder_row(ReorderList& list, std::uint64_t key, const Rect& row_rect, const Rect& recorded_rect,
                   const std::function<std::string()>& ghost_label) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImRect clip = window->ClipRect;

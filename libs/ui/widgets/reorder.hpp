@@ -1,8 +1,8 @@
 #pragma once
 
 // Rows that can be dragged into a new order. A list draws, each frame:
-//   auto list = drag_source(list_id, reversed);
-//   for each row: reorder_grip(list, key, row_rect, row_rect, label) (or
+//   auto list = begin_reorder_list(list_id, reversed);
+//   for each row: reorder_row(list, key, row_rect, row_rect, label) (or
 //                 reorder_row_handle for rows that sense drags themselves);
 //   if (auto move = reorder_drop(list)) run the list's move command;
 // The drag lives between frames only as the dragged row's key, kept in the
@@ -60,11 +60,11 @@ inline constexpr float kGripWidth = 16.0f;
 
 // A fresh record for the frame; a remembered drag is cancelled by Escape
 // or when no pointer button is down and none was released this frame.
-ReorderList drag_source(WidgetId list_id, bool reversed);
+ReorderList begin_reorder_list(WidgetId list_id, bool reversed);
 
 // The grip at the row's left edge. `ghost_label` is asked only while this
 // row is dragged, every frame of the drag, so the ghost follows edits.
-void reorder_grip(ReorderList& list, std::uint64_t key, const Rect& row_rect, const Rect& recorded_rect,
+void reorder_row(ReorderList& list, std::uint64_t key, const Rect& row_rect, const Rect& recorded_rect,
                   const std::function<std::string()>& ghost_label);
 
 // For rows that sense drags themselves (pages): the row is the handle.

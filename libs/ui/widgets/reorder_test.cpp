@@ -97,10 +97,10 @@ DragRun drag_first_row(float release_y, int escape_frame = -1) {
   (*window)->draw(
       [&](int) {
         testing::begin_scene_area(240, 120);
-        ReorderList list = drag_source(widget_id("styles"), false);
+        ReorderList list = begin_reorder_list(widget_id("styles"), false);
         for (std::uint64_t i = 0; i < kNames.size(); ++i) {
           const Rect row{0, 28.0f * static_cast<float>(i), 200, 28.0f * static_cast<float>(i + 1)};
-          reorder_grip(list, i, row, row, [&] { return style_ghost_label(kNames[i]); });
+          reorder_row(list, i, row, row, [&] { return style_ghost_label(kNames[i]); });
         }
         run.ghosts.push_back(list.ghost_label);
         run.moves.push_back(reorder_drop(list));
