@@ -696,5 +696,42 @@ TEST_F(RealInputDragTest, DragsInTwoDocumentsWhosePagesShareAnIdMoveEachItsOwnLa
   EXPECT_EQ(undo_steps(), second_steps + 1);
 }
 
+// A guide dragged out of the left ruler and let go over a loose rectangle
+// that lies above a frame belongs to the frame, in the frame's own
+// coordinates: the rectangle cannot hold guides, so it does not hide the
+// frame. Over a locked frame the guide goes to the page.
+TEST_F(RealInputDragTest, AGuideDroppedOverAShapeOnAFrameGoesToTheFrame) {
+  new_file();
+  exec("view.rulers", R"({"on":true})");
+  exec("view.snapPixel", R"({"on":true})");
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  const std::string note = make("rectangle", 120, 120, 100, 100);
+  exec("select.set", R"({"ids":[]})");
+  (void)wait_steady("canvas", "Canvas");
+  const json::Value canvas = member(member(inspect(), "canvas"), "rect");
+  ASSERT_TRUE(canvas.is_array() && canvas.as_array().size() == 4) << json::to_string(canvas);
+  const float ruler_x = static_cast<float>(number(canvas.as_array()[0]) + 10);
+  const std::array<float, 2> over_note = on_screen(150, 150);
+  const std::size_t steps = undo_steps();
+
+  hand().drag({ruler_x, over_note[1]}, over_note);
+  const auto guides = [&](const std::string& id) { return prop(id, "guides"); };
+  ASSERT_TRUE(wait_until([&] { return guides(frame).is_array() && guides(frame).as_array().size() == 1; }))
+      << json::to_string(guides(frame));
+  const json::Value made = guides(frame).as_array()[0];
+  EXPECT_EQ(json::to_string(member(made, "vertical")), "true");
+  EXPECT_NEAR(number(member(made, "offset")), 50, 1) << "measured from the frame's left edge";
+  EXPECT_FALSE(guides(note).is_array() && !guides(note).as_array().empty()) << json::to_string(guides(note));
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_EQ(box(note), (std::array<double, 4>{120, 120, 100, 100})) << "the rectangle stays where it was";
+
+  set_props(frame, R"({"locked":true})");
+  const std::string page = json::to_string(member(status(), "page"));
+  hand().drag({ruler_x, over_note[1]}, on_screen(300, 150));
+  ASSERT_TRUE(wait_until([&] { return guides(page).is_array() && guides(page).as_array().size() == 1; }))
+      << json::to_string(guides(page));
+  EXPECT_EQ(guides(frame).as_array().size(), 1u) << "the locked frame takes no new guide";
+}
+
 }  // namespace
 }  // namespace sketvane::app

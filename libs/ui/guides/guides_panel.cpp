@@ -6,6 +6,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/measure_lines.hpp"
+#include "engine/canvas/selection.hpp"
 #include "geom/transform.hpp"
 #include "ui/editor_app.hpp"
 
@@ -65,22 +66,17 @@ double rounded_offset(const engine::OpenDoc* tab, double v) {
   return hundredths(v);
 }
 
-// The topmost layer directly on the page whose box holds the point, when
-// it is frame-like; sections, groups and other layers give the page.
+// The topmost layer directly on the page under whose content the canvas
+// finds a container at the point, when that layer is frame-like. A shape
+// or hidden or locked layer above a frame does not hide the frame; a
+// section or a group on top (a frame in it included) gives the page.
 std::optional<doc::NodeId> drop_frame(const doc::Document& document, doc::NodeId page, double x, double y) {
-  const doc::Node* p = document.node(page);
-  if (!p) return std::nullopt;
-  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
-    const doc::Node* child = document.node(*it);
-    if (!child || !child->visible) continue;
-    const geom::Transform t = doc::world_transform(document, *it);
-    if (!geom::is_invertible(t)) continue;
-    const geom::Point local = geom::affine_inverse(t).apply({x, y});
-    if (local.x < 0 || local.y < 0 || local.x > child->width || local.y > child->height) continue;
-    if (doc::is_frame_like(child->type())) return *it;
-    return std::nullopt;
-  }
-  return std::nullopt;
+  const std::optional<std::pair<doc::NodeId, doc::NodeId>> under =
+      engine::container_under_top(document, page, geom::Point{x, y});
+  if (!under) return std::nullopt;
+  const doc::Node* top = document.node(under->first);
+  if (!top || !doc::is_frame_like(top->type())) return std::nullopt;
+  return under->first;
 }
 
 std::optional<GuideRef> preview_for(const doc::Document& document, const engine::OpenDoc& tab, const GuideDrag& drag,

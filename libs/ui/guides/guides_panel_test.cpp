@@ -142,6 +142,34 @@ TEST_F(GuidesTest, NewGuidesOnFramesAndSections) {
   EXPECT_NEAR((*line)[0], cx, 1e-6);
 }
 
+// What lies on top decides only when it could hold the guide: a loose
+// shape over a frame leaves the guide to the frame, a locked frame passes
+// it on to the page, and a group holding a frame gives the page too.
+TEST_F(GuidesTest, NewGuidesPassOverWhatCannotHoldThem) {
+  const doc::NodeId frame = make("frame", 100, 100, 400, 300);
+  const doc::NodeId note = make("rectangle", 120, 120, 100, 100);
+  drag({10, 150}, {150, 150});
+  ASSERT_EQ(frame_guides(frame).size(), 1u) << "the rectangle above the frame does not take the guide";
+  EXPECT_EQ(frame_guides(frame)[0].offset, 50);
+  EXPECT_TRUE(frame_guides(note).empty());
+  EXPECT_TRUE(page_guides().empty());
+
+  run("node.set", R"({"ids":[)" + std::to_string(frame) + R"(],"props":{"locked":true}})");
+  drag({10, 150}, {160, 150});
+  EXPECT_EQ(frame_guides(frame).size(), 1u) << "a locked frame takes no new guide";
+  ASSERT_EQ(page_guides().size(), 1u);
+  EXPECT_EQ(page_guides()[0].offset, 160);
+
+  const doc::NodeId inner = make("frame", 700, 100, 200, 200);
+  const doc::NodeId other = make("rectangle", 950, 100, 20, 20);
+  run("select.set", R"({"ids":[)" + std::to_string(inner) + "," + std::to_string(other) + "]}");
+  run("object.group", "{}");
+  drag({10, 200}, {750, 200});
+  EXPECT_TRUE(frame_guides(inner).empty()) << "a frame in a group is not directly on the page";
+  ASSERT_EQ(page_guides().size(), 2u);
+  EXPECT_EQ(page_guides()[1].offset, 750);
+}
+
 // With the move tool a guide is picked: moved, duplicated with Alt, and
 // removed when dropped onto its ruler.
 TEST_F(GuidesTest, MoveDuplicateAndRemove) {
