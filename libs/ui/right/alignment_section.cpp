@@ -168,8 +168,7 @@ class PositionStep {
     y_.add(hundredths(t.f));
     rotation_.add(shown_rotation(*node));
     absolute_.add(node->child_layout->absolute);
-    horizontal_.add(node->constraints.horizontal);
-    vertical_.add(node->constraints.vertical);
+    constraints_pair_.add({node->constraints.horizontal, node->constraints.vertical});
     const doc::Node* parent = layer.parent;
     const bool parent_layout = parent && parent->layout.has_value();
     in_layout_ = in_layout_ && parent_layout;
@@ -187,16 +186,17 @@ class PositionStep {
       out.absolute = *a ? PositionFacts::Absolute::All : PositionFacts::Absolute::None;
     }
     out.constraints_shown = all_exist && constraints_;
-    out.horizontal = horizontal_.value();
-    out.vertical = vertical_.value();
+    if (const auto pair = constraints_pair_.value()) {
+      out.horizontal = pair->first;
+      out.vertical = pair->second;
+    }
     return out;
   }
 
  private:
   Common<double> x_, y_, rotation_;
   Common<bool> absolute_;
-  Common<doc::HConstraint> horizontal_;
-  Common<doc::VConstraint> vertical_;
+  Common<std::pair<doc::HConstraint, doc::VConstraint>> constraints_pair_;
   std::size_t count_ = 0;
   bool all_exist_ = true;
   bool in_layout_ = true;

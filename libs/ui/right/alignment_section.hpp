@@ -28,8 +28,8 @@ struct PositionFacts {
   bool in_auto_layout = false;
   enum class Absolute { All, None, Mixed } absolute = Absolute::Mixed;
   bool constraints_shown = false;
-  // Each axis has its own common value, so layers that agree horizontally
-  // show it although they differ vertically.
+  // The pair is common or not as a whole: layers that differ on either
+  // axis show both as mixed.
   std::optional<doc::HConstraint> horizontal;
   std::optional<doc::VConstraint> vertical;
   friend bool operator==(const PositionFacts&, const PositionFacts&) = default;

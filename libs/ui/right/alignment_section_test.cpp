@@ -71,21 +71,22 @@ TEST_F(PositionFrames, ALayerInAGroupIsMeasuredFromItsFrame) {
   EXPECT_FALSE(facts().constraints_shown);
 }
 
-// Each axis has its own common constraint: (Left, Top) and (Left,
-// Bottom) agree horizontally. A choice sends only its axis.
-TEST_F(PositionFrames, ConstraintsPerAxis) {
+// The constraints are common as a pair: (Left, Top) and (Left, Bottom)
+// show both drop-downs mixed although they agree horizontally. A choice
+// sends only its axis.
+TEST_F(PositionFrames, ConstraintsMixedAsAPair) {
   const doc::NodeId frame = make("frame", 400, 400);
   const doc::NodeId a = make("rectangle", 10, 10, frame);
   const doc::NodeId b = make("rectangle", 10, 10, frame);
   set(b, R"({"constraints": {"vertical": "bottom"}})");
   ids = {a, b};
   ASSERT_TRUE(facts().constraints_shown);
-  EXPECT_EQ(facts().horizontal, doc::HConstraint::Left);
+  EXPECT_FALSE(facts().horizontal);
   EXPECT_FALSE(facts().vertical);
   const std::optional<A11yNode> h = find("Horizontal constraint", A11yRole::ComboBox);
   const std::optional<A11yNode> v = find("Vertical constraint", A11yRole::ComboBox);
   ASSERT_TRUE(h && v);
-  EXPECT_EQ(h->value, "Left");
+  EXPECT_EQ(h->value, "Mixed");
   EXPECT_EQ(v->value, "Mixed");
 
   const std::size_t from = logged();
