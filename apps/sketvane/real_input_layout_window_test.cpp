@@ -1,0 +1,130 @@
+// The Design tab's Layout and Position sections under a real mouse: auto
+// layout added from the section's header, a sizing and a gap mode picked
+// from their menus, a cell of the alignment grid clicked, a padding
+// scrubbed by its label, "Clip content" toggled, and a child taken out of
+// the flow and given a constraint. Every gesture goes through the X server
+// as a mouse gives it (XTEST); widgets are found in the accessibility tree
+// and the document is read back through the control protocol.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+class RealInputLayoutTest : public RealInputWindowTest {
+ protected:
+  // The frame's auto layout member `key`, as node.get writes it.
+  std::string layout_value(const std::string& id, std::string_view key) {
+    return json::to_string(member(prop(id, "layout"), key));
+  }
+  // Waits until `read()` gives `want`; false when it never did.
+  template <class Read>
+  bool becomes(Read read, const std::string& want) {
+    return wait_until([&] { return read() == want; });
+  }
+  // Opens the drop-down named `combo` and picks `entry` from its menu.
+  void choose(std::string_view combo, std::string_view entry) {
+    hand().click(wait_steady("comboBox", combo).centre());
+    hand().click(wait_steady("menuItem", entry).centre());
+    EXPECT_TRUE(wait_until([&] { return !find("menuItem", entry); })) << "the menu closes on a pick";
+  }
+};
+
+TEST_F(RealInputLayoutTest, TheLayoutSectionByHand) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 300, 200);
+  for (int i = 0; i < 2; ++i) {
+    (void)create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
+  }
+  select({frame});
+
+  std::size_t steps = undo_steps();
+  hand().click(wait_steady("button", "Add auto layout").centre());
+  ASSERT_TRUE(wait_until([&] { return prop(frame, "layout").is_object(); })) << json::to_string(node(frame));
+  (void)wait_steady("heading", "Auto layout");
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // A frame with auto layout that is not itself in auto layout can hug
+  // its contents but not fill a container.
+  hand().click(wait_steady("comboBox", "Horizontal sizing").centre());
+  (void)wait_steady("menuItem", "Hug contents");
+  EXPECT_FALSE(find("menuItem", "Fill container"));
+  hand().click(wait_steady("menuItem", "Hug contents").centre());
+  EXPECT_TRUE(
+      becomes([&] { return json::to_string(member(prop(frame, "sizing"), "horizontal")); }, R"("hug")"))
+      << json::to_string(prop(frame, "sizing"));
+
+  hand().click(wait_steady("button", "Align bottom right").centre());
+  EXPECT_TRUE(becomes([&] { return layout_value(frame, "mainAlign"); }, R"("max")"));
+  EXPECT_EQ(layout_value(frame, "crossAlign"), R"("max")");
+
+  steps = undo_steps();
+  choose("Auto gap", "Auto (space between)");
+  EXPECT_TRUE(becomes([&] { return layout_value(frame, "mainAlign"); }, R"("spaceBetween")"));
+  EXPECT_TRUE(becomes(
+      [&] { return json::to_string(member(wait_steady("button", "Gap between items").node, "value")); },
+      R"("Auto")"))
+      << "an automatic gap shows no number";
+  EXPECT_EQ(undo_steps(), steps + 1);
+
+  // The padding's label scrubs it: a point a unit, the whole drag one step.
+  // Adding auto layout kept the children in place with unequal paddings,
+  // which the field shows as Mixed; even ones first.
+  set_props(frame, R"({"paddingHorizontal":10,"paddingVertical":10})");
+  EXPECT_TRUE(becomes(
+      [&] { return json::to_string(member(wait_steady("button", "Horizontal padding").node, "value")); },
+      R"("10")"));
+  const auto left_padding = [&] {
+    const json::Value padding =
+        prop(frame, "layout").is_object() ? member(prop(frame, "layout"), "padding") : json::Value();
+    return padding.is_array() && padding.as_array().size() == 4 ? number(padding.as_array()[3]) : -1.0;
+  };
+  const double before = left_padding();
+  steps = undo_steps();
+  const Widget padding = wait_steady("button", "Horizontal padding");
+  const std::array<float, 2> lead{padding.bounds[0] - 12, (padding.bounds[1] + padding.bounds[3]) / 2};
+  hand().drag(lead, {lead[0] + 30, lead[1]});
+  EXPECT_TRUE(wait_until([&] { return left_padding() == before + 30; })) << left_padding();
+  const std::vector<std::string> titles = undo_titles();
+  ASSERT_EQ(titles.size(), steps + 1);
+  EXPECT_EQ(titles.front(), "Edit");
+
+  const std::string clip = json::to_string(prop(frame, "clip"));
+  hand().click(wait_steady("button", "Clip content").centre());
+  EXPECT_TRUE(wait_until([&] { return json::to_string(prop(frame, "clip")) != clip; })) << clip;
+}
+
+// A child of an auto-layout frame: the absolute toggle takes it out of the
+// flow, after which the Constraints block shows and its menu sets one axis.
+TEST_F(RealInputLayoutTest, AChildLeavesTheFlowAndTakesAConstraint) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 300, 200);
+  const std::string child =
+      create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  select({child});
+  (void)wait_steady("button", "Ignore auto layout (absolute position)");
+  EXPECT_FALSE(find("comboBox", "Horizontal constraint")) << "no constraints while it follows the layout";
+
+  hand().click(wait_steady("button", "Ignore auto layout (absolute position)").centre());
+  EXPECT_TRUE(becomes([&] { return json::to_string(prop(child, "absolute")); }, "true"));
+  (void)wait_steady("button", "Use auto layout");
+
+  choose("Horizontal constraint", "Scale");
+  EXPECT_TRUE(becomes([&] { return json::to_string(member(prop(child, "constraints"), "horizontal")); },
+                      R"("scale")"));
+  EXPECT_EQ(json::to_string(member(prop(child, "constraints"), "vertical")), R"("top")")
+      << "the other axis is left alone";
+}
+
+}  // namespace
+}  // namespace sketvane::app
