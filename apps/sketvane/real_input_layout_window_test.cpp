@@ -31,6 +31,16 @@ class RealInputLayoutTest : public RealInputWindowTest {
   bool becomes(Read read, const std::string& want) {
     return wait_until([&] { return read() == want; });
   }
+  // The grip of the layout grid row whose summary is `summary`, once it
+  // stays put.
+  Widget grid_grip(std::string_view summary) {
+    for (int n = 0; n < 8; ++n) {
+      const Widget grip = wait_steady("button", "Reorder", n);
+      if (json::to_string(member(grip.node, "value")) == "\"" + std::string(summary) + "\"") return grip;
+    }
+    ADD_FAILURE() << "no grip of " << summary;
+    return {};
+  }
   // Opens the drop-down named `combo` and picks `entry` from its menu.
   void choose(std::string_view combo, std::string_view entry) {
     hand().click(wait_steady("comboBox", combo).centre());
@@ -124,6 +134,57 @@ TEST_F(RealInputLayoutTest, AChildLeavesTheFlowAndTakesAConstraint) {
                       R"("scale")"));
   EXPECT_EQ(json::to_string(member(prop(child, "constraints"), "vertical")), R"("top")")
       << "the other axis is left alone";
+}
+
+// The layout grids of a frame by hand: the top row dragged by its grip
+// below the bottom one reorders the list in one step and takes its open
+// settings along; a count typed there and the eye act on that grid.
+TEST_F(RealInputLayoutTest, LayoutGridsReorderedByTheirGrips) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  set_props(frame, R"({"fills":[],"grids":[{"kind":"grid","size":8},{"kind":"columns","count":3}]})");
+  select({frame});
+  const auto kinds = [&] {
+    std::string out;
+    const json::Value grids = prop(frame, "grids");
+    if (!grids.is_array()) return json::to_string(grids);
+    for (const json::Value& g : grids.as_array()) out += json::to_string(member(g, "kind")) + " ";
+    return out;
+  };
+  ASSERT_EQ(kinds(), R"("grid" "columns" )");
+
+  // The section sits low in the panel: the wheel brings it into view.
+  hand().move({wait_steady("heading", "Position").centre()[0], 500});
+  hand().wheel(-10);
+  (void)wait_steady("comboBox", "Layout grid type", 1);
+
+  // The top row is the last grid: its settings open under it.
+  hand().click(wait_steady("button", "Layout grid settings", 0).centre());
+  (void)wait_steady("button", "Count");
+  hand().wheel(-10);
+  (void)wait_steady("button", "Count");
+
+  const std::size_t steps = undo_steps();
+  const Widget top = grid_grip("3 columns");
+  const Widget bottom = grid_grip("Grid (8)");
+  ASSERT_LT(top.bounds[1], bottom.bounds[1]) << "the last grid is the top row";
+  hand().drag(top.centre(), {bottom.centre()[0], bottom.centre()[1] + 8});
+  EXPECT_TRUE(becomes(kinds, R"("columns" "grid" )")) << kinds();
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_GT(grid_grip("3 columns").bounds[1], grid_grip("Grid (8)").bounds[1])
+      << "the moved grid is the bottom row";
+
+  // Its settings came along: the Count field edits the columns grid.
+  hand().click(wait_steady("button", "Count").centre());
+  hand().type("6");
+  hand().key("Return");
+  EXPECT_TRUE(
+      becomes([&] { return json::to_string(member(prop(frame, "grids").as_array()[0], "count")); }, "6"));
+  EXPECT_EQ(json::to_string(member(prop(frame, "grids").as_array()[1], "kind")), R"("grid")");
+
+  hand().click(wait_steady("button", "Toggle", 1).centre());
+  EXPECT_TRUE(becomes([&] { return json::to_string(member(prop(frame, "grids").as_array()[0], "visible")); },
+                      "false"));
 }
 
 }  // namespace
