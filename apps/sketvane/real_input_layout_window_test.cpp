@@ -187,5 +187,58 @@ TEST_F(RealInputLayoutTest, LayoutGridsReorderedByTheirGrips) {
                       "false"));
 }
 
+// A grid frame by hand: a column track turned fixed from its menu and
+// sized by typing; a child pinned to a cell by typing its column, aligned
+// in its cell from a menu, and handed back to automatic placement.
+TEST_F(RealInputLayoutTest, AGridsTracksAndAChildsCell) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  std::vector<std::string> kids;
+  for (int i = 0; i < 2; ++i) {
+    kids.push_back(create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})"));
+  }
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  set_props(frame, R"({"layout":"grid","gridColumns":2,"gridRows":1})");
+  select({frame});
+  const auto track = [&](std::string_view key) {
+    const json::Value tracks = member(prop(frame, "layout"), "columnTracks");
+    return tracks.is_array() && !tracks.as_array().empty()
+               ? json::to_string(member(tracks.as_array()[0], key))
+               : json::to_string(tracks);
+  };
+
+  hand().move({wait_steady("heading", "Position").centre()[0], 500});
+  hand().wheel(-5);
+  std::size_t steps = undo_steps();
+  choose("Column sizes", "Fixed");
+  EXPECT_TRUE(becomes([&] { return track("sizing"); }, R"("fixed")")) << track("sizing");
+  EXPECT_EQ(undo_steps(), steps + 1);
+  // The field of a fixed track is its laid-out size; a typed one sets it.
+  hand().click(wait_steady("button", "1", 0).centre());
+  hand().type("120");
+  hand().key("Return");
+  EXPECT_TRUE(becomes([&] { return track("value"); }, "120.0")) << track("value");
+
+  const auto cell = [&](std::string_view key) {
+    return json::to_string(member(prop(kids[1], "gridCell"), key));
+  };
+  select({kids[1]});
+  (void)wait_steady("button", "Column span");
+  EXPECT_FALSE(find("button", "Place automatically")) << "an automatically placed child";
+  hand().click(wait_steady("button", "Column").centre());
+  hand().type("1");
+  hand().key("Return");
+  EXPECT_TRUE(becomes([&] { return cell("column"); }, "0")) << cell("column");
+  EXPECT_EQ(cell("anchored"), "true");
+
+  choose("Horizontal align", "Center");
+  EXPECT_TRUE(becomes([&] { return cell("alignH"); }, R"("center")")) << cell("alignH");
+
+  steps = undo_steps();
+  hand().click(wait_steady("button", "Place automatically").centre());
+  EXPECT_TRUE(becomes([&] { return cell("anchored"); }, "false")) << cell("anchored");
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
 }  // namespace
 }  // namespace sketvane::app
