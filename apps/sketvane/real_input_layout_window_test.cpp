@@ -240,5 +240,33 @@ TEST_F(RealInputLayoutTest, AGridsTracksAndAChildsCell) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// The Scale tool by hand: K chooses it, a click on the bottom-right dot
+// makes that the anchor, and a width typed into the section scales the
+// selection about that corner by the width's ratio, in one step.
+TEST_F(RealInputLayoutTest, TheScaleSectionAboutAPickedAnchor) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 200, 100);
+  select({rect});
+  hand().click(on_screen(600, 500));
+  select({rect});
+  hand().key("K");
+  EXPECT_TRUE(becomes([&] { return tool(); }, R"("scale")")) << tool();
+  hand().click(wait_steady("button", "Bottom right").centre());
+  EXPECT_TRUE(
+      becomes([&] { return json::to_string(member(wait_steady("button", "Bottom right").node, "toggled")); },
+              "true"));
+
+  const std::size_t steps = undo_steps();
+  // The Scale section comes first in the tab, before the Layout section's
+  // own Width.
+  hand().click(wait_steady("button", "Width", 0).centre());
+  hand().type("100");
+  hand().key("Return");
+  EXPECT_TRUE(wait_until([&] {
+    return box(rect) == std::array<double, 4>{200, 150, 100, 50};
+  })) << json::to_string(node(rect));
+  EXPECT_EQ(undo_steps(), steps + 1);
+}
+
 }  // namespace
 }  // namespace sketvane::app
