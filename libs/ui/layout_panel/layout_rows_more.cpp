@@ -90,6 +90,33 @@ json::Value track_base(doc::NodeId frame, std::string_view axis, std::size_t ind
                                   {"index", json::Value(static_cast<std::uint64_t>(index))}});
 }
 
+// A track's sizing, sent without a value: the command keeps a fixed
+// track's laid-out size and gives a fill track 1fr.
+void track_sizing_menu(EditorApp& app, const json::Value& base) {
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kEntries = {
+      std::pair{"Fixed", "fixed"}, std::pair{"Hug contents", "hug"}, std::pair{"Fill (fr)", "fill"}};
+  for (const auto& [label, value] : kEntries) {
+    if (!menu_entry(tr(label))) continue;
+    json::Value args = base;
+    args.mut_object().insert("sizing", json::Value(value));
+    (void)app.run_command("layout.setTrack", args);
+  }
+}
+
+// The two options of one flag of the advanced settings, each its menu text
+// and the value it sets.
+struct FlagOption {
+  std::string_view label;
+  bool value;
+};
+
+void layout_flag_menu(const std::array<FlagOption, 2>& options, EditorApp& app, const std::vector<doc::NodeId>& ids,
+                      std::string_view key) {
+  for (const FlagOption& option : options) {
+    if (menu_entry(tr(option.label))) set_node_prop(app, ids, key, json::Value(option.value));
+  }
+}
+
 void track_rows(EditorApp& app, doc::NodeId frame, std::string_view axis, std::string_view caption,
                 const std::vector<TrackFacts>& tracks) {
   list_row(tr(caption), std::nullopt);
@@ -109,16 +136,8 @@ void track_rows(EditorApp& app, doc::NodeId frame, std::string_view axis, std::s
                          [&](double x) { return track_sizing_args(base, fill, x); });
     row.next(w);
     ImGui::PushID(static_cast<int>(i));
-    menu_dropdown(key, tr(caption), tr(look.text), w, DropdownIcon{look.icon}, [&] {
-      constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kEntries = {
-          std::pair{"Fixed", "fixed"}, std::pair{"Hug contents", "hug"}, std::pair{"Fill (fr)", "fill"}};
-      for (const auto& [label, value] : kEntries) {
-        if (!menu_entry(tr(label))) continue;
-        json::Value args = base;
-        args.mut_object().insert("sizing", json::Value(value));
-        (void)app.run_command("layout.setTrack", args);
-      }
-    });
+    menu_dropdown(key, tr(caption), tr(look.text), w, DropdownIcon{look.icon},
+                  [&] { track_sizing_menu(app, base); });
     ImGui::PopID();
   }
 }
@@ -159,18 +178,13 @@ void strokes_and_tracks(EditorApp& app, const std::vector<doc::NodeId>& ids, con
     row.next(w);
     menu_dropdown("al_strokes", tr("Strokes"), tr(layout.strokes_included ? "Included" : "Excluded"), w,
                   DropdownNone{}, [&] {
-                    if (menu_entry(tr("Included in layout")))
-                      set_node_prop(app, ids, "strokesIncluded", json::Value(true));
-                    if (menu_entry(tr("Excluded from layout")))
-                      set_node_prop(app, ids, "strokesIncluded", json::Value(false));
+                    layout_flag_menu({{{"Included in layout", true}, {"Excluded from layout", false}}}, app, ids,
+                                     "strokesIncluded");
                   });
     row.next(w);
     menu_dropdown("al_stacking", tr("Canvas stacking"), tr(layout.reverse_z ? "First on top" : "Last on top"), w,
                   DropdownNone{}, [&] {
-                    if (menu_entry(tr("Last on top")))
-                      set_node_prop(app, ids, "reverseZ", json::Value(false));
-                    if (menu_entry(tr("First on top")))
-                      set_node_prop(app, ids, "reverseZ", json::Value(true));
+                    layout_flag_menu({{{"Last on top", false}, {"First on top", true}}}, app, ids, "reverseZ");
                   });
   }
   if (!facts.track_frame) return;

@@ -127,6 +127,12 @@ void padding_row(EditorApp& app, const std::vector<doc::NodeId>& ids, const doc:
   commit_field_edit(app, ids, "paddingVertical", node_set_args_non_negative, v);
 }
 
+// The line gap's mode: a fixed gap, or the lines spread with space between.
+void cross_gap_mode_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
+  if (menu_entry(tr("Fixed"))) set_node_prop(app, ids, "contentAlign", json::Value("auto"));
+  if (menu_entry(tr("Auto (space between)"))) set_node_prop(app, ids, "contentAlign", json::Value("spaceBetween"));
+}
+
 void cross_gap_rows(EditorApp& app, const std::vector<doc::NodeId>& ids, const doc::AutoLayout& layout, float w) {
   const bool horizontal = layout.mode == doc::LayoutMode::Horizontal;
   const std::string_view caption = tr(horizontal ? "Row gap" : "Column gap");
@@ -142,11 +148,7 @@ void cross_gap_rows(EditorApp& app, const std::vector<doc::NodeId>& ids, const d
   if (!ids.empty()) commit_field_command(app, gap, "node.set", [&](double x) { return cross_gap_args(ids, x); });
   row.next(w);
   const std::string_view shown = tr(automatic ? "Space between" : "Fixed gap");
-  menu_dropdown("al_crossgap_mode", caption, shown, w, DropdownNone{}, [&] {
-    if (menu_entry(tr("Fixed"))) set_node_prop(app, ids, "contentAlign", json::Value("auto"));
-    if (menu_entry(tr("Auto (space between)")))
-      set_node_prop(app, ids, "contentAlign", json::Value("spaceBetween"));
-  });
+  menu_dropdown("al_crossgap_mode", caption, shown, w, DropdownNone{}, [&] { cross_gap_mode_menu(app, ids); });
 }
 
 void grid_count_rows(EditorApp& app, const std::vector<doc::NodeId>& ids, const doc::AutoLayout& layout, float w) {

@@ -132,6 +132,14 @@ void constraint_menu(EditorApp& app, const std::vector<doc::NodeId>& ids, std::s
   }
 }
 
+void horizontal_constraint_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
+  constraint_menu(app, ids, "horizontal", kHorizontal, kHorizontalNames);
+}
+
+void vertical_constraint_menu(EditorApp& app, const std::vector<doc::NodeId>& ids) {
+  constraint_menu(app, ids, "vertical", kVertical, kVerticalNames);
+}
+
 template <class E>
 std::string_view name_of(std::optional<E> value, const std::array<std::string_view, 5>& names) {
   if (!value) return "Mixed";
@@ -291,11 +299,11 @@ void alignment_section(EditorApp& app, std::span<const doc::NodeId> ids, const P
     row.next(fw);
     const std::string_view h = facts.horizontal ? tr(name_of(facts.horizontal, kHorizontalNames)) : mixed;
     layout_rows::menu_dropdown("pos_constraint_h", tr("Horizontal constraint"), h, fw, DropdownNone{},
-                               [&] { constraint_menu(app, list, "horizontal", kHorizontal, kHorizontalNames); });
+                               [&] { horizontal_constraint_menu(app, list); });
     row.next(fw);
     const std::string_view v = facts.vertical ? tr(name_of(facts.vertical, kVerticalNames)) : mixed;
     layout_rows::menu_dropdown("pos_constraint_v", tr("Vertical constraint"), v, fw, DropdownNone{},
-                               [&] { constraint_menu(app, list, "vertical", kVertical, kVerticalNames); });
+                               [&] { vertical_constraint_menu(app, list); });
   }
 }
 

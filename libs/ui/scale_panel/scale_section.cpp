@@ -120,6 +120,26 @@ AnchorClick scale_anchor_grid(std::uint8_t column, std::uint8_t row) {
   return out;
 }
 
+namespace {
+
+// The factor field, whose committed value (not a drag step) is this
+// frame's factor, and the anchor grid, whose dot picks the scale anchor.
+void scale_factor_row(EditorApp& app, float cw, PendingFactor& pending, std::uint8_t column, std::uint8_t row) {
+  right::PropertyRow factor_row(52.0f, 2.0f);
+  factor_row.next(cw);
+  const ScrubResult k = scrub_field(widget_id("scale_k"), LeadHidden{std::string(tr("Scale factor"))}, 1.0, "x", cw,
+                                    0.1, NotBindable{}, tr("Mixed"));
+  if (const std::optional<double> v = committed(k.change)) pending = {true, *v};
+  factor_row.next(48.0f);
+  const AnchorClick dot = scale_anchor_grid(column, row);
+  if (dot.clicked) {
+    (void)app.run_command("tool.scaleAnchor",
+                          json::Value(json::Object{{"anchor", json::Value(scale_anchor_name(dot.column, dot.row))}}));
+  }
+}
+
+}  // namespace
+
 void scale_section(EditorApp& app, const doc::Document& document, std::span<const doc::NodeId> ids) {
   const std::optional<geom::Bounds> bounds = scale_union_bounds(document, ids);
   if (!bounds) return;
@@ -138,19 +158,7 @@ void scale_section(EditorApp& app, const doc::Document& document, std::span<cons
     length_field("scale_h", "H", bounds->height(), cw, pending);
   }
   list_row(tr("Scale"), tr("Anchor"));
-  {
-    right::PropertyRow factor_row(52.0f, 2.0f);
-    factor_row.next(cw);
-    const ScrubResult k = scrub_field(widget_id("scale_k"), LeadHidden{std::string(tr("Scale factor"))}, 1.0, "x", cw,
-                                      0.1, NotBindable{}, tr("Mixed"));
-    if (const std::optional<double> v = committed(k.change)) pending = {true, *v};
-    factor_row.next(48.0f);
-    const AnchorClick dot = scale_anchor_grid(column, row);
-    if (dot.clicked) {
-      (void)app.run_command("tool.scaleAnchor",
-                            json::Value(json::Object{{"anchor", json::Value(scale_anchor_name(dot.column, dot.row))}}));
-    }
-  }
+  scale_factor_row(app, cw, pending, column, row);
   if (pending.changed) {
     if (auto args = scale_args(ids, *bounds, pending.factor, column, row)) {
       (void)app.run_command("transform.scale", *args);
