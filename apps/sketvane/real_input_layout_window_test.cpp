@@ -268,5 +268,41 @@ TEST_F(RealInputLayoutTest, TheScaleSectionAboutAPickedAnchor) {
   EXPECT_EQ(undo_steps(), steps + 1);
 }
 
+// A child of an auto-layout frame by hand: it fills its container from
+// the sizing menu, takes a minimum width from the same menu, a maximum
+// from the empty slot beside it, and the minus button clears both.
+TEST_F(RealInputLayoutTest, SizingAndLimitsOfAChild) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 300, 200);
+  const std::string child =
+      create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
+  exec("layout.add", R"({"ids":[)" + frame + "]}");
+  select({child});
+  const auto limit = [&](std::string_view key) { return json::to_string(prop(child, key)); };
+
+  choose("Horizontal sizing", "Fill container");
+  EXPECT_TRUE(
+      becomes([&] { return json::to_string(member(prop(child, "sizing"), "horizontal")); }, R"("fill")"))
+      << json::to_string(prop(child, "sizing"));
+  const std::string width = json::to_string(prop(child, "width"));
+
+  std::size_t steps = undo_steps();
+  choose("Horizontal sizing", "Add min width");
+  EXPECT_TRUE(becomes([&] { return limit("minWidth"); }, width))
+      << "the width it has now: " << limit("minWidth");
+  EXPECT_EQ(undo_steps(), steps + 1);
+  hand().click(wait_steady("button", "Add max width").centre());
+  EXPECT_TRUE(becomes([&] { return limit("maxWidth"); }, width)) << limit("maxWidth");
+
+  steps = undo_steps();
+  hand().click(wait_steady("button", "Remove min and max width").centre());
+  EXPECT_TRUE(wait_until([&] {
+    return prop(child, "minWidth").is_null() && prop(child, "maxWidth").is_null();
+  })) << limit("minWidth")
+      << " " << limit("maxWidth");
+  EXPECT_EQ(undo_steps(), steps + 1);
+  EXPECT_FALSE(find("button", "Remove min and max width")) << "no limits row without limits";
+}
+
 }  // namespace
 }  // namespace sketvane::app
