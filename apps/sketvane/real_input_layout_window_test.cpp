@@ -41,6 +41,17 @@ class RealInputLayoutTest : public RealInputWindowTest {
     ADD_FAILURE() << "no grip of " << summary;
     return {};
   }
+  // A new file with a frame in auto layout holding one rectangle, the
+  // rectangle selected; its id.
+  std::string selected_child_of_an_auto_layout() {
+    new_file();
+    const std::string frame = make("frame", 100, 100, 300, 200);
+    const std::string child =
+        create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
+    exec("layout.add", R"({"ids":[)" + frame + "]}");
+    select({child});
+    return child;
+  }
   // Opens the drop-down named `combo` and picks `entry` from its menu.
   void choose(std::string_view combo, std::string_view entry) {
     hand().click(wait_steady("comboBox", combo).centre());
@@ -116,12 +127,7 @@ TEST_F(RealInputLayoutTest, TheLayoutSectionByHand) {
 // A child of an auto-layout frame: the absolute toggle takes it out of the
 // flow, after which the Constraints block shows and its menu sets one axis.
 TEST_F(RealInputLayoutTest, AChildLeavesTheFlowAndTakesAConstraint) {
-  new_file();
-  const std::string frame = make("frame", 100, 100, 300, 200);
-  const std::string child =
-      create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
-  exec("layout.add", R"({"ids":[)" + frame + "]}");
-  select({child});
+  const std::string child = selected_child_of_an_auto_layout();
   (void)wait_steady("button", "Ignore auto layout (absolute position)");
   EXPECT_FALSE(find("comboBox", "Horizontal constraint")) << "no constraints while it follows the layout";
 
@@ -272,12 +278,7 @@ TEST_F(RealInputLayoutTest, TheScaleSectionAboutAPickedAnchor) {
 // the sizing menu, takes a minimum width from the same menu, a maximum
 // from the empty slot beside it, and the minus button clears both.
 TEST_F(RealInputLayoutTest, SizingAndLimitsOfAChild) {
-  new_file();
-  const std::string frame = make("frame", 100, 100, 300, 200);
-  const std::string child =
-      create(R"({"type":"rectangle","parent":)" + frame + R"(,"width":40,"height":30})");
-  exec("layout.add", R"({"ids":[)" + frame + "]}");
-  select({child});
+  const std::string child = selected_child_of_an_auto_layout();
   const auto limit = [&](std::string_view key) { return json::to_string(prop(child, key)); };
 
   choose("Horizontal sizing", "Fill container");
