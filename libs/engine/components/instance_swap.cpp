@@ -1,15 +1,16 @@
 #include "engine/components/instance_swap.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "doc/tree/hit_testing.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_helpers.hpp"
 #include "engine/components/instance_nesting.hpp"
 #include "engine/components/variants.hpp"
+#include "engine/core/layer_outlines.hpp"
 
 namespace sketvane::engine {
 
@@ -86,7 +87,11 @@ std::optional<std::string> component_set_name_of(const doc::Document& document, 
 std::optional<NodeId> instance_at_point(const doc::Document& document, NodeId page, double x, double y,
                                         std::optional<std::string> preferred_set,
                                         std::optional<NodeId> excluded) {
-  const std::optional<NodeId> picked = doc::hit_pick(document, page, geom::Point{x, y}, 0);
+  // The dragged component may lie over the instance it is dropped on: the
+  // pick looks through it, by the outlines of the layers below.
+  std::span<const NodeId> dragged;
+  if (excluded) dragged = std::span<const NodeId>(&*excluded, 1);
+  const std::optional<NodeId> picked = pick_unless(dragged, document, page, geom::Point{x, y});
   if (!picked) return std::nullopt;
   std::vector<NodeId> layers{*picked};
   const std::vector<NodeId> above = doc::ancestor_ids(document, *picked);

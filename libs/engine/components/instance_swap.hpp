@@ -35,8 +35,10 @@ std::optional<std::string> component_set_name_of(const doc::Document& document, 
 
 // The instance an Alt-drop at the page point swaps: the innermost instance
 // under the top-most layer there, unless a further-out one shows a variant
-// of the set named `preferred_set`. Instances inside `excluded` (or being
-// it) are passed over.
+// of the set named `preferred_set`. The top-most layer is found by the
+// layers' outlines, looking through `excluded` and what lies inside it, so
+// a component dropped over itself still finds the instance below; instances
+// inside `excluded` (or being it) are passed over.
 std::optional<NodeId> instance_at_point(const doc::Document& document, NodeId page, double x, double y,
                                         std::optional<std::string> preferred_set, std::optional<NodeId> excluded);
 
