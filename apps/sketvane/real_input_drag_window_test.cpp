@@ -565,6 +565,32 @@ TEST_F(RealInputDragTest, DropsLandOnWholePixelsAndWhereTheyShow) {
   EXPECT_EQ(box(rect), (std::array<double, 4>{180, -20, 40, 40})) << "partly shown, so where it was";
 }
 
+// A component held with Alt over an instance of another one that the
+// component itself covers, and let go there, swaps that instance: the
+// drop looks through the component being dragged to the instance below,
+// rather than placing a new instance over it.
+TEST_F(RealInputDragTest, AnAltDropOfAComponentOverAnInstanceItCoversSwapsTheInstance) {
+  new_file();
+  const std::string pill = create(R"({"type":"component","name":"Pill","x":0,"y":450,"width":60,"height":60})");
+  const json::Value placed = exec("instance.place", R"({"component":)" + pill + R"(,"x":300,"y":300})");
+  ASSERT_EQ(member(placed, "id").kind(), json::Kind::U64) << json::to_string(placed);
+  const std::string instance = json::to_string(member(placed, "id"));
+  // Made after the instance, so it lies over it.
+  const std::string badge = create(R"({"type":"component","name":"Badge","x":250,"y":250,"width":100,"height":100})");
+  exec("select.set", R"({"ids":[]})");
+  const std::string page = json::to_string(member(status(), "page"));
+  const std::size_t layers = child_ids(page).size();
+  ASSERT_EQ(layers, 3u) << json::to_string(node(page));
+  editor().result("ui.set", R"({"leftTab":"assets"})");
+  const std::size_t steps = undo_steps();
+
+  hand().drag(wait_steady("button", "Badge").centre(), on_screen(300, 300), {.alt = true});
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 1; })) << selection();
+  EXPECT_EQ(json::to_string(member(node(instance), "mainComponentName")), R"("Badge")")
+      << json::to_string(node(instance));
+  EXPECT_EQ(child_ids(page).size(), layers) << "swapped in place, nothing new on the page";
+}
+
 // On a page of many layers, whose box index the editor makes ahead, the
 // rectangle tool's press finds the frame under the hand and its drag snaps
 // to the page's layers (a neighbour's left edge, the frame's middle), and a

@@ -289,16 +289,19 @@ void drag_step(EditorApp& app, WidgetMemory& memory, const AssetListing& listing
     x = view.center_x + (io.MousePos.x - app.canvas_rect.min_x - view.view_width / 2) / zoom;
     y = view.center_y + (io.MousePos.y - app.canvas_rect.min_y - view.view_height / 2) / zoom;
     const doc::NodeId page = tab->page.value_or(0);
+    // A component of this file is looked through, as the swap on release
+    // looks through it; a library's ids name nothing in this file.
+    const std::optional<doc::NodeId> dragged =
+        drag->library ? std::nullopt : std::optional<doc::NodeId>(drag->component);
     if (io.KeyAlt) {
-      if (std::optional<doc::NodeId> target = engine::instance_at_point(*tab->document, page, x, y,
-                                                                         drag_set_name(app, listing, *drag), std::nullopt)) {
+      if (std::optional<doc::NodeId> target =
+              engine::instance_at_point(*tab->document, page, x, y, drag_set_name(app, listing, *drag), dragged)) {
         app.engine.overlay.swap_target = *target;
         swap = true;
       }
     }
     if (!swap) {
-      const AssetDropPreview preview = asset_drop_preview(
-          *tab->document, page, x, y, drag->library ? std::nullopt : std::optional<doc::NodeId>(drag->component));
+      const AssetDropPreview preview = asset_drop_preview(*tab->document, page, x, y, dragged);
       app.engine.overlay.drop_target = preview.target;
       app.engine.overlay.insert_line = preview.insert_line;
     }
