@@ -69,22 +69,4 @@ void visible_top_layers(const doc::Document& document, NodeId node, unsigned dep
   }
 }
 
-void paint_width_item(const CanvasContext& ctx, ShapeList& out, const WidthItem& item, bool preview,
-                      const std::optional<WidthItemHover>& hover, std::optional<std::uint64_t> selected) {
-  const Vec2 p = ctx.to_screen(item.centre), a = ctx.to_screen(item.side_a), b = ctx.to_screen(item.side_b);
-  const Rgba c = preview ? rgba(7, 77, 128, 128) : kAccent;
-  out.add(LineShape{a, b, {3, rgba(160, 160, 160, 160)}});
-  out.add(LineShape{a, b, {1, c}});
-  auto hovered = [&](WidthItemHover::Part part) {
-    return !preview && hover && hover->id == item.id && hover->part == part;
-  };
-  const float ra = hovered(WidthItemHover::Part::SideA) ? 4.5f : 3.5f;
-  const float rb = hovered(WidthItemHover::Part::SideB) ? 4.5f : 3.5f;
-  const float rp = preview ? 4.0f : hovered(WidthItemHover::Part::Centre) ? 5.0f : 4.0f;
-  out.add(CircleShape{a, ra, kWhite, {1, c}});
-  out.add(CircleShape{b, rb, kWhite, {1, c}});
-  const bool is_selected = !preview && selected && *selected == item.id;
-  out.add(CircleShape{p, rp, is_selected ? kAccent : kWhite, {1, c}});
-}
-
 }  // namespace sketvane::ui

@@ -1,7 +1,7 @@
 #pragma once
 
-// Outlines of layers on the canvas (hover, selection), the layers the
-// canvas treats as top level, and the marks of one variable-width point.
+// Outlines of layers on the canvas (hover, selection) and the layers the
+// canvas treats as top level.
 
 #include <vector>
 
@@ -19,18 +19,5 @@ void paint_layer_outline(const CanvasContext& ctx, ShapeList& out, const doc::Do
 // section whose contents are shown, that section's own list (sections are
 // looked into down to 32 levels).
 void visible_top_layers(const doc::Document& document, NodeId node, unsigned depth, std::vector<NodeId>& out);
-
-// One point of the variable-width stroke: on the path and at both edges.
-struct WidthItem {
-  std::uint64_t id = 0;
-  geom::Point centre, side_a, side_b;
-};
-// The part of a width point the pointer is over.
-struct WidthItemHover {
-  std::uint64_t id = 0;
-  enum class Part : std::uint8_t { Centre, SideA, SideB } part = Part::Centre;
-};
-void paint_width_item(const CanvasContext& ctx, ShapeList& out, const WidthItem& item, bool preview,
-                      const std::optional<WidthItemHover>& hover, std::optional<std::uint64_t> selected);
 
 }  // namespace sketvane::ui

@@ -124,6 +124,42 @@ TEST(VectorOverlay, AnchorRing) {
   EXPECT_EQ(rings[0].centre, (Vec2{100, 200}));
 }
 
+// The knobs of one width point, in the order right edge, left edge,
+// centre: which one grows under the pointer, and the selected centre.
+TEST(VectorOverlay, WidthPointKnobsGrowUnderThePointer) {
+  OverlayScene s;
+  s.open();
+  const engine::vectoredit::WidthMark item{.index = 2, .centre = {100, 100}, .right = {100, 90}, .left = {100, 110}};
+  using H = engine::WidthHover;
+  struct Case {
+    const char* what;
+    std::optional<H> hover;
+    bool preview;
+    std::optional<std::uint64_t> selected;
+    std::vector<float> radii;
+    Rgba centre_fill;
+  };
+  const Case cases[] = {
+      {"nothing under the pointer", std::nullopt, false, std::nullopt, {3.5f, 3.5f, 4}, kWhite},
+      {"its right edge", H{H::Handle{2, engine::HandleSide::Right}}, false, std::nullopt, {4.5f, 3.5f, 4}, kWhite},
+      {"its left edge", H{H::Handle{2, engine::HandleSide::Left}}, false, std::nullopt, {3.5f, 4.5f, 4}, kWhite},
+      {"its centre, selected", H{H::Point{2}}, false, 2, {3.5f, 3.5f, 5}, kAccent},
+      {"another point's edge", H{H::Handle{1, engine::HandleSide::Right}}, false, 1, {3.5f, 3.5f, 4}, kWhite},
+      {"a preview never grows nor shows as selected", H{H::Point{2}}, true, 2, {3.5f, 3.5f, 4}, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.ctx.overlay.width_hover = c.hover;
+    ShapeList out;
+    paint_width_item(s.ctx, out, item, c.preview, c.selected);
+    const std::vector<CircleShape> knobs = all<CircleShape>(out);
+    ASSERT_EQ(knobs.size(), 3u);
+    EXPECT_EQ((std::vector<float>{knobs[0].radius, knobs[1].radius, knobs[2].radius}), c.radii);
+    EXPECT_EQ(knobs[2].fill, c.centre_fill);
+    EXPECT_EQ(knobs[2].stroke.colour, c.preview ? rgba(7, 77, 128, 128) : kAccent);
+  }
+}
+
 TEST(VectorOverlay, HatchRowsAndItsCap) {
   auto square = [](float side) {
     return std::vector<std::vector<Vec2>>{{{0, 0}, {side, 0}, {side, side}, {0, side}}};
