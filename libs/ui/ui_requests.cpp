@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/live/cursor_chat.hpp"
+#include "ui/present/present_requests.hpp"
 #include "ui/translate.hpp"
 
 namespace sketvane::ui {
@@ -105,9 +105,7 @@ void open_preview(EditorApp& app, const json::Value& args) {
 void set_present_options(EditorApp& app, const json::Value& args) {
   PresentOptions& o = app.ui.present_options;
   if (const json::Value* s = arg(args, "scale"); s && s->is_string()) {
-    static constexpr std::array<std::string_view, 4> kScales = {"fit", "fitWidth", "fill", "actual"};
-    auto it = std::find(kScales.begin(), kScales.end(), s->as_string());
-    if (it != kScales.end()) o.scale = static_cast<std::uint8_t>(it - kScales.begin());
+    if (const std::optional<std::uint8_t> mode = present_scale_from_name(s->as_string())) o.scale = *mode;
   }
   if (auto b = request_bool(args, "deviceFrame")) o.device_frame = *b;
   if (auto b = request_bool(args, "hotspotHints")) o.hotspot_hints = *b;
