@@ -49,7 +49,7 @@ bool inside_new_frame(NodeId sibling, NodeId layer, bool section, const geom::Bo
          half_open(bounds.x0, b->x1, bounds.x1) && half_open(bounds.y0, b->y1, bounds.y1);
 }
 
-std::expected<void, CommandError> adopt_enclosed_siblings(doc::Document& d, NodeId id) {
+std::expected<void, CommandError> adopt_enclosed_layers(doc::Document& d, NodeId id) {
   const doc::Node* n = d.node(id);
   if (!n || !n->parent) return {};
   const std::optional<geom::Bounds> outer = doc::world_bounds(d, id);

@@ -41,6 +41,6 @@ bool inside_new_frame(NodeId sibling, NodeId layer, bool section, const geom::Bo
 // it, in their order: visible, unlocked ones, and sections only into a
 // section. Nothing moves inside an auto-layout parent. The first refused
 // move ends it with its error; the moves before it stay.
-[[nodiscard]] std::expected<void, CommandError> adopt_enclosed_siblings(doc::Document& document, NodeId layer);
+[[nodiscard]] std::expected<void, CommandError> adopt_enclosed_layers(doc::Document& document, NodeId layer);
 
 }  // namespace sketvane::engine

@@ -123,7 +123,7 @@ TEST(DrawnLayers, AdoptEnclosedSiblings) {
   const NodeId same = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 100);
   const NodeId corner = t.add(NodeType::Rectangle, t.page, 0, 0, 5, 5);
   const NodeId frame = t.add(NodeType::Frame, t.page, 0, 0, 100, 100);
-  ASSERT_TRUE(adopt_enclosed_siblings(t.doc, frame));
+  ASSERT_TRUE(adopt_enclosed_layers(t.doc, frame));
   EXPECT_EQ(t.get(frame).children, (std::vector<NodeId>{a, b, corner}));
   EXPECT_EQ(t.get(same).parent, t.page);
   EXPECT_EQ(t.get(a).transform.e, 10);  // kept in place: the frame sits at the origin
@@ -134,7 +134,7 @@ TEST(DrawnLayers, AdoptEnclosedSiblings) {
 
   // A section takes in a section.
   const NodeId outer = t.add(NodeType::Section, t.page, 0, 50, 60, 50);
-  ASSERT_TRUE(adopt_enclosed_siblings(t.doc, outer));
+  ASSERT_TRUE(adopt_enclosed_layers(t.doc, outer));
   EXPECT_EQ(t.get(section).parent, outer);
 
   // Inside an auto-layout parent nothing moves.
@@ -142,9 +142,9 @@ TEST(DrawnLayers, AdoptEnclosedSiblings) {
   t.edit(row).layout = doc::AutoLayout{};
   const NodeId inside = t.add(NodeType::Rectangle, row, 10, 10, 10, 10);
   const NodeId drawn = t.add(NodeType::Frame, row, 0, 0, 100, 100);
-  ASSERT_TRUE(adopt_enclosed_siblings(t.doc, drawn));
+  ASSERT_TRUE(adopt_enclosed_layers(t.doc, drawn));
   EXPECT_EQ(t.get(inside).parent, row);
-  EXPECT_TRUE(adopt_enclosed_siblings(t.doc, 999));
+  EXPECT_TRUE(adopt_enclosed_layers(t.doc, 999));
 }
 
 }  // namespace

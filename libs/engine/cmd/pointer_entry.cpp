@@ -159,7 +159,7 @@ std::expected<void, CommandError> release_draw(Engine& engine, DrawShapeDrag dra
     if (!t.selection.empty()) {
       const DocHandle before = t.document;
       doc::Document& d = t.document.make_mut();
-      if (auto r = adopt_enclosed_siblings(d, t.selection.front()); !r) return r;
+      if (auto r = adopt_enclosed_layers(d, t.selection.front()); !r) return r;
       (void)pathops::commit_document(d, *before, engine.services().commit);
     }
   }
