@@ -15,7 +15,6 @@
 #include "base/bounded_read.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/value.hpp"
-#include "base/utf8.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/core/args.hpp"
@@ -23,6 +22,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/files/save_file.hpp"
 #include "engine/support/command_helpers.hpp"
+#include "engine/support/text_args.hpp"
 
 namespace sketvane::engine {
 
@@ -99,11 +99,7 @@ CommandResult code_connect_set(Engine& engine, const json::Value& args) {
   const doc::Document& document = *engine.active_tab()->document;
   const doc::CodeLink existing = code_link_for(document, target->owner, *language).value_or(doc::CodeLink{});
   doc::CodeLink link{.language = std::string(code_language_key(*language))};
-  if (*name_arg) {
-    link.name = std::string(base::utf8::trim_white_space(**name_arg));
-  } else {
-    link.name = existing.name.empty() ? target->model.name : existing.name;
-  }
+  link.name = trimmed_text_or(*name_arg, existing.name.empty() ? target->model.name : existing.name);
   if (*template_arg) {
     link.template_text = **template_arg;
   } else {
@@ -111,7 +107,7 @@ CommandResult code_connect_set(Engine& engine, const json::Value& args) {
                              ? default_code_template(target->model.params, *language, link.name)
                              : existing.template_text;
   }
-  link.import_path = *import_arg ? std::string(base::utf8::trim_white_space(**import_arg)) : existing.import_path;
+  link.import_path = trimmed_text_or(*import_arg, existing.import_path);
   auto unknown = validate_code_link(target->model, link, *language);
   if (!unknown) return std::unexpected(code_connect_invalid(std::move(unknown.error())));
   const std::optional<std::string> code = code_connect_snippet(document, target->layer, *language, link);
