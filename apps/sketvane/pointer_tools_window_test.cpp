@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -242,6 +243,17 @@ TEST_F(PointerToolsWindowTest, MarqueeAndInsertionLineMidDrag) {
   const json::Value children = member(node(frame), "children");
   ASSERT_TRUE(children.is_array()) << json::to_string(node(frame));
   EXPECT_EQ(json::to_string(member(children.as_array().back(), "id")), kids[0]) << json::to_string(children) << ": reordered live";
+  // The line stands before the moved square at its new place, halfway into
+  // the gap from the square now in front of it, and at least 3 units off.
+  const json::Value line = member(overlay, "insert_line");
+  ASSERT_TRUE(line.is_array() && line.as_array().size() == 4) << json::to_string(line);
+  const std::array<double, 4> at_end = box(kids[0]), before = box(kids[2]);
+  const double gap = at_end[0] - (before[0] + before[2]);
+  const double x = origin[0] + at_end[0] - std::clamp(gap / 2, 3.0, 24.0);
+  EXPECT_NEAR(number(line.as_array()[0]), x, 1e-6) << json::to_string(line) << " gap " << gap;
+  EXPECT_NEAR(number(line.as_array()[2]), x, 1e-6) << json::to_string(line) << " gap " << gap;
+  EXPECT_NEAR(number(line.as_array()[1]), origin[1] + at_end[1], 1e-6) << "across the moved square";
+  EXPECT_NEAR(number(line.as_array()[3]), origin[1] + at_end[1] + at_end[3], 1e-6) << "across the moved square";
   expect_reference("pointer_insert_line");
   pointer(R"({"x":)" + std::to_string(last[0] + last[2] - 5) + R"(,"y":)" + std::to_string(y) + R"(,"kind":"up"})");
 }

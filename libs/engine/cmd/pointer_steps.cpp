@@ -248,7 +248,13 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
   if (into_layout ? target != first_parent_at_start.value_or(0) : (may_change && target != page))
     o.drop_target = target;
   o.insert_line.reset();
-  if (into_layout && insertion && insertion->line) o.insert_line = *insertion->line;
+  if (into_layout && !cell) {
+    // The moved layers already sit in the flow at their new place: the line
+    // goes just before them.
+    const doc::Node* flow = engine.active_tab()->document->node(target);
+    if (flow && flow->layout && flow->layout->mode != doc::LayoutMode::Grid)
+      o.insert_line = insert_line_for(engine, moved, flow->layout->mode == doc::LayoutMode::Vertical, flow->layout->gap);
+  }
   o.drop_cell.reset();
   if (into_layout && cell) o.drop_cell = Quad{cell->bounds.x0, cell->bounds.y0, cell->bounds.x1, cell->bounds.y1};
   if (instance_rules_broken(engine)) {

@@ -420,6 +420,55 @@ TEST(PointerTools, AutoLayoutChildrenReorderLive) {
   EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
 }
 
+// The insertion line of a drag into an auto-layout flow sits just before
+// the moved layer at its new place, halfway into the gap, kept within 3 ..
+// 24 units of it: upright for a row, level for a column.
+TEST(PointerTools, TheInsertionLineSitsHalfwayIntoTheGapBeforeTheMovedLayer) {
+  struct Case {
+    const char* what;
+    doc::LayoutMode mode;
+    double gap;
+    double offset;
+  };
+  const Case cases[] = {
+      {"a row with the usual gap", doc::LayoutMode::Horizontal, 10, 5},
+      {"a row without a gap", doc::LayoutMode::Horizontal, 0, 3},
+      {"a column with a wide gap", doc::LayoutMode::Vertical, 100, 24},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool vertical = k.mode == doc::LayoutMode::Vertical;
+    Canvas c;
+    const NodeId flow = c.t.add(NodeType::Frame, c.t.page, 0, 0, vertical ? 100 : 1000, vertical ? 1000 : 100);
+    std::vector<NodeId> kids;
+    // Where the layout puts them: after the padding of 10, a gap apart.
+    for (int i = 0; i < 3; ++i) {
+      const double main = 10 + i * (50 + k.gap);
+      kids.push_back(c.t.add(NodeType::Rectangle, flow, vertical ? 10 : main, vertical ? main : 10, 50, 50));
+    }
+    doc::AutoLayout layout;
+    layout.mode = k.mode;
+    layout.gap = k.gap;
+    c.t.edit(flow).layout = layout;
+    c.open();
+    const std::optional<geom::Bounds> first = doc::world_bounds(c.doc(), kids[0]);
+    const std::optional<geom::Bounds> last = doc::world_bounds(c.doc(), kids[2]);
+    ASSERT_TRUE(first && last);
+    const geom::Point from{(first->x0 + first->x1) / 2, (first->y0 + first->y1) / 2};
+    const geom::Point to{last->x1 - 5, last->y1 - 5};
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"click","cmd":true}})", from.x, from.y)), "");
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"down"}})", from.x, from.y)), "");
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"move"}})", to.x, to.y)), "");
+    ASSERT_EQ(c.node(flow).children.back(), kids[0]) << "moved to the end of the flow";
+    const std::optional<geom::Bounds> moved = doc::world_bounds(c.doc(), kids[0]);
+    ASSERT_TRUE(moved);
+    const Quad want = vertical ? Quad{moved->x0, moved->y0 - k.offset, moved->x1, moved->y0 - k.offset}
+                               : Quad{moved->x0 - k.offset, moved->y0, moved->x0 - k.offset, moved->y1};
+    EXPECT_EQ(c.engine.overlay.insert_line, want);
+    ASSERT_EQ(c.send(fmt::format(R"({{"x":{},"y":{},"kind":"up"}})", to.x, to.y)), "");
+  }
+}
+
 // A layer dragged onto a grid frame goes in and takes the cell under the
 // pointer, which the overlay shows; a grid shows no insertion line.
 TEST(PointerTools, AGridFrameTakesTheCellUnderThePointer) {
