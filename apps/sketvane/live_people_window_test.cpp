@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/test_paths.hpp"
@@ -28,6 +31,18 @@ using namespace testing;
 class LivePeopleWindowTest : public RealInputWindowTest {
  protected:
   json::Value live() { return member(inspect(), "live"); }
+
+  // Hosts the open file on this machine and has the guest join it; the
+  // link it joined with, empty when either failed.
+  std::string host_and_join(McpChild& guest) {
+    const json::Value hosted = exec("collab.host", R"({"port":0,"bind":"local"})");
+    const json::Value* link = hosted.find("link");
+    EXPECT_TRUE(link && link->is_string()) << json::to_string(hosted);
+    EXPECT_TRUE(guest.started());
+    if (!link || !link->is_string() || !guest.started()) return "";
+    (void)guest.run_command("collab.join", R"({"link":)" + json::to_string(*link) + "}");
+    return std::string(link->as_string());
+  }
 
 
   // The strip's button for a person other than the user: "Follow {name}".
@@ -49,14 +64,10 @@ class LivePeopleWindowTest : public RealInputWindowTest {
 
 TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   new_file();
-  const json::Value hosted = exec("collab.host", R"({"port":0,"bind":"local"})");
-  const json::Value* link = hosted.find("link");
-  ASSERT_TRUE(link && link->is_string()) << json::to_string(hosted);
-
   McpChild guest({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
-  ASSERT_TRUE(guest.started());
+  const std::string link = host_and_join(guest);
+  ASSERT_FALSE(link.empty());
   auto run = [&](const std::string& command, const std::string& params) { return guest.run_command(command, params); };
-  (void)run("collab.join", R"({"link":)" + json::to_string(*link) + "}");
   ASSERT_TRUE(poll_until([&] {
     const json::Value l = live();
     return json::to_string(member(l, "state")) == R"("live")" && member(l, "peers").as_u64() == 1;
@@ -96,12 +107,57 @@ TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   EXPECT_EQ(json::to_string(member(live(), "chat")), R"("")");
 
   // The session's token travels in the link and nowhere into the log.
-  const std::string_view link_text = link->as_string();
+  const std::string_view link_text = link;
   const std::size_t token_at = link_text.find("token=");
   ASSERT_NE(token_at, std::string_view::npos) << link_text;
   const std::string token(link_text.substr(token_at + 6, link_text.find('&', token_at) - token_at - 6));
   ASSERT_FALSE(token.empty());
   EXPECT_EQ(editor_->log().find(token), std::string::npos) << "the session token is never logged";
+}
+
+// A guest typing in a text layer shows on the host's canvas: a caret in the
+// guest's colour at the text and the guest's name tag just above it, read
+// back from the pixels the display shows.
+TEST_F(LivePeopleWindowTest, AGuestTypingInATextShowsItsCaretAndName) {
+  new_file();
+  const std::string text = create(R"({"type":"text","text":"Hello there","x":300,"y":250})");
+  exec("select.set", R"({"ids":[]})");
+  McpChild guest({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  const std::string link = host_and_join(guest);
+  ASSERT_FALSE(link.empty());
+  auto run = [&](const std::string& command, const std::string& params) { return guest.run_command(command, params); };
+  ASSERT_TRUE(poll_until([&] { return member(live(), "peers").as_u64() == 1; })) << json::to_string(live());
+  const json::Value peers = member(exec("collab.peers"), "peers");
+  ASSERT_TRUE(peers.is_array() && peers.as_array().size() == 1) << json::to_string(peers);
+  const std::string colour(member(peers.as_array()[0], "color").if_string().value_or(""));
+  ASSERT_EQ(colour.size(), 7u) << json::to_string(peers);
+  const std::uint32_t rgb = static_cast<std::uint32_t>(std::stoul(colour.substr(1), nullptr, 16));
+
+  // The pixels of the guest's colour in the band from above the text's
+  // top-left corner to below its first line.
+  const std::array<float, 2> corner = on_screen(300, 250);
+  const std::array<float, 4> band{corner[0] - 4, corner[1] - 30, corner[0] + 120, corner[1] + 20};
+  auto in_colour = [&] {
+    std::size_t n = 0;
+    for (std::uint32_t px : hand().shown(band)) n += (px & 0xFFFFFF) == rgb;
+    return n;
+  };
+  frames(3);
+  ASSERT_EQ(in_colour(), 0u) << "nobody types there yet";
+
+  ASSERT_TRUE(poll_until([&] { return run("node.get", R"({"id":)" + text + "}").find("Hello there") != std::string::npos; }))
+      << "the guest has the text";
+  const std::string began = run("text.edit.begin", R"({"id":)" + text + R"(,"caret":0})");
+  ASSERT_EQ(began.find("error"), std::string::npos) << began;
+  ASSERT_TRUE(poll_until([&] {
+    const json::Value p = member(exec("collab.peers"), "peers");
+    return p.is_array() && p.as_array().size() == 1 && member(p.as_array()[0], "editing").is_object();
+  })) << json::to_string(exec("collab.peers"));
+  // A frame drawn after each look, so the display has caught up.
+  EXPECT_TRUE(poll_until([&] {
+    frames(1);
+    return in_colour() > 60;
+  })) << in_colour() << " pixels of " << colour;
 }
 
 }  // namespace

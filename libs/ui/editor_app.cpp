@@ -980,6 +980,7 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     std::optional<std::array<float, 2>> hover;
     if (ctx.pointer) hover = std::array<float, 2>{ctx.pointer->x, ctx.pointer->y};
     comment_pin_overlay(*this, painter, hover);
+    peer_text_carets(*this, ctx, painter);
     // The other people of a live session over everything the canvas draws.
     follow_view(*this, painter, frame);
   };

@@ -13,6 +13,7 @@
 #include "ui/comments/person_avatar.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/live/live_paint_p.hpp"
+#include "ui/overlays/text_overlay.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
@@ -287,6 +288,27 @@ void follow_view(EditorApp& app, ImDrawList* painter, const FrameContext& frame)
     else peer_name_tag(painter, s.x + 12.0f, s.y + 16.0f, TagAnchor::Start, TagAnchor::Start, p.name, p.colour);
   }
   if (plan.repaint_in && frame.request_repaint) frame.request_repaint(*plan.repaint_in);
+}
+
+void peer_text_carets(const EditorApp& app, const CanvasContext& ctx, ImDrawList* painter) {
+  if (!engine::live_role(app.engine)) return;
+  const engine::LiveSession& session = engine::live_session(app.engine);
+  if (session.presence.empty()) return;
+  PeerTexts texts;
+  for (const auto& [client, peer] : session.peers) texts.peers.emplace(client, PeerInfo{peer.name, peer.color});
+  for (const auto& [client, presence] : session.presence) {
+    if (!presence.editing_text) continue;
+    const collab::EditingText& t = *presence.editing_text;
+    texts.presence[client].editing_text = engine::EditingText{t.node, t.caret, t.selection};
+  }
+  ShapeList shapes;
+  // Each tag goes over its own caret and under the next person's marks.
+  peer_text_overlay(ctx, shapes, texts, [painter](ShapeList& out, Vec2 at, std::string_view label, Rgba colour) {
+    out.draw(painter);
+    out.clear();
+    peer_name_tag(painter, at.x, at.y, TagAnchor::Start, TagAnchor::End, label, colour);
+  });
+  shapes.draw(painter);
 }
 
 }  // namespace sketvane::ui

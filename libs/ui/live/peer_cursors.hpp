@@ -28,6 +28,7 @@ struct ImDrawList;
 namespace sketvane::ui {
 
 class EditorApp;
+struct CanvasContext;
 struct FrameContext;
 
 // At most this many of a person's selected layers are outlined.
@@ -134,5 +135,10 @@ void track_own_pointer(EditorApp& app);
 // The overlay of the active document's session for this frame, painted
 // into the canvas's painter.
 void follow_view(EditorApp& app, ImDrawList* painter, const FrameContext& frame);
+
+// Where the other people of the active document's live session are typing:
+// their selections, carets and name tags over the texts they edit on the
+// page shown. Nothing outside a live session.
+void peer_text_carets(const EditorApp& app, const CanvasContext& ctx, ImDrawList* painter);
 
 }  // namespace sketvane::ui
