@@ -519,6 +519,8 @@ TEST_F(RealInputVectorTest, ThePenCarriesOnFromAnOpenEndOfTheSelectedPath) {
   EXPECT_EQ(tool(), "\"move\"");
   EXPECT_TRUE(wait_until([&] { return json::to_string(member(member(state(), "overlay"), "anchor")) == "1"; }))
       << "the pen's open end is the end clicked: " << json::to_string(state());
+  EXPECT_EQ(json::to_string(member(member(state(), "overlay"), "selectedVertices")), "[1]")
+      << "the end it carries on from shows selected";
   const std::size_t steps = undo_steps();
   hand().click(on_screen(300, 150));
   EXPECT_TRUE(wait_until([&] { return has_point(300, 150); })) << network();

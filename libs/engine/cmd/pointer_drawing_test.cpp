@@ -266,6 +266,7 @@ TEST(PenTool, APressOnAnOpenEndContinuesItInVectorEditMode) {
   ASSERT_TRUE(c.tab().edit.vector_edit.has_value());
   EXPECT_EQ(c.tab().edit.vector_edit->tool, VectorTool::Pen);
   EXPECT_EQ(c.tab().edit.vector_edit->anchor, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(c.tab().edit.vector_edit->vertices, std::vector<std::uint64_t>{1}) << "the end goes on selected";
   EXPECT_EQ(page_layers(c).size(), 1u);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
+#include "engine/vectoredit/pointer/session_updates.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "geom/segment.hpp"
 #include "pathops/commit.hpp"
@@ -226,10 +227,9 @@ std::expected<void, CommandError> continue_pen_from(Engine& engine, NodeId layer
   if (auto r = vectoredit::set_vector_tool(engine, VectorTool::Pen); !r) return r;
   OpenDoc* tab = engine.active_tab();
   if (!tab || !tab->edit.vector_edit) return std::unexpected(CommandError::no_open_document());
-  tab->edit.vector_edit->anchor = vertex;
   tab->edit.vector_edit->pen_handle.reset();
-  ++tab->change_counter;
-  return {};
+  // The path goes on from that end, which shows selected.
+  return vectoredit::start_pen_from_vertex(engine, vertex);
 }
 
 }  // namespace sketvane::engine
