@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/vector_session.hpp"
 #include "engine/vectoredit/network_ops_p.hpp"
+#include "engine/vectoredit/pointer/session_updates.hpp"
 #include "engine/core/vector_refit.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -138,8 +139,7 @@ std::optional<CommandResult> join_vertices(Engine& engine, bool smooth) {
   if (!vector) return CommandResult(std::unexpected(CommandError::failed("not a vector")));
   const std::uint64_t joins = join_end_points(vector->network, points, smooth);
   if (auto r = refit_vector_layer(d, session.id); !r) return CommandResult(std::unexpected(r.error()));
-  tab->edit.vector_edit->segments.clear();
-  ++tab->change_counter;
+  if (auto r = clear_segment_selection(engine); !r) return CommandResult(std::unexpected(r.error()));
   return CommandResult(Value(Object{{"joins", joins}}));
 }
 
