@@ -507,7 +507,7 @@ TEST_F(RealInputDragTest, AnAltDraggedFramesCopyNeverLandsInsideItsOriginal) {
   exec("view.snapPixel", R"({"on":false})");
   (void)wait_steady("canvas", "Canvas");
   const std::size_t steps = undo_steps();
-  const std::string page = json::to_string(member(node(board), "parent"));
+  const std::string page = json::to_string(member(status(), "page"));
 
   hand().drag(on_screen(150, 150), on_screen(230, 210), {.ctrl = true, .alt = true});
   std::vector<std::string> picked;
@@ -517,7 +517,8 @@ TEST_F(RealInputDragTest, AnAltDraggedFramesCopyNeverLandsInsideItsOriginal) {
   })) << selection();
   const std::string copy = picked[0];
   EXPECT_TRUE(child_ids(board).empty()) << json::to_string(node(board));
-  EXPECT_EQ(json::to_string(member(node(copy), "parent")), page) << json::to_string(node(copy));
+  const std::vector<std::string> on_page = child_ids(page);
+  EXPECT_NE(std::find(on_page.begin(), on_page.end(), copy), on_page.end()) << json::to_string(node(page));
   EXPECT_EQ(box(copy), (std::array<double, 4>{180, 160, 200, 200})) << "moved by the drag, whole";
   EXPECT_EQ(box(board), (std::array<double, 4>{100, 100, 200, 200})) << "the original stays";
   EXPECT_EQ(undo_steps(), steps + 1);
