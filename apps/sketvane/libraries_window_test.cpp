@@ -230,7 +230,8 @@ class LibrariesWindowTest : public AssetsPanelTest {
 };
 
 // The command, the Assets view's Libraries button and the left tab setting
-// each show what they say; the back button returns to the assets.
+// each show what they say; the back button returns to the assets. A file
+// kept on this machine is told how its library reaches a team.
 TEST_F(LibrariesWindowTest, TheViewOpensByCommandButtonAndSetting) {
   exec("file.new");
   component("Button", 0);
@@ -241,6 +242,9 @@ TEST_F(LibrariesWindowTest, TheViewOpensByCommandButtonAndSetting) {
   (void)wait_for("button", "Back to assets");
   EXPECT_EQ(left_tab(), "Assets");
   EXPECT_NE(status_with(" · not published"), "");
+  EXPECT_EQ(status_with("share this library with your team"),
+            "To share this library with your team, publish the file to a server (Share \u25B8 Publish to "
+            "server\u2026), then publish the library there.");
   (void)wait_for("button", "Button");  // its tick in the publish form
   press("button", "Back to assets");
   (void)wait_for("button", "Search assets");

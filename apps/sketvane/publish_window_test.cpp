@@ -68,6 +68,9 @@ TEST_F(PublishWindowTest, AJoinedServerFileOffersPublishingAndItsUsage) {
   ASSERT_TRUE(wait_until_live()) << json::to_string(exec("collab.peers"));
   exec("libraries.open");
   (void)wait_for("button", "Publish to server");
+  EXPECT_FALSE(find("status", "To share this library with your team, publish the file to a server (Share \u25B8 "
+                              "Publish to server\u2026), then publish the library there."))
+      << "the file is on a server already";
   press("button", "Show usage");
   (void)wait_for("status", "Used in 2 files \u00b7 9 instances");
   const Widget button = wait_for("listItem", "Button");

@@ -22,6 +22,7 @@
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/live/start_sharing.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
@@ -413,6 +414,12 @@ void publish_form(EditorApp& app, float width, const engine::DocHandle& document
       publish_to_server = indented_button(tr("Publish to server"), true, any);
     }
     space(12.0f);
+    // A file kept only here can be put on a team server first: the note
+    // says how its library then reaches the team.
+    if (!online && can_host_sessions(app)) {
+      asset_note(width, tr("To share this library with your team, publish the file to a server (Share \u25B8 Publish "
+                           "to server\u2026), then publish the library there."));
+    }
     if (online) {
       const bool fetching = engine::is_command_waiting(app.engine, kUsage);
       ImGui::PushID("usage");

@@ -34,11 +34,6 @@ constexpr std::string_view kBrowserNote =
     "In the browser you can join sessions the desktop app hosts and files on a tallowbay UI server. A page opened "
     "over https reaches other computers only through wss:// links (a server behind TLS).";
 
-bool can_host(const EditorApp& app) {
-  const std::shared_ptr<engine::NetServices>& net = app.engine.services().net;
-  return net && net->can_host();
-}
-
 void user_name_row(EditorApp& app, const UiTokens& tokens) {
   small_label(tr("Your name"), tokens.text);
   ImGui::SameLine();
@@ -91,6 +86,11 @@ void online_server_notes(EditorApp& app, const UiTokens& tokens, const std::stri
 
 }  // namespace
 
+bool can_host_sessions(const EditorApp& app) {
+  const std::shared_ptr<engine::NetServices>& net = app.engine.services().net;
+  return net && net->can_host();
+}
+
 std::optional<std::uint16_t> parse_port_text(std::string_view text) {
   std::string_view s = base::utf8::trim_white_space(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -126,7 +126,7 @@ bool start_sharing_section(EditorApp& app, const UiTokens& tokens, SharePopover&
   ImGui::BeginGroup();
   user_name_row(app, tokens);
   ImGui::EndGroup();
-  if (!can_host(app)) {
+  if (!can_host_sessions(app)) {
     small_label(tr("Sharing a file needs the desktop app; here you can join one."), tokens.text_secondary);
     join_with_a_code(app, tokens);
     small_label(tr(kBrowserNote), tokens.text_secondary);

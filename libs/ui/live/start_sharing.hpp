@@ -22,6 +22,10 @@ class EditorApp;
 
 inline constexpr std::string_view kShareCommand = "collab.share";
 
+// Whether the program's network services can host a session or put a file
+// on a team server; a build without them can do neither.
+bool can_host_sessions(const EditorApp& app);
+
 // Draws the section with the popover's choices; true when the popover is
 // to close (the publish dialog opened in its place).
 bool start_sharing_section(EditorApp& app, const UiTokens& tokens, SharePopover& popover);

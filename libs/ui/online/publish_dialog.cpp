@@ -15,6 +15,7 @@
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/live/share_rows.hpp"
+#include "ui/live/start_sharing.hpp"
 #include "ui/online/server_info.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -36,11 +37,6 @@ constexpr std::string_view kNoKeyNoAnswer =
     "Give the address of a server open to the public, or a server's address with its key (`sketvane-server key` "
     "prints it).";
 constexpr std::string_view kEndToEnd = "Files aren't end-to-end encrypted: the server's operator can read them.";
-
-bool can_publish_here(const EditorApp& app) {
-  const std::shared_ptr<engine::NetServices>& net = app.engine.services().net;
-  return net && net->can_host();
-}
 
 Rgba tone_colour(const UiTokens& t, StatusTone tone) {
   switch (tone) {
@@ -178,7 +174,7 @@ PublishStatus publish_status(bool has_key, bool asking, const json::Value* known
 }
 
 void open_publish_dialog(EditorApp& app) {
-  if (!can_publish_here(app)) {
+  if (!can_host_sessions(app)) {
     app.set_notice(std::string(
         tr("Publishing to a server needs the desktop app; in the browser you can join a server's files")));
     return;
