@@ -1,7 +1,8 @@
 // The people of a live session in the real editor, driven as a user
 // drives it: the editor hosts its file on 127.0.0.1 and a headless
 // `sketvane-cli mcp` process joins; the guest's avatar shows in the top
-// bar's strip and its pointer on the canvas; a real click on the avatar
+// bar's strip, after the user's own inside the panel's margin, and its
+// pointer on the canvas; a real click on the avatar
 // follows the guest; "/" opens the cursor chat, "hello" typed on the real
 // keyboard reaches the guest, and Escape withdraws it; the session's token
 // never reaches the editor's log. Every wait is a bounded number of polls
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -60,6 +62,23 @@ class LivePeopleWindowTest : public RealInputWindowTest {
     }
     return std::nullopt;
   }
+
+  // The left edge of the right panel's "Design" tab, the rightmost widget
+  // of that name (the toolbar has one too); -1 when there is none.
+  float design_tab_left() {
+    float left = -1;
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return left;
+    for (const json::Value& n : nodes.as_array()) {
+      if (member(n, "role").if_string() != std::optional<std::string_view>("button") ||
+          member(n, "label").if_string() != std::optional<std::string_view>("Design"))
+        continue;
+      const json::Value bounds = member(n, "bounds");
+      if (bounds.is_array() && !bounds.as_array().empty())
+        left = std::max(left, static_cast<float>(bounds.as_array()[0].number_as_f64().value_or(-1)));
+    }
+    return left;
+  }
 };
 
 TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
@@ -74,6 +93,11 @@ TEST_F(LivePeopleWindowTest, AGuestsPointerAvatarFollowingAndCursorChat) {
   })) << json::to_string(live());
   EXPECT_EQ(json::to_string(member(live(), "role")), R"("host")");
   ASSERT_TRUE(poll_until([&] { return avatar().has_value(); })) << "the guest's avatar in the strip";
+  // The strip keeps the panel's margin: the user's own avatar starts to the
+  // right of the Design tab below it, not at the panel's edge.
+  const Widget me = wait_steady("button", "You");
+  EXPECT_GT(me.bounds[0], design_tab_left()) << "the own avatar against the panel's edge";
+  EXPECT_GT(avatar()->bounds[0], me.bounds[0]);
   // The file's tab says it is in a live session, and widens for the mark.
   const Widget tab = wait_steady("listItem", "Untitled, in a live session");
   EXPECT_NEAR(tab.bounds[2] - tab.bounds[0], ui::document_tab_width("Untitled", true, false), 1.0f);

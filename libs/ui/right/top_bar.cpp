@@ -228,9 +228,10 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
   share_button(app, memory, tokens, share);
   const Rect play{share.min_x - 8.0f - 42.0f, cy - 14.0f, share.min_x - 8.0f, cy + 14.0f};
   play_control(app, memory, tokens, play);
-  // The people of a live session take the row between the left edge and
-  // the play control.
-  people_panel(app, Rect{bar.min_x, bar.min_y, play.min_x - 8.0f, bar.max_y});
+  // The people of a live session take the row from 12 points in to just
+  // short of the play control, so that the user's own avatar keeps the
+  // panel's margin instead of touching its left edge.
+  people_panel(app, Rect{bar.min_x + 12.0f, bar.min_y, play.min_x - 6.0f, bar.max_y});
 
   // The tab row.
   const Rect row{rect.min_x, bar.max_y, rect.max_x, bar.max_y + kTabRowHeight};
