@@ -1,7 +1,8 @@
 // The editor under a real mouse and keyboard, continued: what a click on a
-// top-level frame picks, one Escape out of a text edit begun after a
-// design panel field, the cursor the canvas reports, and the hover state and
-// tooltip that go when the pointer leaves the window. Input goes through
+// top-level frame picks, a layer row whose name is very long, one Escape
+// out of a text edit begun after a design panel field, the cursor the
+// canvas reports, and the hover state and tooltip that go when the pointer
+// leaves the window. Input goes through
 // the X server (XTEST) at a person's pace; the document and the UI state
 // are read back through the control protocol, and what the window shows
 // after the pointer left is read from the X server, without asking the
@@ -114,6 +115,19 @@ TEST_F(RealInputSelectTest, ShiftClickAddsALayerAndTheDesignTabShowsTheGrownSele
   hand().click(on_screen(350, 220), Button::Primary, {.shift = true});
   ASSERT_TRUE(selection_becomes({a, b, wide})) << selection();
   EXPECT_TRUE(shows("Width", R"("100")")) << shown("Width");
+}
+
+// A layer and its page named with a hundred thousand characters: the left
+// panel cuts both names on every frame and still answers the hand, so a
+// click on the layer's row selects it.
+TEST_F(RealInputSelectTest, ALayerWithAVeryLongNameIsSelectedFromItsRow) {
+  new_file();
+  const std::string name = "Card " + std::string(100000, 'x');
+  const std::string rect = make("rectangle", 100, 100, 50, 50, R"(,"name":")" + name + "\"");
+  exec("page.rename", R"({"name":")" + name + "\"}");
+  select({});
+  hand().click(wait_steady("treeItem", name).centre());
+  EXPECT_TRUE(selection_becomes({rect})) << "the row takes the click";
 }
 
 // One Escape ends the text edit and the next key is a tool shortcut again,

@@ -49,12 +49,26 @@ WidthOf measure_in(KitFont font) {
 std::string fit_label(std::string_view text, float width, const WidthOf& measure) {
   if (measure(text) <= width) return std::string(text);
   const std::vector<std::size_t> ends = char_ends(text);
-  for (std::size_t k = ends.size(); k-- > 1;) {
+  // The first k characters, white space before the cut dropped, and "…".
+  const auto cut = [&](std::size_t k) {
     std::string candidate(trim_end_space(text.substr(0, ends[k - 1])));
     candidate += kEllipsis;
-    if (measure(candidate) <= width) return candidate;
+    return candidate;
+  };
+  // A longer prefix is never narrower, so the longest that fits is found by
+  // halving: a name of a hundred thousand characters takes a few dozen
+  // measures a frame, where trying every prefix from the longest took
+  // seconds and held up the window.
+  std::size_t fits = 0, over = ends.size();
+  while (over - fits > 1) {
+    const std::size_t mid = fits + (over - fits) / 2;
+    if (measure(cut(mid)) <= width) {
+      fits = mid;
+    } else {
+      over = mid;
+    }
   }
-  return std::string(kEllipsis);
+  return fits == 0 ? std::string(kEllipsis) : cut(fits);
 }
 
 std::string fit_label(std::string_view text, float width, KitFont font) {

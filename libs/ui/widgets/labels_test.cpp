@@ -34,6 +34,22 @@ TEST(FitLabel, LongestPrefixWithEllipsisDroppingTrailingSpace) {
     EXPECT_EQ(fit_label(c.text, c.width, per_char), c.expected) << c.text << " " << c.width;
 }
 
+// A very long name is cut in a few measures, not one per character: the
+// lists draw every name on every frame.
+TEST(FitLabel, AVeryLongTextIsCutInFewMeasures) {
+  const std::string name = "Card " + std::string(100000, 'x');
+  std::size_t measures = 0;
+  const auto counted = [&](std::string_view s) {
+    ++measures;
+    return per_char(s);
+  };
+  EXPECT_EQ(fit_label(name, 8, counted), "Card xx\u2026");
+  EXPECT_LE(measures, 20u + 1u);
+  measures = 0;
+  EXPECT_EQ(fit_label("Card " + std::string(99999, ' ') + "x", 8, counted), "Card\u2026");
+  EXPECT_LE(measures, 20u + 1u);
+}
+
 TEST(ListRowColumns, SplitsTheRowBetweenLabelAndValue) {
   EXPECT_EQ(list_row_columns(0, 200, true), (ListRowColumns{16, 64, 88, 96}));
   EXPECT_EQ(list_row_columns(10, 100, true), (ListRowColumns{26, 40, 74, 20}));  // label at least 40
