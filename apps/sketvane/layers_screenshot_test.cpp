@@ -1,7 +1,8 @@
 // The left panel of the real editor as people see it, light and dark: a
 // nested tree with a hidden, a locked and a component layer; a layer drag
-// under way with its insertion line and ghost; a search. Each is compared
-// with a reference picture of the panel's strip of the window.
+// under way with its insertion line and ghost; a search; names written
+// right to left. Each is compared with a reference picture of the panel's
+// strip of the window.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,28 @@ TEST_P(LayersScreenshotTest, ASearch) {
   editor().result("ui.set", R"({"layerFilter":"t"})");
   frames(3);
   expect_strip("search");
+}
+
+// Right-to-left names read from the right in the page and layer rows, as
+// the frame's name does on the canvas: an Arabic page, frame and rectangle
+// in the frame.
+TEST_P(LayersScreenshotTest, RightToLeftNames) {
+  editor().result("ui.set", std::string(R"({"theme":")") + GetParam() + "\"}");
+  exec("file.new");
+  exec("page.rename", R"({"name":"\u0627\u0644\u0635\u0641\u062d\u0629 \u0627\u0644\u0631\u0626\u064a\u0633\u064a\u0629"})");
+  const std::uint64_t frame = create("frame", "\u0628\u0637\u0627\u0642\u0629");
+  const std::uint64_t inside = create("rectangle", "\u0645\u0631\u062d\u0628\u0627", frame);
+  // Selected once, so that the frame opens to show it.
+  exec("select.set", R"({"ids":[)" + std::to_string(inside) + "]}");
+  exec("select.none");
+  input(R"({"move":[900,600]})");
+  frames(3);
+  // The rows from the page's to the rectangle's: the names are most of
+  // what the picture holds.
+  const auto page = find("listItem", "\u0627\u0644\u0635\u0641\u062d\u0629 \u0627\u0644\u0631\u0626\u064a\u0633\u064a\u0629");
+  const auto last = find("treeItem", "\u0645\u0631\u062d\u0628\u0627");
+  ASSERT_TRUE(page && last);
+  expect_reference(std::string("layers_right_to_left_") + GetParam(), Box{{page->b[0], page->b[1], page->b[2], last->b[3]}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LayersScreenshotTest, ::testing::Values("light", "dark"),

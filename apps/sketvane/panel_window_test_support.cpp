@@ -36,6 +36,21 @@ Image left_strip(const Image& picture, int width) {
   return out;
 }
 
+Image part_of(const Image& picture, const Box& area) {
+  const auto clamp = [](float v, int hi) { return std::clamp(static_cast<int>(std::lround(v)), 0, hi); };
+  const int x0 = clamp(area.b[0], picture.width), x1 = clamp(area.b[2], picture.width);
+  const int y0 = clamp(area.b[1], picture.height), y1 = clamp(area.b[3], picture.height);
+  Image out;
+  out.width = std::max(x1 - x0, 0);
+  out.height = std::max(y1 - y0, 0);
+  out.rgb.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+  for (int y = 0; y < out.height; ++y) {
+    std::copy_n(&picture.rgb[(std::size_t(y0 + y) * std::size_t(picture.width) + std::size_t(x0)) * 3],
+                std::size_t(out.width) * 3, &out.rgb[std::size_t(y) * std::size_t(out.width) * 3]);
+  }
+  return out;
+}
+
 void PanelWindowTest::start_with_dialog_answer_file() {
   start_with_dialog_program(std::string("#!/bin/sh\n") + "answer='" + (scratch_.path / "dialog-answer").string() +
                             "'\n" + "[ -f \"$answer\" ] || exit 1\n" + "cat \"$answer\"\n");
@@ -98,13 +113,20 @@ Image PanelWindowTest::screenshot(const std::string& name) {
 }
 
 void PanelWindowTest::expect_reference(const std::string& name, int strip) {
+  expect_settled_reference(name, [strip](Image now) { return strip > 0 ? left_strip(now, strip) : now; });
+}
+
+void PanelWindowTest::expect_reference(const std::string& name, const Box& area) {
+  expect_settled_reference(name, [area](const Image& now) { return part_of(now, area); });
+}
+
+void PanelWindowTest::expect_settled_reference(const std::string& name, const std::function<Image(Image)>& cut) {
   std::optional<Image> last;
   // Each screenshot is a frame drawn on request; overlays are in the
   // first one, and fonts, notices and pictures made on other threads
   // settle within a few.
   for (int i = 0; i < 120; ++i) {
-    Image now = screenshot(name);
-    if (strip > 0) now = left_strip(now, strip);
+    Image now = cut(screenshot(name));
     if (last && now.rgb == last->rgb) break;
     last = std::move(now);
   }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ Box bounds_of(const json::Value& node);
 
 // The left `width` points of every row of the picture.
 Image left_strip(const Image& picture, int width);
+// The part of the picture inside `area`, clipped to the picture.
+Image part_of(const Image& picture, const Box& area);
 
 struct Widget {
   std::array<float, 4> bounds{};
@@ -92,6 +95,9 @@ class PanelWindowTest : public EditorTest {
   // agree, against its reference picture (SKETVANE_UPDATE_UI_REFERENCES
   // writes the reference instead).
   void expect_reference(const std::string& name, int strip = 0);
+  // The same for the part of the window inside `area`, so that a change
+  // of a few labels is a large share of what is compared.
+  void expect_reference(const std::string& name, const Box& area);
 
   std::string make(const std::string& type, double x, double y, double w, double h, const std::string& extra = "");
 
@@ -229,6 +235,11 @@ class PanelWindowTest : public EditorTest {
     ADD_FAILURE() << "waited for " << want << ", have " << have;
     return have;
   }
+
+ private:
+  // Screenshots, each cut by `cut`, until two running agree; then against
+  // the reference.
+  void expect_settled_reference(const std::string& name, const std::function<Image(Image)>& cut);
 };
 
 // A panel test that starts on a new file with the Move tool, as the text

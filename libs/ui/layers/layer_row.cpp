@@ -14,6 +14,7 @@
 #include "ui/icons.hpp"
 #include "ui/layers/layer_search.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/layers/layers_panel.hpp"
 #include "ui/shortcuts/selection_description.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
@@ -358,7 +359,7 @@ void layer_rows_body(EditorApp& app, const LayerRowsInput& in, LayerRowReports& 
         colour = strong ? tokens.text : tokens.text_tertiary;
       }
       const float max_w = std::max(20.0f, x1 - x - 100.0f);
-      const std::string text = fit_label(shown, max_w, KitFont{font, 11.0f});
+      const std::string text = row_name_text(shown, max_w, font);
       ImGui::PushClipRect(ImVec2(x + 36.0f, y0), ImVec2(x + 36.0f + max_w + 1.0f, y1), true);
       text_at(dl, x + 36.0f, cy, text, 11.0f, colour, font);
       ImGui::PopClipRect();

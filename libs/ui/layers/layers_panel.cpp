@@ -143,6 +143,17 @@ std::string ghost_text(std::string_view label, const std::function<float(std::st
                     ctx ? elision_cache(widget_memory(ctx)).get() : nullptr);
 }
 
+std::string row_name_text(std::string_view name, float width, ImFont* font) {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  ImFont* face = font ? font : ImGui::GetFont();
+  // The kept cuts are keyed by size, not face: only the regular face's are
+  // kept, a semibold name is cut afresh.
+  const bool regular = ctx && face == ImGui::GetFont();
+  return elide_text(name, LabelFont{.size = 11.0f}, width,
+                    [face](std::string_view t) { return layers_draw::text_width(t, 11.0f, face); },
+                    regular ? elision_cache(widget_memory(ctx)).get() : nullptr);
+}
+
 std::vector<doc::NodeId> dragged_layers(doc::NodeId dragged, const std::vector<doc::NodeId>& selection) {
   if (contains(selection, dragged)) return selection;
   return {dragged};

@@ -17,6 +17,8 @@
 #include "ui/layers/layer_row.hpp"
 #include "ui/window_model.hpp"
 
+struct ImFont;
+
 namespace sketvane::ui {
 
 class EditorApp;
@@ -35,6 +37,10 @@ void drag_ghost(float x, float y, std::string_view label);
 // `measure`, keeping the label's logical start, in drawing order when it
 // holds right-to-left text.
 std::string ghost_text(std::string_view label, const std::function<float(std::string_view)>& measure);
+// A name as the layer and page rows draw it: cut with "…" to `width`
+// points at 11 points of `font` (the current font when null), keeping the
+// name's logical start, in drawing order when it holds right-to-left text.
+std::string row_name_text(std::string_view name, float width, ImFont* font);
 
 // What a click on a row with the modifiers selects, given the rows' ids in
 // list order, the selection and the anchor; and the anchor after it.

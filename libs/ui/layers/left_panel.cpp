@@ -14,6 +14,7 @@
 #include "ui/versions/version_history_panel.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/layers/layers_panel.hpp"
 #include "ui/layers/page_menu.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
@@ -170,8 +171,8 @@ float page_list(EditorApp& app, const engine::OpenDoc& tab, float top, const Rec
       }
     } else if (!row.divider) {
       const float max_w = std::max(1.0f, c.max_x - c.min_x - 14.0f);
-      text_at(dl, c.min_x + 10.0f, (r.min_y + r.max_y) / 2, fit_label(row.name, max_w, KitFont{font, 11.0f}), 11.0f,
-              tokens.text, font);
+      text_at(dl, c.min_x + 10.0f, (r.min_y + r.max_y) / 2, row_name_text(row.name, max_w, font), 11.0f, tokens.text,
+              font);
     }
     if (pressed.clicked && !reordering && !row.divider) clicked = row.id;
     if (pressed.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
