@@ -145,6 +145,25 @@ TEST_F(AssetsWindowTest, DraggingATileOverAStackShowsWhereItGoes) {
   EXPECT_EQ(undo_depth(), before + 1);
 }
 
+// Arabic names read from the right, shaped, under a component's tile and
+// on a style's row: each label is compared with its reference picture.
+TEST_F(AssetsWindowTest, RightToLeftNamesUnderTilesAndOnStyleRows) {
+  exec("file.new");
+  const std::string tile_name = "\u0645\u0643\u0648\u0646 \u0623\u0632\u0631\u0642";
+  const std::string style_name = "\u0623\u0632\u0631\u0642 \u062f\u0627\u0643\u0646";
+  create("component", tile_name, 0, 0, 40);
+  const std::uint64_t swatch = create("rectangle", "Swatch", 100, 0, 40);
+  exec("select.set", R"({"ids":[)" + std::to_string(swatch) + "]}");
+  exec("style.create", R"({"type":"paint","name":")" + style_name + R"(","from":)" + std::to_string(swatch) + "}");
+  exec("select.none");
+  open_assets();
+  const Box tile = widget("button", tile_name);
+  const Box style = widget("listItem", style_name);
+  // The tile's label band, the 22 points under its square.
+  expect_reference("assets_right_to_left_tile", Box{{tile.b[0], tile.b[3] - 22, tile.b[2], tile.b[3]}});
+  expect_reference("assets_right_to_left_style", style);
+}
+
 TEST_F(AssetsWindowTest, ClickingAStyleRowAppliesItToTheSelection) {
   exec("file.new");
   const std::uint64_t swatch = create("rectangle", "Swatch", 0, 0, 40);

@@ -11,6 +11,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/layers/layers_panel.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
@@ -101,7 +102,7 @@ bool asset_group_header(float width, std::string_view label, bool open, bool fol
   paint_icon(dl, square(r.min_x + 21.0f, cy, 12.0f), open ? Icon::Chevron : Icon::ChevronRight, t.icon_secondary,
              pixels_per_point());
   ImFont* font = folder ? nullptr : semibold_font(11.0f).font;
-  const std::string shown = fit_label(label, std::max(1.0f, width - 49.0f), KitFont{font, 11.0f});
+  const std::string shown = row_name_text(label, std::max(1.0f, width - 49.0f), font);
   text_at(dl, r.min_x + 33.0f, cy, shown, 11.0f, folder ? t.text_secondary : t.text, font);
   A11yNode node = a11y_node_for(s.response, A11yRole::Heading, label);
   node.expanded = open;
@@ -168,8 +169,8 @@ void style_tiles(float width, const std::optional<std::string>& source, const st
           }
         },
         e.preview.value);
-    text_at(dl, r.min_x + 40.0f, cy, fit_label(e.name, std::max(1.0f, width - 56.0f), KitFont{nullptr, 11.0f}), 11.0f,
-            t.text, nullptr);
+    text_at(dl, r.min_x + 40.0f, cy, row_name_text(e.name, std::max(1.0f, width - 56.0f), nullptr), 11.0f, t.text,
+            nullptr);
     a11y_publish(memory, a11y_node_for(s.response, A11yRole::ListItem, e.name));
     if (s.response.hovered) show_tooltip(tr_fill("{name}\nClick to apply to the selection", {{"name", e.name}}));
     if (s.response.clicked) action = AssetAction{AssetAction::ApplyStyle{e.id, source}};
@@ -228,7 +229,7 @@ void asset_tile(float width, const std::optional<std::string>& source, const std
         const bool marked = !source && item.hidden;
         if (marked) paint_icon(dl, {tile.max_x - 22.0f, tile.min_y + 6.0f, tile.max_x - 6.0f, tile.min_y + 22.0f},
                                Icon::EyeOff, t.icon_secondary, pixels_per_point());
-        text_at(dl, x, tile.max_y + 11.0f, fit_label(item.label, grid.tile, KitFont{nullptr, 11.0f}), 11.0f,
+        text_at(dl, x, tile.max_y + 11.0f, row_name_text(item.label, grid.tile, nullptr), 11.0f,
                 marked ? t.text_secondary : t.text, nullptr);
         A11yNode node = a11y_node_for(s.response, A11yRole::Button, item.name);
         // Whether the tile shows the component's picture yet.

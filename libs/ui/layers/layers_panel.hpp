@@ -37,7 +37,8 @@ void drag_ghost(float x, float y, std::string_view label);
 // `measure`, keeping the label's logical start, in drawing order when it
 // holds right-to-left text.
 std::string ghost_text(std::string_view label, const std::function<float(std::string_view)>& measure);
-// A name as the layer and page rows draw it: cut with "…" to `width`
+// A name as the left panel's rows and tiles draw it (layers, pages,
+// assets): cut with "…" to `width`
 // points at 11 points of `font` (the current font when null), keeping the
 // name's logical start, in drawing order when it holds right-to-left text.
 std::string row_name_text(std::string_view name, float width, ImFont* font);
