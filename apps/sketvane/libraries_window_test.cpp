@@ -383,6 +383,27 @@ TEST_F(LibrariesWindowTest, ALibraryAddedByItsPathShowsItsSection) {
   EXPECT_FALSE(find("listItem", "Icons"));
 }
 
+// A library named in Arabic: its row in the libraries view shows the name
+// in reading order, shaped, compared with the reference picture of the
+// row's first line.
+TEST_F(LibrariesWindowTest, ARightToLeftLibraryNameReadsFromTheRight) {
+  const std::string name = "\u0645\u0643\u062a\u0628\u0629 \u0627\u0644\u0623\u064a\u0642\u0648\u0646\u0627\u062a";
+  doc::Document design(name);
+  const doc::NodeId badge =
+      doc::insert_new_node(design, 1, doc::NodeKind::of_type(doc::NodeType::Component), "Badge", 0, 0, 40, 40).value();
+  doc::PublishedLibrary library = engine::testing::publication("arabic1", name, 1, std::move(design));
+  library.manifest.components = {{.id = badge, .name = "Badge", .set = false, .version = 1, .published = true}};
+  const fs::path file = scratch_.path / "Arabic.sketvane";
+  engine::testing::write_library_file(file.string(), library);
+  exec("file.new");
+  exec("libraries.open");
+  add_by_link(file);
+  const Widget row = wait_for("listItem", name);
+  // The name's line, left of the row's buttons.
+  expect_reference("libraries_right_to_left_name",
+                   Box{{row.bounds[0], row.bounds[1], row.bounds[2] - 72, row.bounds[1] + 20}});
+}
+
 // The library's tiles and styles used as this file's own: a click places
 // at the view's centre, a drop on a frame goes inside, Alt over the
 // instance swaps it, a style row applies to the selection.

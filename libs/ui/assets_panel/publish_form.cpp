@@ -22,6 +22,7 @@
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/icons.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/layers/layers_panel.hpp"
 #include "ui/live/start_sharing.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/theme.hpp"
@@ -238,8 +239,10 @@ void library_row(EditorApp& app, float width, const doc::Document& document, con
   ImDrawList* dl = ImGui::GetWindowDrawList();
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   ImFont* semibold = semibold_font();
-  dl->AddText(face_for_size(semibold, 11.0f), 11.0f, ImVec2(r.min_x + 16.0f, r.min_y + 6.0f), t.text, link.name.data(),
-              link.name.data() + link.name.size());
+  // Whole, in reading order when it is written right to left.
+  const std::string name = row_name_text(link.name, FLT_MAX, semibold);
+  dl->AddText(face_for_size(semibold, 11.0f), 11.0f, ImVec2(r.min_x + 16.0f, r.min_y + 6.0f), t.text, name.data(),
+              name.data() + name.size());
   const bool several = document.libraries->enabled.size() >= 2;
   const auto [line, colour] = library_line(app, link, t);
   ImFont* font = ImGui::GetFont();
