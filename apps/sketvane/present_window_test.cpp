@@ -121,6 +121,38 @@ TEST_F(PresentWindowTest, PresentingPlaysTheFramesAndEndsWithEscape) {
   wait_steady("button", "Present");
 }
 
+// Shift+C is present mode's own key before the prototype sees it: a key
+// trigger of the same combination stays where it is, and the pins show.
+// A plain C that the prototype answers is the prototype's.
+TEST_F(PresentWindowTest, ShiftCShowsTheCommentsBeforeAKeyTriggerOfThePrototype) {
+  new_file();
+  const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");
+  const std::string b = make("frame", 320, 0, 240, 320, R"(,"name":"B")");
+  exec("proto.interaction.add", R"({"id":)" + a + R"(,"trigger":{"type":"keyPress","key":"Shift+C"},"action":{"type":"navigate","dest":)" + b + "}}");
+  exec("proto.interaction.add", R"({"id":)" + b + R"(,"trigger":{"type":"keyPress","key":"C"},"action":{"type":"back"}})");
+  select({a});
+  hand().click(wait_steady("button", "Present").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "true"; }));
+  ASSERT_EQ(json::to_string(member(presenter(), "comments")), "false");
+
+  hand().key("c", Held{.shift = true});
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "comments")) == "true"; }))
+      << json::to_string(presenter());
+  frames(5);
+  EXPECT_EQ(json::to_string(member(presenter(), "current")), a) << "the prototype never saw Shift+C";
+
+  hand().key("c", Held{.shift = true});
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "comments")) == "false"; }))
+      << "one toggle per press";
+
+  hand().key("Right");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "current")) == b; }));
+  hand().key("c");
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "current")) == a; }))
+      << "the key trigger C of B went back";
+  EXPECT_EQ(json::to_string(member(presenter(), "comments")), "false") << "the prototype took that C";
+}
+
 TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch) {
   new_file();
   const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");

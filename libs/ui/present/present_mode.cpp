@@ -27,8 +27,10 @@ PresentKeyActions present_key_actions(const PresentKeys& keys) {
   out.end = keys.escape;
   if (keys.widget_has_focus) return out;
   for (const PresentKeys::Press& p : keys.presses) {
-    if (std::ranges::find(keys.taken, p.key) != keys.taken.end()) continue;
     if (p.ctrl || p.cmd) continue;
+    // The player never saw a Shift+C; any other key it took is its own.
+    const bool withheld = is_shift_c(p.key, p.shift, p.ctrl, p.cmd);
+    if (!withheld && std::ranges::find(keys.taken, p.key) != keys.taken.end()) continue;
     if (p.key == "C") out.toggle_comments = true;
     if (p.key == "F") out.toggle_full_screen = !out.toggle_full_screen;
   }
@@ -115,7 +117,7 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
   }
   PresentViewOptions options;
   options.keys_to_player = !widget_focus;
-  // Shift+C belongs to present mode before the player sees it.
+  options.withhold_shift_c = true;
   const PresentViewResult shown = present_view(state, *app.present_pictures, player, now, options, tokens, repaint);
   if (shown.action != kBarNone) action = shown.action;
   // The comment pins of the frame on screen, and the open thread beside

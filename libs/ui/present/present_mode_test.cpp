@@ -20,6 +20,7 @@ TEST(PresentMode, Keys) {
       {"F toggles full screen", {false, false, {P{"F"}}, {}}, {false, true, false}},
       {"F twice returns", {false, false, {P{"F"}, P{"F"}}, {}}, {false, false, false}},
       {"a key the player took is its own", {false, false, {P{"C"}}, {"C"}}, {false, false, false}},
+      {"but Shift+C never reached it", {false, false, {P{"C", false, false, true}}, {"C"}}, {true, false, false}},
       {"Escape ends", {false, true, {}, {}}, {false, false, true}},
       {"even while a widget has focus", {true, true, {P{"C"}, P{"F"}}, {}}, {false, false, true}},
       {"which takes C and F", {true, false, {P{"C"}, P{"F"}}, {}}, {false, false, false}},

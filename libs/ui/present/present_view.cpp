@@ -29,6 +29,10 @@
 
 namespace sketvane::ui {
 
+bool is_shift_c(std::string_view key, bool shift, bool ctrl, bool cmd) {
+  return key == "C" && shift && !ctrl && !cmd;
+}
+
 namespace {
 
 constexpr Rgba kBlue = rgba(13, 153, 255, 255);
@@ -208,7 +212,7 @@ std::uint8_t player_bar(PresentState& state, const Rect& rect, const Rect& bar, 
   return result;
 }
 
-StageInput read_stage_input(bool stage_hovered, bool keys, bool pane) {
+StageInput read_stage_input(bool stage_hovered, bool keys, bool pane, bool withhold_shift_c) {
   const ImGuiIO& io = ImGui::GetIO();
   StageInput in;
   if (io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2) in.pointer = std::pair{io.MousePos.x, io.MousePos.y};
@@ -227,6 +231,7 @@ StageInput read_stage_input(bool stage_hovered, bool keys, bool pane) {
     for (const InputEvent& e : collect_input_events(io, false)) {
       if (e.kind != InputEvent::Kind::Key) continue;
       const KeyModifiers& m = e.press.modifiers;
+      if (withhold_shift_c && is_shift_c(e.press.key, m.shift, m.ctrl, m.mac_cmd)) continue;
       std::string recorded = e.press.physical_key ? trigger_key_name_of_us_key(*e.press.physical_key) : "";
       if (recorded == e.press.key) recorded.clear();
       in.keys.push_back({KeyPressed{.name = e.press.key, .recorded_name = std::move(recorded), .ctrl = m.ctrl,
@@ -630,7 +635,8 @@ PresentViewResult present_view(PresentState& state, PresentPictures& pictures, c
   if (std::optional<PlayerLayout> layout = present_layout(state, stage, options.padding, options.pane)) {
     const ImVec2 m = ImGui::GetIO().MousePos;
     const bool keys = options.keys_to_player && (!options.pane || stage.contains(m.x, m.y));
-    const StageInput input = read_stage_input(area.hovered || stage.contains(m.x, m.y), keys, options.pane);
+    const StageInput input =
+        read_stage_input(area.hovered || stage.contains(m.x, m.y), keys, options.pane, options.withhold_shift_c);
     const StageOutcome outcome = present_frame_input(state, *layout, input, now);
     out.consumed_keys = outcome.consumed_keys;
     if (outcome.repaint) repaint(0);

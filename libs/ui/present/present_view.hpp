@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "doc/prototype/device_preset.hpp"
@@ -30,7 +31,14 @@ struct PresentViewOptions {
   float corner_radius = 0;
   bool pane = false;
   bool keys_to_player = true;
+  // Present mode's Shift+C is its own before the player sees it: the
+  // prototype's key triggers never get it.
+  bool withhold_shift_c = false;
 };
+
+// Shift+C without Ctrl or Command (Alt allowed): the key that shows or hides
+// the comment pins in present mode.
+bool is_shift_c(std::string_view key, bool shift, bool ctrl, bool cmd);
 
 // What a bar click asks of the host: 0 fixed size, 1 responsive, 2 close,
 // 3 restart (already done), 4 present, 7 comments, 8 inspect; 255 nothing.
