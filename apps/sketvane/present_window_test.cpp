@@ -153,6 +153,30 @@ TEST_F(PresentWindowTest, ShiftCShowsTheCommentsBeforeAKeyTriggerOfThePrototype)
   EXPECT_EQ(json::to_string(member(presenter(), "comments")), "false") << "the prototype took that C";
 }
 
+// A thread opened from its pin in present mode closes when the pins are
+// hidden, and does not come back with them.
+TEST_F(PresentWindowTest, HidingTheCommentPinsClosesTheOpenThread) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  exec("comment.add", R"({"x":200,"y":200,"text":"In presentation"})");
+  auto open_thread = [&] { return json::to_string(member(member(inspect(), "comments"), "open")); };
+  select({frame});
+  hand().click(wait_steady("button", "Present").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "true"; }));
+  hand().click(wait_steady("button", "Comments").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "comments")) == "true"; }));
+  hand().click(wait_steady("button", "You").centre());
+  ASSERT_TRUE(wait_until([&] { return open_thread() != "null"; })) << "the pin opens its thread";
+
+  hand().click(wait_steady("button", "Comments").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "comments")) == "false"; }));
+  EXPECT_TRUE(wait_until([&] { return open_thread() == "null"; })) << "hiding the pins closes the thread";
+  hand().click(wait_steady("button", "Comments").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(presenter(), "comments")) == "true"; }));
+  frames(3);
+  EXPECT_EQ(open_thread(), "null") << "the pins come back without the thread";
+}
+
 TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch) {
   new_file();
   const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");

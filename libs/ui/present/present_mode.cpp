@@ -9,6 +9,7 @@
 
 #include "engine/devmode/inspect_layer.hpp"
 #include "ui/comments/comment_thread.hpp"
+#include "ui/comments/comments_state.hpp"
 #include "ui/dev_mode/copy_values.hpp"
 #include "ui/dev_mode/inspect_panel.hpp"
 #include "ui/editor_app.hpp"
@@ -129,6 +130,9 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
                                         .scale = static_cast<float>(at.zoom),
                                         .visible = at.rect,
                                         .page_origin = std::array<double, 2>{at.origin_x, at.origin_y}});
+  } else if (app.ui.comments.open_thread) {
+    // No pins, so no thread beside one: it does not come back with them.
+    close_thread(app.ui.comments);
   }
   ImGui::End();
 
