@@ -448,7 +448,7 @@ void variable_mode_menu(EditorApp& app, const ProtoAddress& address, const A::Se
   }
 }
 
-ItemResponse add_row_button(WidgetId id, Icon icon, std::string_view label) {
+ItemResponse proto_add_button(WidgetId id, Icon icon, std::string_view label) {
   const UiTokens tokens = ui_tokens(memory());
   const KitFont font{ImGui::GetFont(), 11.0f};
   const ImVec2 size = font.font->CalcTextSizeA(font.size, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
@@ -468,11 +468,47 @@ ItemResponse add_row_button(WidgetId id, Icon icon, std::string_view label) {
   return response;
 }
 
+namespace {
+
+// The key of one action list in the toolkit's ids.
+std::string action_list_key(const ActionScope& scope, std::span<const std::size_t> parent) {
+  return fmt::format("{}/{}/{}", scope.layer, scope.interaction, fmt::join(parent, ","));
+}
+
+// "Add action" under a list: a picked kind's default action goes to the end
+// of the list, which holds `count` actions, and opens there.
+void add_action_row(float row_height, EditorApp& app, const ActionScope& scope, std::span<const std::size_t> parent,
+                    std::size_t count) {
+  const std::string list_key = action_list_key(scope, parent);
+  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
+  row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
+  const ItemResponse add = proto_add_button(widget_id("proto_add_action", list_key), Icon::Plus, tr("Add action"));
+  PopupSettings popup = popup_below(add);
+  popup.min_width = 200.0f;
+  (void)show_popup(popup, [&] {
+    const std::optional<std::string_view> picked = action_kind_menu();
+    if (!picked) return;
+    ImGui::CloseCurrentPopup();
+    const std::optional<doc::Action> action = default_action(*picked, *scope.document, scope.page, scope.layer);
+    if (!action) {
+      app.set_notice(std::string(tr(action_problem(*picked))));
+      return;
+    }
+    ProtoAddress at{scope.layer, scope.interaction, {parent.begin(), parent.end()}};
+    at.path.push_back(count);
+    if (run_proto_edit(app, at, "proto.action.add",
+                       json::Value(json::Object{{"action", action_to_value_in_ui(*action)}})))
+      set_open_action(memory(), scope.layer, scope.interaction, at.path);
+  });
+}
+
+}  // namespace
+
 void action_list(EditorApp& app, const ActionScope& scope, std::span<const doc::Action> actions,
                  std::span<const std::size_t> parent) {
   const std::vector<std::size_t> open = open_action(memory(), scope.layer, scope.interaction);
   const bool single = parent.empty() && actions.size() == 1;
-  const std::string list_key = fmt::format("{}/{}/{}", scope.layer, scope.interaction, fmt::join(parent, ","));
+  const std::string list_key = action_list_key(scope, parent);
   std::optional<ReorderList> drag;
   if (!single) drag = begin_reorder_list(widget_id("list_drag", fmt::format("proto_actions/{}", list_key)), false);
   for (std::size_t i = 0; i < actions.size(); ++i) {
@@ -510,27 +546,7 @@ void action_list(EditorApp& app, const ActionScope& scope, std::span<const doc::
         set_open_action(memory(), scope.layer, scope.interaction, open_path_after_move(open, parent, from, to));
     }
   }
-  // The add row appends at the end of this list and opens the new action.
-  right::PropertyRow row(28.0f, 2.0f);
-  row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
-  const ItemResponse add = add_row_button(widget_id("proto_add_action", list_key), Icon::Plus, tr("Add action"));
-  PopupSettings popup = popup_below(add);
-  popup.min_width = 200.0f;
-  (void)show_popup(popup, [&] {
-    const std::optional<std::string_view> picked = action_kind_menu();
-    if (!picked) return;
-    ImGui::CloseCurrentPopup();
-    const std::optional<doc::Action> action = default_action(*picked, *scope.document, scope.page, scope.layer);
-    if (!action) {
-      app.set_notice(std::string(tr(action_problem(*picked))));
-      return;
-    }
-    ProtoAddress at{scope.layer, scope.interaction, {parent.begin(), parent.end()}};
-    at.path.push_back(actions.size());
-    if (run_proto_edit(app, at, "proto.action.add",
-                       json::Value(json::Object{{"action", action_to_value_in_ui(*action)}})))
-      set_open_action(memory(), scope.layer, scope.interaction, at.path);
-  });
+  add_action_row(28.0f, app, scope, parent, actions.size());
 }
 
 }  // namespace sketvane::ui

@@ -104,7 +104,7 @@ void variable_mode_menu(EditorApp& app, const ProtoAddress& address, const doc::
 // ---- the list
 
 // A flat "add" row button: the icon and the label, hover-filled.
-ItemResponse add_row_button(WidgetId id, Icon icon, std::string_view label);
+ItemResponse proto_add_button(WidgetId id, Icon icon, std::string_view label);
 
 // Draws one list of the action tree: the interaction's own (`parent`
 // empty) or a conditional block's (`parent` = the conditional's path and

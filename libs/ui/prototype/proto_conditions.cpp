@@ -117,6 +117,23 @@ void commit_row(EditorApp& app, const BuilderInput& in, const ConditionRow& row)
   set_proto_condition(app, in.address, in.block, builder_condition_expr(row));
 }
 
+// The row with another right-hand side, sent as the block's condition.
+void commit_condition_rhs(EditorApp& app, const BuilderInput& in, doc::VariableValue right) {
+  ConditionRow next = in.row;
+  next.right = std::move(right);
+  commit_row(app, in, next);
+}
+
+// The comparison popup: the operators of the left-hand variable's type,
+// the current one ticked; a pick sends the row with it.
+void operator_list(EditorApp& app, const BuilderInput& in, std::optional<doc::VariableType> left_type) {
+  for (const doc::ExprOp choice : builder_operators(left_type)) {
+    if (!check_menu_item(choice == in.row.op, operator_label(choice))) continue;
+    commit_row(app, in, builder_row_with_op(in.row, choice, *in.variables));
+    ImGui::CloseCurrentPopup();
+  }
+}
+
 void open_picker(const BuilderInput& in, PrototypeSlot slot, Point at, PickerType type) {
   open_variable_picker(memory(), {.target = {PickerTarget::Prototype{.kind = slot,
                                                                      .block = in.block,
@@ -127,7 +144,7 @@ void open_picker(const BuilderInput& in, PrototypeSlot slot, Point at, PickerTyp
                                   .expected_type = type});
 }
 
-void builder_row(EditorApp& app, const BuilderInput& in) {
+void condition_builder_row(EditorApp& app, const BuilderInput& in) {
   right::PropertyRow row(32.0f, 4.0f);
   const float inner = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
   const float side = std::max((inner - 48.0f - 16.0f) / 2, 40.0f);
@@ -150,13 +167,7 @@ void builder_row(EditorApp& app, const BuilderInput& in) {
   const std::string_view op_text = operator_label(in.row.op);
   const ItemResponse op = dropdown(op_text, 48.0f);
   describe_combo(memory(), op, tr("Comparison"), op_text, is_popup_open(op));
-  (void)show_popup(popup_below(op), [&] {
-    for (const doc::ExprOp choice : builder_operators(left_type)) {
-      if (!check_menu_item(choice == in.row.op, operator_label(choice))) continue;
-      commit_row(app, in, builder_row_with_op(in.row, choice, *in.variables));
-      ImGui::CloseCurrentPopup();
-    }
-  });
+  (void)show_popup(popup_below(op), [&] { operator_list(app, in, left_type); });
   ImGui::PopID();
 
   if (!in.row.right) return;
@@ -171,25 +182,39 @@ void builder_row(EditorApp& app, const BuilderInput& in) {
                                                     ChipLabel{ChipLabel::None{}}, rect, shown);
     if (const auto* open = std::get_if<OpenPicker>(&outcome))
       open_picker(in, PrototypeSlot::ConditionRight, open->at, picker_type(left_type));
-    if (std::holds_alternative<DetachVariable>(outcome)) {
-      ConditionRow next = in.row;
-      next.right = detached_value(in.row, *in.variables);
-      commit_row(app, in, next);
-    }
+    if (std::holds_alternative<DetachVariable>(outcome)) commit_condition_rhs(app, in, detached_value(in.row, *in.variables));
     return;
   }
-  if (const std::optional<VV> value = value_field(block_id("proto_cond_rhs", in.address, in.block), side, *in.row.right)) {
-    ConditionRow next = in.row;
-    next.right = *value;
-    commit_row(app, in, next);
-  }
+  if (const std::optional<VV> value = variable_value_field(block_id("proto_cond_rhs", in.address, in.block), side, *in.row.right))
+    commit_condition_rhs(app, in, *value);
   if (apply_variable_button(rect, block_id("proto_cond_rhs_bind", in.address, in.block), true))
     open_picker(in, PrototypeSlot::ConditionRight, {rect.min_x, rect.max_y}, picker_type(left_type));
 }
 
+// ---- the set-value row
+
+// The switch between a fixed value and an expression; true when clicked.
+bool value_expression_switch(bool expression, WidgetId id) {
+  const std::string_view tip = expression ? tr("Use a fixed value") : tr("Use an expression, e.g. count + 1");
+  return item_pressed(icon_button(id, Icon::Code, 24.0f, expression, tip));
+}
+
+// The fixed value of a set-variable action, which a change replaces, and
+// the switch after it; true when the switch was clicked.
+bool set_value_row(EditorApp& app, const ProtoAddress& address, const VV& shown, const doc::Variable& variable) {
+  const std::string key = action_address_key(address);
+  right::PropertyRow row(32.0f, 4.0f);
+  const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f - 32.0f, 24.0f);
+  row.next(width);
+  if (const std::optional<VV> next = variable_value_field(widget_id("proto_set_value", key), width, shown))
+    set_proto_action(app, address, A{A::SetVariable{variable.id, *next, std::nullopt}});
+  row.next(24.0f);
+  return value_expression_switch(false, widget_id("proto_set_switch", key));
+}
+
 // ---- block header and add rows
 
-void block_header(EditorApp& app, const ProtoAddress& address, std::span<const doc::ConditionalBlock> blocks,
+void conditional_block_header(EditorApp& app, const ProtoAddress& address, std::span<const doc::ConditionalBlock> blocks,
                   std::size_t b) {
   const UiTokens tokens = ui_tokens(memory());
   const doc::ConditionalBlock& block = blocks[b];
@@ -221,17 +246,17 @@ void block_header(EditorApp& app, const ProtoAddress& address, std::span<const d
                          base::json::Value(base::json::Object{{"block", base::json::Value(b)}}));
 }
 
-void add_block_rows(EditorApp& app, const ProtoAddress& address, bool has_else) {
+void add_block_row(EditorApp& app, const ProtoAddress& address, bool has_else) {
   right::PropertyRow row(28.0f, 2.0f);
   row.next(80.0f);
   const std::string key = action_address_key(address);
-  const ItemResponse else_if = add_row_button(widget_id("proto_add_else_if", key), Icon::Plus, tr("Else if"));
+  const ItemResponse else_if = proto_add_button(widget_id("proto_add_else_if", key), Icon::Plus, tr("Else if"));
   if (else_if.hovered) show_tooltip(tr("Add another condition"));
   if (item_pressed(else_if))
     (void)run_proto_edit(app, address, "proto.conditional.addBlock", base::json::Value(base::json::Object{}));
   if (has_else) return;
   row.next(80.0f);
-  const ItemResponse add_else = add_row_button(widget_id("proto_add_else", key), Icon::Plus, tr("Else"));
+  const ItemResponse add_else = proto_add_button(widget_id("proto_add_else", key), Icon::Plus, tr("Else"));
   if (add_else.hovered) show_tooltip(tr("Add actions for when no condition holds"));
   if (item_pressed(add_else))
     (void)run_proto_edit(app, address, "proto.conditional.addBlock",
@@ -343,7 +368,7 @@ std::optional<doc::Color> typed_colour(std::string_view typed, const doc::Color&
   return colour;
 }
 
-std::optional<doc::VariableValue> value_field(WidgetId id, float width, const doc::VariableValue& value) {
+std::optional<doc::VariableValue> variable_value_field(WidgetId id, float width, const doc::VariableValue& value) {
   if (const auto* number = std::get_if<VV::Number>(&value.value)) {
     const ScrubResult result = scrub_field(id, LeadHidden{std::string(tr("Value"))}, number->value, "", width, 1.0, NotBindable{}, tr("Mixed"));
     const std::optional<FieldEdit> edit = direct_edit(result.change);
@@ -396,12 +421,12 @@ void conditional_editor(EditorApp& app, const ActionScope& scope, const ProtoAdd
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const doc::ConditionalBlock& block = blocks[b];
     ImGui::PushID(static_cast<int>(b));
-    block_header(app, address, blocks, b);
+    conditional_block_header(app, address, blocks, b);
     if (block.condition) {
       const bool as_text = memory().get<bool>(block_id("proto_cond_text", address, b)).value_or(false);
       const std::optional<ConditionRow> row = condition_row(*block.condition);
       if (!as_text && row) {
-        builder_row(app, BuilderInput{.variables = &variables,
+        condition_builder_row(app, BuilderInput{.variables = &variables,
                                       .left = doc::variable_by_id(variables, row->variable),
                                       .row = *row,
                                       .block = b,
@@ -433,7 +458,7 @@ void conditional_editor(EditorApp& app, const ActionScope& scope, const ProtoAdd
                                         tokens.border, 1.0f);
     ImGui::PopID();
   }
-  add_block_rows(app, address, has_else_block(blocks));
+  add_block_row(app, address, has_else_block(blocks));
 }
 
 void set_variable_editor(EditorApp& app, const ActionScope& scope, const ProtoAddress& address,
@@ -451,16 +476,8 @@ void set_variable_editor(EditorApp& app, const ActionScope& scope, const ProtoAd
   const std::string key = action_address_key(address);
   if (!set.expr) {
     list_row(tr("Value"), std::nullopt);
-    const VV shown = shown_fixed_value(set.value, *variable, variables);
-    right::PropertyRow row(32.0f, 4.0f);
-    const float width = std::max(ImGui::GetContentRegionAvail().x - 32.0f - 32.0f, 24.0f);
-    row.next(width);
-    if (const std::optional<VV> next = value_field(widget_id("proto_set_value", key), width, shown))
-      set_proto_action(app, address, A{A::SetVariable{variable->id, *next, std::nullopt}});
-    row.next(24.0f);
-    const ItemResponse to_expr = icon_button(widget_id("proto_set_switch", key), Icon::Code, 24.0f, false,
-                                             tr("Use an expression, e.g. count + 1"));
-    if (item_pressed(to_expr)) set_proto_action(app, address, with_expression_start(set, *variable));
+    if (set_value_row(app, address, shown_fixed_value(set.value, *variable, variables), *variable))
+      set_proto_action(app, address, with_expression_start(set, *variable));
     return;
   }
   list_row(tr("Expression"), std::nullopt);
@@ -477,8 +494,7 @@ void set_variable_editor(EditorApp& app, const ActionScope& scope, const ProtoAd
         [&](std::string_view typed) { return check_value_text(typed, variables, variable->resolved_type, set.expr); },
         error);
     row.next(24.0f);
-    to_fixed = item_pressed(
-        icon_button(widget_id("proto_set_switch", key), Icon::Code, 24.0f, true, tr("Use a fixed value")));
+    to_fixed = value_expression_switch(true, widget_id("proto_set_switch", key));
   }
   if (error) error_line(*error);
   if (next) set_proto_action(app, address, A{A::SetVariable{variable->id, set.value, *next}});

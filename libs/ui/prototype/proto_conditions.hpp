@@ -93,7 +93,7 @@ doc::Action with_fixed_value(const doc::Action::SetVariable& set, const doc::Var
 std::optional<doc::Color> typed_colour(std::string_view typed, const doc::Color& shown);
 
 // The typed editor of one fixed value; the new value when changed.
-std::optional<doc::VariableValue> value_field(WidgetId id, float width, const doc::VariableValue& value);
+std::optional<doc::VariableValue> variable_value_field(WidgetId id, float width, const doc::VariableValue& value);
 
 // The bodies of the two kinds.
 void conditional_editor(EditorApp& app, const ActionScope& scope, const ProtoAddress& address,

@@ -55,7 +55,7 @@ void draw_proto_gallery(EditorApp& app) {
   settings.device = "iPhone 16";
   const doc::DevicePreset preset = doc::device_preset(settings).value();
   ImGui::SetCursorScreenPos({origin.x + 16.0f, origin.y + 150.0f});
-  column("colours", 280.0f, [&] { device_colour_dropdown(32.0f, &preset.colors[2], preset.colors, app); });
+  column("colours", 280.0f, [&] { device_color_row(32.0f, &preset.colors[2], preset.colors, app); });
   // A recorded key with the controller list's field, and an easing that
   // overshoots in its preview, part way through its first pass.
   ImGui::SetCursorScreenPos({origin.x, origin.y + 240.0f});

@@ -222,21 +222,21 @@ void interaction_row(EditorApp& app, const doc::Document& document, doc::NodeId 
   removed = true;
 }
 
-void mixed_rows(EditorApp& app, std::span<const doc::NodeId> selection) {
-  const UiTokens tokens = ui_tokens(memory());
-  {
-    right::PropertyRow row(32.0f, 4.0f);
-    row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
-    (void)small_label(tr("Mixed interactions: click + to replace them"), tokens.text_secondary);
-  }
-  right::PropertyRow row(28.0f, 2.0f);
+void mixed_interactions_hint(float row_height, Rgba colour) {
+  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
+  row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
+  (void)small_label(tr("Mixed interactions: click + to replace them"), colour);
+}
+
+void remove_all_interactions(float row_height, EditorApp& app, std::span<const doc::NodeId> ids) {
+  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
   row.next(std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f));
   ImGui::PushID("proto_remove_all");
   const bool pressed = ImGui::Button(tr("Remove all").data());
   describe_button(memory(), last_item_response(pressed), tr("Remove all"));
   ImGui::PopID();
   if (pressed) {
-    (void)app.run_command("proto.interaction.clear", json::Value(json::Object{{"ids", node_ids_value(selection)}}));
+    (void)app.run_command("proto.interaction.clear", json::Value(json::Object{{"ids", node_ids_value(ids)}}));
   }
 }
 
@@ -260,7 +260,8 @@ void interactions_section(EditorApp& app, const doc::Document& document, std::op
                                                                       {"commands", json::Value(std::move(commands))}}));
       set_interaction_editor(mem, InteractionEditorTarget{layer, 0});
     }
-    mixed_rows(app, selection);
+    mixed_interactions_hint(32.0f, ui_tokens(memory()).text_secondary);
+    remove_all_interactions(28.0f, app, selection);
     return;
   }
   const std::vector<doc::Interaction>& interactions = node.rare().interactions;

@@ -220,7 +220,7 @@ void device_preset_menu(const doc::PrototypeSettings& settings, EditorApp& app) 
   entry(kCustomSize, tr(kCustomSize));
 }
 
-void device_colour_list(const doc::DeviceColor* selected, std::span<const doc::DeviceColor> colours,
+void device_color_menu(const doc::DeviceColor* selected, std::span<const doc::DeviceColor> colours,
                         EditorApp& app) {
   for (const doc::DeviceColor& c : colours) {
     const bool current = selected && selected->name == c.name;
@@ -260,7 +260,7 @@ void device_settings(float row_height, const doc::PrototypeSettings& settings, E
     settings_command(app, "rotation", json::Value(landscape ? "portrait" : "landscape"));
 }
 
-void device_colour_dropdown(float row_height, const doc::DeviceColor* selected,
+void device_color_row(float row_height, const doc::DeviceColor* selected,
                             std::span<const doc::DeviceColor> colours, EditorApp& app) {
   const float inner = std::max(ImGui::GetContentRegionAvail().x - 32.0f, 1.0f);
   right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
@@ -276,7 +276,7 @@ void device_colour_dropdown(float row_height, const doc::DeviceColor* selected,
   const std::string_view shown = selected ? std::string_view(selected->name) : std::string_view();
   const ItemResponse response = dropdown(shown, field);
   describe_combo(memory(), response, tr("Color"), shown, is_popup_open(response));
-  show_popup(popup_below(response), [&] { device_colour_list(selected, colours, app); });
+  show_popup(popup_below(response), [&] { device_color_menu(selected, colours, app); });
   ImGui::PopID();
 }
 
@@ -390,7 +390,7 @@ void settings_section(EditorApp& app, const doc::Document& document, std::option
   device_settings(kRow, settings, app);
   if (preset && !preset->colors.empty()) {
     list_row(tr("Color"), std::nullopt);
-    device_colour_dropdown(kRow, shown_device_colour(*preset, settings.color), preset->colors, app);
+    device_color_row(kRow, shown_device_colour(*preset, settings.color), preset->colors, app);
   }
   if (settings.device == kCustomSize && preset) {
     list_row(tr("Size"), std::nullopt);

@@ -97,7 +97,7 @@ std::optional<std::string> background_to_send(std::string_view typed);
 
 // The rows, each `row_height` high.
 void device_settings(float row_height, const doc::PrototypeSettings& settings, EditorApp& app);
-void device_colour_dropdown(float row_height, const doc::DeviceColor* selected,
+void device_color_row(float row_height, const doc::DeviceColor* selected,
                             std::span<const doc::DeviceColor> colours, EditorApp& app);
 void custom_size_editor(float row_height, double width, double height, float field_width, EditorApp& app);
 void responsive_row(float row_height, bool responsive, EditorApp& app);

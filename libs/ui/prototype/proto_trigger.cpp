@@ -155,10 +155,10 @@ void trigger_editor(EditorApp& app, doc::NodeId layer, std::size_t interaction, 
 void trigger_kind_dropdown(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction,
                            const doc::Trigger& trigger) {
   dropdown_row(row_height, "proto_trigger_kind", tr("Trigger"), tr(trigger_kind_label(trigger)),
-               [&] { trigger_kind_menu(app, layer, interaction, trigger); });
+               [&] { trigger_list(app, layer, interaction, trigger); });
 }
 
-void trigger_kind_menu(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger) {
+void trigger_list(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger) {
   for (const ProtoMenuEntry& entry : kTriggerMenuEntries) {
     if (entry.separator_before) menu_separator();
     if (!menu_item(tr(entry.label))) continue;
@@ -232,11 +232,11 @@ void key_trigger_row(float row_height, EditorApp& app, doc::NodeId layer, std::s
   const std::string_view controller = tr("Controller");
   const ItemResponse list = dropdown(controller, kControllerWidth);
   describe_combo(mem, list, controller, controller, is_popup_open(list));
-  show_popup(popup_below(list), [&] { gamepad_menu_scroll(key, app, layer, interaction); });
+  show_popup(popup_below(list), [&] { controller_list_scroll(key, app, layer, interaction); });
   ImGui::PopID();
 }
 
-void gamepad_menu_scroll(std::string_view key, EditorApp& app, doc::NodeId layer, std::size_t interaction) {
+void controller_list_scroll(std::string_view key, EditorApp& app, doc::NodeId layer, std::size_t interaction) {
   // Seventeen entries are taller than the list may be: they scroll. The
   // area is as wide as its widest entry with a check mark and the
   // scroll bar, and never narrower than the popup.

@@ -85,7 +85,7 @@ std::string key_field_text(bool capturing, std::string_view key);
 void trigger_editor(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Interaction& value);
 void trigger_kind_dropdown(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction,
                            const doc::Trigger& trigger);
-void trigger_kind_menu(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger);
+void trigger_list(EditorApp& app, doc::NodeId layer, std::size_t interaction, const doc::Trigger& trigger);
 void mouse_delay_row(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction,
                      std::uint32_t delay_ms);
 void after_delay_row(float row_height, EditorApp& app, doc::NodeId layer, std::size_t interaction, std::uint32_t ms);
@@ -93,6 +93,6 @@ void key_trigger_row(float row_height, EditorApp& app, doc::NodeId layer, std::s
                      std::string_view key);
 // The "Controller" list: the controller buttons in a scroll area at most
 // 320 points high.
-void gamepad_menu_scroll(std::string_view key, EditorApp& app, doc::NodeId layer, std::size_t interaction);
+void controller_list_scroll(std::string_view key, EditorApp& app, doc::NodeId layer, std::size_t interaction);
 
 }  // namespace sketvane::ui

@@ -44,12 +44,20 @@ std::optional<double> committed(const FieldResponse& response) {
   return edit->value;
 }
 
-void length_field(std::string_view key, std::string_view label, double length, float width,
-                  PendingFactor& pending) {
-  const ScrubResult r = scrub_field(widget_id(key), LeadText{std::string(label)}, hundredths(length), "", width, 1.0,
-                                    NotBindable{}, tr("Mixed"));
-  const std::optional<double> v = committed(r.change);
-  if (v && length > 1e-9) pending = {true, *v / length};
+// The "Dimensions" row: W and H of the selection's bounds. A committed
+// length sets the factor from the unrounded one; the height, handled after
+// the width, is the factor left when both commit in one frame.
+void scale_size_fields(float row_height, const geom::Bounds& bounds, float field_width, PendingFactor& pending) {
+  right::PropertyRow row(row_height, (row_height - 24.0f) / 2);
+  const auto field = [&](std::string_view key, std::string_view label, double length) {
+    row.next(field_width);
+    const ScrubResult r = scrub_field(widget_id(key), LeadText{std::string(label)}, hundredths(length), "",
+                                      field_width, 1.0, NotBindable{}, tr("Mixed"));
+    const std::optional<double> v = committed(r.change);
+    if (v && length > 1e-9) pending = {true, *v / length};
+  };
+  field("scale_w", "W", bounds.width());
+  field("scale_h", "H", bounds.height());
 }
 
 }  // namespace
@@ -150,13 +158,7 @@ void scale_section(EditorApp& app, const doc::Document& document, std::span<cons
 
   section_header(tr("Scale"), false, {});
   list_row(tr("Dimensions"), std::nullopt);
-  {
-    right::PropertyRow dims;
-    dims.next(cw);
-    length_field("scale_w", "W", bounds->width(), cw, pending);
-    dims.next(cw);
-    length_field("scale_h", "H", bounds->height(), cw, pending);
-  }
+  scale_size_fields(32.0f, *bounds, cw, pending);
   list_row(tr("Scale"), tr("Anchor"));
   scale_factor_row(app, cw, pending, column, row);
   if (pending.changed) {
