@@ -177,6 +177,39 @@ TEST_F(PresentWindowTest, HidingTheCommentPinsClosesTheOpenThread) {
   EXPECT_EQ(open_thread(), "null") << "the pins come back without the thread";
 }
 
+// "Responsive" in the Options menu resizes the frame to the stage, which
+// then shows all of it from the stage's top; Z leaves such a stage alone,
+// and a zoom mode picked from the menu makes the prototype fixed again.
+TEST_F(PresentWindowTest, AResponsiveFrameFillsTheStageFromItsTop) {
+  new_file();
+  const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");
+  const std::string b = make("frame", 320, 0, 240, 320, R"(,"name":"B")");
+  const std::string go = make("rectangle", 20, 20, 120, 40, R"(,"name":"Go","parent":)" + a);
+  add_click(go, R"({"type":"navigate","dest":)" + b + "}");
+  select({a});
+  hand().click(wait_steady("button", "Present").centre());
+  ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "true"; }));
+  hand().click(wait_steady("button", "Options").centre());
+  hand().click(wait_steady("checkMenuItem", "Responsive").centre());
+  ASSERT_TRUE(wait_until([&] { return member(presenter(), "responsive").is_array(); })) << json::to_string(presenter());
+  const json::Value shown = presenter();
+  EXPECT_EQ(json::to_string(member(shown, "frameSize")), json::to_string(member(shown, "responsive")))
+      << "the frame takes the stage's size";
+  EXPECT_EQ(json::to_string(member(shown, "panRange")), "[0.0,0.0]") << "and fits it";
+  // The bar is 40 points high; Go lies 20 points inside the frame's top.
+  EXPECT_EQ(hotspot(go).b[1], 60.0f) << json::to_string(shown);
+
+  hand().key("z");
+  frames(3);
+  EXPECT_EQ(json::to_string(member(presenter(), "scale")), R"("fit")") << "Z does not zoom a resized frame";
+
+  hand().click(wait_steady("button", "Options").centre());
+  hand().click(wait_steady("checkMenuItem", "Fit width").centre());
+  ASSERT_TRUE(wait_until([&] { return member(presenter(), "responsive").is_null(); })) << json::to_string(presenter());
+  EXPECT_EQ(json::to_string(member(presenter(), "scale")), R"("fitWidth")");
+  EXPECT_EQ(json::to_string(member(presenter(), "frameSize")), "[240.0,320.0]") << "fixed-size again";
+}
+
 TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch) {
   new_file();
   const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");

@@ -171,10 +171,21 @@ std::optional<WidgetHit> widget_hit(const doc::Document& document, const StagePl
   return WidgetHit{hit->widget, std::move(hit->target)};
 }
 
+namespace {
+
+// The space kept free around the frame: none where the frame reaches the
+// stage's edges (fitted to its width, filling it, or resized to it).
+float stage_padding(float padding, std::uint8_t mode, const doc::DevicePreset* device, bool responsive) {
+  if (mode == 1 || mode == 2 || (!device && responsive)) return 0.0f;
+  return padding;
+}
+
+}  // namespace
+
 double zoom_factor(const Rect& stage, float padding, std::uint8_t mode, const doc::DevicePreset* device,
                    bool landscape, bool responsive, ScrollPair content, bool frame_drawn) {
   if (!device && responsive) return 1.0;
-  const float p = (mode == 1 || mode == 2) ? 0.0f : padding;
+  const float p = stage_padding(padding, mode, device, responsive);
   const float aw = (stage.max_x - stage.min_x) - 2 * p, ah = (stage.max_y - stage.min_y) - 2 * p;
   const auto cw = static_cast<float>(content.x), ch = static_cast<float>(content.y);
   const float s = fit_factor(mode, aw, ah, cw, ch);
@@ -226,8 +237,11 @@ std::optional<PlayerLayout> present_layout(PresentState& state, const Rect& stag
   const auto sw = static_cast<float>(shown.x * zoom), sh = static_cast<float>(shown.y * zoom);
   out.bezel = frame_drawn ? device_bezel(&*out.device, {}, sw, sh, out.landscape) : BezelInsets{};
 
-  // How far a stage larger than its area pans.
-  const Rect padded{stage.min_x + padding, stage.min_y + padding, stage.max_x - padding, stage.max_y - padding};
+  // How far a stage larger than its area pans: the padding the zoom kept
+  // free, so a frame that reaches the stage's edges pans only where it
+  // overhangs them, and starts at the stage's top.
+  const float p = stage_padding(padding, mode, out.device ? &*out.device : nullptr, out.settings.responsive);
+  const Rect padded{stage.min_x + p, stage.min_y + p, stage.max_x - p, stage.max_y - p};
   const float total_w = 2 * out.bezel.side + sw, total_h = out.bezel.top + sh + out.bezel.bottom;
   const float over_w = total_w - (padded.max_x - padded.min_x), over_h = total_h - (padded.max_y - padded.min_y);
   state.pan_range = {over_w > 0.5f ? over_w : 0.0, over_h > 0.5f ? over_h : 0.0};

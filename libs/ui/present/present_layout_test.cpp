@@ -223,9 +223,42 @@ TEST(PresentLayout, ResponsiveTakesTheStageOnce) {
   ASSERT_TRUE(s.responsive_size);
   EXPECT_EQ(*s.responsive_size, (ScrollPair{900, 600}));
   EXPECT_EQ(s.zoom, 1.0);
+  EXPECT_EQ(s.pan_range, (ScrollPair{0, 0})) << "the frame resized to the stage fits it";
+  EXPECT_NEAR(l->frame_rect.min_y, 40, 1e-3) << "from the stage's top, nothing of it cut";
+  EXPECT_NEAR(l->frame_rect.max_y, 640, 1e-3);
+  EXPECT_NEAR(l->frame_rect.min_x, 0.2, 1e-3);
   const std::uint64_t g = s.generation;
   (void)present_layout(s, stage, 32, false);
   EXPECT_EQ(s.generation, g) << "the same stage rebuilds nothing";
+}
+
+// The modes that fill the stage to its edges pan only where the frame
+// overhangs the stage, not the padding the other modes keep free.
+TEST(PresentLayout, FittedWidthAndFilledStagesPanOnlyTheirOverhang) {
+  Stage p;
+  PresentState s = playing(p, p.home);
+  const Rect stage{0, 40, 1000, 1040};
+  struct Case {
+    std::uint8_t mode;
+    double zoom;
+    ScrollPair range;
+  };
+  // Home is 400 × 800: 2.5 times as wide as the stage is the width, so
+  // twice the stage's height.
+  const Case cases[] = {{1, 2.5, {0, 1000}}, {2, 2.5, {0, 1000}}};
+  for (const Case& c : cases) {
+    s.zoom_mode = c.mode;
+    s.pan.reset();
+    const auto l = present_layout(s, stage, 32, false);
+    ASSERT_TRUE(l);
+    EXPECT_NEAR(s.zoom, c.zoom, 1e-6) << int(c.mode);
+    EXPECT_NEAR(s.pan_range.x, c.range.x, 1e-3) << int(c.mode);
+    EXPECT_NEAR(s.pan_range.y, c.range.y, 1e-3) << int(c.mode);
+    EXPECT_EQ(l->frame_rect, (Rect{0, 40, 1000, 2040})) << "edge to edge from the top: " << int(c.mode);
+    s.pan = ScrollPair{0, 1000};
+    const auto end = present_layout(s, stage, 32, false);
+    EXPECT_NEAR(end->frame_rect.max_y, 1040, 1e-3) << "the bottom reaches the stage's bottom: " << int(c.mode);
+  }
 }
 
 TEST(PresentLayout, LayerAtPoint) {
