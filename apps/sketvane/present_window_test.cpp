@@ -210,6 +210,44 @@ TEST_F(PresentWindowTest, AResponsiveFrameFillsTheStageFromItsTop) {
   EXPECT_EQ(json::to_string(member(presenter(), "frameSize")), "[240.0,320.0]") << "fixed-size again";
 }
 
+// While the preview's stage holds the pointer, the keys its player answers
+// drive the prototype and nothing of the editor: the arrows step through
+// the frames without nudging the selected frame, a key trigger and R do not
+// pick tools. Away from the stage the same arrow nudges again.
+TEST_F(PresentWindowTest, KeysThePreviewAnswersLeaveTheEditorAlone) {
+  new_file();
+  const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");
+  const std::string b = make("frame", 320, 0, 240, 320, R"(,"name":"B")");
+  exec("proto.interaction.add", R"({"id":)" + b + R"(,"trigger":{"type":"keyPress","key":"K"},"action":{"type":"back"}})");
+  select({a});
+  hand().move(on_screen(200, 500));
+  hand().key("space", Held{.shift = true});
+  ASSERT_TRUE(wait_until([&] { return member(inspect(), "preview").is_object(); }));
+  auto preview = [&](const char* key) { return json::to_string(member(member(inspect(), "preview"), key)); };
+  auto x_of_a = [&] { return json::to_string(member(exec("node.get", R"({"id":)" + a + "}"), "x")); };
+  auto tool = [&] { return json::to_string(member(member(inspect(), "tool"), "tool")); };
+  const std::string tool_before = tool();
+  const Widget close = wait_steady("button", "Close preview");
+  hand().move({close.centre()[0] - 100, close.centre()[1] + 200});
+  frames(3);
+
+  hand().key("Right");
+  ASSERT_TRUE(wait_until([&] { return preview("current") == b; })) << "the arrow steps the prototype";
+  frames(3);
+  EXPECT_EQ(x_of_a(), "0.0") << "and does not nudge the selected frame";
+  hand().key("k");
+  ASSERT_TRUE(wait_until([&] { return preview("current") == a; })) << "B's key trigger goes back";
+  hand().key("r");
+  frames(5);
+  EXPECT_EQ(tool(), tool_before) << "neither K nor R picks a tool";
+
+  hand().move(on_screen(200, 500));
+  frames(3);
+  hand().key("Right");
+  EXPECT_TRUE(wait_until([&] { return x_of_a() == "1.0"; })) << "off the stage the arrow is the editor's";
+  EXPECT_EQ(preview("current"), a);
+}
+
 TEST_F(PresentWindowTest, ThePreviewPaneFollowsTheSelectionAndClosesOnATabSwitch) {
   new_file();
   const std::string a = make("frame", 0, 0, 240, 320, R"(,"name":"A")");

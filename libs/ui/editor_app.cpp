@@ -500,7 +500,8 @@ void EditorApp::editor_frame(FrameContext& frame) {
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();
     const bool typing = active && active->edit.text_edit;
-    const std::vector<InputEvent> events = collect_input_events(ImGui::GetIO(), typing);
+    std::vector<InputEvent> events = collect_input_events(ImGui::GetIO(), typing);
+    withhold_preview_keys(*this, events);
     // Clicked last, or one of its rows holds the keyboard focus.
     keys.layers_have_focus = ui.layers_have_focus || ui.focus.last_regions.layer_row_focused;
     ShortcutHost host = shortcut_host(*this, menus);

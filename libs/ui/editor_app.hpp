@@ -139,6 +139,8 @@ struct PreviewPane {
   PresentState player = present_new(0);
   std::optional<std::vector<doc::NodeId>> selection_path;
   std::uint64_t tab = 0;
+  // The stage as the last frame drew it, where the player takes the keys.
+  std::optional<Rect> stage;
 };
 
 // A pending keyboard-focus request: a move by `count` regions, or a jump to

@@ -150,6 +150,23 @@ std::uint8_t next_zoom_mode(std::uint8_t mode, bool has_device) {
   return it == cycle.end() ? cycle.front() : *it;
 }
 
+PlayerKey player_key(const KeyPressed& key, bool repeat, bool overlay_open, bool zoom_key) {
+  const bool plain = no_modifier(key) && !repeat;
+  if (key.name == "ArrowLeft" && !overlay_open) return PlayerKey::Previous;
+  if (key.name == "ArrowRight" && !overlay_open) return PlayerKey::Next;
+  if ((key.name == "Space" || key.name == "N") && plain && !overlay_open) return PlayerKey::Next;
+  if (key.name == "R" && plain) return PlayerKey::Restart;
+  if (key.name == "Z" && plain && zoom_key) return PlayerKey::Zoom;
+  return PlayerKey::None;
+}
+
+bool pane_player_claims_key(const PresentState& state, const KeyPressed& key, bool repeat) {
+  const doc::Document* d = state.shown_document.get();
+  if (!d || !d->node(state.current_frame)) return false;
+  if (key_fires_trigger(*d, interactive_root(state), key)) return true;
+  return player_key(key, repeat, !state.overlays.empty(), false) != PlayerKey::None;
+}
+
 bool step_frame(PresentState& state, int step, double now) {
   if (!state.shown_document) return false;
   const doc::Document& d = *state.shown_document;
@@ -292,19 +309,20 @@ StageOutcome present_frame_input(PresentState& state, const PlayerLayout& layout
   for (const KeyPressed& k : match.unmatched_keys) {
     auto original = std::ranges::find_if(input.keys, [&](const KeyInput& i) { return i.press.name == k.name; });
     const bool repeat = original != input.keys.end() && original->repeat;
-    const bool plain = no_modifier(k) && !repeat;
-    const bool overlay_open = !state.overlays.empty();
+    const bool zoom_key = !input.pane && !(!layout.device && layout.settings.responsive);
     bool taken = false;
-    if ((k.name == "ArrowLeft" || k.name == "ArrowRight") && !overlay_open) {
-      taken = step_frame(state, k.name == "ArrowLeft" ? -1 : 1, now);
-    } else if ((k.name == "Space" || k.name == "N") && plain && !overlay_open) {
-      taken = step_frame(state, 1, now);
-    } else if (k.name == "R" && plain) {
-      restart_at(state, state.start_frame, now);
-      taken = true;
-    } else if (k.name == "Z" && plain && !input.pane && !(!layout.device && layout.settings.responsive)) {
-      set_zoom_mode(state, next_zoom_mode(state.zoom_mode, layout.device.has_value()));
-      taken = true;
+    switch (player_key(k, repeat, !state.overlays.empty(), zoom_key)) {
+      case PlayerKey::Previous: taken = step_frame(state, -1, now); break;
+      case PlayerKey::Next: taken = step_frame(state, 1, now); break;
+      case PlayerKey::Restart:
+        restart_at(state, state.start_frame, now);
+        taken = true;
+        break;
+      case PlayerKey::Zoom:
+        set_zoom_mode(state, next_zoom_mode(state.zoom_mode, layout.device.has_value()));
+        taken = true;
+        break;
+      case PlayerKey::None: break;
     }
     if (taken) {
       out.consumed_keys.push_back(k.name);

@@ -8,6 +8,7 @@
 // restart, next zoom mode). Plain code: the view reads the toolkit into a
 // StageInput and acts on the outcome.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,5 +70,18 @@ std::uint8_t next_zoom_mode(std::uint8_t mode, bool has_device);
 // The frame before (step -1) or after (1) the current one on its page, as
 // the arrow keys go; false at either end.
 bool step_frame(PresentState& state, int step, double now);
+
+// The player's own keys: the arrows step through the frames (held, they
+// repeat) and Space or N steps forward while no overlay is open; R
+// restarts; Z, where the stage allows it, takes the next zoom mode. Space,
+// N, R and Z need no modifier and no repeat.
+enum class PlayerKey : std::uint8_t { None, Previous, Next, Restart, Zoom };
+PlayerKey player_key(const KeyPressed& key, bool repeat, bool overlay_open, bool zoom_key);
+
+// Whether the player of the preview pane answers the key press, by a key
+// trigger of what it shows or by one of its own keys: such a press is the
+// player's while its stage holds the pointer, and the editor's shortcuts
+// never see it.
+bool pane_player_claims_key(const PresentState& state, const KeyPressed& key, bool repeat);
 
 }  // namespace sketvane::ui

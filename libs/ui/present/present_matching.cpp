@@ -363,4 +363,8 @@ MatchResult match_frame(PresentState& state, std::vector<Hotspot> hotspots, cons
   return result;
 }
 
+bool key_fires_trigger(const doc::Document& document, NodeId root, const KeyPressed& key) {
+  return key_match(document, root, key).has_value();
+}
+
 }  // namespace sketvane::ui

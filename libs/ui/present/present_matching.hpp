@@ -102,4 +102,7 @@ void restore_hold(PresentState& state, double now);
 // document order.
 MatchResult match_frame(PresentState& state, std::vector<Hotspot> hotspots, const FrameInput& input, double now);
 
+// Whether the key press matches a key trigger of the root's subtree.
+bool key_fires_trigger(const doc::Document& document, NodeId root, const KeyPressed& key);
+
 }  // namespace sketvane::ui

@@ -29,6 +29,14 @@
 
 namespace sketvane::ui {
 
+KeyPressed player_key_press(const KeyPress& press) {
+  const KeyModifiers& m = press.modifiers;
+  std::string recorded = press.physical_key ? trigger_key_name_of_us_key(*press.physical_key) : "";
+  if (recorded == press.key) recorded.clear();
+  return KeyPressed{.name = press.key, .recorded_name = std::move(recorded), .ctrl = m.ctrl, .alt = m.alt,
+                    .shift = m.shift, .cmd = m.mac_cmd};
+}
+
 bool is_shift_c(std::string_view key, bool shift, bool ctrl, bool cmd) {
   return key == "C" && shift && !ctrl && !cmd;
 }
@@ -232,11 +240,7 @@ StageInput read_stage_input(bool stage_hovered, bool keys, bool pane, bool withh
       if (e.kind != InputEvent::Kind::Key) continue;
       const KeyModifiers& m = e.press.modifiers;
       if (withhold_shift_c && is_shift_c(e.press.key, m.shift, m.ctrl, m.mac_cmd)) continue;
-      std::string recorded = e.press.physical_key ? trigger_key_name_of_us_key(*e.press.physical_key) : "";
-      if (recorded == e.press.key) recorded.clear();
-      in.keys.push_back({KeyPressed{.name = e.press.key, .recorded_name = std::move(recorded), .ctrl = m.ctrl,
-                                    .alt = m.alt, .shift = m.shift, .cmd = m.mac_cmd},
-                         e.press.repeat});
+      in.keys.push_back({player_key_press(e.press), e.press.repeat});
     }
   }
   return in;

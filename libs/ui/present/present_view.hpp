@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "doc/prototype/device_preset.hpp"
+#include "ui/present/present_matching.hpp"
 #include "ui/present/present_pictures.hpp"
 #include "ui/present/present_state.hpp"
+#include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/theme.hpp"
 #include "ui/window_model.hpp"
 
@@ -35,6 +37,9 @@ struct PresentViewOptions {
   // prototype's key triggers never get it.
   bool withhold_shift_c = false;
 };
+
+// A key press of the toolkit as the player matches it.
+KeyPressed player_key_press(const KeyPress& press);
 
 // Shift+C without Ctrl or Command (Alt allowed): the key that shows or hides
 // the comment pins in present mode.

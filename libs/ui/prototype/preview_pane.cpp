@@ -8,6 +8,7 @@
 #include "doc/tree/tree.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/present/present_actions.hpp"
+#include "ui/present/present_input.hpp"
 #include "ui/present/present_view.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -34,6 +35,25 @@ bool follow_preview_selection(PreviewPane& pane, const doc::Document& document,
   if (pane.player.current_frame == *frame) return false;
   navigate_to_frame(pane.player, *frame, 0, 0, 0, {}, now, false, false);
   return true;
+}
+
+namespace {
+
+// Keys reach the pane's player while nothing takes typing.
+bool pane_takes_keys(const engine::OpenDoc& tab) { return !ImGui::GetIO().WantTextInput && !tab.edit.text_edit; }
+
+}  // namespace
+
+void withhold_preview_keys(const EditorApp& app, std::vector<InputEvent>& events) {
+  if (!app.ui.preview || !app.ui.preview->stage) return;
+  const engine::OpenDoc* tab = app.engine.active_tab();
+  if (!tab || tab->id != app.ui.preview->tab || !pane_takes_keys(*tab)) return;
+  const ImVec2 m = ImGui::GetIO().MousePos;
+  if (!app.ui.preview->stage->contains(m.x, m.y) || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return;
+  const PresentState& player = app.ui.preview->player;
+  std::erase_if(events, [&](const InputEvent& e) {
+    return e.kind == InputEvent::Kind::Key && pane_player_claims_key(player, player_key_press(e.press), e.press.repeat);
+  });
 }
 
 void preview_pane(EditorApp& app, const Rect& canvas) {
@@ -71,8 +91,8 @@ void preview_pane(EditorApp& app, const Rect& canvas) {
     options.padding = 12;
     options.corner_radius = ImGui::GetStyle().WindowRounding;
     options.pane = true;
-    const ImGuiIO& io = ImGui::GetIO();
-    options.keys_to_player = !io.WantTextInput && !tab->edit.text_edit;
+    options.keys_to_player = pane_takes_keys(*tab);
+    pane.stage = Rect{inner.min_x, inner.min_y + options.bar_height, inner.max_x, inner.max_y};
     request = present_view(pane.player, *app.present_pictures, inner, now, options, tokens, repaint).action;
   }
   ImGui::End();

@@ -7,8 +7,10 @@
 // Present starts the presentation at the frame it shows.
 
 #include <optional>
+#include <vector>
 
 #include "doc/tree/document.hpp"
+#include "ui/shortcuts/handle_shortcuts.hpp"
 #include "ui/window_model.hpp"
 
 namespace sketvane::ui {
@@ -34,5 +36,11 @@ bool follow_preview_selection(PreviewPane& pane, const doc::Document& document,
 // The pane for one frame of the window whose canvas area is `canvas`;
 // nothing while no preview is open.
 void preview_pane(EditorApp& app, const Rect& canvas);
+
+// Takes out of the frame's events the key presses the pane's player
+// answers while its stage holds the pointer, before the editor's shortcuts
+// read them: an arrow that steps the prototype does not also nudge the
+// selection, nor R pick the rectangle tool.
+void withhold_preview_keys(const EditorApp& app, std::vector<InputEvent>& events);
 
 }  // namespace sketvane::ui
