@@ -29,6 +29,7 @@ namespace sketvane::app::testing {
 namespace {
 
 using collab_net::testing::FakeTeamServer;
+using collab_net::testing::online_file_record;
 using CM = collab::ClientMessage;
 
 constexpr int kPolls = 1200;
@@ -51,18 +52,6 @@ std::string read(const fs::path& p) {
 
 engine::PublishReply publish(const FakeTeamServer& server, const std::string& name) {
   return collab_net::testing::publish_kept_file(server, name);
-}
-
-json::Value record_of(const std::string& server, const engine::PublishReply& r) {
-  return json::Value(json::Object{{"server", json::Value(server)},
-                                  {"file", json::Value(r.file)},
-                                  {"name", json::Value(r.name)},
-                                  {"owner", json::Value(r.owner_token.value_or(""))},
-                                  {"edit", json::Value(r.edit_link)},
-                                  {"view", json::Value(r.view_link)},
-                                  {"created", json::Value(1)},
-                                  {"opened", json::Value(2)},
-                                  {"shared", json::Value()}});
 }
 
 class OnlineFilesWindowTest : public EditorTest {
@@ -101,7 +90,8 @@ TEST_F(OnlineFilesWindowTest, TheEditorRefreshesItsFilesAndOpensOneAsItsOwner) {
   const engine::PublishReply note = publish(b, "Note");
   engine::PublishReply dropped = plan;
   dropped.file = "gone1";
-  start({record_of(a.sockets().url(), plan), record_of(b.sockets().url(), note), record_of(a.sockets().url(), dropped)});
+  start({online_file_record(a.sockets().url(), plan), online_file_record(b.sockets().url(), note),
+         online_file_record(a.sockets().url(), dropped)});
 
   const json::Value listed = run("collab.files", R"({"refresh":true})");
   std::string states;
@@ -142,7 +132,7 @@ TEST_F(OnlineFilesWindowTest, AnEditTheServerNeverHadIsSentAfterACrash) {
     return std::nullopt;
   });
   const engine::PublishReply plan = publish(a, "Plan");
-  start({record_of(a.sockets().url(), plan)});
+  start({online_file_record(a.sockets().url(), plan)});
   run("collab.openFile", R"({"file":")" + plan.file + R"("})");
   ASSERT_TRUE(poll_until([&] { return live(); })) << json::to_string(run("collab.peers"));
   run("node.create", R"({"type":"rectangle","name":"Unsent","width":10,"height":10})");

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json/value.hpp"
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/team_server_client.hpp"
 #include "collab_net/team_server_test_support.hpp"
@@ -33,6 +34,22 @@ inline engine::PublishReply publish_kept_file(const FakeTeamServer& server, cons
   publisher.stop_session(1);
   EXPECT_TRUE(reply && reply->owner_token);
   return reply.value_or(engine::PublishReply{});
+}
+
+// The file as "online_files" in "state.json" records it after publishing
+// (the owner token in plain text, as the reader also takes it), kept on
+// `server`: created at 1, opened at 2, not shared.
+inline base::json::Value online_file_record(const std::string& server, const engine::PublishReply& r) {
+  namespace json = base::json;
+  return json::Value(json::Object{{"server", json::Value(server)},
+                                  {"file", json::Value(r.file)},
+                                  {"name", json::Value(r.name)},
+                                  {"owner", json::Value(r.owner_token.value_or(""))},
+                                  {"edit", json::Value(r.edit_link)},
+                                  {"view", json::Value(r.view_link)},
+                                  {"created", json::Value(1)},
+                                  {"opened", json::Value(2)},
+                                  {"shared", json::Value()}});
 }
 
 }  // namespace sketvane::collab_net::testing

@@ -30,6 +30,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
+#include "ui/widgets/text_fields.hpp"
 #include "ui/widgets/escape_levels.hpp"
 
 namespace sketvane::ui {
@@ -298,15 +299,24 @@ void online_file_dialogs(EditorApp& app) {
     ui.online_rename.reset();
     bool open = true, rename = false, cancel = false;
     centre_next_window();
-    ImGui::SetNextWindowSize(v(320 + 40, 0));
+    ImGui::SetNextWindowSize(v(380 + 40, 0));
     {
       ThemedWindow window(tr("Rename on the server"), "Rename online file", &open, t, 0, EscapeCloses::Caller);
       if (window.visible()) {
-        if (search_box(widget_id("online_rename_field"), state.text, 320, tr("File name")).committed) {
+        ImGui::PushTextWrapPos(0.0f);
+        small_label(tr("The name in your online files and on the server. The document inside keeps its own name."),
+                    t.text_secondary);
+        ImGui::PopTextWrapPos();
+        // The dialog opens ready for the new name: no click into the field.
+        const WidgetId field = widget_id("online_rename");
+        if (state.focus_pending) open_text_edit(field);
+        // Only Enter confirms from the field: the keyboard leaving it (a
+        // press on "Cancel" or the close button) keeps the dialog's own say.
+        if (search_box(field, state.text, 380, tr("File name")).entered) {
           rename = !base::utf8::trim_white_space(state.text).empty();
         }
         state.focus_pending = false;
-        space(8);
+        space(4);
         const bool can = !base::utf8::trim_white_space(state.text).empty();
         rename = button(tr("Rename"), true, can).clicked || rename;
         ImGui::SameLine();

@@ -22,6 +22,8 @@ SearchBoxResponse search_box(WidgetId id, std::string& text, float width, std::s
   SearchBoxResponse out;
   std::optional<std::string> now = text_edit(id, text, rect, hint, hint);
   out.committed = now.has_value();
+  out.entered = out.committed && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                  ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
   if (!now) now = text_edit_typed(id);
   if (now && *now != text) {
     text = std::move(*now);

@@ -22,6 +22,7 @@ namespace sketvane::ui {
 struct SearchBoxResponse {
   bool changed = false;    // `text` differs from the frame before
   bool committed = false;  // the edit was finished in this frame
+  bool entered = false;    // finished by Enter, not by the keyboard going elsewhere
 };
 SearchBoxResponse search_box(WidgetId id, std::string& text, float width, std::string_view hint);
 

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1172> kEnTexts{{
+constexpr std::array<TranslationEntry, 1173> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
     {"+ Create variable", text("+ Create variable")},
@@ -997,6 +997,7 @@ constexpr std::array<TranslationEntry, 1172> kEnTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("The file is being published: you can edit it again once it is on the server")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("The files you shared or published online from this computer. They stay on their server until you remove them.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("The name in your online files and on the server. The document inside keeps its own name.")},
     {"The selection uses several text styles: click to apply one", text("The selection uses several text styles: click to apply one")},
     {"The whole file", text("The whole file")},
     {"Theme", text("Theme")},
@@ -1205,7 +1206,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1172> kDeTexts{{
+constexpr std::array<TranslationEntry, 1173> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
     {"+ Create variable", text("+ Variable erstellen")},
@@ -2181,6 +2182,7 @@ constexpr std::array<TranslationEntry, 1172> kDeTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("Die Datei wird veröffentlicht: Du kannst sie wieder bearbeiten, sobald sie auf dem Server ist")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("Die Datei wird vom Server gelöscht: Niemand kann sie dort wieder öffnen oder ihr beitreten, und das lässt sich nicht rückgängig machen. Geöffnete Kopien bleiben bei denen, die sie haben.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("Die Dateien, die du von diesem Computer aus online geteilt oder veröffentlicht hast. Sie bleiben auf ihrem Server, bis du sie entfernst.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("Der Name in deinen Online-Dateien und auf dem Server. Das Dokument darin behält seinen eigenen Namen.")},
     {"The selection uses several text styles: click to apply one", text("Die Auswahl verwendet mehrere Textstile: Klicke, um einen anzuwenden")},
     {"The whole file", text("Die ganze Datei")},
     {"Theme", text("Design")},
@@ -2595,7 +2597,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1172> kEsTexts{{
+constexpr std::array<TranslationEntry, 1173> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
     {"+ Create variable", text("+ Crear variable")},
@@ -3571,6 +3573,7 @@ constexpr std::array<TranslationEntry, 1172> kEsTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("El archivo se está publicando: podrás editarlo de nuevo cuando esté en el servidor")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("El archivo se borra del servidor: nadie podrá abrirlo ni unirse a él desde allí, y no se puede deshacer. Las copias abiertas se quedan con quien las tenga.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("Los archivos que compartiste o publicaste en línea desde este equipo. Siguen en su servidor hasta que los quites.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("El nombre en tus archivos en línea y en el servidor. El documento que contiene conserva su propio nombre.")},
     {"The selection uses several text styles: click to apply one", text("La selección usa varios estilos de texto: haz clic para aplicar uno")},
     {"The whole file", text("El archivo completo")},
     {"Theme", text("Tema")},
@@ -4033,7 +4036,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1172> kFrTexts{{
+constexpr std::array<TranslationEntry, 1173> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
     {"+ Create variable", text("+ Créer une variable")},
@@ -5009,6 +5012,7 @@ constexpr std::array<TranslationEntry, 1172> kFrTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("Le fichier est en cours de publication : vous pourrez le modifier à nouveau une fois qu'il sera sur le serveur")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("Le fichier est effacé du serveur : personne ne pourra plus l’ouvrir ni le rejoindre depuis là, et c’est irréversible. Les copies ouvertes restent à ceux qui les ont.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("Les fichiers que vous avez partagés ou publiés en ligne depuis cet ordinateur. Ils restent sur leur serveur jusqu’à ce que vous les supprimiez.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("Le nom dans vos fichiers en ligne et sur le serveur. Le document qu’il contient garde son propre nom.")},
     {"The selection uses several text styles: click to apply one", text("La sélection utilise plusieurs styles de texte : cliquez pour en appliquer un")},
     {"The whole file", text("Le fichier entier")},
     {"Theme", text("Thème")},
@@ -5423,7 +5427,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1172> kJaTexts{{
+constexpr std::array<TranslationEntry, 1173> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
     {"+ Create variable", text("+ 変数を作成")},
@@ -6399,6 +6403,7 @@ constexpr std::array<TranslationEntry, 1172> kJaTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("ファイルを公開しています。サーバーに置かれると再び編集できます")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("ファイルはサーバーから削除されます。そこから開いたり参加したりすることはできなくなり、元に戻せません。開いているコピーは持っている人の手元に残ります。")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("このコンピュータからオンラインで共有または公開したファイルです。削除するまでサーバーに残ります。")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("オンラインのファイルとサーバー上での名前です。中のドキュメントは自分の名前のままです。")},
     {"The selection uses several text styles: click to apply one", text("選択範囲で複数のテキストスタイルが使われています: クリックして 1 つを適用")},
     {"The whole file", text("ファイル全体")},
     {"Theme", text("テーマ")},
@@ -6813,7 +6818,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1172> kKoTexts{{
+constexpr std::array<TranslationEntry, 1173> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
     {"+ Create variable", text("+ 변수 만들기")},
@@ -7789,6 +7794,7 @@ constexpr std::array<TranslationEntry, 1172> kKoTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("파일을 게시하는 중입니다. 서버에 올라가면 다시 편집할 수 있습니다")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("파일이 서버에서 삭제됩니다. 누구도 그곳에서 다시 열거나 참여할 수 없으며 되돌릴 수 없습니다. 열려 있는 사본은 가진 사람에게 남습니다.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("이 컴퓨터에서 온라인으로 공유하거나 게시한 파일입니다. 제거할 때까지 서버에 남아 있습니다.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("온라인 파일과 서버에서의 이름입니다. 안에 있는 문서는 자신의 이름을 유지합니다.")},
     {"The selection uses several text styles: click to apply one", text("선택 항목에 여러 텍스트 스타일이 사용됩니다: 클릭해 하나를 적용하세요")},
     {"The whole file", text("파일 전체")},
     {"Theme", text("테마")},
@@ -8203,7 +8209,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1173> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
     {"+ Create variable", text("+ Criar variável")},
@@ -9179,6 +9185,7 @@ constexpr std::array<TranslationEntry, 1172> kPtBrTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("O arquivo está sendo publicado: você poderá editá-lo de novo quando ele estiver no servidor")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("O arquivo é apagado do servidor: ninguém poderá abri-lo ou entrar nele por lá de novo, e isso não pode ser desfeito. Cópias abertas ficam com quem as tiver.")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("Os arquivos que você compartilhou ou publicou online a partir deste computador. Eles ficam no servidor até você removê-los.")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("O nome nos seus arquivos online e no servidor. O documento dentro mantém o próprio nome.")},
     {"The selection uses several text styles: click to apply one", text("A seleção usa vários estilos de texto: clique para aplicar um")},
     {"The whole file", text("O arquivo inteiro")},
     {"Theme", text("Tema")},
@@ -9593,7 +9600,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1173> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
     {"+ Create variable", text("+ 创建变量")},
@@ -10569,6 +10576,7 @@ constexpr std::array<TranslationEntry, 1172> kZhHansTexts{{
     {"The file is being published: you can edit it again once it is on the server", text("文件正在发布：上传到服务器后即可再次编辑")},
     {"The file is deleted from the server: nobody can open or join it from there again, and this can't be undone. Copies that are open stay with whoever has them.", text("文件将从服务器上删除：任何人都无法再从那里打开或加入它，且无法撤销。已打开的副本仍归持有者所有。")},
     {"The files you shared or published online from this computer. They stay on their server until you remove them.", text("你从这台电脑在线共享或发布的文件。在你移除之前，它们会一直保留在服务器上。")},
+    {"The name in your online files and on the server. The document inside keeps its own name.", text("在你的在线文件和服务器上的名称。其中的文档保留自己的名称。")},
     {"The selection uses several text styles: click to apply one", text("所选内容使用了多种文本样式：点击以应用其中一种")},
     {"The whole file", text("整个文件")},
     {"Theme", text("主题")},

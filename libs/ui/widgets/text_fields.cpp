@@ -120,10 +120,13 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
   ImDrawList* dl = ImGui::GetWindowDrawList();
   fill(dl, rect, tokens.bg_field);
 
+  // A request to open is used up by the draw that sees it, open or not.
+  const bool asked = mem.get<bool>(child_id(id, "open")).has_value();
+  mem.remove<bool>(child_id(id, "open"));
   bool starting = false;
   if (!editing) {
     if (area.hovered) outline(dl, rect, tokens.border_hover);
-    if (!area.clicked && !tabbed_into(mem, id, this_frame)) {
+    if (!area.clicked && !asked && !tabbed_into(mem, id, this_frame)) {
       const ImVec4 clip(rect.min_x + 8.0f, rect.min_y, rect.max_x - 8.0f, rect.max_y);
       if (text.empty()) {
         draw_fitted_hint(dl, rect, hint, tokens.text_tertiary);
@@ -164,6 +167,8 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
 }
 
 std::optional<std::string> text_edit_typed(WidgetId id) { return memory().get<std::string>(child_id(id, "editing")); }
+
+void open_text_edit(WidgetId id) { memory().store<bool>(child_id(id, "open"), true); }
 
 TypedEntry typed_entry(WidgetId id, const Rect& rect, const Rect& box, std::string_view label, std::string_view shown,
                        std::string_view initial, float font_size) {

@@ -29,6 +29,11 @@ std::optional<std::string> text_edit(WidgetId id, std::string_view text, const R
 // typed into; none otherwise. For fields that act on every keystroke.
 std::optional<std::string> text_edit_typed(WidgetId id);
 
+// Opens the `text_edit` under `id` for typing, with the keyboard, the next
+// time it is drawn, as a click on it would: a dialog whose first act is to
+// take a name asks this as it opens.
+void open_text_edit(WidgetId id);
+
 // `text_edit` in a new row `width` × 24, the hint also its accessible name.
 std::optional<std::string> text_field(WidgetId id, std::string_view text, float width, std::string_view hint);
 
