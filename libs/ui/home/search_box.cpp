@@ -45,10 +45,13 @@ std::optional<std::size_t> segment_picker(std::span<const std::string_view> labe
   ImDrawList* dl = ImGui::GetWindowDrawList();
   fill(dl, row, t.bg_field, 5);
   std::optional<std::size_t> activated;
+  // The segments' ids derive from where the picker is drawn, so that two
+  // pickers with the same labels are two sets of widgets.
+  const WidgetId picker = static_cast<WidgetId>(ImGui::GetID("seg"));
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const float x0 = row.min_x + static_cast<float>(i) * s;
     const Rect seg{x0, row.min_y, x0 + s, row.max_y};
-    const ItemResponse r = sense_area(seg, widget_id("seg", std::string(labels[i]) + "#" + std::to_string(i)));
+    const ItemResponse r = sense_area(seg, child_id(picker, std::string(labels[i]) + "#" + std::to_string(i)));
     const bool is_selected = i == selected;
     describe_toggle(memory, r, labels[i], is_selected);
     const Rect inner{seg.min_x + 2, seg.min_y + 2, seg.max_x - 2, seg.max_y - 2};
