@@ -1,12 +1,15 @@
 #include "engine/codegen/playground.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "doc/tree/geometry.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/export/export_nodes.hpp"
 #include "engine/export/layer_picture.hpp"
 #include "engine/files/deep_copy.hpp"
 
@@ -72,9 +75,13 @@ std::expected<PlaygroundPreview, CommandError> playground_preview(const doc::Doc
 
 std::expected<std::vector<std::uint8_t>, CommandError> write_playground_png(const doc::Document& document, NodeId id,
                                                                             double scale) {
+  const double clamped = std::clamp(scale, kPlaygroundMinScale, kPlaygroundMaxScale);
+  // A component too large for the renderer at this scale is said to be so,
+  // with the scale that fits, not passed off as having nothing to draw.
+  if (const std::optional<geom::Bounds> bounds = doc::render_bounds(document, id))
+    if (auto fits = check_picture_size(*bounds, clamped); !fits) return std::unexpected(std::move(fits.error()));
   PixelBudget budget;
-  auto picture = layer_png(document, id, std::clamp(scale, kPlaygroundMinScale, kPlaygroundMaxScale), budget,
-                           kPlayground);
+  auto picture = layer_png(document, id, clamped, budget, kPlayground);
   if (!picture) return std::unexpected(std::move(picture.error()));
   if (!*picture) return std::unexpected(CommandError::failed("the playground instance has nothing to draw"));
   return std::move((*picture)->png);

@@ -140,8 +140,8 @@ bool has_area(const geom::Bounds& b) {
          b.x1 > b.x0 && b.y1 > b.y0;
 }
 
-// The renderer makes no picture with a side above its limit: say which
-// size the scale asked for and the largest scale (in hundredths) that fits.
+}  // namespace
+
 std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, double scale) {
   const render::PixmapSize size = render::pixmap_size(area, scale);
   constexpr double kLimit = render::kMaxSide;
@@ -156,8 +156,6 @@ std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, d
   if (!(fit >= 0.01)) return std::unexpected(CommandError::failed(head + "; it does not fit even at scale 0.01"));
   return std::unexpected(CommandError::failed(fmt::format("{}; the largest scale that fits is {}", head, fit)));
 }
-
-}  // namespace
 
 bool is_frame_like(const doc::Document& document, NodeId id) {
   const doc::Node* n = document.node(id);

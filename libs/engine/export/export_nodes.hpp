@@ -26,6 +26,11 @@ namespace sketvane::engine {
 // Every error `export_nodes` makes names this command, whoever called it.
 inline constexpr std::string_view kExportCommand = "file.export";
 
+// The renderer makes no picture with a side above its limit: a refusal
+// that says which size the scale asked for and the largest scale (in
+// hundredths) that fits, for a raster picture of `area` at `scale`.
+[[nodiscard]] std::expected<void, doc::CommandError> check_picture_size(const geom::Bounds& area, double scale);
+
 // Frames, components, component sets and instances: the layers that
 // become PDF pages of their own and the files of a folder export.
 bool is_frame_like(const doc::Document& document, NodeId id);
