@@ -203,7 +203,10 @@ std::string code_options(std::string_view code, double root) {
       after = d.valid ? d.code_point : U'\uFFFD';
     }
     const bool free_after = !after || (!letter_or_digit(*after) && *after != U'_' && *after != U'-');
-    const auto value = free_before && free_after ? read_decimal(number) : std::nullopt;
+    auto value = free_before && free_after ? read_decimal(number) : std::nullopt;
+    // A root so small that the length has no size in rem keeps it in px,
+    // rather than writing the 0 that a number without a size comes out as.
+    if (value && !std::isfinite(*value / root)) value.reset();
     if (!value) {
       out += segment;
       out += "px";
