@@ -1,7 +1,9 @@
 #include "engine/canvas/transform_box.hpp"
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,37 @@ TEST(TransformBox, AChildOfASelectedGroupIsIgnored) {
   const auto box = oriented_selection_box(t.doc, ids);
   ASSERT_TRUE(box);
   EXPECT_EQ(*box, (TransformBox{{1, 0}, {0, 1}, {10, 10}, 100, 50}));
+}
+
+// The nine handle points come corners first from the box's own origin
+// corner, then the edge middles (top, right, bottom, left), then the
+// centre; a quarter turn moves the origin corner, not the order.
+TEST(TransformBox, SelectionBoxPointsInHandleOrder) {
+  doc::testing::TestDoc t;
+  const NodeId level = t.add(NodeType::Frame, t.page, 10, 20, 100, 50);
+  const NodeId child = t.add(NodeType::Rectangle, level, 0, 0, 20, 20);
+  const NodeId quarter = t.add(NodeType::Rectangle, t.page, 0, 0, 100, 50);
+  t.edit(quarter).transform = turned(90, 300, 0);
+  struct Case {
+    const char* what;
+    std::vector<NodeId> ids;
+    std::array<geom::Point, 9> points;
+  };
+  const std::array<geom::Point, 9> level_points{{{10, 20}, {110, 20}, {110, 70}, {10, 70}, {60, 20}, {110, 45},
+                                                 {60, 70}, {10, 45}, {60, 45}}};
+  const Case cases[] = {
+      {"one level layer", {level}, level_points},
+      {"a layer with its own child", {child, level}, level_points},
+      {"a quarter turn", {quarter},
+       {{{300, 0}, {300, 100}, {250, 100}, {250, 0}, {300, 50}, {275, 100}, {250, 50}, {275, 0}, {275, 50}}}},
+  };
+  for (const Case& c : cases) {
+    const auto points = selection_box_points(t.doc, c.ids);
+    ASSERT_TRUE(points) << c.what;
+    for (std::size_t i = 0; i < 9; ++i) expect_near((*points)[i], c.points[i], c.what);
+  }
+  const NodeId missing[] = {9999};
+  EXPECT_FALSE(selection_box_points(t.doc, missing));
 }
 
 TEST(TransformBox, LockedLayersGiveNoHandles) {
