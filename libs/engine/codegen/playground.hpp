@@ -34,7 +34,9 @@ inline constexpr double kPlaygroundMaxScale = 16;
                                                                               NodeId id,
                                                                               const base::json::Value& properties);
 
-// The layer alone as PNG bytes at the scale, clamped to 0.01 … 16.
+// The layer alone as PNG bytes at the scale, clamped to 0.01 … 16. A layer
+// whose picture would be more than the renderer makes a side is refused
+// with its size and the largest scale that fits.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> write_playground_png(
     const doc::Document& document, NodeId id, double scale);
 
