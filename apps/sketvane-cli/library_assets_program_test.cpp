@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -162,6 +163,43 @@ TEST_F(LibraryAssetsProgram, PlaceApplyAndBindFromAnEnabledLibrary) {
   EXPECT_NE(bad.status, 0);
   EXPECT_NE((bad.out + bad.err).find("\\\"Kit\\\" publishes no component \\\"Nope\\\""), std::string::npos)
       << bad.out << bad.err;
+}
+
+// What a script asks a library for comes back in the refusal quoted: a
+// control character is written as its escape, never sent to the terminal
+// the program's error line goes to, and a long text is cut short.
+TEST_F(LibraryAssetsProgram, ARefusalQuotesTheNameItWasAsked) {
+  write("kit.sketvane", library_file());
+  write("app.sketvane", doc::Document("App"));
+  // An escape sequence and a line break, as the script's JSON spells them:
+  // the refusal writes them the same way.
+  const std::string hostile = "\\u001b[2J\\nNope";
+  const std::string& escaped = hostile;
+  const std::string longer(300, 'A');
+  const struct {
+    std::string step;
+    std::string refusal;
+  } cases[] = {
+      {R"("library.applyStyle","params":{"library":"Kit","style":")" + hostile + "\"}",
+       "\"Kit\" publishes no style `" + escaped + "`"},
+      {R"("library.importVariable","params":{"library":"Kit","variable":")" + hostile + "\"}",
+       "\"Kit\" publishes no variable `" + escaped + "`"},
+      {R"("library.setVariableMode","params":{"library":"Kit","collection":")" + hostile + R"(","mode":"Dark"})",
+       "\"Kit\" publishes no variable collection `" + escaped + "`"},
+      {R"("library.bindVariable","params":{"library":"Kit","variable":")" + longer + R"(","field":"opacity"})",
+       "\"Kit\" publishes no variable `" + std::string(200, 'A') + "…`"},
+      {R"("library.place","params":{"library":"Kit","component":")" + longer + "\"}",
+       "\"Kit\" publishes no component \"" + std::string(199, 'A') + "…"},
+  };
+  for (const auto& c : cases) {
+    write_text("ask.jsonl", "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
+                            "{\"command\":" + c.step + "}\n");
+    const testing::ProgramRun ran = run({"run", "ask.jsonl", "--in", "app.sketvane"});
+    EXPECT_NE(ran.status, 0) << c.step;
+    EXPECT_NE(ran.err.find(c.refusal), std::string::npos) << c.step << "\n" << ran.err;
+    EXPECT_EQ(ran.err.find('\x1b'), std::string::npos) << c.step;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << c.step << "\n" << ran.err;
+  }
 }
 
 }  // namespace

@@ -56,9 +56,12 @@ CommandError failed(std::string_view message) { return CommandError::failed(std:
 
 std::string quoted_library(const doc::LibraryLink& link) { return fmt::format("\"{}\"", link.name); }
 
+// The asked-for text is a script's or agent's own input: quoted, so a
+// control character or a megabyte of text never reaches the message as is.
 CommandError publishes_no(std::string_view command, const doc::LibraryLink& link, std::string_view what,
                           std::string_view text) {
-  return CommandError::invalid_params_with(command, fmt::format("{} publishes no {} `{}`", quoted_library(link), what, text));
+  return CommandError::invalid_params_with(
+      command, fmt::format("{} publishes no {} `{}`", quoted_library(link), what, base::quote_input(text)));
 }
 
 [[nodiscard]] std::expected<doc::Document*, CommandError> active_document(Engine& engine) {
@@ -248,7 +251,8 @@ std::expected<NamedLibraryComponent, CommandError> find_library_component(Engine
       if (a.published && a.name == *text) return named(a.id);
   }
   return std::unexpected(CommandError::invalid_params_with(
-      command, fmt::format("{} publishes no component {}", quoted_library(resolved->link), base::json::to_string(*component))));
+      command, fmt::format("{} publishes no component {}", quoted_library(resolved->link),
+                           base::quote_input(base::json::to_string(*component)))));
 }
 
 std::expected<NamedLibraryVariable, CommandError> find_library_variable(Engine& engine, std::string_view command,

@@ -117,6 +117,16 @@ TEST(LibraryAssets, RefusalsNameWhatIsMissing) {
        "error: invalid parameters for `library.aliasVariable`: the library variable has another type"},
       {"library.aliasVariable", R"({"library":"Kit","variable":"Accent","alias":"Nope"})",
        "error: invalid parameters for `library.aliasVariable`: \"Kit\" publishes no variable `Nope`"},
+      // What was asked for is quoted: control characters escaped, a long
+      // text cut.
+      {"library.applyStyle", R"({"library":"Kit","style":"\u001b[2J\nNope"})",
+       "error: invalid parameters for `library.applyStyle`: \"Kit\" publishes no style `\\u001b[2J\\nNope`"},
+      {"library.extendCollection", R"({"library":"Kit","collection":")" + std::string(300, 'C') + "\"}",
+       "error: invalid parameters for `library.extendCollection`: \"Kit\" publishes no variable collection `" +
+           std::string(200, 'C') + "…`"},
+      {"library.import", R"({"library":"Kit","component":[")" + std::string(300, 'C') + "\"]}",
+       "error: invalid parameters for `library.import`: \"Kit\" publishes no component [\"" +
+           std::string(198, 'C') + "…"},
   };
   const DocHandle before = f.engine.active_tab()->document;
   for (const auto& c : cases) {
