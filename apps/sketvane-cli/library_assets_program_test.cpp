@@ -56,6 +56,21 @@ class LibraryAssetsProgram : public testing::ScratchTest {
     }
     return out;
   }
+
+  // Enables "kit.sketvane" in "app.sketvane" and runs the one step, which
+  // must fail with the refusal in the program's single error line and no
+  // raw escape character.
+  void expect_refusal(const std::string& step, const std::string& refusal) {
+    write_text("ask.jsonl",
+               "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
+               "{\"command\":" +
+                   step + "}\n");
+    const testing::ProgramRun ran = run({"run", "ask.jsonl", "--in", "app.sketvane"});
+    EXPECT_NE(ran.status, 0) << step;
+    EXPECT_NE(ran.err.find(refusal), std::string::npos) << step << "\n" << ran.err;
+    EXPECT_EQ(ran.err.find('\x1b'), std::string::npos) << step;
+    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << step << "\n" << ran.err;
+  }
 };
 
 // The library file "Kit": page 1 with the component "Button" (id 2, with
@@ -191,15 +206,29 @@ TEST_F(LibraryAssetsProgram, ARefusalQuotesTheNameItWasAsked) {
       {R"("library.place","params":{"library":"Kit","component":")" + longer + "\"}",
        "\"Kit\" publishes no component \"" + std::string(199, 'A') + "…"},
   };
-  for (const auto& c : cases) {
-    write_text("ask.jsonl", "{\"command\":\"library.add\",\"params\":{\"path\":\"kit.sketvane\"}}\n"
-                            "{\"command\":" + c.step + "}\n");
-    const testing::ProgramRun ran = run({"run", "ask.jsonl", "--in", "app.sketvane"});
-    EXPECT_NE(ran.status, 0) << c.step;
-    EXPECT_NE(ran.err.find(c.refusal), std::string::npos) << c.step << "\n" << ran.err;
-    EXPECT_EQ(ran.err.find('\x1b'), std::string::npos) << c.step;
-    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << c.step << "\n" << ran.err;
-  }
+  for (const auto& c : cases) expect_refusal(c.step, c.refusal);
+}
+
+// A library's name comes from the file that published it: a refusal that
+// names the library writes its control characters as escapes too.
+TEST_F(LibraryAssetsProgram, ARefusalQuotesTheLibrarysName) {
+  doc::Document kit = library_file();
+  auto renamed = std::make_shared<doc::PublishedLibrary>(*kit.published_library);
+  renamed->manifest.name = "Kit\x1b[2J\nX";
+  kit.published_library = renamed;
+  write("kit.sketvane", kit);
+  write("app.sketvane", doc::Document("App"));
+  const std::string quoted = "\"Kit\\u001b[2J\\nX\"";
+  const struct {
+    std::string step;
+    std::string refusal;
+  } cases[] = {
+      {R"("library.usage","params":{"library":"0123456789abcdef"})",
+       quoted + " is a library file, not a team library"},
+      {R"("library.place","params":{"library":"0123456789abcdef","component":"Nope"})",
+       quoted + " publishes no component \"Nope\""},
+  };
+  for (const auto& c : cases) expect_refusal(c.step, c.refusal);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ constexpr std::size_t kMaxCollectionName = 200;
 
 CommandError failed(std::string_view message) { return CommandError::failed(std::string(message)); }
 
-std::string quoted_library(const doc::LibraryLink& link) { return fmt::format("\"{}\"", link.name); }
+std::string quoted_library(const doc::LibraryLink& link) { return quoted_library_name(link.name); }
 
 // The asked-for text is a script's or agent's own input: quoted, so a
 // control character or a megabyte of text never reaches the message as is.

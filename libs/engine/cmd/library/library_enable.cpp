@@ -73,7 +73,8 @@ Object listed_library(Engine& engine, const doc::LibraryLink& link, bool assets)
   }
   const doc::PublishedLibrary& library = **fetched;
   if (library.manifest.id != link.id) {
-    out.insert("error", "the file now holds another library (\"" + library.manifest.name + "\")");
+    out.insert("error",
+               "the file now holds another library (" + quoted_library_name(library.manifest.name) + ")");
     return out;
   }
   out.insert("version", library.manifest.version);
@@ -167,8 +168,8 @@ CommandResult library_add(Engine& engine, const Value& args) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const doc::Document& document = *tab->document;
   if (document.published_library && document.published_library->manifest.id == library.manifest.id)
-    return std::unexpected(
-        CommandError::not_available(std::string(kAdd), "this file is the library \"" + library.manifest.name + "\""));
+    return std::unexpected(CommandError::not_available(
+        std::string(kAdd), "this file is the library " + quoted_library_name(library.manifest.name)));
 
   const auto& enabled = document.libraries->enabled;
   const auto same = std::find_if(enabled.begin(), enabled.end(),
@@ -232,7 +233,8 @@ CommandResult library_usage(Engine& engine, const Value& args) {
           kUsage, "no enabled library `" + base::quote_input(*named) + "`"));
     if (!is_server_link(found->path))
       return std::unexpected(CommandError::invalid_params_with(
-          kUsage, "\"" + found->name + "\" is a library file, not a team library: only a server knows which files use it"));
+          kUsage, quoted_library_name(found->name) +
+                      " is a library file, not a team library: only a server knows which files use it"));
     link = found->path;
   } else {
     std::optional<std::string> online = online_file_of_active(engine);

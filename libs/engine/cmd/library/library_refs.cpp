@@ -27,9 +27,10 @@ std::expected<ResolvedLibrary, CommandError> resolve_library(Engine& engine, std
   auto library = fetch_team_library(engine, link.path, false);
   if (!library) return std::unexpected(std::move(library.error()));
   if ((*library)->manifest.id != link.id)
-    return std::unexpected(CommandError::failed(link_token(link.path) + " now holds another library (\"" +
-                                                (*library)->manifest.name + "\"): remove \"" + link.name +
-                                                "\" and add the file again"));
+    return std::unexpected(
+        CommandError::failed(base::quote_input(link_token(link.path)) + " now holds another library (" +
+                             quoted_library_name((*library)->manifest.name) + "): remove " +
+                             quoted_library_name(link.name) + " and add the file again"));
   return ResolvedLibrary{.link = std::move(link), .library = std::move(*library)};
 }
 
@@ -43,6 +44,8 @@ json::Object copy_args(const json::Value& source, std::span<const std::string_vi
 }
 
 std::string link_token(std::string_view text) { return hide_link_token(text); }
+
+std::string quoted_library_name(std::string_view name) { return "\"" + base::quote_input(name) + "\""; }
 
 CommandResult open_publish_form(Engine& engine, const json::Value&) {
   request_ui(engine, "panel.libraries", json::Value(json::Object{{"publish", true}}));

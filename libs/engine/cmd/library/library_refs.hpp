@@ -41,4 +41,9 @@ json::Object copy_args(const json::Value& source, std::span<const std::string_vi
 // A server link with its "token=" value replaced by "…"; a path unchanged.
 std::string link_token(std::string_view text);
 
+// A library's name as messages show it, in double quotes. The name comes
+// from the file that published the library, so control characters are
+// escaped and a long name is cut, as for any input a message echoes.
+std::string quoted_library_name(std::string_view name);
+
 }  // namespace sketvane::engine

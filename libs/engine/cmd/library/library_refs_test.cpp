@@ -182,6 +182,15 @@ TEST_F(ResolveLibraryTest, AFileThatNowHoldsAnotherLibraryAsksForARemoveAndAdd) 
   EXPECT_EQ(r.error().to_string(),
             kit + " now holds another library (\"Other \"kit\"\"): remove \"Kit\" and add the file again");
   EXPECT_TRUE(engine.active_tab()->document.same_record(before));
+
+  // The name the file gives its library is written with its control
+  // characters escaped.
+  testing::write_library_file(kit, testing::publication("other9", "Other\x1b]0;x\a", 1));
+  engine.library_cache = {};
+  auto escaped = resolve(Value(Object{{"library", "Kit"}}));
+  ASSERT_FALSE(escaped.has_value());
+  EXPECT_EQ(escaped.error().to_string(),
+            kit + " now holds another library (\"Other\\u001b]0;x\\u0007\"): remove \"Kit\" and add the file again");
 }
 
 TEST(LibraryCommandTable, KeepsItsOrderAndRegistersOnlyBuiltHandlers) {
