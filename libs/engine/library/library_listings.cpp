@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/support/collectors.hpp"
@@ -54,12 +55,6 @@ json::Array keyed_listing(std::span<const T> records, const TextSet& selected, s
     if (auto entry = keyed_entry(index, selected, key)) out.emplace_back(std::move(*entry));
   }
   return out;
-}
-
-std::string_view trim_spaces(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The page above the layer (itself included), looking at 10,000 layers at
@@ -140,13 +135,13 @@ AssetFolderPath asset_folder_path(const doc::Document& document, NodeId id) {
   if (!layer) return out;
   const std::vector<NodeId> ancestors = doc::ancestor_ids(document, id);
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    if (const doc::Node* a = document.node(*it)) out.folder.push_back(a->name);
+    if (const doc::Node* a = document.node(*it)) out.folder.emplace_back(base::utf8::trim_white_space(a->name));
   }
   std::vector<std::string_view> parts;
   std::string_view rest = layer->name;
   while (true) {
     const std::size_t slash = rest.find('/');
-    const std::string_view part = trim_spaces(rest.substr(0, slash));
+    const std::string_view part = base::utf8::trim_white_space(rest.substr(0, slash));
     if (!part.empty()) parts.push_back(part);
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);

@@ -121,6 +121,16 @@ TEST(LibraryListings, AssetFolders) {
     EXPECT_EQ(asset_folder_path(t.doc, id), k.path) << k.name;
   }
   EXPECT_EQ(asset_folder_path(t.doc, 999), AssetFolderPath{});
+
+  // White space of any kind around a folder's name or a part of the layer's
+  // own name leaves no trace, so " Kit " and "Kit" are one folder; a frame
+  // whose name is only white space gives an empty folder.
+  const NodeId kit = t.add(NodeType::Frame, t.page, 0, 0, 10, 10, " Kit\t\u00a0");
+  const NodeId blank = t.add(NodeType::Frame, kit, 0, 0, 10, 10, " \t ");
+  const NodeId tabbed = t.add(NodeType::Component, kit, 0, 0, 10, 10, "\tButton\u2003/\nPrimary ");
+  const NodeId inner = t.add(NodeType::Component, blank, 0, 0, 10, 10, "Icon");
+  EXPECT_EQ(asset_folder_path(t.doc, tabbed), (AssetFolderPath{{"Page 1", "Kit", "Button"}, "Primary"}));
+  EXPECT_EQ(asset_folder_path(t.doc, inner), (AssetFolderPath{{"Page 1", "Kit", ""}, "Icon"}));
 }
 
 TEST(LibraryListings, ComponentList) {
