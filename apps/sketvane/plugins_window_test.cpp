@@ -14,6 +14,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -299,24 +300,39 @@ TEST_F(PluginsWindowTest, APresentedWidgetCountsThePlayersClicksOnItsOwnCopy) {
   const std::array<float, 2> plus = at(72, 72);
   const std::array<float, 2> count_from = at(106, 58), count_to = at(150, 92);
   const std::array<float, 4> count_box = {count_from[0], count_from[1], count_to[0], count_to[1]};
-  const std::vector<std::uint32_t> zero = hand().shown(count_box);
+  // The player draws a widget's new picture on a worker, and on a busy
+  // machine a frame or more may show the area blank first: the count it
+  // shows is a picture with a digit in it (more than one colour) that stays
+  // the same over a few frames.
+  const auto count_shown = [&] {
+    std::vector<std::uint32_t> last, now;
+    int same = 0;
+    for (int i = 0; i < kPanelFrames && same < 4; ++i) {
+      last = now;
+      (void)presenter();
+      now = hand().shown(count_box);
+      const bool drawn = !now.empty() && std::ranges::any_of(now, [&](std::uint32_t c) { return c != now[0]; });
+      same = drawn && now == last ? same + 1 : 0;
+    }
+    return now;
+  };
+  const std::vector<std::uint32_t> zero = count_shown();
   ASSERT_FALSE(zero.empty());
 
   hand().click(plus);
-  std::vector<std::uint32_t> one;
   EXPECT_TRUE(wait_until([&] {
     (void)presenter();
-    one = hand().shown(count_box);
-    return one != zero;
+    return hand().shown(count_box) != zero;
   })) << "the played count did not change: " << editor().log();
+  const std::vector<std::uint32_t> one = count_shown();
+  EXPECT_NE(one, zero) << "the played count did not change";
   EXPECT_EQ(count(), R"({"count":0})") << "the document in the editor keeps its count";
 
   exec("plugin.remove", R"({"id":"counter"})");
   hand().click(plus);
   EXPECT_TRUE(editor().wait_for_notice("invalid parameters for `widget.click`: no plugin `counter` is installed"))
       << editor().log();
-  frames(2);
-  EXPECT_EQ(hand().shown(count_box), one) << "a refused click leaves the played count";
+  EXPECT_EQ(count_shown(), one) << "a refused click leaves the played count";
 
   hand().key("Escape");
   ASSERT_TRUE(wait_until([&] { return json::to_string(member(inspect(), "presenting")) == "false"; }));

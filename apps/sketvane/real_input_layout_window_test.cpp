@@ -253,14 +253,23 @@ TEST_F(RealInputLayoutTest, TheScaleSectionAboutAPickedAnchor) {
   new_file();
   const std::string rect = make("rectangle", 100, 100, 200, 100);
   select({rect});
+  // A click on the empty canvas gives it the keyboard and clears the
+  // selection; the rectangle is selected again only once the click has
+  // landed, which on a busy machine can come after a command sent later.
   hand().click(on_screen(600, 500));
+  ASSERT_TRUE(wait_until([&] { return selected_ids().empty(); })) << "the click on the canvas did not land";
   select({rect});
   hand().key("K");
-  EXPECT_TRUE(becomes([&] { return tool(); }, R"("scale")")) << tool();
-  hand().click(wait_steady("button", "Bottom right").centre());
-  EXPECT_TRUE(
-      becomes([&] { return json::to_string(member(wait_steady("button", "Bottom right").node, "toggled")); },
-              "true"));
+  ASSERT_TRUE(becomes([&] { return tool(); }, R"("scale")")) << tool();
+  const Widget anchor = wait_steady("button", "Bottom right");
+  ASSERT_FALSE(anchor.node.is_null()) << "no Scale section for the selection";
+  hand().click(anchor.centre());
+  EXPECT_TRUE(becomes(
+      [&] {
+        const std::optional<Widget> now = find_in(a11y(), "button", "Bottom right");
+        return now ? json::to_string(member(now->node, "toggled")) : std::string("none");
+      },
+      "true"));
 
   const std::size_t steps = undo_steps();
   // The Scale section comes first in the tab, before the Layout section's
