@@ -627,8 +627,13 @@ void restore_outline_original(doc::Node& node, const Value& layer) {
 }  // namespace
 
 std::optional<std::uint32_t> rest_point_count(const Value& layer) {
-  const auto count = number(layer, "pointCount");
-  if (!count || *count < 3) return std::nullopt;
+  return rest_point_count_value(layer.is_object() ? layer.find("pointCount") : nullptr);
+}
+
+std::optional<std::uint32_t> rest_point_count_value(const Value* point_count) {
+  if (!point_count || !point_count->is_number()) return std::nullopt;
+  const auto count = point_count->number_as_f64();
+  if (!count || !std::isfinite(*count) || *count < 3) return std::nullopt;
   return static_cast<std::uint32_t>(clamp(*count, 0, 1000));
 }
 

@@ -81,5 +81,7 @@ void map_rest_layer(RestImportContext& context, doc::Node& node, const base::jso
 // "pointCount" when it is a finite number of at least 3: clamped to 1000
 // and truncated.
 std::optional<std::uint32_t> rest_point_count(const base::json::Value& layer);
+// The same of the "pointCount" member itself (none when it is missing).
+std::optional<std::uint32_t> rest_point_count_value(const base::json::Value* point_count);
 
 }  // namespace sketvane::format

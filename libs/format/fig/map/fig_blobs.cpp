@@ -117,12 +117,16 @@ std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t>
   // gives none, and its text would only be thrown away.
   const std::optional<std::uint64_t> commands = commands_blob_count(bytes, limit);
   if (!commands) return std::nullopt;
+  return path_text_from_commands_blob(bytes, *commands);
+}
+
+std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t commands) {
   // A letter and a space a command, about ten characters a coordinate:
   // every byte but the opcodes belongs to a four-byte coordinate.
-  const std::uint64_t coordinates = (bytes.size() - *commands) / 4;
+  const std::uint64_t coordinates = (bytes.size() - commands) / 4;
   BlobReader reader{bytes};
   std::string out;
-  out.reserve(2 * *commands + 10 * coordinates);
+  out.reserve(2 * commands + 10 * coordinates);
   while (reader.left() > 0) {
     const std::uint8_t opcode = bytes[reader.pos++];
     if (!out.empty()) out += ' ';

@@ -44,6 +44,10 @@ std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> b
 std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes,
                                                    std::uint64_t limit = kFigPathCommandBudget);
 
+// The same of a blob that commands_blob_count has read as `commands`
+// commands, without reading it a second time.
+std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t commands);
+
 struct FigNetworkVertex {
   double x = 0;
   double y = 0;

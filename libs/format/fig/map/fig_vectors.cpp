@@ -8,6 +8,7 @@
 
 #include "format/fig/map/fig_rest_readers.hpp"
 #include "format/fig/map/fig_stroke.hpp"
+#include "format/rest/rest_import.hpp"
 
 namespace sketvane::format {
 
@@ -40,12 +41,11 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
       continue;
     }
     context.path_commands += *commands;
-    auto path = path_from_commands_blob(*blob);
-    if (!path) continue;
-    if (path->empty()) continue;
+    if (*commands == 0) continue;
+    std::string path = path_text_from_commands_blob(*blob, *commands);
     auto winding = fig_text(first_entry(item, "windingRule"));
     out.push_back(json::Value(json::Object{
-        {"path", json::Value(*path)},
+        {"path", json::Value(std::move(path))},
         {"windingRule", json::Value(winding && *winding == "ODD" ? std::string_view("EVENODD") : "NONZERO")}}));
   }
   if (!out.empty()) layer.insert(json::Key(name), json::Value(std::move(out)));
@@ -221,10 +221,10 @@ bool map_vector_network(FigContext& context, json::Object& layer, FigStack stack
 }
 
 void map_vector_geometry(FigContext& context, json::Object& layer, FigStack stack) {
-  map_paths(context, layer, stack, "fillGeometry");
-  map_paths(context, layer, stack, "strokeGeometry");
   const json::Value* type = layer.find("type");
   if (type && type->is_string() && type->as_string() == "VECTOR") {
+    map_paths(context, layer, stack, "fillGeometry");
+    map_paths(context, layer, stack, "strokeGeometry");
     if (map_vector_network(context, layer, stack)) return;
     if (layer.contains("fillGeometry") || layer.contains("strokeGeometry")) return;
     if (auto fig_type = find_message_field(stack, "type"); !fig_type || *fig_type != "CONNECTOR")
@@ -233,6 +233,12 @@ void map_vector_geometry(FigContext& context, json::Object& layer, FigStack stac
   }
   copy_number_field(layer, stack, "count", "pointCount");
   copy_number_field(layer, stack, "starInnerScale", "innerRadius");
+  // A star or polygon with its point count is rebuilt from the count: its
+  // outline would be written out as text only to be thrown away, and would
+  // spend the file's path budget that vectors need.
+  if (rest_point_count_value(layer.find("pointCount"))) return;
+  map_paths(context, layer, stack, "fillGeometry");
+  map_paths(context, layer, stack, "strokeGeometry");
 }
 
 }  // namespace sketvane::format

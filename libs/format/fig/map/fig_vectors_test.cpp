@@ -143,6 +143,29 @@ TEST(FigVectorGeometry, StarsPolygonsAndEmptyVectors) {
   EXPECT_EQ(key_text(outline.layer, "strokeGeometry"), R"([{"path":"M 0 0 L 1 0.5","windingRule":"NONZERO"}])");
 }
 
+// A star or polygon rebuilt from its point count takes nothing of its
+// outline: no path, no warning for a damaged one, and none of the file's
+// path budget; without a usable count the outline is kept as before.
+TEST(FigVectorGeometry, StarsWithAPointCountLeaveTheirOutline) {
+  const std::vector<Bytes> blobs{move_line(10), Bytes{9}};
+  const FigValue outline = arr({path(FigValue::unsigned_integer(0)), path(FigValue::unsigned_integer(1))});
+  FigContext context;
+  for (const Bytes& b : blobs) context.blobs.emplace_back(b);
+  for (std::string_view type : {"STAR", "REGULAR_POLYGON"}) {
+    json::Object layer{{"type", json::Value(type)}};
+    const FigValue node = obj().add("count", FigValue::unsigned_integer(5)).add("fillGeometry", outline);
+    const FigValue* stack[] = {&node};
+    map_vector_geometry(context, layer, stack);
+    EXPECT_EQ(key_text(layer, "fillGeometry"), "-") << type;
+    EXPECT_EQ(key_text(layer, "pointCount"), "5.0") << type;
+  }
+  EXPECT_TRUE(context.warnings.empty());
+  EXPECT_EQ(context.path_commands, 0u);
+  Mapped two = map("STAR", obj().add("count", FigValue::unsigned_integer(2)).add("fillGeometry", outline), blobs);
+  EXPECT_EQ(key_text(two.layer, "fillGeometry"), R"([{"path":"M 0 0 L 10 0.5","windingRule":"NONZERO"}])");
+  EXPECT_EQ(two.warnings, std::vector<std::string>{std::string(kFigDamagedGeometry)});
+}
+
 TEST(FigVectorNetwork, ScalesOverridesAndRegions) {
   const std::vector<Bytes> blobs{network({{1, 2, 1}, {3, 4, 2}, {5, 6}}, {{0, 1}, {1, 2}, {2, 0}}, {3, 4})};
   FigArray overrides{obj().add("styleID", FigValue::unsigned_integer(1)).add("cornerRadius", num(9)),
