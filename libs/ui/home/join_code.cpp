@@ -10,6 +10,7 @@
 #include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/home/home_draw_p.hpp"
+#include "ui/live/start_sharing.hpp"
 #include "ui/menus/menu_bar.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -25,10 +26,13 @@ using namespace home_draw;
 namespace {
 
 // "collab.join" with the trimmed text; the session it started, if any.
-JoinStarted submit(EditorApp& app, std::string_view trimmed) {
+// A link is sent under "code" as well, which takes both; the start-up's
+// invite link goes under "link".
+JoinStarted submit(EditorApp& app, std::string_view key, std::string_view trimmed) {
   // Until the live sessions are in this build the runner refuses with its
   // text and the field keeps what was typed.
-  auto result = run_command_if_built(app, "collab.join", json::Value(json::Object{{"code", json::Value(std::string(trimmed))}}));
+  auto result =
+      run_command_if_built(app, "collab.join", json::Value(json::Object{{key, json::Value(std::string(trimmed))}}));
   if (!result) return {};
   const auto session = unsigned_member(*result, "session");
   if (!session) return {};
@@ -38,8 +42,10 @@ JoinStarted submit(EditorApp& app, std::string_view trimmed) {
 }  // namespace
 
 JoinStarted join_code_field(EditorApp& app, std::string& text, std::string_view id, float width, bool focus) {
-  (void)focus;
   const Rect field = allocate(width, 24);
+  // The field opens for typing as the dialog opens, so that what is typed
+  // lands in it rather than on the canvas.
+  if (focus) open_text_edit(widget_id(id));
   bool by_enter = false;
   if (auto committed = text_edit(widget_id(id), text, field, tr("Code or invite link"), tr("Join code or invite link"))) {
     text = std::move(*committed);
@@ -50,7 +56,7 @@ JoinStarted join_code_field(EditorApp& app, std::string& text, std::string_view 
   ImGui::SameLine();
   const bool clicked = button(tr("Join"), true, !trimmed.empty()).clicked;
   if (trimmed.empty() || !(clicked || by_enter)) return {};
-  JoinStarted started = submit(app, trimmed);
+  JoinStarted started = submit(app, "code", trimmed);
   if (started.joined) text.clear();
   return started;
 }
@@ -91,6 +97,7 @@ void join_dialog(EditorApp& app) {
       ImGui::SameLine();
       cancel = button(tr("Cancel"), false).clicked;
       small_label(tr("You'll get the shared file as a new tab and edit it together."), t.text_secondary);
+      if (!can_host_sessions(app)) small_label(tr(kBrowserJoinNote), t.text_secondary);
       ImGui::PopTextWrapPos();
     }
   }
@@ -100,7 +107,7 @@ void join_dialog(EditorApp& app) {
 void join_submit(EditorApp& app, std::string_view link) {
   const std::string trimmed(base::utf8::trim_white_space(link));
   if (trimmed.empty()) return;
-  if (!submit(app, trimmed).joined) open_join_dialog(app.join_dialog, trimmed);
+  if (!submit(app, "link", trimmed).joined) open_join_dialog(app.join_dialog, trimmed);
 }
 
 }  // namespace sketvane::ui

@@ -30,9 +30,6 @@ namespace {
 
 constexpr float kJoinRowWidth = 196.0f;
 constexpr std::string_view kLocalNote = "People on your network join with a code. Nothing goes through a server.";
-constexpr std::string_view kBrowserNote =
-    "In the browser you can join sessions the desktop app hosts and files on a tallowbay UI server. A page opened "
-    "over https reaches other computers only through wss:// links (a server behind TLS).";
 
 void user_name_row(EditorApp& app, const UiTokens& tokens) {
   small_label(tr("Your name"), tokens.text);
@@ -129,7 +126,7 @@ bool start_sharing_section(EditorApp& app, const UiTokens& tokens, SharePopover&
   if (!can_host_sessions(app)) {
     small_label(tr("Sharing a file needs the desktop app; here you can join one."), tokens.text_secondary);
     join_with_a_code(app, tokens);
-    small_label(tr(kBrowserNote), tokens.text_secondary);
+    small_label(tr(kBrowserJoinNote), tokens.text_secondary);
     ImGui::PopTextWrapPos();
     return false;
   }

@@ -22,6 +22,12 @@ class EditorApp;
 
 inline constexpr std::string_view kShareCommand = "collab.share";
 
+// What a program that cannot host says about joining, under the join
+// dialog and in the start-sharing section.
+inline constexpr std::string_view kBrowserJoinNote =
+    "In the browser you can join sessions the desktop app hosts and files on a tallowbay UI server. A page opened "
+    "over https reaches other computers only through wss:// links (a server behind TLS).";
+
 // Whether the program's network services can host a session or put a file
 // on a team server; a build without them can do neither.
 bool can_host_sessions(const EditorApp& app);
