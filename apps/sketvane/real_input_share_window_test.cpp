@@ -1,0 +1,67 @@
+// The share popover of a file joined on a team server, under a real mouse
+// and keyboard: the server (the stand-in in this test process) sends its
+// hosting terms to the session's members, so the popover offers to report
+// the file; the report is written into the field the form opens with and
+// sent with Enter. The editor's log never holds the session's token.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "collab_net/team_server_test_support.hpp"
+#include "doc/tree/tree.hpp"
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app::testing {
+namespace {
+
+using Server = collab_net::testing::FakeTeamServer;
+
+class RealInputShareTest : public RealInputWindowTest {
+ protected:
+  bool live() {
+    return member(member(inspect(), "live"), "state").if_string() == std::optional<std::string_view>("live");
+  }
+  // Joins the server's kept file by its edit link; true once live with the
+  // server's hosting record in place.
+  bool join_kept_file(Server& server, std::string& file) {
+    doc::Document kept("Kept");
+    file = server.keep_document(kept, "Kept");
+    if (file.empty()) return false;
+    const json::Value joined =
+        exec("collab.join", R"({"link":)" + json::to_string(json::Value(server.session_link(file))) + "}");
+    if (joined.is_null()) return false;
+    return wait_until([&] { return live() && !member(exec("collab.peers"), "hosting").is_null(); });
+  }
+  json::Value report() { return member(member(inspect(), "live"), "report"); }
+};
+
+TEST_F(RealInputShareTest, AReportIsTypedIntoTheFieldItsFormOpensWithAndSentWithEnter) {
+  if (!built("collab.report")) GTEST_SKIP() << "this build has no \"collab.report\" yet";
+  Server server;
+  server.send_hosting_to_members(true);
+  std::string file;
+  ASSERT_TRUE(join_kept_file(server, file)) << json::to_string(exec("collab.peers"));
+
+  hand().click(wait_steady("button", "Share").centre());
+  hand().click(wait_steady("button", "Report this file…").centre());
+  ASSERT_EQ(wait_text([&] { return json::to_string(report()); }, R"("")"), R"("")") << "the form opened";
+  // Blank: "Send report" stays disabled and Enter sends nothing.
+  const Widget send = wait_steady("button", "Send report");
+  EXPECT_EQ(json::to_string(member(send.node, "disabled")), "true") << json::to_string(send.node);
+  // The keys go straight into the form's field: it took the keyboard as
+  // it opened.
+  hand().type("  Stolen work  ");
+  hand().key("Return");
+  EXPECT_TRUE(poll_until([&] { return !server.reports().empty(); })) << json::to_string(report());
+  const std::vector<std::pair<std::string, std::string>> sent = server.reports();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (std::pair<std::string, std::string>{file, "Stolen work"})) << "sent trimmed, for the file";
+  EXPECT_EQ(wait_text([&] { return json::to_string(report()); }, "null"), "null") << "a sent report closes its form";
+  EXPECT_EQ(editor().log().find(Server::kToken), std::string::npos) << "the log holds the session's token";
+}
+
+}  // namespace
+}  // namespace sketvane::app::testing
