@@ -213,7 +213,7 @@ void join_with_code(EditorApp& app, const UiTokens& t) {
   const JoinStarted started = join_code_row(app, 260);
   ImGui::PopItemWidth();
   if (started.joined) app.ui.pending_join = started.session;
-  if (app.ui.pending_join) pending_join_status(app, t);
+  if (app.ui.pending_join) join_status_line(app, t, *app.ui.pending_join);
   ImGui::EndGroup();
 }
 
@@ -671,8 +671,8 @@ void check_pending_join(EditorApp& app) {
   }
 }
 
-void pending_join_status(EditorApp& app, const UiTokens& t) {
-  const auto it = app.engine.live.sessions.find(*app.ui.pending_join);
+void join_status_line(EditorApp& app, const UiTokens& t, std::uint64_t session) {
+  const auto it = app.engine.live.sessions.find(session);
   if (it == app.engine.live.sessions.end()) return;
   const engine::SessionStatus& status = it->second.status;
   if (status.kind == engine::SessionStatus::Kind::Connecting) small_label(tr("Joining…"), t.text_secondary);

@@ -2,6 +2,7 @@
 
 // The home screen's pages as the home page calls them.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,10 @@ void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect);
 // A join started from the home screen ends its wait once the session holds
 // its shared history, or once the session is gone.
 void check_pending_join(EditorApp& app);
-// "Joining…" under the code field while the join connects, the reason
-// once it failed.
-void pending_join_status(EditorApp& app, const UiTokens& t);
+// "Joining…" under the code field while the session connects, the reason
+// once it failed; nothing for a session that is gone, off, live or
+// reconnecting.
+void join_status_line(EditorApp& app, const UiTokens& t, std::uint64_t session);
 
 // The recent file menu's entry that shows a file in the system's file
 // manager, by platform.

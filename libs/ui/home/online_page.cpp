@@ -233,7 +233,7 @@ void online_files_page(EditorApp& app, const UiTokens& t, const Rect& rect) {
                 t.text_secondary);
     ImGui::PopTextWrapPos();
     online_files_status(app, t);
-    if (app.ui.pending_join) pending_join_status(app, t);
+    if (app.ui.pending_join) join_status_line(app, t, *app.ui.pending_join);
     const std::vector<engine::OnlineFile> files = app.engine.prefs.online_files;
     if (files.empty()) {
       space(8);
