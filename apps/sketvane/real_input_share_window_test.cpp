@@ -63,5 +63,49 @@ TEST_F(RealInputShareTest, AReportIsTypedIntoTheFieldItsFormOpensWithAndSentWith
   EXPECT_EQ(editor().log().find(Server::kToken), std::string::npos) << "the log holds the session's token";
 }
 
+// Sharing online from the popover with the server set in the preferences:
+// the code in three groups of three, the access choice, Stop sharing that
+// leaves the file on the server for its owner, and the file's removal
+// from the server after its confirmation.
+TEST_F(RealInputShareTest, AFileSharedOnlineIsStoppedAndRemovedFromItsServer) {
+  if (!built("collab.share")) GTEST_SKIP() << "this build has no \"collab.share\" yet";
+  Server server;
+  const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+  exec("pref.publishServer", R"({"url":)" + json::to_string(json::Value(address)) + "}");
+  exec("file.new");
+
+  hand().click(wait_steady("button", "Share").centre());
+  hand().click(wait_steady("button", "Start sharing").centre());
+  (void)wait_steady("button", "Copy code");
+  const json::Value live = member(inspect(), "live");
+  const std::string code(member(live, "code").if_string().value_or(""));
+  ASSERT_EQ(code.size(), 11u) << json::to_string(live);
+  EXPECT_EQ(code[3], '-') << code;
+  EXPECT_EQ(code[7], '-') << code;
+  EXPECT_EQ(server.kept_file_ids().size(), 1u);
+
+  // The server gives a view code too: the access choice hands it out.
+  hand().click(wait_steady("button", "Can view").centre());
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(member(member(inspect(), "live"), "share"), "access")); },
+                      R"("view")"),
+            R"("view")");
+  const std::string view_code(member(member(inspect(), "live"), "code").if_string().value_or(""));
+  EXPECT_EQ(view_code.size(), 11u) << "the popover shows the view code";
+  EXPECT_NE(view_code, code) << "the view code is another";
+
+  hand().click(wait_steady("button", "Stop sharing").centre());
+  (void)wait_steady("button", "Advanced");
+  EXPECT_EQ(json::to_string(member(member(member(inspect(), "live"), "share"), "shared")), "false")
+      << json::to_string(member(inspect(), "live"));
+  EXPECT_EQ(server.kept_file_ids().size(), 1u) << "the file stays on the server for its owner";
+
+  hand().click(wait_steady("button", "Advanced").centre());
+  hand().click(wait_steady("button", "Remove from server…").centre());
+  hand().click(wait_steady("button", "Remove").centre());
+  expect_notice("Removed from the server");
+  EXPECT_TRUE(poll_until([&] { return server.kept_file_ids().empty(); })) << "the server no longer has the file";
+  EXPECT_EQ(editor().log().find(Server::kOwner), std::string::npos) << "the log holds the owner key";
+}
+
 }  // namespace
 }  // namespace sketvane::app::testing
