@@ -4,8 +4,10 @@
 // bar's strip, after the user's own inside the panel's margin, and its
 // pointer on the canvas; a real click on the avatar
 // follows the guest; "/" opens the cursor chat, "hello" typed on the real
-// keyboard reaches the guest, and Escape withdraws it; the session's token
-// never reaches the editor's log. Every wait is a bounded number of polls
+// keyboard reaches the guest, and Escape withdraws it; the own avatar's
+// menu spotlights the user's view until the banner's Stop, and the list of
+// people follows the guest; the session's token never reaches the
+// editor's log. Every wait is a bounded number of polls
 // or frames.
 
 #include <gtest/gtest.h>
@@ -182,6 +184,48 @@ TEST_F(LivePeopleWindowTest, AGuestTypingInATextShowsItsCaretAndName) {
     frames(1);
     return in_colour() > 60;
   })) << in_colour() << " pixels of " << colour;
+}
+
+
+// The own avatar's menu spotlights the user's view, and the banner over the
+// canvas stops it; the list of people names the user and the guest, and a
+// click on the guest's row follows them, as the avatar does. Real clicks
+// throughout; the guest sees the spotlight through its own session.
+TEST_F(LivePeopleWindowTest, SpotlightFromTheOwnAvatarAndFollowFromThePeopleList) {
+  new_file();
+  McpChild guest({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  ASSERT_FALSE(host_and_join(guest).empty());
+  auto run = [&](const std::string& command, const std::string& params) { return guest.run_command(command, params); };
+  ASSERT_TRUE(poll_until([&] {
+    const json::Value l = live();
+    return json::to_string(member(l, "state")) == R"("live")" && member(l, "peers").as_u64() == 1 &&
+           json::to_string(member(l, "signals")) == "true";
+  })) << json::to_string(live());
+
+  hand().click(wait_steady("button", "You").centre());
+  hand().click(wait_steady("menuItem", "Spotlight me").centre());
+  ASSERT_TRUE(poll_until([&] { return json::to_string(member(live(), "spotlighting")) == "true"; }))
+      << json::to_string(live());
+  EXPECT_TRUE(poll_until([&] { return run("collab.peers", "{}").find("\"spotlight\": null") == std::string::npos; }))
+      << "the guest sees the spotlight: " << run("collab.peers", "{}");
+  hand().click(wait_steady("button", "Stop").centre());
+  EXPECT_TRUE(poll_until([&] { return json::to_string(member(live(), "spotlighting")) == "false"; }))
+      << json::to_string(live());
+  EXPECT_TRUE(poll_until([&] { return run("collab.peers", "{}").find("\"spotlight\": null") != std::string::npos; }))
+      << "the guest sees it end: " << run("collab.peers", "{}");
+
+  // The list: the user's own row changes nothing; the guest's row follows.
+  hand().click(wait_steady("comboBox", "People in this file").centre());
+  const std::string own = std::string(member(exec("collab.peers"), "name").if_string().value_or(""));
+  ASSERT_FALSE(own.empty()) << json::to_string(exec("collab.peers"));
+  hand().click(wait_steady("menuItem", own + " (you)").centre());
+  frames(3);
+  EXPECT_TRUE(member(live(), "following").is_null()) << json::to_string(live());
+  const json::Value peers = member(exec("collab.peers"), "peers");
+  ASSERT_TRUE(peers.is_array() && peers.as_array().size() == 1) << json::to_string(peers);
+  const std::string name(member(peers.as_array()[0], "name").if_string().value_or(""));
+  hand().click(wait_steady("menuItem", name).centre());
+  EXPECT_TRUE(poll_until([&] { return !member(live(), "following").is_null(); })) << json::to_string(live());
 }
 
 }  // namespace
