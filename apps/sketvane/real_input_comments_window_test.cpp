@@ -1,13 +1,16 @@
-// Mentions in a comment reply under a real keyboard: "@" and the start of a
-// name offer the people of the document's comments below the reply box,
-// Tab and Enter take the highlighted one rather than posting, the arrow
-// keys move through the list, Escape hides it while the box keeps the text,
-// and the posted reply holds each mention as an at sign, the name and a
-// space.
+// Comment threads under a real mouse and keyboard, opened from their pins
+// with the Comment tool. Mentions in a reply: "@" and the start of a name
+// offer the people of the document's comments below the reply box, Tab and
+// Enter take the highlighted one rather than posting, the arrow keys move
+// through the list, Escape hides it while the box keeps the text, and the
+// posted reply holds each mention as an at sign, the name and a space. The
+// user's own messages are edited in place and deleted from their "More"
+// menus, with the keys going into the edit box rather than to the canvas.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,46 @@ class RealInputCommentsTest : public RealInputWindowTest {
   std::size_t replies() {
     const json::Value r = member(thread(), "replies");
     return r.is_array() ? r.as_array().size() : 0;
+  }
+  // The message of the open thread with this text: of the list items with
+  // it (the panel's row too, for a first message), the one over the canvas.
+  std::optional<Box> message(std::string_view text) {
+    std::optional<Box> out;
+    for (const Box& b : find_all("listItem", text))
+      if (!out || b.b[0] < out->b[0]) out = b;
+    return out;
+  }
+  // The "More" button in the message's rectangle, once the pointer rests
+  // on the message.
+  std::optional<Box> more_of(const Box& m) {
+    hand().move({m.cx(), m.cy()});
+    std::optional<Box> found;
+    wait_until([&] {
+      for (const Box& b : find_all("button", "More"))
+        if (m.holds(b.centre())) found = b;
+      return found.has_value();
+    });
+    return found;
+  }
+  // Chooses an entry of a message's "More" menu.
+  void choose(std::string_view text, std::string_view entry) {
+    std::optional<Box> m;
+    ASSERT_TRUE(wait_until([&] { return (m = message(text)).has_value(); })) << "no message " << text;
+    const std::optional<Box> more = more_of(*m);
+    ASSERT_TRUE(more) << "no More on " << text;
+    hand().click(more->centre());
+    hand().click(wait_steady("menuItem", entry).centre());
+  }
+  // Opens the thread as a user does: the Comment tool by its key, then a
+  // click on the thread's pin (its square stands above and right of the
+  // thread's point).
+  void open_from_pin(const std::string& id, double x, double y) {
+    hand().move(on_screen(600, 500));
+    hand().key("c");
+    ASSERT_EQ(wait_text([&] { return tool(); }, R"("comment")"), R"("comment")");
+    const std::array<float, 2> point = on_screen(x, y);
+    hand().click({point[0] + 14, point[1] - 14});
+    ASSERT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "comments"), "open")); }, id), id);
   }
   // The names the reply box offers now, top to bottom.
   std::vector<std::string> offered() {
@@ -50,14 +93,8 @@ TEST_F(RealInputCommentsTest, MentionsAreTakenFromTheListWithTheKeyboard) {
   const std::vector<std::string> people{std::string(listed.as_array()[0].as_string()),
                                         std::string(listed.as_array()[1].as_string())};
 
-  // The Comment tool by its key, then a click on the thread's pin (its
-  // square stands above and right of the thread's point).
-  hand().move(on_screen(600, 500));
-  hand().key("c");
-  ASSERT_EQ(wait_text([&] { return tool(); }, R"("comment")"), R"("comment")");
-  const std::array<float, 2> point = on_screen(200, 200);
-  hand().click({point[0] + 14, point[1] - 14});
-  ASSERT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "comments"), "open")); }, id), id);
+  open_from_pin(id, 200, 200);
+  if (HasFatalFailure()) return;
   // The reply box takes the keyboard as it shows; the hand rests on it.
   const Widget box = wait_steady("button", "Reply");
   hand().move(box.centre());
@@ -93,6 +130,61 @@ TEST_F(RealInputCommentsTest, MentionsAreTakenFromTheListWithTheKeyboard) {
   EXPECT_EQ(json::to_string(member(posted, "text")),
             json::to_string(json::Value("Ping @Grace Hopper and or @" + people[1] + " thanks")))
       << json::to_string(posted);
+}
+
+// The user's own messages under a real mouse and keyboard: "Edit" from a
+// reply's "More" menu opens its text in place, Escape leaves it as it was,
+// Enter saves a new text; "Delete" removes a reply, and "Delete thread" on
+// the first message removes the thread and closes its window.
+TEST_F(RealInputCommentsTest, OwnMessagesAreEditedAndDeletedFromTheirMenus) {
+  new_file();
+  const json::Value added = exec("comment.add", R"({"x":200,"y":200,"text":"First"})");
+  const std::string id = json::to_string(member(added, "id"));
+  ASSERT_NE(id, "null") << json::to_string(added);
+  exec("comment.reply", R"({"id":)" + id + R"(,"text":"Second"})");
+  exec("comment.reply", R"({"id":)" + id + R"(,"text":"Third"})");
+  open_from_pin(id, 200, 200);
+  if (HasFatalFailure()) return;
+  auto editing = [&] { return json::to_string(member(member(inspect(), "comments"), "editing")); };
+  auto reply_text = [&](std::size_t i) {
+    const json::Value r = member(thread(), "replies");
+    return r.is_array() && i < r.as_array().size() ? json::to_string(member(r.as_array()[i], "text")) : "none";
+  };
+
+  // Escape ends an edit without saving; the thread stays open.
+  choose("Third", "Edit");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(wait_text(editing, "[" + id + ",2]"), "[" + id + ",2]");
+  (void)wait_steady("button", "Edit comment");
+  hand().type(" and more");
+  hand().key("Escape");
+  EXPECT_EQ(wait_text(editing, "null"), "null");
+  EXPECT_EQ(reply_text(1), R"("Third")");
+  EXPECT_EQ(json::to_string(member(member(inspect(), "comments"), "open")), id) << "Escape left the thread open";
+
+  // Enter saves: the edit box takes the keyboard with the caret after the
+  // text, so what is typed goes on from there, and no key reaches the
+  // canvas's shortcuts.
+  choose("Second", "Edit");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(wait_text(editing, "[" + id + ",1]"), "[" + id + ",1]");
+  (void)wait_steady("button", "Edit comment");
+  hand().type(", edited");
+  hand().key("Return");
+  EXPECT_EQ(wait_text(editing, "null"), "null");
+  EXPECT_EQ(wait_text([&] { return reply_text(0); }, R"("Second, edited")"), R"("Second, edited")");
+  EXPECT_GT(member(member(thread(), "replies").as_array()[0], "edited").as_u64(), 0u)
+      << "marked as edited: " << json::to_string(thread());
+  EXPECT_EQ(tool(), R"("comment")") << "a typed key ran a tool's shortcut";
+
+  // Delete removes one reply; Delete thread removes the thread.
+  choose("Third", "Delete");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wait_until([&] { return replies() == 1; })) << json::to_string(thread());
+  choose("First", "Delete thread");
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(wait_until([&] { return thread().is_null(); })) << json::to_string(thread());
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "comments"), "open")); }, "null"), "null");
 }
 
 }  // namespace

@@ -306,7 +306,10 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
     }
     text = from_field_text(shown);
     memory.store<std::string>(last_key, text);
-    if (requested && g.ActiveId == edit_id && call.caret) panel.caret_request.reset();
+    // Done once the edit that held the keyboard from the frame's start
+    // has placed the caret; the frame in which the request brings the
+    // keyboard in places none yet.
+    if (requested && focused && g.ActiveId == edit_id && call.caret) panel.caret_request.reset();
 
     // The round "Post" button, centred on the row.
     const ImVec2 button(start.x + width - 8.0f - 24.0f, start.y + 6.0f + edit_height * 0.5f - 12.0f);

@@ -425,6 +425,12 @@ void run_thread_action(EditorApp& app, std::uint64_t thread, const ThreadAction&
   c.edit_index = edit.index;
   c.edit_draft = edit.text;
   c.mentions = {};
+  // The edit box asks for the keyboard, with the caret after the text: the
+  // menu gives the keyboard back to its "More" button as it closes, and a
+  // comment field never takes it from another control by itself, so the
+  // keys typed next would run the canvas's shortcuts.
+  c.caret_request = CommentsPanel::CaretRequest{comment_field_id("comment_edit", thread, edit.index),
+                                                utf8::char_count(edit.text)};
 }
 
 bool close_comment_on_escape(EditorApp& app) {
