@@ -151,11 +151,18 @@ TEST_F(RealInputCommentsTest, OwnMessagesAreEditedAndDeletedFromTheirMenus) {
     return r.is_array() && i < r.as_array().size() ? json::to_string(member(r.as_array()[i], "text")) : "none";
   };
 
+  // "Edit" on the message with this text, the message at `index`; true
+  // once its edit box shows.
+  auto edit = [&](std::string_view text, int index) {
+    choose(text, "Edit");
+    const std::string want = "[" + id + "," + std::to_string(index) + "]";
+    if (HasFatalFailure() || wait_text(editing, want) != want) return false;
+    (void)wait_steady("button", "Edit comment");
+    return true;
+  };
+
   // Escape ends an edit without saving; the thread stays open.
-  choose("Third", "Edit");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(wait_text(editing, "[" + id + ",2]"), "[" + id + ",2]");
-  (void)wait_steady("button", "Edit comment");
+  ASSERT_TRUE(edit("Third", 2));
   hand().type(" and more");
   hand().key("Escape");
   EXPECT_EQ(wait_text(editing, "null"), "null");
@@ -165,10 +172,7 @@ TEST_F(RealInputCommentsTest, OwnMessagesAreEditedAndDeletedFromTheirMenus) {
   // Enter saves: the edit box takes the keyboard with the caret after the
   // text, so what is typed goes on from there, and no key reaches the
   // canvas's shortcuts.
-  choose("Second", "Edit");
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(wait_text(editing, "[" + id + ",1]"), "[" + id + ",1]");
-  (void)wait_steady("button", "Edit comment");
+  ASSERT_TRUE(edit("Second", 1));
   hand().type(", edited");
   hand().key("Return");
   EXPECT_EQ(wait_text(editing, "null"), "null");
