@@ -2,7 +2,9 @@
 // and keyboard: the server (the stand-in in this test process) sends its
 // hosting terms to the session's members, so the popover offers to report
 // the file; the report is written into the field the form opens with and
-// sent with Enter. The editor's log never holds the session's token.
+// sent with Enter. A file shared online is stopped and removed from its
+// server, and a code typed into the popover's row joins a headless peer's
+// file. The editor's log never holds the session's token nor the owner key.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/tree.hpp"
+#include "sketvane/mcp_child_test_support.hpp"
 #include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app::testing {
@@ -105,6 +108,39 @@ TEST_F(RealInputShareTest, AFileSharedOnlineIsStoppedAndRemovedFromItsServer) {
   expect_notice("Removed from the server");
   EXPECT_TRUE(poll_until([&] { return server.kept_file_ids().empty(); })) << "the server no longer has the file";
   EXPECT_EQ(editor().log().find(Server::kOwner), std::string::npos) << "the log holds the owner key";
+}
+
+// Joining by code from the share popover's row with a real keyboard: a
+// headless peer shares its file on this computer, the user clicks the
+// row's field, types the code in the peer's display groups and presses
+// Enter; the joined file opens in a tab of its own and the row is empty.
+TEST_F(RealInputShareTest, ACodeTypedIntoThePopoversRowJoinsWithEnter) {
+  if (!built("collab.share")) GTEST_SKIP() << "this build has no \"collab.share\" yet";
+  McpChild peer({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  ASSERT_TRUE(peer.started());
+  (void)peer.run_command("file.new", "{}");
+  const std::string shared = peer.run_command("collab.share", R"({"via":"local","bind":"local","port":0})");
+  // The peer's code, in its display groups, once its share is under way.
+  std::string code;
+  ASSERT_TRUE(poll_until([&] {
+    const auto answer = json::parse(peer.run_command("collab.peers", "{}"));
+    if (!answer) return false;
+    code = std::string(member(member(*answer, "share"), "editCode").if_string().value_or(""));
+    return !code.empty();
+  })) << shared;
+  ASSERT_EQ(code.size(), 23u) << code;
+
+  exec("file.new");
+  const std::string documents = json::to_string(member(status(), "documents"));
+  hand().click(wait_steady("button", "Share").centre());
+  hand().click(wait_steady("button", "Join code or invite link").centre());
+  hand().type(code);
+  hand().key("Return");
+  EXPECT_TRUE(poll_until([&] { return json::to_string(member(status(), "documents")) != documents; }))
+      << "no tab for the joined file: " << json::to_string(member(inspect(), "live"));
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "live"), "joinField")); }, R"("")"),
+            R"("")")
+      << "a join empties the row";
 }
 
 }  // namespace
