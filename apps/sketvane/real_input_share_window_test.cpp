@@ -86,6 +86,9 @@ TEST_F(RealInputShareTest, AFileSharedOnlineIsStoppedAndRemovedFromItsServer) {
   EXPECT_EQ(code[3], '-') << code;
   EXPECT_EQ(code[7], '-') << code;
   EXPECT_EQ(server.kept_file_ids().size(), 1u);
+  // "Copy code" copies the code as it is shown, in its groups.
+  hand().click(wait_steady("button", "Copy code").centre());
+  EXPECT_EQ(wait_clipboard([&](const std::string& s) { return s == code; }), code);
 
   // The server gives a view code too: the access choice hands it out.
   hand().click(wait_steady("button", "Can view").centre());
