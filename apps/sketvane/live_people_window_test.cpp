@@ -228,5 +228,32 @@ TEST_F(LivePeopleWindowTest, SpotlightFromTheOwnAvatarAndFollowFromThePeopleList
   EXPECT_TRUE(poll_until([&] { return !member(live(), "following").is_null(); })) << json::to_string(live());
 }
 
+
+// The guest spotlights: the host follows them at once; once the host stops
+// following, the banner over the canvas names the guest and its Follow
+// button, clicked for real, follows them again.
+TEST_F(LivePeopleWindowTest, ASpotlightingGuestIsFollowedAgainFromTheBanner) {
+  new_file();
+  McpChild guest({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
+  ASSERT_FALSE(host_and_join(guest).empty());
+  ASSERT_TRUE(poll_until([&] {
+    const json::Value l = live();
+    return json::to_string(member(l, "state")) == R"("live")" && member(l, "peers").as_u64() == 1 &&
+           json::to_string(member(l, "signals")) == "true";
+  })) << json::to_string(live());
+  const std::string on = guest.run_command("collab.spotlight", R"({"on":true})");
+  ASSERT_EQ(on.find("error"), std::string::npos) << on;
+  ASSERT_TRUE(poll_until([&] { return !member(live(), "spotlight").is_null(); })) << json::to_string(live());
+  const std::uint64_t client = member(live(), "spotlight").as_u64();
+  EXPECT_TRUE(poll_until([&] { return member(live(), "following").as_u64() == client; }))
+      << "a spotlight makes everyone follow: " << json::to_string(live());
+
+  exec("collab.follow");
+  ASSERT_TRUE(poll_until([&] { return member(live(), "following").is_null(); })) << json::to_string(live());
+  hand().click(wait_steady("button", "Follow").centre());
+  EXPECT_TRUE(poll_until([&] { return member(live(), "following").as_u64() == client; }))
+      << "the banner's Follow: " << json::to_string(live());
+}
+
 }  // namespace
 }  // namespace sketvane::app
