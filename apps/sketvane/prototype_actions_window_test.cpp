@@ -222,6 +222,29 @@ TEST_F(PrototypeActionsWindowTest, TheDestinationPickerLeadsWithTheFrameMark) {
   EXPECT_GT(ink_in_field(hand(), kind, 8, 16), 0) << "a plain drop-down's text starts at its edge";
 }
 
+// The fixed value of a colour variable shows in the kit's swatch: a
+// see-through colour lies over the checkerboard, so its squares show
+// through, instead of being blended into the panel as one flat colour.
+TEST_F(PrototypeActionsWindowTest, ASeeThroughColourValueShowsOverTheCheckerboard) {
+  an_open_interaction([&] {
+    exec("variable.createCollection", R"({"name":"State"})");
+    exec("variable.create", R"({"collection":"State","name":"tint","type":"color","value":"#FF000040"})");
+  });
+  add_action("Set variable");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
+  rest_hand();
+  const Widget swatch = wait_steady("button", "Color");
+  const std::vector<std::uint32_t> inside =
+      hand().shown({swatch.bounds[0] + 3, swatch.bounds[1] + 3, swatch.bounds[2] - 3, swatch.bounds[3] - 3});
+  ASSERT_FALSE(inside.empty());
+  const auto [lightest, darkest] = std::minmax_element(inside.begin(), inside.end(), [](std::uint32_t a, std::uint32_t b) {
+    return (a & 0xff) + ((a >> 8) & 0xff) + ((a >> 16) & 0xff) < (b & 0xff) + ((b >> 8) & 0xff) + ((b >> 16) & 0xff);
+  });
+  int spread = 0;
+  for (const int shift : {0, 8, 16}) spread += std::abs(int((*lightest >> shift) & 0xff) - int((*darkest >> shift) & 0xff));
+  EXPECT_GT(spread, 12) << "the swatch is one flat colour: no checkerboard under the see-through red";
+}
+
 TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothing) {
   an_open_interaction();
   exec("variable.createCollection", R"({"name":"Empty"})");

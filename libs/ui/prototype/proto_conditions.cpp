@@ -12,8 +12,10 @@
 #include "doc/variables/expr_parser.hpp"
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/colorpicker/color_target.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/proto_actions.hpp"
+#include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
@@ -398,13 +400,12 @@ std::optional<doc::VariableValue> variable_value_field(WidgetId id, float width,
     return picked;
   }
   if (const auto* colour = std::get_if<VV::Color>(&value.value)) {
+    // The kit's swatch, so that a see-through colour shows over the
+    // checkerboard as it does everywhere else, not blended into the panel.
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    ImGui::GetWindowDrawList()->AddRectFilled(
-        {at.x, at.y + 4.0f}, {at.x + 16.0f, at.y + 20.0f},
-        rgba(byte(colour->value.r), byte(colour->value.g), byte(colour->value.b), byte(colour->value.a)), 3.0f);
-    ImGui::Dummy({16.0f, 24.0f});
-    ImGui::SameLine(0.0f, 8.0f);
+    ImGui::SetCursorScreenPos({at.x, at.y + 4.0f});
+    (void)color_swatch(child_id(id, "swatch"), solid_paint_of(colour->value), 16.0f, true);
+    ImGui::SetCursorScreenPos({at.x + 24.0f, at.y});
     const std::string shown = colour->value.to_hex_rgb();
     const std::optional<std::string> typed = text_field(id, shown, std::max(width - 24.0f, 32.0f), "");
     if (!typed) return std::nullopt;
