@@ -245,6 +245,30 @@ TEST_F(PrototypeActionsWindowTest, ASeeThroughColourValueShowsOverTheCheckerboar
   EXPECT_GT(spread, 12) << "the swatch is one flat colour: no checkerboard under the see-through red";
 }
 
+// The overlay's background: a colour typed into its six-digit field keeps
+// the opacity of the field beside it (the veil stays see-through), and
+// eight digits bring their own.
+TEST_F(PrototypeActionsWindowTest, TypingTheOverlayBackgroundColourKeepsItsOpacity) {
+  an_open_interaction();
+  choose("Action", "Open overlay");
+  ASSERT_TRUE(wait_until([&] { return action(0, "type") == R"("openOverlay")"; }));
+  rest_hand();
+  hand().click(wait_steady("button", "Add background behind overlay").centre());
+  ASSERT_TRUE(wait_until([&] { return action(0, "background") != "null" && action(0, "background") != ""; }));
+  const auto background = [&](std::string_view channel) {
+    return number(member(member(actions().as_array()[0], "background"), channel));
+  };
+  const double veil = background("a");
+  ASSERT_GT(veil, 0.0);
+  ASSERT_LT(veil, 1.0);
+  type_in("Background", "FFFFFF");
+  ASSERT_TRUE(wait_until([&] { return background("r") == 1.0; })) << action(0, "background");
+  EXPECT_NEAR(background("a"), veil, 1e-6) << action(0, "background");
+  type_in("Background", "00000080");
+  ASSERT_TRUE(wait_until([&] { return background("r") == 0.0; })) << action(0, "background");
+  EXPECT_NEAR(background("a"), 128.0 / 255.0, 1e-3);
+}
+
 TEST_F(PrototypeActionsWindowTest, AKindWithoutATargetShowsItsHintAndSendsNothing) {
   an_open_interaction();
   exec("variable.createCollection", R"({"name":"Empty"})");

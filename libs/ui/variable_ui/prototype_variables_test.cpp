@@ -162,6 +162,17 @@ TEST(OverlayBackground, HexAndOpacityEdits) {
   ASSERT_TRUE(red && red->background);
   EXPECT_EQ(red->background->r, 1.0f);
   EXPECT_EQ(red->dest, 3u);
+  // Six digits take the colour and leave the opacity to its own field;
+  // eight digits bring their own.
+  const struct {
+    std::string_view hex;
+    float alpha;
+  } typed[] = {{"FF0000", 0.5f}, {" #00FF00 ", 0.5f}, {"F00", 0.5f}, {"FF000033", 0.2f}, {"#00000000", 0.0f}};
+  for (const auto& t : typed) {
+    const auto edited = overlay_with_hex(overlay, t.hex);
+    ASSERT_TRUE(edited && edited->background) << t.hex;
+    EXPECT_FLOAT_EQ(edited->background->a, t.alpha) << t.hex;
+  }
   const struct {
     double percent;
     float alpha;
