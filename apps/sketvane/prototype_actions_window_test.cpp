@@ -243,6 +243,14 @@ TEST_F(PrototypeActionsWindowTest, ASeeThroughColourValueShowsOverTheCheckerboar
   int spread = 0;
   for (const int shift : {0, 8, 16}) spread += std::abs(int((*lightest >> shift) & 0xff) - int((*darkest >> shift) & 0xff));
   EXPECT_GT(spread, 12) << "the swatch is one flat colour: no checkerboard under the see-through red";
+  // The field beside it shows the six colour digits: a colour typed there
+  // keeps the value's opacity.
+  const auto channel = [&](std::string_view c) {
+    return number(member(member(member(actions().as_array()[1], "value"), "value"), c));
+  };
+  type_in("Value", "0000FF");
+  ASSERT_TRUE(wait_until([&] { return channel("b") == 1.0 && channel("r") == 0.0; })) << action(1, "value");
+  EXPECT_NEAR(channel("a"), 64.0 / 255.0, 1e-6) << action(1, "value");
 }
 
 // The overlay's background: a colour typed into its six-digit field keeps

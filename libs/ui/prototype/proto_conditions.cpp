@@ -13,6 +13,7 @@
 #include "ui/a11y/a11y_state.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/colorpicker/color_target.hpp"
+#include "ui/colorpicker/value_entry.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/proto_actions.hpp"
 #include "ui/right/paint_texts.hpp"
@@ -365,8 +366,10 @@ doc::Action with_fixed_value(const A::SetVariable& set, const doc::Variable& var
 }
 
 std::optional<doc::Color> typed_colour(std::string_view typed, const doc::Color& shown) {
-  const std::optional<doc::Color> colour = doc::Color::from_hex(typed);
-  if (!colour || colour->to_hex_rgb() == shown.to_hex_rgb()) return std::nullopt;
+  // The field shows only the six colour digits: a colour typed there keeps
+  // the value's opacity, which a see-through one would otherwise lose.
+  const std::optional<doc::Color> colour = typed_hex(typed, shown);
+  if (!colour || colour->to_hex() == shown.to_hex()) return std::nullopt;
   return colour;
 }
 
@@ -407,7 +410,12 @@ std::optional<doc::VariableValue> variable_value_field(WidgetId id, float width,
     (void)color_swatch(child_id(id, "swatch"), solid_paint_of(colour->value), 16.0f, true);
     ImGui::SetCursorScreenPos({at.x + 24.0f, at.y});
     const std::string shown = colour->value.to_hex_rgb();
-    const std::optional<std::string> typed = text_field(id, shown, std::max(width - 24.0f, 32.0f), "");
+    // Named "Value" for assistive technology, as the number field is.
+    const ImVec2 field_at = ImGui::GetCursorScreenPos();
+    const float field_width = std::max(width - 24.0f, 32.0f);
+    ImGui::Dummy({field_width, 24.0f});
+    const std::optional<std::string> typed =
+        text_edit(id, shown, {field_at.x, field_at.y, field_at.x + field_width, field_at.y + 24.0f}, "", tr("Value"));
     if (!typed) return std::nullopt;
     if (const std::optional<doc::Color> next = typed_colour(*typed, colour->value)) return VV{VV::Color{*next}};
   }

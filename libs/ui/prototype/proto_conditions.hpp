@@ -88,8 +88,9 @@ doc::Action with_expression_start(const doc::Action::SetVariable& set, const doc
 // variable's type, else the stored value, else the variable's current value.
 doc::Action with_fixed_value(const doc::Action::SetVariable& set, const doc::Variable& variable,
                              const doc::Variables& variables);
-// A colour typed into a value field: the colour when it parses and its six
-// hex digits differ from the shown ones.
+// A colour typed into a value field: the colour when it parses and differs
+// from the shown one, with the shown opacity unless the text gives one
+// below full.
 std::optional<doc::Color> typed_colour(std::string_view typed, const doc::Color& shown);
 
 // The typed editor of one fixed value; the new value when changed.

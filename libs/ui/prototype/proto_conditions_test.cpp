@@ -183,5 +183,16 @@ TEST(SetVariable, ATypedColourCountsOnlyWhenItChangesTheHexDigits) {
   EXPECT_EQ(typed_colour("f00", green), (doc::Color{1, 0, 0, 1}));
 }
 
+// The field shows six digits only: a see-through value keeps its opacity
+// when its colour is typed, and a text with its own opacity brings it.
+TEST(SetVariable, ATypedColourKeepsTheValuesOpacity) {
+  const doc::Color veil{0, 1, 0, 0.5f};
+  EXPECT_EQ(typed_colour("f00", veil), (doc::Color{1, 0, 0, 0.5f}));
+  EXPECT_FALSE(typed_colour("00FF00", veil)) << "the same colour at the same opacity is no change";
+  const std::optional<doc::Color> quarter = typed_colour("00FF0040", veil);
+  ASSERT_TRUE(quarter);
+  EXPECT_NEAR(quarter->a, 64.0f / 255.0f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace sketvane::ui

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.hpp"
+#include "ui/colorpicker/value_entry.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -153,13 +153,11 @@ std::optional<doc::Action> collection_choice_action(const doc::Collection& colle
 
 std::optional<doc::Action::OpenOverlay> overlay_with_hex(const doc::Action::OpenOverlay& overlay,
                                                          std::string_view hex) {
-  std::optional<doc::Color> parsed = doc::Color::from_hex(hex);
-  if (!parsed) return std::nullopt;
   // The field shows and takes the six colour digits; the opacity has a
   // field of its own, which typing a colour leaves alone.
-  std::string_view digits = base::utf8::trim_white_space(hex);
-  while (digits.starts_with('#')) digits.remove_prefix(1);
-  if (digits.size() != 8 && overlay.background) parsed->a = overlay.background->a;
+  const std::optional<doc::Color> parsed =
+      typed_hex(hex, overlay.background.value_or(doc::Color{0, 0, 0, 1}));
+  if (!parsed) return std::nullopt;
   doc::Action::OpenOverlay out = overlay;
   out.background = *parsed;
   return out;

@@ -79,7 +79,7 @@ std::optional<doc::Action> collection_choice_action(const doc::Collection& colle
 
 // The overlay action with a new background: the hex text parsed as a
 // colour (none when it does not parse), keeping the background's opacity
-// unless the text gives one in eight digits, or the alpha as a percentage
+// unless the text gives one below full, or the alpha as a percentage
 // clamped to 0..100.
 std::optional<doc::Action::OpenOverlay> overlay_with_hex(const doc::Action::OpenOverlay& overlay,
                                                          std::string_view hex);
