@@ -440,5 +440,25 @@ TEST_F(McpAgentTest, InputToolsReachTheEngine) {
   EXPECT_NE(dump.out.find(R"("topLevel": 2)"), std::string::npos) << "the text and the rectangle were saved: " << dump.out;
 }
 
+// A point whose handles were bent out to the largest numbers and which was
+// then dragged there itself leaves curves whose distances overflow; the
+// next press beside them is still answered, where the search for the
+// nearest point on them never ended and the server stopped answering.
+TEST_F(McpAgentTest, APressBesideCurvesAtTheLargestNumbersIsAnswered) {
+  const auto r = tools({
+      {"create_node", R"({"type":"rectangle","name":"Box","x":0,"y":0,"width":100,"height":100})"},
+      {"run_command", R"({"command":"vector.edit.begin","params":{"ids":[2]}})"},
+      {"run_command", R"({"command":"vector.edit.tool","params":{"tool":"bend"}})"},
+      {"pointer", R"({"kind":"drag","x":0,"y":0,"to":[1e308,1e308]})"},
+      {"run_command", R"({"command":"vector.edit.tool","params":{"tool":"move"}})"},
+      {"pointer", R"({"kind":"drag","x":0,"y":0,"to":[1e308,1e308]})"},
+      {"pointer", R"({"kind":"drag","x":50,"y":50,"to":[1e308,-1e308]})"},
+      {"pointer", R"({"kind":"hover","x":50,"y":50})"},
+      {"run_command", R"({"command":"vector.edit.state"})"},
+  });
+  for (std::size_t i = 0; i < r.size(); ++i) EXPECT_FALSE(is_error(r[i])) << i << ": " << text(r[i]);
+  EXPECT_NE(text(r[8]).find("\"segments\""), std::string::npos) << text(r[8]);
+}
+
 }  // namespace
 }  // namespace sketvane::cli

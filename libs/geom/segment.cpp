@@ -183,11 +183,18 @@ Nearest nearest_cubic(const CubicSegment& c, Point p, double accuracy) {
   };
   std::vector<Piece> stack;
   stack.push_back({c, 0.0, 1.0, 0});
+  // Near the largest numbers the squared distances overflow and prune
+  // nothing, and the flatness can come out as NaN: without a bound such a
+  // curve is cut down to every piece of the deepest level, which never
+  // ends. A piece that cannot be measured is taken as flat, and after a
+  // number of pieces that ordinary curves never reach the rest are too.
+  constexpr std::size_t kMostPieces = std::size_t{1} << 14;
+  std::size_t pieces = 0;
   while (!stack.empty()) {
     const Piece piece = stack.back();
     stack.pop_back();
-    if (box_dist_sq(piece.c, p) >= best.distance_sq) continue;
-    if (flatness(piece.c) <= 0.5 * acc || piece.depth >= 48) {
+    if (!(box_dist_sq(piece.c, p) < best.distance_sq)) continue;
+    if (!(flatness(piece.c) > 0.5 * acc) || piece.depth >= 48 || ++pieces > kMostPieces) {
       const Point chord = piece.c.p3 - piece.c.p0;
       const double len2 = dot(chord, chord);
       double s = len2 > 0.0 ? dot(p - piece.c.p0, chord) / len2 : 0.5;

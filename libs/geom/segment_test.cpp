@@ -282,6 +282,30 @@ TEST(Nearest, FindsTheClosestPointWithinTheAccuracy) {
   EXPECT_EQ(zero.distance_sq, 25.0);
 }
 
+// Curves whose control points lie near the largest numbers overflow the
+// squared distances and the flatness; the search still ends, with a
+// parameter on the curve.
+TEST(Nearest, EndsOnCurvesNearTheLargestNumbers) {
+  constexpr double kBig = 1e308;
+  constexpr double kLow = 9.9792015476736e+291;
+  const CubicSegment curves[] = {
+      {{0, 0}, {kBig, kBig}, {-kBig, kBig}, {kBig, -kBig}},
+      {{-kBig, 0}, {kBig, 0}, {-kBig, 0}, {kBig, 1}},
+      // Two sides of a square whose corner a drag took out to the largest
+      // numbers, its handle pulled back to where it was.
+      {{0, kLow}, {0, kLow}, {0, 2e292}, {kBig, 1.0000000000000002e308}},
+      {{kBig, kBig}, {kBig, kBig}, {3e300, -1e300 + kLow}, {9.99999999995523e+299, kLow}},
+  };
+  const Point queries[] = {{50, 50}, {0, 0}, {50, kLow + 50}, {kBig, kBig}, {-kBig, 1}};
+  for (const CubicSegment& c : curves) {
+    for (const Point q : queries) {
+      const Nearest got = nearest(c, q, 0.01);
+      EXPECT_GE(got.t, 0.0);
+      EXPECT_LE(got.t, 1.0);
+    }
+  }
+}
+
 double polyline_length(const CubicSegment& c, int n) {
   double len = 0;
   for (int i = 0; i < n; ++i) len += distance(c.eval(double(i) / n), c.eval(double(i + 1) / n));
