@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/quote_input.hpp"
 #include "engine/cmd/canvas_keys.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/pointer_event.hpp"
@@ -181,7 +182,7 @@ CallResult canvas_key(engine::Engine& engine, const std::string& key, const engi
     return Value(Object{{"command", Value(command)}, {"tool", tool_json(engine)}});
   }
   const std::optional<engine::CanonicalKey> name = engine::parse_key_name(key);
-  if (!name) return fail("unknown key `" + key + "`");
+  if (!name) return fail("unknown key `" + base::quote_input(key) + "`");
   if (auto step = arrow_step(name->key)) {
     const bool selected = engine.active_tab() && !engine::current_selection(engine).empty();
     return run_engine_command(
@@ -193,7 +194,7 @@ CallResult canvas_key(engine::Engine& engine, const std::string& key, const engi
       engine.prefs.number_keys_opacity) {
     return run_engine_command(engine, "object.opacityKeys", Value(Object{{"digits", Value(name->key)}}));
   }
-  return fail("no shortcut for `" + key + "` with these modifiers");
+  return fail("no shortcut for `" + base::quote_input(key) + "` with these modifiers");
 }
 
 }  // namespace

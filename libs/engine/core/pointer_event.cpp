@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/quote_input.hpp"
 #include "engine/core/args.hpp"
 
 namespace sketvane::engine {
@@ -61,7 +62,7 @@ struct Reader {
     return agent() ? "pass x, y (page coordinates) or sx, sy (screen)" : "pass x, y (page) or sx, sy (screen)";
   }
   std::string unknown_kind(std::string_view kind) const {
-    return "unknown pointer kind `" + std::string(kind) + "`" +
+    return "unknown pointer kind `" + base::quote_input(kind) + "`" +
            (agent() ? " (down|move|up|click|double|hover|drag)" : "");
   }
   std::string bad_to() const { return agent() ? "bad `to`: expected [x, y]" : "bad `to`"; }

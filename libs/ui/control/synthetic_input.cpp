@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -252,7 +253,7 @@ Outcome run_key_method(EditorApp& app, ControlContext& ctx, const json::Value& p
   }
   // 4. Keys nobody knows.
   auto canonical = engine::parse_key_name(key);
-  if (!canonical) return std::unexpected("unknown key `" + key + "`");
+  if (!canonical) return std::unexpected("unknown key `" + base::quote_input(key) + "`");
   // 5. Arrows nudge the selection, or resize it with Cmd or Ctrl.
   if (auto d = arrow_direction(canonical->key)) {
     const bool resize = mods.cmd || mods.ctrl;
@@ -319,7 +320,7 @@ std::expected<ParsedInput, std::string> parse_input_events(const json::Value& pa
       out.events.push_back(pressed(*p, false));
     } else if (const json::Value* k = el.find("key"); k && k->is_string()) {
       auto code = toolkit_key(k->as_string());
-      if (!code) return std::unexpected("unknown key `" + std::string(k->as_string()) + "`");
+      if (!code) return std::unexpected("unknown key `" + base::quote_input(k->as_string()) + "`");
       for (bool down : {true, false}) {
         SyntheticEvent e = event(K::Key);
         e.pressed = down;
