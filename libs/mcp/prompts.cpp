@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/json/writer.hpp"
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 
 namespace sketvane::mcp::prompts {
@@ -169,7 +170,7 @@ std::expected<Value, std::string> get(std::string_view name, const Value& argume
   if (!prompt) {
     std::string names;
     for (const McpPrompt& p : kPrompts) names += (names.empty() ? "" : ", ") + std::string(p.name);
-    return std::unexpected("unknown prompt `" + std::string(name) + "` (have: " + names + ")");
+    return std::unexpected("unknown prompt `" + base::quote_input(name) + "` (have: " + names + ")");
   }
   if (!arguments.is_null() && !arguments.is_object()) {
     return std::unexpected(std::string("`arguments` must be an object of strings"));
