@@ -27,7 +27,7 @@ std::string escape_of(char32_t cp, bool json_string) {
   return {};
 }
 
-std::string quote(std::string_view input, bool json_string) {
+std::string quote(std::string_view input, bool json_string, std::size_t limit) {
   std::string out;
   std::size_t pos = 0;
   while (pos < input.size()) {
@@ -40,7 +40,7 @@ std::string quote(std::string_view input, bool json_string) {
       piece = escape_of(d.code_point, json_string);
       if (piece.empty()) piece = input.substr(pos, d.length);
     }
-    if (out.size() + piece.size() > kQuotedInputMax) {
+    if (out.size() + piece.size() > limit) {
       out += kEllipsis;
       return out;
     }
@@ -52,8 +52,10 @@ std::string quote(std::string_view input, bool json_string) {
 
 }  // namespace
 
-std::string quote_input(std::string_view input) { return quote(input, false); }
+std::string quote_input(std::string_view input) { return quote(input, false, kQuotedInputMax); }
 
-std::string quote_input_json(std::string_view input) { return '"' + quote(input, true) + '"'; }
+std::string quote_input_json(std::string_view input) { return '"' + quote(input, true, kQuotedInputMax) + '"'; }
+
+std::string escape_input(std::string_view input) { return quote(input, false, std::string::npos); }
 
 }  // namespace sketvane::base

@@ -30,4 +30,8 @@ std::string quote_input(std::string_view input);
 // escaped as well.
 std::string quote_input_json(std::string_view input);
 
+// The input under the same escapes, uncut: for a message that cuts what it
+// quotes by its own measure first.
+std::string escape_input(std::string_view input);
+
 }  // namespace sketvane::base

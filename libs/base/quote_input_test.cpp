@@ -70,5 +70,13 @@ TEST(QuoteInput, LongInputIsCutOnACharacterOrEscapeBoundary) {
   EXPECT_EQ(quote_input_json(a200 + "b"), "\"" + a200 + ellipsis + "\"");
 }
 
+// For a caller that cuts the text by its own measure: the same escapes,
+// nothing left out however long the text.
+TEST(QuoteInput, EscapeInputEscapesWithoutCutting) {
+  const std::string long_text = std::string(300, 'a') + "\x1b\n\xff\"\\";
+  EXPECT_EQ(escape_input(long_text), std::string(300, 'a') + "\\u001b\\n\\xff\"\\");
+  EXPECT_EQ(escape_input("Plain text \xe2\x80\xa6"), "Plain text \xe2\x80\xa6");
+}
+
 }  // namespace
 }  // namespace sketvane::base

@@ -239,7 +239,7 @@ void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const V
   }
   for (const std::string& key : unsupported)
     bump_name_use(state.warnings, fmt::format("variables bound to `{}` are not supported and were skipped",
-                                              first_200_chars(key)));
+                                              quoted_in_warning(key)));
   merge(candidates, {"topLeftRadius", "topRightRadius", "bottomLeftRadius", "bottomRightRadius"},
         "cornerRadius");
   merge(candidates, {"paddingLeft", "paddingRight"}, "paddingHorizontal");

@@ -670,7 +670,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   }
   auto kind = kind_of(context, layer, *type);
   if (!kind) {
-    context.warnings.bump(fmt::format("{} layers are not supported and were skipped", first_200_chars(*type)));
+    context.warnings.bump(fmt::format("{} layers are not supported and were skipped", quoted_in_warning(*type)));
     return;
   }
   const Placement placement = place_layer(context, layer, frames, place_by_bounds);
@@ -690,7 +690,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
 
   if (!non_empty_array(layer, "children")) return;
   if (!is_rest_container(made)) {
-    context.warnings.bump(fmt::format("children of {} layers were skipped", first_200_chars(*type)));
+    context.warnings.bump(fmt::format("children of {} layers were skipped", quoted_in_warning(*type)));
     return;
   }
   const bool group_like = made == NodeType::Group || made == NodeType::BooleanOp;

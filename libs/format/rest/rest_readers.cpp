@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "format/image_store.hpp"
 #include "geom/segment.hpp"
@@ -121,6 +122,8 @@ std::string_view first_200_chars(std::string_view text) {
   if (const auto cut = base::utf8::char_to_byte(text, kRestNameLimit)) return text.substr(0, *cut);
   return text;
 }
+
+std::string quoted_in_warning(std::string_view text) { return base::escape_input(first_200_chars(text)); }
 
 std::optional<double> finite_number_field(const Value* object, std::string_view key) {
   if (!object || !object->is_object()) return std::nullopt;
@@ -332,7 +335,7 @@ std::optional<doc::Paint> rest_paint(RestImportContext& context, const Value& va
   } else if (*type == "IMAGE") {
     out.kind = image_paint(context, value);
   } else {
-    context.warnings.bump(fmt::format("{} paints are not supported and were skipped", first_200_chars(*type)));
+    context.warnings.bump(fmt::format("{} paints are not supported and were skipped", quoted_in_warning(*type)));
     return std::nullopt;
   }
   out.visible = bool_or(value, "visible", true);
@@ -393,7 +396,7 @@ std::optional<doc::Effect> rest_effect(RestImportContext& context, const Value& 
     };
     out.kind = glass.sanitized();
   } else {
-    context.warnings.bump(fmt::format("{} effects are not supported and were skipped", first_200_chars(*type)));
+    context.warnings.bump(fmt::format("{} effects are not supported and were skipped", quoted_in_warning(*type)));
     return std::nullopt;
   }
   out.visible = bool_or(value, "visible", true);

@@ -44,6 +44,10 @@ inline constexpr std::size_t kRestNameLimit = 200;
 
 // The text cut to its first 200 characters, at a character boundary.
 std::string_view first_200_chars(std::string_view text);
+// A file's text as a warning quotes it: its first 200 characters, with
+// control characters written as escapes so that a warning shown on a
+// terminal or in a notice shows them rather than acting on them.
+std::string quoted_in_warning(std::string_view text);
 // The key's value when it is a finite number; none otherwise (also when
 // `object` is no object or absent).
 std::optional<double> finite_number_field(const Value* object, std::string_view key);
