@@ -153,6 +153,37 @@ TEST_F(ExportProgram, SingleFilesAndLayers) {
       0);
 }
 
+// A gradient fill without stops paints nothing on the canvas. Its sorted
+// stops are one black stop, and the vector exports drew that: the SVG got a
+// gradient of one black stop and the PDF a black shading over the layer. A
+// gradient of one stop still fills with its colour in both.
+TEST_F(ExportProgram, AGradientWithoutStopsPaintsNothingInVectorExports) {
+  const std::string fixture = (fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / "structure.json").string();
+  const auto gradient = [](std::string_view stops) {
+    return R"({"command": "fill.set", "params": {"ids": [3], "paint": {"type": "gradient", "kind": "linear", )"
+           R"("from": [0, 0], "to": [1, 1], "width": [0, 1], "stops": )" + std::string(stops) + "}}}\n";
+  };
+  const std::string exports =
+      R"({"command": "file.export", "params": {"ids": [3], "format": "svg", "path": "fill.svg"}})" "\n"
+      R"({"command": "file.export", "params": {"ids": [3], "format": "pdf", "path": "fill.pdf"}})" "\n";
+  const std::pair<std::string, bool> rows[] = {
+      {"[]", false},
+      {R"([{"position": 0.5, "color": [0, 0, 1, 1]}])", true},
+  };
+  for (const auto& [stops, painted] : rows) {
+    SCOPED_TRACE(stops);
+    std::ofstream(path("fill.jsonl"), std::ios::binary) << gradient(stops) + exports;
+    const auto done = run({"run", "fill.jsonl", "--in", fixture});
+    ASSERT_EQ(done.status, 0) << done.err << done.out;
+    const std::string svg = testing::read_file(path("fill.svg"));
+    const std::string pdf = testing::read_file(path("fill.pdf"));
+    EXPECT_EQ(svg.find("<linearGradient") != std::string::npos, painted) << svg;
+    EXPECT_EQ(svg.find("#000000") != std::string::npos, false) << svg;
+    EXPECT_EQ(pdf.find("/Shading") != std::string::npos, painted);
+    EXPECT_EQ(std::system(("qpdf --check '" + path("fill.pdf") + "' > /dev/null 2>&1").c_str()), 0);
+  }
+}
+
 // A layer reaching far beyond its frame's left side whose right side lies
 // a last bit (2^-48) past the frame's first column: drawing it divided by
 // a coverage 0 columns wide and ended the program, losing the export.

@@ -157,6 +157,9 @@ std::optional<FillPaint> pdf_fill_paint(const doc::Paint& paint, double box_w, d
   }
   const auto* g = std::get_if<doc::Gradient>(&paint.kind);
   if (!g || (g->kind != doc::GradientKind::Linear && g->kind != doc::GradientKind::Radial)) return std::nullopt;
+  // A gradient without stops paints nothing on the canvas; its sorted stops
+  // would be one black stop, which would fill the layer black here.
+  if (g->stops.empty()) return std::nullopt;
   const double sw = std::max(box_w, 1e-6);
   const double sh = std::max(box_h, 1e-6);
   const geom::Point start{g->from.x * sw, g->from.y * sh};

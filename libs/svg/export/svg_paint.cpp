@@ -164,7 +164,12 @@ std::optional<std::string> svg_paint_attr(SvgWriter& writer, const doc::Paint& p
     if (o < kOpaque) out += attr("fill-opacity", svg_number(o));
     return out + blend_fragment(paint.blend);
   }
-  if (const auto* g = std::get_if<doc::Gradient>(&paint.kind)) return gradient_fragment(writer, paint, *g, width, height);
+  if (const auto* g = std::get_if<doc::Gradient>(&paint.kind)) {
+    // A gradient without stops paints nothing on the canvas; its sorted
+    // stops would be one black stop, which would fill the shape black here.
+    if (g->stops.empty()) return std::nullopt;
+    return gradient_fragment(writer, paint, *g, width, height);
+  }
   if (const auto* image = std::get_if<doc::ImagePaint>(&paint.kind)) {
     return image_fragment(writer, paint, *image, width, height);
   }
