@@ -280,5 +280,36 @@ TEST_F(SvgProgram, ExportedTextPicturesMatchRsvgConvert) {
   }
 }
 
+// A layer with a pattern fill inside a clipping frame: the pattern's tile
+// was written under the frame's clip, which lies in the document's
+// coordinates, not the tile's, so away from the frame's origin it cut the
+// tile away and the SVG showed no pattern where the canvas shows one.
+TEST_F(SvgProgram, APatternFillInAClippingFrameDrawsItsTiles) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  // The frame "Card" clips at (300, 0); "Title" fills it with a pattern of
+  // the red square "Loose", which is exported beside it.
+  std::ofstream(path("pattern.jsonl"), std::ios::binary)
+      << R"({"command": "node.set", "params": {"ids": [2], "clip": true, "fill": "#FFFFFF", "x": 300}})" "\n"
+         R"({"command": "node.set", "params": {"ids": [3], "x": 0, "y": 0, "width": 100, "height": 100}})" "\n"
+         R"({"command": "fill.set", "params": {"ids": [3], "paint": {"type": "pattern", "source": 7}}})" "\n"
+         R"({"command": "node.set", "params": {"ids": [7], "fill": "#FF0000"}})" "\n"
+         R"({"command": "file.export", "params": {"ids": [2, 7], "format": "svg", "path": "pattern.svg"}})" "\n"
+         R"({"command": "file.export", "params": {"ids": [2, 7], "format": "png", "path": "pattern.png"}})" "\n";
+  const auto done =
+      run({"run", "pattern.jsonl", "--in", std::string(SKETVANE_TEST_DATA_DIR) + "/../scripts/fixtures/structure.json"});
+  ASSERT_EQ(done.status, 0) << done.err << done.out;
+  const std::string theirs_png = path("pattern.theirs.png");
+  ASSERT_EQ(std::system(("rsvg-convert -f png -o '" + theirs_png + "' '" + path("pattern.svg") + "'").c_str()), 0);
+  const auto ours = ink_of(testing::read_file(path("pattern.png")));
+  const auto theirs = ink_of(testing::read_file(theirs_png));
+  ASSERT_TRUE(ours && theirs);
+  ASSERT_EQ(ours->width, theirs->width);
+  ASSERT_EQ(ours->height, theirs->height);
+  // The frame's inside, away from its grey squares, is red in both.
+  EXPECT_TRUE(ours->at(150, 20));
+  EXPECT_TRUE(theirs->at(150, 20));
+  EXPECT_GE(ink_agreement(*ours, *theirs), 0.98);
+}
+
 }  // namespace
 }  // namespace sketvane::cli

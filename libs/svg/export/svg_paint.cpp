@@ -104,6 +104,11 @@ std::optional<std::string> pattern_fragment(SvgWriter& writer, const doc::Paint&
     origin = layout->origin;
     std::string saved = std::move(writer.body);
     writer.body.clear();
+    // The tile is drawn in the pattern's own space, where a clip of the
+    // painted layer's frame (in output coordinates) would cut it in the
+    // wrong place, or away: the copies are written without it.
+    const auto saved_clip = writer.clip;
+    writer.clip.reset();
     if (vector_pattern_nesting < kMaxVectorPatternNesting) {
       ++vector_pattern_nesting;
       const geom::Transform inverse = geom::affine_inverse(source->transform);
@@ -113,6 +118,7 @@ std::optional<std::string> pattern_fragment(SvgWriter& writer, const doc::Paint&
       }
       --vector_pattern_nesting;
     }
+    writer.clip = saved_clip;
     content = std::move(writer.body);
     writer.body = std::move(saved);
   }
