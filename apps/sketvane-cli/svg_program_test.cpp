@@ -311,5 +311,48 @@ TEST_F(SvgProgram, APatternFillInAClippingFrameDrawsItsTiles) {
   EXPECT_GE(ink_agreement(*ours, *theirs), 0.98);
 }
 
+// The share of pixels whose colour, over white, differs by more than 48
+// in a channel between two pictures of the same size.
+double colour_mismatch(const std::string& a_png, const std::string& b_png) {
+  const auto decode = [](const std::string& bytes) {
+    return render::decode_straight_rgba(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 4096, 64ull << 20);
+  };
+  const auto a = decode(a_png);
+  const auto b = decode(b_png);
+  if (!a || !b || a->width != b->width || a->height != b->height) return 1;
+  std::size_t differ = 0;
+  const std::size_t count = std::size_t(a->width) * a->height;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const auto on_white = [&](const auto& px) {
+        return (px[i * 4 + c] * px[i * 4 + 3] + 255.0 * (255 - px[i * 4 + 3])) / 255.0;
+      };
+      if (std::abs(on_white(a->rgba) - on_white(b->rgba)) > 48) {
+        ++differ;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(differ) / static_cast<double>(count);
+}
+
+// Text is stroked centred on its glyph outlines whatever its stroke
+// alignment, on the canvas and in PDF; the SVG export stroked the outlines
+// inside, which painted small glyphs wholly in the stroke colour.
+TEST_F(SvgProgram, TextStrokesAreCentredInTheSvgAsOnTheCanvas) {
+  if (std::system("rsvg-convert --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+  std::ofstream(path("stroke.jsonl"), std::ios::binary)
+      << R"({"command": "node.create", "params": {"type": "text", "x": 0, "y": 0, "text": "Hi", "props": )"
+         R"({"fontSize": 40, "fill": "#000000", "stroke": "#FF0000", "strokeWeight": 3, "strokeAlign": "inside"}}})" "\n"
+         R"({"command": "file.export", "params": {"format": "svg", "path": "stroke.svg"}})" "\n"
+         R"({"command": "file.export", "params": {"format": "png", "path": "stroke.png"}})" "\n";
+  const auto done = run({"--no-system-fonts", "run", "stroke.jsonl"});
+  ASSERT_EQ(done.status, 0) << done.err << done.out;
+  const std::string theirs_png = path("stroke.theirs.png");
+  ASSERT_EQ(std::system(("rsvg-convert -f png -o '" + theirs_png + "' '" + path("stroke.svg") + "'").c_str()), 0);
+  EXPECT_LT(colour_mismatch(testing::read_file(path("stroke.png")), testing::read_file(theirs_png)), 0.01);
+}
+
 }  // namespace
 }  // namespace sketvane::cli

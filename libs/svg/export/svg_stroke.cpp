@@ -129,9 +129,19 @@ void svg_strokes(SvgWriter& writer, const doc::Node& node, const geom::Transform
   }
   if (!source) return;
   const bool fillable = layer_is_fillable(node);
-  const render::SharedPath outline = render::stroke_path(node, *source, fillable);
+  // Text is stroked centred on its glyph outlines whatever its alignment,
+  // as the canvas and the PDF export draw it.
+  std::optional<doc::Node> centred;
+  if (type == doc::NodeType::Text && sp.align != doc::StrokeAlign::Center) {
+    centred.emplace(node);
+    centred->stroke.mut().align = doc::StrokeAlign::Center;
+  }
+  const doc::Node& stroked = centred ? *centred : node;
+  const doc::StrokeProps& drawn = *stroked.stroke;
+  const render::SharedPath outline = render::stroke_path(stroked, *source, fillable);
   if (!outline || outline->empty()) return;
-  const bool even_odd = sp.sides.has_value() || (fillable && sp.dashes.empty() && sp.align != doc::StrokeAlign::Center);
+  const bool even_odd =
+      drawn.sides.has_value() || (fillable && drawn.dashes.empty() && drawn.align != doc::StrokeAlign::Center);
   const std::string head = "<path" + attr("transform", svg_matrix(m)) + attr("d", svg_path_data(*outline)) + " ";
   for (const doc::Paint& paint : node.strokes) {
     const auto fragment = svg_paint_attr(writer, paint, node.width, node.height);
