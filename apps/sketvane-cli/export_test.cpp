@@ -20,6 +20,7 @@
 #include "doc/tree/tree.hpp"
 #include "format/container.hpp"
 #include "output_writer.hpp"
+#include "render/image/decode.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -182,6 +183,40 @@ TEST_F(ExportProgram, AGradientWithoutStopsPaintsNothingInVectorExports) {
     EXPECT_EQ(pdf.find("/Shading") != std::string::npos, painted);
     EXPECT_EQ(std::system(("qpdf --check '" + path("fill.pdf") + "' > /dev/null 2>&1").c_str()), 0);
   }
+}
+
+// A pass-through group at opacity 0.6 holds a green square that multiplies
+// over a blue one below the group. The canvas draws a layer with opacity in
+// a layer of its own, so the square blends with nothing and shows green at
+// 60 %; the PDF's opacity group let it multiply with the blue behind the
+// group, which came out dark teal.
+TEST_F(ExportProgram, APassThroughGroupWithOpacityBlendsInsideItselfInPdf) {
+  if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string fixture = (fs::path(SKETVANE_TEST_DATA_DIR) / ".." / "scripts" / "fixtures" / "structure.json").string();
+  std::ofstream(path("group.jsonl"), std::ios::binary)
+      << R"({"command": "node.set", "params": {"ids": [2], "fill": "#FFFFFF"}})" "\n"
+         R"({"command": "node.set", "params": {"ids": [3], "x": 10, "y": 10, "width": 60, "height": 60, "fill": "#3366FF"}})" "\n"
+         R"({"command": "node.set", "params": {"ids": [4], "blend": "passThrough", "opacity": 0.6}})" "\n"
+         R"({"command": "node.set", "params": {"ids": [6], "fill": "#00AA00", "blend": "multiply"}})" "\n"
+         R"({"command": "file.export", "params": {"ids": [2], "format": "png", "path": "group.png"}})" "\n"
+         R"({"command": "file.export", "params": {"ids": [2], "format": "pdf", "path": "group.pdf"}})" "\n";
+  const auto done = run({"run", "group.jsonl", "--in", fixture});
+  ASSERT_EQ(done.status, 0) << done.err << done.out;
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile '" + path("group.pdf") + "' '" + path("drawn") + "'").c_str()),
+            0);
+  const auto decode = [](const std::string& bytes) {
+    return render::decode_straight_rgba(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 4096, 64ull << 20);
+  };
+  const auto canvas = decode(testing::read_file(path("group.png")));
+  const auto pdf = decode(testing::read_file(path("drawn.png")));
+  ASSERT_TRUE(canvas && pdf);
+  ASSERT_EQ(canvas->width, pdf->width);
+  ASSERT_EQ(canvas->height, pdf->height);
+  // The middle of the green square "R2" (60, 60, 10 × 10), over the blue.
+  const std::size_t at = (std::size_t{65} * canvas->width + 65) * 4;
+  for (std::size_t c = 0; c < 3; ++c)
+    EXPECT_NEAR(int(canvas->rgba[at + c]), int(pdf->rgba[at + c]), 24) << "channel " << c;
 }
 
 // A layer reaching far beyond its frame's left side whose right side lies

@@ -332,7 +332,10 @@ void PdfSurface::pop() {
     case PushKind::Stream:
       return;  // end_stream pops these
     case PushKind::Opacity: {
-      auto [n, name] = impl_->finish_form(*writer_->impl_, false, "DeviceRGB");
+      // Isolated, as the canvas draws a layer with opacity in a layer of its
+      // own: what is inside blends with the layer's content only, so a
+      // pass-through group's blended children do not reach the backdrop.
+      auto [n, name] = impl_->finish_form(*writer_->impl_, true, "DeviceRGB");
       impl_->top().xobj[name] = n;
       const std::string a = pdf_number(p.opacity);
       const std::string gs = impl_->use_ext(*writer_->impl_, fmt::format("/ca {} /CA {}", a, a));
