@@ -145,6 +145,27 @@ TEST_F(ControlWindowTest, TypingIntoATextLayer) {
   // end the program without asking about them.
 }
 
+// "contextMenu" acts as a right click at a window point: the layer there is
+// selected and the canvas's menu opens where the point is; null closes it.
+TEST_F(ControlWindowTest, ContextMenuOpensAsARightClickAtAWindowPoint) {
+  exec("file.new");
+  const std::string rectangle = make("rectangle", 100, 100, 200, 150);
+  const std::string other = make("rectangle", 400, 100, 50, 50);
+  select({other});
+  const std::array<float, 2> at = on_screen(200, 175);
+  editor().result("ui.set", R"({"contextMenu":[)" + std::to_string(at[0]) + "," + std::to_string(at[1]) + "]}");
+  EXPECT_EQ(selection(), "[" + rectangle + "]");
+  const Widget copy = wait_for("menuItem", "Copy");
+  // The menu opens at the point clicked, not somewhere else on screen.
+  EXPECT_NEAR(copy.bounds[0], at[0], 40) << "the menu's left edge is by the point";
+  EXPECT_GE(copy.bounds[1] + 1, at[1]) << "and opens below it";
+  editor().result("ui.set", R"({"contextMenu":null})");
+  bool closed = false;
+  for (int i = 0; i < kPanelFrames && !closed; ++i) closed = !find("menuItem", "Copy");
+  EXPECT_TRUE(closed) << "null closes the menu";
+  EXPECT_EQ(selection(), "[" + rectangle + "]") << "closing leaves the selection alone";
+}
+
 // "window.new" opens a second operating-system window with its own frame:
 // requests that name it are answered there, pictures are of it, and it
 // closes with its last file.

@@ -11,6 +11,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/devmode/annotations.hpp"
+#include "ui/canvas/pointer_events.hpp"
 #include "ui/command_runner.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/prototype/proto_panel.hpp"
@@ -28,12 +29,6 @@ using Step = std::expected<void, std::string>;
 using Apply = Step (*)(EditorApp&, ControlContext&, const json::Value&);
 
 Step done() { return {}; }
-
-// A key whose state this build does not have.
-Step not_here(std::string_view key, std::string_view what) {
-  return std::unexpected("ui.set `" + std::string(key) + "` isn't available yet: this build has no " +
-                         std::string(what));
-}
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -181,9 +176,28 @@ Step focus_region(EditorApp& app, ControlContext&, const json::Value& v) {
   return std::unexpected("unknown region `" + std::string(*text) + "`");
 }
 
-Step context_menu(EditorApp&, ControlContext&, const json::Value& v) {
-  if (!v.is_array()) return done();  // null closes it: none is open
-  return not_here("contextMenu", "canvas context menu");
+// A window coordinate of a position array: a missing, non-numeric or
+// non-finite element counts as 0, and one beyond the toolkit's range is
+// held at its edge.
+double window_coordinate(const json::ArrayView& xy, std::size_t i) {
+  const std::optional<double> n = i < xy.size() ? xy[i].number_as_f64() : std::nullopt;
+  if (!n || !std::isfinite(*n)) return 0;
+  return std::clamp(*n, -1e9, 1e9);
+}
+
+// A right click at a window point, as the canvas takes one: the layer there
+// is selected unless it already is, and the menu opens at the point.
+Step context_menu(EditorApp& app, ControlContext& ctx, const json::Value& v) {
+  if (v.is_null()) {
+    app.ui.context_menu.reset();
+    return done();
+  }
+  if (!v.is_array()) return done();
+  const json::ArrayView xy = v.as_array();
+  const bool cmd = ctx.params && bool_param(*ctx.params, "cmd").value_or(false);
+  open_canvas_context_menu(app.engine, app.canvas, window_coordinate(xy, 0), window_coordinate(xy, 1), cmd);
+  app.ui.context_menu = ContextMenuAt{app.canvas.context_menu.position, app.canvas.context_menu.layers};
+  return done();
 }
 
 Step context_select_layer(EditorApp&, ControlContext&, const json::Value& v) {
