@@ -121,6 +121,9 @@ TEST_F(ControlWindowTest, SyntheticClicksReachTheWidgets) {
   EXPECT_EQ(c.error("ui.input", R"({"events":[{"move":)" + at + "},{\"down\":" + at + "},{\"up\":" + at +
                                     R"(},{"key":"NoSuchKey"}]})"),
             "unknown key `NoSuchKey`");
+  // So is one with a point beyond what the toolkit's points can hold.
+  EXPECT_EQ(c.error("ui.input", R"({"events":[{"down":)" + at + R"(},{"up":[1e300,20]}]})"),
+            R"(unknown input event {"up":[1e+300,20]})");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(open_file_count(c), 1u);
 }
 

@@ -776,6 +776,12 @@ TEST(InputEventsTest, BadElementsStopTheMethod) {
     ASSERT_FALSE(parsed) << c.params;
     EXPECT_EQ(parsed.error(), c.error);
   }
+  // Points beyond the toolkit's single-precision range fit no form.
+  for (std::string_view element : {R"({"move":[1e300,0]})", R"({"down":[0,-1e39]})", R"({"scroll":[1e39,0]})"}) {
+    auto parsed = parse_input_events(parse(std::string(R"({"events":[)") + std::string(element) + "]}"));
+    ASSERT_FALSE(parsed) << element;
+    EXPECT_EQ(parsed.error().rfind("unknown input event {", 0), 0u) << parsed.error();
+  }
   auto bad_pad = parse_input_events(parse(R"({"events":[{"gamepad":"Gamepad Q"}]})"));
   EXPECT_EQ(bad_pad.error(), "unknown controller button \"Gamepad Q\" (an index 0-16 or one of " + names + ")");
   for (std::string_view pad : {R"("a")", "0", R"(" gamepad a ")"}) {

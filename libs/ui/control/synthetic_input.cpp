@@ -72,7 +72,12 @@ std::optional<std::array<double, 2>> number_pair(const json::Value* v) {
   if (!v || !v->is_array()) return std::nullopt;
   auto items = v->as_array();
   if (items.size() < 2 || !items[0].is_number() || !items[1].is_number()) return std::nullopt;
-  return std::array<double, 2>{*items[0].number_as_f64(), *items[1].number_as_f64()};
+  const std::array<double, 2> p{*items[0].number_as_f64(), *items[1].number_as_f64()};
+  // The toolkit takes single-precision points: a number beyond their range
+  // does not fit, and the element is read as another form.
+  for (double v : p)
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return std::nullopt;
+  return p;
 }
 
 bool member_true(const json::Value& object, std::string_view name) {
