@@ -136,5 +136,28 @@ TEST_F(InterfaceTextWindowTest, NamesInOtherScriptsShowRealGlyphs) {
       << "the layer rows differ from the reference";
 }
 
+// The editor's own frame speaks the chosen language: the top bar's Share
+// button, the layer search and the pages header read in it, and their
+// English names are gone.
+TEST_F(InterfaceTextWindowTest, TheFrameShowsItsTextsInTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    std::array<const char*, 3> labels;
+  };
+  const Case cases[] = {
+      {"de", {"Teilen", "Ebenen suchen", "Seiten"}},
+      {"ja", {"共有", "レイヤーを検索", "ページ"}},
+  };
+  exec("file.new");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    exec("pref.language", std::string(R"({"language":")") + c.language + R"("})");
+    for (const char* label : c.labels) EXPECT_TRUE(wait_label(label)) << label;
+    for (const char* english : {"Share", "Find layers", "Pages"}) EXPECT_FALSE(find_label(english)) << english;
+  }
+  exec("pref.language", R"({"language":"en"})");
+  EXPECT_TRUE(wait_label("Share"));
+}
+
 }  // namespace
 }  // namespace sketvane::app

@@ -3,8 +3,14 @@
 # bytes of its keys, checked for repeated keys and for translations whose
 # placeholders differ from their key's.
 #   python3 libs/ui/i18n/make_tables.py
+# With --check it writes nothing and fails when language_table.cpp is not
+# what translations.py makes, or when the interface passes a text to tr,
+# tr_fill or tr_plural that has no row (it would show in English in every
+# language), or a text to tr_plural that has no plural forms.
+#   python3 libs/ui/i18n/make_tables.py --check
 
 import os
+import glob
 import re
 import sys
 
@@ -103,7 +109,7 @@ if errors:
 
 
 def literal(s):
-    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
 def entry(key, value):
@@ -168,7 +174,71 @@ out += [
     "}  // namespace sketvane::ui",
     "",
 ]
-with open(os.path.join(HERE, "language_table.cpp"), "w", encoding="utf-8") as f:
-    f.write("\n".join(out))
+
+
+# A C++ string literal's text: its escapes decoded.
+def cpp_text(body):
+    out = bytearray()
+    i = 0
+    while i < len(body):
+        if body[i] != "\\":
+            out += body[i].encode("utf-8")
+            i += 1
+            continue
+        n = body[i + 1]
+        if n in "ntr":
+            out += {"n": b"\n", "t": b"\t", "r": b"\r"}[n]
+            i += 2
+        elif n == "x":
+            digits = re.match(r"[0-9A-Fa-f]+", body[i + 2:]).group(0)
+            out.append(int(digits, 16))
+            i += 2 + len(digits)
+        elif n in "uU":
+            size = 4 if n == "u" else 8
+            out += chr(int(body[i + 2:i + 2 + size], 16)).encode("utf-8")
+            i += 2 + size
+        else:
+            out += n.encode("utf-8")
+            i += 2
+    return out.decode("utf-8")
+
+
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+CALL = re.compile(r"\b(tr|tr_fill|tr_plural)\(\s*((?:" + LITERAL + r"\s*)+)[,)]")
+
+
+def untranslated_texts():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+    sources = glob.glob(os.path.join(root, "libs", "ui", "**", "*.[ch]pp"), recursive=True)
+    sources += glob.glob(os.path.join(root, "apps", "sketvane", "*.[ch]pp"))
+    plural = {row[0] for row in t.PLURALS}
+    found = []
+    for path in sorted(sources):
+        name = os.path.basename(path)
+        if name.endswith("_test.cpp") or "_test_" in name or name == "language_table.cpp":
+            continue
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        for call in CALL.finditer(source):
+            key = "".join(cpp_text(part[1:-1]) for part in re.findall(LITERAL, call.group(2)))
+            where = os.path.relpath(path, root)
+            if key not in texts["en"]:
+                found.append(f"{where}: {key!r} has no row in translations.py")
+            elif call.group(1) == "tr_plural" and key not in plural:
+                found.append(f"{where}: {key!r} goes to tr_plural but has no plural forms")
+    return found
+
+
+table_text = "\n".join(out)
+table_path = os.path.join(HERE, "language_table.cpp")
+if "--check" in sys.argv[1:]:
+    with open(table_path, encoding="utf-8") as f:
+        problems = [] if f.read() == table_text else ["language_table.cpp is not what translations.py makes"]
+    problems += untranslated_texts()
+    if problems:
+        sys.exit("\n".join(problems))
+    sys.exit(0)
+with open(table_path, "w", encoding="utf-8") as f:
+    f.write(table_text)
 for code, *_ in ROWS:
     print(f"{code}: {len(texts[code])} texts, {len(labels[code])} labels, {len(shorts[code])} short labels")
