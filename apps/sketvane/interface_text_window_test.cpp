@@ -137,23 +137,28 @@ TEST_F(InterfaceTextWindowTest, NamesInOtherScriptsShowRealGlyphs) {
 }
 
 // The editor's own frame speaks the chosen language: the top bar's Share
-// button, the layer search and the pages header read in it, and their
-// English names are gone.
+// button, the layer search and the pages header read in it, and so do the
+// rows of the View menu; their English names are gone.
 TEST_F(InterfaceTextWindowTest, TheFrameShowsItsTextsInTheChosenLanguage) {
   struct Case {
     const char* language;
-    std::array<const char*, 3> labels;
+    std::array<const char*, 3> frame;
+    std::array<const char*, 3> view_menu;
   };
   const Case cases[] = {
-      {"de", {"Teilen", "Ebenen suchen", "Seiten"}},
-      {"ja", {"共有", "レイヤーを検索", "ページ"}},
+      {"de", {"Teilen", "Ebenen suchen", "Seiten"}, {"Vergrößern", "Lineale", "Vollbild"}},
+      {"ja", {"共有", "レイヤーを検索", "ページ"}, {"ズームイン", "定規", "フルスクリーン"}},
   };
   exec("file.new");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     exec("pref.language", std::string(R"({"language":")") + c.language + R"("})");
-    for (const char* label : c.labels) EXPECT_TRUE(wait_label(label)) << label;
+    for (const char* label : c.frame) EXPECT_TRUE(wait_label(label)) << label;
     for (const char* english : {"Share", "Find layers", "Pages"}) EXPECT_FALSE(find_label(english)) << english;
+    editor_->result("ui.set", R"({"mainMenu":"View"})");
+    for (const char* label : c.view_menu) EXPECT_TRUE(wait_label(label)) << label;
+    for (const char* english : {"Zoom in", "Rulers", "Full screen"}) EXPECT_FALSE(find_label(english)) << english;
+    editor_->result("ui.set", R"({"mainMenu":false})");
   }
   exec("pref.language", R"({"language":"en"})");
   EXPECT_TRUE(wait_label("Share"));

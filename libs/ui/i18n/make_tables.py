@@ -6,7 +6,8 @@
 # With --check it writes nothing and fails when language_table.cpp is not
 # what translations.py makes, or when the interface passes a text to tr,
 # tr_fill or tr_plural that has no row (it would show in English in every
-# language), or a text to tr_plural that has no plural forms.
+# language), a text to tr_plural that has no plural forms, or a command of
+# the menus without a label.
 #   python3 libs/ui/i18n/make_tables.py --check
 
 import os
@@ -229,12 +230,30 @@ def untranslated_texts():
     return found
 
 
+# The menus: each command has its label in every full row, or, for the few
+# that only Spanish names, in Spanish; each menu and submenu name, and each
+# row of the canvas context menu, is a text.
+def unlabelled_menu_commands():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+    with open(os.path.join(root, "libs", "engine", "core", "menu_table.cpp"), encoding="utf-8") as f:
+        rows = re.findall(r'\{"([^"]*)",\s*' + LITERAL + r',\s*"([^"]*)"\}', f.read())
+    labelled = set(labels["de"]) | set(shorts["de"]) | set(t.ES_LABELS)
+    commands = dict.fromkeys(c for _, c in rows if c)
+    names = dict.fromkeys(part for menu, _ in rows for part in menu.split("/"))
+    with open(os.path.join(root, "libs", "ui", "menus", "context_menu.cpp"), encoding="utf-8") as f:
+        rows = re.findall(r'\{"([^"]+)",\s*"[a-z][A-Za-z.]*"\}', f.read())
+    names.update(dict.fromkeys(label for label in rows if label != "-"))
+    return [f"menu command {c!r} has no label in translations.py" for c in commands if c not in labelled] + [
+        f"menu name {n!r} has no row in translations.py" for n in names if n not in texts["en"]]
+
+
 table_text = "\n".join(out)
 table_path = os.path.join(HERE, "language_table.cpp")
 if "--check" in sys.argv[1:]:
     with open(table_path, encoding="utf-8") as f:
         problems = [] if f.read() == table_text else ["language_table.cpp is not what translations.py makes"]
     problems += untranslated_texts()
+    problems += unlabelled_menu_commands()
     if problems:
         sys.exit("\n".join(problems))
     sys.exit(0)
