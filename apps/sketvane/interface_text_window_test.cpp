@@ -148,6 +148,8 @@ TEST_F(InterfaceTextWindowTest, TheFrameShowsItsTextsInTheChosenLanguage) {
   const Case cases[] = {
       {"de", {"Teilen", "Ebenen suchen", "Seiten"}, {"Vergrößern", "Lineale", "Vollbild"}},
       {"ja", {"共有", "レイヤーを検索", "ページ"}, {"ズームイン", "定規", "フルスクリーン"}},
+      // Latin American Spanish takes what it does not word itself from Spanish.
+      {"es-419", {"Compartir", "Buscar capas", "Páginas"}, {"Acercar", "Reglas", "Pantalla completa"}},
   };
   exec("file.new");
   for (const Case& c : cases) {
