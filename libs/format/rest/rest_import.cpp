@@ -484,7 +484,7 @@ void map_sizing(doc::Node& node, const Value& layer, std::uint8_t parent_layout_
 
 void map_exports_and_scrolling(RestImportContext& context, doc::Node& node, const Value& layer) {
   std::vector<doc::ExportSetting> exports = member(layer, "exportSettings").is_array()
-                                                ? rest_export_settings(rest_array(layer, "exportSettings"))
+                                                ? export_settings_from_json(rest_array(layer, "exportSettings"))
                                                 : std::vector<doc::ExportSetting>{};
   const std::string_view overflow = text_or_empty(layer, "overflowDirection");
   const doc::Overflow direction = overflow == "HORIZONTAL_SCROLLING"                ? doc::Overflow::Horizontal

@@ -452,7 +452,7 @@ std::vector<doc::LayoutGrid> read_rest_layout_grid_list(std::span<const Value> e
   return out;
 }
 
-std::vector<doc::ExportSetting> rest_export_settings(std::span<const Value> elements) {
+std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value> elements) {
   std::vector<doc::ExportSetting> out;
   for (const Value& element : elements.first(std::min(elements.size(), kRestListLimit))) {
     // Nothing is dropped: a setting the document can't hold is brought

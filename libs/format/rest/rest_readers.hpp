@@ -102,7 +102,7 @@ std::vector<doc::LayoutGrid> read_rest_layout_grid_list(std::span<const Value> e
 inline std::vector<doc::LayoutGrid> rest_layout_grids(std::span<const Value> elements) {
   return read_rest_layout_grid_list(elements);
 }
-std::vector<doc::ExportSetting> rest_export_settings(std::span<const Value> elements);
+std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value> elements);
 // The override group a changed REST field belongs to; none for others.
 std::optional<std::string_view> override_field_group(std::string_view field);
 

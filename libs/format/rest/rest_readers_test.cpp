@@ -468,7 +468,7 @@ TEST(RestExportSettings, EverySettingIsKeptWithinWhatTheDocumentHolds) {
   };
   for (const Case& c : cases) {
     const Value element = parse(c.json);
-    const auto settings = rest_export_settings(std::span<const Value>(&element, 1));
+    const auto settings = export_settings_from_json(std::span<const Value>(&element, 1));
     ASSERT_EQ(settings.size(), 1u) << c.json;
     EXPECT_EQ(setting_text(settings[0]), c.setting) << c.json;
     EXPECT_EQ(settings[0].print, doc::PrintSettings{}) << c.json;
@@ -476,8 +476,8 @@ TEST(RestExportSettings, EverySettingIsKeptWithinWhatTheDocumentHolds) {
     EXPECT_FALSE(settings[0].include_bounding_box || settings[0].svg_id_attribute);
   }
   const Value long_suffix = parse(fmt::format(R"({{"suffix": "{}"}})", std::string(250, 'x')));
-  EXPECT_EQ(rest_export_settings(std::span<const Value>(&long_suffix, 1))[0].suffix, std::string(200, 'x'));
-  EXPECT_TRUE(rest_export_settings({}).empty());
+  EXPECT_EQ(export_settings_from_json(std::span<const Value>(&long_suffix, 1))[0].suffix, std::string(200, 'x'));
+  EXPECT_TRUE(export_settings_from_json({}).empty());
 }
 
 }  // namespace
