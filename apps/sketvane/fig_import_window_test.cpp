@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "format/archive.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 #include "format/rest/rest_import.hpp"
 #include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -32,18 +34,27 @@ class FigImportWindowTest : public PanelWindowTest {
   }
 };
 
-TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndTheirText) {
-  // The REST fixture's document written as a .fig file by the program's
-  // own writer.
+// The REST fixture's document written as a .fig file by the program's own
+// writer; empty when it could not be made.
+std::vector<std::uint8_t> fixture_fig() {
   const std::string text = format::testing::rest_fixture_file();
   auto rest = format::import_rest_file(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), nullptr, {});
-  ASSERT_TRUE(rest && *rest);
+  if (!rest || !*rest) return {};
   auto fig = format::export_fig((*rest)->document, std::nullopt);
-  ASSERT_TRUE(fig.has_value());
+  return fig ? std::move(fig->bytes) : std::vector<std::uint8_t>{};
+}
+
+void write_bytes(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(FigImportWindowTest, FileOpenShowsThePagesAndTheirText) {
+  const std::vector<std::uint8_t> fig = fixture_fig();
+  ASSERT_FALSE(fig.empty());
   const fs::path file = scratch_.path / "design.fig";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(fig->bytes.data()),
-                                              static_cast<std::streamsize>(fig->bytes.size()));
+  write_bytes(file, fig);
   std::ofstream(scratch_.path / "dialog-answer") << file.string() << "\n";
   editor().result("ui.menu.invoke", R"({"id":"file.open"})");
   (void)wait_for("listItem", "Design");
@@ -182,6 +193,71 @@ TEST_F(FigImportWindowTest, TheReopenedInstanceShowsItsValuesOverridesAndInterac
   (void)wait_for("heading", "Overrides");
   EXPECT_EQ(json::to_string(member(exec("node.get", R"({"id":)" + copy + "}"), "overrides")), R"(["fills"])");
   EXPECT_EQ(find_all("button", "Reset this override").size(), 1u);
+}
+
+// Ctrl+O and the file the dialog answers with, as a designer opens a .fig
+// file: a damaged one leaves the open file as it was, and the notice says
+// what is wrong with it, in the words of the importer's error; a sound one
+// then opens beside it.
+class FigOpenByKeysTest : public RealInputWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    start_with_dialog_answer_file();
+    if (HasFatalFailure()) return;
+    hand_ = std::make_unique<RealInput>(xvfb_.display(), editor_->pid());
+    ASSERT_TRUE(hand_->problem().empty()) << hand_->problem();
+  }
+  void open_by_keys(const fs::path& file) {
+    std::ofstream(scratch_.path / "dialog-answer") << file.string() << "\n";
+    hand().move({700, 450});
+    hand().key("o", {.ctrl = true});
+  }
+};
+
+TEST_F(FigOpenByKeysTest, ADamagedFileSaysWhatIsWrongAndASoundOneOpens) {
+  const std::vector<std::uint8_t> fig = fixture_fig();
+  ASSERT_FALSE(fig.empty());
+  // The sound file's canvas under a name that differs only in case.
+  auto archive = format::ArchiveReader::open(fig);
+  ASSERT_TRUE(archive.has_value());
+  auto canvas = archive->read_entry("canvas.fig", std::uint64_t{1} << 30);
+  ASSERT_TRUE(canvas.has_value());
+  format::ArchiveWriter writer;
+  ASSERT_TRUE(writer.add_entry("Canvas.fig", *canvas, format::Compression::Deflate).has_value());
+  auto misnamed = writer.finish();
+  ASSERT_TRUE(misnamed.has_value());
+  const std::vector<std::uint8_t> header{'f', 'i', 'g', '-', 'k', 'i', 'w', 'i', 15, 0, 0, 0};
+  std::vector<std::uint8_t> past_the_end = header;
+  past_the_end.insert(past_the_end.end(), {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+  const struct {
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+    std::string notice;
+  } damaged[] = {
+      {"header-only.fig", header,
+       "not a valid tallowbay UI file: .fig file: canvas.fig needs a schema and a message chunk"},
+      {"past-the-end.fig", past_the_end, "not a valid tallowbay UI file: .fig file: truncated chunk"},
+      {"misnamed.fig", *misnamed, "not a valid tallowbay UI file: canvas.fig: specified file not found in archive"},
+  };
+
+  exec("file.new");
+  exec("file.rename", R"({"name":"Current"})");
+  exec("view.set", R"({"zoom":1,"cx":400,"cy":300})");
+  ASSERT_EQ(open_file_count(editor()), 1u);
+  for (const auto& c : damaged) {
+    write_bytes(scratch_.path / c.file, c.bytes);
+    open_by_keys(scratch_.path / c.file);
+    expect_notice(c.notice);
+    EXPECT_EQ(open_file_count(editor()), 1u) << c.file;
+    EXPECT_EQ(json::to_string(member(status(), "document")), R"("Current")") << c.file;
+  }
+
+  write_bytes(scratch_.path / "design.fig", fig);
+  open_by_keys(scratch_.path / "design.fig");
+  (void)wait_for("listItem", "Design");
+  EXPECT_EQ(open_file_count(editor()), 2u);
+  EXPECT_EQ(json::to_string(member(status(), "document")), R"("Fixture")");
 }
 
 }  // namespace
