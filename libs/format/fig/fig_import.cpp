@@ -1,6 +1,9 @@
 #include "format/fig/fig_import.hpp"
 
+#include <algorithm>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include <zip.h>
 
@@ -60,7 +63,41 @@ bool is_hex_hash(std::string_view hash) {
   return true;
 }
 
+// The archive's images as the REST importer asks for them, each read within
+// what is left of the import's images budget. An entry that passes what is
+// left counts as read to its limit, as the reader took that much of it.
+class FigImageBudget {
+ public:
+  FigImageBudget(const ArchiveReader* archive, std::uint64_t budget) : archive_(archive), left_(budget) {}
+
+  std::optional<std::vector<std::uint8_t>> read(std::string_view hash) {
+    if (!is_hex_hash(hash) || archive_ == nullptr) return std::nullopt;
+    const std::uint64_t limit = std::min(kFigImageLimit, left_);
+    auto bytes = archive_->read_entry("images/" + std::string(hash), limit);
+    if (!bytes) {
+      if (bytes.error().detail().ends_with(" is too large")) {
+        passed_ = passed_ || limit < kFigImageLimit;
+        left_ -= limit;
+      }
+      return std::nullopt;
+    }
+    left_ -= bytes->size();
+    return std::move(*bytes);
+  }
+  // Whether an image was left out for the budget alone.
+  bool passed() const { return passed_; }
+
+ private:
+  const ArchiveReader* archive_;
+  std::uint64_t left_;
+  bool passed_ = false;
+};
+
 }  // namespace
+
+std::string fig_images_budget_warning(std::uint64_t budget) {
+  return fmt::format("the file's images together exceed {} bytes; the rest show a grey placeholder", budget);
+}
 
 bool is_fig_data(std::span<const std::uint8_t> bytes) {
   const std::string_view text = as_text(bytes);
@@ -71,10 +108,7 @@ bool is_fig_data(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> fig_image_bytes(const ArchiveReader* archive, std::string_view hash) {
-  if (!is_hex_hash(hash) || archive == nullptr) return std::nullopt;
-  auto bytes = archive->read_entry("images/" + std::string(hash), kFigImageLimit);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  return FigImageBudget(archive, kFigImageLimit).read(hash);
 }
 
 std::optional<std::string> rewrite_rest_warning(std::string_view text) {
@@ -100,7 +134,7 @@ std::optional<std::string> rewrite_rest_warning(std::string_view text) {
 }
 
 std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
-                                                      std::string_view fallback_name) {
+                                                      std::string_view fallback_name, std::uint64_t images_budget) {
   std::optional<ArchiveReader> archive;
   std::optional<std::string> meta_name;
   // The bare form is used in place; the archive form's canvas.fig is read
@@ -145,13 +179,14 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   // The build reads only the mapped tree: the decoded message goes first,
   // so that the two are never held together with the document.
   message = FigValue();
-  const ArchiveReader* images = archive ? &*archive : nullptr;
-  RestImageSource source{.image_bytes = [images](std::string_view hash) { return fig_image_loader(images, hash); }};
+  FigImageBudget images(archive ? &*archive : nullptr, images_budget);
+  RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
   auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits);
   if (!built) return std::unexpected(std::move(built.error()));
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)
     if (auto kept = rewrite_rest_warning(w)) warnings.push_back(std::move(*kept));
+  if (images.passed()) warnings.push_back(fig_images_budget_warning(images_budget));
   built->warnings = std::move(warnings);
   return std::move(*built);
 }

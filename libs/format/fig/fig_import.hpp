@@ -26,6 +26,12 @@ namespace sketvane::format {
 inline constexpr std::uint64_t kFigCanvasLimit = 268'435'456;
 inline constexpr std::uint64_t kFigImageLimit = 268'435'456;
 inline constexpr std::uint64_t kFigMetaLimit = 1'048'576;
+// All the images one import reads from the archive, together, as for the
+// own file: each entry alone is held to kFigImageLimit, but a small archive
+// can hold many large entries that compress to almost nothing, and every
+// image read is kept in the document. Past it an image shows the grey
+// placeholder.
+inline constexpr std::uint64_t kFigImagesBudget = 2'147'483'648;
 
 using ImportedDocument = RestImport;
 
@@ -43,7 +49,11 @@ bool is_fig_data(std::span<const std::uint8_t> bytes);
 // The document and its warnings: the .fig mapping's first, then the REST
 // importer's as rewrite_rest_warning leaves them.
 [[nodiscard]] std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
-                                                                    std::string_view fallback_name);
+                                                                    std::string_view fallback_name,
+                                                                    std::uint64_t images_budget = kFigImagesBudget);
+
+// The warning of an import whose images passed the budget.
+std::string fig_images_budget_warning(std::uint64_t budget);
 
 // The bytes of "images/<hash>" for a hash of 1 to 128 hexadecimal digits;
 // none without an archive, for any other hash, or when the entry cannot be

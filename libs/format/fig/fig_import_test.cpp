@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +250,65 @@ TEST(FigImport, ImagesComeFromTheArchiveByTheirHash) {
   EXPECT_FALSE(fig_image_bytes(&*archive, std::string(129, 'a')).has_value());
   EXPECT_FALSE(fig_image_bytes(&*archive, "").has_value());
   EXPECT_FALSE(fig_image_bytes(nullptr, "aBc0").has_value());
+}
+
+// A PNG header for one pixel followed by filler up to `size` bytes, the
+// filler starting with `tag` so that each such image has its own hash.
+Bytes png_of_size(std::size_t size, std::uint8_t tag) {
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+            0,    0,   0,   1,   0,    0,    0,    1,    8, 6, 0, 0, 0,  0,   0,   0,   0};
+  png.push_back(tag);
+  png.resize(std::max(size, png.size()), 0);
+  return png;
+}
+
+// Every image the archive holds is kept in the document, so the images of
+// one import are held to a budget together: a small archive of many large
+// entries that compress to almost nothing would take memory without bound.
+// Past the budget an image shows the grey placeholder, with a warning.
+TEST(FigImport, TheImagesOfOneFileAreHeldToABudget) {
+  constexpr std::size_t kImage = 1000;
+  FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+  child_of(page, guid(0, 0), "a");
+  FigArray layers{doc, page};
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    const Bytes hash(20, static_cast<std::uint8_t>(0xA0 + i));
+    FigValue rect = node_change(guid(1, 10 + i), "RECTANGLE", "Picture " + std::to_string(i));
+    child_of(rect, guid(0, 1), std::string(1, static_cast<char>('a' + i)));
+    rect.add("fillPaints", FigValue::array({FigValue::object()
+                                                .add("type", FigValue::enumeration("IMAGE"))
+                                                .add("image", FigValue::object().add("hash", FigValue::bytes(hash)))}));
+    layers.push_back(std::move(rect));
+    std::string name = "images/";
+    for (std::uint8_t b : hash) name += fmt::format("{:02x}", b);
+    entries.emplace_back(name, png_of_size(kImage, i));
+  }
+  entries.emplace(entries.begin(), "canvas.fig", canvas_of(message_of(std::move(layers))));
+  const Bytes zip = zip_of(entries);
+  const std::string over = "the file's images together exceed 2500 bytes; the rest show a grey placeholder";
+  const std::string placeholder = "1 image fill(s) whose image isn't in the file show a grey placeholder";
+  struct Case {
+    const char* what;
+    std::uint64_t budget;
+    std::size_t kept;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"the default budget", kFigImagesBudget, 3, {}},
+      {"room for exactly three", 3 * kImage, 3, {}},
+      {"room for two and a half", 2500, 2, {placeholder, over}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = import_fig(zip, "Pictures", c.budget);
+    ASSERT_TRUE(r.has_value()) << r.error().detail();
+    std::size_t kept = 0;
+    for (const auto& [key, image] : r->document.images) kept += image.bytes->size() == kImage;
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(r->warnings, c.warnings);
+  }
 }
 
 TEST(FigImport, RestWarningsAreReworded) {
