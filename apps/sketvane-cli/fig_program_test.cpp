@@ -146,6 +146,80 @@ TEST_F(FigProgram, AFileOfEndlessFieldsFailsWithinTheValueBudget) {
   EXPECT_LT(usage.ru_maxrss, 4L << 20) << "largest resident size, KiB";
 }
 
+// A zip archive whose entries, each `size` zeros, all share one raw deflate
+// stream, so that the test never holds what they decompress to; `extra`
+// entries are stored as they are.
+std::vector<std::uint8_t> zip_of_zeros(const std::vector<std::string>& names, std::uint32_t size,
+                                       const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& extra) {
+  const std::vector<std::uint8_t> zeros = deflate_repeated({0}, size, {});
+  uLong zeros_crc = crc32(0, nullptr, 0);
+  const std::vector<std::uint8_t> block(1 << 20, 0);
+  for (std::uint32_t done = 0; done < size; done += static_cast<std::uint32_t>(block.size()))
+    zeros_crc = crc32(zeros_crc, block.data(), static_cast<uInt>(std::min<std::uint32_t>(size - done, block.size())));
+  struct Entry {
+    std::string name;
+    const std::vector<std::uint8_t>* data;
+    std::uint16_t method;
+    std::uint32_t crc, size, offset;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [name, data] : extra)
+    entries.push_back({name, &data, 0, static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))),
+                       static_cast<std::uint32_t>(data.size()), 0});
+  for (const std::string& name : names) entries.push_back({name, &zeros, 8, static_cast<std::uint32_t>(zeros_crc), size, 0});
+  std::vector<std::uint8_t> out;
+  const auto put16 = [&](std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto common = [&](const Entry& e) {
+    put16(0), put16(e.method), put16(0), put16(0x21), put32(e.crc), put32(static_cast<std::uint32_t>(e.data->size()));
+    put32(e.size), put16(static_cast<std::uint16_t>(e.name.size())), put16(0);
+  };
+  for (Entry& e : entries) {
+    e.offset = static_cast<std::uint32_t>(out.size());
+    put32(0x04034b50), put16(20), common(e);
+    out.insert(out.end(), e.name.begin(), e.name.end());
+    out.insert(out.end(), e.data->begin(), e.data->end());
+  }
+  const auto directory = static_cast<std::uint32_t>(out.size());
+  for (const Entry& e : entries) {
+    put32(0x02014b50), put16(20), put16(20), common(e);
+    put16(0), put16(0), put16(0), put32(0), put32(e.offset);
+    out.insert(out.end(), e.name.begin(), e.name.end());
+  }
+  const auto directory_size = static_cast<std::uint32_t>(out.size()) - directory;
+  const auto count = static_cast<std::uint16_t>(entries.size());
+  put32(0x06054b50), put16(0), put16(0), put16(count), put16(count), put32(directory_size), put32(directory), put16(0);
+  return out;
+}
+
+// Nine image entries of 240 MiB of zeros, a few hundred kilobytes in the
+// archive, and a small picture last: the images one import reads are held
+// to 2 GiB together, so the ninth and the picture are not read and show
+// the grey placeholder with the budget's warning. Each entry alone is
+// within the limit of one image, and without the budget every one was
+// read, and every picture among them kept, however many the archive held.
+TEST_F(FigProgram, TheImagesOfOneFileAreReadWithinTheirBudget) {
+  namespace t = format::testing;
+  t::ImageRectangles pictures = t::image_rectangles(10);
+  const std::string picture = pictures.entries.back();
+  pictures.entries.pop_back();
+  const auto file = zip_of_zeros(pictures.entries, 240u << 20,
+                                 {{"canvas.fig", t::canvas_of(pictures.message)}, {picture, t::one_pixel_png_header()}});
+  EXPECT_LT(file.size(), 4'000'000u);
+  std::ofstream(path("images.fig"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  auto info = run({"info", "images.fig"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.err.find("note: 10 image fill(s) whose image isn't in the file show a grey placeholder\n"),
+            std::string::npos)
+      << info.err;
+  EXPECT_NE(info.err.find("note: the file's images together exceed 2147483648 bytes; the rest show a grey placeholder\n"),
+            std::string::npos)
+      << info.err;
+}
+
 // Eight node changes whose parent links loop, the loop entered two ways,
 // once made the layer walk double at every turn up to the layer limit
 // (seconds and most of a gigabyte for six layers); each layer is now

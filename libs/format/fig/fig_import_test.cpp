@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,11 +250,10 @@ TEST(FigImport, ImagesComeFromTheArchiveByTheirHash) {
   EXPECT_FALSE(fig_image_bytes(nullptr, "aBc0").has_value());
 }
 
-// A PNG header for one pixel followed by filler up to `size` bytes, the
-// filler starting with `tag` so that each such image has its own hash.
+// A one-pixel PNG header followed by filler up to `size` bytes, the filler
+// starting with `tag` so that each such image has its own hash.
 Bytes png_of_size(std::size_t size, std::uint8_t tag) {
-  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-            0,    0,   0,   1,   0,    0,    0,    1,    8, 6, 0, 0, 0,  0,   0,   0,   0};
+  Bytes png = one_pixel_png_header();
   png.push_back(tag);
   png.resize(std::max(size, png.size()), 0);
   return png;
@@ -268,24 +265,9 @@ Bytes png_of_size(std::size_t size, std::uint8_t tag) {
 // Past the budget an image shows the grey placeholder, with a warning.
 TEST(FigImport, TheImagesOfOneFileAreHeldToABudget) {
   constexpr std::size_t kImage = 1000;
-  FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
-  FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
-  child_of(page, guid(0, 0), "a");
-  FigArray layers{doc, page};
-  std::vector<std::pair<std::string, Bytes>> entries;
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    const Bytes hash(20, static_cast<std::uint8_t>(0xA0 + i));
-    FigValue rect = node_change(guid(1, 10 + i), "RECTANGLE", "Picture " + std::to_string(i));
-    child_of(rect, guid(0, 1), std::string(1, static_cast<char>('a' + i)));
-    rect.add("fillPaints", FigValue::array({FigValue::object()
-                                                .add("type", FigValue::enumeration("IMAGE"))
-                                                .add("image", FigValue::object().add("hash", FigValue::bytes(hash)))}));
-    layers.push_back(std::move(rect));
-    std::string name = "images/";
-    for (std::uint8_t b : hash) name += fmt::format("{:02x}", b);
-    entries.emplace_back(name, png_of_size(kImage, i));
-  }
-  entries.emplace(entries.begin(), "canvas.fig", canvas_of(message_of(std::move(layers))));
+  ImageRectangles pictures = image_rectangles(3);
+  std::vector<std::pair<std::string, Bytes>> entries{{"canvas.fig", canvas_of(pictures.message)}};
+  for (std::uint8_t i = 0; i < 3; ++i) entries.emplace_back(pictures.entries[i], png_of_size(kImage, i));
   const Bytes zip = zip_of(entries);
   const std::string over = "the file's images together exceed 2500 bytes; the rest show a grey placeholder";
   const std::string placeholder = "1 image fill(s) whose image isn't in the file show a grey placeholder";

@@ -7,6 +7,8 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -136,6 +138,40 @@ inline FigValue& child_of(FigValue& node, FigValue parent, std::string position)
 
 inline FigValue message_of(FigArray nodes) {
   return FigValue::object().add("nodeChanges", FigValue::array(std::move(nodes)));
+}
+
+// A PNG header for one pixel, all that the image store reads of an image.
+inline Bytes one_pixel_png_header() {
+  return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+          0,    0,   0,   1,   0,    0,    0,    1,    8, 6, 0, 0, 0,  0,   0,   0,   0};
+}
+
+// A document of one page holding `count` rectangles, each filled with an
+// image of its own hash (20 bytes of 0xA0 + i), and the archive entry names
+// of those images, in the rectangles' order.
+struct ImageRectangles {
+  FigValue message;
+  std::vector<std::string> entries;
+};
+inline ImageRectangles image_rectangles(std::uint8_t count) {
+  FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+  child_of(page, guid(0, 0), "a");
+  FigArray layers{doc, page};
+  std::vector<std::string> entries;
+  for (std::uint8_t i = 0; i < count; ++i) {
+    const Bytes hash(20, static_cast<std::uint8_t>(0xA0 + i));
+    FigValue rect = node_change(guid(1, 10 + i), "RECTANGLE", "Picture " + std::to_string(i));
+    child_of(rect, guid(0, 1), std::string(1, static_cast<char>('a' + i)));
+    rect.add("fillPaints", FigValue::array({FigValue::object()
+                                                .add("type", FigValue::enumeration("IMAGE"))
+                                                .add("image", FigValue::object().add("hash", FigValue::bytes(hash)))}));
+    layers.push_back(std::move(rect));
+    std::string name = "images/";
+    for (std::uint8_t b : hash) name += fmt::format("{:02x}", b);
+    entries.push_back(std::move(name));
+  }
+  return {message_of(std::move(layers)), std::move(entries)};
 }
 
 }  // namespace sketvane::format::testing
