@@ -4,7 +4,11 @@
 // the process held before (the file's bytes). The files: a generated
 // 200,000-layer document; 1,000 overridden instances of a 100-layer
 // component; components that each hold two instances of the next one, 20
-// levels deep, which the layer limit stops at 200,000 layers. Beside them,
+// levels deep, which the layer limit stops at 200,000 layers. A chain of
+// components, each holding an instance of the one before down to 600
+// rectangles, 16 and 64 levels long, opened as the programs open it: the
+// import and then every instance brought in line with its main component,
+// which copies each layer once for every instance it sits in. Beside them,
 // the message decoder alone: 10^6 entries of a 10,000-field definition (a
 // field is found by number), and a message of 10^8 bool fields, which the
 // value budget stops (its peak memory is the budget's bound). And the
@@ -17,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +39,7 @@
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "engine/files/open_file.hpp"
 #include "format/fig/map/fig_instance_fixture_test_support.hpp"
 #include "step_in_child.hpp"
 
@@ -94,6 +100,28 @@ void BM_FigImportDoublingInstances20Levels(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImportDoublingInstances20Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FigOpenComponentChain(benchmark::State& state) {
+  const auto levels = static_cast<std::uint64_t>(state.range(0));
+  const std::vector<std::uint8_t> file = format::testing::canvas_of(format::testing::component_chain_message(levels, 600));
+  std::size_t nodes = 0;
+  double import_ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto opened = format::import_fig(file, "Chain");
+    if (!opened) {
+      state.SkipWithError(opened.error().text().c_str());
+      return;
+    }
+    import_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    engine::finish_imported_document(opened->document);
+    nodes = opened->document.nodes().size();
+    benchmark::DoNotOptimize(opened->document.pages.data());
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["import_ms"] = import_ms;
+}
+BENCHMARK(BM_FigOpenComponentChain)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Decodes the message against the schema's "Message" once per iteration.
 void decode_repeatedly(benchmark::State& state, const format::FigSchema& schema,

@@ -1,8 +1,9 @@
 #pragma once
 
 // Messages full of instances, for the instance tests and the import
-// benchmark: components that each hold two instances of the next one, and
-// many overridden instances of one large component.
+// benchmark: components that each hold two instances of the next one, a
+// chain of components each holding an instance of the one before, and many
+// overridden instances of one large component.
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,21 @@ inline FigValue doubling_instances_message(std::uint64_t levels) {
       layers.push_back(fixture_node(fixture_guid(2, 2 * k), "RECTANGLE", "Leaf", fixture_guid(1, k), "a"));
     }
   }
+  return fixture_message(std::move(layers));
+}
+
+// Components 1:0 … 1:(levels − 1) on the page: the first holds `leaves`
+// rectangles, each later one an instance of the one before, so that the
+// last shows the leaves through levels − 1 instances inside one another.
+inline FigValue component_chain_message(std::uint64_t levels, std::uint64_t leaves) {
+  FigArray layers;
+  for (std::uint64_t k = 0; k < levels; ++k) {
+    layers.push_back(fixture_node(fixture_guid(1, k), "SYMBOL", "Level " + std::to_string(k), fixture_guid(0, 1),
+                                  "b" + std::to_string(1000 + k)));
+    if (k > 0) layers.push_back(instance_of(fixture_guid(2, k), "Inner", k - 1, fixture_guid(1, k), "a"));
+  }
+  for (std::uint64_t i = 0; i < leaves; ++i)
+    layers.push_back(fixture_node(fixture_guid(4, i), "RECTANGLE", "Leaf", fixture_guid(1, 0), "a" + std::to_string(10000 + i)));
   return fixture_message(std::move(layers));
 }
 
