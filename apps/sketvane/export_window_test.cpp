@@ -226,6 +226,51 @@ TEST_F(ExportWindowTest, TheDesignTabAddsASettingPreviewsAndExportsIt) {
   EXPECT_EQ(png_status, 0) << png_info;
 }
 
+// Two layers with different export settings offer to replace them; the
+// "+" gives both the one default setting. Two planned files ask for a
+// folder rather than a file name, and with nothing selected the page is
+// exported into one PNG under the page's name.
+TEST_F(ExportWindowTest, MixedSettingsAreReplacedAndLayersAndThePageExport) {
+  exec("file.new");
+  const std::string a = make("frame", 40, 40, 200, 100, R"(,"name":"Left")");
+  const std::string b = make("frame", 300, 40, 100, 50, R"(,"name":"Right")");
+  exec("node.set", R"({"ids":[)" + a + R"(],"props":{"exports":[{"size":{"by":"scale","value":2},"format":"jpg"}]}})");
+  select({a, b});
+
+  click(scrolled_to("Replace mixed export settings").centre());
+  for (const std::string& id : {a, b}) {
+    EXPECT_EQ(wait_text([&] { return std::to_string(exports(id).size()); }, "1"), "1") << id;
+    const std::vector<json::Value> list = exports(id);
+    if (list.size() != 1) continue;
+    EXPECT_EQ(json::to_string(member(list[0], "format")), R"("png")") << id;
+    EXPECT_EQ(json::to_string(member(list[0], "size")), R"({"by":"scale","value":1.0})") << id;
+  }
+
+  const fs::path folder = scratch_.path / "layers";
+  fs::create_directories(folder);
+  answer_with(folder);
+  click(scrolled_to("Export 2 layers").centre());
+  ASSERT_TRUE(written(folder / "Right.png")) << editor_->log();
+  ASSERT_TRUE(written(folder / "Left.png")) << editor_->log();
+  EXPECT_NE(dialog_args().find("--directory"), std::string::npos) << dialog_args();
+  expect_notice("Exported 2 files");
+
+  // The page's settings replace the layers' once the selection is gone;
+  // the panel settles its scroll in the frames after that.
+  select({});
+  wait_for("heading", "Color profile");
+  frames(3);
+  const fs::path page = scratch_.path / "page.png";
+  answer_with(page);
+  click(scrolled_to("Export page as PNG").centre());
+  ASSERT_TRUE(written(page)) << editor_->log();
+  EXPECT_NE(dialog_args().find("--filename=Page 1.png"), std::string::npos) << dialog_args();
+  const auto [info, status_code] = run_tool("pngcheck -v '" + page.string() + "'");
+  EXPECT_EQ(status_code, 0) << info;
+  // Both frames in one picture: from x 40 to 400 and y 40 to 140.
+  EXPECT_NE(info.find("360 x 100"), std::string::npos) << info;
+}
+
 TEST_F(ExportWindowTest, TheZoomAndBooleanMenusMarkWhatIsInEffect) {
   exec("file.new");
   const std::string a = make("rectangle", 40, 40, 100, 100);
