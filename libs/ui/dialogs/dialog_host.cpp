@@ -160,11 +160,13 @@ void dialog_host(EditorApp& app, const std::function<void()>& shortcuts_window) 
   if (shortcuts_window) shortcuts_window();
   if (app.ui.find_replace) find_replace_dialog(app, tokens);
   if (app.ui.rename_layers) rename_dialog(app, tokens);
-  if (app.ui.colour_profile_choice) colour_profile_dialog(app, tokens);
-  if (app.ui.export_open) export_dialog(app, tokens);
-  plugins_window(app);
-  branch_review_window(app);
+  // Later windows lie over earlier ones: the colour profile dialog, which
+  // asks one short question, over the export dialog.
   dev_mode::compare_changes_window(app);
+  branch_review_window(app);
+  if (app.ui.export_open) export_dialog(app, tokens);
+  if (app.ui.colour_profile_choice) colour_profile_dialog(app, tokens);
+  plugins_window(app);
   join_dialog(app);
   publish_dialog(app);
   online_file_dialogs(app);
