@@ -233,5 +233,32 @@ TEST_F(DialogsWindowTest, AboutOpensOnItsFirstTabAndTheTableSorts) {
   EXPECT_EQ(dialog("aboutTab"), "0");
 }
 
+// The tools toolbar's help menu, clicked as a user does: its entries carry
+// their commands' shortcuts (the About entry has none), "Keyboard
+// shortcuts" opens the shortcuts window and "About tallowbay UI" the About
+// dialog on its first tab.
+TEST_F(DialogsWindowTest, TheHelpMenuOpensTheShortcutsAndAbout) {
+  exec("file.new");
+  const auto shortcut_of = [&](std::string_view label) {
+    (void)wait_for("menuItem", label);
+    const std::optional<json::Value> n = node_of("menuItem", label);
+    return n ? json::to_string(member(*n, "shortcut")) : std::string("<no entry>");
+  };
+  click_button("Help and resources");
+  EXPECT_EQ(shortcut_of("About tallowbay UI"), "null");
+  EXPECT_EQ(shortcut_of("Getting started"), "null");
+  EXPECT_NE(shortcut_of("Keyboard shortcuts"), "null");
+  click(wait_for("menuItem", "Keyboard shortcuts").centre());
+  EXPECT_EQ(dialog_until("shortcuts", "true"), "true");
+  key("Escape");
+  ASSERT_EQ(dialog_until("shortcuts", "false"), "false");
+
+  click_button("Help and resources");
+  click(wait_for("menuItem", "About tallowbay UI").centre());
+  EXPECT_EQ(dialog_until("about", "true"), "true");
+  EXPECT_EQ(dialog("aboutTab"), "0");
+  EXPECT_FALSE(node_of("menuItem", "Help page")) << "the click closed the menu";
+}
+
 }  // namespace
 }  // namespace sketvane::app
