@@ -256,8 +256,8 @@ collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limit
   history.max_clients = limits.max_clients;
   history.max_name_chars = limits.max_name_chars;
   history.history_max_batches = limits.history_max_batches;
-  history.history_max_changes = limits.history_max_changes;
-  history.history_max_bytes = limits.history_max_bytes;
+  history.history_max_changes = limits.history_max_operations;
+  history.history_max_bytes = limits.history_max_size;
   return history;
 }
 

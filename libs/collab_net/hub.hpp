@@ -34,8 +34,8 @@ struct HubLimits {
   std::uint64_t max_clients = 256;
   std::uint64_t max_name_chars = 64;
   std::uint64_t history_max_batches = 10000;
-  std::uint64_t history_max_changes = 1000000;
-  std::uint64_t history_max_bytes = kUnlimited;
+  std::uint64_t history_max_operations = 1000000;
+  std::uint64_t history_max_size = kUnlimited;
 };
 
 // The shared history of a hosted file, from a copy of the host's document:
