@@ -189,16 +189,7 @@ void component_description(EditorApp& app, doc::NodeId component, std::string_vi
   list_row(tr("Description"), std::nullopt);
   const WidgetId id = part_id("comp_desc", component);
   const std::string_view hint = tr("Describe how and when to use this component");
-  const ImVec2 top = ImGui::GetCursorScreenPos();
   const std::optional<std::string> edited = text_area(id, description, hint, 3);
-  // The area names itself by its hint, as the kit's one-line fields do.
-  A11yNode node;
-  node.id = child_id(id, "a11y");
-  node.role = A11yRole::Button;
-  node.bounds = {top.x, top.y, top.x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y};
-  node.label = std::string(hint);
-  node.value = std::string(description);
-  a11y_publish(memory(), std::move(node));
   keep_typed_description(app, component, description, edited ? std::nullopt : text_area_typed(id));
   if (edited) store_description(app, component, *edited);
   right::vertical_space(8.0f);

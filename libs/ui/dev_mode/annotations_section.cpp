@@ -172,7 +172,7 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
 
     const WidgetId note_field = item_id("annot_note", id, i);
     if (const std::optional<std::string> typed =
-            described_text_area(note_field, annotation.label, tr("Add a note for developers"), 2)) {
+            text_area(note_field, annotation.label, tr("Add a note for developers"), 2)) {
       keep_typed(app, note_field, std::nullopt, std::nullopt);
       if (!blank(*typed) || !annotation.properties.empty()) {
         pending = edit_command(id, i, "label", json::Value(*typed));
@@ -229,7 +229,7 @@ void annotations_section(EditorApp& app, const doc::Document& document, doc::Nod
   if (annotations.size() < engine::kMaxAnnotationsPerLayer) {
     const WidgetId new_field = item_id("annot_new", id);
     if (const std::optional<std::string> typed =
-            described_text_area(new_field, "", tr("Add an annotation for developers"), 1)) {
+            text_area(new_field, "", tr("Add an annotation for developers"), 1)) {
       keep_typed(app, new_field, std::nullopt, std::nullopt);
       if (std::optional<PendingCommand> add = add_command(id, *typed)) pending = std::move(add);
     } else if (const std::optional<std::string> typing = text_area_typed(new_field)) {

@@ -112,7 +112,7 @@ void code_connect_form(EditorApp& app, const doc::Document& document, doc::NodeI
   std::optional<PendingField> pending;
   code_connect_fields_row(*owner, name, *link, field_width, pending);
   list_row(tr("Template"), std::nullopt);
-  if (auto text = described_text_area(code_connect_template_id(*owner, name), link->template_text,
+  if (auto text = text_area(code_connect_template_id(*owner, name), link->template_text,
                                       "<Button size={size}>{label}</Button>", 3)) {
     pending = PendingField{"template", std::move(*text)};
   }

@@ -102,21 +102,6 @@ bool small_icon_button(Icon icon, std::string_view hover_text) {
   return icon_button_at({at.x, at.y, at.x + 24.0f, at.y + 24.0f}, id, icon, hover_text);
 }
 
-std::optional<std::string> described_text_area(WidgetId id, std::string_view text, std::string_view hint, int rows) {
-  const ImVec2 top = ImGui::GetCursorScreenPos();
-  const float width = std::max(ImGui::GetContentRegionAvail().x, 0.0f);
-  std::optional<std::string> committed = text_area(id, text, hint, rows);
-  const float bottom = ImGui::GetCursorScreenPos().y;
-  A11yNode node;
-  node.id = child_id(id, "a11y");
-  node.role = A11yRole::Button;
-  node.bounds = {top.x + kSideInset, top.y, top.x + width - kSideInset, std::max(bottom, top.y + 1.0f)};
-  node.label = std::string(hint);
-  node.value = text_area_typed(id).value_or(std::string(text));
-  a11y_publish(memory(), std::move(node));
-  return committed;
-}
-
 void run_pending(EditorApp& app, std::optional<PendingCommand>& pending) {
   if (!pending) return;
   (void)run_command(app, pending->id, base::json::Value(std::move(pending->args)));

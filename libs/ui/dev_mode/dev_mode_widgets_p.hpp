@@ -63,10 +63,6 @@ void dropdown_popup_row(float height, float margin, WidgetId id,
 // text; true when clicked.
 bool small_icon_button(Icon icon, std::string_view hover_text);
 
-// The kit's `text_area`, described for assistive technology as a text
-// input named by its hint and showing its text.
-std::optional<std::string> described_text_area(WidgetId id, std::string_view text, std::string_view hint, int rows);
-
 // One command picked during a block's frame; the last pick wins.
 struct PendingCommand {
   std::string id;

@@ -234,6 +234,12 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
   response.has_focus = ImGui::IsItemActive();
   (void)edit_id;
   if (response.has_focus) a11y_set_focus(mem, response.id);
+  // Named by its hint, as a one-line field is, so that a reader (and a
+  // test) finds the box whether or not it holds the keyboard.
+  if (response.has_focus && !hint.empty()) a11y_set_label(mem, hint);
+  A11yNode node = kit_node(response.id, a11y_role(KitRole::TextInput), response.rect, std::string(hint));
+  node.value = text;
+  a11y_publish(mem, std::move(node));
   // The toolkit's multi-line box has no hint of its own.
   // It wraps at the box's width and is cut at its last row, as typed text
   // would be, never running past the box.
