@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -83,6 +84,59 @@ TEST_F(VersionHistoryWindowTest, SaveAVersionPreviewAndRestoreItThenBranchTheFil
   EXPECT_EQ(undo_steps(), main_steps + 1) << "in one undo step";
   exec("edit.undo");
   EXPECT_EQ(prop_text(card, "name"), R"("On main")");
+}
+
+using VersionRenameRealInputTest = RealInputWindowTest;
+
+// A saved version renamed in its row's inline form with the real keyboard:
+// a name of only spaces cannot be saved (the button is disabled and Enter
+// does nothing), plain Enter in the description starts a new line and
+// Ctrl+Enter there saves; Escape in the form closes it and keeps the name.
+TEST_F(VersionRenameRealInputTest, TheRenameFormRefusesABlankNameAndCtrlEnterSavesIt) {
+  new_file();
+  exec("file.save", R"({"path":")" + (scratch_.path / "Design.sketvane").string() + R"("})");
+  exec("file.saveVersion", R"({"name":"First","description":""})");
+  editor().result("ui.menu.invoke", R"({"id":"file.versionHistory"})");
+  const auto version = [&](std::string_view key) {
+    const json::Value list = exec("version.list");
+    return list.is_array() && list.as_array().size() == 1 ? json::to_string(member(list.as_array()[0], key))
+                                                          : json::to_string(list);
+  };
+  const auto save_disabled = [&] {
+    const json::Value d = member(wait_steady("button", "Save").node, "disabled");
+    return d.is_bool() && d.as_bool();
+  };
+
+  hand().double_click(wait_steady("button", "Version First").centre());
+  const Widget title = wait_steady("button", "Title");
+  EXPECT_EQ(json::to_string(member(title.node, "value")), R"("First")") << "the form starts from the saved name";
+  hand().key("a", {.ctrl = true});
+  hand().type("   ");
+  EXPECT_TRUE(wait_until(save_disabled)) << "a blank new name cannot be saved";
+  hand().key("Return");
+  frames(3);
+  EXPECT_EQ(version("name"), R"("First")");
+  (void)wait_steady("button", "Title");
+
+  hand().key("a", {.ctrl = true});
+  hand().type("Launch");
+  EXPECT_TRUE(wait_until([&] { return !save_disabled(); }));
+  hand().click(wait_steady("button", "Describe what changed").centre());
+  hand().type("one");
+  hand().key("Return");
+  hand().type("two");
+  frames(3);
+  EXPECT_EQ(version("name"), R"("First")") << "plain Enter in the description does not save";
+  hand().key("Return", {.ctrl = true});
+  EXPECT_EQ(wait_text([&] { return version("name"); }, R"("Launch")"), R"("Launch")");
+  EXPECT_EQ(version("description"), R"("one\ntwo")");
+
+  hand().double_click(wait_steady("button", "Version Launch").centre());
+  (void)wait_steady("button", "Title");
+  hand().type("d");
+  hand().key("Escape");
+  EXPECT_TRUE(wait_until([&] { return !find("button", "Title"); })) << "Escape closes the form";
+  EXPECT_EQ(version("name"), R"("Launch")");
 }
 
 }  // namespace

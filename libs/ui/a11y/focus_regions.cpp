@@ -168,7 +168,10 @@ void layer_keys(FocusNavState& state, FocusHost& host, FocusApp& app) {
 }
 
 void escape_key(FocusNavState& state, FocusHost& host, FocusApp& app) {
-  if (state.focus_region == FocusRegion::Canvas || app.renaming_layer || app.layer_dragging) return;
+  // A text box that holds the keyboard takes Escape itself: it ends the
+  // typing, and a form around it (an inline name form) hears of it.
+  if (state.focus_region == FocusRegion::Canvas || app.renaming_layer || app.layer_dragging || app.field_typing)
+    return;
   if (!host.consume_key(NavKey::Escape, false)) return;
   if (host.any_popup_open() || state.focus_return || app.main_menu_open || app.flyout_open || app.context_menu_open)
     return;

@@ -64,9 +64,15 @@ std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_vie
   if (in_form && key_now(ImGuiKey_Escape)) {
     out = version_action::Cancel{};
   } else if (valid) {
-    const bool ctrl_enter = description_focus && ImGui::GetIO().KeyCtrl &&
+    // The toolkit's multi-line box gives the keyboard up on Ctrl+Enter, so
+    // the press comes in the frame in which the box has just lost it.
+    const bool ctrl_enter = (description_focus || description_lost) && ImGui::GetIO().KeyCtrl &&
                             (key_now(ImGuiKey_Enter) || key_now(ImGuiKey_KeyPadEnter));
     if (name.entered || ctrl_enter) out = version_action::Submit{};
+  } else if (name.entered) {
+    // Enter cannot confirm a blank new name; the caret stays in the field
+    // rather than leave the keys that follow to the canvas's shortcuts.
+    form.focus_pending = true;
   }
 
   // The confirm button leads the row, "Cancel" follows it.
