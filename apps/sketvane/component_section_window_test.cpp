@@ -109,6 +109,22 @@ TEST_F(ComponentSectionWindowTest, TypedDescriptionIsStored) {
              "the description");
 }
 
+// Escape leaves the description as any other way out does: what was typed
+// is stored, not taken back, and the component stays selected.
+TEST_F(ComponentSectionWindowTest, EscapeStoresTheTypedDescription) {
+  exec("file.new");
+  const std::string card = component(100, "Card");
+  select({card});
+  click(wait_for("button", "Describe how and when to use this component").centre());
+  frames(3);
+  input(R"({"text":"Use on cards"})");
+  frames(3);
+  input(R"({"key":"Escape"})");
+  wait_until([&] { return text(member(node(card), "description")) == R"("Use on cards")"; },
+             "the description");
+  EXPECT_EQ(text(member(editor_->result("document.inspect"), "selection")), "[" + card + "]");
+}
+
 // A click on the empty canvas deselects the component in the frame it
 // takes the keyboard from the description, before the panel is drawn: the
 // typed text is still stored, and the canvas click still deselects.

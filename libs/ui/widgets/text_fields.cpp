@@ -225,11 +225,16 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float line = kTextSize + 2.0f;
   const float height = line * static_cast<float>(std::max<std::size_t>(rows, 1)) + 4.0f;
+  // The toolkit puts the text from before the edit back on Escape; here
+  // Escape only gives the keyboard up, and what was typed stays.
+  const bool escaping = ImGui::GetActiveID() == ImGui::GetID(kTextAreaEditLabel) && escape_pressed();
+  const std::string typed = escaping ? text : std::string();
   {
     ScopedFontSize size(kTextSize);
     const FramelessBoxStyle style(tokens.text, 2.0f);
     ImGui::InputTextMultiline(kTextAreaEditLabel, &text, v2(std::max(width, 1.0f), height));
   }
+  if (escaping && !ImGui::IsItemActive()) text = typed;
   ItemResponse response = last_item_response(false);
   response.has_focus = ImGui::IsItemActive();
   (void)edit_id;

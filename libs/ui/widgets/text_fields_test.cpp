@@ -225,5 +225,23 @@ TEST(TextArea, TellsTheTextTypedSoFarOnlyWhileItHasTheKeyboard) {
   EXPECT_EQ(typed, std::nullopt) << "the keyboard went elsewhere";
 }
 
+// Escape gives the keyboard up like any other way out, and what was typed
+// is what the area returns: nothing puts the earlier text back.
+TEST(TextArea, EscapeKeepsWhatWasTyped) {
+  KitFrames ui;
+  const WidgetId id = widget_id("area_escape");
+  std::vector<std::string> returned;
+  const auto draw = [&] {
+    if (auto t = text_area(id, "Notes", "Description", 3)) returned.push_back(*t);
+  };
+  ui.frame(draw);
+  ui.click(40, 20, draw);
+  ui.type("!", draw);
+  ui.press_key(ImGuiKey_Escape, draw);
+  ui.frames(2, draw);
+  ASSERT_EQ(returned.size(), 1u);
+  EXPECT_NE(returned[0].find('!'), std::string::npos) << returned[0];
+}
+
 }  // namespace
 }  // namespace sketvane::ui
