@@ -56,7 +56,7 @@ std::string print_summary(const doc::PrintSettings& print) {
   return upper_first(joined);
 }
 
-json::Value print_settings_json(const doc::PrintSettings& print) {
+json::Value print_options_to_value(const doc::PrintSettings& print) {
   return json::Value(json::Object{{"bleed", json::Value::f64_or_null(limited_bleed(print.bleed))},
                                   {"cropMarks", json::Value(print.crop_marks)},
                                   {"bleedMarks", json::Value(print.bleed_marks)},
@@ -98,7 +98,7 @@ std::optional<doc::PrintSettings> print_options(WidgetId id, const doc::PrintSet
   return copy;
 }
 
-std::optional<json::Value> export_options_checks(const doc::ExportSetting& setting) {
+std::optional<json::Value> svg_export_options(const doc::ExportSetting& setting) {
   struct Option {
     std::string_view key;
     std::string_view label;

@@ -30,7 +30,7 @@ bool has_bleed(const doc::PrintSettings& print);
 std::string print_summary(const doc::PrintSettings& print);
 
 // {"bleed": the limited bleed, "cropMarks", "bleedMarks", "cmyk"}.
-base::json::Value print_settings_json(const doc::PrintSettings& print);
+base::json::Value print_options_to_value(const doc::PrintSettings& print);
 
 // The bleed field and the three check rows; the edited settings on the
 // frame the user changed one of them, else none. The field's editing state
@@ -45,7 +45,7 @@ std::optional<double> read_bleed(std::string_view text);
 // "Contents only" and "Include bounding box", and for SVG also "Outline
 // text", "Include id attribute" and "Simplify stroke"; {key: the inverted
 // flag} for the row clicked this frame.
-std::optional<base::json::Value> export_options_checks(const doc::ExportSetting& setting);
+std::optional<base::json::Value> svg_export_options(const doc::ExportSetting& setting);
 
 // A text field `width` × 24 showing `text`, its rightmost 18 points a button
 // (hover text "Presets") that opens a menu of the preset texts below the

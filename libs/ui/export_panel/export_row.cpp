@@ -145,7 +145,7 @@ void export_format_menu(EditorApp& app, std::span<const doc::NodeId> ids, std::s
 
 void export_options_popup(const doc::ExportSetting& setting, std::span<const doc::NodeId> ids, std::size_t index,
                           EditorApp& app) {
-  if (auto change = export_options_checks(setting)) send(app, export_update_args(ids, index, *change));
+  if (auto change = svg_export_options(setting)) send(app, export_update_args(ids, index, *change));
 }
 
 void export_settings_row(const ExportRowContext& row) {

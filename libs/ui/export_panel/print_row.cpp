@@ -50,7 +50,7 @@ void pdf_print_fields_popup(std::size_t index, const doc::PrintSettings& print, 
                             EditorApp& app) {
   const auto edited = print_options(widget_id("export_print_fields", index), print);
   if (!edited) return;
-  (void)run_command(app, "export.update", export_update_args(ids, index, print_settings_json(*edited)));
+  (void)run_command(app, "export.update", export_update_args(ids, index, print_options_to_value(*edited)));
 }
 
 void pdf_print_settings_row(float height, const PrintRowContext& row) {

@@ -53,7 +53,7 @@ TEST(PrintSettingsText, ArgumentsAndTypedBleeds) {
       {print(200, false, false, true), R"({"bleed":144.0,"bleedMarks":false,"cmyk":true,"cropMarks":false})"},
       {print(-1), R"({"bleed":0.0,"bleedMarks":false,"cmyk":false,"cropMarks":false})"},
   };
-  for (const auto& [settings, text] : sent) EXPECT_EQ(json::to_string(print_settings_json(settings)), text);
+  for (const auto& [settings, text] : sent) EXPECT_EQ(json::to_string(print_options_to_value(settings)), text);
 
   const std::pair<std::string_view, std::optional<double>> typed[] = {
       {"0.125in", 9.0}, {"3mm", kThreeMm}, {"9", 9.0},        {"144pt", 144.0},     {"200pt", std::nullopt},
