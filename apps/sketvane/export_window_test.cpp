@@ -271,6 +271,34 @@ TEST_F(ExportWindowTest, MixedSettingsAreReplacedAndLayersAndThePageExport) {
   EXPECT_NE(info.find("360 x 100"), std::string::npos) << info;
 }
 
+// The size field's presets menu and the setting's options popup, used by
+// the mouse: "512w" from the presets sets a width, and for an SVG setting
+// the popup's "Outline text" row turns text outlining off.
+TEST_F(ExportWindowTest, ThePresetsMenuAndTheSvgOptionsEditTheSetting) {
+  exec("file.new");
+  const std::string frame = make("frame", 40, 40, 200, 100, R"(,"name":"Frame")");
+  select({frame});
+  click(scrolled_to("Add export setting").centre());
+  const auto first = [&](std::string_view key) {
+    const std::vector<json::Value> list = exports(frame);
+    return list.empty() ? std::string() : json::to_string(member(list[0], key));
+  };
+  EXPECT_EQ(wait_text([&] { return first("format"); }, R"("png")"), R"("png")");
+
+  click(scrolled_to("Presets").centre());
+  click(wait_for("menuItem", "512w").centre());
+  EXPECT_EQ(wait_text([&] { return first("size"); }, R"({"by":"width","value":512.0})"),
+            R"({"by":"width","value":512.0})");
+
+  click(combo_showing("PNG"));
+  click(wait_for("menuItem", "SVG").centre());
+  EXPECT_EQ(wait_text([&] { return first("format"); }, R"("svg")"), R"("svg")");
+  EXPECT_EQ(first("svgOutlineText"), "null") << "at its default, outlined";
+  click(scrolled_to("Export settings").centre());
+  click(wait_for("button", "Outline text").centre());
+  EXPECT_EQ(wait_text([&] { return first("svgOutlineText"); }, "false"), "false");
+}
+
 TEST_F(ExportWindowTest, TheZoomAndBooleanMenusMarkWhatIsInEffect) {
   exec("file.new");
   const std::string a = make("rectangle", 40, 40, 100, 100);
