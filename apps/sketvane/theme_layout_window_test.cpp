@@ -240,10 +240,10 @@ TEST_F(ThemeLayoutWindowTest, TheDescriptionHintStaysInItsBox) {
     rest_pointer();
     const Widget area = wait_steady("button", "Describe how and when to use this component");
     const Image picture = settled("description_" + theme);
-    // The box leaves 16 points on its right, the last few of which the
-    // scroll bar may take.
+    // The box stands 16 points in from the panel's right edge, the last
+    // few of which the scroll bar may take.
     const int y0 = int(area.bounds[1]) + 2, y1 = int(area.bounds[3]) - 2;
-    const int box_right = int(area.bounds[2]) - 16;
+    const int box_right = int(area.bounds[2]);
     int stray = 0;
     for (int y = y0; y < y1; ++y) {
       for (int x = box_right + 1; x < box_right + 8; ++x) stray += pixel_at(picture, x, y) != tokens.panel_fill();
@@ -251,7 +251,7 @@ TEST_F(ThemeLayoutWindowTest, TheDescriptionHintStaysInItsBox) {
     EXPECT_EQ(stray, 0) << "the hint runs past its box";
     // The hint wrapped onto a second line inside the box.
     const std::vector<std::array<int, 2>> lines =
-        ink_lines(picture, int(area.bounds[0]) + 24, box_right - 4, y0, y1, tokens.bg_field);
+        ink_lines(picture, int(area.bounds[0]) + 8, box_right - 4, y0, y1, tokens.bg_field);
     EXPECT_GE(lines.size(), 2u);
   }
 }

@@ -50,13 +50,18 @@ ClickArea click_area(WidgetId click_id, const Rect& rect, bool active, bool over
   return area;
 }
 
+// A text box for assistive technology: named by `label`, showing `value`.
+// A second publication with the same id replaces the first.
+void publish_text_box(WidgetId id, const Rect& rect, std::string_view label, std::string_view value) {
+  A11yNode node = kit_node(id, a11y_role(KitRole::TextInput), rect, std::string(label));
+  node.value = std::string(value);
+  a11y_publish(memory(), std::move(node));
+}
+
 void publish_text_input(const ClickArea& area, const Rect& rect, std::string_view label,
                         std::string_view value) {
-  WidgetMemory& mem = memory();
-  if (area.focused && !label.empty()) a11y_set_label(mem, label);
-  A11yNode node = kit_node(area.id, a11y_role(KitRole::TextInput), rect, std::string(label));
-  node.value = std::string(value);
-  a11y_publish(mem, std::move(node));
+  if (area.focused && !label.empty()) a11y_set_label(memory(), label);
+  publish_text_box(area.id, rect, label, value);
 }
 
 // Enter, Escape or the box losing the keyboard end an edit: the box gives
@@ -242,9 +247,7 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
   // Named by its hint, as a one-line field is, so that a reader (and a
   // test) finds the box whether or not it holds the keyboard.
   if (response.has_focus && !hint.empty()) a11y_set_label(mem, hint);
-  A11yNode node = kit_node(response.id, a11y_role(KitRole::TextInput), response.rect, std::string(hint));
-  node.value = text;
-  a11y_publish(mem, std::move(node));
+  publish_text_box(response.id, response.rect, hint, text);
   // The toolkit's multi-line box has no hint of its own.
   // It wraps at the box's width and is cut at its last row, as typed text
   // would be, never running past the box.
@@ -269,8 +272,10 @@ void text_area_row(Rgba fill_colour, std::string& text, WidgetId edit_id, std::s
   const Rect frame{start.x + 16.0f, start.y, start.x + 16.0f + w, start.y + field_height + 12.0f};
   fill(ImGui::GetWindowDrawList(), frame, fill_colour, kRadius);
   ImGui::SetCursorScreenPos(v2(frame.min_x + 6.0f, frame.min_y + 6.0f));
-  text_area_edit(text, edit_id, hint, rows, w - 12.0f);
+  const ItemResponse response = text_area_edit(text, edit_id, hint, rows, w - 12.0f);
   focus_lost = ImGui::IsItemDeactivated();
+  // To a reader the box is the whole frame, margins included.
+  publish_text_box(response.id, frame, hint, text);
   ImGui::SetCursorScreenPos(v2(start.x, frame.max_y));
   ImGui::Dummy(v2(available, 0.0f));
 }
