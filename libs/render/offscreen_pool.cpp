@@ -26,28 +26,58 @@ KeptStores& kept() {
   return *stores;
 }
 
+// A picture zoomed out over many small frames takes and keeps a store of
+// a few hundred bytes for each frame, on every thread at once: through the
+// one mutex, its waits and wakes cost more than the pixels. Small stores
+// are kept by the thread that freed them, which is the one likely to take
+// one next, without a lock.
+constexpr std::size_t kMaxLocalStoreBytes = std::size_t{256} << 10;
+constexpr std::size_t kMaxLocalBytes = std::size_t{2} << 20;
+constexpr std::size_t kMaxLocalStores = 8;
+
+struct LocalStores {
+  std::vector<PixelBytes> stores;
+  std::size_t bytes = 0;
+  ~LocalStores();
+};
+
+// Set once the thread's own stores are gone (a layer kept while the thread
+// ends): trivially destroyed, so it can still be read then.
+thread_local bool local_gone = false;
+thread_local LocalStores local_stores;
+
+LocalStores::~LocalStores() { local_gone = true; }
+
+// The smallest store of at least `bytes` among `stores`, taken out of it.
+PixelBytes take_best(std::vector<PixelBytes>& stores, std::size_t& kept_bytes, std::size_t bytes) {
+  PixelBytes store;
+  auto best = stores.end();
+  for (auto it = stores.begin(); it != stores.end(); ++it) {
+    if (it->capacity() >= bytes && (best == stores.end() || it->capacity() < best->capacity())) best = it;
+  }
+  if (best != stores.end()) {
+    store = std::move(*best);
+    kept_bytes -= store.capacity();
+    *best = std::move(stores.back());
+    stores.pop_back();
+  }
+  return store;
+}
+
 }  // namespace
 
 namespace {
 
 // A kept store of at least `bytes`, or none: the smallest that holds them.
 PixelBytes kept_store(std::size_t bytes) {
-  PixelBytes store;
-  {
-    KeptStores& k = kept();
-    const std::lock_guard guard(k.lock);
-    auto best = k.stores.end();
-    for (auto it = k.stores.begin(); it != k.stores.end(); ++it) {
-      if (it->capacity() >= bytes && (best == k.stores.end() || it->capacity() < best->capacity())) best = it;
-    }
-    if (best != k.stores.end()) {
-      store = std::move(*best);
-      k.bytes -= store.capacity();
-      *best = std::move(k.stores.back());
-      k.stores.pop_back();
-    }
+  if (bytes <= kMaxLocalStoreBytes && !local_gone) {
+    LocalStores& local = local_stores;
+    PixelBytes store = take_best(local.stores, local.bytes, bytes);
+    if (store.capacity() > 0) return store;
   }
-  return store;
+  KeptStores& k = kept();
+  const std::lock_guard guard(k.lock);
+  return take_best(k.stores, k.bytes, bytes);
 }
 
 // Runs fn(offset, length) over the bytes in pieces on the pool.
@@ -109,6 +139,14 @@ void keep_offscreen(PixelBuffer&& buffer) {
   PixelBytes store = std::move(buffer.pixels);
   const std::size_t bytes = store.capacity();
   if (bytes == 0 || bytes > kMaxKeptBytes / 4) return;
+  if (bytes <= kMaxLocalStoreBytes && !local_gone) {
+    LocalStores& local = local_stores;
+    if (local.bytes + bytes <= kMaxLocalBytes && local.stores.size() < kMaxLocalStores) {
+      local.bytes += bytes;
+      local.stores.push_back(std::move(store));
+      return;
+    }
+  }
   KeptStores& k = kept();
   const std::lock_guard guard(k.lock);
   if (k.bytes + bytes > kMaxKeptBytes || k.stores.size() >= kMaxKeptStores) return;

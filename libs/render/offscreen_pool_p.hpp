@@ -27,7 +27,8 @@ std::optional<PixelBuffer> take_offscreen_for_overwrite(std::uint64_t width, std
 // in pieces on the pool.
 PixelBuffer copy_offscreen(const PixelBuffer& source);
 // Keeps the buffer's store for a later layer while the kept stores stay
-// within 64 MiB; frees it otherwise.
+// within 64 MiB, and a small one (up to 256 KiB) also in the thread's own
+// 2 MiB; frees it otherwise.
 void keep_offscreen(PixelBuffer&& buffer);
 
 }  // namespace sketvane::render

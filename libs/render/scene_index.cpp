@@ -59,10 +59,17 @@ std::optional<ChildFacts> child_facts(const doc::Document& document, const doc::
 
 SceneIndex::SceneIndex(std::shared_ptr<const doc::Document> document) : document_(std::move(document)) {}
 
+SceneIndex::Shard& SceneIndex::shard_of(const doc::Node& node) const {
+  // Records are allocated apart, so the bits above their alignment spread.
+  const auto at = reinterpret_cast<std::uintptr_t>(&node);
+  return shards_[((at >> 4) ^ (at >> 10)) % kShards];
+}
+
 const KnownChildren& SceneIndex::children(const doc::Node& node) const {
+  Shard& shard = shard_of(node);
   {
-    std::shared_lock lock(mutex_);
-    if (const auto it = lists_.find(&node); it != lists_.end()) return *it->second;
+    std::shared_lock lock(shard.mutex);
+    if (const auto it = shard.lists.find(&node); it != shard.lists.end()) return *it->second;
   }
   // Found outside the lock; when two threads find the same list, the first
   // kept wins and the other is dropped (they are equal).
@@ -86,14 +93,18 @@ const KnownChildren& SceneIndex::children(const doc::Node& node) const {
     ZoomedOutBox& known = list->zoomed_out[i];
     known.box = local_drawn_bounds(*document_, *kid, 0, 0.0, nullptr, &known.largest_font);
   }
-  std::unique_lock lock(mutex_);
-  const auto [it, added] = lists_.emplace(&node, std::move(list));
+  std::unique_lock lock(shard.mutex);
+  const auto [it, added] = shard.lists.emplace(&node, std::move(list));
   return *it->second;
 }
 
 std::size_t SceneIndex::size() const {
-  std::shared_lock lock(mutex_);
-  return lists_.size();
+  std::size_t count = 0;
+  for (Shard& shard : shards_) {
+    std::shared_lock lock(shard.mutex);
+    count += shard.lists.size();
+  }
+  return count;
 }
 
 }  // namespace sketvane::render

@@ -4,6 +4,7 @@
 // each drawn layer's children records, and for each child what culling and
 // approximate drawing derive from its record alone. A snapshot never
 // changes, so nothing kept goes stale; a new snapshot takes a new index.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -107,11 +108,20 @@ class SceneIndex {
   std::size_t size() const;
 
  private:
+  // Many tiles of one picture look lists up at once: they share a lock,
+  // and only a list's first finding takes it alone. The lists are spread
+  // over shards by record, each with its lock on a cache line of its own,
+  // so that threads looking up different layers do not all write the one
+  // lock's counter.
+  struct alignas(64) Shard {
+    std::shared_mutex mutex;
+    std::unordered_map<const doc::Node*, std::unique_ptr<const KnownChildren>> lists;
+  };
+  static constexpr std::size_t kShards = 64;
+  Shard& shard_of(const doc::Node& node) const;
+
   std::shared_ptr<const doc::Document> document_;
-  // Many tiles of one picture look lists up at once: they share the lock,
-  // and only a list's first finding takes it alone.
-  mutable std::shared_mutex mutex_;
-  mutable std::unordered_map<const doc::Node*, std::unique_ptr<const KnownChildren>> lists_;
+  mutable std::array<Shard, kShards> shards_;
 };
 
 }  // namespace sketvane::render
