@@ -8,7 +8,9 @@
 //   the pictures that arrived per second while the view kept moving.
 // - BM_CanvasPicture: the render worker's own rate: one picture of the
 //   retained canvas scene per iteration for the next view of the same
-//   pan or zoom, so items_per_second is fresh pictures per second.
+//   pan or zoom, so items_per_second is fresh pictures per second, and
+//   "cpu_ms" the processor time of the whole program per picture: on a
+//   busy machine the wall time spreads with the load, the work less so.
 //
 // Arguments: layer count, then 0 for a pan of 3 points per frame, 1 for a
 // zoom in and out by 2 % per frame about the canvas centre.
@@ -17,11 +19,13 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bench_documents.hpp"
 #include "engine/core/engine.hpp"
 #include "headless_toolkit.hpp"
+#include "step_in_child.hpp"
 #include "platform/allocator_settings.hpp"
 #include "ui/canvas/canvas_panel.hpp"
 
@@ -99,6 +103,7 @@ void BM_CanvasPicture(benchmark::State& state) {
   ui::CanvasRenderer render = ui::make_scene_renderer();
   std::uint64_t partial = 0, full = 0;
   std::int64_t frame = 0;
+  const double cpu_start = bench::process_cpu_seconds();
   for (auto _ : state) {
     move_view(engine.tabs[0].view, zoom, frame++);
     ui::PictureInputs in;
@@ -112,6 +117,9 @@ void BM_CanvasPicture(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["cpu_ms"] =
+      (bench::process_cpu_seconds() - cpu_start) * 1e3 /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["full"] = static_cast<double>(full);
   state.counters["partial"] = static_cast<double>(partial);
 }

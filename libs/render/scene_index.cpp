@@ -1,5 +1,7 @@
 #include "render/scene_index.hpp"
 
+#include <algorithm>
+
 #include "doc/tree/geometry.hpp"
 #include "render/child_records_p.hpp"
 #include "render/draw.hpp"
@@ -59,17 +61,51 @@ std::optional<ChildFacts> child_facts(const doc::Document& document, const doc::
 
 SceneIndex::SceneIndex(std::shared_ptr<const doc::Document> document) : document_(std::move(document)) {}
 
-SceneIndex::Shard& SceneIndex::shard_of(const doc::Node& node) const {
-  // Records are allocated apart, so the bits above their alignment spread.
-  const auto at = reinterpret_cast<std::uintptr_t>(&node);
-  return shards_[((at >> 4) ^ (at >> 10)) % kShards];
+namespace {
+
+// Records are allocated apart, so their addresses differ in the bits above
+// the allocator's alignment; the multiplication spreads those over every
+// bit. The top bits pick the shard, the ones below them the slot.
+std::uint64_t record_hash(const doc::Node& node) {
+  return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&node)) * 0x9E3779B97F4A7C15ull;
+}
+
+std::size_t slot_at(std::uint64_t hash, std::size_t slots) { return static_cast<std::size_t>(hash >> 16) & (slots - 1); }
+
+}  // namespace
+
+const KnownChildren* SceneIndex::Shard::find(const doc::Node& node, std::uint64_t hash) const {
+  if (slots.empty()) return nullptr;
+  for (std::size_t i = slot_at(hash, slots.size());; i = (i + 1) & (slots.size() - 1)) {
+    const Slot& slot = slots[i];
+    if (slot.record == &node) return slot.list;
+    if (!slot.record) return nullptr;
+  }
+}
+
+void SceneIndex::Shard::add(const doc::Node& node, std::uint64_t hash, std::unique_ptr<const KnownChildren> list) {
+  if ((lists.size() + 1) * 2 > slots.size()) {
+    std::vector<Slot> grown(std::max<std::size_t>(slots.size() * 2, 16));
+    for (const Slot& slot : slots) {
+      if (!slot.record) continue;
+      std::size_t i = slot_at(record_hash(*slot.record), grown.size());
+      while (grown[i].record) i = (i + 1) & (grown.size() - 1);
+      grown[i] = slot;
+    }
+    slots = std::move(grown);
+  }
+  std::size_t i = slot_at(hash, slots.size());
+  while (slots[i].record) i = (i + 1) & (slots.size() - 1);
+  slots[i] = {&node, list.get()};
+  lists.push_back(std::move(list));
 }
 
 const KnownChildren& SceneIndex::children(const doc::Node& node) const {
-  Shard& shard = shard_of(node);
+  const std::uint64_t hash = record_hash(node);
+  Shard& shard = shards_[hash >> 58];
   {
     std::shared_lock lock(shard.mutex);
-    if (const auto it = shard.lists.find(&node); it != shard.lists.end()) return *it->second;
+    if (const KnownChildren* known = shard.find(node, hash)) return *known;
   }
   // Found outside the lock; when two threads find the same list, the first
   // kept wins and the other is dropped (they are equal).
@@ -94,8 +130,10 @@ const KnownChildren& SceneIndex::children(const doc::Node& node) const {
     known.box = local_drawn_bounds(*document_, *kid, 0, 0.0, nullptr, &known.largest_font);
   }
   std::unique_lock lock(shard.mutex);
-  const auto [it, added] = shard.lists.emplace(&node, std::move(list));
-  return *it->second;
+  if (const KnownChildren* known = shard.find(node, hash)) return *known;
+  const KnownChildren& kept = *list;
+  shard.add(node, hash, std::move(list));
+  return kept;
 }
 
 std::size_t SceneIndex::size() const {

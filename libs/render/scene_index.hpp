@@ -11,7 +11,6 @@
 #include <shared_mutex>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "doc/paint/color.hpp"
@@ -112,13 +111,22 @@ class SceneIndex {
   // and only a list's first finding takes it alone. The lists are spread
   // over shards by record, each with its lock on a cache line of its own,
   // so that threads looking up different layers do not all write the one
-  // lock's counter.
+  // lock's counter. A picture looks up every container it draws several
+  // times, so a shard finds a record in a flat table of (record, list)
+  // slots, open addressed, at most half full: one cache line read where
+  // a node-based map would read three.
+  struct Slot {
+    const doc::Node* record = nullptr;
+    const KnownChildren* list = nullptr;
+  };
   struct alignas(64) Shard {
     std::shared_mutex mutex;
-    std::unordered_map<const doc::Node*, std::unique_ptr<const KnownChildren>> lists;
+    std::vector<Slot> slots;
+    std::vector<std::unique_ptr<const KnownChildren>> lists;
+    const KnownChildren* find(const doc::Node& node, std::uint64_t hash) const;
+    void add(const doc::Node& node, std::uint64_t hash, std::unique_ptr<const KnownChildren> list);
   };
   static constexpr std::size_t kShards = 64;
-  Shard& shard_of(const doc::Node& node) const;
 
   std::shared_ptr<const doc::Document> document_;
   mutable std::array<Shard, kShards> shards_;

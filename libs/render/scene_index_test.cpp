@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "doc/tree/tree.hpp"
@@ -274,6 +275,37 @@ TEST(SceneIndex, ZoomFramesAreFullRedrawsAcrossEdits) {
     EXPECT_EQ(differences(*out->pixels, reference), "") << "step " << step << " zoom " << zoom;
   }
   EXPECT_EQ(full, 36u);
+}
+
+// Thousands of containers looked up from many threads at once, each
+// twice: every one is found with its own children, the second time as
+// the same list, and every list is kept once, however the lists were
+// spread and however often the index grew while the others were read.
+TEST(SceneIndex, ManyContainersLookedUpAtOnceEachKeepTheirOwnList) {
+  doc::testing::TestDoc t;
+  std::vector<doc::NodeId> frames;
+  for (int i = 0; i < 3000; ++i) {
+    const doc::NodeId frame = t.add(NodeType::Frame, t.page, (i % 60) * 20.0, (i / 60) * 20.0, 16, 16);
+    for (int k = 0; k <= i % 3; ++k) t.add(NodeType::Rectangle, frame, k, k, 4, 4);
+    frames.push_back(frame);
+  }
+  const Snapshot document = std::make_shared<const doc::Document>(t.doc);
+  const SceneIndex index(document);
+  std::vector<const KnownChildren*> first(frames.size(), nullptr);
+  std::vector<const KnownChildren*> second(frames.size(), nullptr);
+  tbb::parallel_for(std::size_t{0}, frames.size() * 2, [&](std::size_t k) {
+    // Both rounds interleave: half the lookups find lists the others add.
+    const std::size_t i = k / 2;
+    (k % 2 == 0 ? first : second)[i] = &index.children(*document->node(frames[i]));
+  });
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const doc::Node& frame = *document->node(frames[i]);
+    ASSERT_NE(first[i], nullptr);
+    EXPECT_EQ(first[i]->ids, std::vector<doc::NodeId>(frame.children.begin(), frame.children.end())) << i;
+    EXPECT_EQ(first[i], second[i]) << i;
+    EXPECT_EQ(&index.children(frame), first[i]) << i;
+  }
+  EXPECT_EQ(index.size(), frames.size());
 }
 
 }  // namespace
