@@ -452,7 +452,7 @@ class RecordDrawer {
         return;
       }
     }
-    submit(context, node, route, depth, ContentPart::All);
+    submit(context, node, route, depth, ContentPart::All, facts);
   }
 
   // The masked siblings drawn ahead for the group of `mask` at `depth`
@@ -513,9 +513,9 @@ class RecordDrawer {
   enum : int { kWaiting = 0, kDrawing = 1, kDrawn = 2 };
 
   // Draws a routed record, or the part of its content, or has it wait for
-  // its turn.
+  // its turn. `facts`, when given, are the index's facts of the record.
   void submit(const RenderContext& context, const Node* node, const Route& route, std::uint32_t depth,
-              ContentPart part) {
+              ContentPart part, const ChildFacts* facts = nullptr) {
     const bool whole = part == ContentPart::All;
     const bool patterned = batching_ && part != ContentPart::Strokes && fills_with_pattern(context, *node, route);
     // With no record waiting, what is drawn straight needs no check; what
@@ -529,8 +529,13 @@ class RecordDrawer {
       compose_layer(buffer_, draw_own_layer(context, buffer_, *node, route, depth));
       return;
     }
-    // A container's fills or strokes read nothing; what it holds may.
-    const bool reads = whole && !reads_nothing_behind(context, *node, depth);
+    // A container's fills or strokes read nothing; what it holds may. A
+    // layer without children that needs no layer of its own has no visible
+    // effect, so reads nothing either: its facts say so without a look at
+    // its effects, which on a page of small layers costs a cache miss for
+    // every one.
+    const bool plain_leaf = facts && !facts->layer && node->children.empty();
+    const bool reads = whole && !plain_leaf && !reads_nothing_behind(context, *node, depth);
     Job& job = *started_.emplace_back(std::make_unique<Job>(context, node, route, depth, buffer_));
     job.writes = touches(job);
     job.apart = apart;
