@@ -455,6 +455,49 @@ void BM_TouchEveryLayerOfOneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchEveryLayerOfOneFrame) SKETVANE_LAYER_COUNTS;
 
+// The floor under the passes that find every layer in place (the relayout
+// cases above), which write no record: finding the records of each frame's
+// children through the layer map and reading the fields a walk reads, with
+// the records and their parts asked for ahead as the walks ask for them,
+// and nothing else. Past the caches each record read waits on memory too,
+// so this floor grows per layer with the document although its work does
+// not.
+void read_every_layer(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
+  std::vector<const doc::Node*> records;
+  std::vector<const doc::Node*> frames;
+  for (auto _ : state) {
+    double sum = 0;
+    frames.assign(1, tree.doc->node(tree.top));
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const doc::Node& frame = *frames[f];
+      records.assign(frame.children.size(), nullptr);
+      tree.doc->find_nodes(frame.children, [&](std::size_t i, const doc::Node* n) { records[i] = n; });
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        pathops::detail::prefetch_live(records, i);
+        const doc::Node& n = *records[i];
+        sum += n.width + n.height + n.transform.e + n.transform.f;
+        if (n.layout) frames.push_back(&n);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+
+// Beneath the relayout of nested filling frames, and beneath that of rows,
+// wrapped rows and grids: one frame of rectangles.
+enum class Beneath { NestedFrames, OneFrame };
+
+void BM_ReadEveryLayer(benchmark::State& state, Beneath beneath) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  read_every_layer(state,
+                   beneath == Beneath::NestedFrames ? nested_frames(layers, 8, true)
+                                                    : wide_frame(layers, LayoutMode::Horizontal),
+                   layers);
+}
+BENCHMARK_CAPTURE(BM_ReadEveryLayer, nested_frames, Beneath::NestedFrames) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_ReadEveryLayer, one_frame, Beneath::OneFrame) SKETVANE_LAYER_COUNTS;
+
 // The part of that floor, and of every first pass above, that comes after
 // the pass: dropping the copy whose every record was written, as each
 // iteration drops its copy. Only the drop is timed (the copy and its
