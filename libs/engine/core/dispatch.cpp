@@ -249,6 +249,9 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
           return std::unexpected(CommandError::not_available(std::string(id), std::string(*reason)));
         }
       }
+      // The commit writes the document: a pruning kept for it would hold
+      // it shared and make the write copy it.
+      tab->pruned.reset();
       doc::Document& now = tab->document.make_mut();
       (void)pathops::commit_document(now, *before->document, engine.services().commit);
       prune_selection(*tab);

@@ -209,14 +209,25 @@ void set_selection(Engine& engine, std::vector<NodeId> ids) {
 
 void prune_selection(OpenDoc& tab) {
   const doc::Document& d = *tab.document;
+  // The ids of the last pruning of this snapshot and page lie on the page,
+  // each once: of a selection that begins with them, only those after them
+  // are looked up, and an id among them that is already kept goes.
+  std::size_t known = 0;
+  if (const std::optional<PrunedSelection>& p = tab.pruned;
+      p && p->document.same_record(tab.document) && p->page == tab.page && p->ids.size() <= tab.selection.size() &&
+      std::equal(p->ids.begin(), p->ids.end(), tab.selection.begin())) {
+    known = p->ids.size();
+  }
+  const std::span<const NodeId> unknown = std::span<const NodeId>(tab.selection).subspan(known);
   std::vector<NodeId> kept;
   kept.reserve(tab.selection.size());
+  kept.assign(tab.selection.begin(), tab.selection.begin() + static_cast<std::ptrdiff_t>(known));
   // Siblings lie on the same page: the walk up to it is made once per
   // parent while the selection goes through one parent's children.
   std::optional<NodeId> walked_parent;
   bool parent_on_page = false;
-  d.find_nodes(tab.selection, [&](std::size_t i, const doc::Node* n) {
-    const NodeId id = tab.selection[i];
+  d.find_nodes(unknown, [&](std::size_t i, const doc::Node* n) {
+    const NodeId id = unknown[i];
     if (!tab.page || !n || n->is(doc::NodeType::Page)) return;
     if (!n->parent || n->parent != walked_parent) {
       parent_on_page = lies_on_page(d, id, tab.page);
@@ -224,8 +235,16 @@ void prune_selection(OpenDoc& tab) {
     }
     if (parent_on_page) kept.push_back(id);
   });
-  keep_first_of_each(kept);
+  if (kept.size() > known) keep_first_of_each(kept);
   tab.selection = std::move(kept);
+  // Comparing a selection is cheaper than looking up its layers only once
+  // it is long; a short one is pruned afresh and keeps no snapshot alive.
+  constexpr std::size_t kRememberedFrom = 1024;
+  if (tab.selection.size() >= kRememberedFrom) {
+    tab.pruned = PrunedSelection{tab.document, tab.page, tab.selection};
+  } else {
+    tab.pruned.reset();
+  }
 
   if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
 

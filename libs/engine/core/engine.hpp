@@ -33,6 +33,18 @@ struct PointerState;
 struct ShapeBuilderState;
 
 // One open document.
+// A long selection as the last pruning left it, with the snapshot and page
+// it was checked against: a selection that begins with it on the same
+// snapshot and page needs only the ids after it checked, so that the
+// command that adds a layer to a selection of everything, and the
+// dispatcher's pruning after a command that set the selection, do not look
+// up every selected layer again.
+struct PrunedSelection {
+  DocHandle document;
+  std::optional<NodeId> page;
+  std::vector<NodeId> ids;
+};
+
 struct OpenDoc {
   TabId id = 0;
   DocHandle document;
@@ -50,6 +62,9 @@ struct OpenDoc {
   TabPreviews preview;
   TabEditState edit;
   ViewState view;
+  // Kept only for a selection long enough that looking it up costs more
+  // than comparing it (see prune_selection); empty otherwise.
+  std::optional<PrunedSelection> pruned;
 
   OpenDoc() = default;
   // Out of line: copying, moving or destroying a tab walks its documents,

@@ -174,6 +174,82 @@ TEST_F(EngineTest, SelectionKeptAgreesWithThePlainRuleOnRandomLists) {
   EXPECT_EQ(tab().selection, plain(spread));
 }
 
+// A long selection that gains ids at its end, as adding to a selection of
+// everything does, is kept as the plain rule keeps it: the added repeats,
+// missing ids, pages and layers of another page go, and a layer of the
+// kept part that the snapshot lost since, even edited in place, or a page
+// change, is not taken on trust.
+TEST_F(EngineTest, LongSelectionGrownAtItsEndIsKeptByThePlainRule) {
+  doc::Document& d = tab().document.make_mut();
+  const NodeId page = *tab().page;
+  const NodeId p2 = doc::add_page(d, "P2").value();
+  // Frames on the page, each holding rectangles: runs of siblings.
+  std::vector<NodeId> on_page;
+  NodeId frame = page;
+  for (int i = 0; i < 1500; ++i) {
+    const bool new_frame = i % 100 == 0;
+    const NodeId id = doc::insert_new_node(d, new_frame ? page : frame,
+                                           doc::NodeKind::of_type(new_frame ? doc::NodeType::Frame
+                                                                            : doc::NodeType::Rectangle),
+                                           "L", 0, 0, 1, 1)
+                          .value();
+    if (new_frame) frame = id;
+    on_page.push_back(id);
+  }
+  const NodeId elsewhere =
+      doc::insert_new_node(d, p2, doc::NodeKind::of_type(doc::NodeType::Rectangle), "X", 0, 0, 1, 1).value();
+  auto plain = [&](const std::vector<NodeId>& ids) {
+    const doc::Document& now = *tab().document;
+    std::vector<NodeId> out;
+    std::set<NodeId> seen;
+    for (const NodeId id : ids) {
+      const doc::Node* n = now.node(id);
+      if (!n || n->is(doc::NodeType::Page) || doc::page_of(now, id) != tab().page) continue;
+      if (seen.insert(id).second) out.push_back(id);
+    }
+    return out;
+  };
+  const std::vector<NodeId> first(on_page.begin(), on_page.begin() + 1200);
+  set_selection(engine, first);
+  ASSERT_EQ(tab().selection, first);
+  struct Case {
+    const char* what;
+    std::vector<NodeId> added;
+  };
+  const Case cases[] = {
+      {"a new layer", {on_page[1300]}},
+      {"a repeat of a kept layer", {on_page[5], on_page[1301]}},
+      {"a repeat among the added", {on_page[1302], on_page[1302]}},
+      {"a missing id, a page, a layer of another page", {999'999, page, p2, elsewhere, on_page[1303]}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NodeId> grown = tab().selection;
+    const std::vector<NodeId> expected = plain([&] {
+      std::vector<NodeId> all = grown;
+      all.insert(all.end(), c.added.begin(), c.added.end());
+      return all;
+    }());
+    grown.insert(grown.end(), c.added.begin(), c.added.end());
+    set_selection(engine, grown);
+    EXPECT_EQ(tab().selection, expected) << c.what;
+  }
+  // A kept layer removed from the snapshot in place, then one more added.
+  ASSERT_TRUE(doc::remove_node(tab().document.make_mut(), on_page[7]).has_value());
+  std::vector<NodeId> grown = tab().selection;
+  grown.push_back(on_page[1400]);
+  const std::vector<NodeId> expected = plain(grown);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), on_page[7]), 0);
+  set_selection(engine, grown);
+  EXPECT_EQ(tab().selection, expected);
+  // The same list on another page keeps nothing.
+  tab().page = p2;
+  grown = tab().selection;
+  grown.push_back(elsewhere);
+  set_selection(engine, grown);
+  EXPECT_EQ(tab().selection, std::vector<NodeId>{elsewhere});
+}
+
 TEST_F(EngineTest, PruneDropsStaleEditStates) {
   set_selection(engine, {a});
   tab().edit.text_edit = TextEditSession{a};
