@@ -39,8 +39,8 @@ struct Found {
   std::span<const BoxedLayer> top;
   std::size_t size() const { return top.size(); }
   const doc::Node* node(std::size_t i) const { return top[i].node; }
-  const geom::Transform& world(std::size_t i) const { return top[i].world; }
-  const std::optional<geom::Bounds>& bounds(std::size_t i) const { return top[i].bounds; }
+  const geom::Transform& world(std::size_t i) const { return *top[i].world; }
+  const std::optional<geom::Bounds>& bounds(std::size_t i) const { return *top[i].bounds; }
 };
 
 template <class Top>

@@ -49,10 +49,12 @@ std::optional<TransformBox> oriented_selection_box(const doc::Document& document
 // A layer of the selection that no other selected layer holds, as its box
 // reads it: its record (none when missing), `doc::world_transform` and
 // `doc::world_bounds`.
+// A layer's facts where its caller keeps them (a list of a hundred
+// thousand layers is pointed into, not copied).
 struct BoxedLayer {
   const doc::Node* node = nullptr;
-  geom::Transform world;
-  std::optional<geom::Bounds> bounds;
+  const geom::Transform* world = nullptr;
+  const std::optional<geom::Bounds>* bounds = nullptr;
 };
 // The box of the selection whose topmost layers (`topmost_ids`) are `top`,
 // in order, already looked up: the same as `oriented_selection_box`.

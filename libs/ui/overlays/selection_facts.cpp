@@ -69,7 +69,9 @@ namespace {
 // The facts that each selected layer adds on its own, for the layers
 // `added`.
 void add_layer_facts(std::span<const SelectedLayer> added, SelectionFacts& out) {
-  out.bounds.reserve(out.bounds.size() + added.size());
+  // With room for a few more, so that the layers added next fit in place.
+  if (const std::size_t needed = out.bounds.size() + added.size(); needed > out.bounds.capacity())
+    out.bounds.reserve(needed + needed / 16);
   for (const SelectedLayer& layer : added) {
     const doc::Node* n = layer.node;
     // As `is_component_related`.
@@ -109,6 +111,7 @@ void append_new(std::vector<doc::NodeId>& list, const std::vector<doc::NodeId>& 
 std::optional<engine::TransformBox> selection_box(const doc::Document& document, std::span<const SelectedLayer> layers,
                                                   const SelectionFacts& out) {
   std::vector<engine::BoxedLayer> top;
+  top.reserve(layers.size());
   std::optional<doc::NodeId> parent_seen;
   bool have_parent = false, nested = false;
   for (const SelectedLayer& layer : layers) {
@@ -121,7 +124,7 @@ std::optional<engine::TransformBox> selection_box(const doc::Document& document,
       }
       if (nested) continue;
     }
-    top.push_back({layer.node, layer.world, layer.bounds});
+    top.push_back({layer.node, &layer.world, &layer.bounds});
   }
   return engine::oriented_box_of_topmost(top);
 }
@@ -136,6 +139,7 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
                                std::span<const SelectedLayer> layers) {
   SelectionFacts out;
   add_layer_facts(layers, out);
+  out.sorted_ids.reserve(ids.size() + ids.size() / 16);
   out.sorted_ids.assign(ids.begin(), ids.end());
   std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
   out.box = selection_box(document, layers, out);
@@ -149,12 +153,12 @@ SelectionFacts grown_selection_facts(const doc::Document& document, const Select
   return grown_selection_facts(document, before, ids, selected_layers(document, ids));
 }
 
-SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
+SelectionFacts grown_selection_facts(const doc::Document& document, SelectionFacts before,
                                      std::span<const doc::NodeId> ids, std::span<const SelectedLayer> layers) {
   const std::size_t kept = std::min(before.bounds.size(), ids.size());
   const std::span<const doc::NodeId> added = ids.subspan(kept);
   const std::span<const SelectedLayer> added_layers = layers.subspan(kept);
-  SelectionFacts out = before;
+  SelectionFacts out = std::move(before);
   add_layer_facts(added_layers, out);
   const auto middle = static_cast<std::ptrdiff_t>(out.sorted_ids.size());
   out.sorted_ids.insert(out.sorted_ids.end(), added.begin(), added.end());
@@ -188,8 +192,21 @@ std::shared_ptr<const SelectionFacts> cached_selection_facts(WidgetMemory& memor
     }
   }
   const std::shared_ptr<const std::vector<SelectedLayer>> layers = cached_selected_layers(memory, document, ids);
-  auto facts = std::make_shared<const SelectionFacts>(grown_from ? grown_selection_facts(*document, *grown_from, ids, *layers)
-                                                                 : selection_facts(*document, ids, *layers));
+  std::shared_ptr<const SelectionFacts> facts;
+  if (grown_from) {
+    // The kept facts grow in place when nothing but the memory holds them
+    // (no frame keeps them past its end), instead of copying the bounds of
+    // every selected layer; the memory's entry goes first, so that no one
+    // else can take them meanwhile.
+    memory.store<CachePtr>(key, nullptr);
+    SelectionFacts before = grown_from.use_count() == 1
+                                ? std::move(*std::const_pointer_cast<SelectionFacts>(std::move(grown_from)))
+                                : *grown_from;
+    facts = std::make_shared<SelectionFacts>(grown_selection_facts(*document, std::move(before), ids, *layers));
+  } else {
+    // Made writable, and kept as read-only: see the growth above.
+    facts = std::make_shared<SelectionFacts>(selection_facts(*document, ids, *layers));
+  }
   memory.store<CachePtr>(key, std::make_shared<const FactsCache>(FactsCache{document, ids, facts}));
   return facts;
 }

@@ -49,7 +49,9 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
 SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
                                      std::span<const doc::NodeId> ids);
 // The same from the layers of `ids` (one entry per id).
-SelectionFacts grown_selection_facts(const doc::Document& document, const SelectionFacts& before,
+// `before` is taken by value: a caller done with it moves it in, and its
+// lists grow in place.
+SelectionFacts grown_selection_facts(const doc::Document& document, SelectionFacts before,
                                      std::span<const doc::NodeId> ids, std::span<const SelectedLayer> layers);
 
 // The components, component sets and instances whose slots the selection

@@ -209,10 +209,23 @@ std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetM
         grown_from = kept.layers;
     }
   }
-  auto all = std::make_shared<std::vector<SelectedLayer>>();
+  std::shared_ptr<std::vector<SelectedLayer>> all;
   const std::size_t kept = grown_from ? grown_from->size() : 0;
-  all->reserve(ids.size());
-  if (grown_from) all->assign(grown_from->begin(), grown_from->end());
+  if (grown_from) {
+    // The kept layers grow in place when nothing but the memory holds them
+    // (no frame keeps them past its end): a layer added to a selection of
+    // a hundred thousand then copies none of their records. The memory's
+    // entry goes first, so that no one else can take them meanwhile.
+    memory.store<CachePtr>(key, nullptr);
+    // Every list kept here was made as a plain vector below.
+    if (grown_from.use_count() == 1) all = std::const_pointer_cast<std::vector<SelectedLayer>>(std::move(grown_from));
+  }
+  if (!all) {
+    all = std::make_shared<std::vector<SelectedLayer>>();
+    // Room for a few more, so that the layers added next fit in place.
+    all->reserve(ids.size() + ids.size() / 16);
+    if (grown_from) all->assign(grown_from->begin(), grown_from->end());
+  }
   all->resize(ids.size());
   resolve(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
   std::shared_ptr<const std::vector<SelectedLayer>> layers = std::move(all);

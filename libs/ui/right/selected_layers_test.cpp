@@ -289,6 +289,32 @@ TEST(SelectedLayers, KeptLayersGrowWithTheSelection) {
 }
 
 
+// The kept layers and canvas facts grow where they are only while nothing
+// but the memory holds them: a caller still holding those of a shorter
+// selection finds them as they were however the selection grows, and each
+// grown answer equals the one worked out afresh.
+TEST(SelectedLayers, HeldLayersAndFactsStayAsTheyWereWhileTheSelectionGrows) {
+  doc::Document d("Held");
+  std::vector<NodeId> pool;
+  for (int i = 0; i < 40; ++i) {
+    pool.push_back(*doc::insert_new_node(d, 1, doc::NodeKind::of_type(NodeType::Rectangle), "R", 12.0 * i, 0, 10, 10));
+  }
+  const engine::DocHandle handle(std::move(d));
+  WidgetMemory memory;
+  std::vector<NodeId> ids(pool.begin(), pool.begin() + 10);
+  const auto held_layers = cached_selected_layers(memory, handle, ids);
+  const auto held_facts = cached_selection_facts(memory, handle, ids);
+  const std::vector<SelectedLayer> layers_then = *held_layers;
+  const SelectionFacts facts_then = *held_facts;
+  for (std::size_t end = 11; end <= pool.size(); ++end) {
+    ids.push_back(pool[end - 1]);
+    EXPECT_TRUE(*cached_selected_layers(memory, handle, ids) == selected_layers(*handle, ids)) << end;
+    EXPECT_EQ(*cached_selection_facts(memory, handle, ids), selection_facts(*handle, ids)) << end;
+    EXPECT_TRUE(*held_layers == layers_then) << end;
+    EXPECT_EQ(*held_facts, facts_then) << end;
+  }
+}
+
 // Every fact of the summary equals the plain computation's.
 void expect_same_summary(const SelectionSummary& kept, const SelectionSummary& plain, const std::string& where) {
   EXPECT_TRUE(kept.kinds == plain.kinds) << where;

@@ -50,6 +50,12 @@ std::optional<ArcFields> arc_fields(const doc::Document& document, std::span<con
 }
 
 std::optional<ArcFields> arc_fields(std::span<const SelectedLayer> layers) {
+  // Most selections are answered by their first layer: room for every
+  // layer's values is taken only once that one is an ellipse.
+  const auto is_ellipse = [](const SelectedLayer& layer) {
+    return layer.node && layer.node->as<doc::NodeKind::Ellipse>();
+  };
+  if (layers.empty() || !is_ellipse(layers.front())) return std::nullopt;
   std::vector<double> start, sweep, ratio;
   start.reserve(layers.size());
   sweep.reserve(layers.size());
@@ -72,6 +78,9 @@ std::optional<PointFields> point_fields(const doc::Document& document, std::span
 
 std::optional<PointFields> point_fields(std::span<const SelectedLayer> layers) {
   if (layers.empty()) return std::nullopt;
+  if (const doc::Node* first = layers.front().node;
+      !first || (!first->as<doc::NodeKind::Star>() && !first->as<doc::NodeKind::Polygon>()))
+    return std::nullopt;
   std::vector<double> counts, ratios;
   counts.reserve(layers.size());
   bool stars = true;
