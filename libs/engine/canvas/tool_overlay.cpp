@@ -33,7 +33,7 @@ ToolOverlay empty_tool_overlay(Tool tool, bool builder_remove) {
 }
 
 void reset_tool_overlay(Engine& engine) { 
-  engine.overlay = empty_tool_overlay(engine.tool, engine.shape_builder_remove);
+  engine.overlay = empty_tool_overlay(engine.tool, engine.shape_builder_mode);
 }
 
 namespace {

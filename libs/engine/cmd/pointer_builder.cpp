@@ -66,7 +66,7 @@ std::expected<void, CommandError> shape_builder_pointer(Engine& engine, const Po
     const std::vector<NodeId> selection = tab->selection;
     if (auto got = shape_builder_state(engine, selection)) state = *got;
   }
-  const bool remove = event.alt != engine.shape_builder_remove;
+  const bool remove = event.alt != engine.shape_builder_mode;
   engine.overlay.cursor = Cursor{Cursor::Crosshair{}};
   const std::vector<std::uint64_t> shown = engine.overlay.builder_regions;
   const bool shown_remove = engine.overlay.builder_remove;

@@ -171,7 +171,7 @@ class Engine {
   // document value and the requested ids stay the same; none at start.
   std::shared_ptr<const ShapeBuilderState> shape_builder_cache;
   // What a shape builder click does: true removes regions, false merges them.
-  bool shape_builder_remove = false;
+  bool shape_builder_mode = false;
   // The table commands are looked up in; null means the process-wide one.
   const CommandRegistry* commands = nullptr;
   // Commands whose team-server request is in flight, in the order queued.

@@ -39,7 +39,7 @@ CommandResult mode_command(Engine& engine, const json::Value& args) {
   if (!mode || (*mode != "merge" && *mode != "remove"))
     return std::unexpected(CommandError::invalid_params("shapeBuilder.mode", "mode: merge or remove"));
   const bool remove = *mode == "remove";
-  engine.shape_builder_remove = remove;
+  engine.shape_builder_mode = remove;
   engine.overlay.builder_remove = remove;
   if (OpenDoc* tab = engine.active_tab()) ++tab->change_counter;
   return json::Value(json::Object{{"mode", json::Value(*mode)}});

@@ -484,7 +484,7 @@ TEST(ShapeBuilderCommands, Mode) {
             "invalid parameters for `shapeBuilder.mode`: mode: merge or remove");
   EXPECT_EQ(run(e, "shapeBuilder.mode", "{}"), "invalid parameters for `shapeBuilder.mode`: mode: merge or remove");
   EXPECT_EQ(run(e, "shapeBuilder.mode", R"({"mode":"remove"})"), R"({"mode":"remove"})");
-  EXPECT_TRUE(e.shape_builder_remove);
+  EXPECT_TRUE(e.shape_builder_mode);
   EXPECT_TRUE(e.overlay.builder_remove);
   EXPECT_GT(e.active_tab()->change_counter, counter);
   Engine empty;

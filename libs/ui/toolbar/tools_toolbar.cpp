@@ -431,7 +431,7 @@ ToolbarInputs toolbar_inputs(const engine::Engine& engine, const Rect& canvas_re
   in.tool = engine.tool;
   in.canvas_rect = canvas_rect;
   in.command_held = command_held;
-  in.shape_builder_mode = engine.shape_builder_remove ? ShapeBuilderMode::Remove : ShapeBuilderMode::Merge;
+  in.shape_builder_mode = engine.shape_builder_mode ? ShapeBuilderMode::Remove : ShapeBuilderMode::Merge;
   const engine::OpenDoc* tab = engine.active_tab();
   if (!tab) return in;
   if (const engine::SharedBuilderState state = engine::cached_builder_state(engine, tab->selection))

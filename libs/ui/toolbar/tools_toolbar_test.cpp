@@ -251,7 +251,7 @@ TEST(ToolsToolbar, ShapeBuilderInputsFollowTheModeAndTheCachedRegions) {
   EXPECT_EQ(in.shape_builder_mode, ShapeBuilderMode::Merge);
   EXPECT_FALSE(in.preview_regions) << "no regions worked out yet";
   engine::set_selection(engine, {a});
-  engine.shape_builder_remove = true;
+  engine.shape_builder_mode = true;
   engine::reset_tool_state(engine, Tool::ShapeBuilder);
   in = toolbar_inputs(engine, {}, false);
   EXPECT_EQ(in.shape_builder_mode, ShapeBuilderMode::Remove);
