@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -114,7 +115,8 @@ std::span<const std::string_view> type_scopes(VariableType type) {
 }
 
 // Positions from an order array: text elements numbered in order, the last
-// place of a repeated id kept.
+// place of a repeated id kept. A repeated id leaves a gap, so the numbers can
+// run past the count of ids listed; an id not listed sorts after them all.
 std::unordered_map<std::string, std::size_t> order_positions(const Value& source, std::string_view key) {
   std::unordered_map<std::string, std::size_t> out;
   const Value* list = source.find(key);
@@ -134,7 +136,7 @@ void sort_by_positions(std::vector<T>& items, const std::unordered_map<std::stri
   if (positions.empty()) return;
   const auto place = [&](const T& item) {
     const auto it = positions.find(id_of(item));
-    return it == positions.end() ? positions.size() + 1 : it->second;
+    return it == positions.end() ? std::numeric_limits<std::size_t>::max() : it->second;
   };
   std::ranges::stable_sort(items, [&](const T& a, const T& b) { return place(a) < place(b); });
 }
@@ -364,10 +366,11 @@ void read_rest_variables(RestImportState& state, const Value& source) {
     for (const Member& entry : variables->as_object()) {
       if (seen++ >= kVariableLimit) break;
       const std::string id = entry_id(entry);
-      if (id.empty() || state.variable_types.contains(id) || accepted.contains(id)) continue;
+      if (id.empty() || state.variable_types.contains(id)) continue;
+      // A second entry with the id of one taken in this call is read, and
+      // noted, like any other before it is dropped.
       std::optional<doc::Variable> variable = read_variable(entry, state.collection_modes, state.warnings);
-      if (!variable) continue;
-      accepted.insert(variable->id);
+      if (!variable || !accepted.insert(variable->id).second) continue;
       pending.push_back(std::move(*variable));
     }
   }

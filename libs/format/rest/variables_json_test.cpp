@@ -113,6 +113,23 @@ TEST(RestVariablesImport, VariablesValuesAndWarnings) {
                                       "variables whose collection isn't in the variables JSON were skipped"}));
 }
 
+// Two entries that give one "id": the first is kept, the second is read
+// like any other, so what is wrong with it is noted, and then dropped.
+TEST(RestVariablesImport, ASecondEntryWithATakenIdIsReadThenDropped) {
+  const auto r = import_rest_meta_variables(parse(R"({"variableCollections": {
+      "c": {"name": "C", "modes": [{"modeId": "m", "name": "M"}]}},
+    "variables": {
+      "k1": {"id": "v", "name": "first", "variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m": 1}},
+      "k2": {"id": "v", "name": "second", "variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m": "x"}},
+      "k3": {"id": "v", "name": "third", "variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m": 3}}
+    }})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(summary(*r), "c:C[m=M ] v:first=m:1, ");
+  EXPECT_EQ(r->warnings,
+            (std::vector<std::string>{"variable values that don't match their type (or composed colours) were skipped",
+                                      "variables without readable values were skipped"}));
+}
+
 // An alias to a missing variable or one of another type is dropped, and so
 // is a variable left without values, which the next pass catches.
 TEST(RestVariablesImport, AliasesThatLeadNowhereAreDroppedInPasses) {
