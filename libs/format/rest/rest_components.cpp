@@ -32,9 +32,9 @@ using PropDefs = std::map<std::string, doc::PropDef, std::less<>>;
 
 // The component a REST id names; none for a component set or any other
 // layer.
-std::optional<NodeId> component_of(const RestImportContext& state, std::string_view rest_id) {
-  const auto it = state.node_ids.find(rest_id);
-  if (it == state.node_ids.end()) return std::nullopt;
+std::optional<NodeId> component_of(const RestImportState& state, std::string_view rest_id) {
+  const auto it = state.layer_ids.find(rest_id);
+  if (it == state.layer_ids.end()) return std::nullopt;
   const doc::Node* node = state.document.node(it->second);
   if (!node || !node->is(NodeType::Component)) return std::nullopt;
   return it->second;
@@ -71,8 +71,8 @@ std::optional<NodeId> nearest_component_ancestor(const doc::Document& document, 
   return nearest_ancestor_of_type(document, id, NodeType::Component);
 }
 
-void resolve_swap_defaults(RestImportContext& state) {
-  for (const RestImportContext::SwapDefault& swap : state.swap_defaults) {
+void resolve_swap_defaults(RestImportState& state) {
+  for (const RestImportState::SwapDefault& swap : state.swap_defaults) {
     const auto component = component_of(state, swap.default_ref);
     if (!component) {
       bump_name_use(state.warnings, kMissingSwapDefault);
@@ -92,7 +92,7 @@ void resolve_swap_defaults(RestImportContext& state) {
   state.swap_defaults.clear();
 }
 
-void hand_down_set_definitions(RestImportContext& state) {
+void hand_down_set_definitions(RestImportState& state) {
   for (const auto& [set_id, definitions] : state.component_set_props) {
     const doc::Node* set = state.document.node(set_id);
     if (!set) continue;
@@ -111,7 +111,7 @@ void hand_down_set_definitions(RestImportContext& state) {
   state.component_set_props.clear();
 }
 
-std::map<std::string, Value, std::less<>> instance_values(const RestImportContext& state,
+std::map<std::string, Value, std::less<>> instance_values(const RestImportState& state,
                                                           const Value& layer) {
   std::map<std::string, Value, std::less<>> out;
   const Value& properties = rest_member(layer, "componentProperties");
@@ -147,9 +147,9 @@ struct Resolved {
   const Value* layer;
 };
 
-std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext& state) {
+std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& state) {
   std::vector<Resolved> resolved;
-  for (const auto& [instance, layer] : state.pending_instances) {
+  for (const auto& [instance, layer] : state.instance_queue) {
     const auto ref = rest_string(*layer, "componentId");
     const auto main = ref ? component_of(state, *ref) : std::nullopt;
     if (!main) {
@@ -162,7 +162,7 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
     }
     resolved.push_back({instance, *main, layer});
   }
-  state.pending_instances.clear();
+  state.instance_queue.clear();
 
   std::map<NodeId, std::set<NodeId>> graph;
   for (const Resolved& r : resolved) {
@@ -241,10 +241,10 @@ std::vector<std::string> copied_layer_ids(std::string_view rest_id) {
 // overrides. A nested instance that shows another component than the
 // instance it copies was swapped, whether or not the file lists it, unless
 // a component property swaps it.
-void link_instance_copies(RestImportContext& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
+void link_instance_copies(RestImportState& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
   if (converted.empty()) return;
   std::unordered_map<NodeId, std::string_view> rest_ids;
-  for (const auto& [rest_id, id] : state.node_ids)
+  for (const auto& [rest_id, id] : state.layer_ids)
     if (rest_id.starts_with('I')) rest_ids.emplace(id, rest_id);
   doc::Document& document = state.document;
   for (const auto& entry : converted) {
@@ -261,8 +261,8 @@ void link_instance_copies(RestImportContext& state, const std::vector<std::pair<
       const std::optional<NodeId> copied = instance->cold().source;
       std::optional<NodeId> source;
       for (const std::string& candidate : copied_layer_ids(named->second)) {
-        const auto found = state.node_ids.find(candidate);
-        if (found == state.node_ids.end()) continue;
+        const auto found = state.layer_ids.find(candidate);
+        if (found == state.layer_ids.end()) continue;
         const NodeId at = found->second;
         if (at == id || at == shown || at == copied || reaches_upward(document, id, at)) continue;
         if (reaches_upward(document, at, shown) || (copied && reaches_upward(document, at, *copied))) {
@@ -285,14 +285,14 @@ void link_instance_copies(RestImportContext& state, const std::vector<std::pair<
   }
 }
 
-void apply_overrides(RestImportContext& state,
+void apply_overrides(RestImportState& state,
                      const std::vector<std::pair<NodeId, const Value*>>& converted) {
   for (const auto& [instance, layer] : converted) {
     for (const Value& element : rest_array(*layer, "overrides")) {
       const auto id = rest_string(element, "id");
       if (!id) continue;
-      const auto target = state.node_ids.find(*id);
-      if (target == state.node_ids.end() || !reaches_upward(state.document, target->second, instance))
+      const auto target = state.layer_ids.find(*id);
+      if (target == state.layer_ids.end() || !reaches_upward(state.document, target->second, instance))
         continue;
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
@@ -379,7 +379,7 @@ void map_rest_property_references(doc::Node& node, const Value& layer) {
   }
 }
 
-void map_rest_property_definitions(RestImportContext& state, doc::Node& node, const Value& layer) {
+void map_rest_property_definitions(RestImportState& state, doc::Node& node, const Value& layer) {
   const bool component = node.is(NodeType::Component);
   if (!component && !node.is(NodeType::ComponentSet)) return;
   const Value& definitions = rest_member(layer, "componentPropertyDefinitions");
@@ -412,7 +412,7 @@ void map_rest_property_definitions(RestImportContext& state, doc::Node& node, co
     state.component_set_props.insert_or_assign(node.id, std::move(out));
 }
 
-void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Value& layer) {
+void map_rest_layer_styles(RestImportState& state, doc::Node& node, const Value& layer) {
   const Value& styles = rest_member(layer, "styles");
   if (!styles.is_object()) return;
   for (const Member& entry : styles.as_object()) {
@@ -445,7 +445,7 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
     if (!state.style_ids.insert(id).second) continue;
     doc::Style style{
         .id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
-    if (const auto meta = state.style_entries.find(id); meta != state.style_entries.end()) {
+    if (const auto meta = state.style_meta.find(id); meta != state.style_meta.end()) {
       if (const auto name = rest_string(*meta->second, "name"); name && !name->empty())
         style.name = std::string(first_200_chars(*name));
       if (const auto description = rest_string(*meta->second, "description"))
@@ -455,7 +455,7 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
   }
 }
 
-void finish_rest_import(RestImportContext& state) {
+void finish_rest_import(RestImportState& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
   const auto converted = convert_instances(state);

@@ -66,7 +66,7 @@ struct RestGeometryLimits {
 // One import's state, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
-struct RestImportContext {
+struct RestImportState {
   doc::Document document;
   ImportWarnings warnings;
   RestImageSource image_source;
@@ -75,13 +75,13 @@ struct RestImportContext {
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;
   // References that stayed unresolved.
-  std::uint64_t missing_images = 0;
+  std::uint64_t images_without_data = 0;
 
   std::uint64_t layer_count = 0;
   // REST node id -> layer id; the first layer with an id keeps the entry.
-  std::map<std::string, doc::NodeId, std::less<>> node_ids;
+  std::map<std::string, doc::NodeId, std::less<>> layer_ids;
   // Layers waiting for the components pass.
-  std::vector<std::pair<doc::NodeId, const base::json::Value*>> pending_instances;
+  std::vector<std::pair<doc::NodeId, const base::json::Value*>> instance_queue;
   // Layers with interactions, waiting for every layer to exist.
   std::vector<std::pair<doc::NodeId, const base::json::Value*>> pending_interactions;
   // Pages' starting points: page, flow name, starting layer's REST id.
@@ -97,7 +97,7 @@ struct RestImportContext {
   // The roots' "components", "componentSets" and "styles" entries by key.
   std::map<std::string, const base::json::Value*, std::less<>> components;
   std::map<std::string, const base::json::Value*, std::less<>> component_sets;
-  std::map<std::string, const base::json::Value*, std::less<>> style_entries;
+  std::map<std::string, const base::json::Value*, std::less<>> style_meta;
 
   // Filled only by the variables reader: each variable's type, and each
   // collection's mode ids with the default first. The later readers check
@@ -119,8 +119,5 @@ struct RestImportContext {
   // Property definitions of component sets, handed to their variants later.
   std::map<doc::NodeId, std::map<std::string, doc::PropDef, std::less<>>> component_set_props;
 };
-
-// The layer mappers' name for the same state.
-using RestImportState = RestImportContext;
 
 }  // namespace sketvane::format

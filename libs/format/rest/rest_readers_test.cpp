@@ -133,7 +133,7 @@ TEST(RestValueReaders, DeviceNamesBySize) {
 }
 
 TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
-  RestImportContext context;
+  RestImportState context;
   const auto paint = [&](std::string_view text) { return rest_paint(context, parse(text)); };
   const auto half = paint(R"({"type": "SOLID", "opacity": 0.5, "color": {"r": 1, "g": 0, "b": 0, "a": 0.5}})");
   ASSERT_TRUE(half);
@@ -171,12 +171,12 @@ TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
   const auto image_of = [&](std::string_view ref) {
     return std::get<doc::ImagePaint>(paint(fmt::format(R"({{"type": "IMAGE", "imageRef": "{}"}})", ref))->kind).image;
   };
-  EXPECT_EQ(context.missing_images, 2u);  // "r" and the empty reference
+  EXPECT_EQ(context.images_without_data, 2u);  // "r" and the empty reference
   EXPECT_EQ(std::get<doc::ImagePaint>(paint(R"({"type": "IMAGE"})")->kind).image, stretch.image);
   const std::string r = image_of("r");
   EXPECT_NE(r, stretch.image);
   EXPECT_EQ(image_of(std::string(300, 'q')), image_of(std::string(200, 'q') + "z"));
-  EXPECT_EQ(context.missing_images, 4u);
+  EXPECT_EQ(context.images_without_data, 4u);
   EXPECT_EQ(context.document.images.size(), 3u);
   for (const auto& [key, image] : context.document.images) {
     EXPECT_TRUE(is_image_hash(key)) << key;
@@ -186,7 +186,7 @@ TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
 }
 
 TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
-  RestImportContext context;
+  RestImportState context;
   std::vector<std::string> asked;
   context.image_source.image_bytes = [&](std::string_view ref) -> std::optional<std::vector<std::uint8_t>> {
     asked.emplace_back(ref);
@@ -206,12 +206,12 @@ TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
   EXPECT_NE(image_of("gone"), junk);
   // Each reference is asked once; the bytes that are no image count as missing.
   EXPECT_EQ(asked, (std::vector<std::string>{"photo", "junk", "gone"}));
-  EXPECT_EQ(context.missing_images, 2u);
+  EXPECT_EQ(context.images_without_data, 2u);
   EXPECT_EQ(context.document.images.at(junk).width, 64u);
 }
 
 TEST(RestPaints, UnsupportedKindsAreCountedOnce) {
-  RestImportContext context;
+  RestImportState context;
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(rest_paint(context, parse(R"({"type": "VIDEO"})")));
   EXPECT_FALSE(rest_effect(context, parse(R"({"type": "MOTION_BLUR"})")));
   EXPECT_EQ(context.warnings.texts(),
@@ -226,7 +226,7 @@ TEST(RestPaints, UnsupportedKindsAreCountedOnce) {
 }
 
 TEST(RestEffects, EveryKindWithItsDefaultsAndClamps) {
-  RestImportContext context;
+  RestImportState context;
   const auto effect = [&](std::string_view text) { return *rest_effect(context, parse(text)); };
   const doc::Glass glass = std::get<doc::Glass>(effect(R"({"type": "GLASS", "depth": 0, "lightAngle": 5000})").kind);
   EXPECT_EQ(glass.depth, 1);
@@ -281,7 +281,7 @@ TEST(RestLayoutGrids, PatternsDefaultsAndCounts) {
 }
 
 TEST(RestGeometry, PathsRulesAndLimits) {
-  RestImportContext context;
+  RestImportState context;
   const auto read = [&](std::string_view geometry) {
     return read_rest_geometry(context, parse(fmt::format(R"({{"fillGeometry": {}}})", geometry)), "fillGeometry");
   };
@@ -300,12 +300,12 @@ TEST(RestGeometry, PathsRulesAndLimits) {
   EXPECT_FALSE(read(R"([{"path": ""}])"));
 }
 
-doc::TextData text_of(RestImportContext& context, std::string_view layer) {
+doc::TextData text_of(RestImportState& context, std::string_view layer) {
   return rest_text_data(context, parse(layer));
 }
 
 TEST(RestText, TypeStylesAndParagraphs) {
-  RestImportContext context;
+  RestImportState context;
   const doc::TextData plain = text_of(context, R"({"characters": "Hi"})");
   EXPECT_EQ(plain.style.font_family, "Inter");
   EXPECT_EQ(plain.style.font_style, "Regular");
@@ -374,7 +374,7 @@ TEST(RestText, TypeStylesAndParagraphs) {
 }
 
 TEST(RestText, RunsFollowUtf16OverridesAndListsCollapse) {
-  RestImportContext context;
+  RestImportState context;
   const doc::TextData runs = text_of(context, R"({"characters": "a\ud83d\ude00b",
       "characterStyleOverrides": [0, 1, 1, 2],
       "styleOverrideTable": {"1": {"fontWeight": 700}, "2": {"fontSize": 30}}})");
@@ -406,7 +406,7 @@ TEST(RestText, RunsFollowUtf16OverridesAndListsCollapse) {
   ASSERT_EQ(none.paragraphs.size(), 2u);
   EXPECT_EQ(none.paragraphs[1].indent, 0u);
 
-  RestImportContext long_context;
+  RestImportState long_context;
   const std::string text(1'048'577, 'x');
   const doc::TextData cut = text_of(long_context, fmt::format(R"({{"characters": "{}"}})", text));
   EXPECT_EQ(cut.characters.size(), 1'048'576u);

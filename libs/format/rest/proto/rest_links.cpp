@@ -14,10 +14,10 @@ using base::json::Value;
 constexpr double kDurationLimit = 60'000;
 
 // The single-link form: a click that navigates to "transitionNodeID".
-std::vector<doc::Interaction> single_link(const RestImportContext& state, const Value& layer) {
+std::vector<doc::Interaction> single_link(const RestImportState& state, const Value& layer) {
   const auto ref = rest_string(layer, "transitionNodeID");
-  const auto dest = ref ? state.node_ids.find(*ref) : state.node_ids.end();
-  if (dest == state.node_ids.end()) return {};
+  const auto dest = ref ? state.layer_ids.find(*ref) : state.layer_ids.end();
+  if (dest == state.layer_ids.end()) return {};
   doc::Interaction out;
   out.trigger = doc::Trigger{doc::Trigger::OnClick{}};
   out.actions.push_back(doc::Action{doc::Action::Navigate{dest->second, false}});
@@ -37,7 +37,7 @@ std::vector<doc::Interaction> single_link(const RestImportContext& state, const 
 
 }  // namespace
 
-void map_rest_prototype_links(RestImportContext& state) {
+void map_rest_prototype_links(RestImportState& state) {
   const auto pending = std::move(state.pending_interactions);
   state.pending_interactions.clear();
   for (const auto& [id, layer] : pending) {
@@ -57,10 +57,10 @@ void map_rest_prototype_links(RestImportContext& state) {
   }
 }
 
-void add_rest_flows(RestImportContext& state) {
-  for (const RestImportContext::PendingFlow& flow : state.pending_flows) {
-    const auto start = state.node_ids.find(flow.node_ref);
-    if (start == state.node_ids.end() || doc::page_of(state.document, start->second) != flow.page) continue;
+void add_rest_flows(RestImportState& state) {
+  for (const RestImportState::PendingFlow& flow : state.pending_flows) {
+    const auto start = state.layer_ids.find(flow.node_ref);
+    if (start == state.layer_ids.end() || doc::page_of(state.document, start->second) != flow.page) continue;
     doc::Node* page = state.document.get_node_mut(flow.page);
     if (auto* settings = page ? page->as<doc::NodeKind::Page>() : nullptr)
       settings->flows.push_back(doc::Flow{.name = flow.name, .start = start->second});
@@ -68,8 +68,8 @@ void add_rest_flows(RestImportContext& state) {
   state.pending_flows.clear();
 }
 
-void add_closing_notes(RestImportContext& state) {
-  if (const std::uint64_t n = state.missing_images; n > 0) {
+void add_closing_notes(RestImportState& state) {
+  if (const std::uint64_t n = state.images_without_data; n > 0) {
     bump_name_use(
         state.warnings,
         fmt::format("{} image{} without image data {} a grey placeholder named by its imageRef (put the "
@@ -77,7 +77,7 @@ void add_closing_notes(RestImportContext& state) {
                     n, n == 1 ? "" : "s", n == 1 ? "shows" : "show"));
   }
   std::uint64_t unused = 0;
-  for (const auto& [id, entry] : state.style_entries) unused += state.style_ids.contains(id) ? 0 : 1;
+  for (const auto& [id, entry] : state.style_meta) unused += state.style_ids.contains(id) ? 0 : 1;
   if (unused > 0) {
     bump_name_use(state.warnings,
                   fmt::format("{} style{} that no layer uses {} skipped (the file JSON carries style "

@@ -43,7 +43,7 @@ struct PrototypeState {
   PrototypeState() {
     state.document = doc::Document{std::string("D")};
     read_rest_variables(state, meta);
-    state.node_ids = {{"A", 5}, {"B", 6}, {"O", 7}};
+    state.layer_ids = {{"A", 5}, {"B", 6}, {"O", 7}};
     state.overlay_ids = {{"O", &overlay}};
   }
 };
