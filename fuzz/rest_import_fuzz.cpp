@@ -1,14 +1,17 @@
 // Opening REST API file JSON, whose bytes come from files people download
 // and hand to the program. Whatever the bytes, the import either declines
 // them, fails with a message, or gives a document whose tree is sound, and
-// that document saves.
+// that document saves and exports as .fig: every value the import lets in
+// fits a .fig record, or the writer's strict encoder refuses the export.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "doc/tree/normalize.hpp"
 #include "format/container.hpp"
+#include "format/fig/export/fig_archive.hpp"
 #include "format/rest/rest_import.hpp"
 #include "fuzz_check.hpp"
 
@@ -27,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SKETVANE_FUZZ_CHECK(sketvane::doc::validate_tree(document).empty());
   SKETVANE_FUZZ_CHECK((*outcome)->warnings.size() <= format::ImportWarnings::kLimit);
   SKETVANE_FUZZ_CHECK(format::write_document_file(document, std::nullopt, {}, {}).has_value());
+  const auto fig = format::export_fig(document, std::nullopt);
+  SKETVANE_FUZZ_CHECK(fig.has_value() || fig.error().text().find(format::kFigTooLarge) != std::string::npos);
   return 0;
 }
