@@ -43,7 +43,7 @@ inline constexpr std::size_t kRestNameLimit = 200;
 // ---- plain values ----
 
 // The text cut to its first 200 characters, at a character boundary.
-std::string_view first_200_chars(std::string_view text);
+std::string_view cut_to_200_chars(std::string_view text);
 // A file's text as a warning quotes it: its first 200 characters, with
 // control characters written as escapes so that a warning shown on a
 // terminal or in a notice shows them rather than acting on them.
@@ -104,7 +104,7 @@ inline std::vector<doc::LayoutGrid> rest_layout_grids(std::span<const Value> ele
 }
 std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value> elements);
 // The override group a changed REST field belongs to; none for others.
-std::optional<std::string_view> override_field_group(std::string_view field);
+std::optional<std::string_view> override_group_of_field(std::string_view field);
 
 // ---- geometry ----
 
@@ -128,9 +128,6 @@ std::optional<doc::LineHeight> rest_value_with_unit(const Value& object, std::st
 doc::TextStyle rest_text_style(RestImportState& context, const Value& style, const doc::TextStyle& base);
 // The text of a REST text layer: characters, style, paragraphs, runs and
 // lists.
-doc::TextData rest_text_data(RestImportState& context, const Value& layer);
-inline doc::TextData map_rest_text(RestImportState& context, const Value& layer) {
-  return rest_text_data(context, layer);
-}
+doc::TextData map_rest_text(RestImportState& context, const Value& layer);
 
 }  // namespace sketvane::format

@@ -205,7 +205,7 @@ std::optional<doc::Variable> read_variable(const Member& entry, const Collection
     for (const Member& value : values->as_object()) {
       if (examined++ >= kValueLimit) break;
       if (std::ranges::find(modes->second, std::string_view(value.key)) == modes->second.end()) continue;
-      if (std::optional<VariableValue> read = rest_variable_value(*type, value.value)) {
+      if (std::optional<VariableValue> read = read_rest_value(*type, value.value)) {
         variable.values.insert_or_assign(std::string(value.key), std::move(*read));
       } else {
         dropped = true;
@@ -316,7 +316,7 @@ std::optional<std::string> rest_alias_id(const Value& value) {
   return first_chars(*id, kTextLimit);
 }
 
-std::optional<VariableValue> rest_variable_value(VariableType type, const Value& value) {
+std::optional<VariableValue> read_rest_value(VariableType type, const Value& value) {
   if (std::optional<std::string> id = rest_alias_id(value)) return VariableValue{VariableValue::Alias{std::move(*id)}};
   switch (type) {
     case VariableType::Color:

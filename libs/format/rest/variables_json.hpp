@@ -36,7 +36,7 @@ std::optional<std::string> rest_alias_id(const base::json::Value& value);
 // The value of one "valuesByMode" entry under the variable's type: an alias
 // object {"type": "VARIABLE_ALIAS", "id"} of any type, else a colour
 // object, a finite number, a text or a boolean; none when it doesn't fit.
-std::optional<doc::VariableValue> rest_variable_value(doc::VariableType type, const base::json::Value& value);
+std::optional<doc::VariableValue> read_rest_value(doc::VariableType type, const base::json::Value& value);
 
 // The scopes a variable of the type keeps from a list: known ones in their
 // first place; none (every property) for "ALL_SCOPES" or the type's full set.
