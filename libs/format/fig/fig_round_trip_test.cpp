@@ -927,6 +927,54 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideComesBackExactly) {
   }
 }
 
+// A file holds such a stroke as an outline filled with the stroke's
+// paints, linked to the stroke's style and its colour variables; read
+// back, the links are the stroke's again and the fills (none) have none.
+TEST(FigRoundTrip, AStrokeWiderOnOneSideKeepsItsStyleAndVariable) {
+  doc::Document d("Doc");
+  doc::Style ink;
+  ink.id = "S:1";
+  ink.name = "Ink";
+  ink.kind.value = doc::StyleKind::Paint{{doc::Paint{doc::SolidPaint{{0.1, 0.2, 0.3, 1}}}}};
+  d.styles.mut().push_back(ink);
+  d.variables.collections.mut().push_back(doc::Collection{"c1", "Theme", {{"m1", "Light"}}, std::nullopt});
+  doc::Variable colour;
+  colour.id = "v1";
+  colour.name = "ink";
+  colour.collection = "c1";
+  colour.resolved_type = doc::VariableType::Color;
+  colour.values.emplace("m1", doc::VariableValue{doc::VariableValue::Color{{0.1, 0.2, 0.3, 1}}});
+  d.variables.variables.push_back(colour);
+  // One layer linked to the style, one whose stroke colour is bound (a
+  // layer's own binding beside a style link would go to the style).
+  for (int i = 0; i < 2; ++i) {
+    doc::Node& n = testing::mut(d, testing::add_layer(d, 1, doc::NodeType::Rectangle, 40, 20));
+    n.fills = std::vector<doc::Paint>{};
+    n.strokes = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{0.1, 0.2, 0.3, 1}}}};
+    n.stroke.mut().weight = 4;
+    n.stroke.mut().width_profile = doc::WidthProfile{{{0, 1, 0.5}, {1, 1, 0.5}}};
+    if (i == 0) n.rare_mut().styles.stroke = "S:1";
+    else n.rare_mut().bound["stroke"] = "v1";
+  }
+  auto fig = export_fig(d, std::nullopt);
+  ASSERT_TRUE(fig.has_value());
+  auto back = import_fig(fig->bytes, "Fallback");
+  ASSERT_TRUE(back.has_value()) << back.error().detail();
+  const doc::Document& got = back->document;
+  ASSERT_EQ(got.styles.size(), 1u);
+  ASSERT_EQ(got.variables.variables.size(), 1u);
+  const doc::Node& page = *got.node(got.pages.front());
+  ASSERT_EQ(page.children.size(), 2u);
+  const doc::Node& linked = *got.node(page.children[0]);
+  const doc::Node& bound = *got.node(page.children[1]);
+  EXPECT_EQ(linked.type(), doc::NodeType::Rectangle);
+  EXPECT_EQ(linked.rare().styles.stroke, std::optional<std::string>(got.styles[0].id));
+  EXPECT_EQ(linked.rare().styles.fill, std::nullopt);
+  EXPECT_EQ(bound.type(), doc::NodeType::Rectangle);
+  EXPECT_EQ(bound.rare().bound, (std::map<std::string, std::string, std::less<>>{
+                                    {"stroke", got.variables.variables[0].id}}));
+}
+
 // Every loss the original holds is reported, every key that came back
 // different has such a loss, and a second trip gives the first trip's
 // document.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -622,6 +624,27 @@ void restore_outline_original(doc::Node& node, const Value& layer) {
   node.fills = std::move(original->fills);
   node.strokes = std::move(original->strokes);
   node.stroke = std::move(original->stroke);
+  // The outline was filled with the stroke's paints, so its fill style and
+  // its fill colour variables are the stroke's: they go back to the stroke.
+  const doc::NodeRare& rare = node.rare();
+  const bool fill_links = rare.styles.fill || rare.styles.stroke ||
+                          std::ranges::any_of(rare.bound, [](const auto& entry) {
+                            const std::string_view key = entry.first;
+                            return key == "fill" || key.starts_with("fills/") || key == "stroke" ||
+                                   key.starts_with("strokes/");
+                          });
+  if (!fill_links) return;
+  doc::NodeRare& out = node.rare_mut();
+  out.styles.stroke = std::move(out.styles.fill);
+  out.styles.fill.reset();
+  std::map<std::string, std::string, std::less<>> bound;
+  for (auto& [key, variable] : out.bound) {
+    const std::string_view k = key;
+    if (k == "fill") bound.insert_or_assign("stroke", std::move(variable));
+    else if (k.starts_with("fills/")) bound.insert_or_assign("strokes/" + std::string(k.substr(6)), std::move(variable));
+    else if (k != "stroke" && !k.starts_with("strokes/")) bound.insert_or_assign(key, std::move(variable));
+  }
+  out.bound = std::move(bound);
 }
 
 }  // namespace
@@ -645,11 +668,14 @@ void map_rest_layer(RestImportState& context, doc::Node& node, const Value& laye
   map_sizing(node, layer, parent_layout_mode);
   map_vector_data(context, node, layer);
   map_exports_and_scrolling(context, node, layer);
-  restore_outline_original(node, layer);
   map_rest_bound_variables(context, node, layer);
   map_rest_property_references(node, layer);
   map_rest_property_definitions(context, node, layer);
   map_rest_layer_styles(context, node, layer);
+  // Last, so that a style made from this layer takes the outline's fills,
+  // which are the stroke's paints, and the bindings were checked against
+  // the layer the file holds.
+  restore_outline_original(node, layer);
 }
 
 void map_rest_layer_tree(RestImportState& context, const Value& layer, doc::NodeId parent,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <string>
 
 #include "base/json/writer.hpp"
 #include "doc/paint/paint_json.hpp"
@@ -75,13 +77,21 @@ std::optional<std::pair<doc::Node, std::string>> one_sided_stroke_outline(const 
   copy.fills = layer.strokes.get();
   copy.strokes = std::vector<doc::Paint>{};
   copy.stroke = doc::StrokeProps{};
+  // The copy's fills are the layer's strokes, so what links the stroke
+  // paints (their style and their colour variables) links the copy's
+  // fills; what linked the layer's own fills or the rest of its stroke
+  // goes, the stroke being kept in the plugin data.
   doc::NodeRare& rare = copy.rare_mut();
   rare.styles.fill = rare.styles.stroke;
   rare.styles.stroke.reset();
-  std::erase_if(rare.bound, [](const auto& entry) {
-    const std::string_view key = entry.first;
-    return key == "fill" || key.starts_with("fills/") || key.starts_with("stroke");
-  });
+  std::map<std::string, std::string, std::less<>> bound;
+  for (const auto& [key, variable] : rare.bound) {
+    const std::string_view k = key;
+    if (k == "stroke") bound.insert_or_assign("fill", variable);
+    else if (k.starts_with("strokes/")) bound.insert_or_assign("fills/" + std::string(k.substr(8)), variable);
+    else if (k != "fill" && !k.starts_with("fills/") && !k.starts_with("stroke")) bound.insert_or_assign(key, variable);
+  }
+  rare.bound = std::move(bound);
   return std::pair{std::move(copy), std::move(*text)};
 }
 

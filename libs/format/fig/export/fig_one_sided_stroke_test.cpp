@@ -90,7 +90,10 @@ TEST(FigOneSidedStroke, TheCopyIsAFilledVectorKeepingTheStroke) {
   EXPECT_EQ(copy.stroke.get(), doc::StrokeProps{});
   EXPECT_EQ(copy.rare().styles.fill, std::optional<std::string>("S:line"));
   EXPECT_EQ(copy.rare().styles.stroke, std::nullopt);
-  EXPECT_EQ(copy.rare().bound, (std::map<std::string, std::string, std::less<>>{{"fills", "b"}, {"opacity", "d"}}));
+  // The stroke paint's colour variable follows it onto the copy's fills;
+  // the layer's own fill bindings and its stroke weight's go.
+  EXPECT_EQ(copy.rare().bound, (std::map<std::string, std::string, std::less<>>{
+                                   {"fills", "b"}, {"fills/0/color", "e"}, {"opacity", "d"}}));
 
   const auto json = base::json::parse(result->second).value();
   std::vector<std::string> keys;
