@@ -947,8 +947,10 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideKeepsItsStyleAndVariable) {
   d.variables.variables.push_back(colour);
   // One layer linked to the style, one whose stroke colour is bound (a
   // layer's own binding beside a style link would go to the style).
+  std::vector<doc::NodeId> ids;
   for (int i = 0; i < 2; ++i) {
-    doc::Node& n = testing::mut(d, testing::add_layer(d, 1, doc::NodeType::Rectangle, 40, 20));
+    ids.push_back(testing::add_layer(d, 1, doc::NodeType::Rectangle, 40, 20));
+    doc::Node& n = testing::mut(d, ids.back());
     n.fills = std::vector<doc::Paint>{};
     n.strokes = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{0.1, 0.2, 0.3, 1}}}};
     n.stroke.mut().weight = 4;
@@ -958,6 +960,7 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideKeepsItsStyleAndVariable) {
   }
   auto fig = export_fig(d, std::nullopt);
   ASSERT_TRUE(fig.has_value());
+  EXPECT_EQ(std::ranges::count(fig->notes, std::string(kFigUnboundFieldNote)), 0);
   auto back = import_fig(fig->bytes, "Fallback");
   ASSERT_TRUE(back.has_value()) << back.error().detail();
   const doc::Document& got = back->document;
@@ -973,6 +976,20 @@ TEST(FigRoundTrip, AStrokeWiderOnOneSideKeepsItsStyleAndVariable) {
   EXPECT_EQ(bound.type(), doc::NodeType::Rectangle);
   EXPECT_EQ(bound.rare().bound, (std::map<std::string, std::string, std::less<>>{
                                     {"stroke", got.variables.variables[0].id}}));
+
+  // A variable on the stroke's weight has no place on the outline: the
+  // weight comes back as its value, and the loss is noted.
+  doc::Variable weight;
+  weight.id = "v2";
+  weight.name = "weight";
+  weight.collection = "c1";
+  weight.resolved_type = doc::VariableType::Number;
+  weight.values.emplace("m1", doc::VariableValue{doc::VariableValue::Number{4}});
+  d.variables.variables.push_back(weight);
+  testing::mut(d, ids[1]).rare_mut().bound["strokeWeight"] = "v2";
+  const auto weighed = export_fig(d, std::nullopt);
+  ASSERT_TRUE(weighed.has_value());
+  EXPECT_EQ(std::ranges::count(weighed->notes, std::string(kFigUnboundFieldNote)), 1);
 }
 
 // Every loss the original holds is reported, every key that came back

@@ -644,6 +644,10 @@ bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const 
                             FigObject& fields, bool override_mode) {
   if (auto outlined = one_sided_stroke_outline(node)) {
     note_loss(state, kFigOneSidedOutlineNote);
+    // The stroke's weights and the layer's own hidden fills have no place
+    // on the outline: their values are kept with the stroke, their
+    // variables are not.
+    if (outlined->first.rare().bound.size() < node.rare().bound.size()) note_loss(state, kFigUnboundFieldNote);
     const bool children = fig_export_kind_fields(state, outlined->first, parent, fields, override_mode);
     FigValue plugin = FigValue::object();
     plugin.add("pluginID", FigValue::text(std::string(kFigStrokePluginId)));
