@@ -126,11 +126,6 @@ std::uint32_t clamped_ms(std::optional<double> value, std::uint32_t fallback) {
   return static_cast<std::uint32_t>(std::clamp(*value, 0.0, kTimeLimit));
 }
 
-constexpr std::string_view kGamepadButtons[] = {
-    "Gamepad A",  "Gamepad B",    "Gamepad X",    "Gamepad Y",     "Gamepad LB",  "Gamepad RB",
-    "Gamepad LT", "Gamepad RT",   "Gamepad View", "Gamepad Menu",  "Gamepad LS",  "Gamepad RS",
-    "Gamepad Up", "Gamepad Down", "Gamepad Left", "Gamepad Right", "Gamepad Home"};
-
 bool is_modifier(std::int64_t code) {
   return code == 16 || code == 17 || code == 18 || code == 91 || code == 92 || code == 93 || code == 224;
 }
@@ -157,7 +152,7 @@ std::optional<std::string> key_of(RestImportState& state, const Value& trigger) 
                     "gamepad triggers without exactly one known controller button were skipped");
       return std::nullopt;
     }
-    return std::string(kGamepadButtons[static_cast<std::size_t>(codes[0])]);
+    return std::string(doc::kGamepadButtonNames[static_cast<std::size_t>(codes[0])]);
   }
   std::optional<std::string> name;
   for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
