@@ -7,6 +7,7 @@
 // override comparison runs 100,000 times. Beside them, the 100,000-layer
 // export and the own file's save of the same document, each in a fresh
 // child process: their times and their peak memory above the document.
+// And one vector of 99,999 points, each with its own corner radius.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -141,6 +142,32 @@ void BM_FigExport1000Instances(benchmark::State& state) {
   state.counters["compared_layers"] = 1000.0 * 99;
 }
 BENCHMARK(BM_FigExport1000Instances)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One vector layer as large as a .fig network may be, 99,999 points on an
+// open path, each with a corner radius of its own: every point gets an
+// entry of the style override table, so the table grows to 99,999
+// distinct entries while the points are numbered.
+const doc::Document& rounded_vector_document() {
+  static const doc::Document d = [] {
+    doc::Document doc("Rounded points");
+    doc::kinds::Vector vector;
+    constexpr std::size_t kPoints = 99'999;
+    for (std::size_t i = 0; i < kPoints; ++i)
+      vector.network.vertices.push_back(
+          {static_cast<double>(i % 1000), static_cast<double>(i / 1000), 1 + static_cast<double>(i) * 0.001});
+    for (std::size_t i = 0; i + 1 < kPoints; ++i) vector.network.segments.push_back({i, i + 1});
+    (void)doc::insert_new_node(doc, 1, doc::NodeKind{std::move(vector)}, "Path", 0, 0, 1000, 100).value();
+    return doc;
+  }();
+  return d;
+}
+
+void BM_FigExportVectorOfDistinctPoints(benchmark::State& state) {
+  const std::optional<Exported> exported = export_each_iteration(state, rounded_vector_document());
+  if (!exported) return;
+  state.counters["archive_MiB"] = mib(exported->bytes);
+}
+BENCHMARK(BM_FigExportVectorOfDistinctPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The document of the side-by-side steps, made in the child that runs the
 // step.

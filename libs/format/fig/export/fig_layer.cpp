@@ -1,8 +1,10 @@
 #include "format/fig/export/fig_layer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <variant>
@@ -463,16 +465,34 @@ bool instance_of_present_component(const FigExportState& state, const doc::Node&
          !state.instances_as_frames.contains(node.id);
 }
 
-// The style override entry of one vertex; empty when it has none.
-FigObject vertex_style(const doc::Vertex& v, std::optional<doc::StrokeCap> cap) {
+// What one vertex's style override entry is made of: the corner radius as
+// written (by its bits, as entries compare), the handle mirroring, the cap
+// and the join, each only when the entry has it.
+struct VertexStyle {
+  std::optional<std::uint32_t> radius;
+  std::optional<doc::HandleMirror> mirror;
+  std::optional<doc::StrokeCap> cap;
+  std::optional<doc::StrokeJoin> join;
+
+  bool empty() const { return !radius && !mirror && !cap && !join; }
+  friend auto operator<=>(const VertexStyle&, const VertexStyle&) = default;
+};
+
+VertexStyle vertex_style(const doc::Vertex& v, std::optional<doc::StrokeCap> cap) {
+  // Both triangles are written as the one arrow, so they make one entry.
+  if (cap == doc::StrokeCap::ReversedTriangle) cap = doc::StrokeCap::TriangleArrow;
+  VertexStyle out{.mirror = v.mirror, .cap = cap, .join = v.join};
+  if (v.radius > 0) out.radius = std::bit_cast<std::uint32_t>(fig_float(std::isinf(v.radius) ? 0.0 : v.radius));
+  return out;
+}
+
+// The entry's fields, in the table's order.
+FigObject vertex_style_fields(const VertexStyle& style) {
   FigObject out;
-  if (v.radius > 0) {
-    const double r = std::isinf(v.radius) ? 0.0 : std::min(v.radius, 1e30);
-    out.push_back({"cornerRadius", FigValue::number(r)});
-  }
-  if (v.mirror) out.push_back({"handleMirroring", FigValue::enumeration(mirror_name(*v.mirror))});
-  if (cap) out.push_back({"strokeCap", FigValue::enumeration(cap_name(*cap))});
-  if (v.join) out.push_back({"strokeJoin", FigValue::enumeration(join_name(*v.join))});
+  if (style.radius) out.push_back({"cornerRadius", FigValue::raw_float(std::bit_cast<float>(*style.radius))});
+  if (style.mirror) out.push_back({"handleMirroring", FigValue::enumeration(mirror_name(*style.mirror))});
+  if (style.cap) out.push_back({"strokeCap", FigValue::enumeration(cap_name(*style.cap))});
+  if (style.join) out.push_back({"strokeJoin", FigValue::enumeration(join_name(*style.join))});
   return out;
 }
 
@@ -528,7 +548,11 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
     // ones, as the layer's.
     if (point_caps) note_loss(state, kFigPointCapsNote);
 
-    std::vector<FigObject> table;
+    // Each distinct entry once, numbered from 1 in order of first use; a
+    // network may hold 200,000 vertices, each with a radius of its own, so
+    // an entry is found by what it is made of rather than by a search.
+    std::vector<VertexStyle> table;
+    std::map<VertexStyle, std::uint32_t> numbers;
     FigVectorNetwork out;
     out.vertices.reserve(net.vertices.size());
     for (std::size_t i = 0; i < net.vertices.size(); ++i) {
@@ -538,16 +562,12 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
         if (first_end == i) cap = stroke.cap_start;
         else if (last_end == i) cap = stroke.cap_end;
       }
-      FigObject style = vertex_style(v, cap);
+      const VertexStyle style = vertex_style(v, cap);
       std::uint32_t number = 0;
       if (!style.empty()) {
-        const auto found = std::find(table.begin(), table.end(), style);
-        if (found == table.end()) {
-          table.push_back(std::move(style));
-          number = static_cast<std::uint32_t>(table.size());
-        } else {
-          number = static_cast<std::uint32_t>(found - table.begin() + 1);
-        }
+        const auto [found, fresh] = numbers.try_emplace(style, static_cast<std::uint32_t>(table.size() + 1));
+        if (fresh) table.push_back(style);
+        number = found->second;
       }
       out.vertices.push_back({clamp_coordinate(v.x), clamp_coordinate(v.y), number});
     }
@@ -564,7 +584,7 @@ void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::
       for (std::size_t i = 0; i < table.size(); ++i) {
         FigValue entry = FigValue::object();
         entry.add("styleID", FigValue::unsigned_integer(i + 1));
-        for (FigEntry& field : table[i]) entry.add(field.name, std::move(field.value));
+        for (FigEntry& field : vertex_style_fields(table[i])) entry.add(field.name, std::move(field.value));
         overrides.push_back(std::move(entry));
       }
       data.add("styleOverrideTable", FigValue::array(std::move(overrides)));

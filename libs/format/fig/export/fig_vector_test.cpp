@@ -68,12 +68,22 @@ TEST(FigVectorRecords, DerivedCapsSharedEntriesAndTheTable) {
   ring.segments.push_back({2, 0});
   doc::VectorNetwork capped = open_path(3);
   capped.vertices[1].cap = C::Square;
+  doc::VectorNetwork triangles = open_path(3);
+  triangles.vertices[0].cap = C::TriangleArrow;
+  triangles.vertices[2].cap = C::ReversedTriangle;
+  doc::VectorNetwork far = open_path(3);
+  far.vertices[0].radius = 1e31;
+  far.vertices[1].radius = 1e40;
+  far.vertices[2].radius = 1 + 1e-12;
   const Row rows[] = {
       {"different ends", open_path(3), C::Round, C::LineArrow, {1, 0, 2}, 2},
       {"equal ends", open_path(3), C::Round, C::Round, {0, 0, 0}, 0},
       {"shared radius; +inf written as 0", radii, C::None, C::None, {1, 2, 1}, 2},
       {"closed loop has no endpoints", ring, C::Round, C::Square, {0, 0, 0}, 0},
       {"a point's own cap, ends derived", capped, C::Round, C::Round, {1, 2, 1}, 2},
+      // Entries that are written alike are one entry.
+      {"both triangles are the one arrow", triangles, C::None, C::None, {1, 0, 1}, 1},
+      {"radii that round alike", far, C::None, C::None, {1, 1, 2}, 2},
   };
   for (const Row& row : rows) {
     const Written w = write(row.net, row.start, row.end);
