@@ -7,7 +7,8 @@
 // override comparison runs 100,000 times. Beside them, the 100,000-layer
 // export and the own file's save of the same document, each in a fresh
 // child process: their times and their peak memory above the document.
-// And one vector of 99,999 points, each with its own corner radius.
+// And one vector of 99,999 points, each with its own corner radius, and
+// one text of 20,000 styles.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -168,6 +169,33 @@ void BM_FigExportVectorOfDistinctPoints(benchmark::State& state) {
   state.counters["archive_MiB"] = mib(exported->bytes);
 }
 BENCHMARK(BM_FigExportVectorOfDistinctPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One text of 40,000 characters in 20,000 styles of its own, each size
+// used by two runs: the style override table of the record holds 20,000
+// entries, each run's found among them.
+const doc::Document& many_styles_document() {
+  static const doc::Document d = [] {
+    doc::Document doc("Many styles");
+    doc::kinds::Text text;
+    constexpr std::size_t kStyles = 20'000;
+    for (std::size_t i = 0; i < 2 * kStyles; ++i) {
+      text.characters += 'a';
+      doc::TextStyle style = text.style;
+      style.font_size = 1 + static_cast<double>(i % kStyles) * 0.01;
+      text.runs.push_back({i, i + 1, style});
+    }
+    (void)doc::insert_new_node(doc, 1, doc::NodeKind{std::move(text)}, "Text", 0, 0, 1000, 100).value();
+    return doc;
+  }();
+  return d;
+}
+
+void BM_FigExportTextOfManyStyles(benchmark::State& state) {
+  const std::optional<Exported> exported = export_each_iteration(state, many_styles_document());
+  if (!exported) return;
+  state.counters["archive_MiB"] = mib(exported->bytes);
+}
+BENCHMARK(BM_FigExportTextOfManyStyles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The document of the side-by-side steps, made in the child that runs the
 // step.

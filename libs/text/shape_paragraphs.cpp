@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/utf8.hpp"
 #include "text/line_breaking.hpp"
@@ -38,12 +39,20 @@ std::vector<char32_t> decode_chars(std::string_view s) {
 
 namespace {
 
-// The spans with their run style indices; equal styles share one.
+// The spans with their run style indices; equal styles share one. A text
+// may hold a million characters, each in a style of its own, so a style is
+// looked for among those of its hash only.
 void collect_styles(ShapeState& st) {
+  std::unordered_multimap<std::size_t, std::size_t> by_hash;
   for (const auto& span : doc::style_spans(*st.text)) {
-    std::size_t k = 0;
-    while (k < st.styles.size() && !(st.styles[k] == *span.style)) ++k;
-    if (k == st.styles.size()) st.styles.push_back(*span.style);
+    const std::size_t hash = doc::text_style_hash(*span.style);
+    std::size_t k = st.styles.size();
+    for (auto [it, end] = by_hash.equal_range(hash); it != end && k == st.styles.size(); ++it)
+      if (st.styles[it->second] == *span.style) k = it->second;
+    if (k == st.styles.size()) {
+      st.styles.push_back(*span.style);
+      by_hash.emplace(hash, k);
+    }
     st.spans.push_back({span.start, span.end, k});
   }
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <variant>
 
 #include "base/utf8.hpp"
 #include "geom/svg_path.hpp"
@@ -14,6 +17,26 @@ namespace sketvane::doc {
 // into every file that compares styles or texts.
 bool operator==(const DecorationLook&, const DecorationLook&) = default;
 bool operator==(const TextStyle&, const TextStyle&) = default;
+
+std::size_t text_style_hash(const TextStyle& s) {
+  const auto number = [](double v) { return v == 0 ? std::size_t{0} : std::hash<double>{}(v); };
+  const auto amount = [&](const auto& variant) {
+    return std::visit(
+        [&](const auto& v) -> std::size_t {
+          if constexpr (requires { v.value; }) return number(v.value);
+          else return 0;
+        },
+        variant);
+  };
+  std::size_t h = std::hash<std::string>{}(s.font_family);
+  for (std::size_t part : {std::hash<std::string>{}(s.font_style), number(s.font_size),
+                           s.line_height.value.index(), amount(s.line_height.value),
+                           s.letter_spacing.value.index(), amount(s.letter_spacing.value),
+                           static_cast<std::size_t>(s.decoration), static_cast<std::size_t>(s.text_case),
+                           s.fills ? s.fills->size() + 1 : 0, s.variations.size()})
+    h = h * 1'000'003 ^ part;
+  return h;
+}
 bool operator==(const StyleRun&, const StyleRun&) = default;
 bool operator==(const TextData&, const TextData&) = default;
 

@@ -101,6 +101,11 @@ struct TextStyle {
 
 inline bool text_style_eq(const TextStyle& a, const TextStyle& b) { return a == b; }
 
+// A hash of the fields that most often tell styles apart, for finding
+// equal styles among many: equal styles hash alike (a -0 size as one of
+// 0), and equality decides.
+std::size_t text_style_hash(const TextStyle& s);
+
 // The whole style (not a difference from the base style) of characters [start, end).
 struct StyleRun {
   std::uint64_t start = 0;

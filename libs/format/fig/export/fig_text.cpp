@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -66,19 +67,24 @@ NumberedText number_characters(const doc::TextData& text) {
   NumberedText out;
   std::vector<std::uint64_t> span_numbers;
   span_numbers.reserve(spans.size());
+  // The number of each distinct override style, found by its hash: a text
+  // may hold a million characters, each in a style of its own.
+  std::unordered_multimap<std::size_t, std::uint64_t> numbers;
   for (const doc::StyleSpan& span : spans) {
     if (*span.style == text.style) {
       span_numbers.push_back(0);
       continue;
     }
-    auto found = std::find_if(out.overrides.begin(), out.overrides.end(),
-                              [&](const doc::TextStyle* s) { return *s == *span.style; });
-    if (found == out.overrides.end()) {
+    const std::size_t hash = doc::text_style_hash(*span.style);
+    std::uint64_t number = 0;
+    for (auto [it, end] = numbers.equal_range(hash); it != end && number == 0; ++it)
+      if (*out.overrides[it->second - 1] == *span.style) number = it->second;
+    if (number == 0) {
       out.overrides.push_back(span.style);
-      span_numbers.push_back(out.overrides.size());
-    } else {
-      span_numbers.push_back(static_cast<std::uint64_t>(found - out.overrides.begin()) + 1);
+      number = out.overrides.size();
+      numbers.emplace(hash, number);
     }
+    span_numbers.push_back(number);
   }
   const std::string_view chars = text.characters;
   out.characters.reserve(std::min(chars.size(), kFigMaxTextChars * 4));
