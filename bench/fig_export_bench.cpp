@@ -163,11 +163,13 @@ const doc::Document& rounded_vector_document() {
   return d;
 }
 
-void BM_FigExportVectorOfDistinctPoints(benchmark::State& state) {
-  const std::optional<Exported> exported = export_each_iteration(state, rounded_vector_document());
-  if (!exported) return;
-  state.counters["archive_MiB"] = mib(exported->bytes);
+// The exports of one small document with the archive's size.
+void export_one_layer(benchmark::State& state, const doc::Document& d) {
+  const std::optional<Exported> exported = export_each_iteration(state, d);
+  if (exported) state.counters["archive_MiB"] = mib(exported->bytes);
 }
+
+void BM_FigExportVectorOfDistinctPoints(benchmark::State& state) { export_one_layer(state, rounded_vector_document()); }
 BENCHMARK(BM_FigExportVectorOfDistinctPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One text of 40,000 characters in 20,000 styles of its own, each size
@@ -190,11 +192,7 @@ const doc::Document& many_styles_document() {
   return d;
 }
 
-void BM_FigExportTextOfManyStyles(benchmark::State& state) {
-  const std::optional<Exported> exported = export_each_iteration(state, many_styles_document());
-  if (!exported) return;
-  state.counters["archive_MiB"] = mib(exported->bytes);
-}
+void BM_FigExportTextOfManyStyles(benchmark::State& state) { export_one_layer(state, many_styles_document()); }
 BENCHMARK(BM_FigExportTextOfManyStyles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The document of the side-by-side steps, made in the child that runs the
