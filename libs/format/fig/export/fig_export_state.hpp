@@ -142,6 +142,8 @@ struct FigExportState {
   // (hash text, the image's bytes) in order of first use, each hash once:
   // the archive's "images/" entries.
   std::vector<std::pair<std::string, std::shared_ptr<const std::vector<std::uint8_t>>>> images;
+  // The hashes that `images` holds.
+  std::set<std::string, std::less<>> image_hashes_stored;
   // The session 1 localID kept for the internal canvas.
   std::uint32_t internal_canvas_id = 0;
   // The last localID handed out in session 1 past the layers, and in

@@ -1,6 +1,7 @@
 #include "format/fig/export/fig_internal_canvas.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <variant>
@@ -315,19 +316,21 @@ void fig_export_internal_canvas(FigExportState& state) {
     fig_add_record(state, FigValue::object(std::move(fields)));
   }
   written.clear();
+  // The first collection of each id, so that each of up to 100,000
+  // variables finds its own without a walk over every collection.
+  std::map<std::string_view, const doc::Collection*, std::less<>> first_collection;
+  for (const doc::Collection& c : d.variables.collections) first_collection.emplace(c.id, &c);
   for (const doc::Variable& variable : d.variables.variables) {
     const auto set = state.collection_ids.find(variable.collection);
-    const auto collection =
-        std::find_if(d.variables.collections.begin(), d.variables.collections.end(),
-                     [&](const doc::Collection& c) { return c.id == variable.collection; });
-    if (set == state.collection_ids.end() || collection == d.variables.collections.end()) {
+    const auto collection = first_collection.find(variable.collection);
+    if (set == state.collection_ids.end() || collection == first_collection.end()) {
       note_loss(state, kFigOrphanVariableNote);
       continue;
     }
     const auto id = state.variable_ids.find(variable.id);
     if (id == state.variable_ids.end() || !written.insert(variable.id).second) continue;
     if (blank(variable.name)) note_loss(state, kFigUnnamedVariablesNote);
-    variable_record(state, header, variable, *collection, set->second, id->second);
+    variable_record(state, header, variable, *collection->second, set->second, id->second);
   }
 }
 

@@ -160,9 +160,8 @@ FigBytes fig_image_hash(FigExportState& state, const std::string& key) {
       note_loss(state, kFigLargeImageNote);
     } else if (auto computed = image_hash(*image->second.bytes)) {
       hash = std::move(*computed);
-      bool stored = false;
-      for (const auto& entry : state.images) stored = stored || entry.first == *hash;
-      if (!stored) state.images.emplace_back(*hash, image->second.bytes);
+      // Two keys may hold the same bytes: the archive stores them once.
+      if (state.image_hashes_stored.insert(*hash).second) state.images.emplace_back(*hash, image->second.bytes);
     } else {
       // The digest library failed: the paint goes without its image.
       note_loss(state, kFigMissingImageNote);
