@@ -4,6 +4,9 @@
 #include <limits>
 #include <map>
 #include <span>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -483,6 +486,108 @@ void refresh_instance(Document& document, NodeId instance) {
     }
     if (!s.was_changed) document.changed.erase(s.id);
   }
+}
+
+namespace {
+
+// How a walk down the pages sees a layer: outside every instance, inside an
+// instance whose outermost instance is rebuilt, or inside one that is not.
+enum class Enclosing : std::uint8_t { None, Rebuilt, Kept };
+
+// The instances a refresh of the whole document rebuilds itself, each with
+// its parent chain's length: those the rebuild of an outer instance does
+// not rebuild, and those the walk down the pages does not reach.
+std::vector<std::pair<NodeId, std::size_t>> instances_to_refresh(const Document& document) {
+  std::unordered_set<NodeId> reached;
+  std::unordered_set<NodeId> taken;
+  std::vector<std::pair<NodeId, Enclosing>> stack;
+  for (NodeId page : document.pages) stack.emplace_back(page, Enclosing::None);
+  while (!stack.empty()) {
+    const auto [id, enclosing] = stack.back();
+    stack.pop_back();
+    const Node* n = document.node(id);
+    if (!n || !reached.insert(id).second) continue;
+    Enclosing below = enclosing;
+    if (is_instance(n)) {
+      if (enclosing == Enclosing::None) {
+        below = instance_is_buildable(document, id) ? Enclosing::Rebuilt : Enclosing::Kept;
+        taken.insert(id);
+      } else if (enclosing == Enclosing::Kept) {
+        taken.insert(id);
+      }
+    }
+    // Replaced slot content is the instance's own, kept through rebuilds.
+    if (n->rare().overrides.contains("slot")) below = Enclosing::None;
+    for (NodeId c : n->children) stack.emplace_back(c, below);
+  }
+  std::vector<std::pair<NodeId, std::size_t>> out;
+  for (const auto& [id, ref] : document.nodes())
+    if (ref->is(NodeType::Instance) && (taken.contains(id) || !reached.contains(id)))
+      out.emplace_back(id, doc::ancestor_ids(document, id).size());
+  return out;
+}
+
+// How many main components lie below the component, each holding an
+// instance of the next: 0 for one that holds no instance. A loop of
+// components adds nothing for the step back into it.
+std::unordered_map<NodeId, std::size_t> component_levels(
+    const std::unordered_map<NodeId, std::vector<NodeId>>& mains_inside) {
+  std::unordered_map<NodeId, std::size_t> level;
+  std::unordered_set<NodeId> open;
+  for (const auto& entry : mains_inside) {
+    if (level.contains(entry.first)) continue;
+    // Depth first without recursion: a chain may be as long as the file.
+    std::vector<std::pair<NodeId, std::size_t>> stack{{entry.first, 0}};
+    open.insert(entry.first);
+    while (!stack.empty()) {
+      auto& [at, next] = stack.back();
+      const auto inside = mains_inside.find(at);
+      if (inside != mains_inside.end() && next < inside->second.size()) {
+        const NodeId m = inside->second[next++];
+        if (!level.contains(m) && !open.contains(m)) {
+          open.insert(m);
+          stack.emplace_back(m, 0);
+        }
+        continue;
+      }
+      std::size_t own = 0;
+      if (inside != mains_inside.end())
+        for (NodeId m : inside->second)
+          if (auto lv = level.find(m); lv != level.end()) own = std::max(own, lv->second + 1);
+      level[at] = own;
+      open.erase(at);
+      stack.pop_back();
+    }
+  }
+  return level;
+}
+
+}  // namespace
+
+void refresh_all_instances(Document& document) {
+  const auto refreshed = instances_to_refresh(document);
+  // The main components of the instances each component holds, at any
+  // depth below it.
+  std::unordered_map<NodeId, std::vector<NodeId>> mains_inside;
+  for (const auto& [id, depth] : refreshed) {
+    const NodeId main = document.node(id)->as<doc::NodeKind::Instance>()->component;
+    for (NodeId above : doc::ancestor_ids(document, id))
+      if (const Node* a = document.node(above); a && a->is(NodeType::Component)) mains_inside[above].push_back(main);
+  }
+  const auto level = component_levels(mains_inside);
+  const auto level_of = [&](NodeId id) -> std::size_t {
+    auto lv = level.find(document.node(id)->as<doc::NodeKind::Instance>()->component);
+    return lv == level.end() ? 0 : lv->second;
+  };
+  std::vector<std::tuple<std::size_t, std::size_t, NodeId>> order;
+  order.reserve(refreshed.size());
+  for (const auto& [id, depth] : refreshed) order.emplace_back(level_of(id), depth, id);
+  // Fewer components below first; among equals the deeper layer first.
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+    return std::get<1>(a) > std::get<1>(b);
+  });
+  for (const auto& [lv, depth, id] : order) refresh_instance(document, id);
 }
 
 void relink_all_instances(Document& document) {

@@ -53,6 +53,13 @@ void relink_instance(doc::Document& document, NodeId instance);
 // first: the step after a document was read from a file.
 void relink_all_instances(doc::Document& document);
 
+// Refreshes every instance of a document just read from a file, each once:
+// an instance inside another one is left to the rebuild of the outermost
+// (unless that one builds nothing), and the instances inside a main
+// component before the instances of that component, so that each rebuild
+// copies content already rebuilt.
+void refresh_all_instances(doc::Document& document);
+
 // Compares the layer tree of an instance layer with that of its main layer
 // (16 levels deep at most) and appends one line per discrepancy.
 void check_mirrors(const doc::Document& document, const doc::Node& layer, const doc::Node& main, int depth,

@@ -558,6 +558,10 @@ void forget_gone_instances(doc::Document& document, bool added) {
 
 }  // namespace
 
+bool instance_is_buildable(const doc::Document& document, NodeId instance_id) {
+  return buildable_main(document, instance_id).has_value();
+}
+
 bool instance_build_is_current(const doc::Document& document, NodeId instance_id) {
   const std::shared_ptr<const doc::RecordsRead>* read = document.quiet_instance_builds.find(instance_id);
   return read && *read && (*read)->unchanged_in(document.nodes());

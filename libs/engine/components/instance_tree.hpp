@@ -40,6 +40,10 @@ using SavedLayers = std::map<NodeId, doc::NodeRef>;
 void build_instance_tree(doc::Document& document, NodeId instance_id, unsigned depth = 0,
                          SavedLayers saved_layers = {});
 
+// Whether a rebuild of the layer builds anything: it is an instance of a
+// component, and neither lies inside the other.
+bool instance_is_buildable(const doc::Document& document, NodeId instance_id);
+
 // Whether rebuilding the instance now is known to change nothing: its last
 // rebuild changed nothing, and every layer record that rebuild read is
 // still the very same (an absent one still absent). A rebuild that knows

@@ -377,12 +377,8 @@ void finish_imported_document(doc::Document& document, bool relink_instances) {
   // as overrides or not; recorded first, the rebuild below keeps it, as
   // the own file's open keeps what a stored instance changes.
   if (relink_instances) relink_all_instances(document);
-  std::vector<std::pair<std::size_t, doc::NodeId>> order;
-  for (const auto& [id, ref] : document.nodes())
-    if (ref->is(doc::NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   document.changed.clear();
-  for (const auto& [depth, id] : order) refresh_instance(document, id);
+  refresh_all_instances(document);
   forget_geometry_marks_layout_gives(document);
   // A rebuilt layer takes the values of the layer it copies, which the
   // file gave for the modes that layer sees. Where the copy sees other
