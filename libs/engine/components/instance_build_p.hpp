@@ -61,11 +61,20 @@ class PropertyScopes {
   void record(NodeId parent_copy, const doc::Node& copy);
 
  private:
-  using Scope = std::shared_ptr<const std::vector<NodeId>>;
+  // The instances around a copy, outermost first, and how many of them
+  // from the outermost on reach the last that has values of its own: the
+  // source chain matters no deeper than that.
+  struct Levels {
+    std::vector<NodeId> instances;
+    std::size_t valued = 0;
+  };
+  using Scope = std::shared_ptr<const Levels>;
   const Scope& scope_of(NodeId copy) const;
 
   std::unordered_map<NodeId, Scope> scopes_;
   std::unordered_map<NodeId, PropValues> values_;
+  // Set when a copy's values were written again after scopes counted them.
+  bool values_rewritten_ = false;
 };
 
 }  // namespace sketvane::engine::instance_build

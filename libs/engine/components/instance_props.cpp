@@ -3,6 +3,8 @@
 // its source chain by the components of the nested instances around it.
 // The levels are written innermost first, so the outermost binding wins.
 
+#include <algorithm>
+
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "engine/core/args.hpp"
@@ -19,21 +21,27 @@ PropertyScopes::PropertyScopes(NodeId instance_id, const doc::Node& instance, co
       if (auto it = top.find(name); it != top.end()) it->second = value;
     }
   }
+  const std::size_t valued = top.empty() ? 0 : 1;
   values_.emplace(instance_id, std::move(top));
-  scopes_.emplace(instance_id, std::make_shared<const std::vector<NodeId>>(1, instance_id));
+  scopes_.emplace(instance_id, std::make_shared<const Levels>(Levels{{instance_id}, valued}));
 }
 
 const PropertyScopes::Scope& PropertyScopes::scope_of(NodeId copy) const {
-  static const Scope kNone = std::make_shared<const std::vector<NodeId>>();
+  static const Scope kNone = std::make_shared<const Levels>();
   auto it = scopes_.find(copy);
   return it == scopes_.end() ? kNone : it->second;
 }
 
 void PropertyScopes::apply(const doc::Document& document, NodeId parent_copy, const doc::Node& source,
                            doc::Node& copy) const {
-  const std::vector<NodeId>& scope = *scope_of(parent_copy);
+  const Levels& levels = *scope_of(parent_copy);
+  const std::vector<NodeId>& scope = levels.instances;
+  // Levels past the last with values bind nothing: their layers along the
+  // source chain need not be looked up.
+  const std::size_t needed = values_rewritten_ ? scope.size() : std::min(scope.size(), levels.valued);
+  if (needed == 0) return;
   std::vector<const doc::Node*> chain{&source};
-  while (chain.size() < scope.size() && chain.back()->cold().source) {
+  while (chain.size() < needed && chain.back()->cold().source) {
     const doc::Node* next = document.node(*chain.back()->cold().source);
     if (!next) break;
     chain.push_back(next);
@@ -75,10 +83,15 @@ void PropertyScopes::record(NodeId parent_copy, const doc::Node& copy) {
     scopes_.emplace(copy.id, parent);
     return;
   }
-  auto own = std::make_shared<std::vector<NodeId>>(*parent);
-  own->push_back(copy.id);
+  auto own = std::make_shared<Levels>(*parent);
+  own->instances.push_back(copy.id);
+  if (!inst->props.empty()) own->valued = own->instances.size();
   scopes_.emplace(copy.id, std::move(own));
-  values_.insert_or_assign(copy.id, PropValues(inst->props.begin(), inst->props.end()));
+  auto [at, fresh] = values_.try_emplace(copy.id, inst->props.begin(), inst->props.end());
+  if (!fresh) {
+    at->second = PropValues(inst->props.begin(), inst->props.end());
+    values_rewritten_ = true;
+  }
 }
 
 }  // namespace sketvane::engine::instance_build
