@@ -1,7 +1,9 @@
 #include "format/rest/rest_components.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 #include "doc/tree/tree.hpp"
@@ -207,31 +209,28 @@ std::optional<NodeId> nearest_instance_ancestor(const doc::Document& document, N
 // a layer inside an instance is "I", the outermost instance's id and the
 // ids of the path below it, joined by ";"; the layer it copies has the same
 // path below the next instance in, down to the main component's own layer
-// (the path's last id alone). Innermost instance first.
-std::vector<std::string> copied_layer_ids(std::string_view rest_id) {
-  std::vector<std::string> out;
-  if (!rest_id.starts_with('I')) return out;
-  std::vector<std::string_view> parts;
-  std::string_view rest = rest_id.substr(1);
-  for (std::size_t cut = rest.find(';'); cut != std::string_view::npos; cut = rest.find(';')) {
-    parts.push_back(rest.substr(0, cut));
-    rest.remove_prefix(cut + 1);
-  }
-  parts.push_back(rest);
-  for (std::size_t from = 1; from < parts.size(); ++from) {
-    if (from + 1 == parts.size()) {
-      out.emplace_back(parts.back());
-      break;
-    }
+// (the path's last id alone). Innermost instance first. Each is made when
+// asked for: the first mostly fits, and the id of a layer deep in nested
+// instances names as many as it has instances around it.
+class CopiedLayerIds {
+ public:
+  explicit CopiedLayerIds(std::string_view rest_id)
+      : rest_(rest_id.starts_with('I') ? rest_id.substr(1) : std::string_view{}) {}
+
+  // The next one, none after the last.
+  std::optional<std::string> next() {
+    const std::size_t cut = rest_.find(';');
+    if (cut == std::string_view::npos) return std::nullopt;
+    rest_.remove_prefix(cut + 1);
+    if (rest_.find(';') == std::string_view::npos) return std::string(rest_);
     std::string id = "I";
-    for (std::size_t i = from; i < parts.size(); ++i) {
-      if (i > from) id += ';';
-      id += parts[i];
-    }
-    out.push_back(std::move(id));
+    id += rest_;
+    return id;
   }
-  return out;
-}
+
+ private:
+  std::string_view rest_;
+};
 
 // Links each layer inside a converted instance to the layer it copies, as
 // its REST id names it, when that layer lies in what the layer's nearest
@@ -260,8 +259,9 @@ void link_instance_copies(RestImportState& state, const std::vector<std::pair<No
       const NodeId shown = instance->as<doc::NodeKind::Instance>()->component;
       const std::optional<NodeId> copied = instance->cold().source;
       std::optional<NodeId> source;
-      for (const std::string& candidate : copied_layer_ids(named->second)) {
-        const auto found = state.layer_ids.find(candidate);
+      CopiedLayerIds candidates(named->second);
+      for (std::optional<std::string> candidate = candidates.next(); candidate; candidate = candidates.next()) {
+        const auto found = state.layer_ids.find(*candidate);
         if (found == state.layer_ids.end()) continue;
         const NodeId at = found->second;
         if (at == id || at == shown || at == copied || reaches_upward(document, id, at)) continue;
