@@ -250,6 +250,26 @@ TEST_F(FigProgram, ALoopOfParentLinksOpensWithEachLayerOnce) {
   EXPECT_EQ(pages[0].find("nodes")->as_u64(), 4u);
 }
 
+// A chain of 128 components, the first holding 20 rectangles and each
+// later one an instance of the one before: every instance shows the whole
+// chain below it, 128 components, 2,560 rectangles and 8,128 instance
+// layers in all. The open copied each layer once for every instance around
+// it and had not finished such a file of 256 levels in a quarter of an
+// hour.
+TEST_F(FigProgram, AChainOfComponentsEachHoldingTheOneBeforeOpensWhole) {
+  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "fig" / "component_chain_128.fig",
+                             path("chain.fig"));
+  auto info = run({"info", "--json", "chain.fig"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  auto parsed = base::json::parse(info.out);
+  ASSERT_TRUE(parsed.has_value()) << info.out;
+  EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
+  const auto pages = parsed->find("pages")->as_array();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].find("nodes")->as_u64(), 128u + 128u * 20u + 127u * 128u / 2u);
+  EXPECT_EQ(pages[0].find("frames")->as_array().size(), 128u);
+}
+
 // In a .fig file an override whose fill list is empty leaves its characters
 // with the text's fills: the second line of a black text, whose override
 // lists no fills, is drawn in black too.
