@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
@@ -34,14 +36,51 @@ std::map<std::string, NodeId> by_path(const NamePaths& paths) {
   return out;
 }
 
+// Which layers lie in a main component, each walk up remembered for one
+// relink: the document does not change while it decides, and the layers
+// that the source chains of one instance lead to share their ancestors.
+class InsideMain {
+ public:
+  InsideMain(const Document& d, NodeId main) : d_(d), main_(main) {}
+
+  NodeId main() const { return main_; }
+
+  bool operator()(NodeId id) {
+    std::vector<NodeId> walked;
+    NodeId cur = id;
+    bool inside = false;
+    for (std::size_t steps = 0; steps <= doc::kMaxAncestors; ++steps) {
+      if (cur == main_) {
+        inside = true;
+        break;
+      }
+      if (auto known = known_.find(cur); known != known_.end()) {
+        inside = known->second;
+        break;
+      }
+      walked.push_back(cur);
+      const Node* n = d_.node(cur);
+      if (!n || !n->parent) break;
+      cur = *n->parent;
+    }
+    for (NodeId w : walked) known_.emplace(w, inside);
+    return inside;
+  }
+
+ private:
+  const Document& d_;
+  const NodeId main_;
+  std::unordered_map<NodeId, bool> known_;
+};
+
 // The first layer of the source chain that lies inside the main component
 // (the component itself passed over).
-std::optional<NodeId> linked_main_layer(const Document& d, const Node& layer, NodeId main) {
+std::optional<NodeId> linked_main_layer(const Document& d, const Node& layer, InsideMain& inside) {
   std::optional<NodeId> at = layer.cold().source;
   for (int link = 0; at && link < kSourceLinks; ++link) {
     const Node* n = d.node(*at);
     if (!n) return std::nullopt;
-    if (*at != main && doc::is_ancestor_or_self(d, main, *at)) return at;
+    if (*at != inside.main() && inside(*at)) return at;
     at = n->cold().source;
   }
   return std::nullopt;
@@ -110,7 +149,9 @@ bool same_set(const Document& d, NodeId a, NodeId b) {
 // nested instance's own relink matches it. Matched by name path against
 // the main component's tree, it would take its differences from the layer
 // it replaced as overrides.
-bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instance, NodeId main) {
+// `swaps` remembers, for one relink, which nested instances swap.
+bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instance, InsideMain& inside,
+                             std::unordered_map<NodeId, bool>& swaps) {
   const std::optional<NodeId> source = layer.cold().source;
   if (!source) return false;
   std::optional<NodeId> at = layer.parent;
@@ -118,13 +159,15 @@ bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instan
     const Node* n = d.node(*at);
     if (!n) return false;
     if (const auto* nested = n->as<doc::NodeKind::Instance>()) {
-      const std::optional<NodeId> mirrored = linked_main_layer(d, *n, main);
-      const Node* m = mirrored ? d.node(*mirrored) : nullptr;
-      const auto* replaced = m ? m->as<doc::NodeKind::Instance>() : nullptr;
-      if (replaced && replaced->component != nested->component &&
-          !same_set(d, replaced->component, nested->component) &&
-          doc::is_ancestor_or_self(d, nested->component, *source))
-        return true;
+      auto [swap, fresh] = swaps.try_emplace(*at, false);
+      if (fresh) {
+        const std::optional<NodeId> mirrored = linked_main_layer(d, *n, inside);
+        const Node* m = mirrored ? d.node(*mirrored) : nullptr;
+        const auto* replaced = m ? m->as<doc::NodeKind::Instance>() : nullptr;
+        swap->second = replaced && replaced->component != nested->component &&
+                       !same_set(d, replaced->component, nested->component);
+      }
+      if (swap->second && doc::is_ancestor_or_self(d, nested->component, *source)) return true;
     }
     at = n->parent;
   }
@@ -176,11 +219,13 @@ void relink_instance(Document& document, NodeId instance) {
       stored_geometry.emplace(id, std::pair{n->rare().overrides.contains("size"), n->rare().overrides.contains("position")});
   };
   remember(instance);
+  InsideMain inside(document, main_id);
+  std::unordered_map<NodeId, bool> swaps;
   for (const auto& [path, id] : instance_map) {
     remember(id);
     const Node* layer = document.node(id);
-    if (!layer || mirrors_swapped_content(document, *layer, instance, main_id)) continue;
-    std::optional<NodeId> target = linked_main_layer(document, *layer, main_id);
+    if (!layer || mirrors_swapped_content(document, *layer, instance, inside, swaps)) continue;
+    std::optional<NodeId> target = linked_main_layer(document, *layer, inside);
     if (!target && main) {
       if (auto at = main_map.find(path); at != main_map.end()) target = at->second;
     }
