@@ -121,7 +121,7 @@ void BM_FigOpenComponentChain(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(nodes);
   state.counters["import_ms"] = import_ms;
 }
-BENCHMARK(BM_FigOpenComponentChain)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FigOpenComponentChain)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Decodes the message against the schema's "Message" once per iteration.
 void decode_repeatedly(benchmark::State& state, const format::FigSchema& schema,
