@@ -6,13 +6,16 @@
 # With --check it writes nothing and fails when language_table.cpp is not
 # what translations.py makes, or when the interface passes a text to tr,
 # tr_fill or tr_plural that has no row (it would show in English in every
-# language), a text to tr_plural that has no plural forms, or a command of
-# the menus without a label.
-#   python3 libs/ui/i18n/make_tables.py --check
+# language), a text to tr_plural that has no plural forms, a command of the
+# menus without a label, or, given the console program, a command of the
+# registry without a label in every full row.
+#   python3 libs/ui/i18n/make_tables.py --check [--commands-from PATH/sketvane-cli]
 
-import os
 import glob
+import json
+import os
 import re
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -247,6 +250,35 @@ def unlabelled_menu_commands():
         f"menu name {n!r} has no row in translations.py" for n in names if n not in texts["en"]]
 
 
+# Every command of the registry has its label in every full row; the few
+# that only Spanish names (ES_LABELS) need it there. The ids come from the
+# registry itself, by asking the console program for its command listing:
+# the registry is put together at start-up from some thirty command modules,
+# in tables, loops and entries a build leaves out, so no reading of the
+# sources gives exactly the ids a user meets in the palette and the menus.
+def unlabelled_registered_commands(program):
+    try:
+        listing = subprocess.run([program, "commands", "--json"], capture_output=True, text=True, check=True,
+                                 encoding="utf-8").stdout
+        commands = json.loads(listing)
+    except (OSError, subprocess.CalledProcessError, ValueError) as e:
+        return [f"couldn't read the registered commands from {program}: {e}"]
+    full = [code for code, _, fallback, _ in ROWS if code != "en" and fallback == 0]
+    found = []
+    for command in commands:
+        rows = ["es"] if command["id"] in t.ES_LABELS else full
+        lacking = [code for code in rows if command["id"] not in labels[code]]
+        if lacking:
+            found.append(f"command {command['id']!r} ({command['label']!r}) has no label in "
+                         f"{', '.join(lacking)}")
+    return found
+
+
+def option(name):
+    args = sys.argv[1:]
+    return args[args.index(name) + 1] if name in args[:-1] else None
+
+
 table_text = "\n".join(out)
 table_path = os.path.join(HERE, "language_table.cpp")
 if "--check" in sys.argv[1:]:
@@ -254,6 +286,11 @@ if "--check" in sys.argv[1:]:
         problems = [] if f.read() == table_text else ["language_table.cpp is not what translations.py makes"]
     problems += untranslated_texts()
     problems += unlabelled_menu_commands()
+    program = option("--commands-from")
+    if program:
+        problems += unlabelled_registered_commands(program)
+    else:
+        print("note: the registry's command labels are not checked without --commands-from", file=sys.stderr)
     if problems:
         sys.exit("\n".join(problems))
     sys.exit(0)
