@@ -1,5 +1,6 @@
 // The editor's own texts in the real program: the names it shows for
-// layers in the canvas context menu, and the glyphs of other scripts.
+// layers in the canvas context menu, the glyphs of other scripts, and the
+// frame, the menus and the actions palette in the chosen language.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "base/test_paths.hpp"
 #include "sketvane/panel_window_test_support.hpp"
+#include "sketvane/real_input_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
@@ -164,6 +166,49 @@ TEST_F(InterfaceTextWindowTest, TheFrameShowsItsTextsInTheChosenLanguage) {
   }
   exec("pref.language", R"({"language":"en"})");
   EXPECT_TRUE(wait_label("Share"));
+}
+
+class InterfaceTextRealInputTest : public RealInputWindowTest {
+ protected:
+  bool left_collapsed() { return member(member(inspect(), "panels"), "leftCollapsed").as_bool(); }
+  bool palette_open() { return member(inspect(), "palette").as_bool(); }
+};
+
+// The actions palette names every registered command in the chosen
+// language, not only the commands that a menu shows: Ctrl+K and a few
+// typed letters (the words of the label, or of the English one) find
+// "Show/Hide left sidebar" under its translated label, with its shortcut,
+// and Enter runs it.
+TEST_F(InterfaceTextRealInputTest, TheActionsPaletteNamesCommandsInTheChosenLanguage) {
+  struct Case {
+    const char* language;
+    const char* typed;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"de", "seitenleiste", "Linke Seitenleiste ein-/ausblenden"},
+      {"ja", "left sidebar", "左サイドバーを表示/非表示"},
+      // Latin American Spanish takes the label from Spanish.
+      {"es-419", "barra lateral", "Mostrar/ocultar barra lateral izquierda"},
+  };
+  new_file();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    exec("pref.language", std::string(R"({"language":")") + c.language + R"("})");
+    const bool collapsed = left_collapsed();
+    hand().move({700, 450});
+    hand().key("k", Held{.ctrl = true});
+    ASSERT_TRUE(wait_until([&] { return palette_open(); })) << "Ctrl+K opens the palette";
+    hand().type(c.typed);
+    const Widget row = wait_for("menuItem", c.label);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(member(row.node, "shortcut").is_string()) << json::to_string(row.node);
+    EXPECT_FALSE(find("menuItem", "Show/Hide left sidebar")) << "the English label is gone";
+    hand().key("Return");
+    EXPECT_TRUE(wait_until([&] { return !palette_open() && left_collapsed() != collapsed; }))
+        << "Enter runs the first row";
+  }
+  exec("pref.language", R"({"language":"en"})");
 }
 
 }  // namespace

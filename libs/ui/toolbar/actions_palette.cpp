@@ -10,6 +10,7 @@
 
 #include "base/utf8.hpp"
 #include "engine/core/registry.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/menu_entries.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/toolbar/toolbar_draw_p.hpp"
@@ -120,9 +121,15 @@ void palette_rows(std::span<const PaletteEntry> entries, const PaletteColours& c
       const ImVec2 p = ImGui::GetCursorScreenPos();
       const bool clicked = ImGui::InvisibleButton("##row", ImVec2(width, 30));
       const bool hovered = ImGui::IsItemHovered();
+      const WidgetId row_id = ImGui::GetItemID();
       ImGui::PopID();
       const Rect r{p.x, p.y, p.x + width, p.y + 30};
       const float cy = p.y + 15;
+      const std::string keys = e.shortcut.empty() ? std::string() : key_label ? key_label(e.shortcut) : e.shortcut;
+      // A reader hears each row as the label and shortcut it shows.
+      A11yNode node{.id = row_id, .role = A11yRole::MenuItem, .bounds = r, .label = e.label};
+      if (!keys.empty()) node.shortcut = keys;
+      a11y_publish(widget_memory(ImGui::GetCurrentContext()), std::move(node));
       if (hovered) {
         fill_rect(dl, r, hex(0x0D99FF), 5);
       } else if (i == 0) {
@@ -130,8 +137,7 @@ void palette_rows(std::span<const PaletteEntry> entries, const PaletteColours& c
       }
       const Rgba white = hex(0xFFFFFF);
       text_left(dl, r.min_x + 10, cy, e.label, 12, hovered ? white : colours.label);
-      if (!e.shortcut.empty()) {
-        const std::string keys = key_label ? key_label(e.shortcut) : e.shortcut;
+      if (!keys.empty()) {
         text_right(dl, r.max_x - 10, cy, keys, 11, hovered ? white : colours.shortcut);
       }
       if (clicked || (i == 0 && enter)) chosen = e.id;
