@@ -84,7 +84,7 @@ void read_layer_keys(const doc::Node& node, const Value& bound, Candidates& out,
         if (auto id = rest_alias_id(rest_member(value, rest_key)))
           out.emplace_back(std::string(path), std::move(*id));
       }
-    } else if (is_text_style_field(key)) {
+    } else if (typography_field_name(key)) {
       if (auto id = rest_alias_id(value)) {
         out.emplace_back(std::string(key), std::move(*id));
       } else if (value.is_array()) {
@@ -184,7 +184,7 @@ bool has_property(const doc::Node& node, std::string_view path) {
                                                   "bottomLeftRadius", "bottomRightRadius"};
   if (std::ranges::find(kLayout, path) != std::end(kLayout)) return node.layout.has_value();
   if (std::ranges::find(kCorners, path) != std::end(kCorners)) return doc::has_corner_radius(node.type());
-  if (path == "characters" || is_text_style_field(path)) return node.is(NodeType::Text);
+  if (path == "characters" || typography_field_name(path).has_value()) return node.is(NodeType::Text);
   return true;
 }
 
@@ -227,7 +227,7 @@ void map_rest_bound_variables(RestImportState& state, doc::Node& node, const Val
     if (style_bound.is_object()) {
       for (const Member& entry : style_bound.as_object()) {
         const std::string_view key = entry.key.view();
-        if (!is_text_style_field(key)) {
+        if (!typography_field_name(key)) {
           unsupported.emplace(key);
           continue;
         }
@@ -316,7 +316,7 @@ void read_rest_style_definitions(RestImportState& state, const Value& root) {
   for (const Value& definition : rest_array(root, "styleDefinitions")) {
     const auto raw_id = rest_string(definition, "id");
     if (!raw_id || raw_id->empty()) continue;
-    const std::string id(cut_to_200_chars(*raw_id));
+    const std::string id(first_200_chars(*raw_id));
     const Value* node = definition.find("node");
     if (!node) continue;
     if (state.style_ids.contains(id)) continue;
@@ -353,9 +353,9 @@ void read_rest_style_definitions(RestImportState& state, const Value& root) {
     }
     const auto name = rest_string(definition, "name");
     style.id = id;
-    style.name = name && !name->empty() ? std::string(cut_to_200_chars(*name)) : "Style " + id;
+    style.name = name && !name->empty() ? std::string(first_200_chars(*name)) : "Style " + id;
     if (const auto description = rest_string(definition, "description"))
-      style.description = std::string(cut_to_200_chars(*description));
+      style.description = std::string(first_200_chars(*description));
     read_rest_bound_variables(state, scratch, *node);
     for (const auto& [key, variable] : scratch.rare().bound) {
       if (auto style_key = style_binding_key(field, key))

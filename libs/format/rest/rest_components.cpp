@@ -418,7 +418,7 @@ void map_rest_layer_styles(RestImportState& state, doc::Node& node, const Value&
   for (const Member& entry : styles.as_object()) {
     const std::string_view key = entry.key.view();
     if (!entry.value.is_string()) continue;
-    const std::string id(cut_to_200_chars(entry.value.as_string()));
+    const std::string id(first_200_chars(entry.value.as_string()));
     std::optional<std::string> doc::StyleRefs::*slot = nullptr;
     doc::StyleKind value;
     if (key == "fill" || key == "fills") {
@@ -447,9 +447,9 @@ void map_rest_layer_styles(RestImportState& state, doc::Node& node, const Value&
         .id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
     if (const auto meta = state.style_meta.find(id); meta != state.style_meta.end()) {
       if (const auto name = rest_string(*meta->second, "name"); name && !name->empty())
-        style.name = std::string(cut_to_200_chars(*name));
+        style.name = std::string(first_200_chars(*name));
       if (const auto description = rest_string(*meta->second, "description"))
-        style.description = std::string(cut_to_200_chars(*description));
+        style.description = std::string(first_200_chars(*description));
     }
     state.document.styles.mut().push_back(std::move(style));
   }

@@ -703,7 +703,7 @@ void map_rest_layer_tree(RestImportState& context, const Value& layer, doc::Node
   auto id = context.document.new_node_id();
   if (!id) return;
   const auto name = rest_string(layer, "name");
-  const std::string node_name = name ? std::string(cut_to_200_chars(*name)) : default_name(*kind);
+  const std::string node_name = name ? std::string(first_200_chars(*name)) : default_name(*kind);
   doc::Node node = doc::Node::make(*id, std::move(*kind), node_name, placement.width, placement.height);
   node.transform = local_transform(frames.parent_world, placement.world);
   map_rest_layer(context, node, layer, parent_layout_mode);
@@ -750,7 +750,7 @@ std::string preset_device(std::string_view identifier, std::optional<std::pair<d
 
 void map_rest_page(RestImportState& context, const Value& canvas) {
   const auto name = rest_string(canvas, "name");
-  auto page = doc::add_page(context.document, name ? cut_to_200_chars(*name) : std::string_view("Page"));
+  auto page = doc::add_page(context.document, name ? first_200_chars(*name) : std::string_view("Page"));
   if (!page) return;
   doc::Node* node = context.document.get_node_mut(*page);
   auto* settings = node ? node->as<doc::NodeKind::Page>() : nullptr;
@@ -800,7 +800,7 @@ void map_rest_page(RestImportState& context, const Value& canvas) {
     const auto node_ref = rest_string(start, "nodeId");
     if (!node_ref) continue;
     const auto flow_name = rest_string(start, "name");
-    context.pending_flows.push_back({std::string(flow_name ? cut_to_200_chars(*flow_name) : "Flow"), *page,
+    context.pending_flows.push_back({std::string(flow_name ? first_200_chars(*flow_name) : "Flow"), *page,
                                      std::string(*node_ref)});
     any_flow = true;
   }
@@ -851,7 +851,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
 
   const auto name = rest_string(value, "name");
   RestImportState context;
-  context.document = new_document_named(name && !base::utf8::trim_white_space(*name).empty() ? cut_to_200_chars(*name)
+  context.document = new_document_named(name && !base::utf8::trim_white_space(*name).empty() ? first_200_chars(*name)
                                                                                              : "Imported file");
   context.image_source = images;
   context.geometry = geometry;

@@ -55,7 +55,7 @@ std::optional<doc::OverlayPosition> overlay_position_from_name(std::string_view 
   return std::nullopt;
 }
 
-std::optional<std::string> key_name_for_code(double code) {
+std::optional<std::string> key_name_from_code(double code) {
   if (!std::isfinite(code) || code < 0 || code > 255) return std::nullopt;
   const int n = static_cast<int>(code);
   switch (n) {
@@ -76,11 +76,13 @@ std::optional<std::string> key_name_for_code(double code) {
   return std::nullopt;
 }
 
-bool is_text_style_field(std::string_view key) {
+std::optional<std::string_view> typography_field_name(std::string_view key) {
   static constexpr std::string_view kNames[] = {"fontSize",      "fontFamily",      "fontWeight",
                                                 "fontStyle",     "lineHeight",      "letterSpacing",
                                                 "paragraphIndent", "paragraphSpacing"};
-  return std::ranges::find(kNames, key) != std::end(kNames);
+  const auto* found = std::ranges::find(kNames, key);
+  if (found == std::end(kNames)) return std::nullopt;
+  return *found;
 }
 
 std::vector<std::pair<std::string, std::string>> rekey_entries(
@@ -126,7 +128,7 @@ std::string rest_component_description(const std::map<std::string, const base::j
   if (!id) return {};
   const auto found = entries.find(*id);
   if (found == entries.end()) return {};
-  return std::string(cut_to_200_chars(rest_text(*found->second, "description")));
+  return std::string(first_200_chars(rest_text(*found->second, "description")));
 }
 
 }  // namespace sketvane::format

@@ -27,11 +27,11 @@ doc::Easing rest_easing(std::optional<std::string_view> name, const base::json::
 std::optional<doc::OverlayPosition> overlay_position_from_name(std::string_view name);
 // The key a key trigger's code names: letters, digits, F1 to F12 and the
 // named keys; none for other codes.
-std::optional<std::string> key_name_for_code(double code);
-// Whether a key names a text style field that a layer's "boundVariables"
-// may bind: font size, family, style and weight, line height, letter and
-// paragraph spacing, paragraph indent.
-bool is_text_style_field(std::string_view key);
+std::optional<std::string> key_name_from_code(double code);
+// The text style field a key of a layer's "boundVariables" names, as a
+// fixed text: font size, family, style and weight, line height, letter and
+// paragraph spacing, paragraph indent; none for any other key.
+std::optional<std::string_view> typography_field_name(std::string_view key);
 // The map's entries in its order, each key replaced by the table's value
 // for it when the table has one.
 std::vector<std::pair<std::string, std::string>> rekey_entries(

@@ -51,11 +51,12 @@ TEST(RestNames, KeysOverlaysFieldsAndIds) {
   const std::pair<double, std::optional<std::string>> keys[] = {
       {65.7, "A"}, {112, "F1"}, {123, "F12"}, {124, std::nullopt}, {256, std::nullopt},
       {-1, std::nullopt}, {32, "Space"}, {48, "0"}, {NAN, std::nullopt}};
-  for (const auto& [code, want] : keys) EXPECT_EQ(key_name_for_code(code), want) << code;
+  for (const auto& [code, want] : keys) EXPECT_EQ(key_name_from_code(code), want) << code;
   EXPECT_EQ(overlay_position_from_name("BOTTOM_RIGHT"), doc::OverlayPosition::BottomRight);
   EXPECT_EQ(overlay_position_from_name("center"), std::nullopt);
-  EXPECT_TRUE(is_text_style_field("paragraphSpacing"));
-  EXPECT_FALSE(is_text_style_field("fills"));
+  EXPECT_EQ(typography_field_name("paragraphSpacing"), "paragraphSpacing");
+  EXPECT_EQ(typography_field_name("fills"), std::nullopt);
+  EXPECT_EQ(typography_field_name("FontSize"), std::nullopt);
 
   const std::pair<std::string, bool> ids[] = {{std::string(64, 'a'), true}, {std::string(65, 'a'), false},
                                               {"", false}, {"a.b", false}, {"a b", false}, {"A-z_09", true}};

@@ -76,7 +76,7 @@ std::string resolve_image(RestImportState& context, std::string_view reference) 
   }
   if (!key) {
     ++context.images_without_data;
-    const std::string_view name = reference.empty() ? kMissingImageName : cut_to_200_chars(reference);
+    const std::string_view name = reference.empty() ? kMissingImageName : first_200_chars(reference);
     // Without a picture (the encoder failed) the paint names the image, as
     // an image the store lacks.
     key = store_placeholder(context.document, name).value_or(std::string(name));
@@ -118,12 +118,12 @@ doc::ImagePaint image_paint(RestImportState& context, const Value& value) {
 
 // ---- plain values ----
 
-std::string_view cut_to_200_chars(std::string_view text) {
+std::string_view first_200_chars(std::string_view text) {
   if (const auto cut = base::utf8::char_to_byte(text, kRestNameLimit)) return text.substr(0, *cut);
   return text;
 }
 
-std::string quoted_in_warning(std::string_view text) { return base::escape_input(cut_to_200_chars(text)); }
+std::string quoted_in_warning(std::string_view text) { return base::escape_input(first_200_chars(text)); }
 
 std::optional<double> finite_number_field(const Value* object, std::string_view key) {
   if (!object || !object->is_object()) return std::nullopt;
@@ -468,7 +468,7 @@ std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value>
     else if (name == "pdf") setting.format = doc::ExportFormat::Pdf;
     else if (name == "webp") setting.format = doc::ExportFormat::Webp;
     else setting.format = doc::ExportFormat::Png;
-    setting.suffix = std::string(cut_to_200_chars(text_or_empty(element, "suffix")));
+    setting.suffix = std::string(first_200_chars(text_or_empty(element, "suffix")));
     const Value& constraint = member(element, "constraint");
     const std::string_view type = text_or_empty(constraint, "type");
     const auto value = rest_number(constraint, "value");
@@ -579,7 +579,7 @@ namespace {
 std::optional<std::string> name_text(const Value& object, std::string_view key) {
   const auto text = rest_string(object, key);
   if (!text || base::utf8::trim_white_space(*text).empty()) return std::nullopt;
-  return std::string(cut_to_200_chars(*text));
+  return std::string(first_200_chars(*text));
 }
 
 bool is_default_look(const doc::DecorationLook& look) { return look == doc::DecorationLook{}; }
@@ -653,7 +653,7 @@ doc::TextStyle rest_text_style(RestImportState& context, const Value& style, con
   const Value& link = member(style, "hyperlink");
   if (const auto url = rest_string(link, "url"); url && !url->empty()) {
     const auto type = rest_string(link, "type");
-    if (!type || *type == "URL") out.link = std::string(cut_to_200_chars(*url));
+    if (!type || *type == "URL") out.link = std::string(first_200_chars(*url));
   }
   return out;
 }

@@ -43,7 +43,7 @@ inline constexpr std::size_t kRestNameLimit = 200;
 // ---- plain values ----
 
 // The text cut to its first 200 characters, at a character boundary.
-std::string_view cut_to_200_chars(std::string_view text);
+std::string_view first_200_chars(std::string_view text);
 // A file's text as a warning quotes it: its first 200 characters, with
 // control characters written as escapes so that a warning shown on a
 // terminal or in a notice shows them rather than acting on them.

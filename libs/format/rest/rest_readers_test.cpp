@@ -53,11 +53,11 @@ TEST(RestValueReaders, NamesColoursAndMatrices) {
   for (const auto& [text, ok] : matrices) EXPECT_EQ(rest_transform(parse(text)).has_value(), ok) << text;
   EXPECT_EQ(rest_transform(parse("[[1, 2, 5], [3, 4, 7], 9]")), (geom::Transform{1, 3, 2, 4, 5, 7}));
 
-  EXPECT_EQ(cut_to_200_chars(std::string(300, 'a')).size(), 200u);
+  EXPECT_EQ(first_200_chars(std::string(300, 'a')).size(), 200u);
   // 200 characters whose last is three bytes, then one more: exactly that
   // one more is dropped.
   const std::string text = std::string(199, 'a') + "\u20ac" + "b";
-  EXPECT_EQ(cut_to_200_chars(text), std::string(199, 'a') + "\u20ac");
+  EXPECT_EQ(first_200_chars(text), std::string(199, 'a') + "\u20ac");
   EXPECT_EQ(finite_number_field(nullptr, "x"), std::nullopt);
   const Value numbers = parse(R"({"s": "12", "i": 7})");
   EXPECT_EQ(finite_number_field(&numbers, "s"), std::nullopt);

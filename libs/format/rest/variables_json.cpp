@@ -205,7 +205,7 @@ std::optional<doc::Variable> read_variable(const Member& entry, const Collection
     for (const Member& value : values->as_object()) {
       if (examined++ >= kValueLimit) break;
       if (std::ranges::find(modes->second, std::string_view(value.key)) == modes->second.end()) continue;
-      if (std::optional<VariableValue> read = read_rest_value(*type, value.value)) {
+      if (std::optional<VariableValue> read = rest_variable_value(*type, value.value)) {
         variable.values.insert_or_assign(std::string(value.key), std::move(*read));
       } else {
         dropped = true;
@@ -316,7 +316,7 @@ std::optional<std::string> rest_alias_id(const Value& value) {
   return first_chars(*id, kTextLimit);
 }
 
-std::optional<VariableValue> read_rest_value(VariableType type, const Value& value) {
+std::optional<VariableValue> rest_variable_value(VariableType type, const Value& value) {
   if (std::optional<std::string> id = rest_alias_id(value)) return VariableValue{VariableValue::Alias{std::move(*id)}};
   switch (type) {
     case VariableType::Color:
@@ -403,6 +403,13 @@ std::optional<ImportedVariables> import_rest_meta_variables(const Value& value) 
   return ImportedVariables{.variables = std::move(state.document.variables), .warnings = state.warnings.texts()};
 }
 
+Array rest_modes_json(std::span<const doc::Mode> modes) {
+  Array out;
+  out.reserve(modes.size());
+  for (const doc::Mode& m : modes) out.push_back(Value(Object{{"modeId", m.id}, {"name", m.name}}));
+  return out;
+}
+
 Value export_rest_variables(const doc::Variables& variables, std::span<const doc::Collection* const> chosen) {
   std::set<std::string_view> chosen_ids;
   for (const doc::Collection* c : chosen) chosen_ids.insert(c->id);
@@ -416,8 +423,6 @@ Value export_rest_variables(const doc::Variables& variables, std::span<const doc
 
   std::vector<Member> collections;
   for (const doc::Collection* c : chosen) {
-    Array modes;
-    for (const doc::Mode& m : c->modes) modes.push_back(Value(Object{{"modeId", m.id}, {"name", m.name}}));
     Array ids;
     for (const doc::Variable* v : exported)
       if (v->collection == c->id) ids.push_back(Value(v->id));
@@ -426,7 +431,7 @@ Value export_rest_variables(const doc::Variables& variables, std::span<const doc
                                         {"hiddenFromPublishing", false},
                                         {"id", c->id},
                                         {"key", c->id},
-                                        {"modes", Value(std::move(modes))},
+                                        {"modes", Value(rest_modes_json(c->modes))},
                                         {"name", c->name},
                                         {"remote", false},
                                         {"variableIds", Value(std::move(ids))}})});

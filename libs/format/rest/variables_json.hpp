@@ -36,7 +36,7 @@ std::optional<std::string> rest_alias_id(const base::json::Value& value);
 // The value of one "valuesByMode" entry under the variable's type: an alias
 // object {"type": "VARIABLE_ALIAS", "id"} of any type, else a colour
 // object, a finite number, a text or a boolean; none when it doesn't fit.
-std::optional<doc::VariableValue> read_rest_value(doc::VariableType type, const base::json::Value& value);
+std::optional<doc::VariableValue> rest_variable_value(doc::VariableType type, const base::json::Value& value);
 
 // The scopes a variable of the type keeps from a list: known ones in their
 // first place; none (every property) for "ALL_SCOPES" or the type's full set.
@@ -61,6 +61,9 @@ inline void map_rest_variables(RestImportState& state, const base::json::Value& 
 // or the bare form (a top-level object "variableCollections"); none for
 // anything else.
 std::optional<ImportedVariables> import_rest_meta_variables(const base::json::Value& value);
+
+// One {"modeId", "name"} object per mode, in order.
+base::json::Array rest_modes_json(std::span<const doc::Mode> modes);
 
 // The local variables JSON of the chosen collections and their variables in
 // document order. Aliases to variables outside the export are written as the

@@ -197,7 +197,7 @@ std::optional<FigValue> fig_key_trigger(std::string_view key) {
     const doc::KeyCombo combo = doc::parse_key_trigger(key);
     std::optional<int> code;
     for (int c = 0; c < 256 && !code; ++c)
-      if (const auto name = key_name_for_code(c); name && doc::ascii_lower(*name) == doc::ascii_lower(combo.key)) code = c;
+      if (const auto name = key_name_from_code(c); name && doc::ascii_lower(*name) == doc::ascii_lower(combo.key)) code = c;
     if (!code) return std::nullopt;
     if (combo.shift) codes.push_back(FigValue::integer(16));
     if (combo.ctrl) codes.push_back(FigValue::integer(17));

@@ -101,7 +101,7 @@ std::optional<Action> set_variable(RestImportState& state, const Value& action) 
     }
     return Action{Action::SetVariable{type->first, std::nullopt, std::move(*expr)}};
   }
-  auto read = value ? read_rest_value(type->second, *value) : std::nullopt;
+  auto read = value ? rest_variable_value(type->second, *value) : std::nullopt;
   if (!read || std::holds_alternative<doc::VariableValue::Alias>(read->value)) {
     bump_name_use(state.warnings, kSetWrongValue);
     return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<std::string> key_of(RestImportState& state, const Value& trigger) 
   for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
     const std::int64_t code = whole(*it);
     if (is_modifier(code)) continue;
-    name = key_name_for_code(static_cast<double>(code));
+    name = key_name_from_code(static_cast<double>(code));
     break;
   }
   if (!name) {

@@ -111,7 +111,7 @@ std::optional<Expr> map_rest_expression(RestImportState& state, const Value& obj
            : value->is_string() ? VariableType::String
                                 : VariableType::Color;
   }
-  auto read = read_rest_value(*type, *value);
+  auto read = rest_variable_value(*type, *value);
   if (!read || std::holds_alternative<doc::VariableValue::Alias>(read->value)) return std::nullopt;
   return Expr{Expr::Value{std::move(*read)}};
 }
