@@ -297,7 +297,7 @@ void apply_overrides(RestImportState& state,
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
         if (!field.is_string()) continue;
-        const auto group = override_group_of_field(field.as_string());
+        const auto group = override_field_group(field.as_string());
         // The instance's own main component is no override of its own.
         if (group && !(*group == "component" && target->second == instance)) groups.push_back(*group);
       }

@@ -75,7 +75,7 @@ struct RestImportState {
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;
   // References that stayed unresolved.
-  std::uint64_t images_without_data = 0;
+  std::uint64_t missing_images = 0;
 
   std::uint64_t layer_count = 0;
   // REST node id -> layer id; the first layer with an id keeps the entry.

@@ -75,7 +75,7 @@ std::string resolve_image(RestImportState& context, std::string_view reference) 
     }
   }
   if (!key) {
-    ++context.images_without_data;
+    ++context.missing_images;
     const std::string_view name = reference.empty() ? kMissingImageName : first_200_chars(reference);
     // Without a picture (the encoder failed) the paint names the image, as
     // an image the store lacks.
@@ -482,7 +482,7 @@ std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value>
   return out;
 }
 
-std::optional<std::string_view> override_group_of_field(std::string_view field) {
+std::optional<std::string_view> override_field_group(std::string_view field) {
   struct Group {
     std::string_view name;
     std::initializer_list<std::string_view> fields;

@@ -104,7 +104,7 @@ inline std::vector<doc::LayoutGrid> rest_layout_grids(std::span<const Value> ele
 }
 std::vector<doc::ExportSetting> export_settings_from_json(std::span<const Value> elements);
 // The override group a changed REST field belongs to; none for others.
-std::optional<std::string_view> override_group_of_field(std::string_view field);
+std::optional<std::string_view> override_field_group(std::string_view field);
 
 // ---- geometry ----
 

@@ -171,12 +171,12 @@ TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
   const auto image_of = [&](std::string_view ref) {
     return std::get<doc::ImagePaint>(paint(fmt::format(R"({{"type": "IMAGE", "imageRef": "{}"}})", ref))->kind).image;
   };
-  EXPECT_EQ(context.images_without_data, 2u);  // "r" and the empty reference
+  EXPECT_EQ(context.missing_images, 2u);  // "r" and the empty reference
   EXPECT_EQ(std::get<doc::ImagePaint>(paint(R"({"type": "IMAGE"})")->kind).image, stretch.image);
   const std::string r = image_of("r");
   EXPECT_NE(r, stretch.image);
   EXPECT_EQ(image_of(std::string(300, 'q')), image_of(std::string(200, 'q') + "z"));
-  EXPECT_EQ(context.images_without_data, 4u);
+  EXPECT_EQ(context.missing_images, 4u);
   EXPECT_EQ(context.document.images.size(), 3u);
   for (const auto& [key, image] : context.document.images) {
     EXPECT_TRUE(is_image_hash(key)) << key;
@@ -206,7 +206,7 @@ TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
   EXPECT_NE(image_of("gone"), junk);
   // Each reference is asked once; the bytes that are no image count as missing.
   EXPECT_EQ(asked, (std::vector<std::string>{"photo", "junk", "gone"}));
-  EXPECT_EQ(context.images_without_data, 2u);
+  EXPECT_EQ(context.missing_images, 2u);
   EXPECT_EQ(context.document.images.at(junk).width, 64u);
 }
 
@@ -277,7 +277,7 @@ TEST(RestLayoutGrids, PatternsDefaultsAndCounts) {
   const std::pair<std::string_view, std::optional<std::string_view>> groups[] = {
       {"strokeWeight", "strokes"}, {"reactions", "interactions"}, {"fills", "fills"},
       {"textAlignVertical", "textStyle"}, {"Fills", std::nullopt}, {"componentProperties", std::nullopt}};
-  for (const auto& [field, want] : groups) EXPECT_EQ(override_group_of_field(field), want) << field;
+  for (const auto& [field, want] : groups) EXPECT_EQ(override_field_group(field), want) << field;
 }
 
 TEST(RestGeometry, PathsRulesAndLimits) {

@@ -69,7 +69,7 @@ void add_rest_flows(RestImportState& state) {
 }
 
 void add_closing_notes(RestImportState& state) {
-  if (const std::uint64_t n = state.images_without_data; n > 0) {
+  if (const std::uint64_t n = state.missing_images; n > 0) {
     bump_name_use(
         state.warnings,
         fmt::format("{} image{} without image data {} a grey placeholder named by its imageRef (put the "
