@@ -113,6 +113,37 @@ TEST(RestVariablesImport, VariablesValuesAndWarnings) {
                                       "variables whose collection isn't in the variables JSON were skipped"}));
 }
 
+// One mode's value by the variable's type: an alias object wins whatever
+// the type, a value of the wrong JSON kind gives nothing, numbers and texts
+// are bounded.
+TEST(RestVariablesImport, ValuesOfAModeByType) {
+  using T = doc::VariableType;
+  const std::string long_text = std::string(9999, 'a') + "\u00e9" + std::string(2000, 'b');
+  const struct {
+    T type;
+    std::string json;
+    std::optional<std::string> want;  // VariableValue::display, or none
+  } cases[] = {
+      {T::Number, "5e12", "1000000000"},
+      {T::Number, "-5e12", "-1000000000"},
+      {T::Number, R"("8")", std::nullopt},
+      {T::Boolean, R"("true")", std::nullopt},
+      {T::Boolean, "false", "false"},
+      {T::Color, R"({"r": 1, "g": 0, "b": 0})", "FF0000"},
+      {T::Color, R"({"type": "VARIABLE_ALIAS", "id": "VariableID:7"})", "\u2192 VariableID:7"},
+      {T::Boolean, R"({"type": "VARIABLE_ALIAS", "id": "VariableID:7"})", "\u2192 VariableID:7"},
+      {T::Color, R"({"type": "VARIABLE_ALIAS", "id": ""})", std::nullopt},
+      {T::String, R"({"type": "VARIABLE_ALIAS", "id": ""})", std::nullopt},
+      {T::String, "\"" + long_text + "\"", std::string(9999, 'a') + "\u00e9"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<doc::VariableValue> read = rest_variable_value(c.type, parse(c.json));
+    const std::optional<std::string> got =
+        read ? std::optional<std::string>(doc::VariableValue::display(*read)) : std::nullopt;
+    EXPECT_EQ(got, c.want) << c.json.substr(0, 60);
+  }
+}
+
 // Two entries that give one "id": the first is kept, the second is read
 // like any other, so what is wrong with it is noted, and then dropped.
 TEST(RestVariablesImport, ASecondEntryWithATakenIdIsReadThenDropped) {
