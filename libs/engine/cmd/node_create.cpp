@@ -229,11 +229,22 @@ CommandResult create_node(Engine& engine, const Value& args) {
   if (row->type == NodeType::Group) return std::unexpected(CommandError::invalid_params(kNodeCreate, kEmptyGroup));
   const geom::Transform to_parent = reference_inverse(before, *parent);
 
-  const double x = arg_value(args, "x") ? value_as_number(*arg_value(args, "x")).value_or(0) : 0;
-  const double y = arg_value(args, "y") ? value_as_number(*arg_value(args, "y")).value_or(0) : 0;
+  // A position or size that is given must be one: a text such as "left"
+  // or a number past anything the canvas shows is refused, not read as 0
+  // or the default.
   const bool line = row->type == NodeType::Line;
-  double width = arg_number_or(args, "width", row->width);
-  double height = line ? 0 : arg_number_or(args, "height", row->height);
+  std::optional<double> box[4];
+  constexpr std::string_view kBoxKeys[] = {"x", "y", "width", "height"};
+  for (std::size_t i = 0; i < std::size(kBoxKeys); ++i) {
+    if (line && kBoxKeys[i] == "height") continue;
+    auto read = arg_canvas_number(kNodeCreate, args, kBoxKeys[i]);
+    if (!read) return std::unexpected(std::move(read.error()));
+    box[i] = *read;
+  }
+  const double x = box[0].value_or(0);
+  const double y = box[1].value_or(0);
+  double width = box[2].value_or(row->width);
+  double height = line ? 0 : box[3].value_or(row->height);
 
   NodeKind kind = initial_kind(row->type);
   geom::Point offset{0, 0};

@@ -143,6 +143,17 @@ std::expected<std::uint64_t, CommandError> arg_count(std::string_view command, c
   return *n;
 }
 
+std::expected<std::optional<double>, CommandError> arg_canvas_number(std::string_view command,
+                                                                     const json::Value& args,
+                                                                     std::string_view name) {
+  const json::Value* v = arg_value(args, name);
+  if (!v) return std::nullopt;
+  const std::optional<double> n = value_as_number(*v);
+  if (!n) return std::unexpected(args::internal::invalid(command, name, args::Number::missing));
+  if (!(std::abs(*n) < kCanvasNumberLimit)) return std::unexpected(args::internal::invalid(command, name, "out of range"));
+  return n;
+}
+
 std::optional<bool> arg_bool_opt(const json::Value& args, std::string_view name) {
   const json::Value* v = arg_value(args, name);
   return v ? value_as_bool(*v) : std::nullopt;

@@ -90,6 +90,15 @@ double arg_number_or(const json::Value& args, std::string_view name, double fall
 [[nodiscard]] std::expected<std::uint64_t, CommandError> arg_count(std::string_view command,
                                                                    const json::Value& args,
                                                                    std::string_view name);
+// A position or size on the canvas, when one is given: none when absent or
+// null; "`{name}` must be a number" when it reads as no number and
+// "`{name}` out of range" from kCanvasNumberLimit in size on, so a caller
+// that sent a text or an absurd number hears about it instead of getting a
+// layer somewhere else or so far out that sums of its numbers overflow.
+inline constexpr double kCanvasNumberLimit = 1e9;
+[[nodiscard]] std::expected<std::optional<double>, CommandError> arg_canvas_number(std::string_view command,
+                                                                                   const json::Value& args,
+                                                                                   std::string_view name);
 std::optional<bool> arg_bool_opt(const json::Value& args, std::string_view name);
 std::optional<NodeId> arg_node_id(const json::Value& args, std::string_view name);
 [[nodiscard]] std::expected<NodeId, CommandError> arg_node_id_required(std::string_view command,

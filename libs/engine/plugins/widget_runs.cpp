@@ -34,16 +34,7 @@ namespace {
 
 constexpr std::string_view kInsert = "widget.insert";
 constexpr std::string_view kClick = "widget.click";
-constexpr double kFarAway = 10'000'000;
 constexpr std::size_t kPageSteps = 10'000;
-
-// A position counts only when it is a finite number well inside the
-// canvas; anything else is as if it were not given.
-std::optional<double> position_arg(const Value& args, std::string_view name) {
-  const std::optional<double> v = arg_number_opt(args, name);
-  if (!v || !std::isfinite(*v) || std::abs(*v) >= kFarAway) return std::nullopt;
-  return v;
-}
 
 std::optional<NodeId> page_holding(const doc::Document& document, NodeId layer) {
   std::optional<NodeId> at = layer;
@@ -184,8 +175,10 @@ CommandResult widget_insert(Engine& engine, const Value& args) {
   auto plugin = find_widget_plugin(engine, kInsert, *plugin_id);
   if (!plugin) return std::unexpected(std::move(plugin.error()));
   const std::string name = manifest_name(*plugin);
-  const std::optional<double> x = position_arg(args, "x");
-  const std::optional<double> y = position_arg(args, "y");
+  const auto x = arg_canvas_number(kInsert, args, "x");
+  if (!x) return std::unexpected(std::move(x.error()));
+  const auto y = arg_canvas_number(kInsert, args, "y");
+  if (!y) return std::unexpected(std::move(y.error()));
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const std::optional<NodeId> page = tab->page ? tab->page : tab->document->current_page;
@@ -200,14 +193,14 @@ CommandResult widget_insert(Engine& engine, const Value& args) {
     auto id = d.new_node_id();
     if (!id) return std::unexpected(doc::command_error_from(id.error()));
     doc::Node frame = new_named_node(*id, doc::NodeKind::of_type(doc::NodeType::Frame), name, 100, 100);
-    frame.transform = geom::Transform{1, 0, 0, 1, x.value_or(centre_x), y.value_or(centre_y)};
+    frame.transform = geom::Transform{1, 0, 0, 1, x->value_or(centre_x), y->value_or(centre_y)};
     frame.fills = {};
     frame.rare_mut().plugin_data[std::string(kWidgetDataKey)] = *plugin_id;
     if (auto inserted = doc::insert_node(d, std::move(frame), *page); !inserted)
       return std::unexpected(doc::command_error_from(inserted.error()));
     auto outcome = run_widget(engine, *plugin, *id, std::nullopt, fuel);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!x && !y) {
+    if (!*x && !*y) {
       auto placed = active_doc_mut(engine);
       if (!placed) return std::unexpected(std::move(placed.error()));
       auto node = (*placed)->node_mut(*id);

@@ -137,8 +137,8 @@ TEST_F(Widgets, AnInsertionIsPlacedSelectedAndOneUndoStep) {
       {R"(,"x":20)", 20, 300},
       {R"(,"y":-40.5)", 500, -40.5},
       {R"(,"x":5,"y":7)", 5, 7},
-      {R"(,"x":20000000)", 440, 270},
-      {R"(,"x":-10000000,"y":null)", 440, 270},
+      {R"(,"x":20000000)", 20000000, 300},
+      {R"(,"x":null,"y":null)", 440, 270},
       {R"(,"x":"12px")", 12, 300},
   };
   for (const auto& c : cases) {
@@ -182,6 +182,10 @@ TEST_F(Widgets, RefusedInsertionsAndClicksLeaveTheDocumentAsItWas) {
       {"widget.insert", R"({"plugin":"plain"})", "invalid parameters for `widget.insert`: W plain doesn't draw a widget"},
       {"widget.insert", R"({"plugin":"blank"})", "invalid parameters for `widget.insert`: W blank drew no widget"},
       {"widget.insert", R"({"plugin":"trap"})", "W trap: the plugin crashed: unreachable"},
+      {"widget.insert", R"({"plugin":"counter","x":1e308})", "invalid parameters for `widget.insert`: `x` out of range"},
+      {"widget.insert", R"({"plugin":"counter","x":5,"y":-1e9})", "invalid parameters for `widget.insert`: `y` out of range"},
+      {"widget.insert", R"({"plugin":"counter","x":"left"})", "invalid parameters for `widget.insert`: `x` must be a number"},
+      {"widget.insert", R"({"plugin":"counter","y":[1]})", "invalid parameters for `widget.insert`: `y` must be a number"},
       {"widget.click", R"({"target":"plus"})", "invalid parameters for `widget.click`: `id` required (a widget, or a layer in one)"},
       {"widget.click", R"({"id":)" + w + R"(.0,"target":"plus"})", "invalid parameters for `widget.click`: `id` required (a widget, or a layer in one)"},
       {"widget.click", R"({"id":-1,"target":"plus"})", "invalid parameters for `widget.click`: `id` required (a widget, or a layer in one)"},
