@@ -45,6 +45,17 @@ TEST_F(ControlWindowTest, MethodsAreAnsweredInTheFrame) {
   // A command through the engine, then the UI state it left.
   EXPECT_FALSE(c.result("engine.execute", R"({"command":"file.new"})").is_null());
   EXPECT_EQ(open_file_count(c), 1u);
+  // A picture's scale outside what the renderer makes is refused with the
+  // range, and no file is written; one that is no number counts as 1.
+  (void)c.result("engine.execute", R"({"command":"node.create","params":{"type":"rectangle","width":20,"height":10}})");
+  const fs::path picture = scratch_.path / "render.png";
+  const std::string at = R"({"path":")" + picture.string() + R"(","scale":)";
+  for (const char* scale : {"-1", "0", "64.5", "1e300"}) {
+    EXPECT_EQ(c.error("ui.render", at + scale + "}"), "`scale` must be a number in (0, 64]") << scale;
+    EXPECT_FALSE(fs::exists(picture)) << scale;
+  }
+  EXPECT_FALSE(c.result("ui.render", at + R"("big"})").is_null());
+  EXPECT_TRUE(fs::exists(picture));
   json::Value state = c.result("ui.set", R"({"rightTab":"prototype","home":false})");
   EXPECT_EQ(json::to_string(member(state, "rightTab")), R"("Prototype")");
   // Keys apply in turn: those before a refused one stay applied.

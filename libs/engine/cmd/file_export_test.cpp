@@ -177,6 +177,7 @@ TEST(FileExport, NoIdsExportsThePageAndAnEmptyPageHasNothing) {
 TEST(FileExport, RasterFailuresAndVectorDepthLimit) {
   Scene s;
   const NodeId huge = s.add(1, NodeType::Rectangle, "Huge", 0, 0, 5000, 5000);
+  const NodeId vast = s.add(1, NodeType::Rectangle, "Vast", 0, 0, 1e300, 1e300);
   const auto deep = s.chain(1, 257);
   const auto ok = s.chain(1, 256);
   auto hidden = s.chain(1, 257);
@@ -187,6 +188,12 @@ TEST(FileExport, RasterFailuresAndVectorDepthLimit) {
   EXPECT_EQ(error_of(e, "file.export", Value(Object{{"ids", ids(huge)}, {"scale", Value(4)}})),
             "render failed (empty or too large): at scale 4 the picture would be 20000 \u00d7 20000 pixels, more "
             "than the 16384 pixels a side the renderer makes; the largest scale that fits is 3.27");
+  // A layer far past any picture is measured in a few digits, not in the
+  // three hundred its side would take written out; the lowest scale is
+  // 0.01.
+  EXPECT_EQ(error_of(e, "file.export", Value(Object{{"ids", ids(vast)}, {"scale", Value(-1)}})),
+            "render failed (empty or too large): at scale 0.01 the picture would be 1e+298 \u00d7 1e+298 pixels, more "
+            "than the 16384 pixels a side the renderer makes; it does not fit even at scale 0.01");
   for (std::string_view format : {"svg", "pdf"}) {
     SCOPED_TRACE(format);
     EXPECT_EQ(

@@ -135,12 +135,26 @@ std::expected<void, CommandError> check_depth(const doc::Document& document, std
   return {};
 }
 
+// A side in whole pixels; one past any real picture in a few digits, not
+// in the hundreds a far-out layer's side would take.
+std::string pixel_count(double side) {
+  constexpr double kWritten = 1e12;
+  if (side < kWritten) return fmt::format("{:.0f}", side);
+  return fmt::format("{:.3g}", side);
+}
+
 bool has_area(const geom::Bounds& b) {
   return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1) &&
          b.x1 > b.x0 && b.y1 > b.y0;
 }
 
 }  // namespace
+
+bool picture_scale_in_range(double scale) { return scale > 0 && scale <= render::kMaxPixmapScale; }
+
+std::string picture_scale_out_of_range() {
+  return fmt::format("`scale` must be a number in (0, {}]", render::kMaxPixmapScale);
+}
 
 std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, double scale) {
   const render::PixmapSize size = render::pixmap_size(area, scale);
@@ -150,9 +164,9 @@ std::expected<void, CommandError> check_picture_size(const geom::Bounds& area, d
   const double longest = std::max(area.x1 - area.x0, area.y1 - area.y0);
   const double fit = std::floor(kLimit / longest * 100) / 100;
   const std::string head = fmt::format(
-      "render failed (empty or too large): at scale {} the picture would be {:.0f} \u00d7 {:.0f} pixels, more "
+      "render failed (empty or too large): at scale {} the picture would be {} \u00d7 {} pixels, more "
       "than the {} pixels a side the renderer makes",
-      shown, size.width, size.height, render::kMaxSide);
+      shown, pixel_count(size.width), pixel_count(size.height), render::kMaxSide);
   if (!(fit >= 0.01)) return std::unexpected(CommandError::failed(head + "; it does not fit even at scale 0.01"));
   return std::unexpected(CommandError::failed(fmt::format("{}; the largest scale that fits is {}", head, fit)));
 }

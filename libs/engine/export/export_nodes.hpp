@@ -31,6 +31,11 @@ inline constexpr std::string_view kExportCommand = "file.export";
 // hundredths) that fits, for a raster picture of `area` at `scale`.
 [[nodiscard]] std::expected<void, doc::CommandError> check_picture_size(const geom::Bounds& area, double scale);
 
+// A picture's scale is above 0 and at most the renderer's largest scale;
+// the refusal names that range: "`scale` must be a number in (0, 64]".
+bool picture_scale_in_range(double scale);
+std::string picture_scale_out_of_range();
+
 // Frames, components, component sets and instances: the layers that
 // become PDF pages of their own and the files of a folder export.
 bool is_frame_like(const doc::Document& document, NodeId id);

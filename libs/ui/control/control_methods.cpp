@@ -10,6 +10,7 @@
 #include "engine/core/command_catalog.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/devmode/inspect_document.hpp"
+#include "engine/export/export_nodes.hpp"
 #include "engine/devmode/node_json.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/registry.hpp"
@@ -98,7 +99,10 @@ Outcome menu_invoke(EditorApp& app, ControlContext& ctx, const json::Value& para
 Outcome ui_render(EditorApp& app, const json::Value& params) {
   auto path = text_param(params, "path");
   if (!path) return fail(required("path"));
+  // A scale that is no number counts as 1; a number outside the
+  // renderer's range is refused rather than quietly changed.
   const double scale = number_param(params, "scale").value_or(1.0);
+  if (!engine::picture_scale_in_range(scale)) return fail(engine::picture_scale_out_of_range());
   json::Array ids;
   if (const json::Value* given = params.find("ids"); given && given->is_array()) {
     for (const json::Value& el : given->as_array()) {
