@@ -277,13 +277,67 @@ TEST_F(RealInputFieldsTest, AnAnnotationTypedIsKeptWhenTheCanvasIsClicked) {
   (void)editor().result("ui.set", R"({"rightTab":"inspect"})");
   hand().click(wait_steady("button", "Add an annotation for developers").centre());
   hand().type("Use the brand red");
-  hand().click(on_screen(600, 450));
+  hand().click(on_screen(160, 140));
   EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); }));
   std::string annotations;
   EXPECT_TRUE(wait_until([&] {
     annotations = json::to_string(prop(rect, "annotations"));
     return annotations.find("Use the brand red") != std::string::npos;
   })) << annotations;
+}
+
+// The style editor's description box, as the other fields keep what was
+// typed: Return breaks the line, Backspace takes back a character (not the
+// selected layer), and the text is written in one step when Escape closes
+// the picker or the back arrow leaves the editor.
+TEST_F(RealInputFieldsTest, TheStyleDescriptionKeepsWhatWasTyped) {
+  new_file();
+  const std::string rect = make("rectangle", 100, 100, 120, 80);
+  exec("style.create", R"({"type":"paint","name":"Brand","value":"#FF0000"})");
+  auto description = [&] {
+    const json::Value list = exec("style.list");
+    if (!list.is_array() || list.as_array().empty()) return std::string("<no style>");
+    return json::to_string(member(list.as_array()[0], "description"));
+  };
+  auto picker_open = [&] { return !member(inspect(), "stylePicker").is_null(); };
+  select({rect});
+  const struct {
+    std::string typed, leave, after;
+  } cases[] = {
+      {"Mainx", "Escape", R"("Main\nred")"},
+      {" too", "back", R"("Main\nred too")"},
+      {" now", "outside", R"("Main\nred too now")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leave);
+    (void)editor().result("ui.set", R"({"stylePicker":"fill","stylePickerEdit":"Brand"})");
+    hand().click(wait_steady("comboBox", "Description").centre());
+    const std::size_t steps = undo_steps();
+    if (c.leave == "Escape") {
+      hand().type(c.typed);
+      hand().key("BackSpace");
+      hand().key("Return");
+      hand().type("red");
+      hand().key("Escape");
+      EXPECT_TRUE(wait_until([&] { return !picker_open(); })) << "Escape closes the picker";
+    } else {
+      hand().key("End", {.ctrl = true});
+      hand().type(c.typed);
+    }
+    if (c.leave == "back") {
+      hand().click(wait_steady("button", "Back to styles").centre());
+      (void)wait_for("button", "Create style");
+    }
+    // A press outside the picker closes it; this one lands on the
+    // rectangle, which stays selected.
+    if (c.leave == "outside") {
+      hand().click(on_screen(160, 140));
+      EXPECT_TRUE(wait_until([&] { return !picker_open(); })) << "a press outside closes the picker";
+    }
+    EXPECT_TRUE(wait_until([&] { return description() == c.after; })) << description();
+    EXPECT_EQ(undo_steps(), steps + 1);
+    EXPECT_EQ(selected_ids(), std::vector<std::string>{rect}) << "the keys stayed in the box";
+  }
 }
 
 }  // namespace

@@ -81,6 +81,40 @@ TEST(PointerTools, DraggingALayerMovesItAsOneUndoStep) {
   EXPECT_EQ(c.origin(a).x, 100);
 }
 
+// A command that runs as the press opens a drag (a popup the press closes
+// writes what was typed in it) keeps its change and its own step, whether
+// the release comes without a move, which puts back the drag's start, or
+// after one, which redraws from it.
+TEST(PointerTools, AnEditAtThePressOutlivesTheDrag) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved" : "clicked");
+    Canvas c;
+    const NodeId a = c.t.add(NodeType::Rectangle, c.t.page, 100, 100, 50, 50);
+    c.open();
+    c.tab().view.snap_pixel = false;
+    ASSERT_EQ(c.run("style.create", R"({"type":"paint","name":"Brand","value":"#FF0000"})"), "");
+    const std::size_t steps = c.undo_count();
+    ASSERT_EQ(c.send(R"({"x":120,"y":120,"kind":"down"})"), "");
+    ASSERT_EQ(c.run("style.update", R"({"style":"Brand","description":"Main red"})"), "");
+    if (moved) {
+      ASSERT_EQ(c.send(R"({"x":140,"y":120,"kind":"move"})"), "");
+    }
+    ASSERT_EQ(c.send(moved ? R"({"x":140,"y":120,"kind":"up"})" : R"({"x":120,"y":120,"kind":"up"})"), "");
+    ASSERT_EQ(c.doc().styles.size(), 1u);
+    EXPECT_EQ(c.doc().styles[0].description, "Main red");
+    EXPECT_EQ(c.origin(a).x, moved ? 120 : 100);
+    ASSERT_EQ(c.undo_count(), steps + (moved ? 2 : 1));
+    // Undo takes the move back first, then the edit.
+    if (moved) {
+      ASSERT_TRUE(undo(c.engine).value_or(false));
+      EXPECT_EQ(c.origin(a).x, 100);
+      EXPECT_EQ(c.doc().styles[0].description, "Main red");
+    }
+    ASSERT_TRUE(undo(c.engine).value_or(false));
+    EXPECT_EQ(c.doc().styles[0].description, "");
+  }
+}
+
 TEST(PointerTools, MovesLockToAnAxisAndSnap) {
   struct Case {
     const char* what;

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/compare.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/core/undo.hpp"
 #include "pathops/commit.hpp"
 
@@ -213,6 +214,10 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
   const OpenDoc* before_tab = engine.active_tab();
   const bool was_previewing = before_tab && before_tab->preview.version_preview;
   const bool had_gesture = before_tab && before_tab->gesture;
+  // A canvas drag that has changed nothing yet: the press that opened it
+  // was in this very frame or the pointer has not moved since.
+  const bool drag_untouched = had_gesture && pointer_drag_active(engine) &&
+                              before_tab->gesture->document.same_record(before_tab->document);
   CommandResult result = run();
   if (result) {
     std::string_view rule_id = id;
@@ -268,6 +273,17 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
         std::optional<std::string> title;
         if (entry->edits_document) title = std::string(entry->label);
         record_undo_step(engine, before->id, std::move(title), before->document, before->selection, before->page);
+      } else if (drag_untouched && tab->gesture) {
+        // The press that opened the drag also closed a popup, which wrote
+        // what was typed in it. The drag redraws from its start and a
+        // release without a move puts the start back: from the old start
+        // either would take the edit back. The edit keeps a step of its
+        // own, and the drag starts from the document it left.
+        std::optional<std::string> title;
+        if (entry->edits_document) title = std::string(entry->label);
+        record_undo_step(engine, before->id, std::move(title), before->document, before->selection, before->page);
+        tab->gesture->document = tab->document;
+        tab->gesture->selection = tab->selection;
       }
     } else {
       prune_selection(*tab);
