@@ -71,7 +71,7 @@ void inspect_panel(EditorApp& app) {
     hint_text(tr("Hover other layers to measure the distance"), tokens.text_secondary);
     ready_for_dev_list(app);
     annotation_categories_editor(app);
-    plugins_section(app);
+    inspect_plugin_commands(app);
     return;
   }
   const doc::NodeId id = selection.front();
@@ -90,7 +90,7 @@ void inspect_panel(EditorApp& app) {
   const std::optional<std::string> tried = playground_section(app, document, id, language);
   code_section(app, id, language, tried);
   code_connect_form(app, *document, id, language);
-  plugins_section(app);
+  inspect_plugin_commands(app);
 }
 
 }  // namespace sketvane::ui::dev_mode

@@ -30,7 +30,7 @@ std::vector<PluginCommandRow> plugin_command_rows(const std::vector<engine::Inst
   return out;
 }
 
-void plugins_section(EditorApp& app) {
+void inspect_plugin_commands(EditorApp& app) {
   const std::vector<PluginCommandRow> rows = plugin_command_rows(app.engine.prefs.plugins);
   if (rows.empty()) return;
   const UiTokens tokens = ui_tokens(memory());

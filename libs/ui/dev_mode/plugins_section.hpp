@@ -27,6 +27,6 @@ struct PluginCommandRow {
 };
 std::vector<PluginCommandRow> plugin_command_rows(const std::vector<engine::InstalledPlugin>& plugins);
 
-void plugins_section(EditorApp& app);
+void inspect_plugin_commands(EditorApp& app);
 
 }  // namespace sketvane::ui::dev_mode

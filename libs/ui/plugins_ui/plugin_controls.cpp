@@ -60,7 +60,7 @@ Rgba swatch_colour(const json::Value& value) {
   return rgba(byte(c->r), byte(c->g), byte(c->b), byte(c->a));
 }
 
-ControlEvent editor_cell(std::string_view key, const Param& p, const json::Value& value, const UiTokens& tokens) {
+ControlEvent plugin_control_editor(std::string_view key, const Param& p, const json::Value& value, const UiTokens& tokens) {
   const std::string salt = "plugin_control/" + std::string(key) + "/" + p.name;
   const WidgetId id = widget_id("plugin_control", salt);
   ImGui::PushID(salt.c_str());
@@ -201,7 +201,7 @@ ControlEvent plugin_controls(std::string_view key, std::span<const Param> contro
       } else if (head.type == ParamType::Note) {
         note(head.label, tokens);
       } else {
-        row_event = editor_cell(key, head, control_value(head, values), tokens);
+        row_event = plugin_control_editor(key, head, control_value(head, values), tokens);
       }
       if (!std::holds_alternative<std::monostate>(row_event.value)) event = std::move(row_event);
     }
