@@ -277,7 +277,7 @@ TEST_F(RealInputFieldsTest, AnAnnotationTypedIsKeptWhenTheCanvasIsClicked) {
   (void)editor().result("ui.set", R"({"rightTab":"inspect"})");
   hand().click(wait_steady("button", "Add an annotation for developers").centre());
   hand().type("Use the brand red");
-  hand().click(on_screen(160, 140));
+  hand().click(on_screen(600, 450));
   EXPECT_TRUE(wait_until([&] { return selected_ids().empty(); }));
   std::string annotations;
   EXPECT_TRUE(wait_until([&] {
