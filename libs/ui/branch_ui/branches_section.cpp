@@ -8,8 +8,8 @@
 #include "ui/i18n/relative_time.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
-#include "ui/versions/name_form.hpp"
 #include "ui/versions/panel_draw.hpp"
+#include "ui/versions/version_form.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -74,8 +74,8 @@ void branches_section(VersionHistoryPanel& panel, const std::vector<BranchRow>& 
                       std::optional<VersionPanelAction>& action) {
   if (section_header(tr("Branches"), false, {SectionAction{.icon = Icon::Plus, .tooltip = std::string(tr("Create branch"))}}))
     action = act::NewBranch{};
-  if (panel.form && panel.form->is_branch) {
-    if (auto asked = name_form(*panel.form, tr("Create"), 16.0f)) action = std::move(*asked);
+  if (panel.form && panel.form->branch) {
+    if (auto asked = version_form(*panel.form, tr("Create"), 16.0f)) action = std::move(*asked);
     ImGui::Dummy(ImVec2(0, 8));
   }
   for (const BranchRow& branch : branches) branch_row(branch, tokens, action);

@@ -123,11 +123,11 @@ ItemResponse hover_icon_button(ImGuiID id, Icon icon, bool visible, std::string_
 
 void message_menu(const doc::Message& m, std::uint64_t index, std::uint64_t thread, Pending& pending) {
   if (menu_item(tr("Edit"))) {
-    pending = ThreadStartEdit{index, m.text};
+    pending = thread_action::StartEdit{index, m.text};
     ImGui::CloseCurrentPopup();
   }
   if (menu_item(index > 0 ? tr("Delete") : tr("Delete thread"))) {
-    pending = ThreadRun{"comment.delete", message_args(thread, index)};
+    pending = thread_action::Run{"comment.delete", message_args(thread, index)};
     ImGui::CloseCurrentPopup();
   }
 }
@@ -156,7 +156,7 @@ void reaction_picker(const doc::Message& m, std::uint64_t index, const ThreadCon
     if (clicked) {
       json::Value args = message_args(cx.thread->id, index);
       args.mut_object().insert("emoji", json::Value(emoji));
-      pending = ThreadRun{"comment.react", std::move(args)};
+      pending = thread_action::Run{"comment.react", std::move(args)};
       ImGui::CloseCurrentPopup();
     }
   }
@@ -237,7 +237,7 @@ void reaction_chips(const doc::Message& m, std::uint64_t index, const ThreadCont
     if (clicked) {
       json::Value args = message_args(cx.thread->id, index);
       args.mut_object().insert("emoji", json::Value(reaction.emoji));
-      pending = ThreadRun{"comment.react", std::move(args)};
+      pending = thread_action::Run{"comment.react", std::move(args)};
     }
     x += w + 4;
     row_h = std::max(row_h, h);
@@ -326,7 +326,7 @@ void message_view(EditorApp& app, const doc::Message& m, std::uint64_t index, co
     if (comment_text_field(app.ui.comments, field, *edit_draft, tr("Edit comment"), cx.people, cx.me, mentions)) {
       json::Value args = message_args(cx.thread->id, index);
       args.mut_object().insert("text", json::Value(std::string(utf8::trim_white_space(*edit_draft))));
-      pending = ThreadRun{"comment.edit", std::move(args)};
+      pending = thread_action::Run{"comment.edit", std::move(args)};
     }
     const ImVec2 at = ImGui::GetCursorScreenPos();
     text_at(dl, at.x, at.y + 8, tr("Enter to save \u00b7 Esc to cancel"), ui_font(10.5f), tok(t, 7));
@@ -391,11 +391,11 @@ std::array<float, 2> thread_window_position(float x, float y, const Rect& bounds
 
 void run_thread_action(EditorApp& app, std::uint64_t thread, const ThreadAction& action) {
   CommentsPanel& c = app.ui.comments;
-  if (std::holds_alternative<ThreadClose>(action)) {
+  if (std::holds_alternative<thread_action::Close>(action)) {
     close_thread(c);
     return;
   }
-  if (const auto* run = std::get_if<ThreadRun>(&action)) {
+  if (const auto* run = std::get_if<thread_action::Run>(&action)) {
     const bool deletes_thread = run->command == "comment.delete" && !run->args.find("reply");
     if (!run_command(app, run->command, run->args)) return;
     if (run->command == "comment.edit") {
@@ -406,21 +406,21 @@ void run_thread_action(EditorApp& app, std::uint64_t thread, const ThreadAction&
     if (deletes_thread) close_thread(c);
     return;
   }
-  if (std::holds_alternative<ThreadCopyLink>(action)) {
+  if (std::holds_alternative<thread_action::CopyLink>(action)) {
     const auto result = run_command(app, "comment.link", json::Value(json::Object{{"id", json::Value(thread)}}));
     const json::Value* link = result ? result->find("link") : nullptr;
     if (!link || !link->is_string()) return;
     app.copy_text(link->as_string(), tr("Link copied"));
     return;
   }
-  if (std::holds_alternative<ThreadMarkUnread>(action)) {
+  if (std::holds_alternative<thread_action::MarkUnread>(action)) {
     if (run_command(app, "comment.markRead",
                     json::Value(json::Object{{"id", json::Value(thread)}, {"read", json::Value(false)}}))) {
       close_thread(c);
     }
     return;
   }
-  const auto& edit = std::get<ThreadStartEdit>(action);
+  const auto& edit = std::get<thread_action::StartEdit>(action);
   c.edit_thread = thread;
   c.edit_index = edit.index;
   c.edit_draft = edit.text;
@@ -481,7 +481,7 @@ void comment_thread(EditorApp& app, std::uint64_t id, float x, float y, const Re
     text_at(ImGui::GetWindowDrawList(), head.x, head.y + 12, tr("Comment"), semibold_font(12.0f), tok(t, 5));
     ImGui::SetCursorScreenPos(v(head.x + kContentWidth - 24, head.y));
     if (icon_button(widget_id("comment_thread_close"), Icon::Close, 24, std::nullopt, tr("Close")).clicked) {
-      pending = ThreadClose{};
+      pending = thread_action::Close{};
     }
     ImGui::SetCursorScreenPos(v(head.x + kContentWidth - 52, head.y));
     const ItemResponse more = icon_button(widget_id("comment_thread_more"), Icon::Dots, 24, std::nullopt, tr("More"));
@@ -490,20 +490,21 @@ void comment_thread(EditorApp& app, std::uint64_t id, float x, float y, const Re
     show_popup(settings, [&] {
       ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
       if (menu_item(tr("Mark as unread"))) {
-        pending = ThreadMarkUnread{};
+        pending = thread_action::MarkUnread{};
         ImGui::CloseCurrentPopup();
       }
       if (menu_item(tr("Copy link"))) {
-        pending = ThreadCopyLink{};
+        pending = thread_action::CopyLink{};
         ImGui::CloseCurrentPopup();
       }
       if (menu_item(thread.resolved ? tr("Mark as unresolved") : tr("Mark as resolved"))) {
-        pending = ThreadRun{"comment.resolve",
-                            json::Value(json::Object{{"id", json::Value(id)}, {"resolved", json::Value(!thread.resolved)}})};
+        pending = thread_action::Run{
+            "comment.resolve",
+            json::Value(json::Object{{"id", json::Value(id)}, {"resolved", json::Value(!thread.resolved)}})};
         ImGui::CloseCurrentPopup();
       }
       if (thread.message.author == cx.me && menu_item(tr("Delete thread"))) {
-        pending = ThreadRun{"comment.delete", json::Value(json::Object{{"id", json::Value(id)}})};
+        pending = thread_action::Run{"comment.delete", json::Value(json::Object{{"id", json::Value(id)}})};
         ImGui::CloseCurrentPopup();
       }
     });
@@ -511,8 +512,9 @@ void comment_thread(EditorApp& app, std::uint64_t id, float x, float y, const Re
     if (icon_button(widget_id("comment_thread_resolve"), Icon::Check, 24, thread.resolved,
                     thread.resolved ? tr("Unresolve") : tr("Resolve"))
             .clicked) {
-      pending = ThreadRun{"comment.resolve",
-                          json::Value(json::Object{{"id", json::Value(id)}, {"resolved", json::Value(!thread.resolved)}})};
+      pending = thread_action::Run{
+          "comment.resolve",
+          json::Value(json::Object{{"id", json::Value(id)}, {"resolved", json::Value(!thread.resolved)}})};
     }
     ImGui::SetCursorScreenPos(v(head.x, head.y + 24 + 8));
     // The messages, in an area at most 320 points high.
@@ -527,8 +529,10 @@ void comment_thread(EditorApp& app, std::uint64_t id, float x, float y, const Re
     ImGui::EndChild();
     ImGui::GetStateStorage()->SetFloat(height_key, content);
     if (comment_text_field(c, comment_field_id("comment_reply", id), reply, tr("Reply"), cx.people, cx.me, mentions)) {
-      pending = ThreadRun{"comment.reply", json::Value(json::Object{{"id", json::Value(id)},
-                                                                    {"text", json::Value(std::string(utf8::trim_white_space(reply)))}})};
+      pending = thread_action::Run{
+          "comment.reply",
+          json::Value(json::Object{{"id", json::Value(id)},
+                                   {"text", json::Value(std::string(utf8::trim_white_space(reply)))}})};
     }
   }
   end_card();

@@ -34,18 +34,22 @@ struct ThreadContext {
   std::vector<std::string> people;
 };
 
-struct ThreadRun {
+// What one widget of the thread asks for in a frame; the last ask wins.
+namespace thread_action {
+struct Run {
   std::string command;
   base::json::Value args;
 };
-struct ThreadClose {};
-struct ThreadCopyLink {};
-struct ThreadMarkUnread {};
-struct ThreadStartEdit {
+struct Close {};
+struct CopyLink {};
+struct MarkUnread {};
+struct StartEdit {
   std::uint64_t index = 0;
   std::string text;
 };
-using ThreadAction = std::variant<ThreadRun, ThreadClose, ThreadCopyLink, ThreadMarkUnread, ThreadStartEdit>;
+}  // namespace thread_action
+using ThreadAction = std::variant<thread_action::Run, thread_action::Close, thread_action::CopyLink,
+                                  thread_action::MarkUnread, thread_action::StartEdit>;
 
 // A message of a thread by its index: 0 the first message, i + 1 reply i.
 const doc::Message* thread_message(const doc::Comment& thread, std::uint64_t index);

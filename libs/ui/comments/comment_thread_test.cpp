@@ -64,17 +64,21 @@ struct ThreadActionTest : AppFixture {
 TEST_F(ThreadActionTest, ReplyEmptiesTheBoxOnlyWhenItWorked) {
   CommentsPanel& c = app->ui.comments;
   c.reply_draft = "thanks";
-  run_thread_action(*app, id, ThreadRun{"comment.reply", Value(Object{{"id", Value(id)}, {"text", Value("thanks")}})});
+  run_thread_action(
+      *app, id,
+      thread_action::Run{"comment.reply", Value(Object{{"id", Value(id)}, {"text", Value("thanks")}})});
   EXPECT_EQ(thread().replies.size(), 1u);
   EXPECT_EQ(c.reply_draft, "");
   c.reply_draft = "lost?";
-  run_thread_action(*app, id, ThreadRun{"comment.reply", Value(Object{{"id", Value(999)}, {"text", Value("lost?")}})});
+  run_thread_action(
+      *app, id,
+      thread_action::Run{"comment.reply", Value(Object{{"id", Value(999)}, {"text", Value("lost?")}})});
   EXPECT_EQ(c.reply_draft, "lost?") << "a failed reply keeps its text";
   EXPECT_TRUE(app->last_error) << "reported by the runner";
 }
 
 TEST_F(ThreadActionTest, CopyLinkPutsTheLinkOnTheClipboard) {
-  run_thread_action(*app, id, ThreadCopyLink{});
+  run_thread_action(*app, id, thread_action::CopyLink{});
   EXPECT_EQ(clipboard->held, "sketvane://comment/" + std::to_string(id));
   EXPECT_EQ(notice_text(), "Link copied");
 }
@@ -82,25 +86,27 @@ TEST_F(ThreadActionTest, CopyLinkPutsTheLinkOnTheClipboard) {
 TEST_F(ThreadActionTest, CopyLinkWithNoClipboardSaysNothingWasCopied) {
   app->clipboard.reset();
   clipboard = nullptr;
-  run_thread_action(*app, id, ThreadCopyLink{});
+  run_thread_action(*app, id, thread_action::CopyLink{});
   EXPECT_EQ(notice_text(), "Couldn't copy: the clipboard didn't take the text");
   EXPECT_EQ(app->last_error, notice_text()) << "reported as a failure";
 }
 
 TEST_F(ThreadActionTest, EditAndDeleteFollowTheirOutcome) {
   CommentsPanel& c = app->ui.comments;
-  run_thread_action(*app, id, ThreadStartEdit{0, "hi"});
+  run_thread_action(*app, id, thread_action::StartEdit{0, "hi"});
   EXPECT_EQ(c.edit_draft, "hi");
   EXPECT_EQ(c.edit_thread, id);
-  run_thread_action(*app, id, ThreadRun{"comment.edit", Value(Object{{"id", Value(id)}, {"text", Value("hello")}})});
+  run_thread_action(
+      *app, id,
+      thread_action::Run{"comment.edit", Value(Object{{"id", Value(id)}, {"text", Value("hello")}})});
   EXPECT_FALSE(c.edit_draft);
   EXPECT_EQ(thread().message.text, "hello");
   // Mark unread closes the window.
-  run_thread_action(*app, id, ThreadMarkUnread{});
+  run_thread_action(*app, id, thread_action::MarkUnread{});
   EXPECT_FALSE(c.open_thread);
   open_thread(c, id);
   // Deleting the thread is one command, with no question, and closes it.
-  run_thread_action(*app, id, ThreadRun{"comment.delete", message_args(id, 0)});
+  run_thread_action(*app, id, thread_action::Run{"comment.delete", message_args(id, 0)});
   EXPECT_TRUE(app->engine.active_tab()->document->comments.empty());
   EXPECT_FALSE(c.open_thread);
 }

@@ -14,8 +14,8 @@
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
-#include "ui/versions/name_form.hpp"
 #include "ui/versions/panel_draw.hpp"
+#include "ui/versions/version_form.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets/buttons.hpp"
 #include "ui/widgets/labels.hpp"
@@ -116,7 +116,7 @@ struct List {
 
   void rename_row() {
     const Rect top = take_row(8.0f);
-    if (auto asked = name_form(*panel.form, tr("Save"), 36.0f)) action = std::move(*asked);
+    if (auto asked = version_form(*panel.form, tr("Save"), 36.0f)) action = std::move(*asked);
     const Rect bottom = take_row(8.0f);
     const Rect whole{top.min_x, top.min_y, top.max_x, bottom.max_y};
     timeline(whole, whole.min_y + 20.0f, true, !last());
@@ -161,7 +161,7 @@ struct List {
   void entry(const VersionRow& v) {
     if (panel.confirm_delete && *panel.confirm_delete == v.id) {
       delete_row(v);
-    } else if (panel.form && panel.form->target && *panel.form->target == v.id) {
+    } else if (panel.form && panel.form->version_id && *panel.form->version_id == v.id) {
       rename_row();
     } else {
       version_row(v);
@@ -201,7 +201,7 @@ void version_history_panel(EditorApp& app, const Rect& area) {
   header(area, panel, tokens, action);
   if (panel.form && panel.form->is_save()) {
     ImGui::Dummy(ImVec2(0, 12));
-    if (auto asked = name_form(*panel.form, tr("Save"), 16.0f)) action = std::move(*asked);
+    if (auto asked = version_form(*panel.form, tr("Save"), 16.0f)) action = std::move(*asked);
     ImGui::Dummy(ImVec2(0, 12));
     separator();
   }

@@ -54,21 +54,21 @@ struct Carrier {
     if (panel.form && panel.form->is_save()) {
       panel.form.reset();
     } else {
-      panel.form = NameFormState{.focus_pending = true};
+      panel.form = VersionForm{.focus = true};
     }
   }
-  void operator()(const act::Submit&) {
+  void operator()(const act::Confirm&) {
     if (!panel.form) return;
-    NameFormState form = std::move(*panel.form);
+    VersionForm form = std::move(*panel.form);
     panel.form.reset();
     bool ok = false;
-    if (form.is_branch) {
+    if (form.branch) {
       ok = run("branch.create", {{"name", text(trimmed(form.name))}});
-    } else if (form.target) {
+    } else if (form.version_id) {
       // The button and Enter refuse a blank new name; a call that gets here
       // anyway keeps the form rather than send what the engine refuses.
-      ok = name_form_valid(form) &&
-           run("version.rename", {{"id", text(*form.target)},
+      ok = version_form_valid(form) &&
+           run("version.rename", {{"id", text(*form.version_id)},
                                   {"name", text(trimmed(form.name))},
                                   {"description", text(trimmed(form.description))}});
     } else {
@@ -109,10 +109,10 @@ struct Carrier {
   void operator()(const act::CancelDelete&) { panel.confirm_delete.reset(); }
   void operator()(const act::NewBranch&) {
     panel.confirm_delete.reset();
-    if (panel.form && panel.form->is_branch) {
+    if (panel.form && panel.form->branch) {
       panel.form.reset();
     } else {
-      panel.form = NameFormState{.is_branch = true, .focus_pending = true};
+      panel.form = VersionForm{.branch = true, .focus = true};
     }
   }
   void operator()(const act::OpenBranch& a) { (void)run("branch.open", {{"id", text(a.id)}}); }
@@ -141,23 +141,23 @@ VersionPanelCopies version_panel_copies(const engine::Engine& engine) {
   return out;
 }
 
-NameFormState rename_form(std::string name, std::string description, std::string version_id) {
-  return NameFormState{.name = std::move(name),
+VersionForm rename_form(std::string name, std::string description, std::string version_id) {
+  return VersionForm{.name = std::move(name),
                      .description = std::move(description),
-                     .target = std::move(version_id),
-                     .is_branch = false,
-                     .focus_pending = true};
+                     .version_id = std::move(version_id),
+                     .branch = false,
+                     .focus = true};
 }
 
-bool name_form_valid(const NameFormState& form) {
-  return !form.target || !base::utf8::trim_white_space(form.name).empty();
+bool version_form_valid(const VersionForm& form) {
+  return !form.version_id || !base::utf8::trim_white_space(form.name).empty();
 }
 
 void open_version_history(UiState& ui, bool branch) {
   VersionHistoryPanel& panel = ui.version_history;
   panel.open = true;
   panel.confirm_delete.reset();
-  panel.form = NameFormState{.is_branch = branch, .focus_pending = true};
+  panel.form = VersionForm{.branch = branch, .focus = true};
   ui.left_collapsed = false;
   ui.left_tab = 0;
 }

@@ -27,23 +27,23 @@ namespace sketvane::ui {
 class EditorApp;
 struct UiState;
 
-// The panel's inline form. The save form has neither `target` nor
-// `is_branch`; the rename form names the version it renames in `target`;
+// The panel's inline form. The save form has neither `version_id` nor
+// `branch`; the rename form names the version it renames in `version_id`;
 // the branch form creates a branch and uses only `name`.
-struct NameFormState {
+struct VersionForm {
   std::string name;
   std::string description;
-  std::optional<std::string> target;
-  bool is_branch = false;
+  std::optional<std::string> version_id;
+  bool branch = false;
   // The name field asks for the keyboard in the next frame; cleared once
   // it has asked.
-  bool focus_pending = false;
-  bool is_save() const { return !target && !is_branch; }
-  friend bool operator==(const NameFormState&, const NameFormState&) = default;
+  bool focus = false;
+  bool is_save() const { return !version_id && !branch; }
+  friend bool operator==(const VersionForm&, const VersionForm&) = default;
 };
 
 struct VersionHistoryPanel {
-  std::optional<NameFormState> form;
+  std::optional<VersionForm> form;
   std::optional<std::string> confirm_delete;
   // The keys (the newest version's id) of the autosave runs shown unfolded.
   std::set<std::string, std::less<>> unfolded_autosaves;
@@ -76,7 +76,7 @@ struct Preview { std::string id; };
 struct ExitPreview {};
 struct ToggleAutosaves { std::string key; };
 struct NewVersion {};
-struct Submit {};
+struct Confirm {};
 struct Cancel {};
 struct Restore { std::string id; };
 struct Rename { std::string id; };
@@ -92,7 +92,7 @@ struct ArchiveBranch { std::string id; };
 
 using VersionPanelAction =
     std::variant<version_action::Close, version_action::Preview, version_action::ExitPreview,
-                 version_action::ToggleAutosaves, version_action::NewVersion, version_action::Submit,
+                 version_action::ToggleAutosaves, version_action::NewVersion, version_action::Confirm,
                  version_action::Cancel, version_action::Restore, version_action::Rename,
                  version_action::Duplicate, version_action::AskDelete, version_action::Delete,
                  version_action::CancelDelete, version_action::NewBranch, version_action::OpenBranch,
@@ -108,12 +108,12 @@ struct VersionPanelCopies {
 VersionPanelCopies version_panel_copies(const engine::Engine& engine);
 
 // A rename form holding copies of the version's texts, asking for focus.
-NameFormState rename_form(std::string name, std::string description, std::string version_id);
+VersionForm rename_form(std::string name, std::string description, std::string version_id);
 
 // The form's confirm button and Enter are allowed: always for a new
 // version or branch (an empty name is sent as ""), for a rename only with
 // a name that is not blank.
-bool name_form_valid(const NameFormState& form);
+bool version_form_valid(const VersionForm& form);
 
 // Opens the panel in the left panel (shown again if collapsed, back on the
 // layers), with a fresh save form or, for `branch`, a fresh branch form.

@@ -56,14 +56,16 @@ TEST(TimelineEntries, AutosaveRunsFoldUnfoldByKeyOrPreviewAndSingleAutosavesStay
   }
 }
 
-TEST(NameFormState, ARenameNeedsANonBlankNameANewVersionOrBranchDoesNot) {
-  EXPECT_TRUE(name_form_valid(NameFormState{}));
-  EXPECT_TRUE(name_form_valid(NameFormState{.is_branch = true}));
-  EXPECT_FALSE(name_form_valid(rename_form("", "", "v1")));
-  EXPECT_FALSE(name_form_valid(rename_form(" \t\u3000", "", "v1")));
-  EXPECT_TRUE(name_form_valid(rename_form(" Launch ", "", "v1")));
-  EXPECT_EQ(rename_form("Launch", "Text", "v1"),
-            (NameFormState{.name = "Launch", .description = "Text", .target = "v1", .is_branch = false, .focus_pending = true}));
+TEST(VersionForm, ARenameNeedsANonBlankNameANewVersionOrBranchDoesNot) {
+  EXPECT_TRUE(version_form_valid(VersionForm{}));
+  EXPECT_TRUE(version_form_valid(VersionForm{.branch = true}));
+  EXPECT_FALSE(version_form_valid(rename_form("", "", "v1")));
+  EXPECT_FALSE(version_form_valid(rename_form(" \t\u3000", "", "v1")));
+  EXPECT_TRUE(version_form_valid(rename_form(" Launch ", "", "v1")));
+  EXPECT_EQ(
+      rename_form("Launch", "Text", "v1"),
+      (VersionForm{
+          .name = "Launch", .description = "Text", .version_id = "v1", .branch = false, .focus = true}));
 }
 
 TEST(OpenVersionHistory, ShowsTheLeftPanelWithAFreshFormInPlaceOfAnyOther) {
@@ -76,10 +78,10 @@ TEST(OpenVersionHistory, ShowsTheLeftPanelWithAFreshFormInPlaceOfAnyOther) {
   EXPECT_TRUE(ui.version_history.open);
   EXPECT_FALSE(ui.left_collapsed);
   EXPECT_EQ(ui.left_tab, 0);
-  EXPECT_EQ(ui.version_history.form, (NameFormState{.is_branch = true, .focus_pending = true}));
+  EXPECT_EQ(ui.version_history.form, (VersionForm{.branch = true, .focus = true}));
   EXPECT_FALSE(ui.version_history.confirm_delete);
   open_version_history(ui, false);
-  EXPECT_EQ(ui.version_history.form, (NameFormState{.focus_pending = true}));
+  EXPECT_EQ(ui.version_history.form, (VersionForm{.focus = true}));
 }
 
 TEST(RelativeTimeLabel, LongFormAtTheEdgesOfEachStep) {
@@ -111,28 +113,28 @@ struct VersionActions : AppFixture {
 
 TEST_F(VersionActions, TheSaveButtonTogglesItsFormAndReplacesAnyOtherForm) {
   carry(act::NewVersion{});
-  EXPECT_EQ(panel().form, (NameFormState{.focus_pending = true}));
+  EXPECT_EQ(panel().form, (VersionForm{.focus = true}));
   carry(act::NewVersion{});
   EXPECT_FALSE(panel().form);
   panel().form = rename_form("Old", "", "v1");
   panel().confirm_delete = "v1";
   carry(act::NewVersion{});
-  EXPECT_EQ(panel().form, (NameFormState{.focus_pending = true}));
+  EXPECT_EQ(panel().form, (VersionForm{.focus = true}));
   EXPECT_FALSE(panel().confirm_delete);
   // The branch button likewise, discarding the typed text.
   panel().form->name = "typed";
   carry(act::NewBranch{});
-  EXPECT_EQ(panel().form, (NameFormState{.is_branch = true, .focus_pending = true}));
+  EXPECT_EQ(panel().form, (VersionForm{.branch = true, .focus = true}));
   carry(act::NewBranch{});
   EXPECT_FALSE(panel().form);
 }
 
 TEST_F(VersionActions, ConfirmingTheSaveFormSendsTrimmedTextsAndAnEmptyNameIsTheEngines) {
-  panel().form = NameFormState{.name = "  Before review \n", .description = " notes "};
-  carry(act::Submit{});
+  panel().form = VersionForm{.name = "  Before review \n", .description = " notes "};
+  carry(act::Confirm{});
   EXPECT_FALSE(panel().form);
-  panel().form = NameFormState{};
-  carry(act::Submit{});
+  panel().form = VersionForm{};
+  carry(act::Confirm{});
   const Value list = versions();
   ASSERT_EQ(list.as_array().size(), 2u);
   EXPECT_EQ(*list.as_array()[0].find("name")->if_string(), "Before review");
@@ -144,11 +146,11 @@ TEST_F(VersionActions, ConfirmingTheSaveFormSendsTrimmedTextsAndAnEmptyNameIsThe
 TEST_F(VersionActions, AFailedCommandLeavesTheFormAsItWasWithTheUsersText) {
   const std::string id = save("Launch");
   panel().form = rename_form("  ", "kept", id);
-  carry(act::Submit{});
+  carry(act::Confirm{});
   EXPECT_EQ(panel().form, rename_form("  ", "kept", id));
   // A rename of a version that no longer exists fails in the engine.
   panel().form = rename_form("New", "kept", "nope");
-  carry(act::Submit{});
+  carry(act::Confirm{});
   EXPECT_EQ(panel().form, rename_form("New", "kept", "nope"));
   EXPECT_TRUE(app->last_error);
   // A failed restore shows the error, not the toast.
@@ -163,7 +165,7 @@ TEST_F(VersionActions, RenameRestoreDuplicateAndDeleteRunTheirCommands) {
   carry(act::Rename{id});
   EXPECT_EQ(panel().form, rename_form("Launch", "", id));
   panel().form->name = " Shipped ";
-  carry(act::Submit{});
+  carry(act::Confirm{});
   EXPECT_FALSE(panel().form);
   EXPECT_EQ(*versions().as_array()[0].find("name")->if_string(), "Shipped");
   // A rename of an id the frame does not hold closes the form.
@@ -176,7 +178,7 @@ TEST_F(VersionActions, RenameRestoreDuplicateAndDeleteRunTheirCommands) {
   EXPECT_EQ(notice_text(), "Opened “Shipped” in a new tab");
   EXPECT_EQ(app->engine.tabs.size(), 2u);
   app->engine.active = 0;
-  panel().form = NameFormState{};
+  panel().form = VersionForm{};
   carry(act::AskDelete{id});
   EXPECT_FALSE(panel().form);
   EXPECT_EQ(panel().confirm_delete, id);
@@ -201,7 +203,7 @@ TEST_F(VersionActions, ClosingByTheButtonEndsAPreviewTheRailKeepsIt) {
   EXPECT_EQ(panel(), VersionHistoryPanel{});
   EXPECT_TRUE(app->engine.active_tab()->preview.version_preview);
   panel().open = true;
-  panel().form = NameFormState{};
+  panel().form = VersionForm{};
   carry(act::Close{});
   EXPECT_EQ(panel(), VersionHistoryPanel{});
   EXPECT_FALSE(app->engine.active_tab()->preview.version_preview);
@@ -219,8 +221,8 @@ TEST_F(VersionActions, ToggledRunsStayUnfoldedAfterThePreviewEnds) {
 }
 
 TEST_F(VersionActions, BranchesAreCreatedListedFromTheMainFileAndArchived) {
-  panel().form = NameFormState{.name = "  Idea ", .is_branch = true};
-  carry(act::Submit{});
+  panel().form = VersionForm{.name = "  Idea ", .branch = true};
+  carry(act::Confirm{});
   ASSERT_FALSE(panel().form) << app->last_error.value_or("");
   // On the branch's tab the list still shows the main file's branches.
   ASSERT_EQ(app->engine.active, 1u);
@@ -228,9 +230,9 @@ TEST_F(VersionActions, BranchesAreCreatedListedFromTheMainFileAndArchived) {
   ASSERT_EQ(copies.branches.size(), 1u);
   EXPECT_EQ(copies.branches[0].name, "Idea");
   // A branch cannot be made from a branch: the form comes back.
-  panel().form = NameFormState{.name = "Again", .is_branch = true};
-  carry(act::Submit{});
-  EXPECT_EQ(panel().form, (NameFormState{.name = "Again", .is_branch = true}));
+  panel().form = VersionForm{.name = "Again", .branch = true};
+  carry(act::Confirm{});
+  EXPECT_EQ(panel().form, (VersionForm{.name = "Again", .branch = true}));
   app->engine.active = 0;
   carry(act::ArchiveBranch{copies.branches[0].id});
   EXPECT_EQ(notice_text(), "Branch archived");

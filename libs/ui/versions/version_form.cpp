@@ -1,4 +1,4 @@
-#include "ui/versions/name_form.hpp"
+#include "ui/versions/version_form.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -23,22 +23,23 @@ bool key_now(ImGuiKey key) {
 
 }  // namespace
 
-std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_view confirm_label, float indent) {
+std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_view confirm_label,
+                                               float indent) {
   const UiTokens tokens = ui_tokens(widget_memory(ImGui::GetCurrentContext()));
   std::optional<VersionPanelAction> out;
-  const bool valid = name_form_valid(form);
+  const bool valid = version_form_valid(form);
   const float left = ImGui::GetCursorScreenPos().x + indent;
   const float width = std::max(ImGui::GetContentRegionAvail().x - indent - 16.0f, 40.0f);
   ImGui::PushID("version_form");
   const ImGuiID seed = ImGui::GetID("fields");
 
   ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
-  const bool take_focus = form.focus_pending;
-  form.focus_pending = false;
+  const bool take_focus = form.focus;
+  form.focus = false;
   const BoundFieldResponse name =
-      bound_text_field(seed + 1, form.name, width, tr(form.is_branch ? "Branch name" : "Title"), take_focus);
+      bound_text_field(seed + 1, form.name, width, tr(form.branch ? "Branch name" : "Title"), take_focus);
   bool description_focus = false, description_lost = false;
-  if (!form.is_branch) {
+  if (!form.branch) {
     ImGui::Dummy(ImVec2(0, 8));
     // The description sits in a frame of the field colour, 8 points in at
     // the sides and 5 at top and bottom.
@@ -47,7 +48,8 @@ std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_vie
     dl->ChannelsSplit(2);
     dl->ChannelsSetCurrent(1);
     ImGui::SetCursorScreenPos(ImVec2(left + 8.0f, top.y + 5.0f));
-    const ItemResponse d = text_area_edit(form.description, seed + 2, tr("Describe what changed"), 3, width - 16.0f);
+    const ItemResponse d =
+        text_area_edit(form.description, seed + 2, tr("Describe what changed"), 3, width - 16.0f);
     description_focus = d.has_focus;
     description_lost = ImGui::IsItemDeactivated();
     const float bottom = ImGui::GetItemRectMax().y + 5.0f;
@@ -68,11 +70,11 @@ std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_vie
     // the press comes in the frame in which the box has just lost it.
     const bool ctrl_enter = (description_focus || description_lost) && ImGui::GetIO().KeyCtrl &&
                             (key_now(ImGuiKey_Enter) || key_now(ImGuiKey_KeyPadEnter));
-    if (name.entered || ctrl_enter) out = version_action::Submit{};
+    if (name.entered || ctrl_enter) out = version_action::Confirm{};
   } else if (name.entered) {
     // Enter cannot confirm a blank new name; the caret stays in the field
     // rather than leave the keys that follow to the canvas's shortcuts.
-    form.focus_pending = true;
+    form.focus = true;
   }
 
   // The confirm button leads the row, "Cancel" follows it.
@@ -82,7 +84,7 @@ std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_vie
   ImGui::SameLine(0, 8.0f);
   const bool cancelled = button(tr("Cancel"), false).clicked;
   if (cancelled) out = version_action::Cancel{};
-  if (confirmed && valid) out = version_action::Submit{};
+  if (confirmed && valid) out = version_action::Confirm{};
   ImGui::PopID();
   return out;
 }

@@ -3,7 +3,7 @@
 // The version history's inline form: a name field (hint "Title", or
 // "Branch name" for a branch), a three-row description for a version, and
 // the confirm and "Cancel" buttons. It edits the form in place and reports
-// Submit or Cancel; the panel runs the command.
+// Confirm or Cancel; the panel runs the command.
 
 #include <optional>
 #include <string_view>
@@ -17,6 +17,7 @@ namespace sketvane::ui {
 // Ctrl+Enter in the description confirms, when the form may be confirmed;
 // Escape cancels while a field of the form has or has just lost the
 // keyboard; a button click wins over the keys, confirm over "Cancel".
-std::optional<VersionPanelAction> name_form(NameFormState& form, std::string_view confirm_label, float indent);
+std::optional<VersionPanelAction> version_form(VersionForm& form, std::string_view confirm_label,
+                                               float indent);
 
 }  // namespace sketvane::ui
