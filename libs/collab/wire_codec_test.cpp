@@ -455,6 +455,40 @@ TEST(WireCodec, DecodingFailures) {
   }
 }
 
+// What a hub or team server sends is read as strictly as what it is sent:
+// an index one past any enumeration of the server's messages and answers,
+// or a tag byte other than 0 or 1, refuses the whole message; the last
+// index of each is read.
+TEST(WireCodec, ServerMessagesRefuseWhatTheirTypesDoNotHave) {
+  const auto failure = [](const Bytes& frame) {
+    auto r = decode_server_message(frame, 100);
+    return r ? std::string("<decoded>") : r.error().to_string();
+  };
+  const std::string rejected = "can't decode: " + std::string(kWireRejectedValue);
+  const struct {
+    Bytes frame;
+    std::string error;
+  } cases[] = {
+      {bytes({1, 15}), rejected},
+      {bytes({1, 8, 13}), rejected},
+      {bytes({1, 9, 7}), rejected},
+      {bytes({1, 11, 6}), rejected},
+      // `Access` in a library's opening answer and in a welcome; `CatchUp`.
+      {bytes({1, 9, 0, 2}), rejected},
+      {bytes({1, 0, 1, 2, 3, 0, 0, 0, 0, 0, 2}), rejected},
+      {bytes({1, 0, 1, 2, 3, 2, 0}), rejected},
+      {bytes({1, 13, 2}), "can't decode: " + std::string(kWireBadOption)},
+      {bytes({1, 12, 2, 0, 0, 0, 0, 0}), "can't decode: " + std::string(kWireBadBool)},
+      // The last variant of each reads.
+      {bytes({1, 14, 1, "f", 1, "t"}), "<decoded>"},
+      {bytes({1, 8, 12, 0}), "<decoded>"},
+      {bytes({1, 9, 6, 0}), "<decoded>"},
+      {bytes({1, 11, 5, 0}), "<decoded>"},
+      {bytes({1, 0, 1, 2, 3, 1, 0, 0, 0, 0, 1}), "<decoded>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.frame), c.error) << testing::PrintToString(c.frame);
+}
+
 // The library answer alone is the bytes that follow `09` in its message.
 TEST(WireCodec, LibraryAnswerAloneIsItsMessageBody) {
   const LibraryAnswer answer{LibraryAnswer::Usage{{FileUsage{kUsage, 9}}}};
