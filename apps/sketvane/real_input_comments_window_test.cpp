@@ -6,6 +6,8 @@
 // posted reply holds each mention as an at sign, the name and a space. The
 // user's own messages are edited in place and deleted from their "More"
 // menus, with the keys going into the edit box rather than to the canvas.
+// With the Comment tool, the arrow keys step through the panel's threads
+// until a reply is being typed.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,48 @@ TEST_F(RealInputCommentsTest, OwnMessagesAreEditedAndDeletedFromTheirMenus) {
   if (HasFatalFailure()) return;
   EXPECT_TRUE(wait_until([&] { return thread().is_null(); })) << json::to_string(thread());
   EXPECT_EQ(wait_text([&] { return json::to_string(member(member(inspect(), "comments"), "open")); }, "null"), "null");
+}
+
+// The arrow keys with the Comment tool and the real keyboard: Down opens
+// the first thread of the panel's list (newest first) and gives its reply
+// box the keyboard; from that box, while it is empty, Down and Up step on;
+// once it holds text they move its caret and the thread stays.
+TEST_F(RealInputCommentsTest, ArrowKeysStepThroughThreadsUntilAReplyIsTyped) {
+  new_file();
+  exec("comment.add", R"({"x":100,"y":100,"text":"older"})");
+  exec("comment.add", R"({"x":400,"y":100,"text":"newer"})");
+  const json::Value all = member(exec("comment.list", R"({"filter":"all"})"), "comments");
+  ASSERT_TRUE(all.is_array() && all.as_array().size() == 2) << json::to_string(all);
+  const std::string newer = json::to_string(member(all.as_array()[0], "id"));
+  const std::string older = json::to_string(member(all.as_array()[1], "id"));
+  ASSERT_EQ(json::to_string(member(all.as_array()[0], "text")), R"("newer")");
+  auto open = [&] { return json::to_string(member(member(inspect(), "comments"), "open")); };
+
+  hand().move(on_screen(600, 500));
+  hand().key("c");
+  ASSERT_EQ(wait_text([&] { return tool(); }, R"("comment")"), R"("comment")");
+  hand().key("Down");
+  ASSERT_EQ(wait_text(open, newer), newer) << "Down opens the first thread of the list";
+  (void)wait_steady("button", "Reply");
+  hand().key("Down");
+  ASSERT_EQ(wait_text(open, older), older) << "the empty reply box lets Down step on";
+  (void)wait_steady("button", "Reply");
+
+  // Text in the reply box keeps the keys there.
+  hand().type("ok");
+  frames(6);
+  hand().key("Up");
+  hand().key("Down");
+  frames(6);
+  EXPECT_EQ(open(), older) << "with text in the reply box the arrows stay in it";
+
+  // Emptied again, the box lets Up step back.
+  hand().key("End");
+  hand().key("BackSpace");
+  hand().key("BackSpace");
+  frames(6);
+  hand().key("Up");
+  EXPECT_EQ(wait_text(open, newer), newer) << "the emptied reply box lets Up step back";
 }
 
 }  // namespace
