@@ -103,6 +103,51 @@ TEST(TeamServerClientTest, RequestsRunOnNamedThreadsAndReportThroughTheQueue) {
             "ws://host:port/?file=\u2026&token=\u2026");
 }
 
+// At most one library fetch runs: a list handed over while one runs is
+// dropped without a word, and once that fetch has ended the next list is
+// fetched.
+TEST(TeamServerClientTest, AFetchWhileAnotherRunsIsDroppedAndALaterOneRuns) {
+  FakeTeamServer server;
+  server.put_library("lib1", 4, {4});
+  server.put_library("lib2", 2, {2});
+  TeamServerClient client(quick());
+  const auto one = [](std::string link) {
+    return std::vector<engine::TeamLibraryFetch>{
+        {.link = std::move(link), .known_version = std::nullopt, .local_state = std::nullopt}};
+  };
+  server.hold_answers();
+  client.fetch_team_libraries(one(server.library_link("lib1")));
+  ASSERT_TRUE(held_on_thread(server, 1, "library-fetch"));
+  client.fetch_team_libraries(one(server.library_link("lib2")));
+  server.release_answers();
+  std::vector<engine::NetEvent> results = wait_for(client, 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(std::get<engine::NetEvent::LibraryFetched>(results[0].value).link, server.library_link("lib1"));
+  const auto hellos_for = [&](std::string_view file) {
+    int n = 0;
+    for (const auto& [connection, message] : server.messages())
+      if (const auto* hello = std::get_if<collab::ClientMessage::LibraryHello>(&message.value))
+        n += hello->file == file ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(hellos_for("lib2"), 0) << "the list handed over while the fetch ran was dropped";
+
+  // The fetch thread clears its flag just after its last report: a list
+  // handed over until then is dropped like the one above, so it is handed
+  // over again until one is fetched.
+  std::vector<engine::NetEvent> later;
+  for (int i = 0; i < 1000 && later.empty(); ++i) {
+    client.fetch_team_libraries(one(server.library_link("lib2")));
+    later = wait_for(client, 1);
+  }
+  ASSERT_FALSE(later.empty());
+  const auto& fetched = std::get<engine::NetEvent::LibraryFetched>(later[0].value);
+  EXPECT_EQ(fetched.link, server.library_link("lib2"));
+  ASSERT_TRUE(fetched.reply.has_value()) << fetched.reply.error();
+  EXPECT_EQ(*fetched.reply, (LibraryAnswer{LibraryAnswer::Library{.version = 2, .archive = {2}}}));
+  EXPECT_EQ(hellos_for("lib2"), 1);
+}
+
 TEST(TeamServerClientTest, ASlowServerDoesNotHoldTheCaller) {
   FakeTeamServer server;
   server.hold_answers();
