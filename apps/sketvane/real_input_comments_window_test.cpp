@@ -7,7 +7,8 @@
 // user's own messages are edited in place and deleted from their "More"
 // menus, with the keys going into the edit box rather than to the canvas.
 // With the Comment tool, the arrow keys step through the panel's threads
-// until a reply is being typed.
+// until a reply is being typed. In presentation, the pins over the frame
+// open, switch and close their threads under the mouse.
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,53 @@ TEST_F(RealInputCommentsTest, ArrowKeysStepThroughThreadsUntilAReplyIsTyped) {
   frames(6);
   hand().key("Up");
   EXPECT_EQ(wait_text(open, newer), newer) << "the emptied reply box lets Up step back";
+}
+
+// Comments in presentation under the real mouse and keyboard: Shift+C
+// shows the pins of the presented frame; a click on a pin opens its
+// thread, a click on another pin switches to that one, a click on the open
+// thread's pin closes it. The open thread's window stands beside its pin
+// within the player, past the frame's edge where there is room, so that it
+// covers no other pin of the frame.
+TEST_F(RealInputCommentsTest, PresentedPinsOpenSwitchAndCloseTheirThreads) {
+  new_file();
+  const std::string frame = make("frame", 100, 100, 400, 300);
+  const auto add = [&](int x, const char* author) {
+    const json::Value added =
+        exec("comment.add",
+             "{\"x\":" + std::to_string(x) + R"(,"y":200,"text":"here","author":")" + author + R"("})");
+    return json::to_string(member(added, "id"));
+  };
+  // Ada near the frame's right edge, Bo left of her: the thread window
+  // opens beside Ada's pin, past the frame, where the player has room, and
+  // leaves Bo's pin free.
+  const std::string ada = add(450, "Ada"), bo = add(250, "Bo");
+  ASSERT_NE(ada, "null");
+  ASSERT_NE(bo, "null");
+  select({frame});
+  hand().move(on_screen(600, 500));
+  hand().click(wait_steady("button", "Present").centre());
+  ASSERT_EQ(wait_text([&] { return json::to_string(member(inspect(), "presenting")); }, "true"), "true");
+  hand().key("c", {.shift = true});
+  auto open = [&] { return json::to_string(member(member(inspect(), "comments"), "open")); };
+
+  const Widget ada_pin = wait_steady("button", "Ada");
+  hand().click(ada_pin.centre());
+  EXPECT_EQ(wait_text(open, ada), ada) << "a click on a pin opens its thread";
+  const Widget reply = wait_steady("button", "Reply");
+  EXPECT_GT(reply.centre()[0], ada_pin.centre()[0]) << "the thread window opens right of the pin";
+  hand().click(wait_steady("button", "Bo").centre());
+  EXPECT_EQ(wait_text(open, bo), bo) << "a click on another pin switches to it";
+  hand().click(wait_steady("button", "Bo").centre());
+  EXPECT_EQ(wait_text(open, "null"), "null") << "a click on the open thread's pin closes it";
+
+  hand().click(wait_steady("button", "Ada").centre());
+  ASSERT_EQ(wait_text(open, ada), ada);
+  // Escape closes the thread and, as it does whatever holds the keyboard
+  // in present mode, ends the presentation.
+  hand().key("Escape");
+  EXPECT_EQ(wait_text(open, "null"), "null") << "Escape closes the thread";
+  EXPECT_EQ(wait_text([&] { return json::to_string(member(inspect(), "presenting")); }, "false"), "false");
 }
 
 }  // namespace

@@ -622,7 +622,10 @@ void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinVie
     if (x < view.visible.min_x || x > view.visible.max_x || y < view.visible.min_y || y > view.visible.max_y) continue;
     pins.push_back(comment_pin_entry(*t, me, x, y));
   }
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  // Over the stage, which the player's window drew first, and under the
+  // open thread's window: a pin that window covers is hidden as the click
+  // there goes to the window.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
   std::optional<std::uint64_t> clicked;
   for (const PinEntry& pin : pins) {
     ImGui::SetCursorScreenPos(v(pin.x, pin.y - kPinSize));
@@ -655,7 +658,7 @@ void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinVie
   }
   for (const PinEntry& pin : pins) {
     if (pin.id == *c.open_thread) {
-      comment_thread(app, pin.id, pin.x, pin.y, view.visible);
+      comment_thread(app, pin.id, pin.x, pin.y, view.screen);
       return;
     }
   }

@@ -80,13 +80,15 @@ void comment_composer(EditorApp& app);
 
 // The pins of a presented frame and the open thread's window beside its
 // pin. A page point p shows at (p - page_origin) × scale + origin: with no
-// page origin, the frame's top-left corner; `visible` is the player's
-// rectangle.
+// page origin, the frame's top-left corner. Pins show inside `visible`, the
+// part of the frame on screen; the thread's window is kept inside `screen`,
+// the player's rectangle, so it opens beside the frame where there is room.
 struct PresentPinView {
   std::array<float, 2> origin{0, 0};
   float scale = 1;
   Rect visible;
   std::optional<std::array<double, 2>> page_origin;
+  Rect screen;
 };
 void present_comment_pins(EditorApp& app, doc::NodeId frame, const PresentPinView& view);
 

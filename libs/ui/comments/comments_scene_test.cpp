@@ -139,7 +139,11 @@ TEST_F(CommentsScene, PresentedFramePinsOpenTheirThreads) {
   ASSERT_TRUE(window) << window.error();
   CommentsPanel& c = app->ui.comments;
   // The frame at (20, 20) on screen at scale 1; only its top half shows.
-  const PresentPinView view{.origin = {20, 20}, .scale = 1, .visible = Rect{0, 0, 600, 200}};
+  const PresentPinView view{.origin = {20, 20},
+                            .scale = 1,
+                            .visible = Rect{0, 0, 600, 200},
+                            .page_origin = std::nullopt,
+                            .screen = Rect{0, 0, 600, 500}};
   // The pin of "inside" stands at (20 + 50, 20 + 100): its square above.
   const auto click_at = [&](float x, float y) {
     return [x, y](ImGuiIO& io, int frame) {

@@ -129,7 +129,8 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
                          PresentPinView{.origin = {at.offset_x, at.offset_y},
                                         .scale = static_cast<float>(at.zoom),
                                         .visible = at.rect,
-                                        .page_origin = std::array<double, 2>{at.origin_x, at.origin_y}});
+                                        .page_origin = std::array<double, 2>{at.origin_x, at.origin_y},
+                                        .screen = player});
   } else if (app.ui.comments.open_thread) {
     // No pins, so no thread beside one: it does not come back with them.
     close_thread(app.ui.comments);
