@@ -199,6 +199,36 @@ TEST(HubLeave, EndOfAnOldConnectionDoesNotRemoveARejoinedClient) {
   EXPECT_TRUE(hub_leave(hub, id, 2).empty());
 }
 
+// A joined guest's connection carries no team-server request: each kind is
+// refused with the same reason, to the sender alone, and the session's
+// sequence, peers and presences stay as they were.
+TEST(HubMessages, RequestKindsOnAJoinedConnectionAreRefusedAndChangeNothing) {
+  HubDocument hub = small_hub();
+  const std::uint32_t id = join(hub, hello(), false, 1);
+  const std::uint64_t seq = hub.seq;
+  const std::size_t peers = hub.peers.size();
+  const ClientMessage requests[] = {
+      ClientMessage{ClientMessage::ManageHello{2, "key", "0.6.3"}},
+      ClientMessage{ClientMessage::Admin{{AdminRequest::RemoveFile{"f"}}}},
+      ClientMessage{ClientMessage::LibraryHello{2, "f", "t", "0.6.3"}},
+      ClientMessage{ClientMessage::Library{{LibraryRequest::Publish{{1, 2}}}}},
+      ClientMessage{ClientMessage::PluginsHello{2, "", "0.6.3"}},
+      ClientMessage{ClientMessage::Plugins{{PluginRequest::Unpublish{"p", std::nullopt}}}},
+      ClientMessage{ClientMessage::PublishHello{2, "0.6.3", "", ""}},
+      ClientMessage{ClientMessage::ResolveCode{2, "0.6.3", "ABCD-EFGH"}},
+  };
+  for (const ClientMessage& m : requests) {
+    const std::vector<HubEvent> events = hub_handle_message(hub, id, m);
+    ASSERT_EQ(events.size(), 1u) << m.value.index();
+    const auto* r = only<ServerMessage::Refused>(events, HubTarget::ToClient, id);
+    ASSERT_NE(r, nullptr) << m.value.index();
+    EXPECT_EQ(r->reason, "managing files and libraries needs a connection of its own");
+    EXPECT_EQ(hub.seq, seq);
+    EXPECT_EQ(hub.peers.size(), peers);
+    EXPECT_FALSE(hub.presence.contains(id));
+  }
+}
+
 TEST(HubMessages, PlainMessages) {
   HubDocument hub = small_hub();
   const std::uint32_t id = join(hub, hello(), false, 1);
