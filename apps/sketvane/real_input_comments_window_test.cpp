@@ -241,7 +241,8 @@ TEST_F(RealInputCommentsTest, ArrowKeysStepThroughThreadsUntilAReplyIsTyped) {
 // thread, a click on another pin switches to that one, a click on the open
 // thread's pin closes it. The open thread's window stands beside its pin
 // within the player, past the frame's edge where there is room, so that it
-// covers no other pin of the frame.
+// covers no other pin of the frame. Escape closes the open thread before
+// it ends the presentation.
 TEST_F(RealInputCommentsTest, PresentedPinsOpenSwitchAndCloseTheirThreads) {
   new_file();
   const std::string frame = make("frame", 100, 100, 400, 300);
@@ -276,10 +277,13 @@ TEST_F(RealInputCommentsTest, PresentedPinsOpenSwitchAndCloseTheirThreads) {
 
   hand().click(wait_steady("button", "Ada").centre());
   ASSERT_EQ(wait_text(open, ada), ada);
-  // Escape closes the thread and, as it does whatever holds the keyboard
-  // in present mode, ends the presentation.
+  // Escape steps out one level at a time: the first press closes the
+  // thread and the presentation goes on; the next one ends it.
   hand().key("Escape");
   EXPECT_EQ(wait_text(open, "null"), "null") << "Escape closes the thread";
+  frames(6);
+  EXPECT_EQ(json::to_string(member(inspect(), "presenting")), "true") << "the press that closed the thread is its own";
+  hand().key("Escape");
   EXPECT_EQ(wait_text([&] { return json::to_string(member(inspect(), "presenting")); }, "false"), "false");
 }
 

@@ -17,6 +17,7 @@
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
+#include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/labels.hpp"
 
 namespace sketvane::ui {
@@ -82,6 +83,10 @@ bool present_mode_frame(EditorApp& app, FrameContext& frame) {
   const bool widget_focus = io.WantTextInput || (ImGui::GetActiveID() != 0 && io.WantCaptureKeyboard);
   PresentKeys keys;
   keys.widget_has_focus = widget_focus;
+  // Escape steps out one level at a time here too: with a thread window or
+  // a menu open over the player, the press closes that and the
+  // presentation goes on; only a press nothing open takes ends it.
+  begin_escape_frame(false);
   keys.escape = ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false);
   const std::vector<InputEvent> events = collect_input_events(io, false);
   for (const InputEvent& e : events) {
