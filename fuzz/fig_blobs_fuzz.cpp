@@ -1,6 +1,7 @@
 // The two blob decoders of a .fig message over the same bytes: no input may
 // crash or read past its end, a decoded path holds as many commands as the
-// blob's count and never more than the limit, and a decoded network's
+// blob's count and never more than the limit, its geometry read without
+// text is what its text reads as, and a decoded network's
 // indexes all lie in its lists, so it writes as a network without failing.
 
 #include <cstddef>
@@ -9,18 +10,26 @@
 
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_vectors.hpp"
+#include "geom/svg_path.hpp"
 #include "fuzz_check.hpp"
 
 namespace format = sketvane::format;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
+  const auto geometry = format::path_geometry_from_commands_blob(bytes);
   if (auto path = format::path_from_commands_blob(bytes)) {
     std::size_t commands = 0;
     for (char c : *path) commands += c >= 'A' && c <= 'Z';
     SKETVANE_FUZZ_CHECK(commands <= format::kFigPathCommandBudget);
     SKETVANE_FUZZ_CHECK(path->empty() == (size == 0));
     SKETVANE_FUZZ_CHECK(format::commands_blob_count(bytes, format::kFigPathCommandBudget) == commands);
+    // The geometry given without text is what the text reads as.
+    const auto read = sketvane::geom::parse_svg_path(*path);
+    SKETVANE_FUZZ_CHECK(geometry.has_value() == read.has_value());
+    if (geometry) SKETVANE_FUZZ_CHECK(*geometry == *read);
+  } else {
+    SKETVANE_FUZZ_CHECK(!geometry);
   }
   auto network = format::decode_network_blob(bytes);
   if (!network) return 0;

@@ -93,6 +93,38 @@ class FigImageBudget {
   bool passed_ = false;
 };
 
+// The blobs' bytes taken out of the decoded message, by blob number (empty
+// where a blob has none), as index_fig_message numbers them: the build
+// reads the mapped tree's paths from them after the message is gone.
+std::vector<FigBytes> take_blobs(FigValue& message) {
+  std::vector<FigBytes> out;
+  FigObject* fields = message.as_object();
+  if (fields == nullptr) return out;
+  auto list = std::ranges::find(*fields, std::string_view("blobs"), &FigEntry::name);
+  if (list == fields->end()) return out;
+  auto* items = std::get_if<FigArray>(&list->value.kind);
+  if (items == nullptr) return out;
+  out.reserve(items->size());
+  for (FigValue& blob : *items) {
+    FigBytes& bytes = out.emplace_back();
+    FigObject* blob_fields = blob.as_object();
+    if (blob_fields == nullptr) continue;
+    auto entry = std::ranges::find(*blob_fields, std::string_view("bytes"), &FigEntry::name);
+    if (entry == blob_fields->end()) continue;
+    if (auto* data = std::get_if<FigBytes>(&entry->value.kind)) bytes = std::move(*data);
+  }
+  return out;
+}
+
+// The path of a mapped geometry entry that names its commands blob.
+RestGivenPath blob_path(const std::vector<FigBytes>& blobs, const base::json::Value& entry) {
+  const base::json::Value* number = entry.find("commandsBlob");
+  if (number == nullptr || number->kind() != base::json::Kind::U64 || number->as_u64() >= blobs.size())
+    return std::nullopt;
+  if (auto path = path_geometry_from_commands_blob(blobs[number->as_u64()])) return std::move(*path);
+  return std::unexpected(geom::SvgPathError{0, "the path's commands do not read"});
+}
+
 }  // namespace
 
 std::string fig_images_budget_warning(std::uint64_t budget) {
@@ -175,13 +207,16 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   message_bytes->release();
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
-  FigMapped mapped = map_fig_document(*message, name);
-  // The build reads only the mapped tree: the decoded message goes first,
-  // so that the two are never held together with the document.
+  FigMapped mapped = map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex);
+  // The build reads only the mapped tree and the blobs its paths name: the
+  // rest of the decoded message goes first, so that the two are never held
+  // together with the document.
+  const std::vector<FigBytes> blobs = take_blobs(*message);
   message = FigValue();
   FigImageBudget images(archive ? &*archive : nullptr, images_budget);
   RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
-  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits);
+  const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
+  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths);
   if (!built) return std::unexpected(std::move(built.error()));
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)

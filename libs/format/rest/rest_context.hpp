@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
+#include "geom/svg_path.hpp"
 
 namespace sketvane::format {
 
@@ -63,6 +65,16 @@ struct RestGeometryLimits {
   std::size_t elements = 200'000;
 };
 
+// Where the paths come from of "fillGeometry" and "strokeGeometry" entries
+// without "path" text: a reader that has the geometry at hand gives it over
+// as it is rather than written out as text and read back. The path of such
+// an entry, or why it does not read; none when the entry names no path (a
+// REST API file's entries always have text).
+using RestGivenPath = std::optional<std::expected<geom::BezierPath, geom::SvgPathError>>;
+struct RestPathSource {
+  std::function<RestGivenPath(const base::json::Value& entry)> path;
+};
+
 // One import's state, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
@@ -71,6 +83,7 @@ struct RestImportState {
   ImportWarnings warnings;
   RestImageSource image_source;
   RestGeometryLimits geometry;
+  RestPathSource path_source;
 
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;

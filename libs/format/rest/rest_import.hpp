@@ -37,11 +37,13 @@ struct RestImport {
 bool looks_like_rest_file(const base::json::Value& value);
 
 // The document of a parsed REST tree with its warnings; fails only when the
-// tree has no roots ("not a REST API file JSON (no `document`)").
+// tree has no roots ("not a REST API file JSON (no `document`)"). `paths`
+// gives the geometry of entries without path text.
 [[nodiscard]] std::expected<RestImport, FileError> map_rest_document(const base::json::Value& value,
                                                                      const base::json::Value* variables,
                                                                      const RestImageSource& images,
-                                                                     const RestGeometryLimits& geometry = {});
+                                                                     const RestGeometryLimits& geometry = {},
+                                                                     const RestPathSource& paths = {});
 
 // What bytes of any kind give: none when they are not REST API file JSON
 // (the caller tries the next format); a FileError ("REST API file JSON: "

@@ -533,20 +533,24 @@ std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value
   constexpr double kCoordinateLimit = 1e7;
   std::optional<RestPath> out;
   for (const Value& element : rest_array(node, key)) {
-    const auto text = rest_string(element, "path");
-    if (!text) continue;
-    if (text->size() > text_limit) {
-      context.warnings.bump("very long vector paths were skipped");
-      continue;
+    RestGivenPath parsed;
+    if (const auto text = rest_string(element, "path")) {
+      if (text->size() > text_limit) {
+        context.warnings.bump("very long vector paths were skipped");
+        continue;
+      }
+      parsed = geom::parse_svg_path(*text);
+    } else if (context.path_source.path) {
+      parsed = context.path_source.path(element);
     }
-    auto parsed = geom::parse_svg_path(*text);
+    if (!parsed) continue;
     const std::size_t held = out ? out->path.size() : 0;
-    const auto box = parsed ? geom::path_bounding_box(*parsed) : std::nullopt;
+    const auto box = *parsed ? geom::path_bounding_box(**parsed) : std::nullopt;
     const bool box_ok = !box || (std::isfinite(box->x0) && std::isfinite(box->y0) && std::isfinite(box->x1) &&
                                  std::isfinite(box->y1) && std::abs(box->x0) <= kCoordinateLimit &&
                                  std::abs(box->y0) <= kCoordinateLimit && std::abs(box->x1) <= kCoordinateLimit &&
                                  std::abs(box->y1) <= kCoordinateLimit);
-    if (!parsed || !box_ok || !geom::all_finite(*parsed) || held + parsed->size() > element_limit) {
+    if (!*parsed || !box_ok || !geom::all_finite(**parsed) || held + (*parsed)->size() > element_limit) {
       context.warnings.bump("invalid or oversized vector path data was skipped");
       continue;
     }
@@ -555,7 +559,9 @@ std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value
       out->winding = text_or_empty(element, "windingRule") == "EVENODD" ? doc::Winding::EvenOdd
                                                                          : doc::Winding::NonZero;
     }
-    out->path.elements.insert(out->path.elements.end(), parsed->elements.begin(), parsed->elements.end());
+    const auto& elements = (*parsed)->elements;
+    if (out->path.elements.empty()) out->path.elements = std::move((*parsed)->elements);
+    else out->path.elements.insert(out->path.elements.end(), elements.begin(), elements.end());
   }
   if (out && out->path.empty()) return std::nullopt;
   return out;

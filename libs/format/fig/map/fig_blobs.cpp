@@ -141,6 +141,69 @@ std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, st
   return out;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The 64-bit coordinate that fig_float_text(v) reads back as in path text:
+// the same shortest digits, read without placing them around the point
+// first. At most nine digits and a power of ten a double holds exactly make
+// one multiplication or division, which rounds as reading the text does;
+// other powers are read as text. The text reader adds each absolute
+// coordinate to the origin, which makes -0 a 0.
+double float_as_text_value(float v) {
+  std::array<char, 32> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::scientific);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+  const std::size_t e = text.find('e');
+  std::uint64_t digits = 0;
+  int count = 0;
+  for (char c : text.substr(0, e)) {
+    if (c < '0' || c > '9') continue;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    ++count;
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  const int power = exponent - (count - 1);
+  const auto size = static_cast<int>(kExactPowersOfTen.size());
+  double out = 0;
+  if (power >= 0 && power < size) out = static_cast<double>(digits) * kExactPowersOfTen[static_cast<std::size_t>(power)];
+  else if (power < 0 && -power < size) out = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(-power)];
+  else std::from_chars(text.data() + (text[0] == '-'), text.data() + text.size(), out);
+  return (text[0] == '-' ? -out : out) + 0.0;
+}
+
+}  // namespace
+
+std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes) {
+  if (!bytes.empty() && bytes[0] != 1) return std::nullopt;
+  geom::BezierPath path;
+  BlobReader reader{bytes};
+  while (reader.left() > 0) {
+    if (path.elements.size() >= kFigPathCommandBudget) return std::nullopt;
+    const std::uint8_t opcode = bytes[reader.pos++];
+    if (opcode >= kLetters.size()) return std::nullopt;
+    std::array<geom::Point, 3> points{};
+    for (int i = 0; i < kCoordinates[opcode]; ++i) {
+      float v = 0;
+      if (!reader.finite_f32(v)) return std::nullopt;
+      (i % 2 == 0 ? points[i / 2].x : points[i / 2].y) = float_as_text_value(v);
+    }
+    switch (opcode) {
+      case 0: path.close_path(); break;
+      case 1: path.move_to(points[0]); break;
+      case 2: path.line_to(points[0]); break;
+      case 3: path.quad_to(points[0], points[1]); break;
+      default: path.curve_to(points[0], points[1], points[2]); break;
+    }
+  }
+  return path;
+}
+
 std::optional<DecodedNetwork> decode_network_blob(std::span<const std::uint8_t> bytes) {
   BlobReader reader{bytes};
   std::uint32_t v = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "format/fig/fig_value.hpp"
+#include "geom/bezier_path.hpp"
 
 namespace sketvane::format {
 
@@ -47,6 +48,12 @@ std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t>
 // The same of a blob that commands_blob_count has read as `commands`
 // commands, without reading it a second time.
 std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t commands);
+
+// The path a blob's text reads as, made without the text: each coordinate
+// is the 64-bit value its shortest text reads back as, and a blob that does
+// not begin with a move gives none, as its text does not read. None too
+// when commands_blob_count gives none for it.
+std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes);
 
 struct FigNetworkVertex {
   double x = 0;

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "format/fig/map/fig_map_test_support.hpp"
+#include "geom/svg_path.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -77,6 +79,74 @@ TEST(FigBlobs, PathCommands) {
   EXPECT_FALSE(commands_blob_count(mixed, 2).has_value());
   for (const Bytes& b : damaged) EXPECT_FALSE(commands_blob_count(b, kFigPathCommandBudget).has_value());
   EXPECT_FALSE(commands_blob_count(Bytes(kFigPathCommandBudget + 1, 0), kFigPathCommandBudget).has_value());
+}
+
+// The geometry a blob gives without text is exactly what its text reads
+// back as, the text reader standing as the plain reference: the same
+// elements with bit-equal coordinates, and none where the text does not
+// read (it must begin with a move) or the blob is damaged.
+TEST(FigBlobs, PathGeometryIsWhatItsTextReads) {
+  std::vector<Bytes> blobs = {
+      Bytes{},
+      Bytes{0},
+      commands({{2, {1, 2}}}),
+      commands({{1, {0, 0}}, {2, {10, 0.5f}}, {0, {}}}),
+      commands({{1, {1.5f, -0.0f}}, {3, {1, 2, 3, 4}}, {4, {1, 2, 3, 4, 5, 6}}, {0, {}}, {2, {7, 8}}}),
+      commands({{1, {0.1f, 1e-7f}}, {2, {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()}},
+                {2, {-std::numeric_limits<float>::min(), 16777217.0f}}}),
+      commands({{1, {std::numeric_limits<float>::quiet_NaN(), 0}}}),
+      Bytes{1, 0, 0},
+  };
+  // Coordinates from all over the float range, as bit patterns.
+  std::mt19937 random(221);
+  for (int b = 0; b < 50; ++b) {
+    Bytes blob;
+    blob.push_back(1);
+    for (int i = 0; i < 2; ++i) put32(blob, random() & 0x7f7fffffu);
+    for (int c = 0; c < 40; ++c) {
+      const std::uint8_t op = static_cast<std::uint8_t>(random() % 5);
+      blob.push_back(op);
+      for (int i = 0; i < (op == 0 ? 0 : op == 1 || op == 2 ? 2 : op == 3 ? 4 : 6); ++i)
+        put32(blob, static_cast<std::uint32_t>(random() & 0xff7fffffu));
+    }
+    blobs.push_back(std::move(blob));
+  }
+  // And coordinates as drawings have them: all sizes of plain and rounded
+  // numbers, where the digits and their power of ten are read directly.
+  Bytes lines{1, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::uniform_real_distribution<float> spread(-20000, 20000);
+  for (int c = 0; c < 50'000; ++c) {
+    const float scale = std::pow(10.0f, static_cast<float>(static_cast<int>(random() % 12) - 6));
+    const float x = spread(random) * scale;
+    lines.push_back(2);
+    putf(lines, x);
+    putf(lines, std::round(x * 100) / 100);
+  }
+  blobs.push_back(std::move(lines));
+  for (std::size_t i = 0; i < blobs.size(); ++i) {
+    const auto text = path_from_commands_blob(blobs[i]);
+    const auto read = text ? geom::parse_svg_path(*text) : std::unexpected(geom::SvgPathError{});
+    const auto given = path_geometry_from_commands_blob(blobs[i]);
+    ASSERT_EQ(given.has_value(), read.has_value()) << "case " << i;
+    if (!given) continue;
+    ASSERT_EQ(given->elements.size(), read->elements.size()) << "case " << i;
+    for (std::size_t e = 0; e < given->elements.size(); ++e) {
+      // Bit patterns, so that -0 and 0 differ.
+      const auto bits = [](const geom::PathEl& el) {
+        std::vector<std::uint64_t> out{el.index()};
+        const auto add = [&out](geom::Point p) {
+          out.push_back(std::bit_cast<std::uint64_t>(p.x));
+          out.push_back(std::bit_cast<std::uint64_t>(p.y));
+        };
+        if (const auto* m = std::get_if<geom::MoveTo>(&el)) add(m->p);
+        if (const auto* l = std::get_if<geom::LineTo>(&el)) add(l->p);
+        if (const auto* q = std::get_if<geom::QuadTo>(&el)) add(q->c), add(q->p);
+        if (const auto* c = std::get_if<geom::CurveTo>(&el)) add(c->c1), add(c->c2), add(c->p);
+        return out;
+      };
+      EXPECT_EQ(bits(given->elements[e]), bits(read->elements[e])) << "case " << i << ", element " << e;
+    }
+  }
 }
 
 // A network blob; `regions` are (word, loops).

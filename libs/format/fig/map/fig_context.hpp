@@ -36,8 +36,15 @@ using FigChildList = std::vector<std::pair<std::string_view, std::string>>;
 // file whose instances re-copy one large component over and over.
 inline constexpr std::uint64_t kFigInstanceCopyBudget = std::uint64_t{256} << 20;
 
+// How the mapped tree gives a "fillGeometry" or "strokeGeometry" path: as
+// SVG path text, the REST form, or as the index of its commands blob
+// ("commandsBlob"), which the importer reads as geometry itself
+// (path_geometry_from_commands_blob) rather than through text.
+enum class FigPathForm { Text, BlobIndex };
+
 struct FigContext {
   std::vector<std::span<const std::uint8_t>> blobs;
+  FigPathForm path_form = FigPathForm::Text;
   // Each text once, in the order of its first addition.
   std::vector<std::string> warnings;
   // Keys compare byte by byte, so 1:10 comes before 1:2.

@@ -116,9 +116,11 @@ json::Array map_fig_style_definitions(FigContext& context) {
   return out;
 }
 
-FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget) {
+FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget,
+                           FigPathForm path_form) {
   FigContext context = index_fig_message(message);
   context.instance_copy_budget = instance_copy_budget;
+  context.path_form = path_form;
 
   std::string document_id = "0:0";
   std::vector<std::string> candidates;

@@ -31,6 +31,7 @@ base::json::Array map_fig_style_definitions(FigContext& context);
 // Never fails; the message must outlive the call. Tests lower the budget
 // of bytes that instances copy.
 FigMapped map_fig_document(const FigValue& message, std::string_view name,
-                           std::uint64_t instance_copy_budget = kFigInstanceCopyBudget);
+                           std::uint64_t instance_copy_budget = kFigInstanceCopyBudget,
+                           FigPathForm path_form = FigPathForm::Text);
 
 }  // namespace sketvane::format

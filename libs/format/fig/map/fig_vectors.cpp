@@ -16,9 +16,15 @@ namespace json = base::json;
 
 namespace {
 
-std::optional<std::span<const std::uint8_t>> blob_of(const FigContext& context, const FigValue* number) {
+std::optional<std::uint64_t> blob_number(const FigContext& context, const FigValue* number) {
   auto index = number ? blob_index(*number) : std::nullopt;
   if (!index || *index >= context.blobs.size()) return std::nullopt;
+  return index;
+}
+
+std::optional<std::span<const std::uint8_t>> blob_of(const FigContext& context, const FigValue* number) {
+  const auto index = blob_number(context, number);
+  if (!index) return std::nullopt;
   return context.blobs[*index];
 }
 
@@ -29,9 +35,10 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
   json::Array out;
   for (const FigValue& item : *items) {
     if (item.as_object() == nullptr) continue;
-    auto blob = blob_of(context, first_entry(item, "commandsBlob"));
-    if (!blob) continue;
-    const auto commands = commands_blob_count(*blob, std::numeric_limits<std::uint64_t>::max());
+    const auto index = blob_number(context, first_entry(item, "commandsBlob"));
+    if (!index) continue;
+    const std::span<const std::uint8_t> blob = context.blobs[*index];
+    const auto commands = commands_blob_count(blob, std::numeric_limits<std::uint64_t>::max());
     if (!commands) {
       add_warning(context, kFigDamagedGeometry);
       continue;
@@ -42,11 +49,14 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
     }
     context.path_commands += *commands;
     if (*commands == 0) continue;
-    std::string path = path_text_from_commands_blob(*blob, *commands);
     auto winding = fig_text(first_entry(item, "windingRule"));
-    out.push_back(json::Value(json::Object{
-        {"path", json::Value(std::move(path))},
-        {"windingRule", json::Value(winding && *winding == "ODD" ? std::string_view("EVENODD") : "NONZERO")}}));
+    json::Value rule(winding && *winding == "ODD" ? std::string_view("EVENODD") : "NONZERO");
+    if (context.path_form == FigPathForm::BlobIndex) {
+      out.push_back(json::Value(json::Object{{"commandsBlob", json::Value(*index)}, {"windingRule", std::move(rule)}}));
+      continue;
+    }
+    out.push_back(json::Value(json::Object{{"path", json::Value(path_text_from_commands_blob(blob, *commands))},
+                                           {"windingRule", std::move(rule)}}));
   }
   if (!out.empty()) layer.insert(json::Key(name), json::Value(std::move(out)));
 }
