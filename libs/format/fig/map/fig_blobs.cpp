@@ -1,11 +1,16 @@
 #include "format/fig/map/fig_blobs.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "format/fig/map/fig_readers.hpp"
 
@@ -181,26 +186,55 @@ double float_as_text_value(float v) {
 
 std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes) {
   if (!bytes.empty() && bytes[0] != 1) return std::nullopt;
-  geom::BezierPath path;
-  BlobReader reader{bytes};
-  while (reader.left() > 0) {
-    if (path.elements.size() >= kFigPathCommandBudget) return std::nullopt;
-    const std::uint8_t opcode = bytes[reader.pos++];
+  // Commands one task converts: a large stroke outline has millions, and
+  // its coordinates' digits take most of the time the path takes.
+  constexpr std::size_t kPiece = 16'384;
+  // The commands' places first, each piece's first byte among them; the
+  // coordinates are checked as they are converted.
+  std::vector<std::size_t> starts;
+  std::size_t commands = 0;
+  for (std::size_t pos = 0; pos < bytes.size(); ++commands) {
+    if (commands == kFigPathCommandBudget) return std::nullopt;
+    if (commands % kPiece == 0) starts.push_back(pos);
+    const std::uint8_t opcode = bytes[pos];
     if (opcode >= kLetters.size()) return std::nullopt;
-    std::array<geom::Point, 3> points{};
-    for (int i = 0; i < kCoordinates[opcode]; ++i) {
-      float v = 0;
-      if (!reader.finite_f32(v)) return std::nullopt;
-      (i % 2 == 0 ? points[i / 2].x : points[i / 2].y) = float_as_text_value(v);
-    }
-    switch (opcode) {
-      case 0: path.close_path(); break;
-      case 1: path.move_to(points[0]); break;
-      case 2: path.line_to(points[0]); break;
-      case 3: path.quad_to(points[0], points[1]); break;
-      default: path.curve_to(points[0], points[1], points[2]); break;
-    }
+    const std::size_t size = 1 + 4 * static_cast<std::size_t>(kCoordinates[opcode]);
+    if (size > bytes.size() - pos) return std::nullopt;
+    pos += size;
   }
+  geom::BezierPath path;
+  path.elements.resize(commands);
+  std::atomic<bool> finite = true;
+  const auto convert = [&](std::size_t piece) {
+    BlobReader reader{bytes, starts[piece]};
+    const std::size_t end = std::min(commands, (piece + 1) * kPiece);
+    for (std::size_t i = piece * kPiece; i < end; ++i) {
+      const std::uint8_t opcode = bytes[reader.pos++];
+      std::array<geom::Point, 3> points{};
+      for (int c = 0; c < kCoordinates[opcode]; ++c) {
+        float v = 0;
+        if (!reader.finite_f32(v)) {
+          finite = false;
+          return;
+        }
+        (c % 2 == 0 ? points[c / 2].x : points[c / 2].y) = float_as_text_value(v);
+      }
+      geom::PathEl& element = path.elements[i];
+      switch (opcode) {
+        case 0: element = geom::ClosePath{}; break;
+        case 1: element = geom::MoveTo{points[0]}; break;
+        case 2: element = geom::LineTo{points[0]}; break;
+        case 3: element = geom::QuadTo{points[0], points[1]}; break;
+        default: element = geom::CurveTo{points[0], points[1], points[2]}; break;
+      }
+    }
+  };
+  if (starts.size() <= 1) {
+    if (!starts.empty()) convert(0);
+  } else {
+    tbb::parallel_for(std::size_t{0}, starts.size(), convert);
+  }
+  if (!finite) return std::nullopt;
   return path;
 }
 

@@ -122,7 +122,13 @@ TEST(FigBlobs, PathGeometryIsWhatItsTextReads) {
     putf(lines, x);
     putf(lines, std::round(x * 100) / 100);
   }
+  // A coordinate far into a long path that is not finite fails all of it.
+  Bytes broken = lines;
+  broken.push_back(2);
+  putf(broken, 0);
+  putf(broken, std::numeric_limits<float>::infinity());
   blobs.push_back(std::move(lines));
+  blobs.push_back(std::move(broken));
   for (std::size_t i = 0; i < blobs.size(); ++i) {
     const auto text = path_from_commands_blob(blobs[i]);
     const auto read = text ? geom::parse_svg_path(*text) : std::unexpected(geom::SvgPathError{});
