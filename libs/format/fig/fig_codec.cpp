@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -209,18 +210,25 @@ std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::
       return FigValue::object(std::move(fields));
     }
     case DefKind::Message: {
-      FigObject fields;
+      // Only one message is decoded at a time at each depth: the fields of
+      // a message are one deeper.
+      if (reader.message_fields.size() <= depth) reader.message_fields.resize(depth + 1);
+      reader.message_fields[depth].clear();
       for (;;) {
         auto number = reader.read_varuint32();
         if (!number) return std::unexpected(std::move(number.error()));
-        if (*number == 0) return FigValue::object(std::move(fields));
+        if (*number == 0) break;
         const FigField* field = field_by_number(reader, definition, *number);
         if (field == nullptr) return std::unexpected(fmt::format("message: {} has no field {}", def.name, *number));
         if (!spend(reader, 1)) return fail(kTooManyValues);
         auto value = decode_fig_field(reader, *field, depth);
         if (!value) return std::unexpected(std::move(value.error()));
-        fields.push_back(FigEntry{field->name, std::move(*value)});
+        reader.message_fields[depth].push_back(FigEntry{field->name, std::move(*value)});
       }
+      FigObject& gathered = reader.message_fields[depth];
+      FigObject fields(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+      gathered.clear();
+      return FigValue::object(std::move(fields));
     }
   }
   return fail("message: missing definition");

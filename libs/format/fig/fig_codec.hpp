@@ -54,6 +54,11 @@ struct FigReader {
   // use, so that finding a field does not scan a long definition.
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> field_tables = {};
   std::vector<bool> field_table_made = {};
+  // Per depth, the fields of the message being decoded there, gathered
+  // before they are moved into a list of just their number: a list grown
+  // field by field would hold up to twice the room, and a large file holds
+  // millions of messages.
+  std::vector<FigObject> message_fields = {};
 
   std::size_t left() const { return bytes.size() - pos; }
 
