@@ -12,6 +12,7 @@
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_container.hpp"
 #include "format/fig/map/fig_document.hpp"
+#include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
 
@@ -121,7 +122,8 @@ RestGivenPath blob_path(const std::vector<FigBytes>& blobs, const base::json::Va
   const base::json::Value* number = entry.find("commandsBlob");
   if (number == nullptr || number->kind() != base::json::Kind::U64 || number->as_u64() >= blobs.size())
     return std::nullopt;
-  if (auto path = path_geometry_from_commands_blob(blobs[number->as_u64()])) return std::move(*path);
+  if (auto path = path_geometry_from_commands_blob(blobs[number->as_u64()], kRestCoordinateLimit))
+    return std::move(*path);
   return std::unexpected(geom::SvgPathError{0, "the path's commands do not read"});
 }
 

@@ -530,7 +530,6 @@ std::optional<std::string_view> override_field_group(std::string_view field) {
 std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value& node, std::string_view key) {
   const std::size_t text_limit = context.geometry.path_text;
   const std::size_t element_limit = context.geometry.elements;
-  constexpr double kCoordinateLimit = 1e7;
   std::optional<RestPath> out;
   for (const Value& element : rest_array(node, key)) {
     RestGivenPath parsed;
@@ -547,9 +546,9 @@ std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value
     const std::size_t held = out ? out->path.size() : 0;
     const auto box = *parsed ? geom::path_bounding_box(**parsed) : std::nullopt;
     const bool box_ok = !box || (std::isfinite(box->x0) && std::isfinite(box->y0) && std::isfinite(box->x1) &&
-                                 std::isfinite(box->y1) && std::abs(box->x0) <= kCoordinateLimit &&
-                                 std::abs(box->y0) <= kCoordinateLimit && std::abs(box->x1) <= kCoordinateLimit &&
-                                 std::abs(box->y1) <= kCoordinateLimit);
+                                 std::isfinite(box->y1) && std::abs(box->x0) <= kRestCoordinateLimit &&
+                                 std::abs(box->y0) <= kRestCoordinateLimit && std::abs(box->x1) <= kRestCoordinateLimit &&
+                                 std::abs(box->y1) <= kRestCoordinateLimit);
     if (!*parsed || !box_ok || !geom::all_finite(**parsed) || held + (*parsed)->size() > element_limit) {
       context.warnings.bump("invalid or oversized vector path data was skipped");
       continue;

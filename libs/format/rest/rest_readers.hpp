@@ -108,6 +108,10 @@ std::optional<std::string_view> override_field_group(std::string_view field);
 
 // ---- geometry ----
 
+// How far from the origin the bounds of a geometry entry's path may reach
+// on either axis; a path reaching further is skipped.
+inline constexpr double kRestCoordinateLimit = 1e7;
+
 struct RestPath {
   geom::BezierPath path;
   doc::Winding winding = doc::Winding::NonZero;

@@ -184,8 +184,20 @@ double float_as_text_value(float v) {
 
 }  // namespace
 
-std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes) {
+std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes,
+                                                                 double end_limit) {
   if (!bytes.empty() && bytes[0] != 1) return std::nullopt;
+  // An end point's float against the limit: its converted value lies
+  // within a float's rounding of it, far inside the margin.
+  const double end_margin = end_limit * (1 + 1e-6);
+  const auto ends_beyond = [&](std::size_t at) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      BlobReader end{bytes, at + 4 * k};
+      float v = 0;
+      if (end.finite_f32(v) && std::fabs(static_cast<double>(v)) > end_margin) return true;
+    }
+    return false;
+  };
   // Commands one task converts: a large stroke outline has millions, and
   // its coordinates' digits take most of the time the path takes.
   constexpr std::size_t kPiece = 16'384;
@@ -200,6 +212,8 @@ std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const
     if (opcode >= kLetters.size()) return std::nullopt;
     const std::size_t size = 1 + 4 * static_cast<std::size_t>(kCoordinates[opcode]);
     if (size > bytes.size() - pos) return std::nullopt;
+    // Lines and curves are drawn to their last two coordinates.
+    if (opcode >= 2 && ends_beyond(pos + size - 8)) return std::nullopt;
     pos += size;
   }
   geom::BezierPath path;

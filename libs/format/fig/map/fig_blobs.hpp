@@ -7,6 +7,7 @@
 // alone.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,8 +53,11 @@ std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, st
 // The path a blob's text reads as, made without the text: each coordinate
 // is the 64-bit value its shortest text reads back as, and a blob that does
 // not begin with a move gives none, as its text does not read. None too
-// when commands_blob_count gives none for it.
-std::optional<geom::BezierPath> path_geometry_from_commands_blob(std::span<const std::uint8_t> bytes);
+// when commands_blob_count gives none for it, and when a line or curve ends
+// clearly beyond `end_limit` on either axis: such a path's bounds pass the
+// limit, and a reader that refuses it for that need not convert the rest.
+std::optional<geom::BezierPath> path_geometry_from_commands_blob(
+    std::span<const std::uint8_t> bytes, double end_limit = std::numeric_limits<double>::infinity());
 
 struct FigNetworkVertex {
   double x = 0;

@@ -155,6 +155,27 @@ TEST(FigBlobs, PathGeometryIsWhatItsTextReads) {
   }
 }
 
+// A path that a line or curve takes past the end limit gives none; control
+// points, and a move that draws nothing, may lie beyond it.
+TEST(FigBlobs, PathGeometryStopsAtEndsBeyondTheLimit) {
+  struct Case {
+    Bytes blob;
+    bool reads;
+  };
+  const Case cases[] = {
+      {commands({{1, {0, 0}}, {2, {10, 0}}}), true},
+      {commands({{1, {0, 0}}, {2, {10, 10.5f}}}), false},
+      {commands({{1, {0, 0}}, {2, {-10.5f, 0}}}), false},
+      {commands({{1, {0, 0}}, {4, {50, 50, -50, 50, 10, 10}}}), true},
+      {commands({{1, {0, 0}}, {3, {0, 0, 0, 11}}}), false},
+      {commands({{1, {0, 0}}, {2, {1, 1}}, {1, {50, 50}}}), true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(path_geometry_from_commands_blob(cases[i].blob, 10).has_value(), cases[i].reads) << "case " << i;
+    EXPECT_TRUE(path_geometry_from_commands_blob(cases[i].blob).has_value()) << "case " << i;
+  }
+}
+
 // A network blob; `regions` are (word, loops).
 Bytes network(std::uint32_t v, std::uint32_t s,
               std::vector<std::pair<std::uint32_t, std::vector<std::vector<std::uint32_t>>>> regions = {},
