@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     SKETVANE_FUZZ_CHECK(!geometry);
   }
+  // An end limit only ever refuses a path; what it lets through is the same.
+  if (auto limited = format::path_geometry_from_commands_blob(bytes, 1000))
+    SKETVANE_FUZZ_CHECK(geometry && *limited == *geometry);
   auto network = format::decode_network_blob(bytes);
   if (!network) return 0;
   SKETVANE_FUZZ_CHECK(size >= 12);
