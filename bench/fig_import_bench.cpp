@@ -8,7 +8,8 @@
 // components, each holding an instance of the one before down to 600
 // rectangles, 16 and 64 levels long, opened as the programs open it: the
 // import and then every instance brought in line with its main component,
-// which copies each layer once for every instance it sits in. Beside them,
+// which copies each layer once for every instance it sits in; and the same
+// chains saved in the own format and opened again. Beside them,
 // the message decoder alone: 10^6 entries of a 10,000-field definition (a
 // field is found by number), and a message of 10^8 bool fields, which the
 // value budget stops (its peak memory is the budget's bound). And the
@@ -122,6 +123,41 @@ void BM_FigOpenComponentChain(benchmark::State& state) {
   state.counters["import_ms"] = import_ms;
 }
 BENCHMARK(BM_FigOpenComponentChain)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same chain saved in the own format and opened again: the file read
+// and every instance relinked to its main component.
+void BM_OwnFileReopenComponentChain(benchmark::State& state) {
+  const auto levels = static_cast<std::uint64_t>(state.range(0));
+  auto imported =
+      format::import_fig(format::testing::canvas_of(format::testing::component_chain_message(levels, 600)), "Chain");
+  if (!imported) {
+    state.SkipWithError(imported.error().text().c_str());
+    return;
+  }
+  engine::finish_imported_document(imported->document);
+  const auto saved = format::write_document_file(imported->document, std::nullopt, {}, {});
+  if (!saved) {
+    state.SkipWithError(saved.error().text().c_str());
+    return;
+  }
+  std::size_t nodes = 0;
+  double read_ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto opened = format::read_document_file(*saved);
+    if (!opened) {
+      state.SkipWithError(opened.error().text().c_str());
+      return;
+    }
+    read_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    engine::prepare_document_after_read(opened->document);
+    nodes = opened->document.nodes().size();
+    benchmark::DoNotOptimize(opened->document.pages.data());
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["read_ms"] = read_ms;
+}
+BENCHMARK(BM_OwnFileReopenComponentChain)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Decodes the message against the schema's "Message" once per iteration.
 void decode_repeatedly(benchmark::State& state, const format::FigSchema& schema,

@@ -41,6 +41,26 @@ class FigProgram : public testing::ScratchTest {
  public:
   using ScratchTest::path;
   using ScratchTest::run;
+
+  // The chain of 128 components over 20 rectangles of
+  // tests/data/fig/component_chain_128.fig, copied as chain.fig.
+  void copy_component_chain() {
+    std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "fig" / "component_chain_128.fig",
+                               path("chain.fig"));
+  }
+
+  // `info` on the file lists every layer of that chain, with no note.
+  void expect_whole_component_chain(const std::string& file) {
+    auto info = run({"info", "--json", file});
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto parsed = base::json::parse(info.out);
+    ASSERT_TRUE(parsed.has_value()) << info.out;
+    EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
+    const auto pages = parsed->find("pages")->as_array();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].find("nodes")->as_u64(), 128u + 128u * 20u + 127u * 128u / 2u);
+    EXPECT_EQ(pages[0].find("frames")->as_array().size(), 128u);
+  }
 };
 
 // The steps of the script that build the design system, before it reads
@@ -257,17 +277,20 @@ TEST_F(FigProgram, ALoopOfParentLinksOpensWithEachLayerOnce) {
 // it and had not finished such a file of 256 levels in a quarter of an
 // hour.
 TEST_F(FigProgram, AChainOfComponentsEachHoldingTheOneBeforeOpensWhole) {
-  std::filesystem::copy_file(std::filesystem::path(SKETVANE_TEST_DATA_DIR) / "fig" / "component_chain_128.fig",
-                             path("chain.fig"));
-  auto info = run({"info", "--json", "chain.fig"});
-  ASSERT_EQ(info.status, 0) << info.err;
-  auto parsed = base::json::parse(info.out);
-  ASSERT_TRUE(parsed.has_value()) << info.out;
-  EXPECT_EQ(base::json::to_string(*parsed->find("notes")), "[]");
-  const auto pages = parsed->find("pages")->as_array();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].find("nodes")->as_u64(), 128u + 128u * 20u + 127u * 128u / 2u);
-  EXPECT_EQ(pages[0].find("frames")->as_array().size(), 128u);
+  copy_component_chain();
+  expect_whole_component_chain("chain.fig");
+}
+
+// The same chain converted to the own format and read back: the open
+// relinks every instance, nested ones included, and the file shows every
+// layer of the chain again. The relink decided each layer once for every
+// instance around it, so the reopen of a chain of 64 components over 600
+// rectangles took 20 s in a sanitizer build.
+TEST_F(FigProgram, AChainOfComponentsConvertedToTheOwnFormatReopensWhole) {
+  copy_component_chain();
+  auto converted = run({"convert", "chain.fig", "chain.sketvane"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  expect_whole_component_chain("chain.sketvane");
 }
 
 // In a .fig file an override whose fill list is empty leaves its characters

@@ -1,8 +1,9 @@
 #include "engine/components/instance_helpers.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 #include <set>
+#include <span>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -56,15 +57,18 @@ std::vector<NodeId> instance_layer_ids(const doc::Document& document, NodeId ins
   return out;
 }
 
-NamePaths layer_name_paths(const doc::Document& document, NodeId root_id, bool use_source_names) {
-  NamePaths out;
-  std::vector<std::pair<NodeId, std::string>> stack;
-  stack.emplace_back(root_id, std::string());
+std::vector<NamedLayer> named_layers(const doc::Document& document, NodeId root_id, bool use_source_names,
+                                     bool into_instances) {
+  std::vector<NamedLayer> out;
+  // Each layer to walk below, with the entry it was met at.
+  std::vector<std::pair<NodeId, std::optional<std::size_t>>> stack;
+  stack.emplace_back(root_id, std::nullopt);
   // A sound tree reaches each layer once. A children list that leads back
   // into the tree is not followed again: its paths would grow without end.
   std::unordered_set<NodeId> entered{root_id};
+  std::unordered_set<NodeId> named;
   while (!stack.empty()) {
-    auto [id, path] = std::move(stack.back());
+    const auto [id, at] = stack.back();
     stack.pop_back();
     const doc::Node* n = document.node(id);
     if (!n) continue;
@@ -83,12 +87,37 @@ NamePaths layer_name_paths(const doc::Document& document, NodeId root_id, bool u
       std::size_t& count = counts[name];
       std::string key = count == 0 ? std::string(name) : std::string(name) + "#" + std::to_string(count);
       ++count;
-      std::string child_path = path.empty() ? std::move(key) : path + "/" + key;
-      out[child_id] = child_path;
-      if (out.size() > kMaxInstanceLayers) return out;
+      out.push_back({child_id, at, std::move(key)});
+      named.insert(child_id);
+      if (named.size() > kMaxInstanceLayers) return out;
+      if (!into_instances && child->is(doc::NodeType::Instance)) continue;
       if (!(use_source_names && holds_slot(*child)) && entered.insert(child_id).second)
-        stack.emplace_back(child_id, std::move(child_path));
+        stack.emplace_back(child_id, out.size() - 1);
     }
+  }
+  return out;
+}
+
+std::string named_layer_path(std::span<const NamedLayer> layers, std::size_t index) {
+  std::vector<std::size_t> chain{index};
+  for (std::size_t step = 0; layers[chain.back()].parent && step < layers.size(); ++step)
+    chain.push_back(*layers[chain.back()].parent);
+  std::string path;
+  for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+    if (!path.empty()) path += '/';
+    path += layers[*at].key;
+  }
+  return path;
+}
+
+NamePaths layer_name_paths(const doc::Document& document, NodeId root_id, bool use_source_names) {
+  const std::vector<NamedLayer> layers = named_layers(document, root_id, use_source_names);
+  std::vector<std::string> paths(layers.size());
+  NamePaths out;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const auto& parent = layers[i].parent;
+    paths[i] = !parent || paths[*parent].empty() ? layers[i].key : paths[*parent] + "/" + layers[i].key;
+    out[layers[i].id] = paths[i];
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,22 @@ std::vector<NodeId> instance_layer_ids(const doc::Document& document, NodeId ins
 // after its source layer and replaced slot content is left out.
 using NamePaths = std::unordered_map<NodeId, std::string>;
 NamePaths layer_name_paths(const doc::Document& document, NodeId root_id, bool use_source_names);
+
+// The same walk, each layer with its key alone and the entry of the layer
+// it was met under (none below the root), in the order the walk meets them:
+// a path is made only when asked for, and a deep tree's paths are long. A
+// layer met twice has an entry each time, and the last one names it.
+// Without `into_instances` the layers inside a nested instance are left
+// out, the nested instance itself kept.
+struct NamedLayer {
+  NodeId id;
+  std::optional<std::size_t> parent;
+  std::string key;
+};
+std::vector<NamedLayer> named_layers(const doc::Document& document, NodeId root_id, bool use_source_names,
+                                     bool into_instances = true);
+// The name path of the entry, as layer_name_paths gives it.
+std::string named_layer_path(std::span<const NamedLayer> layers, std::size_t index);
 
 // A main component's default value of each property but slots, by name:
 // booleans, texts, variant options as JSON strings, instance swaps as the

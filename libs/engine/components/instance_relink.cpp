@@ -38,14 +38,31 @@ std::map<std::string, NodeId> by_path(const NamePaths& paths) {
 
 // Which layers lie in a main component, each walk up remembered for one
 // relink: the document does not change while it decides, and the layers
-// that the source chains of one instance lead to share their ancestors.
+// that the source chains of one instance lead to share their ancestors. A
+// layer whose nearest component above is known goes from component to
+// component instead.
 class InsideMain {
  public:
-  InsideMain(const Document& d, NodeId main) : d_(d), main_(main) {}
+  InsideMain(const Document& d, NodeId main, const RelinkMemo& memo) : d_(d), main_(main), memo_(memo) {
+    const Node* m = d.node(main);
+    by_components_ = m && m->is(NodeType::Component);
+  }
 
   NodeId main() const { return main_; }
 
   bool operator()(NodeId id) {
+    if (by_components_) {
+      if (const auto above = memo_.component_above(id)) {
+        std::optional<NodeId> at = *above;
+        for (std::size_t step = 0; at && step <= doc::kMaxAncestors; ++step) {
+          if (*at == main_) return true;
+          const Node* n = d_.node(*at);
+          const auto next = n && n->parent ? memo_.component_above(*n->parent) : std::nullopt;
+          at = next ? *next : std::nullopt;
+        }
+        return false;
+      }
+    }
     std::vector<NodeId> walked;
     NodeId cur = id;
     bool inside = false;
@@ -70,6 +87,8 @@ class InsideMain {
  private:
   const Document& d_;
   const NodeId main_;
+  const RelinkMemo& memo_;
+  bool by_components_ = false;
   std::unordered_map<NodeId, bool> known_;
 };
 
@@ -142,34 +161,71 @@ bool same_set(const Document& d, NodeId a, NodeId b) {
   return set && set->is(NodeType::ComponentSet);
 }
 
-// Whether the layer lies in a nested instance of the instance that shows
-// another component than the main layer it mirrors, not another variant of
-// it (a swap), and is linked to that component's layers: it mirrors what
-// the nested instance shows, not a layer of the main component, and the
-// nested instance's own relink matches it. Matched by name path against
+// Which nested instances of one instance swap: show another component
+// than the main layer they mirror, not another variant of it. Each answer
+// and, for each layer, the nearest swapping one at or above it below the
+// instance are remembered for one relink, so that the layers deep in nested
+// instances don't each walk up to the instance.
+class SwapsAbove {
+ public:
+  SwapsAbove(const Document& d, NodeId instance, InsideMain& inside)
+      : d_(d), instance_(instance), inside_(inside) {}
+
+  // The nearest swapping nested instance that is the layer or lies above
+  // it, below the instance; none at the instance.
+  std::optional<NodeId> nearest(std::optional<NodeId> id) {
+    std::vector<NodeId> walked;
+    std::optional<NodeId> found;
+    std::optional<NodeId> at = id;
+    for (std::size_t step = 0; at && *at != instance_ && step < doc::kMaxAncestors; ++step) {
+      if (auto known = nearest_.find(*at); known != nearest_.end()) {
+        found = known->second;
+        break;
+      }
+      const Node* n = d_.node(*at);
+      if (!n) break;
+      walked.push_back(*at);
+      if (swaps(*n)) {
+        found = *at;
+        break;
+      }
+      at = n->parent;
+    }
+    for (NodeId w : walked) nearest_.emplace(w, found);
+    return found;
+  }
+
+ private:
+  bool swaps(const Node& n) {
+    const auto* nested = n.as<doc::NodeKind::Instance>();
+    if (!nested) return false;
+    const std::optional<NodeId> mirrored = linked_main_layer(d_, n, inside_);
+    const Node* m = mirrored ? d_.node(*mirrored) : nullptr;
+    const auto* replaced = m ? m->as<doc::NodeKind::Instance>() : nullptr;
+    return replaced && replaced->component != nested->component &&
+           !same_set(d_, replaced->component, nested->component);
+  }
+
+  const Document& d_;
+  const NodeId instance_;
+  InsideMain& inside_;
+  std::unordered_map<NodeId, std::optional<NodeId>> nearest_;
+};
+
+// Whether the layer lies in a nested instance of the instance that swaps
+// (see SwapsAbove) and is linked to that component's layers: it mirrors
+// what the nested instance shows, not a layer of the main component, and
+// the nested instance's own relink matches it. Matched by name path against
 // the main component's tree, it would take its differences from the layer
 // it replaced as overrides.
-// `swaps` remembers, for one relink, which nested instances swap.
-bool mirrors_swapped_content(const Document& d, const Node& layer, NodeId instance, InsideMain& inside,
-                             std::unordered_map<NodeId, bool>& swaps) {
+bool mirrors_swapped_content(const Document& d, const Node& layer, SwapsAbove& swaps) {
   const std::optional<NodeId> source = layer.cold().source;
   if (!source) return false;
-  std::optional<NodeId> at = layer.parent;
-  for (std::size_t step = 0; at && *at != instance && step < doc::kMaxAncestors; ++step) {
+  for (std::optional<NodeId> at = swaps.nearest(layer.parent); at;) {
     const Node* n = d.node(*at);
     if (!n) return false;
-    if (const auto* nested = n->as<doc::NodeKind::Instance>()) {
-      auto [swap, fresh] = swaps.try_emplace(*at, false);
-      if (fresh) {
-        const std::optional<NodeId> mirrored = linked_main_layer(d, *n, inside);
-        const Node* m = mirrored ? d.node(*mirrored) : nullptr;
-        const auto* replaced = m ? m->as<doc::NodeKind::Instance>() : nullptr;
-        swap->second = replaced && replaced->component != nested->component &&
-                       !same_set(d, replaced->component, nested->component);
-      }
-      if (swap->second && doc::is_ancestor_or_self(d, nested->component, *source)) return true;
-    }
-    at = n->parent;
+    if (doc::is_ancestor_or_self(d, n->as<doc::NodeKind::Instance>()->component, *source)) return true;
+    at = swaps.nearest(n->parent);
   }
   return false;
 }
@@ -194,14 +250,28 @@ void forget_geometry_layout_gives(Document& document, const std::map<NodeId, std
 
 }  // namespace
 
+// Made when a layer's source links first find nothing in the component.
+const std::map<std::string, NodeId>& RelinkMemo::main_paths(const Document& document, NodeId main) {
+  auto [at, fresh] = maps_.try_emplace(main);
+  if (fresh) at->second = by_path(layer_name_paths(document, main, false));
+  return at->second;
+}
+
 void relink_instance(Document& document, NodeId instance) {
+  RelinkMemo memo;
+  relink_instance(document, instance, RelinkReach::WholeTree, memo);
+}
+
+void relink_instance(Document& document, NodeId instance, RelinkReach reach, RelinkMemo& memo) {
   const Node* root = document.node(instance);
   if (!root || !root->is(NodeType::Instance)) return;
   const NodeId main_id = root->as<doc::NodeKind::Instance>()->component;
   const Node* main = document.node(main_id);
-  const auto instance_map = by_path(layer_name_paths(document, instance, true));
-  std::map<std::string, NodeId> main_map;
-  if (main) main_map = by_path(layer_name_paths(document, main_id, false));
+  const std::vector<NamedLayer> layers =
+      named_layers(document, instance, true, reach == RelinkReach::WholeTree);
+  // Each layer's last entry names it.
+  std::unordered_map<NodeId, std::size_t> named;
+  for (std::size_t i = 0; i < layers.size(); ++i) named.insert_or_assign(layers[i].id, i);
 
   struct Pending {
     NodeId id;
@@ -219,15 +289,16 @@ void relink_instance(Document& document, NodeId instance) {
       stored_geometry.emplace(id, std::pair{n->rare().overrides.contains("size"), n->rare().overrides.contains("position")});
   };
   remember(instance);
-  InsideMain inside(document, main_id);
-  std::unordered_map<NodeId, bool> swaps;
-  for (const auto& [path, id] : instance_map) {
+  InsideMain inside(document, main_id, memo);
+  SwapsAbove swaps(document, instance, inside);
+  for (const auto& [id, entry] : named) {
     remember(id);
     const Node* layer = document.node(id);
-    if (!layer || mirrors_swapped_content(document, *layer, instance, inside, swaps)) continue;
+    if (!layer || mirrors_swapped_content(document, *layer, swaps)) continue;
     std::optional<NodeId> target = linked_main_layer(document, *layer, inside);
     if (!target && main) {
-      if (auto at = main_map.find(path); at != main_map.end()) target = at->second;
+      const auto& main_map = memo.main_paths(document, main_id);
+      if (auto at = main_map.find(named_layer_path(layers, entry)); at != main_map.end()) target = at->second;
     }
     const Node* t = target ? document.node(*target) : nullptr;
     pending.push_back({id, target, t ? relinked_overrides(*layer, *t, values) : OverrideSet{}});

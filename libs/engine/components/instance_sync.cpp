@@ -591,11 +591,74 @@ void refresh_all_instances(Document& document) {
 }
 
 void relink_all_instances(Document& document) {
-  std::vector<std::pair<std::size_t, NodeId>> order;
+  // One walk down the pages finds each instance's depth, the outermost main
+  // component around it and whether the relink of an instance around it
+  // reaches it (replaced slot content it does not), and each component's
+  // outermost one.
+  struct Found {
+    NodeId id;
+    std::optional<NodeId> parent;
+    std::size_t depth;
+    std::optional<NodeId> outer;
+    std::optional<NodeId> component;
+    bool reached_from_above;
+  };
+  RelinkMemo memo;
+  std::vector<Found> found;
+  std::unordered_map<NodeId, NodeId> outermost;
+  std::unordered_set<NodeId> reached;
+  std::vector<Found> stack;
+  for (NodeId page : document.pages)
+    stack.push_back({page, std::nullopt, 0, std::nullopt, std::nullopt, false});
+  while (!stack.empty()) {
+    Found at = stack.back();
+    stack.pop_back();
+    const Node* n = document.node(at.id);
+    if (!n || !reached.insert(at.id).second) continue;
+    if (n->is(NodeType::Component)) {
+      if (!at.outer) at.outer = at.id;
+      outermost.emplace(at.id, *at.outer);
+      at.component = at.id;
+    }
+    if (n->parent == at.parent) memo.note_reached(at.id, at.component);
+    const bool instance = n->is(NodeType::Instance);
+    if (instance) found.push_back(at);
+    const bool below = instance || (at.reached_from_above && !n->rare().overrides.contains("slot"));
+    // Below a layer reached other than by its parent link nothing is noted.
+    const std::optional<NodeId> noted = n->parent == at.parent ? at.component : std::nullopt;
+    for (NodeId c : n->children)
+      stack.push_back({c, n->parent == at.parent ? std::optional(at.id) : std::nullopt, at.depth + 1,
+                       at.outer, noted, below});
+  }
   for (const auto& [id, ref] : document.nodes())
-    if (ref->is(NodeType::Instance)) order.emplace_back(doc::ancestor_ids(document, id).size(), id);
+    if (ref->is(NodeType::Instance) && !reached.contains(id))
+      found.push_back(
+          {id, std::nullopt, doc::ancestor_ids(document, id).size(), std::nullopt, std::nullopt, false});
+
+  const auto outermost_of = [&](NodeId component) {
+    const auto at = outermost.find(component);
+    return at == outermost.end() ? component : at->second;
+  };
+  std::unordered_map<NodeId, std::vector<NodeId>> mains_inside;
+  for (const Found& f : found)
+    if (f.outer)
+      mains_inside[*f.outer].push_back(
+          outermost_of(document.node(f.id)->as<doc::NodeKind::Instance>()->component));
+  const auto level = component_levels(mains_inside);
+  // Instances outside every main component go last.
+  std::vector<std::tuple<std::size_t, std::size_t, NodeId, RelinkReach>> order;
+  order.reserve(found.size());
+  for (const Found& f : found) {
+    std::size_t batch = std::numeric_limits<std::size_t>::max();
+    if (f.outer) {
+      const auto lv = level.find(*f.outer);
+      batch = lv == level.end() ? 0 : lv->second;
+    }
+    order.emplace_back(batch, f.depth, f.id,
+                       f.reached_from_above ? RelinkReach::OwnLayers : RelinkReach::WholeTree);
+  }
   std::sort(order.begin(), order.end());
-  for (const auto& [depth, id] : order) relink_instance(document, id);
+  for (const auto& [batch, depth, id, reach] : order) relink_instance(document, id, reach, memo);
 }
 
 void check_mirrors(const Document& document, const Node& layer, const Node& main, int depth,

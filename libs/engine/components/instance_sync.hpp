@@ -11,12 +11,15 @@
 // editing operations, so the commit sees it as part of the same edit (one
 // undo step) and re-resolves variables and styles for exactly those layers.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/tree/document.hpp"
@@ -49,8 +52,44 @@ void refresh_instance(doc::Document& document, NodeId instance);
 // nothing for a layer that is not an instance.
 void relink_instance(doc::Document& document, NodeId instance);
 
-// Relinks every instance of the document, those with fewer ancestors
-// first: the step after a document was read from a file.
+// Which layers a relink decides afresh: every layer below the instance, or
+// only those outside the nested instances in it (each nested instance
+// itself included), which the relink of the nested instance decides.
+enum class RelinkReach : std::uint8_t { WholeTree, OwnLayers };
+
+// What the relinks of many instances in a row share, none of which changes
+// a layer's name or parent: the name paths of main components' layers, and
+// for the layers a walk down the pages reached, the nearest main component
+// at or above each.
+class RelinkMemo {
+ public:
+  const std::map<std::string, NodeId>& main_paths(const doc::Document& document, NodeId main);
+
+  // The layer's parent link leads where the walk came from; `component` is
+  // the nearest component at or above it, none when there is none.
+  void note_reached(NodeId layer, std::optional<NodeId> component) { components_.emplace(layer, component); }
+  // None for a layer not noted; else the nearest component noted.
+  std::optional<std::optional<NodeId>> component_above(NodeId layer) const {
+    const auto at = components_.find(layer);
+    if (at == components_.end()) return std::nullopt;
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<NodeId, std::map<std::string, NodeId>> maps_;
+  std::unordered_map<NodeId, std::optional<NodeId>> components_;
+};
+
+void relink_instance(doc::Document& document, NodeId instance, RelinkReach reach, RelinkMemo& memo);
+
+// Relinks every instance of the document: the step after a document was
+// read from a file. An instance that no instance around it reaches decides
+// every layer below it; a nested one, the layers outside the instances
+// nested in it, so that each layer is decided by the outermost and the
+// innermost instance around it and no more. The instances inside main
+// components go before the instances of those components, and among them
+// those with fewer ancestors first, so that a layer's source links lead
+// into its instance's main component in a step or two.
 void relink_all_instances(doc::Document& document);
 
 // Refreshes every instance of a document just read from a file, each once:

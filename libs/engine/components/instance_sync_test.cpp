@@ -404,6 +404,34 @@ TEST(InstanceSync, NestedComponentsAreRebuiltInsideOut) {
   EXPECT_THAT(doc::validate_tree(d), ::testing::IsEmpty());
 }
 
+// A file that lists no overrides, read back: the copy of A's rectangle in
+// C's nested instance is C's at half opacity, and the copy in C's instance
+// 43 shows A's full opacity again. The relink takes that as 43's own, where
+// the nested instances it lies in would see nothing to keep, so the refresh
+// that follows the read keeps it; C's copy keeps its own as well.
+TEST(InstanceSync, RelinkingAfterAReadKeepsWhatTheOutermostInstanceChanges) {
+  Document d = nesting_chain();
+  const auto rectangle_in = [&](NodeId top) {
+    for (NodeId id : doc::subtree_ids(d, top))
+      if (d.node(id)->is(NodeType::Rectangle)) return id;
+    return NodeId{0};
+  };
+  const NodeId in_c = rectangle_in(31);
+  const NodeId in_top = rectangle_in(43);
+  ASSERT_NE(in_c, 0u);
+  ASSERT_NE(in_top, 0u);
+  d.get_node_mut(in_c)->opacity = 0.5f;
+  std::vector<NodeId> all;
+  for (const auto& [id, ref] : d.nodes()) all.push_back(id);
+  for (NodeId id : all) d.get_node_mut(id)->rare_mut().overrides = {};
+  relink_all_instances(d);
+  EXPECT_EQ(overrides(d, in_c), "opacity");
+  EXPECT_EQ(overrides(d, in_top), "opacity");
+  refresh_all_instances(d);
+  EXPECT_EQ(d.node(in_c)->opacity, 0.5f);
+  EXPECT_EQ(d.node(in_top)->opacity, 1.0f);
+}
+
 TEST(InstanceSync, LoopsAndDeepNestingEnd) {
   {
     // Two instance layers that name each other as source.
