@@ -69,9 +69,69 @@ std::optional<NodeId> nearest_ancestor_of_type(const doc::Document& document, No
   return std::nullopt;
 }
 
-std::optional<NodeId> nearest_component_ancestor(const doc::Document& document, NodeId id) {
-  return nearest_ancestor_of_type(document, id, NodeType::Component);
-}
+// Where the layers lie in the import's tree, found by one walk down from
+// the pages: each layer's place in the walk, the end of its subtree's run
+// and the nearest layer of one type above it. Converting and linking
+// instances changes no layer's parent, so whether one layer lies above
+// another is answered without walking up from it, which for every layer
+// deep in nested instances cost the import layers × depth. A layer the walk
+// reaches other than through its parent link, or not at all, is answered
+// by walking up as before.
+class TreeSpans {
+ public:
+  TreeSpans(const doc::Document& document, NodeType type) : document_(document), type_(type) {
+    struct Step {
+      NodeId id;
+      std::optional<NodeId> parent;
+      std::optional<NodeId> nearest;
+      bool leaving;
+    };
+    std::vector<Step> stack;
+    for (auto page = document.pages.rbegin(); page != document.pages.rend(); ++page)
+      stack.push_back({*page, std::nullopt, std::nullopt, false});
+    std::size_t order = 0;
+    while (!stack.empty()) {
+      const Step step = stack.back();
+      stack.pop_back();
+      if (step.leaving) {
+        spans_.at(step.id).end = order;
+        continue;
+      }
+      const doc::Node* node = document.node(step.id);
+      if (!node || node->parent != step.parent || spans_.contains(step.id)) continue;
+      spans_.emplace(step.id, Span{order++, 0, step.nearest});
+      stack.push_back({step.id, std::nullopt, std::nullopt, true});
+      const std::optional<NodeId> below = node->is(type_) ? std::optional(step.id) : step.nearest;
+      for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+        stack.push_back({*child, step.id, below, false});
+    }
+  }
+
+  // Whether `target` is `from` or one of its ancestors.
+  bool reaches_upward(NodeId from, NodeId target) const {
+    const auto a = spans_.find(from);
+    const auto b = spans_.find(target);
+    if (a == spans_.end() || b == spans_.end()) return format::reaches_upward(document_, from, target);
+    return b->second.begin <= a->second.begin && a->second.begin < b->second.end;
+  }
+
+  // The nearest layer of the type above the layer.
+  std::optional<NodeId> nearest_above(NodeId id) const {
+    const auto at = spans_.find(id);
+    if (at == spans_.end()) return nearest_ancestor_of_type(document_, id, type_);
+    return at->second.nearest;
+  }
+
+ private:
+  struct Span {
+    std::size_t begin;
+    std::size_t end;
+    std::optional<NodeId> nearest;
+  };
+  const doc::Document& document_;
+  const NodeType type_;
+  std::unordered_map<NodeId, Span> spans_;
+};
 
 void resolve_swap_defaults(RestImportState& state) {
   for (const RestImportState::SwapDefault& swap : state.swap_defaults) {
@@ -149,7 +209,61 @@ struct Resolved {
   const Value* layer;
 };
 
+// The strongly connected parts of a graph, numbered: two components lie in
+// one part when each leads to the other. Tarjan's walk, without recursion:
+// a chain of components may be as long as the file.
+std::unordered_map<NodeId, std::size_t> strong_parts(const std::map<NodeId, std::set<NodeId>>& graph) {
+  static const std::set<NodeId> kNone;
+  const auto edges = [&](NodeId v) -> const std::set<NodeId>& {
+    const auto at = graph.find(v);
+    return at == graph.end() ? kNone : at->second;
+  };
+  struct Frame {
+    NodeId v;
+    std::set<NodeId>::const_iterator next;
+  };
+  std::unordered_map<NodeId, std::size_t> order, low, part;
+  std::vector<NodeId> held;
+  std::vector<Frame> frames;
+  const auto enter = [&](NodeId v) {
+    const std::size_t n = order.size();
+    order.emplace(v, n);
+    low.emplace(v, n);
+    held.push_back(v);
+    frames.push_back({v, edges(v).begin()});
+  };
+  std::size_t parts = 0;
+  for (const auto& entry : graph) {
+    if (order.contains(entry.first)) continue;
+    enter(entry.first);
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      const NodeId v = f.v;
+      if (f.next != edges(v).end()) {
+        const NodeId w = *f.next++;
+        if (!order.contains(w))
+          enter(w);
+        else if (!part.contains(w))  // still held: in the part being walked
+          low[v] = std::min(low[v], order[w]);
+        continue;
+      }
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().v] = std::min(low[frames.back().v], low[v]);
+      if (low[v] != order[v]) continue;
+      NodeId w;
+      do {
+        w = held.back();
+        held.pop_back();
+        part.emplace(w, parts);
+      } while (w != v);
+      ++parts;
+    }
+  }
+  return part;
+}
+
 std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& state) {
+  const TreeSpans components(state.document, NodeType::Component);
   std::vector<Resolved> resolved;
   for (const auto& [instance, layer] : state.instance_queue) {
     const auto ref = rest_string(*layer, "componentId");
@@ -158,7 +272,7 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& 
       bump_name_use(state.warnings, kMissingComponent);
       continue;
     }
-    if (reaches_upward(state.document, instance, *main)) {
+    if (components.reaches_upward(instance, *main)) {
       bump_name_use(state.warnings, kInsideMain);
       continue;
     }
@@ -168,29 +282,18 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& 
 
   std::map<NodeId, std::set<NodeId>> graph;
   for (const Resolved& r : resolved) {
-    if (const auto holder = nearest_component_ancestor(state.document, r.instance))
-      graph[*holder].insert(r.main);
+    if (const auto holder = components.nearest_above(r.instance)) graph[*holder].insert(r.main);
   }
+  // The component holding an instance leads to the instance's main
+  // component, so that one leads back to it exactly when both lie in one
+  // part.
+  const auto parts = strong_parts(graph);
   std::vector<std::pair<NodeId, const Value*>> converted;
   for (const Resolved& r : resolved) {
-    if (const auto holder = nearest_component_ancestor(state.document, r.instance)) {
-      std::vector<NodeId> stack{r.main};
-      std::set<NodeId> visited;
-      bool cycle = false;
-      while (!stack.empty() && !cycle) {
-        const NodeId x = stack.back();
-        stack.pop_back();
-        if (x == *holder) {
-          cycle = true;
-        } else if (visited.insert(x).second) {
-          if (const auto it = graph.find(x); it != graph.end())
-            stack.insert(stack.end(), it->second.begin(), it->second.end());
-        }
-      }
-      if (cycle) {
-        bump_name_use(state.warnings, kNestsItself);
-        continue;
-      }
+    if (const auto holder = components.nearest_above(r.instance);
+        holder && parts.at(*holder) == parts.at(r.main)) {
+      bump_name_use(state.warnings, kNestsItself);
+      continue;
     }
     auto values = instance_values(state, *r.layer);
     doc::Node* node = state.document.get_node_mut(r.instance);
@@ -199,10 +302,6 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& 
     converted.emplace_back(r.instance, r.layer);
   }
   return converted;
-}
-
-std::optional<NodeId> nearest_instance_ancestor(const doc::Document& document, NodeId id) {
-  return nearest_ancestor_of_type(document, id, NodeType::Instance);
 }
 
 // The layers that a copy's REST id may name as the one it copies: the id of
@@ -240,7 +339,9 @@ class CopiedLayerIds {
 // overrides. A nested instance that shows another component than the
 // instance it copies was swapped, whether or not the file lists it, unless
 // a component property swaps it.
-void link_instance_copies(RestImportState& state, const std::vector<std::pair<NodeId, const Value*>>& converted) {
+void link_instance_copies(RestImportState& state,
+                          const std::vector<std::pair<NodeId, const Value*>>& converted,
+                          const TreeSpans& instances) {
   if (converted.empty()) return;
   std::unordered_map<NodeId, std::string_view> rest_ids;
   for (const auto& [rest_id, id] : state.layer_ids)
@@ -248,12 +349,12 @@ void link_instance_copies(RestImportState& state, const std::vector<std::pair<No
   doc::Document& document = state.document;
   for (const auto& entry : converted) {
     // A nested instance's layers are walked with the outermost one's.
-    if (nearest_instance_ancestor(document, entry.first)) continue;
+    if (instances.nearest_above(entry.first)) continue;
     for (const NodeId id : doc::subtree_ids(document, entry.first)) {
       const doc::Node* node = document.node(id);
       const auto named = rest_ids.find(id);
       if (!node || node->cold().source || named == rest_ids.end()) continue;
-      const auto holder = nearest_instance_ancestor(document, id);
+      const auto holder = instances.nearest_above(id);
       const doc::Node* instance = holder ? document.node(*holder) : nullptr;
       if (!instance) continue;
       const NodeId shown = instance->as<doc::NodeKind::Instance>()->component;
@@ -264,8 +365,8 @@ void link_instance_copies(RestImportState& state, const std::vector<std::pair<No
         const auto found = state.layer_ids.find(*candidate);
         if (found == state.layer_ids.end()) continue;
         const NodeId at = found->second;
-        if (at == id || at == shown || at == copied || reaches_upward(document, id, at)) continue;
-        if (reaches_upward(document, at, shown) || (copied && reaches_upward(document, at, *copied))) {
+        if (at == id || at == shown || at == copied || instances.reaches_upward(id, at)) continue;
+        if (instances.reaches_upward(at, shown) || (copied && instances.reaches_upward(at, *copied))) {
           source = at;
           break;
         }
@@ -285,15 +386,14 @@ void link_instance_copies(RestImportState& state, const std::vector<std::pair<No
   }
 }
 
-void apply_overrides(RestImportState& state,
-                     const std::vector<std::pair<NodeId, const Value*>>& converted) {
+void apply_overrides(RestImportState& state, const std::vector<std::pair<NodeId, const Value*>>& converted,
+                     const TreeSpans& spans) {
   for (const auto& [instance, layer] : converted) {
     for (const Value& element : rest_array(*layer, "overrides")) {
       const auto id = rest_string(element, "id");
       if (!id) continue;
       const auto target = state.layer_ids.find(*id);
-      if (target == state.layer_ids.end() || !reaches_upward(state.document, target->second, instance))
-        continue;
+      if (target == state.layer_ids.end() || !spans.reaches_upward(target->second, instance)) continue;
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
         if (!field.is_string()) continue;
@@ -459,8 +559,10 @@ void finish_rest_import(RestImportState& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
   const auto converted = convert_instances(state);
-  link_instance_copies(state, converted);
-  apply_overrides(state, converted);
+  // Linking and overrides change no layer's parent or kind.
+  const TreeSpans instances(state.document, NodeType::Instance);
+  link_instance_copies(state, converted, instances);
+  apply_overrides(state, converted, instances);
   shorten_property_names(state.document);
   map_rest_prototype_links(state);
   add_rest_flows(state);

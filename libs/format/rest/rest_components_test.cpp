@@ -50,6 +50,8 @@ TEST(RestComponents, InstancesThatCantBeMadeStayFramesWithTheirNotes) {
     std::string layers;
     std::vector<std::string> frames;
     std::vector<std::string> warnings;
+    // Layers that stay instances beside those that become frames.
+    std::vector<std::string> instances = {};
   };
   const Case cases[] = {
       {"an instance of a component set",
@@ -67,6 +69,15 @@ TEST(RestComponents, InstancesThatCantBeMadeStayFramesWithTheirNotes) {
            rest_layer("B", "COMPONENT", with_children(instance_of("IA", "A"))),
        {"IB", "IA"},
        {"instances that would nest a component inside itself were imported as frames (\u00d72)"}},
+      // D leads into the loop of A, B and C but nothing leads back to it.
+      {"a loop of three components and one outside it holding one of them",
+       rest_layer("A", "COMPONENT", with_children(instance_of("IB", "B"))) + ", " +
+           rest_layer("B", "COMPONENT", with_children(instance_of("IC", "C"))) + ", " +
+           rest_layer("C", "COMPONENT", with_children(instance_of("IA", "A"))) + ", " +
+           rest_layer("D", "COMPONENT", with_children(instance_of("ID", "A"))),
+       {"IB", "IC", "IA"},
+       {"instances that would nest a component inside itself were imported as frames (\u00d73)"},
+       {"ID"}},
       {"an unknown or missing component id",
        instance_of("I", "nowhere") + ", " + rest_layer("J", "INSTANCE"),
        {"I", "J"},
@@ -78,6 +89,11 @@ TEST(RestComponents, InstancesThatCantBeMadeStayFramesWithTheirNotes) {
       const doc::Node* node = layer_named(imported.document, name);
       ASSERT_NE(node, nullptr) << c.what;
       EXPECT_EQ(node->type(), NodeType::Frame) << c.what << " " << name;
+    }
+    for (const std::string& name : c.instances) {
+      const doc::Node* node = layer_named(imported.document, name);
+      ASSERT_NE(node, nullptr) << c.what;
+      EXPECT_EQ(node->type(), NodeType::Instance) << c.what << " " << name;
     }
     EXPECT_EQ(imported.warnings, c.warnings) << c.what;
   }
