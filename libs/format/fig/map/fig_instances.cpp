@@ -197,6 +197,15 @@ std::optional<FigInstanceScope> map_fig_instance(FigContext& context, json::Obje
   add_overrides(enclosing ? scope.front_overrides : scope.back_overrides,
                 array_of(first_entry(symbol_data, "symbolOverrides")), scope.path, *main, enclosing != nullptr, false);
   add_overrides(scope.back_overrides, array_of(stack_entry(stack, "derivedSymbolData")), scope.path, *main, false, true);
+  scope.overrides_in_chain = !scope.front_overrides.empty() || !scope.back_overrides.empty() ||
+                             (enclosing != nullptr && enclosing->overrides_in_chain);
+  if (enclosing != nullptr) {
+    scope.layer_id_prefix = enclosing->layer_id_prefix;
+    scope.layer_id_prefix += ';';
+    scope.layer_id_prefix += key;
+  } else {
+    scope.layer_id_prefix = "I" + scope.id;
+  }
 
   if (assignment_list != nullptr) {
     for (const FigValue& element : *assignment_list) {

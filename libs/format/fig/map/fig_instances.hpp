@@ -48,6 +48,12 @@ struct FigInstanceScope {
   // Empty for a top-level instance; else the enclosing path and this
   // instance's key.
   FigGuidPath path;
+  // "I", the id and ";" before each key of the path: the REST id of a layer
+  // in the scope is this, ";" and the layer's key.
+  std::string layer_id_prefix;
+  // Whether this scope or one around it holds override records: a layer
+  // that none holds looks none up.
+  bool overrides_in_chain = false;
   // The main components of this instance and of every enclosing one.
   std::vector<std::string> chain;
   // The scope of the instance this one sits in, which outlives it, or null.

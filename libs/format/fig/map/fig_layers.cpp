@@ -230,16 +230,17 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   std::string layer_id(key);
   std::vector<std::string_view> changed_fields;
   if (scope != nullptr) {
-    FigGuidPath path = scope->path;
-    path.emplace_back(key);
-    layer_id = "I" + scope->id;
-    for (const std::string& part : path) {
-      layer_id += ';';
-      layer_id += part;
+    layer_id = scope->layer_id_prefix;
+    layer_id += ';';
+    layer_id += key;
+    // The path is as long as the instances around the layer are deep.
+    if (scope->overrides_in_chain) {
+      FigGuidPath path = scope->path;
+      path.emplace_back(key);
+      const std::vector<FigOverrideRecord> listed = fig_path_overrides(*scope, path);
+      for (const FigOverrideRecord& r : listed) fields.push_back(r.record);
+      changed_fields = fig_overridden_fields(listed);
     }
-    const std::vector<FigOverrideRecord> listed = fig_path_overrides(*scope, path);
-    for (const FigOverrideRecord& r : listed) fields.push_back(r.record);
-    changed_fields = fig_overridden_fields(listed);
   }
   const FigStack stack(fields);
   if (scope != nullptr) context.instance_copy_bytes += copied_bytes(context, stack);
