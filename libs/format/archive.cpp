@@ -30,7 +30,7 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;  // at and above this zip64 would be needed
 constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kDeflateChunk = 64 * 1024;
+constexpr std::size_t kDeflateChunk = kArchiveDeflateStep;
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));

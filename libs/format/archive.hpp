@@ -39,6 +39,11 @@ inline constexpr int kDeflateLevel = 3;
 // The most entries an archive may hold, in writing and in reading.
 inline constexpr std::size_t kMaxArchiveEntries = 65535;
 
+// The room a deflated entry takes past the archive's bytes while it is
+// written: the deflater writes into this much at a time. A caller that
+// sizes the archive at once leaves this much over for its deflated entries.
+inline constexpr std::size_t kArchiveDeflateStep = 64 * 1024;
+
 // Builds an archive in memory. Errors are FileError::Other with the entry
 // name and the reason; after an error the writer refuses everything else.
 class ArchiveWriter {

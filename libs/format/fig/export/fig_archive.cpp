@@ -162,26 +162,28 @@ class DeflateRun {
 
   // Hands batches of complete pieces to the pool while more bytes follow
   // them (so that none of them ends the stream) and the run is past two
-  // pieces (up to which it is compressed as one), then drops their bytes
-  // but for the window the next piece is primed with. The run goes on
-  // growing while a batch is compressed; one batch at a time is in the
-  // pool. `before` runs ahead of each batch.
+  // pieces (up to which it is compressed as one). The buffer itself goes to
+  // the pool, and the run goes on in the other of two buffers from the
+  // window the next piece is primed with: copying the batch out for the
+  // pool, and the rest down to the front, held the batch twice and moved
+  // every byte once more, and buffers made afresh for each batch left the
+  // heap in pieces. One batch at a time is in the pool. `before` runs ahead
+  // of each batch.
   template <class Before>
   std::expected<void, FileError> compress_ready(std::size_t batch, Before before) {
     while (size() > std::max((next_ + batch) * kPiece, 2 * kPiece)) {
       before();
       if (auto ok = collect(); !ok) return ok;
-      const std::size_t from = next_ * kPiece - std::min(next_ * kPiece, kWindow);
       const std::size_t to = (next_ + batch) * kPiece;
-      pending_input_.assign(buf_.begin() + static_cast<std::ptrdiff_t>(from - base_),
-                            buf_.begin() + static_cast<std::ptrdiff_t>(to - base_));
-      pool_.run([this, from, first = next_, end = next_ + batch] {
-        pending_ = deflate_pieces(pending_input_, from, first, end, false, pending_out_);
+      const std::size_t keep_from = to - kWindow;
+      pending_input_.assign(buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_), buf_.end());
+      buf_.swap(pending_input_);
+      pool_.run([this, held_from = base_, to, first = next_, end = next_ + batch] {
+        const std::span<const std::uint8_t> held(pending_input_.data(), to - held_from);
+        pending_ = deflate_pieces(held, held_from, first, end, false, pending_out_);
       });
       in_pool_ = true;
       next_ += batch;
-      const std::size_t keep_from = next_ * kPiece - kWindow;
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_));
       base_ = keep_from;
     }
     return {};
@@ -199,6 +201,7 @@ class DeflateRun {
       return std::unexpected(std::move(ok.error()));
     }
     FigBytes().swap(buf_);
+    FigBytes().swap(pending_input_);
     return std::move(done_);
   }
 
@@ -208,7 +211,8 @@ class DeflateRun {
     if (!in_pool_) return {};
     pool_.wait();
     in_pool_ = false;
-    FigBytes().swap(pending_input_);
+    // Its room is where the run goes on next.
+    pending_input_.clear();
     if (!pending_) return std::unexpected(std::move(pending_.error()));
     for (FigBytes& piece : pending_out_) done_.push_back(std::move(piece));
     pending_out_.clear();
@@ -545,9 +549,11 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   const std::string meta = fig_meta_json(document, thumbnail);
   ArchiveWriter zip;
   // Local and central headers of a few entries, and meta.json, which is
-  // smaller deflated.
-  zip.reserve(static_cast<std::size_t>(total) + (thumbnail ? thumbnail->size() : 0) + meta.size() + 4096 +
-              256 * state.images.size());
+  // smaller deflated but is written into the deflater's step of room: short
+  // of that, the whole archive moved to a buffer twice its size at its last
+  // entries.
+  zip.reserve(static_cast<std::size_t>(total) + (thumbnail ? thumbnail->size() : 0) + meta.size() +
+              kArchiveDeflateStep + 4096 + 256 * state.images.size());
   if (auto ok = zip.begin_entry("canvas.fig", Compression::Stored); !ok) return std::unexpected(ok.error());
   if (auto ok = zip.write_entry(*head); !ok) return std::unexpected(ok.error());
   for (FigBytes& chunk : message->chunks) {

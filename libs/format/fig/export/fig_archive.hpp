@@ -35,7 +35,7 @@ struct FigLimits {
   // How many 1 MiB pieces of the message are compressed together while it
   // is still being written: the bytes held before they are compressed, and
   // the cores they are spread over. The output does not depend on it.
-  std::size_t stream_pieces = 32;
+  std::size_t stream_pieces = 8;
 };
 
 struct FigArchive {
