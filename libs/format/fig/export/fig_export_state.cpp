@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <span>
+#include <unordered_set>
 #include <variant>
 
 #include <tbb/parallel_for.h>
@@ -118,7 +119,9 @@ namespace {
 std::vector<doc::NodeId> layer_order(const doc::Document& d, std::size_t max,
                                      const std::set<doc::NodeId>& as_frames, bool& cut) {
   std::vector<doc::NodeId> order;
-  std::set<doc::NodeId> seen;
+  // Looked up for every layer of a walk that the numbering may take
+  // several times: a hash set, not an ordered one.
+  std::unordered_set<doc::NodeId> seen;
   std::vector<doc::NodeId> stack(d.pages.rbegin(), d.pages.rend());
   cut = false;
   while (!stack.empty()) {
@@ -146,7 +149,7 @@ std::vector<doc::NodeId> layer_order(const doc::Document& d, std::size_t max,
 // order doesn't hold.
 std::vector<doc::NodeId> instances_without_numbered_main(const doc::Document& d, const std::vector<doc::NodeId>& order,
                                                          const std::set<doc::NodeId>& as_frames) {
-  const std::set<doc::NodeId> numbered(order.begin(), order.end());
+  const std::unordered_set<doc::NodeId> numbered(order.begin(), order.end());
   std::vector<doc::NodeId> out;
   for (doc::NodeId id : order) {
     const auto* instance = d.node(id)->as<doc::kinds::Instance>();
@@ -182,7 +185,7 @@ void number_fig_records(FigExportState& state) {
     opened.insert(pending.begin(), pending.end());
     bool ignored = false;
     const std::vector<doc::NodeId> widest = layer_order(d, state.max_layers, opened, ignored);
-    const std::set<doc::NodeId> reached(widest.begin(), widest.end());
+    const std::unordered_set<doc::NodeId> reached(widest.begin(), widest.end());
     std::size_t added = 0;
     for (doc::NodeId id : pending) {
       if (reached.contains(d.node(id)->as<doc::kinds::Instance>()->component)) continue;
