@@ -33,18 +33,39 @@ void append(BezierPath& out, const BezierPath& more) {
 }
 
 // The stroker behind every plain outline: flattened polylines outlined at a
-// constant half-width, dashed when a pattern is given.
+// constant half-width, dashed when a pattern is given. The polylines; none
+// when there is nothing to outline.
+std::optional<std::vector<geom::Polyline>> stroke_polylines(const BezierPath& path, double weight) {
+  if (!usable_weight(weight) || !geom::all_finite(path)) return std::nullopt;
+  // Every element is one step at least, so a path longer than the budget
+  // is given one step per element: its outline is then as large as the path.
+  return geom::flatten_path_coarsened(path, std::max(kPlainStrokeStepBudget, path.elements.size()));
+}
+
+// Each polyline's outline appended to `out`, a path or a sink, in order.
+template <class Out>
+void outline_polylines(Out& out, const std::vector<geom::Polyline>& polylines, double weight,
+                       const OutlineStyle& style, const std::optional<std::vector<double>>& pattern) {
+  const HalfWidths half{weight / 2, weight / 2};
+  std::vector<HalfWidths> widths;
+  for (const geom::Polyline& pl : polylines) {
+    widths.assign(pl.points.size(), half);
+    if (pattern && dashing_fits(*pattern, pl.total_length())) {
+      for (const DashPiece& dash : split_dashes(pl.points, widths, *pattern)) {
+        outline_polyline(out, dash.points, dash.widths, false, style);
+      }
+    } else {
+      outline_polyline(out, pl.points, widths, pl.closed, style);
+    }
+  }
+}
+
 // Into `out`, cleared first; its room is kept.
 void stroke_path_into(BezierPath& out, const BezierPath& path, double weight, const OutlineStyle& style,
                       const std::optional<std::vector<double>>& pattern) {
   out.elements.clear();
-  if (!usable_weight(weight) || !geom::all_finite(path)) return;
-  // Every element is one step at least, so a path longer than the budget
-  // is given one step per element: its outline is then as large as the path.
-  auto polylines =
-      geom::flatten_path_coarsened(path, std::max(kPlainStrokeStepBudget, path.elements.size()));
+  auto polylines = stroke_polylines(path, weight);
   if (!polylines) return;
-  const HalfWidths half{weight / 2, weight / 2};
   // Growing a large outline element by element costs more than the outline
   // itself; a rough estimate (two sides per point, caps per dash) avoids it.
   double estimate = 64;
@@ -57,17 +78,7 @@ void stroke_path_into(BezierPath& out, const BezierPath& path, double weight, co
     if (pattern && dashing_fits(*pattern, pl.total_length())) estimate += 48.0 * pl.total_length() / period;
   }
   out.elements.reserve(static_cast<std::size_t>(std::min(estimate, 4e6)));
-  std::vector<HalfWidths> widths;
-  for (const geom::Polyline& pl : *polylines) {
-    widths.assign(pl.points.size(), half);
-    if (pattern && dashing_fits(*pattern, pl.total_length())) {
-      for (const DashPiece& dash : split_dashes(pl.points, widths, *pattern)) {
-        outline_polyline(out, dash.points, dash.widths, false, style);
-      }
-    } else {
-      outline_polyline(out, pl.points, widths, pl.closed, style);
-    }
-  }
+  outline_polylines(out, *polylines, weight, style, pattern);
 }
 
 BezierPath stroke_path(const BezierPath& path, double weight, const OutlineStyle& style,
@@ -200,9 +211,21 @@ BezierPath plain_stroke(const BezierPath& path, double weight, const doc::Stroke
   return out;
 }
 
+namespace {
+
+OutlineStyle plain_style(const doc::StrokeProps& stroke) {
+  return {stroke.cap_start, stroke.cap_end, stroke.join, clamp_miter(stroke.miter_limit)};
+}
+
+}  // namespace
+
 void plain_stroke_into(BezierPath& out, const BezierPath& path, double weight, const doc::StrokeProps& stroke) {
-  const OutlineStyle style{stroke.cap_start, stroke.cap_end, stroke.join, clamp_miter(stroke.miter_limit)};
-  stroke_path_into(out, path, weight, style, dash_pattern(stroke));
+  stroke_path_into(out, path, weight, plain_style(stroke), dash_pattern(stroke));
+}
+
+void plain_stroke_to(OutlineSink& out, const BezierPath& path, double weight, const doc::StrokeProps& stroke) {
+  if (auto polylines = stroke_polylines(path, weight))
+    outline_polylines(out, *polylines, weight, plain_style(stroke), dash_pattern(stroke));
 }
 
 std::optional<BezierPath> cap_marker(const BezierPath& path, StrokeCap cap, double weight, bool at_end) {

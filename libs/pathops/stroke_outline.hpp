@@ -13,6 +13,7 @@
 #include "doc/vector/vector_path.hpp"
 #include "geom/bezier_path.hpp"
 #include "geom/path_boolean.hpp"
+#include "pathops/variable_stroke.hpp"
 
 namespace sketvane::pathops {
 
@@ -50,6 +51,9 @@ geom::BezierPath plain_stroke(const geom::BezierPath& path, double weight, const
 // than having the system hand it fresh pages for each.
 void plain_stroke_into(geom::BezierPath& out, const geom::BezierPath& path, double weight,
                        const doc::StrokeProps& stroke);
+// As plain_stroke, handed to `out` ring by ring: the same outline without
+// it ever being held whole as path elements.
+void plain_stroke_to(OutlineSink& out, const geom::BezierPath& path, double weight, const doc::StrokeProps& stroke);
 
 // The marker that an arrow-like cap adds at the start or end of a path
 // (lineArrow and the filled kinds); none for other kinds or a path without

@@ -156,14 +156,16 @@ void append_circle(geom::BezierPath& out, Point c, double r) {
   out.close_path();
 }
 
-void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
+void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style) {
   std::vector<WidthSegment> segs = width_segments(samples, widths);
   if (segs.empty()) {
     if (samples.empty() || widths.empty()) return;
     const double h = (widths[0].normal + widths[0].opposite) / 2;
     if ((style.cap_start == StrokeCap::Round || style.cap_start == StrokeCap::CircleFilled) && h > 0) {
-      append_circle(out, samples[0], h);
+      geom::BezierPath dot;
+      append_circle(dot, samples[0], h);
+      out.path(dot);
     }
     return;
   }
@@ -175,15 +177,28 @@ void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std
   const WidthSegment last = segs.back();
   std::vector<WidthSegment>().swap(segs);
   if (closed) {
-    geom::polygon_from_points(out, a);
+    out.ring(a);
     std::reverse(b.begin(), b.end());
-    geom::polygon_from_points(out, b);
+    out.ring(b);
     return;
   }
   cap_points(a, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
   a.insert(a.end(), b.rbegin(), b.rend());
   cap_points(a, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
-  geom::polygon_from_points(out, a);
+  out.ring(a);
+}
+
+void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
+                      bool closed, const OutlineStyle& style) {
+  struct Into final : OutlineSink {
+    geom::BezierPath& out;
+    explicit Into(geom::BezierPath& out) : out(out) {}
+    void ring(std::span<const Point> points) override { geom::polygon_from_points(out, points); }
+    void path(const geom::BezierPath& piece) override {
+      out.elements.insert(out.elements.end(), piece.elements.begin(), piece.elements.end());
+    }
+  } into(out);
+  outline_polyline(into, samples, widths, closed, style);
 }
 
 bool dashing_fits(std::span<const double> pattern, double length) {

@@ -72,10 +72,27 @@ std::vector<Point> offset_side(std::span<const WidthSegment> segments, int side,
 // `f` the other.
 void cap_points(std::vector<Point>& out, Point end, Point direction, double e, double f, doc::StrokeCap cap);
 
+// Where an outline goes, piece by piece in order: each ring as its points
+// (a polygon, closed), anything else (a dot's circle) as a path. A caller
+// that encodes an outline of a million elements can take its rings as they
+// are made rather than hold them all as path elements first.
+class OutlineSink {
+ public:
+  virtual void ring(std::span<const Point> points) = 0;
+  virtual void path(const geom::BezierPath& piece) = 0;
+
+ protected:
+  ~OutlineSink() = default;
+};
+
 // Appends the filled outline (non-zero rule) of one sampled polyline: two
 // rings of opposite direction when closed, one ring with caps when open, a dot
 // for a single point with a round start cap.
 void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
+                      bool closed, const OutlineStyle& style);
+// The same outline handed to `out`: a ring is what the path form appends
+// as a polygon.
+void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style);
 
 // One dash: its samples and their half-widths.

@@ -117,12 +117,14 @@ struct FigExportState {
       std::optional<base::Sha256Digest> digest;
     };
     std::unordered_map<doc::NodeId, Made> blobs;
-    // Layers whose outlines are large enough to be made only when the walk
-    // reaches them.
+    // Layers whose outlines are large enough to be made on threads of
+    // their own ahead of the walk (or by the walk when it gets there
+    // first) rather than in a window side by side, not yet taken; and
+    // which places of `order` they hold.
     std::unordered_set<doc::NodeId> later;
-    // The room the large outlines are made in, one after another on the
-    // walk's thread.
-    geom::BezierPath outline_room;
+    std::vector<bool> large;
+    class LargeOutlines;
+    std::shared_ptr<LargeOutlines> large_outlines;
   } stroke_ahead;
   // (property name, type name) -> localID in session 2.
   std::map<std::pair<std::string, std::string>, std::uint32_t> prop_def_ids;

@@ -1,5 +1,6 @@
 #include "format/fig/export/fig_geometry.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <type_traits>
 #include <variant>
@@ -23,22 +24,22 @@ void put_point(FigBytes& out, geom::Point p) {
 
 }  // namespace
 
-FigBytes encode_commands_blob(const geom::BezierPath& path) {
-  // The exact size: the blob store keeps these bytes to the end of the
-  // export, and outlines are mostly lines, a third of the largest element.
-  std::size_t size = 0;
-  for (const geom::PathEl& el : path.elements)
-    size += std::visit(
-        [](const auto& e) -> std::size_t {
-          using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, geom::ClosePath>) return 1;
-          else if constexpr (std::is_same_v<E, geom::MoveTo> || std::is_same_v<E, geom::LineTo>) return 9;
-          else if constexpr (std::is_same_v<E, geom::QuadTo>) return 17;
-          else return 25;
-        },
-        el);
-  FigBytes out;
-  out.reserve(size);
+namespace {
+
+// The bytes of one element.
+std::size_t command_size(const geom::PathEl& el) {
+  return std::visit(
+      [](const auto& e) -> std::size_t {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, geom::ClosePath>) return 1;
+        else if constexpr (std::is_same_v<E, geom::MoveTo> || std::is_same_v<E, geom::LineTo>) return 9;
+        else if constexpr (std::is_same_v<E, geom::QuadTo>) return 17;
+        else return 25;
+      },
+      el);
+}
+
+void put_commands(FigBytes& out, const geom::BezierPath& path) {
   for (const geom::PathEl& el : path.elements) {
     std::visit(
         [&](const auto& e) {
@@ -64,7 +65,58 @@ FigBytes encode_commands_blob(const geom::BezierPath& path) {
         },
         el);
   }
+}
+
+}  // namespace
+
+FigBytes encode_commands_blob(const geom::BezierPath& path) {
+  // The exact size: the blob store keeps these bytes to the end of the
+  // export, and outlines are mostly lines, a third of the largest element.
+  std::size_t size = 0;
+  for (const geom::PathEl& el : path.elements) size += command_size(el);
+  FigBytes out;
+  out.reserve(size);
+  put_commands(out, path);
   return out;
+}
+
+void CommandsBlobWriter::room(std::size_t more) {
+  // A closed outline comes as two rings of about the same size and an
+  // open one as one: growing by half again at least, the first ring's
+  // room is exact and the second's about so.
+  const std::size_t needed = bytes_.size() + more;
+  if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 2));
+}
+
+void CommandsBlobWriter::ring(std::span<const geom::Point> points) {
+  // A polygon: a move, a line to each further point, a close. Written in
+  // place, a ring of half a million points at a time: byte by byte, the
+  // writing took a third of a large outline's time.
+  if (points.empty()) return;
+  const std::size_t size = 9 * points.size() + 1;
+  room(size);
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + size);
+  std::uint8_t* out = bytes_.data() + at;
+  auto put = [&](float v) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(bits >> (8 * i));
+  };
+  std::uint8_t command = 1;
+  for (const geom::Point p : points) {
+    *out++ = command;
+    put(fig_float(p.x));
+    put(fig_float(p.y));
+    command = 2;
+  }
+  *out = 0;
+}
+
+void CommandsBlobWriter::path(const geom::BezierPath& piece) {
+  std::size_t size = 0;
+  for (const geom::PathEl& el : piece.elements) size += command_size(el);
+  room(size);
+  put_commands(bytes_, piece);
 }
 
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,

@@ -4,12 +4,14 @@
 // blobs in the message's blob list, which records name by index.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "format/fig/export/fig_export_state.hpp"
 #include "format/fig/fig_value.hpp"
 #include "geom/bezier_path.hpp"
+#include "pathops/variable_stroke.hpp"
 
 namespace sketvane::format {
 
@@ -17,6 +19,20 @@ namespace sketvane::format {
 // 2 line, 3 quadratic, 4 cubic) and its points as little-endian 32-bit
 // floats through the float rule; no header or terminator.
 FigBytes encode_commands_blob(const geom::BezierPath& path);
+
+// The commands blob of an outline handed over ring by ring: the bytes that
+// encode_commands_blob gives for the same outline as path elements, without
+// the elements (several times the bytes) ever being held.
+class CommandsBlobWriter final : public pathops::OutlineSink {
+ public:
+  void ring(std::span<const geom::Point> points) override;
+  void path(const geom::BezierPath& piece) override;
+  FigBytes take() && { return std::move(bytes_); }
+
+ private:
+  void room(std::size_t more);
+  FigBytes bytes_;
+};
 
 // Appends `field` (fillGeometry or strokeGeometry) holding one Path whose
 // outline is stored in the blob store. An empty path, or a blob the store

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/fig/map/fig_blobs.hpp"
+#include "pathops/stroke_outline.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -22,6 +23,63 @@ std::vector<std::uint32_t> words(const FigBytes& b, std::size_t skip = 0) {
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// The outline written ring by ring as the stroker makes it is the blob of
+// the same outline made whole as path elements: closed paths give two
+// rings, open ones one with caps, dashes a ring each; a piece that is no
+// ring (a dot's circle) goes in as its elements.
+TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
+  struct Row {
+    std::string_view what;
+    geom::BezierPath path;
+    doc::StrokeCap cap = doc::StrokeCap::None;
+    doc::StrokeJoin join = doc::StrokeJoin::Miter;
+    std::vector<double> dashes = {};
+  };
+  geom::BezierPath square, open, two, curve;
+  square.move_to({0, 0});
+  square.line_to({40, 0});
+  square.line_to({40, 40});
+  square.line_to({0, 40});
+  square.close_path();
+  open.move_to({0, 0});
+  open.line_to({30, 10});
+  open.line_to({10, 40});
+  two = square;
+  two.move_to({100, 100});
+  two.curve_to({150, 60}, {200, 160}, {250, 100});
+  curve.move_to({0, 0});
+  curve.curve_to({0, 4000}, {9000, 4000}, {9000, 0});
+  const Row rows[] = {
+      {"closed square", square},
+      {"open polyline, round caps and joins", open, doc::StrokeCap::Round, doc::StrokeJoin::Round},
+      {"square caps and bevel joins", open, doc::StrokeCap::Square, doc::StrokeJoin::Bevel},
+      {"two sub-paths, one curved", two, doc::StrokeCap::Round},
+      {"dashed curve", curve, doc::StrokeCap::None, doc::StrokeJoin::Miter, {30, 12}},
+  };
+  for (const Row& row : rows) {
+    doc::StrokeProps stroke;
+    stroke.weight = 3;
+    stroke.cap_start = stroke.cap_end = row.cap;
+    stroke.join = row.join;
+    stroke.dashes = row.dashes;
+    const FigBytes whole = encode_commands_blob(pathops::plain_stroke(row.path, 3, stroke));
+    ASSERT_FALSE(whole.empty()) << row.what;
+    CommandsBlobWriter rings;
+    pathops::plain_stroke_to(rings, row.path, 3, stroke);
+    EXPECT_EQ(std::move(rings).take(), whole) << row.what;
+  }
+  const geom::Point ring[] = {{0, 0}, {8, 0}, {8, 8}};
+  geom::BezierPath dot;
+  pathops::append_circle(dot, {20, 20}, 1.5);
+  geom::BezierPath both;
+  geom::polygon_from_points(both, ring);
+  both.elements.insert(both.elements.end(), dot.elements.begin(), dot.elements.end());
+  CommandsBlobWriter pieces;
+  pieces.ring(ring);
+  pieces.path(dot);
+  EXPECT_EQ(std::move(pieces).take(), encode_commands_blob(both));
+}
 
 TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
   geom::BezierPath triangle;

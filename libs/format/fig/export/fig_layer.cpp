@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include <tbb/parallel_for.h>
 
+#include "base/thread.hpp"
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
 #include "format/fig/export/fig_bindings.hpp"
@@ -325,8 +331,10 @@ std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
 // The stroker's outline of a centred stroke, encoded as a commands blob:
 // empty when there is nothing to outline, none when the layer's stroke does
 // not go through the stroker. Depends on the layer alone, so it can be
-// worked out ahead of the walk and on any thread.
-std::optional<FigBytes> stroker_blob(const doc::Node& node, geom::BezierPath& room) {
+// worked out ahead of the walk and on any thread. The outline is encoded
+// ring by ring as the stroker makes it: a large one runs to a million path
+// elements, six times its encoded bytes.
+std::optional<FigBytes> stroker_blob(const doc::Node& node) {
   const std::optional<geom::BezierPath> path = stroker_path(node);
   if (!path) return FigBytes{};
   const doc::StrokeProps& stroke = node.stroke.get();
@@ -337,14 +345,9 @@ std::optional<FigBytes> stroker_blob(const doc::Node& node, geom::BezierPath& ro
   centred.join = stroke.join;
   centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
   centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
-  pathops::plain_stroke_into(room, *path, w, centred);
-  if (room.empty()) return FigBytes{};
-  return encode_commands_blob(room);
-}
-
-std::optional<FigBytes> stroker_blob(const doc::Node& node) {
-  geom::BezierPath room;
-  return stroker_blob(node, room);
+  CommandsBlobWriter out;
+  pathops::plain_stroke_to(out, *path, w, centred);
+  return std::move(out).take();
 }
 
 // How many layers' outlines are made side by side at a time: enough to
@@ -352,16 +355,23 @@ std::optional<FigBytes> stroker_blob(const doc::Node& node) {
 // stay a small part of the export's memory.
 constexpr std::size_t kStrokeWindow = 1024;
 
-// The flattening steps from which an outline is made on the walk's own
-// thread, one after another in one room, rather than on the pool. The
-// stroker's working memory grows with the steps of an outline, a few
-// hundred bytes each, and a path may take up to kPlainStrokeStepBudget
-// steps: each of the pool's threads that made such outlines kept tens of
-// megabytes of the allocator's memory to the end of the export, over a
-// gigabyte in all, and every outline faulted in fresh pages for its room.
-// Made on one thread, they keep one thread's worth. The large ones take
-// longer so, one at a time, than side by side.
+// The flattening steps from which an outline is large: made on a few
+// threads of their own rather than side by side on the pool. The stroker's
+// working memory grows with the steps of an outline, a few hundred bytes
+// each, and a path may take up to kPlainStrokeStepBudget steps: each of the
+// pool's threads that made such outlines kept tens of megabytes of the
+// allocator's memory to the end of the export, over a gigabyte in all.
+// Made on their own threads, they keep those threads' worth.
 constexpr std::size_t kLargeOutlineSteps = 50'000;
+
+// The large outlines made and not yet taken by the walk, at most: each is
+// megabytes, and the walk takes them in the order they are made.
+constexpr std::size_t kLargeOutlinesAhead = 2;
+
+// The threads that make them: each keeps its working memory to the end of
+// the export. With one, the walk of 10^5 layers waited for it for a third
+// of its time.
+constexpr std::size_t kLargeOutlineThreads = 2;
 
 // The flattening steps of a layer's outline, as the stroker counts them.
 std::size_t stroke_steps(const doc::Node& node) {
@@ -371,14 +381,94 @@ std::size_t stroke_steps(const doc::Node& node) {
   return std::min(geom::flatten_step_count(*path, geom::kFlattenTolerance), most);
 }
 
+using Made = FigExportState::StrokeAhead::Made;
+
+Made made_outline(std::optional<FigBytes> blob, bool digest) {
+  Made made{std::move(*blob), std::nullopt};
+  if (digest && !made.bytes.empty()) made.digest = fig_blob_digest(made.bytes);
+  return made;
+}
+
+}  // namespace
+
+// The large outlines, made in the walk's order on threads of their own
+// while the walk writes the layers before them: one after another on the
+// walk, they were over half of a large export's time. A layer the walk
+// reaches before its outline was begun is left to the walk.
+class FigExportState::StrokeAhead::LargeOutlines {
+ public:
+  LargeOutlines(std::vector<const doc::Node*> order, bool digest)
+      : queue_(order.begin(), order.end()), digest_(digest) {
+    const std::size_t threads = std::min(kLargeOutlineThreads, queue_.size());
+    for (std::size_t i = 0; i < threads; ++i)
+      threads_.push_back(base::start_named_thread("fig-outlines", [this](std::stop_token stop) { run(stop); }));
+  }
+  LargeOutlines(const LargeOutlines&) = delete;
+  LargeOutlines& operator=(const LargeOutlines&) = delete;
+  ~LargeOutlines() {
+    for (std::jthread& thread : threads_) thread.request_stop();
+    woken_.notify_all();
+  }
+
+  // The layer's outline when a thread made it or is making it (waiting for
+  // it then); none when it was not begun (it is then not made here).
+  std::optional<std::optional<Made>> take(doc::NodeId id) {
+    std::unique_lock lock(mutex_);
+    woken_.wait(lock, [&] { return std::find(making_.begin(), making_.end(), id) == making_.end(); });
+    for (auto it = done_.begin(); it != done_.end(); ++it)
+      if (it->first == id) {
+        std::optional<Made> made = std::move(it->second);
+        done_.erase(it);
+        woken_.notify_all();
+        return made;
+      }
+    std::erase_if(queue_, [&](const doc::Node* node) { return node->id == id; });
+    return std::nullopt;
+  }
+
+ private:
+  void run(std::stop_token stop) {
+    for (;;) {
+      const doc::Node* node = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        if (!woken_.wait(lock, stop, [&] { return !queue_.empty() && done_.size() < kLargeOutlinesAhead; })) return;
+        node = queue_.front();
+        queue_.pop_front();
+        making_.push_back(node->id);
+      }
+      std::optional<FigBytes> blob = stroker_blob(*node);
+      std::optional<Made> made;
+      if (blob) made = made_outline(std::move(blob), digest_);
+      {
+        std::lock_guard lock(mutex_);
+        done_.emplace_back(node->id, std::move(made));
+        std::erase(making_, node->id);
+      }
+      woken_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any woken_;
+  std::deque<const doc::Node*> queue_;
+  // The layers being made and those made.
+  std::vector<doc::NodeId> making_;
+  std::deque<std::pair<doc::NodeId, std::optional<Made>>> done_;
+  const bool digest_;
+  // Last, so that they stop before the rest goes.
+  std::vector<std::jthread> threads_;
+};
+
+namespace {
+
 void make_stroke_window(FigExportState& state, std::size_t through) {
   auto& ahead = state.stroke_ahead;
   const std::size_t begin = ahead.next;
   const std::size_t end = std::min(ahead.order.size(), std::max(through + 1, begin + kStrokeWindow));
-  std::vector<std::size_t> steps(end - begin);
-  tbb::parallel_for(begin, end, [&](std::size_t i) { steps[i - begin] = stroke_steps(*ahead.order[i]); });
-  std::vector<std::size_t> small, large;
-  for (std::size_t i = begin; i < end; ++i) (steps[i - begin] < kLargeOutlineSteps ? small : large).push_back(i);
+  std::vector<std::size_t> small;
+  for (std::size_t i = begin; i < end; ++i)
+    if (!ahead.large[i]) small.push_back(i);
   std::vector<std::optional<FigBytes>> blobs(end - begin);
   std::vector<std::optional<base::Sha256Digest>> digests(end - begin);
   // Blobs handed over as made are found again by their digest: made here,
@@ -390,10 +480,6 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
     blob = stroker_blob(*ahead.order[i]);
     if (digest && blob && !blob->empty()) digests[i - begin] = fig_blob_digest(*blob);
   });
-  // The large ones are made when the walk reaches them: megabytes each,
-  // a window of them waiting for the walk was a good part of the export's
-  // memory.
-  for (std::size_t i : large) ahead.later.insert(ahead.order[i]->id);
   for (std::size_t i = begin; i < end; ++i)
     if (auto& blob = blobs[i - begin])
       ahead.blobs.emplace(ahead.order[i]->id, FigExportState::StrokeAhead::Made{std::move(*blob), digests[i - begin]});
@@ -403,33 +489,28 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
 // The outline made ahead for a layer, taken out so that it never sits in
 // memory twice; none for a layer that is not in the list (one inside an
 // instance) or whose outline was taken already (a layer written again).
-std::optional<FigExportState::StrokeAhead::Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
+std::optional<Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
   auto& ahead = state.stroke_ahead;
   // The copy puts the bytes that the blob store keeps in this thread's
   // memory: kept in the worker threads' own heaps between their scratch
   // buffers, they left those heaps fragmented and the export a third
   // larger.
-  auto copy = [](const FigExportState::StrokeAhead::Made& made) {
-    return FigExportState::StrokeAhead::Made{FigBytes(made.bytes.begin(), made.bytes.end()), made.digest};
-  };
-  auto made_now = [&]() -> std::optional<FigExportState::StrokeAhead::Made> {
-    if (!ahead.later.erase(id)) return std::nullopt;
+  auto copy = [](const Made& made) { return Made{FigBytes(made.bytes.begin(), made.bytes.end()), made.digest}; };
+  if (ahead.later.erase(id)) {
+    if (ahead.large_outlines)
+      if (auto made = ahead.large_outlines->take(id)) return std::move(*made);
     const doc::Node* node = state.document.node(id);
     if (!node) return std::nullopt;
-    std::optional<FigBytes> blob = stroker_blob(*node, ahead.outline_room);
-    ahead.outline_room.elements.clear();
+    std::optional<FigBytes> blob = stroker_blob(*node);
     if (!blob) return std::nullopt;
-    FigExportState::StrokeAhead::Made made{std::move(*blob), std::nullopt};
-    if (state.blob_sink && !made.bytes.empty()) made.digest = fig_blob_digest(made.bytes);
-    return made;
-  };
+    return made_outline(std::move(blob), static_cast<bool>(state.blob_sink));
+  }
   if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
-  if (auto made = made_now()) return made;
   const auto at = ahead.position.find(id);
-  if (at == ahead.position.end() || at->second < ahead.next) return std::nullopt;
+  if (at == ahead.position.end() || at->second < ahead.next || ahead.large[at->second]) return std::nullopt;
   make_stroke_window(state, at->second);
   if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
-  return made_now();
+  return std::nullopt;
 }
 
 void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool override_mode, FigObject& fields) {
@@ -519,6 +600,22 @@ void precompute_stroke_outlines(FigExportState& state) {
     ahead.position.emplace(node->id, ahead.order.size());
     ahead.order.push_back(node);
   }
+  // The large ones are known from the start, so that their thread begins
+  // on them while the walk writes the layers before them.
+  std::vector<std::size_t> steps(ahead.order.size());
+  tbb::parallel_for(std::size_t{0}, ahead.order.size(),
+                    [&](std::size_t i) { steps[i] = stroke_steps(*ahead.order[i]); });
+  ahead.large.assign(ahead.order.size(), false);
+  std::vector<const doc::Node*> large;
+  for (std::size_t i = 0; i < ahead.order.size(); ++i)
+    if (steps[i] >= kLargeOutlineSteps) {
+      ahead.large[i] = true;
+      ahead.later.insert(ahead.order[i]->id);
+      large.push_back(ahead.order[i]);
+    }
+  if (!large.empty())
+    ahead.large_outlines =
+        std::make_shared<FigExportState::StrokeAhead::LargeOutlines>(std::move(large), static_cast<bool>(state.blob_sink));
 }
 
 void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::VectorNetwork& net,

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "doc/tree/geometry_outline.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/values/comment.hpp"
+#include "doc/vector/vector_path.hpp"
 #include "format/fig/export/fig_export_test_support.hpp"
+#include "format/fig/export/fig_geometry.hpp"
+#include "geom/flatten.hpp"
+#include "pathops/stroke_outline.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -49,6 +56,57 @@ TEST(FigWalk, DocumentThenPagesWithPositionsAndNoBlobs) {
   EXPECT_TRUE(field(message, "blobs")->as_array()->empty());
   EXPECT_TRUE(state.node_changes.empty());
   EXPECT_TRUE(state.notes.empty());
+}
+
+// Outlines of tens of thousands of steps are made apart from the rest, on
+// threads of their own ahead of the walk; each layer still gets its own
+// outline, in its own record, whatever the order they are made in and
+// however many wait for the walk.
+TEST(FigWalk, LargeOutlinesEachInTheirOwnLayersRecord) {
+  // An arch whose flattening takes over 60,000 steps.
+  auto arch = [](double size) {
+    doc::kinds::Vector v;
+    v.network.vertices = {{0, 0}, {size, 0}};
+    v.network.segments = {{0, 1, {0, size}, {0, size}}};
+    return v;
+  };
+  double size = 1000;
+  while (geom::flatten_step_count(doc::to_path(arch(size).network), geom::kFlattenTolerance) < 60'000) size *= 2;
+  doc::Document d("Arches");
+  const NodeId frame = add_layer(d, 1, NodeType::Frame, 100, 100);
+  std::vector<NodeId> stroked;
+  for (int i = 0; i < 7; ++i) {
+    const NodeId id = i % 2 == 0 ? doc::insert_new_node(d, i < 4 ? frame : NodeId{1}, doc::NodeKind{arch(size * (1 + i * 0.1))},
+                                                        "Arch", 0, 0, size, size)
+                                       .value()
+                                 : add_layer(d, frame, NodeType::Star, 40 + i, 40);
+    mut(d, id).strokes = {doc::Paint{doc::SolidPaint{{0, 0, 0, 1}}}};
+    mut(d, id).stroke.mut().weight = 2 + i;
+    mut(d, id).stroke.mut().align = doc::StrokeAlign::Center;
+    stroked.push_back(id);
+  }
+  FigExportState state(d);
+  const FigValue message = fig_export_nodes(state);
+  const FigArray& blobs = *field(message, "blobs")->as_array();
+  std::map<std::uint32_t, FigBytes> written;  // by localID
+  for (const FigValue& record : records(message)) {
+    const FigValue* geometry = field(record, "strokeGeometry");
+    if (!geometry) continue;
+    const auto index = std::get<std::uint64_t>(field(geometry->as_array()->front(), "commandsBlob")->kind);
+    ASSERT_LT(index, blobs.size());
+    const auto local = std::get<std::uint64_t>(field(*field(record, "guid"), "localID")->kind);
+    written[static_cast<std::uint32_t>(local)] = std::get<FigBytes>(field(blobs[index], "bytes")->kind);
+  }
+  ASSERT_EQ(written.size(), stroked.size());
+  for (const NodeId id : stroked) {
+    const doc::Node& node = *d.node(id);
+    doc::StrokeProps centred;
+    centred.weight = node.stroke.get().weight;
+    const geom::BezierPath path =
+        node.as<doc::kinds::Vector>() ? doc::to_path(node.as<doc::kinds::Vector>()->network) : *doc::shape_path(node);
+    EXPECT_EQ(written[state.layer_ids.at(id)], encode_commands_blob(pathops::plain_stroke(path, centred.weight, centred)))
+        << node.name << " " << id;
+  }
 }
 
 TEST(FigWalk, DepthLimitSkippedChildrenAndPageNotes) {
