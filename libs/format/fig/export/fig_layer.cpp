@@ -17,6 +17,10 @@
 
 #include <tbb/parallel_for.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/thread.hpp"
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
@@ -432,7 +436,8 @@ class FigExportState::StrokeAhead::LargeOutlines {
       const doc::Node* node = nullptr;
       {
         std::unique_lock lock(mutex_);
-        if (!woken_.wait(lock, stop, [&] { return !queue_.empty() && done_.size() < kLargeOutlinesAhead; })) return;
+        if (!woken_.wait(lock, stop, [&] { return queue_.empty() || done_.size() < kLargeOutlinesAhead; })) return;
+        if (queue_.empty()) break;
         node = queue_.front();
         queue_.pop_front();
         making_.push_back(node->id);
@@ -447,6 +452,12 @@ class FigExportState::StrokeAhead::LargeOutlines {
       }
       woken_.notify_all();
     }
+    // Nothing is added later. The stroker's working memory, tens of
+    // megabytes that the allocator keeps for this thread, goes back to the
+    // system rather than staying beside the rest of the export to its end.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
   }
 
   std::mutex mutex_;
