@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -28,6 +29,8 @@
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/fig_import.hpp"
+#include "format/fig/map/fig_blobs.hpp"
+#include "format/fig/map/fig_vectors.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
 #include "format/archive.hpp"
@@ -899,6 +902,68 @@ TEST_F(FigProgram, AnOverrideOfAPropertysTextIsNotedWhereTheFileGivesTheProperty
   auto plain = run({"convert", "system.fig", "again.fig"});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err.find(format::kFigPropertyOverrideNote), std::string::npos) << plain.err;
+}
+
+
+// A file whose many vector layers all name one blob, a few kilobytes in
+// all. The layers naming a path blob of just over 16,000,000 commands, the
+// file's budget of path commands, read it once: it was read whole again
+// for each of them, an hour for such a file of 20,000 layers. The layers
+// naming a network blob of 20,000 points get their networks up to the
+// file's budget of network points, segments and regions, and no further:
+// every one got the whole network, 40 GB for such a file of 2,000 layers.
+TEST_F(FigProgram, ManyLayersNamingOneBlobOpenWithinTheFilesGeometryBudgets) {
+  using namespace format::testing;
+  using format::FigValue;
+  const auto file_of = [](format::FigBytes blob, std::uint32_t layers, std::string_view field) {
+    FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+    FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+    child_of(page, guid(0, 0), "a");
+    format::FigArray nodes{doc, page};
+    for (std::uint32_t i = 0; i < layers; ++i) {
+      FigValue v = node_change(guid(1, 10 + i), "VECTOR", "Vector");
+      child_of(v, guid(0, 1), "a");
+      if (field == "fillGeometry")
+        v.add("fillGeometry", FigValue::array({FigValue::object().add("commandsBlob", FigValue::unsigned_integer(0))}));
+      else
+        v.add("vectorData", FigValue::object().add("vectorNetworkBlob", FigValue::unsigned_integer(0)));
+      nodes.push_back(std::move(v));
+    }
+    FigValue message = message_of(std::move(nodes));
+    message.add("blobs", FigValue::array({FigValue::object().add("bytes", FigValue::bytes(std::move(blob)))}));
+    return canvas_of(message);
+  };
+  format::FigBytes network;
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) network.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto f32 = [&](float f) { u32(std::bit_cast<std::uint32_t>(f)); };
+  constexpr std::uint32_t kPoints = 20'000;
+  u32(kPoints), u32(kPoints - 1), u32(0);
+  for (std::uint32_t i = 0; i < kPoints; ++i) u32(0), f32(static_cast<float>(i % 100)), f32(static_cast<float>(i / 100));
+  for (std::uint32_t i = 0; i + 1 < kPoints; ++i) u32(0), u32(i), f32(0), f32(0), u32(i + 1), f32(0), f32(0);
+  const struct {
+    std::string name;
+    std::vector<std::uint8_t> file;
+    std::string note;
+  } cases[] = {
+      {"paths.fig", file_of(format::FigBytes(format::kFigPathCommandBudget + 1, 0), 20'000, "fillGeometry"),
+       std::string(format::kFigGeometryBudget)},
+      {"networks.fig", file_of(std::move(network), 2'000, "vectorData"), std::string(format::kFigNetworkBudgetWarning)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    EXPECT_LT(c.file.size(), 2'000'000u);
+    std::ofstream(path(c.name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+    struct rusage usage {};
+    auto info = testing::run_program(dir_, {"info", c.name}, -1, "", &usage);
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.err.find("note: " + c.note + "\n"), std::string::npos) << info.err;
+    // ru_maxrss is in KiB.
+    EXPECT_LT(usage.ru_maxrss, 4L << 20) << "largest resident size, KiB";
+  }
 }
 
 }  // namespace

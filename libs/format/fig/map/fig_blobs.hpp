@@ -30,6 +30,14 @@ inline constexpr std::uint32_t kFigBlobCountLimit = 200'000;
 // a large layer holds a million commands and more, and the program's own
 // files must read back.
 inline constexpr std::uint64_t kFigPathCommandBudget = 16'000'000;
+// The same for vector networks: each blob is held to kFigBlobCountLimit of
+// each kind, but every layer that names a blob gets the whole network of
+// its own, so a file of a few kilobytes could ask for billions of points.
+// Points, segments, regions, loops and loop entries count alike, as each
+// takes at least one word of the blob. A network past it keeps the layer's
+// outline paths, so the file still looks as it did. An element costs a
+// few hundred bytes on its way into the document.
+inline constexpr std::uint64_t kFigNetworkBudget = 4'000'000;
 
 // The shortest decimal text that reads back as the same 32-bit float, in
 // plain positional notation ("0.0000001", never "1e-07"), without a point

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -71,6 +72,15 @@ struct FigContext {
   std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;
   // The path commands read from blobs so far, up to kFigPathCommandBudget.
   std::uint64_t path_commands = 0;
+  // What a blob that layers name holds, found by reading it once: many
+  // layers may name one blob, and a blob of millions of commands read again
+  // for each of them would hold the import for hours. The command count of
+  // a path blob (none: damaged), and the network blobs found damaged.
+  std::map<std::uint64_t, std::optional<std::uint64_t>> path_blob_commands;
+  std::set<std::uint64_t> damaged_network_blobs;
+  // The points, segments, regions, loops and loop entries of the vector
+  // networks read so far, up to kFigNetworkBudget.
+  std::uint64_t network_elements = 0;
 };
 
 // Adds a loss warning unless an equal text (same bytes) is listed.

@@ -16,16 +16,29 @@ namespace json = base::json;
 
 namespace {
 
+// The number of the blob a field names, when the message has it.
 std::optional<std::uint64_t> blob_number(const FigContext& context, const FigValue* number) {
   auto index = number ? blob_index(*number) : std::nullopt;
   if (!index || *index >= context.blobs.size()) return std::nullopt;
   return index;
 }
 
-std::optional<std::span<const std::uint8_t>> blob_of(const FigContext& context, const FigValue* number) {
-  const auto index = blob_number(context, number);
-  if (!index) return std::nullopt;
-  return context.blobs[*index];
+// The command count of a path blob, none when it is damaged; each blob is
+// read once.
+std::optional<std::uint64_t> path_commands_of(FigContext& context, std::uint64_t index) {
+  auto [known, added] = context.path_blob_commands.try_emplace(index);
+  if (added)
+    known->second = commands_blob_count(context.blobs[index], std::numeric_limits<std::uint64_t>::max());
+  return known->second;
+}
+
+std::uint64_t network_elements(const DecodedNetwork& network) {
+  std::uint64_t out = network.vertices.size() + network.segments.size() + network.regions.size();
+  for (const FigNetworkRegion& region : network.regions) {
+    out += region.loops.size();
+    for (const auto& loop : region.loops) out += loop.size();
+  }
+  return out;
 }
 
 void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::string_view name) {
@@ -35,10 +48,9 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
   json::Array out;
   for (const FigValue& item : *items) {
     if (item.as_object() == nullptr) continue;
-    const auto index = blob_number(context, first_entry(item, "commandsBlob"));
+    auto index = blob_number(context, first_entry(item, "commandsBlob"));
     if (!index) continue;
-    const std::span<const std::uint8_t> blob = context.blobs[*index];
-    const auto commands = commands_blob_count(blob, std::numeric_limits<std::uint64_t>::max());
+    const auto commands = path_commands_of(context, *index);
     if (!commands) {
       add_warning(context, kFigDamagedGeometry);
       continue;
@@ -52,11 +64,13 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
     auto winding = fig_text(first_entry(item, "windingRule"));
     json::Value rule(winding && *winding == "ODD" ? std::string_view("EVENODD") : "NONZERO");
     if (context.path_form == FigPathForm::BlobIndex) {
-      out.push_back(json::Value(json::Object{{"commandsBlob", json::Value(*index)}, {"windingRule", std::move(rule)}}));
+      out.push_back(
+          json::Value(json::Object{{"commandsBlob", json::Value(*index)}, {"windingRule", std::move(rule)}}));
       continue;
     }
-    out.push_back(json::Value(json::Object{{"path", json::Value(path_text_from_commands_blob(blob, *commands))},
-                                           {"windingRule", std::move(rule)}}));
+    out.push_back(json::Value(
+        json::Object{{"path", json::Value(path_text_from_commands_blob(context.blobs[*index], *commands))},
+                     {"windingRule", std::move(rule)}}));
   }
   if (!out.empty()) layer.insert(json::Key(name), json::Value(std::move(out)));
 }
@@ -77,7 +91,8 @@ bool has_visible_fill(const json::Object& layer) {
   return false;
 }
 
-void warn_region_fills(FigContext& context, const DecodedNetwork& network, const FigStyleOverrides& overrides) {
+void warn_region_fills(FigContext& context, const DecodedNetwork& network,
+                       const FigStyleOverrides& overrides) {
   for (const FigNetworkRegion& region : network.regions) {
     const FigValue* o = override_of(overrides, region.style_id);
     if (o && first_entry(*o, "fillPaints")) {
@@ -124,7 +139,8 @@ void map_end_caps(json::Object& layer, FigStack stack, const DecodedNetwork& net
   const auto start = own_cap(*first);
   const auto end = own_cap(*last);
   if (!start && !end) return;
-  const std::string_view layer_cap = fig_text(stack_entry(stack, "strokeCap")).value_or(std::string_view("NONE"));
+  const std::string_view layer_cap =
+      fig_text(stack_entry(stack, "strokeCap")).value_or(std::string_view("NONE"));
   layer.insert("strokeCapStart", json::Value(rest_stroke_cap(start.value_or(layer_cap))));
   layer.insert("strokeCapEnd", json::Value(rest_stroke_cap(end.value_or(layer_cap))));
 }
@@ -165,7 +181,9 @@ json::Value network_vertices_json(std::span<const FigNetworkVertex> vertices, do
 }
 
 json::Value network_segments_json(std::span<const FigNetworkSegment> segments, double sx, double sy) {
-  const auto pair = [](double x, double y) { return json::Value(json::Array{fig_json_number(x), fig_json_number(y)}); };
+  const auto pair = [](double x, double y) {
+    return json::Value(json::Array{fig_json_number(x), fig_json_number(y)});
+  };
   json::Array out;
   out.reserve(segments.size());
   for (const FigNetworkSegment& s : segments) {
@@ -195,7 +213,8 @@ json::Value network_regions_json(std::span<const FigNetworkRegion> regions) {
   return json::Value(std::move(out));
 }
 
-json::Value transformed_points_json(std::span<const std::pair<double, double>> points, const FigTransform& t) {
+json::Value transformed_points_json(std::span<const std::pair<double, double>> points,
+                                    const FigTransform& t) {
   json::Array out;
   out.reserve(points.size());
   for (const auto& [x, y] : points)
@@ -208,11 +227,27 @@ bool map_vector_network(FigContext& context, json::Object& layer, FigStack stack
   const FigValue* data = stack_entry(stack, "vectorData");
   const FigObject* fields = data ? data->as_object() : nullptr;
   if (fields == nullptr || fields->empty()) return false;
-  auto blob = blob_of(context, first_entry(*data, "vectorNetworkBlob"));
-  if (!blob) return false;
-  auto network = decode_network_blob(*blob);
-  if (!network) {
+  auto index = blob_number(context, first_entry(*data, "vectorNetworkBlob"));
+  if (!index) return false;
+  if (context.damaged_network_blobs.contains(*index)) {
     add_warning(context, kFigDamagedNetwork);
+    return false;
+  }
+  if (context.network_elements >= kFigNetworkBudget) {
+    add_warning(context, kFigNetworkBudgetWarning);
+    return false;
+  }
+  auto network = decode_network_blob(context.blobs[*index]);
+  if (!network) {
+    context.damaged_network_blobs.insert(*index);
+    add_warning(context, kFigDamagedNetwork);
+    return false;
+  }
+  // Counted whether it fits or not, so that the layers after it do not read
+  // a network that cannot fit again and again.
+  context.network_elements += network_elements(*network);
+  if (context.network_elements > kFigNetworkBudget) {
+    add_warning(context, kFigNetworkBudgetWarning);
     return false;
   }
   if (network->segments.empty()) return false;

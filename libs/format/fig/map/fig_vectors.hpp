@@ -20,6 +20,8 @@ inline constexpr std::string_view kFigDamagedGeometry = "damaged vector geometry
 inline constexpr std::string_view kFigGeometryBudget =
     "vector geometry past 16,000,000 path commands in one file was skipped";
 inline constexpr std::string_view kFigDamagedNetwork = "damaged vector networks import as outlines";
+inline constexpr std::string_view kFigNetworkBudgetWarning =
+    "vector networks past 4,000,000 points, segments and regions in one file import as outlines";
 inline constexpr std::string_view kFigEmptyVector = "vectors without geometry are empty";
 inline constexpr std::string_view kFigRegionFills = "filled areas of a vector with their own fill use the layer's fill";
 inline constexpr std::string_view kFigPointJoins = "points with their own stroke join use the layer's";

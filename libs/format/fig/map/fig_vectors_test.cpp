@@ -205,6 +205,46 @@ TEST(FigVectorNetwork, WhenTheNetworkReplacesTheOutline) {
   EXPECT_TRUE(map("VECTOR", no_outline, blobs, fills(num(0))).layer.contains("vectorNetwork"));
 }
 
+// The networks of one file give at most kFigNetworkBudget points,
+// segments, regions, loops and loop entries in all, however many layers
+// name one blob: the network that would pass it, and every one after it,
+// is left out with the budget's warning and the layer keeps its outline.
+// The one that passes is counted, so that no later layer reads it again.
+TEST(FigVectorNetwork, NetworksPastTheFilesBudgetKeepTheirOutlines) {
+  // Three points, two segments and a region of one loop of both: 9 elements.
+  const std::vector<Bytes> blobs{network({{0, 0}, {1, 0}, {2, 0}}, {{0, 1}, {1, 2}}, {1}), move_line(1),
+                                 network({{0, 0}, {1, 0}}, {{0, 1}})};
+  FigContext context;
+  for (const Bytes& b : blobs) context.blobs.emplace_back(b);
+  context.network_elements = kFigNetworkBudget - 12;
+  const auto layer_of = [&](std::uint32_t blob) {
+    const FigValue node =
+        obj().add("vectorData", vector_data(blob)).add("strokeGeometry", arr({path(FigValue::unsigned_integer(1))}));
+    json::Object layer{{"type", json::Value("VECTOR")}};
+    const FigValue* stack[] = {&node};
+    map_vector_geometry(context, layer, stack);
+    return layer;
+  };
+  const struct {
+    std::uint32_t blob;
+    bool network;
+    std::uint64_t counted;
+  } steps[] = {
+      {0, true, kFigNetworkBudget - 3},
+      {0, false, kFigNetworkBudget + 6},
+      // A network of 3 that would have fitted before.
+      {2, false, kFigNetworkBudget + 6},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.counted);
+    const json::Object layer = layer_of(step.blob);
+    EXPECT_EQ(layer.contains("vectorNetwork"), step.network);
+    EXPECT_EQ(key_text(layer, "strokeGeometry"), R"([{"path":"M 0 0 L 1 0.5","windingRule":"NONZERO"}])");
+    EXPECT_EQ(context.network_elements, step.counted);
+  }
+  EXPECT_EQ(context.warnings, std::vector<std::string>{std::string(kFigNetworkBudgetWarning)});
+}
+
 TEST(FigVectorNetwork, CapsOfOpenEndsAndPointJoins) {
   const std::vector<Bytes> blobs{network({{0, 0}, {1, 0}, {2, 0, 7}}, {{0, 1}, {1, 2}})};
   FigArray arrow{obj().add("styleID", FigValue::unsigned_integer(7)).add("strokeCap", en("ARROW_EQUILATERAL"))
