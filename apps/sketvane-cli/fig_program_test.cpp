@@ -30,6 +30,7 @@
 #include "format/fig/export/fig_symbol_data.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/map/fig_blobs.hpp"
+#include "format/fig/map/fig_context.hpp"
 #include "format/fig/map/fig_vectors.hpp"
 #include "format/fig/fig_import_test_support.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
@@ -964,6 +965,52 @@ TEST_F(FigProgram, ManyLayersNamingOneBlobOpenWithinTheFilesGeometryBudgets) {
     // ru_maxrss is in KiB.
     EXPECT_LT(usage.ru_maxrss, 4L << 20) << "largest resident size, KiB";
   }
+}
+
+
+// A file whose schema makes the kind of a prototype action a string, and
+// whose one frame holds 200,000 actions of kinds of its own, each with a
+// terminal escape in it: each kind was a note of its own, the escape
+// printed as it was, and every note compared with all before it, which
+// held the import for minutes. The notes now quote the kinds as errors
+// quote input and tell at most 200 of them.
+TEST_F(FigProgram, ActionKindsAFileNamesAreQuotedAndToldAtMostTwoHundredTimes) {
+  using namespace format::testing;
+  using format::FigValue;
+  const auto schema = format::parse_schema_text(
+      "struct GUID uint sessionID, uint localID\n"
+      "message ParentIndex GUID guid=1, string position=2\n"
+      "message PrototypeAction string connectionType=7\n"
+      "message PrototypeInteraction PrototypeAction[] actions=3\n"
+      "message NodeChange GUID guid=1, ParentIndex parentIndex=3, string type=4, string name=5, "
+      "PrototypeInteraction[] prototypeInteractions=226\n"
+      "message Message NodeChange[] nodeChanges=4\n");
+  ASSERT_TRUE(schema.has_value()) << schema.error();
+  const auto layer = [](std::uint64_t local, std::string type, std::optional<std::uint64_t> parent) {
+    FigValue n = FigValue::object().add("guid", guid(0, local));
+    if (parent)
+      n.add("parentIndex", FigValue::object().add("guid", guid(0, *parent)).add("position", FigValue::text("a")));
+    return n.add("type", FigValue::text(std::move(type))).add("name", FigValue::text("Layer"));
+  };
+  format::FigArray actions;
+  for (int i = 0; i < 200'000; ++i)
+    actions.push_back(FigValue::object().add("connectionType", FigValue::text("KIND\x1b[31m" + std::to_string(i))));
+  FigValue frame = layer(2, "FRAME", 1);
+  frame.add("prototypeInteractions", FigValue::array({FigValue::object().add("actions", FigValue::array(std::move(actions)))}));
+  const auto file = canvas_of(message_of({layer(0, "DOCUMENT", std::nullopt), layer(1, "CANVAS", 0), frame}), *schema);
+  ASSERT_FALSE(file.empty());
+  std::ofstream(path("kinds.fig"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  auto info = run({"info", "kinds.fig"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err.find('\x1b'), std::string::npos);
+  const std::string ending = " prototype actions are not imported from .fig files yet\n";
+  EXPECT_NE(info.err.find("note: kind\\u001b[31m0" + ending), std::string::npos) << info.err.substr(0, 400);
+  EXPECT_NE(info.err.find("note: kind\\u001b[31m199" + ending), std::string::npos);
+  EXPECT_EQ(info.err.find("note: kind\\u001b[31m200" + ending), std::string::npos);
+  std::size_t notes = 0;
+  for (std::size_t at = info.err.find(ending); at != std::string::npos; at = info.err.find(ending, at + 1)) ++notes;
+  EXPECT_EQ(notes, format::kFigNamedWarningLimit);
 }
 
 }  // namespace

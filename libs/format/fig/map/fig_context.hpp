@@ -5,6 +5,7 @@
 // the layer counter and the loss warnings. It borrows node changes, texts
 // and blob bytes from the decoded message, which outlives it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +71,8 @@ struct FigContext {
   // What the layers inside instances copied so far, and the limit.
   std::uint64_t instance_copy_bytes = 0;
   std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;
+  // The warnings add_named_warning has added.
+  std::size_t named_warnings = 0;
   // The path commands read from blobs so far, up to kFigPathCommandBudget.
   std::uint64_t path_commands = 0;
   // What a blob that layers name holds, found by reading it once: many
@@ -87,5 +90,14 @@ struct FigContext {
 void add_warning(FigContext& context, std::string_view text);
 // The same for a text the caller has just built.
 void add_warning(FigContext& context, std::string&& text);
+
+// Loss warnings that name a text of the file (an action kind, a property
+// type, a bound property) are one sentence for each name, and a file may
+// give a million names: past this many, further names are not told. The
+// sentences of fixed text are never held back by it.
+inline constexpr std::size_t kFigNamedWarningLimit = 200;
+// Adds the warning `name` followed by `ending`, the name cut to 200
+// characters and its control characters escaped, as errors quote input.
+void add_named_warning(FigContext& context, std::string_view name, std::string_view ending);
 
 }  // namespace sketvane::format

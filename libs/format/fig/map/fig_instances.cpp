@@ -351,7 +351,7 @@ void map_fig_component_properties(FigContext& context, json::Object& layer, FigS
       if (known == context.component_properties.end()) continue;
       const std::string& type = known->second.type;
       if (type != "BOOL" && type != "TEXT" && type != "VARIANT" && type != "INSTANCE_SWAP") {
-        add_warning(context, lowered_ascii(type) + " component properties are not supported and were skipped");
+        add_named_warning(context, lowered_ascii(type), " component properties are not supported and were skipped");
         continue;
       }
       if (auto written = property_definition(type, first_entry(def, "initialValue")))

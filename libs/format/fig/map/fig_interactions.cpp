@@ -169,7 +169,7 @@ std::optional<json::Value> map_fig_action(FigContext& context, const FigValue& a
       return json::Value(
           json::Object{{"type", json::Value("CONDITIONAL")}, {"conditionalBlocks", json::Value(std::move(blocks))}});
     }
-    add_warning(context, fig_spoken_name(*kind) + " prototype actions are not imported from .fig files yet");
+    add_named_warning(context, fig_spoken_name(*kind), " prototype actions are not imported from .fig files yet");
     return std::nullopt;
   }
 

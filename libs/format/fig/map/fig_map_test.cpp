@@ -8,6 +8,7 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/normalize.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/map/fig_context.hpp"
 #include "format/fig/map/fig_document.hpp"
 #include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_readers.hpp"
@@ -105,6 +106,24 @@ TEST(FigContext, WarningsAreKeptOnceInFirstOrder) {
   add_warning(c, std::string("the file has no pages"));
   add_warning(c, std::string_view("The file has no pages"));
   EXPECT_EQ(c.warnings, (std::vector<std::string>{"the file has no pages", "b", "The file has no pages"}));
+}
+
+// A warning that names a text of the file quotes it as errors quote input,
+// control characters escaped and cut at 200 characters; past 200 such
+// names no more are told, while the fixed sentences still are, and a name
+// told again counts once.
+TEST(FigContext, WarningsNamingTheFilesTextsAreQuotedAndBounded) {
+  FigContext c;
+  const std::string ending = " prototype actions are not imported from .fig files yet";
+  add_named_warning(c, "a\x1b[31mb\n", ending);
+  add_named_warning(c, std::string(250, 'x'), ending);
+  EXPECT_EQ(c.warnings, (std::vector<std::string>{"a\\u001b[31mb\\n" + ending,
+                                                  std::string(200, 'x') + ending}));
+  for (int i = 0; i < 300; ++i) add_named_warning(c, "k" + std::to_string(i % 250), ending);
+  add_warning(c, std::string_view("the file has no pages"));
+  ASSERT_EQ(c.warnings.size(), kFigNamedWarningLimit + 1);
+  EXPECT_EQ(c.warnings[kFigNamedWarningLimit - 1], "k197" + ending);
+  EXPECT_EQ(c.warnings.back(), "the file has no pages");
 }
 
 // A message with a document, a page 0:1 and the given layers under it

@@ -149,9 +149,6 @@ const FigArray* stack_entries(FigStack stack, std::string_view name) {
   return entries ? entries->as_array() : nullptr;
 }
 
-std::string unbound_warning(std::string_view field) {
-  return "variables bound to " + fig_spoken_name(field) + " are not imported from .fig files yet";
-}
 
 }  // namespace
 
@@ -253,7 +250,9 @@ void map_fig_bound_variables(FigContext& context, json::Object& layer, FigStack 
       const std::string_view field = fig_text(first_entry(entry, "variableField")).value_or(std::string_view());
       const Binding* binding = binding_of(field);
       if (binding == nullptr) {
-        add_warning(context, unbound_warning(field));
+        // The name is the middle of the sentence; the limit and the quoting
+        // apply to it as to a name at the start.
+        add_named_warning(context, "variables bound to " + fig_spoken_name(field), " are not imported from .fig files yet");
         continue;
       }
       switch (binding->place) {
