@@ -4,7 +4,8 @@
 // the process held before (the file's bytes). The files: a generated
 // 200,000-layer document; 1,000 overridden instances of a 100-layer
 // component; components that each hold two instances of the next one, 20
-// levels deep, which the layer limit stops at 200,000 layers. A chain of
+// levels deep, which the layer limit stops at 200,000 layers; 100,000
+// rectangles each linked to a fill style of its own. A chain of
 // components, each holding an instance of the one before down to 600
 // rectangles, 16 and 64 levels long, opened as the programs open it: the
 // import and then every instance brought in line with its main component,
@@ -101,6 +102,32 @@ void BM_FigImportDoublingInstances20Levels(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImportDoublingInstances20Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 rectangles, each linked to a fill style of its own, the styles'
+// ids falling as the rectangles go, so that each style met sorts before
+// those met before it.
+void BM_FigImport100kLinkedStyles(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = [] {
+    using namespace format::testing;
+    constexpr std::uint64_t kStyles = 100'000;
+    format::FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+    format::FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+    child_of(page, guid(0, 0), "a");
+    format::FigArray nodes{doc, page};
+    for (std::uint64_t i = 0; i < kStyles; ++i) {
+      format::FigValue style = node_change(guid(9, kStyles - i), "RECTANGLE", "Style");
+      style.add("styleType", format::FigValue::enumeration("FILL"));
+      nodes.push_back(std::move(style));
+      format::FigValue rect = node_change(guid(1, 10 + i), "RECTANGLE", "Rectangle");
+      child_of(rect, guid(0, 1), std::to_string(1'000'000 + i));
+      rect.add("styleIdForFill", format::FigValue::object().add("guid", guid(9, kStyles - i)));
+      nodes.push_back(std::move(rect));
+    }
+    return canvas_of(message_of(std::move(nodes)));
+  }();
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImport100kLinkedStyles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FigOpenComponentChain(benchmark::State& state) {
   const auto levels = static_cast<std::uint64_t>(state.range(0));

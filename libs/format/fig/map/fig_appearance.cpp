@@ -65,16 +65,16 @@ const FigValue* link_fig_style(FigContext& context, FigStack stack, std::string_
   const FigObject* fields = node->as_object();
   if (fields == nullptr || fields->empty() || !fig_text(first_entry(*node, "styleType"))) return nullptr;
   styles.insert(json::Key(kind_key), json::Value(*id));
-  if (!context.styles.contains(*id)) {
+  if (context.style_ids.insert(*id).second) {
     std::string_view description;
     if (const FigValue* d = first_entry(*node, "styleDescription"))
       description = fig_text(d).value_or(std::string_view());
     else
       description = fig_text(first_entry(*node, "description")).value_or(std::string_view());
-    context.styles.insert(json::Key(*id),
-                          json::Value(json::Object{{"description", json::Value(description)},
-                                                   {"name", json::Value(fig_text(first_entry(*node, "name"))
-                                                                            .value_or(std::string_view("Style")))}}));
+    context.styles.push_back(json::Member{
+        json::Key(*id), json::Value(json::Object{
+                            {"description", json::Value(description)},
+                            {"name", json::Value(fig_text(first_entry(*node, "name")).value_or(std::string_view("Style")))}})});
   }
   return node;
 }

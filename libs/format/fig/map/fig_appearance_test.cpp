@@ -60,7 +60,7 @@ TEST(FigAppearance, ListsComeFromTheLinkedStyleOrTheLayer) {
     EXPECT_EQ(key_text(layer, "styles"), cases[i].styles) << "case " << i;
   }
   // Two links to one style: one table entry, named "Red".
-  EXPECT_EQ(json_text(context.styles),
+  EXPECT_EQ(json_text(json::Object::from_members(context.styles)),
             R"({"9:1":{"description":"","name":"Red"},"9:2":{"description":"","name":"Style"},"9:3":{"description":"","name":"Style"}})");
 }
 
@@ -85,7 +85,7 @@ TEST(FigAppearance, StyleTableEntriesAndTheTextLink) {
     json::Object l;
     map_fig_appearance(context, l, s, "TEXT");
   }
-  EXPECT_EQ(json_text(context.styles), R"({"9:1":{"description":"from style","name":"Style"},)"
+  EXPECT_EQ(json_text(json::Object::from_members(context.styles)), R"({"9:1":{"description":"from style","name":"Style"},)"
                                        R"("9:2":{"description":"","name":"Style"},"9:3":{"description":"yes","name":"Style"}})");
 }
 

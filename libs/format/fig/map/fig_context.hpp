@@ -53,7 +53,12 @@ struct FigContext {
   std::map<std::string, const FigValue*, std::less<>> nodes;
   std::map<std::string, FigChildList, std::less<>> children;
   std::map<std::string, FigComponentProperty, std::less<>> component_properties;
-  base::json::Object styles;
+  // The top-level styles table as members in the order the styles were
+  // first linked, made into an object once at the end, and the ids it
+  // holds: a file may link a hundred thousand styles, and an object kept
+  // sorted member by member moved most of them at every link.
+  std::vector<base::json::Member> styles;
+  std::set<std::string, std::less<>> style_ids;
   // The top-level components and component sets tables as members in the
   // order they were met, made into objects once at the end (a later
   // member of one id wins) rather than kept sorted member by member.

@@ -199,7 +199,8 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   document.insert("id", json::Value(document_id));
   document.insert("type", json::Value("DOCUMENT"));
   root.insert("document", json::Value(std::move(document)));
-  if (!context.styles.empty()) root.insert("styles", json::Value(std::exchange(context.styles, {})));
+  if (!context.styles.empty())
+    root.insert("styles", json::Value(json::Object::from_members(std::exchange(context.styles, {}))));
   if (!context.components.empty())
     root.insert("components", json::Value(json::Object::from_members(std::exchange(context.components, {}))));
   if (!context.component_sets.empty())
