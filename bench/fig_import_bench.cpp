@@ -5,9 +5,9 @@
 // 200,000-layer document; 1,000 overridden instances of a 100-layer
 // component; components that each hold two instances of the next one, 20
 // levels deep, which the layer limit stops at 200,000 layers; 100,000
-// rectangles each linked to a fill style of its own. A chain of
-// components, each holding an instance of the one before down to 600
-// rectangles, 16 and 64 levels long, opened as the programs open it: the
+// rectangles each linked to a fill style of its own; 100,000 variables. A
+// chain of components, each holding an instance of the one before down to
+// 600 rectangles, 16 and 64 levels long, opened as the programs open it: the
 // import and then every instance brought in line with its main component,
 // which copies each layer once for every instance it sits in; and the same
 // chains saved in the own format and opened again. Beside them,
@@ -128,6 +128,39 @@ void BM_FigImport100kLinkedStyles(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImport100kLinkedStyles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 variables of one collection, each with a value, listed so that
+// each variable met sorts before those met before it.
+void BM_FigImport100kVariables(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = [] {
+    using namespace format::testing;
+    using format::FigValue;
+    constexpr std::uint64_t kVariables = 100'000;
+    FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+    FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+    child_of(page, guid(0, 0), "a");
+    FigValue set = node_change(guid(5, 1), "VARIABLE_SET", "Theme");
+    set.add("variableSetModes", FigValue::array({FigValue::object().add("id", guid(5, 2)).add("name", FigValue::text("Mode"))}));
+    format::FigArray nodes{doc, page, set};
+    for (std::uint64_t i = 0; i < kVariables; ++i) {
+      FigValue value = FigValue::object()
+                           .add("value", FigValue::object().add("floatValue", FigValue::number(static_cast<double>(i))))
+                           .add("dataType", FigValue::enumeration("FLOAT"));
+      FigValue variable = node_change(guid(7, i), "VARIABLE", "Variable");
+      variable.add("sortPosition", FigValue::text(std::to_string(1'000'000 - i)))
+          .add("variableSetID", FigValue::object().add("guid", guid(5, 1)))
+          .add("variableResolvedType", FigValue::enumeration("FLOAT"))
+          .add("variableDataValues",
+               FigValue::object().add("entries", FigValue::array({FigValue::object()
+                                                                      .add("modeID", guid(5, 2))
+                                                                      .add("variableData", std::move(value))})));
+      nodes.push_back(std::move(variable));
+    }
+    return canvas_of(message_of(std::move(nodes)));
+  }();
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImport100kVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FigOpenComponentChain(benchmark::State& state) {
   const auto levels = static_cast<std::uint64_t>(state.range(0));

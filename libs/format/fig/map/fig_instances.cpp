@@ -339,7 +339,9 @@ std::string lowered_ascii(std::string_view s) {
 
 void map_fig_component_properties(FigContext& context, json::Object& layer, FigStack stack,
                                   std::string_view layer_id) {
-  json::Object definitions;
+  // Made into an object once (a later member of one name wins): a list in
+  // any order kept sorted at each definition would move most of it.
+  std::vector<json::Member> definitions;
   if (const FigArray* defs = array_of(stack_entry(stack, "componentPropDefs"))) {
     for (const FigValue& def : *defs) {
       const FigObject* fields = def.as_object();
@@ -355,10 +357,11 @@ void map_fig_component_properties(FigContext& context, json::Object& layer, FigS
         continue;
       }
       if (auto written = property_definition(type, first_entry(def, "initialValue")))
-        definitions.insert(json::Key(known->second.rest_name), std::move(*written));
+        definitions.push_back(json::Member{json::Key(known->second.rest_name), std::move(*written)});
     }
   }
-  if (!definitions.empty()) layer.insert("componentPropertyDefinitions", json::Value(std::move(definitions)));
+  if (!definitions.empty())
+    layer.insert("componentPropertyDefinitions", json::Value(json::Object::from_members(std::move(definitions))));
 
   if (stack.empty()) return;
   std::optional<std::string_view> description;

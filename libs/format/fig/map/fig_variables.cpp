@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,21 +63,24 @@ json::Value collection_of(const FigLiveRecord& record) {
       {"name", json::Value(fig_text(first_entry(*record.record, "name")).value_or(std::string_view("Collection")))}});
 }
 
-std::optional<json::Value> variable_of(const FigLiveRecord& record, const json::Object& collections) {
+std::optional<json::Value> variable_of(const FigLiveRecord& record, const std::set<std::string_view, std::less<>>& collections) {
   const FigValue& node = *record.record;
   const FigValue* set = first_entry(node, "variableSetID");
   auto collection = set ? nested_guid_from_fields(*set) : std::nullopt;
   if (!collection || !collections.contains(*collection)) return std::nullopt;
   auto type = fig_text(first_entry(node, "variableResolvedType"));
   if (!type || (*type != "BOOLEAN" && *type != "FLOAT" && *type != "COLOR" && *type != "STRING")) return std::nullopt;
-  json::Object values;
+  // The tables here are gathered as members and made into objects once
+  // (a later member of one key wins): a file may list a million of them, in
+  // any order, and an object kept sorted moved most of them at each one.
+  std::vector<json::Member> values;
   const FigValue* entries = first_entry(first_entry(node, "variableDataValues"), "entries");
   if (const FigArray* items = entries ? entries->as_array() : nullptr) {
     for (const FigValue& entry : *items) {
       const FigValue* mode = first_entry(entry, "modeID");
       auto mode_id = mode ? guid_from_fields(*mode) : std::nullopt;
       if (!mode_id) continue;
-      if (auto value = mode_value(entry)) values.insert(json::Key(*mode_id), std::move(*value));
+      if (auto value = mode_value(entry)) values.push_back(json::Member{json::Key(*mode_id), std::move(*value)});
     }
   }
   json::Object out{
@@ -83,7 +88,7 @@ std::optional<json::Value> variable_of(const FigLiveRecord& record, const json::
       {"id", json::Value(record.id)},
       {"name", json::Value(fig_text(first_entry(node, "name")).value_or(std::string_view("Variable")))},
       {"resolvedType", json::Value(*type)},
-      {"valuesByMode", json::Value(std::move(values))},
+      {"valuesByMode", json::Value(json::Object::from_members(std::move(values)))},
       {"variableCollectionId", json::Value(*collection)}};
   if (const FigValue* scopes = first_entry(node, "variableScopes")) out.insert("scopes", map_fig_scopes(*scopes));
   return json::Value(std::move(out));
@@ -172,25 +177,28 @@ json::Value map_fig_scopes(const FigValue& list) {
 }
 
 std::optional<json::Value> map_fig_variables(const FigContext& context) {
-  json::Object collections;
+  std::vector<json::Member> collections;
+  std::set<std::string_view, std::less<>> collection_ids;
   json::Array collection_order;
   for (const FigLiveRecord& record : sorted_records(context, "VARIABLE_SET", "parentIndex")) {
     collection_order.push_back(json::Value(record.id));
-    collections.insert(json::Key(record.id), collection_of(record));
+    collections.push_back(json::Member{json::Key(record.id), collection_of(record)});
+    collection_ids.insert(record.id);
   }
   if (collections.empty()) return std::nullopt;
-  json::Object variables;
+  std::vector<json::Member> variables;
   json::Array variable_order;
   for (const FigLiveRecord& record : sorted_records(context, "VARIABLE", "sortPosition")) {
-    auto variable = variable_of(record, collections);
+    auto variable = variable_of(record, collection_ids);
     if (!variable) continue;
     variable_order.push_back(json::Value(record.id));
-    variables.insert(json::Key(record.id), std::move(*variable));
+    variables.push_back(json::Member{json::Key(record.id), std::move(*variable)});
   }
-  return json::Value(json::Object{{"collectionOrder", json::Value(std::move(collection_order))},
-                                  {"variableCollections", json::Value(std::move(collections))},
-                                  {"variableOrder", json::Value(std::move(variable_order))},
-                                  {"variables", json::Value(std::move(variables))}});
+  return json::Value(
+      json::Object{{"collectionOrder", json::Value(std::move(collection_order))},
+                   {"variableCollections", json::Value(json::Object::from_members(std::move(collections)))},
+                   {"variableOrder", json::Value(std::move(variable_order))},
+                   {"variables", json::Value(json::Object::from_members(std::move(variables)))}});
 }
 
 std::optional<json::Value> map_fig_variable_data(const FigValue& message, std::uint32_t depth) {
@@ -273,17 +281,18 @@ void map_fig_bound_variables(FigContext& context, json::Object& layer, FigStack 
   }
   if (!bound.empty()) layer.insert("boundVariables", json::Value(std::move(bound)));
   if (!text.empty()) layer.insert("style", json::Value(json::Object{{"boundVariables", json::Value(std::move(text))}}));
-  json::Object modes;
+  std::vector<json::Member> modes;
   if (const FigArray* entries = stack_entries(stack, "variableModeBySetMap")) {
     for (const FigValue& entry : *entries) {
       const FigValue* set = first_entry(entry, "variableSetID");
       const FigValue* mode = first_entry(entry, "variableModeID");
       auto collection = set ? nested_guid_from_fields(*set) : std::nullopt;
       auto mode_id = mode ? guid_from_fields(*mode) : std::nullopt;
-      if (collection && mode_id) modes.insert(json::Key(*collection), json::Value(*mode_id));
+      if (collection && mode_id) modes.push_back(json::Member{json::Key(*collection), json::Value(*mode_id)});
     }
   }
-  if (!modes.empty()) layer.insert("explicitVariableModes", json::Value(std::move(modes)));
+  if (!modes.empty())
+    layer.insert("explicitVariableModes", json::Value(json::Object::from_members(std::move(modes))));
 }
 
 }  // namespace sketvane::format
