@@ -5,12 +5,13 @@
 // 200,000-layer document; 1,000 overridden instances of a 100-layer
 // component; components that each hold two instances of the next one, 20
 // levels deep, which the layer limit stops at 200,000 layers; 100,000
-// rectangles each linked to a fill style of its own; 100,000 variables. A
-// chain of components, each holding an instance of the one before down to
-// 600 rectangles, 16 and 64 levels long, opened as the programs open it: the
-// import and then every instance brought in line with its main component,
-// which copies each layer once for every instance it sits in; and the same
-// chains saved in the own format and opened again. Beside them,
+// rectangles each linked to a fill style of its own; 100,000 variables; a
+// grid of 200,000 column tracks with 2,000 children. A chain of components,
+// each holding an instance of the one before down to 600 rectangles, 16 and
+// 64 levels long, opened as the programs open it: the import and then every
+// instance brought in line with its main component, which copies each layer
+// once for every instance it sits in; and the same chains saved in the own
+// format and opened again. Beside them,
 // the message decoder alone: 10^6 entries of a 10,000-field definition (a
 // field is found by number), and a message of 10^8 bool fields, which the
 // value budget stops (its peak memory is the budget's bound). And the
@@ -103,6 +104,17 @@ void BM_FigImportDoublingInstances20Levels(benchmark::State& state) {
 }
 BENCHMARK(BM_FigImportDoublingInstances20Levels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+using format::FigValue;
+
+// A document and its one page, 0:1, which the fixtures below fill.
+format::FigArray document_and_page() {
+  using namespace format::testing;
+  format::FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  format::FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+  child_of(page, guid(0, 0), "a");
+  return {doc, page};
+}
+
 // 100,000 rectangles, each linked to a fill style of its own, the styles'
 // ids falling as the rectangles go, so that each style met sorts before
 // those met before it.
@@ -110,10 +122,7 @@ void BM_FigImport100kLinkedStyles(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = [] {
     using namespace format::testing;
     constexpr std::uint64_t kStyles = 100'000;
-    format::FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
-    format::FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
-    child_of(page, guid(0, 0), "a");
-    format::FigArray nodes{doc, page};
+    format::FigArray nodes = document_and_page();
     for (std::uint64_t i = 0; i < kStyles; ++i) {
       format::FigValue style = node_change(guid(9, kStyles - i), "RECTANGLE", "Style");
       style.add("styleType", format::FigValue::enumeration("FILL"));
@@ -134,14 +143,11 @@ BENCHMARK(BM_FigImport100kLinkedStyles)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_FigImport100kVariables(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = [] {
     using namespace format::testing;
-    using format::FigValue;
     constexpr std::uint64_t kVariables = 100'000;
-    FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
-    FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
-    child_of(page, guid(0, 0), "a");
     FigValue set = node_change(guid(5, 1), "VARIABLE_SET", "Theme");
     set.add("variableSetModes", FigValue::array({FigValue::object().add("id", guid(5, 2)).add("name", FigValue::text("Mode"))}));
-    format::FigArray nodes{doc, page, set};
+    format::FigArray nodes = document_and_page();
+    nodes.push_back(std::move(set));
     for (std::uint64_t i = 0; i < kVariables; ++i) {
       FigValue value = FigValue::object()
                            .add("value", FigValue::object().add("floatValue", FigValue::number(static_cast<double>(i))))
@@ -161,6 +167,33 @@ void BM_FigImport100kVariables(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImport100kVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A grid frame of 200,000 column tracks, listed against their order, and
+// 2,000 children each placed in a column of its own.
+void BM_FigImportGridOf200kTracks(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = [] {
+    using namespace format::testing;
+    constexpr std::uint64_t kTracks = 200'000;
+    FigValue grid = node_change(guid(1, 2), "FRAME", "Grid");
+    child_of(grid, guid(0, 1), "a");
+    format::FigArray tracks;
+    for (std::uint64_t i = 0; i < kTracks; ++i)
+      tracks.push_back(FigValue::object().add("id", guid(3, i)).add("position", FigValue::text(std::to_string(kTracks - i))));
+    grid.add("stackMode", FigValue::enumeration("GRID"))
+        .add("gridColumns", FigValue::object().add("entries", FigValue::array(std::move(tracks))));
+    format::FigArray nodes = document_and_page();
+    nodes.push_back(std::move(grid));
+    for (std::uint64_t i = 0; i < 2'000; ++i) {
+      FigValue cell = node_change(guid(1, 10 + i), "RECTANGLE", "Cell");
+      child_of(cell, guid(1, 2), "a");
+      cell.add("gridColumnAnchor", guid(3, i * 100));
+      nodes.push_back(std::move(cell));
+    }
+    return canvas_of(message_of(std::move(nodes)));
+  }();
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImportGridOf200kTracks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FigOpenComponentChain(benchmark::State& state) {
   const auto levels = static_cast<std::uint64_t>(state.range(0));

@@ -58,7 +58,7 @@ void map_fig_node(FigContext& context, json::Object& layer, FigStack stack, std:
   map_fig_appearance(context, layer, stack, type);
   map_fig_stroke_and_corners(layer, stack, type);
   map_fig_auto_layout(context, layer, stack, type);
-  map_fig_child_layout(layer, stack, parent);
+  map_fig_child_layout(context, layer, stack, parent);
   map_fig_node_end(context, layer, stack);
 }
 

@@ -74,18 +74,22 @@ void map_size_limits(json::Object& layer, FigStack stack, std::string_view field
   if (auto h = limit_length(first_entry(*value, "y"))) layer.insert(json::Key(height_key), fig_json_number(*h));
 }
 
-void map_grid_anchor(json::Object& layer, FigStack stack, FigStack parent, std::string_view anchor_field,
-                     std::string_view tracks_field, std::string_view key) {
+void map_grid_anchor(FigContext& context, json::Object& layer, FigStack stack, FigStack parent,
+                     std::string_view anchor_field, std::string_view tracks_field, std::string_view key) {
   const FigValue* anchor = stack_entry(stack, anchor_field);
   auto id = anchor ? guid_from_fields(*anchor) : std::nullopt;
   if (!id) return;
-  const std::vector<std::string> tracks = ordered_entry_ids(parent, tracks_field);
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    if (tracks[i] == *id) {
-      layer.insert(json::Key(key), json::Value(static_cast<std::uint64_t>(i)));
-      return;
-    }
+  const FigValue* tracks = stack_entry(parent, tracks_field);
+  if (tracks == nullptr) return;
+  // The tracks are put in order once per list, not once per child: a grid
+  // of a million tracks has as many children as the file likes.
+  auto [indexes, added] = context.grid_track_indexes.try_emplace(tracks);
+  if (added) {
+    const std::vector<std::string> ordered = ordered_entry_ids(parent, tracks_field);
+    for (std::size_t i = 0; i < ordered.size(); ++i) indexes->second.try_emplace(ordered[i], i);
   }
+  if (auto found = indexes->second.find(*id); found != indexes->second.end())
+    layer.insert(json::Key(key), json::Value(static_cast<std::uint64_t>(found->second)));
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ void map_fig_auto_layout(FigContext& context, json::Object& layer, FigStack stac
     add_warning(context, kFigGridTracksWarning);
 }
 
-void map_fig_child_layout(json::Object& layer, FigStack stack, std::optional<FigStack> parent) {
+void map_fig_child_layout(FigContext& context, json::Object& layer, FigStack stack, std::optional<FigStack> parent) {
   copy_number_field(layer, stack, "stackChildPrimaryGrow", "layoutGrow");
   if (auto align = fig_text(stack_entry(stack, "stackChildAlignSelf")); align && *align == "STRETCH")
     layer.insert("layoutAlign", json::Value("STRETCH"));
@@ -137,8 +141,8 @@ void map_fig_child_layout(json::Object& layer, FigStack stack, std::optional<Fig
   if (!parent) return;
   auto parent_mode = fig_text(stack_entry(*parent, "stackMode"));
   if (!parent_mode || *parent_mode != "GRID") return;
-  map_grid_anchor(layer, stack, *parent, "gridColumnAnchor", "gridColumns", "gridColumnAnchorIndex");
-  map_grid_anchor(layer, stack, *parent, "gridRowAnchor", "gridRows", "gridRowAnchorIndex");
+  map_grid_anchor(context, layer, stack, *parent, "gridColumnAnchor", "gridColumns", "gridColumnAnchorIndex");
+  map_grid_anchor(context, layer, stack, *parent, "gridRowAnchor", "gridRows", "gridRowAnchorIndex");
   copy_number_field(layer, stack, "gridColumnSpan", "gridColumnSpan");
   copy_number_field(layer, stack, "gridRowSpan", "gridRowSpan");
 }

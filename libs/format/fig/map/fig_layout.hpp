@@ -21,6 +21,6 @@ void map_fig_auto_layout(FigContext& context, base::json::Object& layer, FigStac
 
 // Grow, self alignment, positioning, size limits and, inside a grid
 // parent, the anchor cell and spans.
-void map_fig_child_layout(base::json::Object& layer, FigStack stack, std::optional<FigStack> parent);
+void map_fig_child_layout(FigContext& context, base::json::Object& layer, FigStack stack, std::optional<FigStack> parent);
 
 }  // namespace sketvane::format

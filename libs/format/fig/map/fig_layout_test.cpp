@@ -111,9 +111,10 @@ TEST(FigAutoLayout, GridCountsAndTheTrackWarning) {
 
 json::Object child_layout(const FigValue& node, const FigValue* parent) {
   json::Object layer;
+  FigContext context;
   const FigValue* stack[] = {&node};
   const FigValue* parent_stack[] = {parent};
-  map_fig_child_layout(layer, stack, parent ? std::optional<FigStack>(parent_stack) : std::nullopt);
+  map_fig_child_layout(context, layer, stack, parent ? std::optional<FigStack>(parent_stack) : std::nullopt);
   return layer;
 }
 
