@@ -6,19 +6,19 @@
 // component; components that each hold two instances of the next one, 20
 // levels deep, which the layer limit stops at 200,000 layers; 100,000
 // rectangles each linked to a fill style of its own; 100,000 variables; a
-// grid of 200,000 column tracks with 2,000 children. A chain of components,
-// each holding an instance of the one before down to 600 rectangles, 16 and
-// 64 levels long, opened as the programs open it: the import and then every
-// instance brought in line with its main component, which copies each layer
-// once for every instance it sits in; and the same chains saved in the own
-// format and opened again. Beside them,
-// the message decoder alone: 10^6 entries of a 10,000-field definition (a
-// field is found by number), and a message of 10^8 bool fields, which the
-// value budget stops (its peak memory is the budget's bound). And the
-// import of a generated 100,000-layer document's .fig beside the own file's
-// open of the same document, each read from a file into memory by a fresh
-// child process and opened from there: their times and their peak memory
-// above the file's bytes.
+// grid of 200,000 column tracks with 2,000 children, and 1,000 instances of
+// a component holding such a grid. A chain of components, each holding an
+// instance of the one before down to 600 rectangles, 16 and 64 levels long,
+// opened as the programs open it: the import and then every instance
+// brought in line with its main component, which copies each layer once for
+// every instance it sits in; and the same chains saved in the own format
+// and opened again. Beside them, the message decoder alone: 10^6 entries of
+// a 10,000-field definition (a field is found by number), and a message of
+// 10^8 bool fields, which the value budget stops (its peak memory is the
+// budget's bound). And the import of a generated 100,000-layer document's
+// .fig beside the own file's open of the same document, each read from a
+// file into memory by a fresh child process and opened from there: their
+// times and their peak memory above the file's bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -194,6 +194,28 @@ void BM_FigImportGridOf200kTracks(benchmark::State& state) {
   open_repeatedly(state, file);
 }
 BENCHMARK(BM_FigImportGridOf200kTracks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A component holding a grid frame of 200,000 column tracks, and 1,000
+// instances of it, each with its copy of the grid.
+void BM_FigImport1000CopiesOfAGridOf200kTracks(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = [] {
+    using namespace format::testing;
+    format::FigArray nodes;
+    nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Card", fixture_guid(0, 1), "a"));
+    FigValue grid = fixture_node(fixture_guid(4, 0), "FRAME", "Grid", fixture_guid(1, 0), "a");
+    format::FigArray tracks;
+    for (std::uint64_t i = 0; i < 200'000; ++i)
+      tracks.push_back(FigValue::object().add("id", guid(3, i)).add("position", FigValue::text(std::to_string(1'000'000 - i))));
+    grid.add("stackMode", FigValue::enumeration("GRID"))
+        .add("gridColumns", FigValue::object().add("entries", FigValue::array(std::move(tracks))));
+    nodes.push_back(std::move(grid));
+    for (std::uint64_t n = 0; n < 1'000; ++n)
+      nodes.push_back(instance_of(fixture_guid(5, n), "Card", 0, fixture_guid(0, 1), "b" + std::to_string(100'000 + n)));
+    return canvas_of(fixture_message(std::move(nodes)));
+  }();
+  open_repeatedly(state, file);
+}
+BENCHMARK(BM_FigImport1000CopiesOfAGridOf200kTracks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FigOpenComponentChain(benchmark::State& state) {
   const auto levels = static_cast<std::uint64_t>(state.range(0));

@@ -76,10 +76,14 @@ struct FigContext {
   // What the layers inside instances copied so far, and the limit.
   std::uint64_t instance_copy_bytes = 0;
   std::uint64_t instance_copy_budget = kFigInstanceCopyBudget;
-  // The index of each track id in a grid's track list (its first place in
-  // the list's order), by the list, made when the list's first child is
-  // mapped.
-  std::map<const FigValue*, std::map<std::string, std::size_t, std::less<>>> grid_track_indexes;
+  // A grid's track list put in order once, however many frames copy it
+  // and children sit in it: the number of tracks and each track id's first
+  // place in the order, by the list.
+  struct TrackOrder {
+    std::size_t count = 0;
+    std::map<std::string, std::size_t, std::less<>> first_index;
+  };
+  std::map<const FigValue*, TrackOrder> grid_tracks;
   // The warnings add_named_warning has added.
   std::size_t named_warnings = 0;
   // The path commands read from blobs so far, up to kFigPathCommandBudget.

@@ -74,21 +74,34 @@ void map_size_limits(json::Object& layer, FigStack stack, std::string_view field
   if (auto h = limit_length(first_entry(*value, "y"))) layer.insert(json::Key(height_key), fig_json_number(*h));
 }
 
+// The order of the track list of the deciding value of `name`, none when
+// no object of the stack has it. Each list is put in order once: a grid of
+// a million tracks may have as many children and copies as the file likes.
+const FigContext::TrackOrder* track_order(FigContext& context, FigStack stack, std::string_view name) {
+  const FigValue* tracks = stack_entry(stack, name);
+  if (tracks == nullptr) return nullptr;
+  auto [order, added] = context.grid_tracks.try_emplace(tracks);
+  if (added) {
+    const std::vector<std::string> ordered = ordered_entry_ids(stack, name);
+    order->second.count = ordered.size();
+    for (std::size_t i = 0; i < ordered.size(); ++i) order->second.first_index.try_emplace(ordered[i], i);
+  }
+  return &order->second;
+}
+
+std::uint64_t track_count(FigContext& context, FigStack stack, std::string_view name) {
+  const FigContext::TrackOrder* order = track_order(context, stack, name);
+  return order ? static_cast<std::uint64_t>(order->count) : 0;
+}
+
 void map_grid_anchor(FigContext& context, json::Object& layer, FigStack stack, FigStack parent,
                      std::string_view anchor_field, std::string_view tracks_field, std::string_view key) {
   const FigValue* anchor = stack_entry(stack, anchor_field);
   auto id = anchor ? guid_from_fields(*anchor) : std::nullopt;
   if (!id) return;
-  const FigValue* tracks = stack_entry(parent, tracks_field);
-  if (tracks == nullptr) return;
-  // The tracks are put in order once per list, not once per child: a grid
-  // of a million tracks has as many children as the file likes.
-  auto [indexes, added] = context.grid_track_indexes.try_emplace(tracks);
-  if (added) {
-    const std::vector<std::string> ordered = ordered_entry_ids(parent, tracks_field);
-    for (std::size_t i = 0; i < ordered.size(); ++i) indexes->second.try_emplace(ordered[i], i);
-  }
-  if (auto found = indexes->second.find(*id); found != indexes->second.end())
+  const FigContext::TrackOrder* order = track_order(context, parent, tracks_field);
+  if (order == nullptr) return;
+  if (auto found = order->first_index.find(*id); found != order->first_index.end())
     layer.insert(json::Key(key), json::Value(static_cast<std::uint64_t>(found->second)));
 }
 
@@ -124,8 +137,8 @@ void map_fig_auto_layout(FigContext& context, json::Object& layer, FigStack stac
   if (*mode != "GRID") return;
   copy_number_field(layer, stack, "gridColumnGap", "gridColumnGap");
   copy_number_field(layer, stack, "gridRowGap", "gridRowGap");
-  layer.insert("gridColumnCount", json::Value(static_cast<std::uint64_t>(ordered_entry_ids(stack, "gridColumns").size())));
-  layer.insert("gridRowCount", json::Value(static_cast<std::uint64_t>(ordered_entry_ids(stack, "gridRows").size())));
+  layer.insert("gridColumnCount", json::Value(track_count(context, stack, "gridColumns")));
+  layer.insert("gridRowCount", json::Value(track_count(context, stack, "gridRows")));
   if (has_fixed_track(stack, "gridColumnsSizing") || has_fixed_track(stack, "gridRowsSizing"))
     add_warning(context, kFigGridTracksWarning);
 }
