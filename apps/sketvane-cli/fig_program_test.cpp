@@ -33,6 +33,7 @@
 #include "format/fig/map/fig_context.hpp"
 #include "format/fig/map/fig_vectors.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/map/fig_instance_fixture_test_support.hpp"
 #include "format/fig/fig_trip_walk_test_support.hpp"
 #include "format/archive.hpp"
 #include "output_writer.hpp"
@@ -1011,6 +1012,44 @@ TEST_F(FigProgram, ActionKindsAFileNamesAreQuotedAndToldAtMostTwoHundredTimes) {
   std::size_t notes = 0;
   for (std::size_t at = info.err.find(ending); at != std::string::npos; at = info.err.find(ending, at + 1)) ++notes;
   EXPECT_EQ(notes, format::kFigNamedWarningLimit);
+}
+
+
+// A component whose rectangle has 20,000 paints, in 1,000 instances: a
+// file of 10 KB. Each instance copied every paint, 20 million in all and
+// some 16 GB, as the copy budget counted only text and geometry; it counts
+// the lists that become objects of their own too, so the instances past it
+// show no layers and the note says so.
+TEST_F(FigProgram, ManyInstancesOfAComponentOfManyPaintsOpenWithinTheCopyBudget) {
+  using namespace format::testing;
+  using format::FigValue;
+  format::FigArray nodes;
+  nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Card", fixture_guid(0, 1), "a"));
+  FigValue rect = fixture_node(fixture_guid(4, 0), "RECTANGLE", "Swatches", fixture_guid(1, 0), "a");
+  const FigValue red = FigValue::object()
+                           .add("type", FigValue::enumeration("SOLID"))
+                           .add("color", FigValue::object()
+                                             .add("r", FigValue::number(1))
+                                             .add("g", FigValue::number(0))
+                                             .add("b", FigValue::number(0))
+                                             .add("a", FigValue::number(1)));
+  rect.add("fillPaints", FigValue::array(format::FigArray(20'000, red)));
+  nodes.push_back(std::move(rect));
+  for (std::uint64_t n = 0; n < 1'000; ++n)
+    nodes.push_back(instance_of(fixture_guid(5, n), "Card", 0, fixture_guid(0, 1), "b" + std::to_string(100'000 + n)));
+  const auto file = canvas_of(fixture_message(std::move(nodes)));
+  ASSERT_FALSE(file.empty());
+  EXPECT_LT(file.size(), 20'000u);
+  std::ofstream(path("paints.fig"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  struct rusage usage {};
+  auto info = testing::run_program(dir_, {"info", "paints.fig"}, -1, "", &usage);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.err.find("note: the file's instances copy more than 256 MiB of layer data; the rest show no layers\n"),
+            std::string::npos)
+      << info.err;
+  // ru_maxrss is in KiB.
+  EXPECT_LT(usage.ru_maxrss, 3L << 20) << "largest resident size, KiB";
 }
 
 }  // namespace

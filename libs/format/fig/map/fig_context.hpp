@@ -32,7 +32,7 @@ struct FigComponentProperty {
 // (position text, child guid text), sorted by position and then guid.
 using FigChildList = std::vector<std::pair<std::string_view, std::string>>;
 
-// Bytes of text and geometry that the layers inside instances may copy
+// Bytes of text, geometry and lists that the layers inside instances may copy
 // from their main components in one import; an instance met once it is
 // spent shows no layers. Ordinary files stay far below it; it stops a small
 // file whose instances re-copy one large component over and over.

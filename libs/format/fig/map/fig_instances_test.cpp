@@ -417,7 +417,7 @@ TEST(FigInstances, TheCopyBudgetStopsExpandingInstances) {
   const Case cases[] = {
       {"the default budget", kFigInstanceCopyBudget, kInstances, {}},
       {"ten copies' worth", 10'000, 10,
-       {"the file's instances copy more than 10000 bytes of text and geometry; the rest show no layers"}},
+       {"the file's instances copy more than 10000 bytes of layer data; the rest show no layers"}},
       {"a budget in MiB", std::uint64_t{1} << 20, kInstances, {}},
   };
   for (const Case& c : cases) {

@@ -163,9 +163,12 @@ void map_arc_data(json::Object& layer, FigStack stack) {
   layer.insert("arcData", json::Value(std::move(out)));
 }
 
-// The bytes of text and geometry mapping the layer copies: its characters,
-// per-character style ids and override table, and its path and network
-// blobs.
+// The bytes mapping the layer copies: its characters, per-character style
+// ids and override table, its path and network blobs, and the elements of
+// its lists that each become an object of their own (paints, effects,
+// grids, export settings, interactions and their actions, dashes and width
+// points): a component's layer of 20,000 paints in 1,000 instances is 20
+// million paints, from a file of 6 KB.
 std::uint64_t copied_bytes(const FigContext& context, FigStack stack) {
   std::uint64_t bytes = 0;
   const auto list_size = [](const FigValue* value) -> std::uint64_t {
@@ -186,6 +189,15 @@ std::uint64_t copied_bytes(const FigContext& context, FigStack stack) {
     if (const FigValue* paths = stack_entry(stack, name); paths && paths->as_array())
       for (const FigValue& item : *paths->as_array()) bytes += blob_size(first_entry(item, "commandsBlob"));
   bytes += blob_size(first_entry(stack_entry(stack, "vectorData"), "vectorNetworkBlob"));
+  // Such an element becomes a JSON object of a few members, a few hundred
+  // bytes on its way into the document.
+  constexpr std::uint64_t kElement = 256;
+  for (std::string_view name : {"fillPaints", "strokePaints", "effects", "layoutGrids", "exportSettings",
+                                "dashPattern", "variableWidthPoints", "prototypeInteractions"})
+    bytes += list_size(stack_entry(stack, name)) * kElement;
+  if (const FigValue* interactions = stack_entry(stack, "prototypeInteractions"); interactions && interactions->as_array())
+    for (const FigValue& interaction : *interactions->as_array())
+      bytes += list_size(first_entry(interaction, "actions")) * kElement;
   return bytes;
 }
 
@@ -193,7 +205,7 @@ std::string copy_budget_warning(std::uint64_t budget) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   const std::string amount =
       budget % kMiB == 0 ? fmt::format("{} MiB", budget / kMiB) : fmt::format("{} bytes", budget);
-  return fmt::format("the file's instances copy more than {} of text and geometry; the rest show no layers", amount);
+  return fmt::format("the file's instances copy more than {} of layer data; the rest show no layers", amount);
 }
 
 }  // namespace
