@@ -20,6 +20,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/sibling_selection.hpp"
 #include "engine/support/result_rows.hpp"
 
 namespace sketvane::engine::edit_cmd {
@@ -83,15 +84,24 @@ CommandResult select_in_container(Engine& engine, bool inverse) {
   if (inverse) selected.insert(tab->selection.begin(), tab->selection.end());
   std::vector<NodeId> picked;
   picked.reserve(c->children.size());
+  // Whether every picked layer is a child of the container as its record
+  // says, and no page: then the selection's pruning need not look them up.
+  bool siblings = true;
   c->children.for_each_run([&](std::span<const NodeId> run) {
     tab->document->find_nodes(run, [&](std::size_t i, const doc::Node* n) {
       if (!n || !n->visible || n->locked) return;
       if (inverse && selected.contains(run[i])) return;
+      siblings = siblings && n->parent == container && !n->is(doc::NodeType::Page);
       picked.push_back(run[i]);
     });
   });
-  set_selection(engine, picked);
-  return selection_result(picked);
+  CommandResult result = selection_result(picked);
+  if (siblings) {
+    set_sibling_selection(engine, std::move(picked));
+  } else {
+    set_selection(engine, std::move(picked));
+  }
+  return result;
 }
 
 // Sets the list when it holds anything; answers the selection after.

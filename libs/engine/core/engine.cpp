@@ -15,6 +15,7 @@
 #include "engine/core/instance_install.hpp"
 #include "engine/core/library_install.hpp"
 #include "engine/core/resolution_install.hpp"
+#include "engine/core/sibling_selection.hpp"
 #include "engine/core/text_measurer.hpp"
 #include "engine/core/vector_session.hpp"
 
@@ -199,6 +200,32 @@ std::vector<NodeId> current_selection(const Engine& engine) {
   return t ? t->selection : std::vector<NodeId>{};
 }
 
+namespace {
+
+// The selection that pruning kept, with what pruning remembers of it and
+// the edit states that no longer fit it dropped.
+void keep_pruned_selection(OpenDoc& tab, std::vector<NodeId> kept) {
+  const doc::Document& d = *tab.document;
+  tab.selection = std::move(kept);
+  // Comparing a selection is cheaper than looking up its layers only once
+  // it is long; a short one is pruned afresh and keeps no snapshot alive.
+  constexpr std::size_t kRememberedFrom = 1024;
+  if (tab.selection.size() >= kRememberedFrom) {
+    tab.pruned = PrunedSelection{tab.document, tab.page, tab.selection};
+  } else {
+    tab.pruned.reset();
+  }
+
+  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
+
+  if (tab.edit.vector_edit && !prune_vector_session(*tab.edit.vector_edit, d, tab.page)) tab.edit.vector_edit.reset();
+
+  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
+    tab.edit.rotation_origin.reset();
+}
+
+}  // namespace
+
 void set_selection(Engine& engine, std::vector<NodeId> ids) {
   OpenDoc* t = engine.active_tab();
   if (!t) return;
@@ -236,22 +263,23 @@ void prune_selection(OpenDoc& tab) {
     if (parent_on_page) kept.push_back(id);
   });
   if (kept.size() > known) keep_first_of_each(kept);
-  tab.selection = std::move(kept);
-  // Comparing a selection is cheaper than looking up its layers only once
-  // it is long; a short one is pruned afresh and keeps no snapshot alive.
-  constexpr std::size_t kRememberedFrom = 1024;
-  if (tab.selection.size() >= kRememberedFrom) {
-    tab.pruned = PrunedSelection{tab.document, tab.page, tab.selection};
+  keep_pruned_selection(tab, std::move(kept));
+}
+
+void set_sibling_selection(Engine& engine, std::vector<NodeId> ids) {
+  OpenDoc* t = engine.active_tab();
+  if (!t) return;
+  OpenDoc& tab = *t;
+  const doc::Document& d = *tab.document;
+  // The pruning of these ids asks once whether their parent lies on the
+  // page (they share it) and keeps them all when it does, or none.
+  if (!ids.empty() && lies_on_page(d, ids.front(), tab.page)) {
+    keep_first_of_each(ids);
   } else {
-    tab.pruned.reset();
+    ids.clear();
   }
-
-  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
-
-  if (tab.edit.vector_edit && !prune_vector_session(*tab.edit.vector_edit, d, tab.page)) tab.edit.vector_edit.reset();
-
-  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
-    tab.edit.rotation_origin.reset();
+  keep_pruned_selection(tab, std::move(ids));
+  ++tab.change_counter;
 }
 
 void request_ui(Engine& engine, std::string_view name, json::Value arguments) {

@@ -1,4 +1,5 @@
 #include "engine/core/engine.hpp"
+#include "engine/core/sibling_selection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,71 @@ TEST_F(EngineTest, LongSelectionGrownAtItsEndIsKeptByThePlainRule) {
   grown.push_back(elsewhere);
   set_selection(engine, grown);
   EXPECT_EQ(tab().selection, std::vector<NodeId>{elsewhere});
+}
+
+// The selection of a parent's children that "Select all" makes without
+// looking its layers up again is the one the plain pruning keeps: siblings
+// on the page, under a frame of another page or on the hidden page of
+// library components, with a repeat, long and short, and in a tab without
+// a page; the text edit of a layer gone ends either way.
+TEST_F(EngineTest, SiblingSelectionKeepsWhatThePlainPruningKeeps) {
+  doc::Document& d = tab().document.make_mut();
+  const NodeId page = *tab().page;
+  const NodeId p2 = doc::add_page(d, "P2").value();
+  const NodeId store = doc::library_components_page(d).value();
+  auto children_of = [&](NodeId parent, int count) {
+    std::vector<NodeId> ids;
+    for (int i = 0; i < count; ++i) {
+      ids.push_back(
+          doc::insert_new_node(d, parent, doc::NodeKind::of_type(doc::NodeType::Rectangle), "R", i, 0, 1, 1).value());
+    }
+    return ids;
+  };
+  const NodeId frame =
+      doc::insert_new_node(d, page, doc::NodeKind::of_type(doc::NodeType::Frame), "F", 0, 0, 9, 9).value();
+  const NodeId away =
+      doc::insert_new_node(d, p2, doc::NodeKind::of_type(doc::NodeType::Frame), "G", 0, 0, 9, 9).value();
+  const NodeId component =
+      doc::insert_new_node(d, store, doc::NodeKind::of_type(doc::NodeType::Component), "C", 0, 0, 9, 9).value();
+  const std::vector<NodeId> long_run = children_of(page, 1100);
+  const std::vector<NodeId> in_frame = children_of(frame, 3);
+  const std::vector<NodeId> on_p2 = children_of(away, 3);
+  const std::vector<NodeId> stored = children_of(component, 2);
+  const NodeId gone = children_of(frame, 1).front();
+  ASSERT_TRUE(doc::remove_node(d, gone).has_value());
+  struct Case {
+    const char* what;
+    std::vector<NodeId> ids;
+    bool without_page = false;
+  };
+  std::vector<NodeId> repeated = long_run;
+  repeated.push_back(long_run[3]);
+  const Case cases[] = {
+      {"a long run on the page, one repeated", repeated},
+      {"a frame's children on the page", in_frame},
+      {"a frame's children on another page", on_p2},
+      {"a library component's children", stored},
+      {"a frame's children in a tab without a page", in_frame, true},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    tab().page = c.without_page ? std::nullopt : std::optional<NodeId>(page);
+    Engine plain;
+    plain.tabs.push_back(tab());
+    plain.active_tab()->edit.text_edit = TextEditSession{gone};
+    set_selection(plain, c.ids);
+    tab().edit.text_edit = TextEditSession{gone};
+    const std::uint64_t counter = tab().change_counter;
+    set_sibling_selection(engine, c.ids);
+    const OpenDoc& want = *plain.active_tab();
+    EXPECT_EQ(tab().selection, want.selection) << c.what;
+    EXPECT_EQ(tab().pruned.has_value(), want.pruned.has_value()) << c.what;
+    if (tab().pruned && want.pruned) {
+      EXPECT_EQ(tab().pruned->ids, want.pruned->ids) << c.what;
+    }
+    EXPECT_FALSE(tab().edit.text_edit.has_value()) << c.what;
+    EXPECT_EQ(tab().change_counter, counter + 1) << c.what;
+  }
 }
 
 TEST_F(EngineTest, PruneDropsStaleEditStates) {
