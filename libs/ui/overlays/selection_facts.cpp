@@ -141,7 +141,10 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
   add_layer_facts(layers, out);
   out.sorted_ids.reserve(ids.size() + ids.size() / 16);
   out.sorted_ids.assign(ids.begin(), ids.end());
-  std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
+  // The layers of a page selected all at once come in the order of their
+  // ids, mostly: a look through the list is cheaper than the sort.
+  if (!std::is_sorted(out.sorted_ids.begin(), out.sorted_ids.end()))
+    std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
   out.box = selection_box(document, layers, out);
   out.slot_owners = slot_owners(layers);
   add_boolean_operands(document, layers, out.boolean_operands);
@@ -162,8 +165,12 @@ SelectionFacts grown_selection_facts(const doc::Document& document, SelectionFac
   add_layer_facts(added_layers, out);
   const auto middle = static_cast<std::ptrdiff_t>(out.sorted_ids.size());
   out.sorted_ids.insert(out.sorted_ids.end(), added.begin(), added.end());
-  std::sort(out.sorted_ids.begin() + middle, out.sorted_ids.end());
-  std::inplace_merge(out.sorted_ids.begin(), out.sorted_ids.begin() + middle, out.sorted_ids.end());
+  // As above; and added ids above all the kept ones need no merge.
+  if (!std::is_sorted(out.sorted_ids.begin() + middle, out.sorted_ids.end()))
+    std::sort(out.sorted_ids.begin() + middle, out.sorted_ids.end());
+  if (middle > 0 && middle < static_cast<std::ptrdiff_t>(out.sorted_ids.size()) &&
+      out.sorted_ids[static_cast<std::size_t>(middle)] < out.sorted_ids[static_cast<std::size_t>(middle) - 1])
+    std::inplace_merge(out.sorted_ids.begin(), out.sorted_ids.begin() + middle, out.sorted_ids.end());
   // An added layer holding a selected one changes the box as a whole.
   out.box = selection_box(document, layers, out);
   append_new(out.slot_owners, slot_owners(added_layers));
