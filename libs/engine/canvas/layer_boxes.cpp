@@ -527,7 +527,8 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
   if (damaged) return nullptr;
   for (std::uint32_t i = 0; i < out->children_.size(); ++i)
     if (out->children_[i].walked) out->walked_.push_back(i);
-  std::sort(by_id->begin(), by_id->end());
+  // A page's children mostly come in the order of their ids.
+  if (!std::is_sorted(by_id->begin(), by_id->end())) std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
   // The orders and the tree read the boxes only, and each writes its own;
   // the picks read the records.
