@@ -202,10 +202,21 @@ std::vector<NodeId> current_selection(const Engine& engine) {
 
 namespace {
 
+// Drops the edit states that no longer fit the tab's snapshot and
+// selection.
+void drop_stale_edit_states(OpenDoc& tab) {
+  const doc::Document& d = *tab.document;
+  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
+
+  if (tab.edit.vector_edit && !prune_vector_session(*tab.edit.vector_edit, d, tab.page)) tab.edit.vector_edit.reset();
+
+  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
+    tab.edit.rotation_origin.reset();
+}
+
 // The selection that pruning kept, with what pruning remembers of it and
 // the edit states that no longer fit it dropped.
 void keep_pruned_selection(OpenDoc& tab, std::vector<NodeId> kept) {
-  const doc::Document& d = *tab.document;
   tab.selection = std::move(kept);
   // Comparing a selection is cheaper than looking up its layers only once
   // it is long; a short one is pruned afresh and keeps no snapshot alive.
@@ -215,13 +226,7 @@ void keep_pruned_selection(OpenDoc& tab, std::vector<NodeId> kept) {
   } else {
     tab.pruned.reset();
   }
-
-  if (tab.edit.text_edit && !d.node(tab.edit.text_edit->node)) tab.edit.text_edit.reset();
-
-  if (tab.edit.vector_edit && !prune_vector_session(*tab.edit.vector_edit, d, tab.page)) tab.edit.vector_edit.reset();
-
-  if (tab.edit.rotation_origin && tab.edit.rotation_origin->ids != tab.selection)
-    tab.edit.rotation_origin.reset();
+  drop_stale_edit_states(tab);
 }
 
 }  // namespace
@@ -244,6 +249,12 @@ void prune_selection(OpenDoc& tab) {
       p && p->document.same_record(tab.document) && p->page == tab.page && p->ids.size() <= tab.selection.size() &&
       std::equal(p->ids.begin(), p->ids.end(), tab.selection.begin())) {
     known = p->ids.size();
+  }
+  // The selection is the one last pruned, as the commands that do not
+  // change it find it: it and what is remembered of it stay.
+  if (known > 0 && known == tab.selection.size()) {
+    drop_stale_edit_states(tab);
+    return;
   }
   const std::span<const NodeId> unknown = std::span<const NodeId>(tab.selection).subspan(known);
   std::vector<NodeId> kept;

@@ -313,6 +313,14 @@ TEST_F(EngineTest, SiblingSelectionKeepsWhatThePlainPruningKeeps) {
     }
     EXPECT_FALSE(tab().edit.text_edit.has_value()) << c.what;
     EXPECT_EQ(tab().change_counter, counter + 1) << c.what;
+    // The pruning after the command, as the dispatcher makes it, keeps
+    // the selection and still ends a stale edit.
+    const std::vector<NodeId> kept = tab().selection;
+    tab().edit.text_edit = TextEditSession{gone};
+    prune_selection(tab());
+    EXPECT_EQ(tab().selection, kept) << c.what;
+    EXPECT_EQ(tab().pruned.has_value(), kept.size() >= 1024) << c.what;
+    EXPECT_FALSE(tab().edit.text_edit.has_value()) << c.what;
   }
 }
 
