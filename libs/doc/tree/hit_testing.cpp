@@ -1,7 +1,9 @@
 #include "doc/tree/hit_testing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/geometry_outline.hpp"
@@ -214,6 +216,29 @@ bool finite(const geom::Bounds& b) {
 // hit only in their box (the frame's children only inside it with no
 // tolerance); another layer with children anywhere they may be; a layer
 // without children as node_hit tests it.
+namespace {
+
+// The box of the layer's outline, or none when it has no outline. A
+// rectangle without rounded corners spans its size, as its outline does
+// (one of no area at all has none): a large page's box index asks this of
+// every layer, and making the outline to find the box cost most of that.
+std::optional<geom::Bounds> outline_box(const Node& n) {
+  if (n.is(NodeType::Rectangle)) {
+    const std::array<double, 4>& r = n.cold().corners.radii;
+    if (r[0] == 0 && r[1] == 0 && r[2] == 0 && r[3] == 0) {
+      const double w = std::isfinite(n.width) ? std::max(n.width, 0.0) : 0.0;
+      const double h = std::isfinite(n.height) && n.height > 0.0 ? n.height : 0.0;
+      if (w <= 0.0 && h <= 0.0) return std::nullopt;
+      return geom::Bounds{0, 0, w, h};
+    }
+  }
+  const std::optional<geom::BezierPath> outline = shape_path(n);
+  if (!outline) return std::nullopt;
+  return geom::path_bounding_box(*outline);
+}
+
+}  // namespace
+
 HitReach hit_reach(const Node& n) {
   using Kind = HitReach::Kind;
   if (!n.visible || n.locked) return {};
@@ -228,9 +253,7 @@ HitReach hit_reach(const Node& n) {
   if (hit_by_box(n.type())) return boxed(spanned(n.width, n.height, 0), true);
   // Within max(weight / 2, tolerance) of a line.
   if (n.is(NodeType::Line)) return boxed(spanned(n.width, 0, std::max(n.stroke->weight / 2, 0.0)), true);
-  const std::optional<geom::BezierPath> outline = shape_path(n);
-  if (!outline) return {};
-  const std::optional<geom::Bounds> box = geom::path_bounding_box(*outline);
+  const std::optional<geom::Bounds> box = outline_box(n);
   if (!box) return {};
   // A fill is hit inside the path, which its box holds; the stroke within
   // max(half its widest width, tolerance) of the path.

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "doc/tree/geometry_outline.hpp"
+#include "geom/segment.hpp"
+
 #include "doc/tree/document_test_fixture.hpp"
 
 namespace sketvane::doc {
@@ -12,6 +21,51 @@ using Ids = std::vector<NodeId>;
 using Hit = std::optional<NodeId>;
 
 Paint black() { return solid_paint({0, 0, 0, 1}); }
+
+// The reach of a rectangle, whose box is found without making its outline
+// when its corners are square, is the one its outline's box gives: sizes
+// of every sign, of no area, not finite, square and rounded corners, with
+// and without a stroke.
+TEST(HitReach, RectangleBoxIsItsOutlinesBox) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double w, h;
+    std::array<double, 4> radii;
+    double weight;
+  };
+  const Case cases[] = {
+      {100, 50, {0, 0, 0, 0}, 0},    {100, 50, {0, 0, 0, 0}, 6},  {100, 0, {0, 0, 0, 0}, 2},
+      {0, 50, {0, 0, 0, 0}, 0},      {0, 0, {0, 0, 0, 0}, 4},     {-10, 30, {0, 0, 0, 0}, 0},
+      {-10, -30, {0, 0, 0, 0}, 0},   {nan, 30, {0, 0, 0, 0}, 0},  {40, inf, {0, 0, 0, 0}, 0},
+      {100, 50, {-0.0, 0, 0, 0}, 1}, {100, 50, {8, 0, 0, 0}, 1},  {100, 50, {-3, 0, 0, 0}, 0},
+      {100, 50, {nan, 0, 0, 0}, 0},  {30, 30, {99, 99, 99, 99}, 2},
+  };
+  for (const Case& c : cases) {
+    Node n = Node::make(1, NodeKind::of_type(NodeType::Rectangle), "R", 1, 1);
+    n.width = c.w;
+    n.height = c.h;
+    n.cold_mut().corners.radii = c.radii;
+    n.stroke.mut().weight = c.weight;
+    // The reference: the box of the outline itself, grown by half the
+    // stroke.
+    HitReach want;
+    if (const std::optional<geom::BezierPath> outline = shape_path(n)) {
+      if (const std::optional<geom::Bounds> b = geom::path_bounding_box(*outline)) {
+        const double by = std::max(c.weight / 2, 0.0);
+        want = {HitReach::Kind::Box, {b->x0 - by, b->y0 - by, b->x1 + by, b->y1 + by}, true};
+      }
+    }
+    const HitReach got = hit_reach(n);
+    const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " +
+                             std::to_string(c.radii[0]) + ", stroke " + std::to_string(c.weight);
+    EXPECT_EQ(got.kind, want.kind) << what;
+    EXPECT_EQ(got.grows, want.grows) << what;
+    if (got.kind == HitReach::Kind::Box && want.kind == HitReach::Kind::Box) {
+      EXPECT_EQ(got.box, want.box) << what;
+    }
+  }
+}
 
 TEST(HitNode, VisibilityLockAndModes) {
   TestDoc t;
