@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/log.hpp"
+#include "doc/tree/tree.hpp"
 #include "ui/menus/clipboard.hpp"
 #include "ui/menus/menu_actions.hpp"
 #include "ui/runner_test_support.hpp"
@@ -185,6 +186,38 @@ TEST_F(EditorFrames, PreferencesAreWrittenOnlyWhenAFrameChangesThem) {
   const int after_theme = saves;
   for (int i = 0; i < 5; ++i) draw(9.0 + i);
   EXPECT_EQ(saves, after_theme);
+}
+
+// A new selection opens, in the layers panel, every layer above each
+// selected one, whichever parent it has, and nothing else; an id with no
+// layer opens nothing.
+TEST_F(EditorFrames, ANewSelectionOpensTheLayersAboveItInTheLayersPanel) {
+  doc::Document d("Tree");
+  auto add = [&](doc::NodeId parent, doc::NodeType type) {
+    return doc::insert_new_node(d, parent, doc::NodeKind::of_type(type), "L", 0, 0, 10, 10).value();
+  };
+  const doc::NodeId outer = add(1, doc::NodeType::Frame);
+  const doc::NodeId group = add(outer, doc::NodeType::Group);
+  const doc::NodeId a = add(group, doc::NodeType::Rectangle);
+  const doc::NodeId b = add(group, doc::NodeType::Rectangle);
+  const doc::NodeId other = add(1, doc::NodeType::Frame);
+  const doc::NodeId c = add(other, doc::NodeType::Rectangle);
+  const doc::NodeId closed = add(1, doc::NodeType::Frame);
+  (void)add(closed, doc::NodeType::Rectangle);
+  const doc::NodeId top = add(1, doc::NodeType::Rectangle);
+  d.take_changed();
+  app = make_app(std::move(d));
+  draw(1.0);
+  draw(1.1);
+  ASSERT_FALSE(app->ui.expanded_layers.contains(outer));
+  app->engine.active_tab()->selection = {a, 999'999, b, top, c};
+  draw(1.2);
+  for (const doc::NodeId open : {outer, group, other}) {
+    EXPECT_TRUE(app->ui.expanded_layers.contains(open)) << open;
+  }
+  for (const doc::NodeId shut : {closed, doc::NodeId{1}, a, top}) {
+    EXPECT_FALSE(app->ui.expanded_layers.contains(shut)) << shut;
+  }
 }
 
 TEST_F(EditorFrames, BackgroundResultsWaitForTheSecondFrame) {

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "ui/icons.hpp"
 #include "ui/layers/layer_search.hpp"
 #include "ui/layers/layers_draw_p.hpp"
+#include "ui/right/selected_layers.hpp"
 #include "ui/theme.hpp"
 #include "ui/translate.hpp"
 #include "ui/ui_fonts.hpp"
@@ -294,15 +296,21 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
 
   bool selection_changed = false;
   if (selection != ui.selection_seen) {
-    // Siblings share their ancestors: a run of them opens them once.
+    // Siblings share their ancestors: a run of them opens them once. The
+    // records come from the selection's layers that the canvas and the
+    // Design tab read this frame too, so a large selection is not looked
+    // up once more.
+    const std::shared_ptr<const std::vector<SelectedLayer>> layers =
+        cached_selected_layers(memory, document, selection);
     std::optional<doc::NodeId> opened_above;
-    document->find_nodes(selection, [&](std::size_t i, const doc::Node* n) {
-      if (!n || !n->parent || n->parent == opened_above) return;
+    for (const SelectedLayer& layer : *layers) {
+      const doc::Node* n = layer.node;
+      if (!n || !n->parent || n->parent == opened_above) continue;
       opened_above = n->parent;
-      for (doc::NodeId above : doc::ancestor_ids(*document, selection[i])) {
+      for (doc::NodeId above : doc::ancestor_ids(*document, layer.id)) {
         if (above != page) ui.expanded_layers.insert(above);
       }
-    });
+    }
     ui.selection_seen = selection;
     selection_changed = true;
   }
