@@ -304,9 +304,12 @@ void layers_panel(EditorApp& app, const Rect& area, const LayersPanelFrame& fram
         cached_selected_layers(memory, document, selection);
     std::optional<doc::NodeId> opened_above;
     for (const SelectedLayer& layer : *layers) {
-      const doc::Node* n = layer.node;
-      if (!n || !n->parent || n->parent == opened_above) continue;
-      opened_above = n->parent;
+      if (!layer.node) continue;
+      // The parent's id from its record, which siblings share, rather than
+      // from each layer's own.
+      const std::optional<doc::NodeId> parent = layer.parent ? std::optional(layer.parent->id) : layer.node->parent;
+      if (!parent || parent == opened_above) continue;
+      opened_above = parent;
       for (doc::NodeId above : doc::ancestor_ids(*document, layer.id)) {
         if (above != page) ui.expanded_layers.insert(above);
       }
