@@ -1,6 +1,7 @@
 #include "doc/tree/tree.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <fmt/format.h>
 #include <set>
@@ -270,16 +271,23 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 namespace {
 
 // As insert_node; `id_is_free` when the caller has just taken the record's
-// id as one no record holds, so that it need not be looked up again. The
-// parent is looked up once for all the checks.
+// id as one no record holds, so that it need not be looked up again, and
+// `parent_depth` the number of layers above the parent when the caller
+// knows it. The parent is looked up once for all the checks.
 std::expected<NodeId, DocError> insert_record(Document& doc, Node record, NodeId parent,
-                                              std::optional<std::size_t> position, bool id_is_free) {
+                                              std::optional<std::size_t> position, bool id_is_free,
+                                              std::optional<std::size_t> parent_depth = std::nullopt) {
   const Node* target = doc.node(parent);
   if (auto ok = check_container(target, parent); !ok) return std::unexpected(ok.error());
   if (auto ok = check_kind_fits(record, *target); !ok) return std::unexpected(ok.error());
   const NodeId id = record.id;
   if (!id_is_free && doc.node(id)) return std::unexpected(DocError::already_exists(id));
-  if (placement_under(doc, std::nullopt, parent, target) == Placement::TooDeep) return std::unexpected(too_deep());
+  const Placement placement = parent_depth ? (*parent_depth < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep)
+                                           : placement_under(doc, std::nullopt, parent, target);
+  // A depth the caller got wrong would let a layer past the limit, or
+  // refuse one within it: the debug build walks up to compare.
+  assert(!parent_depth || placement == placement_under(doc, std::nullopt, parent, target));
+  if (placement == Placement::TooDeep) return std::unexpected(too_deep());
   doc.raise_next_id_past(id);
   record.parent = parent;
   doc.put_node(NodeRef(std::move(record)), true);
@@ -294,6 +302,11 @@ std::expected<NodeId, DocError> insert_record(Document& doc, Node record, NodeId
 std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
                                             std::optional<std::size_t> position) {
   return insert_record(doc, std::move(record), parent, position, false);
+}
+
+std::expected<NodeId, DocError> insert_node_below(Document& doc, Node record, NodeId parent, std::size_t parent_depth,
+                                                  std::optional<std::size_t> position) {
+  return insert_record(doc, std::move(record), parent, position, false, parent_depth);
 }
 
 std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,

@@ -49,6 +49,13 @@ void sections_in(const Document& doc, NodeId id, std::size_t depth, std::vector<
 // the end). The record's id must be free.
 [[nodiscard]] std::expected<NodeId, DocError> insert_node(Document& doc, Node record, NodeId parent,
                                             std::optional<std::size_t> position = std::nullopt);
+// As insert_node, for a caller that builds a tree top down and so knows how
+// many layers lie above the parent (0 for a page): the depth limit is
+// checked against that count instead of a walk up from the parent, which
+// would cost as many steps as the layer is deep for every layer inserted.
+[[nodiscard]] std::expected<NodeId, DocError> insert_node_below(Document& doc, Node record, NodeId parent,
+                                                  std::size_t parent_depth,
+                                                  std::optional<std::size_t> position = std::nullopt);
 // A new layer with its kind's values, placed at (x, y) at the end of the parent.
 [[nodiscard]] std::expected<NodeId, DocError> insert_new_node(Document& doc, NodeId parent, NodeKind kind, std::string_view name,
                                                 double x, double y, double width, double height);

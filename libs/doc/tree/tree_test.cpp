@@ -173,11 +173,14 @@ TEST(TreeEdits, InsertKeepsPagesAndSectionsInTheirPlaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("type {} under {}", static_cast<int>(c.type), c.parent));
-    for (bool fresh : {false, true}) {
+    // A new record, a fresh layer, and a record put under a parent whose
+    // depth the caller gives: the same rules hold for each.
+    for (int how : {0, 1, 2}) {
       const auto before = t.doc.nodes();
-      auto r = fresh ? insert_new_node(t.doc, c.parent, NodeKind::of_type(c.type), "n", 0, 0, 1, 1)
-                     : insert_node(t.doc, Node::make(t.doc.take_node_id(), NodeKind::of_type(c.type), "n", 1, 1),
-                                   c.parent);
+      auto record = [&] { return Node::make(t.doc.take_node_id(), NodeKind::of_type(c.type), "n", 1, 1); };
+      auto r = how == 1   ? insert_new_node(t.doc, c.parent, NodeKind::of_type(c.type), "n", 0, 0, 1, 1)
+               : how == 0 ? insert_node(t.doc, record(), c.parent)
+                          : insert_node_below(t.doc, record(), c.parent, ancestor_ids(t.doc, c.parent).size());
       if (c.want.empty()) {
         EXPECT_TRUE(r) << (r ? "" : r.error().fmt());
         continue;
@@ -206,6 +209,17 @@ TEST(TreeEdits, InsertStopsAtTheDepthLimit) {
   auto r = insert_new_node(t.doc, parent, NodeKind::of_type(NodeType::Rectangle), "r", 0, 0, 1, 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().fmt(), want);
+  // Told the parent's depth, the insert refuses the same layer with the same
+  // error, and takes one a level up.
+  auto rect = [&] { return Node::make(t.doc.take_node_id(), NodeKind::of_type(NodeType::Rectangle), "r", 1, 1); };
+  auto told = insert_node_below(t.doc, rect(), parent, kMaxLayerDepth);
+  ASSERT_FALSE(told);
+  EXPECT_EQ(told.error().fmt(), want);
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  auto fits = insert_node_below(t.doc, rect(), above, kMaxLayerDepth - 1);
+  ASSERT_TRUE(fits) << fits.error().fmt();
+  EXPECT_EQ(ancestor_ids(t.doc, *fits).size(), kMaxLayerDepth);
+  EXPECT_TRUE(remove_node(t.doc, *fits));
   const NodeId loose = t.add(NodeType::Rectangle, 1);
   EXPECT_EQ(move_node(t.doc, loose, parent).error().fmt(), want);
   EXPECT_EQ(reparent_node(t.doc, loose, parent, 0).error().fmt(), want);

@@ -709,7 +709,9 @@ void map_rest_layer_tree(RestImportState& context, const Value& layer, doc::Node
   map_rest_layer(context, node, layer, parent_layout_mode);
   const NodeType made = node.type();
   const std::uint8_t child_layout_mode = layout_mode_value(node).value_or(kNoParentLayout);
-  if (!doc::insert_node(context.document, std::move(node), parent)) return;
+  // `depth` counts the layers above the parent, the page being at 0: the
+  // insert checks the depth limit against it without walking up.
+  if (!doc::insert_node_below(context.document, std::move(node), parent, depth)) return;
   ++context.layer_count;
   if (const auto rest_id = rest_string(layer, "id")) context.layer_ids.emplace(std::string(*rest_id), *id);
   if (*type == "INSTANCE") context.instance_queue.emplace_back(*id, &layer);
