@@ -378,9 +378,9 @@ std::expected<Launched, std::string> launch(doc::Document copy, const KeyAndToke
   impl->hub = sender;
   impl->shared.live_connections = std::make_shared<std::atomic<std::uint64_t>>(0);
   impl->shared.pending_bytes = state->pending_bytes;
-  auto hub_thread = HubThread::start("live-hub", [state, receiver = std::move(receiver)]() mutable {
-    hub_detail::hub_loop(*state, std::move(receiver));
-  });
+  auto driver = std::make_shared<hub_detail::HubDriver>(std::move(state), std::move(receiver));
+  impl->shared.driver = driver;
+  auto hub_thread = HubThread::start("live-hub", [driver] { driver->run(); });
   if (!hub_thread) return std::unexpected(hub_thread.error());
   impl->hub_thread = std::move(*hub_thread);
 

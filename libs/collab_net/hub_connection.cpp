@@ -1,6 +1,7 @@
 // One hub connection from its accepted socket to its end: the health probe,
 // the websocket upgrade, per-address admission, the writer thread, the
-// first message and its checks, then the reader that feeds the hub thread.
+// first message and its checks, then the reader that feeds the hub (and runs
+// its passes, when no other thread is running one).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -278,8 +279,9 @@ FirstKind first_kind(const ClientMessage& message) {
   }
 }
 
-void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, HubSender& hub, const NetLimits& limits,
-                           std::uint64_t message_limit, std::atomic<std::uint64_t>& pending, WriterHandle& writer) {
+void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, ConnectionShared& shared,
+                           const NetLimits& limits, std::uint64_t message_limit, std::atomic<std::uint64_t>& pending,
+                           WriterHandle& writer) {
   double allowance = limits.message_burst;
   double signals = 40.0;
   auto refilled = Clock::now();
@@ -316,8 +318,8 @@ void run_connection_reader(HubWebSocket& ws, std::uint64_t connection_id, HubSen
       hub_log()->info("live session: the hub is behind; dropping connection {}", connection_id);
       return refuse_connection(writer, std::string(kBusy));
     }
-    if (hub.try_push(HubCommand{HubCommand::ConnectionMessage{std::move(read.message), connection_id, read.size}}) !=
-        PushResult::Ok) {
+    if (push_to_hub(shared, HubCommand{HubCommand::ConnectionMessage{std::move(read.message), connection_id,
+                                                                      read.size}}) != PushResult::Ok) {
       pending.fetch_sub(read.size);
       return;
     }
@@ -522,17 +524,16 @@ void serve_hub_connection(Fd socket, std::uint64_t connection_id, const NetLimit
       shared.pending_bytes->fetch_sub(first.size);
       return;
     }
-    if (shared.hub.try_push(HubCommand{HubCommand::NewConnection{*held.writer, std::move(first.message),
+    if (push_to_hub(shared, HubCommand{HubCommand::NewConnection{*held.writer, std::move(first.message),
                                                                  std::move(*hub_socket), connection_id, first.size,
                                                                  client}}) != PushResult::Ok) {
       shared.pending_bytes->fetch_sub(first.size);
       return;
     }
     if (set_read_timeout(fd, read_timeout)) {
-      run_connection_reader(ws, connection_id, shared.hub, limits, message_limit, *shared.pending_bytes,
-                            *held.writer);
+      run_connection_reader(ws, connection_id, shared, limits, message_limit, *shared.pending_bytes, *held.writer);
     }
-    (void)shared.hub.try_push(HubCommand{HubCommand::ConnectionClosed{connection_id}});
+    (void)push_to_hub(shared, HubCommand{HubCommand::ConnectionClosed{connection_id}});
   }();
 
   give_back_counts(*shared.address_counts, held.counted);

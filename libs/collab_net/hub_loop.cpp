@@ -109,30 +109,92 @@ std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(*framed));
 }
 
-void hub_loop(HubState& state, HubReceiver receiver) {
-  for (;;) {
-    const auto deadline = presence_deadline(state);
-    auto first = receiver.pop(deadline ? std::optional<Clock::time_point>(std::max(*deadline, state.now()))
-                                       : std::nullopt);
-    if (first.status == HubReceiver::Status::Closed) break;
-    std::size_t handled = 0;
-    bool running = true;
-    if (first.status == HubReceiver::Status::Item) {
-      running = handle(state, std::move(*first.item));
-      handled = 1;
-      while (running && handled < kPassCommands) {
-        auto next = receiver.try_pop();
-        if (!next) break;
-        running = handle(state, std::move(*next));
-        ++handled;
-      }
-    }
-    if (!running) break;
-    if (state.on_pass && handled > 0) state.on_pass(handled);
-    presence_step(state);
-    flush_outbox(state);
+HubDriver::HubDriver(std::shared_ptr<HubState> state, HubReceiver receiver)
+    : state_(std::move(state)), receiver_(std::move(receiver)) {}
+
+void HubDriver::pass_locked() {
+  std::size_t handled = 0;
+  bool running = true;
+  while (running && handled < kPassCommands) {
+    auto next = receiver_.try_pop();
+    if (!next) break;
+    running = handle(*state_, std::move(*next));
+    ++handled;
   }
-  end_hub(state);
+  if (!running) {
+    end_hub(*state_);
+    // What still waits is let go, later senders are refused, and a
+    // sleeping "live-hub" wakes to end.
+    receiver_.close();
+    state_.reset();
+    return;
+  }
+  if (state_->on_pass && handled > 0) state_->on_pass(handled);
+  presence_step(*state_);
+  flush_outbox(*state_);
+}
+
+void HubDriver::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    pass_locked();
+    if (!state_) return;
+    hub_wakes_at_ = presence_deadline(*state_);
+    const auto until = hub_wakes_at_ ? std::optional<Clock::time_point>(std::max(*hub_wakes_at_, state_->now()))
+                                     : std::nullopt;
+    lock.unlock();
+    const auto status = receiver_.wait(until);
+    lock.lock();
+    if (!state_) return;
+    if (status == HubReceiver::Status::Closed) {
+      end_hub(*state_);
+      receiver_.close();
+      state_.reset();
+      return;
+    }
+  }
+}
+
+PushResult HubDriver::push(HubSender& sender, HubCommand command) {
+  const PushResult pushed = sender.try_push_unannounced(std::move(command));
+  if (pushed == PushResult::Ok) help();
+  return pushed;
+}
+
+void HubDriver::help() {
+  // Enough for what the other connections queue meanwhile at any usual
+  // rate; past that, this thread's own socket waits too long.
+  constexpr int kPasses = 4;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    // A failed try means another thread holds the lock (the system's
+    // mutexes fail no other way), and every holder looks at the queue
+    // again once it lets go: "live-hub" in its wait, a connection thread
+    // below. So nothing queued is left waiting unseen.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !state_) return;
+    pass_locked();
+    if (!state_) return;
+    // A presence held back in this pass may come due before "live-hub"
+    // would wake.
+    const auto due = presence_deadline(*state_);
+    if (due && (!hub_wakes_at_ || *due < *hub_wakes_at_)) {
+      hub_wakes_at_ = due;
+      receiver_.wake();
+    }
+    lock.unlock();
+    if (!receiver_.has_items()) return;
+  }
+  receiver_.wake();
+}
+
+void hub_loop(HubState& state, HubReceiver receiver) {
+  // The state is the caller's: the driver only borrows it.
+  HubDriver(std::shared_ptr<HubState>(&state, [](HubState*) {}), std::move(receiver)).run();
+}
+
+PushResult push_to_hub(ConnectionShared& shared, HubCommand command) {
+  if (!shared.driver) return shared.hub.try_push(std::move(command));
+  return shared.driver->push(shared.hub, std::move(command));
 }
 
 void flush_outbox(HubState& state) {

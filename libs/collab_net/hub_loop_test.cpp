@@ -1,7 +1,8 @@
 // The hub thread's own state, with writer queues the test holds: passes of
 // at most 256 commands, frames encoded once for many, the host's answers
 // through its inbox, the welcome's exemption from the address budget and
-// the choice of the connection to shed.
+// the choice of the connection to shed; and the driver that runs these
+// passes on the threads that queue commands as well as on "live-hub".
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,92 @@ TEST(HubLoop, StopClosesWith1001OrShutsAFullQueue) {
 
 namespace sketvane::collab_net::testing {
 namespace {
+
+// Four connection threads queue batches at once, each running the passes
+// when no other thread is: every batch is confirmed once, every guest sees
+// the confirmations in one order, the hub's, and each guest's batches in
+// the order it sent them.
+TEST(HubDriver, BatchesFromManyThreadsAreConfirmedOnceInOneOrder) {
+  Rig rig;
+  constexpr std::uint64_t kGuests = 4;
+  constexpr std::uint64_t kBatches = 60;
+  for (std::uint64_t id = 1; id <= kGuests; ++id) rig.admit(id, 1024);
+  for (std::uint64_t id = 1; id <= kGuests; ++id) rig.drain(id);
+  auto [sender, receiver] = make_channel<HubCommand>();
+  HubDriver driver(std::shared_ptr<HubState>(&rig.state, [](HubState*) {}), std::move(receiver));
+  std::thread hub([&] { driver.run(); });
+  std::vector<std::thread> connections;
+  for (std::uint64_t id = 1; id <= kGuests; ++id) {
+    connections.emplace_back([&, id, own = sender] mutable {
+      for (std::uint64_t b = 1; b <= kBatches; ++b) {
+        const auto message = set_name_batch(b, 1, "n" + std::to_string(id * 1000 + b));
+        EXPECT_EQ(driver.push(own, HubCommand{HubCommand::ConnectionMessage{message, id, 0}}), PushResult::Ok);
+      }
+    });
+  }
+  for (auto& c : connections) c.join();
+  std::map<std::uint64_t, std::vector<ServerMessage::Changes>> seen;
+  EXPECT_TRUE(eventually([&] {
+    bool all = true;
+    for (std::uint64_t id = 1; id <= kGuests; ++id) {
+      for (auto& m : rig.drain(id)) {
+        if (auto* c = std::get_if<ServerMessage::Changes>(&m.value)) seen[id].push_back(*c);
+      }
+      all = all && seen[id].size() == kGuests * kBatches;
+    }
+    return all;
+  }));
+  ASSERT_EQ(sender.try_push(HubCommand{HubCommand::Stop{}}), PushResult::Ok);
+  hub.join();
+  ASSERT_EQ(seen[1].size(), kGuests * kBatches);
+  std::map<std::uint32_t, std::uint64_t> last_batch;
+  for (std::size_t i = 0; i < seen[1].size(); ++i) {
+    const auto& a = seen[1][i].accepted;
+    EXPECT_GT(a.batch_id, last_batch[a.author]) << "author " << a.author;
+    last_batch[a.author] = a.batch_id;
+    if (i > 0) {
+      EXPECT_GT(a.seq, seen[1][i - 1].accepted.seq);
+    }
+  }
+  EXPECT_EQ(last_batch.size(), kGuests);
+  for (std::uint64_t id = 2; id <= kGuests; ++id) EXPECT_EQ(seen[id], seen[1]) << "guest " << id;
+}
+
+// A presence a connection's thread holds back (a member's presences leave
+// at most once per 33 ms) goes out when it is due, with nothing queued
+// after it: "live-hub" must wake for it though it was asleep without a
+// deadline.
+TEST(HubDriver, APresenceHeldBackOnAConnectionsThreadGoesOutWhenDue) {
+  Rig rig;
+  rig.admit(1);
+  rig.admit(2);
+  rig.drain(1);
+  rig.drain(2);
+  auto [sender, receiver] = make_channel<HubCommand>();
+  HubDriver driver(std::shared_ptr<HubState>(&rig.state, [](HubState*) {}), std::move(receiver));
+  std::thread hub([&] { driver.run(); });
+  const auto presence_at = [](double x) {
+    collab::Presence p;
+    p.cursor = collab::Presence::Cursor{1, x, 0};
+    return HubCommand{HubCommand::ConnectionMessage{ClientMessage{ClientMessage::PresenceUpdate{p}}, 1, 0}};
+  };
+  // "live-hub" has nothing to wake for before these.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(driver.push(sender, presence_at(1)), PushResult::Ok);
+  ASSERT_EQ(driver.push(sender, presence_at(2)), PushResult::Ok);
+  std::vector<double> cursors;
+  EXPECT_TRUE(eventually([&] {
+    for (auto& m : rig.drain(2)) {
+      if (auto* p = std::get_if<ServerMessage::PresenceOf>(&m.value); p && p->presence.cursor) {
+        cursors.push_back(p->presence.cursor->x);
+      }
+    }
+    return !cursors.empty() && cursors.back() == 2;
+  }));
+  ASSERT_EQ(sender.try_push(HubCommand{HubCommand::Stop{}}), PushResult::Ok);
+  hub.join();
+  EXPECT_EQ(cursors, (std::vector<double>{1, 2}));
+}
 
 TEST(HubHistoryLimits, TheHostCountsAmongTwoHundredFiftySixAndTheOldestBatchesGo) {
   Rig rig;

@@ -50,6 +50,8 @@ struct ChannelState {
   std::size_t capacity = 0;
   std::size_t senders = 0;
   bool receiver_gone = false;
+  // Set by `Receiver::wake`, taken by the next `Receiver::wait`.
+  bool woken = false;
 };
 
 template <class T>
@@ -87,14 +89,18 @@ class Sender {
 
   // Never waits: a full queue refuses the item, which is released here.
   PushResult try_push(T item) {
+    const PushResult pushed = try_push_unannounced(std::move(item));
+    if (pushed == PushResult::Ok) state_->ready.notify_one();
+    return pushed;
+  }
+  // As `try_push`, but a receiver that sleeps sleeps on: for a sender that
+  // takes the item out itself, or makes sure another thread does.
+  PushResult try_push_unannounced(T item) {
     if (!state_) return PushResult::Closed;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->receiver_gone) return PushResult::Closed;
-      if (state_->capacity != 0 && state_->items.size() >= state_->capacity) return PushResult::Full;
-      state_->items.push_back(std::move(item));
-    }
-    state_->ready.notify_one();
+    std::lock_guard lock(state_->mutex);
+    if (state_->receiver_gone) return PushResult::Closed;
+    if (state_->capacity != 0 && state_->items.size() >= state_->capacity) return PushResult::Full;
+    state_->items.push_back(std::move(item));
     return PushResult::Ok;
   }
 
@@ -133,6 +139,49 @@ class Receiver {
       dropped.swap(state_->items);
     }
     state_.reset();
+  }
+
+  // Ends the receiving side as `reset` does, but keeps the queue: another
+  // thread may be waiting on it, and wakes as it would for an item.
+  void close() {
+    std::deque<T> dropped;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_gone = true;
+      dropped.swap(state_->items);
+    }
+    state_->ready.notify_all();
+  }
+
+  // Waits, without taking anything, until an item waits (Item), every
+  // sender is gone or the queue was closed (Closed), `wake` was called
+  // (TimedOut, as when `deadline` passes).
+  Status wait(std::optional<Clock::time_point> deadline) {
+    std::unique_lock lock(state_->mutex);
+    const auto ready = [&] {
+      return !state_->items.empty() || state_->senders == 0 || state_->receiver_gone || state_->woken;
+    };
+    if (deadline) {
+      (void)state_->ready.wait_until(lock, *deadline, ready);
+    } else {
+      state_->ready.wait(lock, ready);
+    }
+    state_->woken = false;
+    if (!state_->items.empty()) return Status::Item;
+    if (state_->senders == 0 || state_->receiver_gone) return Status::Closed;
+    return Status::TimedOut;
+  }
+  // Ends a `wait` now, or the next one at once.
+  void wake() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->woken = true;
+    }
+    state_->ready.notify_all();
+  }
+  bool has_items() {
+    std::lock_guard lock(state_->mutex);
+    return !state_->items.empty();
   }
 
   // The next item; waits until `deadline` when given, else without limit.

@@ -1,7 +1,8 @@
 #pragma once
 
-// The hub thread's tables and the commands that reach it, and the
-// connection side's shared parts. Only "live-hub" touches `HubState`.
+// The hub's tables and the commands that reach them, the driver that runs
+// the hub's passes over them, and the connection side's shared parts. Only
+// a thread that holds the driver's lock touches `HubState`.
 
 #include <boost/asio/ip/address.hpp>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -104,10 +106,44 @@ struct HubState {
   std::function<void(std::size_t)> on_pass;
 };
 
+// Runs the hub's passes over its state, one at a time under one lock: each
+// pass takes up to `kPassCommands` waiting commands in the order they were
+// queued, then hands on the presences that are due and sends the outbox.
+// A connection thread that queues a command runs the passes itself when no
+// other thread is running one, so that a batch is confirmed on the thread
+// that read it, without waking another; "live-hub" runs the passes nobody
+// else does: the host's commands, presences coming due, and what a
+// connection thread left so as to go back to its own socket.
+class HubDriver {
+ public:
+  HubDriver(std::shared_ptr<HubState> state, HubReceiver receiver);
+
+  // The "live-hub" body, until the hub is stopped or every sender is gone.
+  void run();
+  // Queues a connection's command, then runs the passes if no other thread
+  // is running one. Never waits for the lock.
+  PushResult push(HubSender& sender, HubCommand command);
+
+ private:
+  void pass_locked();
+  void help();
+
+  std::mutex mutex_;
+  // Null once the hub has ended.
+  std::shared_ptr<HubState> state_;
+  HubReceiver receiver_;
+  // When "live-hub" wakes next for presences; none while it sleeps until a
+  // command comes.
+  std::optional<Clock::time_point> hub_wakes_at_;
+};
+
 // The parts every connection thread shares with the accept loop.
 struct ConnectionShared {
   std::shared_ptr<std::atomic<std::uint64_t>> live_connections;
   HubSender hub;
+  // Runs the passes a connection's commands call for; none to leave them
+  // all to the thread that receives from `hub`.
+  std::shared_ptr<HubDriver> driver;
   std::shared_ptr<AddressCounts> address_counts = std::make_shared<AddressCounts>();
   std::shared_ptr<AddressTrackers> address_trackers = std::make_shared<AddressTrackers>();
   std::shared_ptr<ReaderRegistry> readers = std::make_shared<ReaderRegistry>();
@@ -116,9 +152,13 @@ struct ConnectionShared {
   Counter pending_bytes;
 };
 
-// ---- The hub thread ----------------------------------------------------
+// ---- The hub's passes ----------------------------------------------------
 
+// Runs the passes of the commands `receiver` receives, on this thread alone,
+// until a stop or every sender is gone.
 void hub_loop(HubState& state, HubReceiver receiver);
+// Queues a connection's command through the driver, or as it is without one.
+PushResult push_to_hub(ConnectionShared& shared, HubCommand command);
 void flush_outbox(HubState& state);
 // Hands the history every held presence that is due now.
 void presence_step(HubState& state);
