@@ -112,6 +112,14 @@ std::optional<FrameBytes> encode_frame(const collab::ServerMessage& message) {
 HubDriver::HubDriver(std::shared_ptr<HubState> state, HubReceiver receiver)
     : state_(std::move(state)), receiver_(std::move(receiver)) {}
 
+void HubDriver::end_locked() {
+  end_hub(*state_);
+  // What still waits is let go, later senders are refused, and a sleeping
+  // "live-hub" wakes to end.
+  receiver_.close();
+  state_.reset();
+}
+
 void HubDriver::pass_locked() {
   std::size_t handled = 0;
   bool running = true;
@@ -121,14 +129,7 @@ void HubDriver::pass_locked() {
     running = handle(*state_, std::move(*next));
     ++handled;
   }
-  if (!running) {
-    end_hub(*state_);
-    // What still waits is let go, later senders are refused, and a
-    // sleeping "live-hub" wakes to end.
-    receiver_.close();
-    state_.reset();
-    return;
-  }
+  if (!running) return end_locked();
   if (state_->on_pass && handled > 0) state_->on_pass(handled);
   presence_step(*state_);
   flush_outbox(*state_);
@@ -146,12 +147,7 @@ void HubDriver::run() {
     const auto status = receiver_.wait(until);
     lock.lock();
     if (!state_) return;
-    if (status == HubReceiver::Status::Closed) {
-      end_hub(*state_);
-      receiver_.close();
-      state_.reset();
-      return;
-    }
+    if (status == HubReceiver::Status::Closed) return end_locked();
   }
 }
 

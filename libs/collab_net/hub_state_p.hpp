@@ -126,6 +126,7 @@ class HubDriver {
 
  private:
   void pass_locked();
+  void end_locked();
   void help();
 
   std::mutex mutex_;
