@@ -138,6 +138,9 @@ void HubDriver::pass_locked() {
 void HubDriver::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // A connection thread may have met the stop, even before this thread
+    // first got the lock.
+    if (!state_) return;
     pass_locked();
     if (!state_) return;
     hub_wakes_at_ = presence_deadline(*state_);
@@ -146,8 +149,7 @@ void HubDriver::run() {
     lock.unlock();
     const auto status = receiver_.wait(until);
     lock.lock();
-    if (!state_) return;
-    if (status == HubReceiver::Status::Closed) return end_locked();
+    if (status == HubReceiver::Status::Closed && state_) return end_locked();
   }
 }
 

@@ -299,6 +299,27 @@ TEST(HubDriver, APresenceHeldBackOnAConnectionsThreadGoesOutWhenDue) {
   EXPECT_EQ(cursors, (std::vector<double>{1, 2}));
 }
 
+// The stop can reach a connection's thread first, and be handled there
+// before "live-hub" ever runs: the hub ends once, the connections are
+// closed with 1001, and "live-hub" then just returns.
+TEST(HubDriver, AStopHandledOnAConnectionsThreadEndsTheHubOnce) {
+  Rig rig;
+  rig.admit(1);
+  rig.drain(1);
+  auto [sender, receiver] = make_channel<HubCommand>();
+  HubDriver driver(std::shared_ptr<HubState>(&rig.state, [](HubState*) {}), std::move(receiver));
+  ASSERT_EQ(driver.push(sender, HubCommand{HubCommand::Stop{}}), PushResult::Ok);
+  EXPECT_TRUE(rig.state.connections.empty());
+  auto item = rig.receivers.at(1).try_pop();
+  ASSERT_TRUE(item.has_value());
+  const auto* close = std::get_if<CloseRequest>(&*item);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->frame->code, 1001);
+  driver.run();
+  EXPECT_FALSE(rig.receivers.at(1).try_pop().has_value());
+  EXPECT_EQ(driver.push(sender, HubCommand{HubCommand::ConnectionClosed{1}}), PushResult::Closed);
+}
+
 TEST(HubHistoryLimits, TheHostCountsAmongTwoHundredFiftySixAndTheOldestBatchesGo) {
   Rig rig;
   for (std::uint64_t id = 1; id <= 255; ++id) {
