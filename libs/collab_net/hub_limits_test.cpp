@@ -209,10 +209,13 @@ TEST(HubLimits, AGuestThatStopsReadingIsDroppedAndTheOthersGoOn) {
     WsClient stalled = stalled_guest(hub);
 
     // The watcher sends one change at a time, each after it came back, so
-    // that only the stalled guest falls behind.
+    // that only the stalled guest falls behind. Its socket takes about 3 MB
+    // before anything waits in its queue (some 2,950 changes of 1,000
+    // bytes here), and up to the 4 MiB the system lets it send ahead and
+    // what the guest's side buffers: the bound leaves room for all of that.
     const std::string big(c.change_bytes, 'b');
     std::uint64_t sent = 0;
-    while (sent < 3000 && log.text().find("can't keep up") == std::string::npos) {
+    while (sent < 12000 && log.text().find("can't keep up") == std::string::npos) {
       ++sent;
       ASSERT_TRUE(watcher.guest.client.send(set_name_batch(sent, 1, big + std::to_string(sent), sent - 1)));
       ASSERT_TRUE(watcher.saw_in_order(sent)) << log.text() << " sent " << sent << " seen " << watcher.seen();
