@@ -4,9 +4,12 @@
 // that admits guests by invite, confirms their batches through the file's
 // shared history and delivers every change, presence and signal to the
 // others and to the host, whose own answers go into the session's inbox.
-// Four kinds of thread make it: "live-hub" (the only owner of the sessions
-// and connections), "live-accept", and per connection "live-conn" (its
-// handshake and reader) and "live-write" (its only writer).
+// Four kinds of thread make it: "live-hub", "live-accept", and per
+// connection "live-conn" (its handshake and reader) and "live-write" (its
+// only writer). The sessions and connections are touched only in the hub's
+// passes, one at a time under one lock: a "live-conn" runs them for what it
+// has just read when no other thread is running one, and "live-hub" runs
+// the rest (the host's commands, presences coming due).
 
 #include <boost/asio/ip/address.hpp>
 
@@ -86,7 +89,7 @@ class HubHandle {
   // Accepted connections whose handling has not ended.
   std::uint64_t live_connections() const;
 
-  // The host's own presence and messages, queued to the hub thread.
+  // The host's own presence and messages, queued to the hub.
   void send_host_presence(collab::Presence presence);
   void send_host_message(collab::ClientMessage message);
 

@@ -203,7 +203,7 @@ bool write_message(BlockingTransport& transport, std::uint8_t opcode, std::span<
   return !transport.write_all_locked(buffers);
 }
 
-// The rest of a message the hub thread began, unless a write since has
+// The rest of a message a hub pass began, unless a write since has
 // already sent it.
 bool write_rest(BlockingTransport& transport) {
   std::lock_guard lock(transport.write_mutex);

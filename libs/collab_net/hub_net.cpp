@@ -66,9 +66,10 @@ QueueOutcome try_queue(WriterHandle& handle, const FrameBytes& frame, ChargeReco
   const std::uint64_t queued = handle.connection_queued->load();
   if (queued > 0 && saturating_add(queued, n) > handle.max_connection_queued_bytes) return QueueOutcome::CannotKeepUp;
 
-  // Only this thread adds to the connection's count, and the writer takes
-  // a frame's bytes off only once it is written: at 0 nothing of this
-  // connection is ahead of the frame, so it may go out here and now.
+  // Only the hub's passes, one at a time, add to the connection's count,
+  // and the writer takes a frame's bytes off only once it is written: at 0
+  // nothing of this connection is ahead of the frame, so it may go out here
+  // and now.
   bool rest = false;
   if (queued == 0 && handle.transport) {
     switch (handle.transport->send_without_waiting(frame)) {

@@ -254,7 +254,7 @@ struct ChargeRecord {
 using FrameBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // One binary message; its charges go back when it is written or dropped.
-// A rest item stands for a message the hub thread began to send itself:
+// A rest item stands for a message a hub pass began to send itself:
 // what the socket did not take waits in the transport, and the writer
 // sends that when it meets the item (or sooner, ahead of any other write).
 struct FrameItem {
@@ -310,7 +310,7 @@ struct WriterHandle {
   std::uint64_t max_connection_queued_bytes = kUnlimited;
   std::uint64_t max_address_queued_bytes = kUnlimited;
   std::uint64_t max_queued_bytes = kUnlimited;
-  // The connection's socket, which the hub thread writes to itself while
+  // The connection's socket, which the hub's passes write to themselves while
   // nothing of the connection waits for its writer; none to always queue.
   std::shared_ptr<BlockingTransport> transport;
 };

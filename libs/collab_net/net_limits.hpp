@@ -62,7 +62,7 @@ struct NetLimits {
   // Hub: bytes of partly received messages from one address and overall.
   std::uint64_t max_address_reading_bytes = kUnlimited;
   std::uint64_t max_reading_bytes = kUnlimited;
-  // Hub: bytes of received messages the hub thread has not taken yet.
+  // Hub: bytes of received messages the hub has not taken yet.
   std::uint64_t max_inflight_bytes = kUnlimited;
   // Hub: largest message of a plugin-directory connection without a key.
   std::uint64_t small_message_bytes = 64ull << 10;
