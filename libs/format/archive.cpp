@@ -43,6 +43,17 @@ void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// The checksum `crc` continued over `bytes`; crc32 takes at most uInt
+// bytes at a time.
+std::uint32_t crc_of(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t step = std::min<std::size_t>(bytes.size() - at, std::numeric_limits<uInt>::max());
+    crc = static_cast<std::uint32_t>(crc32(crc, bytes.data() + at, static_cast<uInt>(step)));
+    at += step;
+  }
+  return crc;
+}
+
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -201,12 +212,9 @@ std::expected<void, FileError> ArchiveWriter::write_entry(std::span<const std::u
   if (auto r = s.check_usable(); !r) return r;
   if (!s.open) return s.fail("no archive entry is being written");
   if (bytes.empty()) return {};
-  // crc32 takes at most uInt bytes at a time.
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t step = std::min<std::size_t>(bytes.size() - at, std::numeric_limits<uInt>::max());
-    s.crc = static_cast<std::uint32_t>(crc32(s.crc, bytes.data() + at, static_cast<uInt>(step)));
-    at += step;
-  }
+  // A stored entry's checksum is taken over its bytes in the archive when
+  // it ends, after whatever was put in ahead.
+  if (s.compression == Compression::Deflate) s.crc = crc_of(s.crc, bytes);
   s.uncompressed += bytes.size();
   if (s.uncompressed >= kMax32) return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));
   if (s.compression == Compression::Stored) {
@@ -219,6 +227,24 @@ std::expected<void, FileError> ArchiveWriter::write_entry(std::span<const std::u
 
 std::expected<void, FileError> ArchiveWriter::write_entry(std::string_view bytes) { return write_entry(as_bytes(bytes)); }
 
+std::expected<void, FileError> ArchiveWriter::insert_entry(std::uint64_t at,
+                                                           std::span<const std::uint8_t> bytes) {
+  State& s = *state_;
+  if (auto r = s.check_usable(); !r) return r;
+  if (!s.open) return s.fail("no archive entry is being written");
+  if (s.compression != Compression::Stored)
+    return s.fail(fmt::format("{}: only a stored entry takes bytes ahead of its end", s.name));
+  if (at > s.uncompressed)
+    return s.fail(fmt::format("{}: the entry holds {} bytes, none at {}", s.name, s.uncompressed, at));
+  if (bytes.empty()) return {};
+  s.uncompressed += bytes.size();
+  if (s.uncompressed >= kMax32) return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));
+  s.out.insert(s.out.begin() + static_cast<std::ptrdiff_t>(s.data_at + at), bytes.begin(), bytes.end());
+  return {};
+}
+
+std::size_t ArchiveWriter::size() const { return state_->out.size(); }
+
 std::expected<void, FileError> ArchiveWriter::end_entry() {
   State& s = *state_;
   if (auto r = s.check_usable(); !r) return r;
@@ -227,6 +253,7 @@ std::expected<void, FileError> ArchiveWriter::end_entry() {
     if (!s.deflate_into({}, Z_FINISH)) return s.fail(fmt::format("{}: the deflater failed", s.name));
     s.end_zlib();
   }
+  if (s.compression == Compression::Stored) s.crc = crc_of(s.crc, std::span(s.out).subspan(s.data_at));
   const std::uint64_t compressed = s.out.size() - s.data_at;
   if (compressed >= kMax32 || s.uncompressed >= kMax32) {
     return s.fail(fmt::format("{}: the entry reaches 4 GiB", s.name));

@@ -68,6 +68,16 @@ class ArchiveWriter {
   [[nodiscard]] std::expected<void, FileError> write_entry(std::string_view bytes);
   [[nodiscard]] std::expected<void, FileError> end_entry();
 
+  // Puts bytes into the stored entry being written at `at` (counted from
+  // the entry's first byte, at most what it holds so far), moving what
+  // follows along: a part whose size is only known once the parts after it
+  // are written need not hold those back.
+  [[nodiscard]] std::expected<void, FileError> insert_entry(std::uint64_t at,
+                                                            std::span<const std::uint8_t> bytes);
+
+  // The bytes of the archive so far, its entry being written included.
+  std::size_t size() const;
+
   // Makes room for an archive of about this many bytes at once, so that a
   // large one is not moved to a larger buffer as it grows.
   void reserve(std::size_t bytes);

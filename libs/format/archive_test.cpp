@@ -161,6 +161,55 @@ TEST(Archive, SameContentGivesSameBytesWhetherWrittenWholeOrInPieces) {
   EXPECT_EQ(*pieces, whole);
 }
 
+// A stored entry whose parts are put in ahead of bytes already written
+// gives the archive of the same bytes written in order: the checksum and
+// the sizes cover what was put in, and the entries after it are untouched.
+TEST(Archive, BytesPutInAheadGiveTheArchiveOfTheBytesInOrder) {
+  const auto entries = sample_entries();
+  const auto whole = build(entries);
+  struct Case {
+    const char* what;
+    // The parts of the stored entry: written in this order, each at its
+    // place in the whole.
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+  };
+  const std::vector<std::uint8_t>& noise = entries[2].bytes;
+  const std::size_t n = noise.size();
+  const Case cases[] = {
+      {"the start last", {{1000, n}, {0, 1000}}},
+      {"a middle last", {{0, 5}, {90'000, n}, {5, 90'000}}},
+      {"all put in, back to front", {{150'000, n}, {70'000, 150'000}, {0, 70'000}}},
+      {"one byte put in at the start", {{1, n}, {0, 1}}},
+  };
+  for (const Case& c : cases) {
+    ArchiveWriter w;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const EntrySpec& e = entries[i];
+      if (i != 2) {
+        ASSERT_TRUE(w.add_entry(e.name, e.bytes, e.compression).has_value()) << c.what;
+        continue;
+      }
+      ASSERT_TRUE(w.begin_entry(e.name, e.compression).has_value());
+      std::size_t held = 0;
+      for (std::size_t k = 0; k < c.parts.size(); ++k) {
+        const auto [from, to] = c.parts[k];
+        const auto part = std::span(noise).subspan(from, to - from);
+        // Put in after the parts written so far that come before it.
+        std::size_t at = 0;
+        for (std::size_t j = 0; j < k; ++j)
+          if (c.parts[j].second <= from) at += c.parts[j].second - c.parts[j].first;
+        const auto ok = at == held ? w.write_entry(part) : w.insert_entry(at, part);
+        ASSERT_TRUE(ok.has_value()) << c.what << ": " << ok.error().text();
+        held += part.size();
+      }
+      ASSERT_TRUE(w.end_entry().has_value());
+    }
+    auto bytes = w.finish();
+    ASSERT_TRUE(bytes.has_value()) << c.what;
+    EXPECT_EQ(*bytes, whole) << c.what;
+  }
+}
+
 // The system's own zip tools accept what we write, see the fixed date on
 // every entry and find no extra fields.
 TEST(Archive, SystemZipToolsAcceptTheArchive) {
@@ -467,6 +516,21 @@ TEST(Archive, WriterRefusesWhatWouldMakeABrokenArchive) {
          return w.begin_entry("c", Compression::Stored);
        },
        "c: entry b is still being written"},
+      {"put in without entry", [](ArchiveWriter& w) { return w.insert_entry(0, bytes_of("x")); },
+       "no archive entry is being written"},
+      {"put in a deflated entry",
+       [](ArchiveWriter& w) {
+         if (auto r = w.begin_entry("b", Compression::Deflate); !r) return r;
+         return w.insert_entry(0, bytes_of("x"));
+       },
+       "b: only a stored entry takes bytes ahead of its end"},
+      {"put in past the end",
+       [](ArchiveWriter& w) {
+         if (auto r = w.begin_entry("b", Compression::Stored); !r) return r;
+         if (auto r = w.write_entry(std::string_view("abc")); !r) return r;
+         return w.insert_entry(4, bytes_of("x"));
+       },
+       "b: the entry holds 3 bytes, none at 4"},
   };
   for (const Case& c : cases) {
     ArchiveWriter w;

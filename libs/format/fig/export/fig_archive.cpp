@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -143,6 +144,9 @@ std::size_t varuint_size(std::uint32_t v) {
   return n;
 }
 
+// Takes a run's compressed pieces in order.
+using PieceSink = std::function<std::expected<void, FileError>(std::span<const std::uint8_t>)>;
+
 // One run of the message compressed as it grows: its bytes from `base` on
 // (counted from the run's start), the pieces before `next` compressed or
 // being compressed. Pieces are cut at fixed offsets of the run and each is
@@ -157,6 +161,9 @@ class DeflateRun {
 
   FigBytes& bytes() { return buf_; }
   std::size_t size() const { return base_ + buf_.size(); }
+  // Each compressed piece goes to `sink` in order as soon as it is taken
+  // from the pool, rather than being kept to the end.
+  void send_to(PieceSink sink) { sink_ = std::move(sink); }
   std::size_t next() const { return next_; }
   void start_at(std::size_t piece) { next_ = piece; }
 
@@ -190,18 +197,21 @@ class DeflateRun {
   }
 
   // The rest compressed, the last piece ending the stream when `last`; the
-  // run's compressed pieces in order.
+  // run's compressed pieces in order (none when they went to a sink).
   std::expected<std::vector<FigBytes>, FileError> finish(bool last) {
     if (auto ok = collect(); !ok) return std::unexpected(std::move(ok.error()));
+    std::vector<FigBytes> rest;
     if (next_ == 0) {
       auto all = deflate_all(buf_, last);
       if (!all) return std::unexpected(std::move(all.error()));
-      done_ = std::move(*all);
-    } else if (auto ok = deflate_pieces(buf_, base_, next_, (size() + kPiece - 1) / kPiece, last, done_); !ok) {
+      rest = std::move(*all);
+    } else if (auto ok = deflate_pieces(buf_, base_, next_, (size() + kPiece - 1) / kPiece, last, rest);
+               !ok) {
       return std::unexpected(std::move(ok.error()));
     }
     FigBytes().swap(buf_);
     FigBytes().swap(pending_input_);
+    if (auto ok = keep(rest); !ok) return std::unexpected(std::move(ok.error()));
     return std::move(done_);
   }
 
@@ -214,8 +224,21 @@ class DeflateRun {
     // Its room is where the run goes on next.
     pending_input_.clear();
     if (!pending_) return std::unexpected(std::move(pending_.error()));
-    for (FigBytes& piece : pending_out_) done_.push_back(std::move(piece));
+    auto kept = keep(pending_out_);
     pending_out_.clear();
+    return kept;
+  }
+
+  // Compressed pieces in order: to the sink, or kept.
+  std::expected<void, FileError> keep(std::vector<FigBytes>& pieces) {
+    for (FigBytes& piece : pieces) {
+      if (!sink_) {
+        done_.push_back(std::move(piece));
+        continue;
+      }
+      if (auto ok = sink_(piece); !ok) return ok;
+      FigBytes().swap(piece);
+    }
     return {};
   }
 
@@ -223,6 +246,7 @@ class DeflateRun {
   std::size_t base_ = 0;
   std::size_t next_ = 0;
   std::vector<FigBytes> done_;
+  PieceSink sink_;
   tbb::task_group pool_;
   bool in_pool_ = false;
   FigBytes pending_input_;
@@ -230,9 +254,11 @@ class DeflateRun {
   std::expected<void, FileError> pending_;
 };
 
-// The message's compressed bytes in order, and whether they were cut for a
-// record count of another length than the one the message ended with (then
-// they are no use, and the message has to be written again whole).
+// The message's compressed bytes in order up to its blobs (all of them when
+// the blobs' pieces were kept), the size of the whole, and whether they
+// were cut for a record count of another length than the one the message
+// ended with (then they are no use, and the message has to be written
+// again whole).
 struct PackedMessage {
   std::vector<FigBytes> chunks;
   std::uint64_t size = 0;
@@ -270,6 +296,15 @@ class MessageWriter {
     count_at_ = records_run_.bytes().size();
     assumed_ = static_cast<std::uint32_t>(std::min<std::size_t>(expected, 0xFFFFFFFFu));
     write_varuint(records_run_.bytes(), assumed_);
+  }
+
+  // The blobs' compressed pieces go to `sink` as they are made, after
+  // everything before them in the message, which finish gives.
+  void send_blobs_to(PieceSink sink) {
+    blobs_run_.send_to([this, sink = std::move(sink)](std::span<const std::uint8_t> piece) {
+      sent_ += piece.size();
+      return sink(piece);
+    });
   }
 
   void record(FigValue value) {
@@ -362,7 +397,7 @@ class MessageWriter {
     if (first) packed.chunks.push_back(std::move(*first));
     for (auto* run : {&*records, &*blobs})
       for (FigBytes& c : *run) packed.chunks.push_back(std::move(c));
-    packed.size = total_size(packed.chunks);
+    packed.size = total_size(packed.chunks) + sent_;
     return packed;
   }
 
@@ -408,6 +443,7 @@ class MessageWriter {
   DeflateRun records_run_;
   FigBytes first_;
   DeflateRun blobs_run_;
+  std::uint64_t sent_ = 0;
   std::optional<std::string> error_;
   std::optional<FileError> failure_;
 };
@@ -421,10 +457,10 @@ std::size_t expected_records(const FigExportState& state) {
          (canvas ? 1 + state.style_ids.size() + state.collection_ids.size() + state.variable_ids.size() : 0);
 }
 
-// canvas.fig up to the message chunk's bytes: the header, the schema chunk
-// and the message chunk's length.
-std::expected<FigBytes, FileError> canvas_head(std::span<const std::uint8_t> schema, std::uint64_t message_packed,
-                                               const FigLimits& limits) {
+// canvas.fig up to the message chunk's length: the header and the schema
+// chunk.
+std::expected<FigBytes, FileError> canvas_start(std::span<const std::uint8_t> schema,
+                                                const FigLimits& limits) {
   FigBytes out{'f', 'i', 'g', '-', 'k', 'i', 'w', 'i'};
   put_u32(out, kCanvasVersion);
   if (schema.size() > std::numeric_limits<uInt>::max()) return std::unexpected(too_large());
@@ -434,10 +470,13 @@ std::expected<FigBytes, FileError> canvas_head(std::span<const std::uint8_t> sch
   put_u32(out, static_cast<std::uint32_t>(packed->size()));
   out.insert(out.end(), packed->begin(), packed->end());
   if (out.size() > limits.max_canvas_bytes) return std::unexpected(too_large());
-  if (message_packed > limits.max_chunk_bytes) return std::unexpected(too_large());
-  put_u32(out, static_cast<std::uint32_t>(message_packed));
-  if (out.size() + message_packed > limits.max_canvas_bytes) return std::unexpected(too_large());
   return out;
+}
+
+// Whether a message chunk of `message_packed` bytes fits behind a start of
+// `start` bytes and its length.
+bool message_fits(std::size_t start, std::uint64_t message_packed, const FigLimits& limits) {
+  return message_packed <= limits.max_chunk_bytes && start + 4 + message_packed <= limits.max_canvas_bytes;
 }
 
 }  // namespace
@@ -466,8 +505,11 @@ std::expected<FigBytes, FileError> write_canvas_fig(std::span<const std::uint8_t
   if (!records) return std::unexpected(std::move(records.error()));
   auto blobs = deflate_all(message.subspan(blobs_at), true);
   if (!blobs) return std::unexpected(std::move(blobs.error()));
-  auto out = canvas_head(schema, total_size(*records) + total_size(*blobs), limits);
+  auto out = canvas_start(schema, limits);
   if (!out) return out;
+  const std::uint64_t packed = total_size(*records) + total_size(*blobs);
+  if (!message_fits(out->size(), packed, limits)) return std::unexpected(too_large());
+  put_u32(*out, static_cast<std::uint32_t>(packed));
   for (const auto* run : {&*records, &*blobs})
     for (const FigBytes& piece : *run) out->insert(out->end(), piece.begin(), piece.end());
   return out;
@@ -505,6 +547,39 @@ std::string fig_meta_json(const doc::Document& document, std::optional<std::span
 
 namespace {
 
+// The archive's room while canvas.fig is written into it piece by piece,
+// and the limit of the canvas kept as it grows. Past its first megabyte the
+// archive gets room at once for the largest canvas the limits allow: growing
+// step by step, it moved to a buffer twice its size each time, held twice
+// while it moved, and room it has not reached takes no memory.
+class CanvasRoom {
+ public:
+  CanvasRoom(ArchiveWriter& zip, const FigLimits& limits) : zip_(zip), limits_(limits) {}
+
+  std::expected<void, FileError> write(std::span<const std::uint8_t> piece) {
+    written_ += piece.size();
+    // The length word that goes in ahead of the message is counted.
+    if (written_ + 4 > limits_.max_canvas_bytes) return std::unexpected(too_large());
+    const std::size_t needed = zip_.size() + piece.size() + kHeadRoom;
+    if (needed > reserved_) {
+      reserved_ = needed <= kFirstRoom ? kFirstRoom
+                                       : std::max<std::size_t>(needed, limits_.max_canvas_bytes + kHeadRoom);
+      zip_.reserve(reserved_);
+    }
+    return zip_.write_entry(piece);
+  }
+
+ private:
+  static constexpr std::size_t kFirstRoom = std::size_t{1} << 20;
+  // The local header and the part put in ahead of the blobs are small
+  // beside the rest; a few kilobytes of them fit into this.
+  static constexpr std::size_t kHeadRoom = 4096;
+  ArchiveWriter& zip_;
+  const FigLimits& limits_;
+  std::uint64_t written_ = 0;
+  std::size_t reserved_ = 0;
+};
+
 // One export; none when the message has to be written again without
 // compressing it as it grows (see MessageWriter).
 std::expected<std::optional<FigArchive>, FileError> export_once(
@@ -517,7 +592,20 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   if (!schema) return std::unexpected(FileError::other(".fig export: " + schema.error()));
   const std::int64_t root = find_definition(*schema, "Message");
   if (root < 0) return std::unexpected(FileError::other(".fig export: the schema has no Message"));
+  auto start = canvas_start(encode_schema(*schema), limits);
+  if (!start) return std::unexpected(std::move(start.error()));
+
+  // canvas.fig is written as the message is made: the blobs, nearly all of
+  // it, go into the archive piece by piece as they are compressed, and the
+  // message's length and the records before the blobs, known only at the
+  // end, are put in ahead of them then. Held to the end instead, the
+  // compressed message sat beside the archive it was copied into.
+  ArchiveWriter zip;
+  CanvasRoom room(zip, limits);
+  if (auto ok = zip.begin_entry("canvas.fig", Compression::Stored); !ok) return std::unexpected(ok.error());
+  if (auto ok = room.write(*start); !ok) return std::unexpected(ok.error());
   MessageWriter writer(*schema, (*schema)[static_cast<std::size_t>(root)], limits.stream_pieces, stream);
+  writer.send_blobs_to([&](std::span<const std::uint8_t> piece) { return room.write(piece); });
   // Each record is encoded as it is made and dropped: the records of a
   // large document as values weigh several times the document.
   state.record_sink = [&](FigValue record) {
@@ -534,12 +622,21 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   auto message = writer.finish();
   if (!message) return std::unexpected(std::move(message.error()));
   if (message->miscounted) return std::nullopt;
-  auto head = canvas_head(encode_schema(*schema), message->size, limits);
-  if (!head) return std::unexpected(std::move(head.error()));
-  const std::uint64_t canvas_size = head->size() + message->size;
+  if (!message_fits(start->size(), message->size, limits)) return std::unexpected(too_large());
+  FigBytes ahead;
+  ahead.reserve(4 + static_cast<std::size_t>(total_size(message->chunks)));
+  put_u32(ahead, static_cast<std::uint32_t>(message->size));
+  for (FigBytes& chunk : message->chunks) {
+    ahead.insert(ahead.end(), chunk.begin(), chunk.end());
+    FigBytes().swap(chunk);
+  }
+  if (auto ok = zip.insert_entry(start->size(), ahead); !ok) return std::unexpected(ok.error());
+  FigBytes().swap(ahead);
+  if (auto ok = zip.end_entry(); !ok) return std::unexpected(ok.error());
+  const std::uint64_t canvas_size = start->size() + 4 + message->size;
 
-  // The images are counted before anything is zipped, so that a document
-  // too large fails without building half an archive.
+  // The images are counted before any of them is zipped, so that a document
+  // too large fails without building the rest of the archive.
   std::uint64_t total = canvas_size;
   for (const auto& [hash, bytes] : state.images) {
     total += bytes->size();
@@ -547,20 +644,13 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   }
 
   const std::string meta = fig_meta_json(document, thumbnail);
-  ArchiveWriter zip;
   // Local and central headers of a few entries, and meta.json, which is
   // smaller deflated but is written into the deflater's step of room: short
   // of that, the whole archive moved to a buffer twice its size at its last
   // entries.
-  zip.reserve(static_cast<std::size_t>(total) + (thumbnail ? thumbnail->size() : 0) + meta.size() +
-              kArchiveDeflateStep + 4096 + 256 * state.images.size());
-  if (auto ok = zip.begin_entry("canvas.fig", Compression::Stored); !ok) return std::unexpected(ok.error());
-  if (auto ok = zip.write_entry(*head); !ok) return std::unexpected(ok.error());
-  for (FigBytes& chunk : message->chunks) {
-    if (auto ok = zip.write_entry(chunk); !ok) return std::unexpected(ok.error());
-    FigBytes().swap(chunk);
-  }
-  if (auto ok = zip.end_entry(); !ok) return std::unexpected(ok.error());
+  zip.reserve(zip.size() + static_cast<std::size_t>(total - canvas_size) +
+              (thumbnail ? thumbnail->size() : 0) + meta.size() + kArchiveDeflateStep + 4096 +
+              256 * state.images.size());
   if (thumbnail)
     if (auto ok = zip.add_entry("thumbnail.png", *thumbnail, Compression::Stored); !ok)
       return std::unexpected(ok.error());

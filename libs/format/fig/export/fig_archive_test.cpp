@@ -290,6 +290,30 @@ TEST(FigArchiveWriter, SizeLimitsFailWithNoBytes) {
   EXPECT_TRUE(export_fig(d, std::nullopt, limits));
   limits.max_archive_bytes = canvas.size() + 999;
   EXPECT_EQ(export_fig(d, std::nullopt, limits).error(), too_large);
+
+  // A message compressed as it grows goes into the archive piece by piece
+  // while the layers are written: the canvas's limit holds to the byte, and
+  // far below the canvas's size the export stops as it passes the limit.
+  doc::GeneratorOptions options;
+  options.layers = 1500;  // a message of several pieces
+  options.seed = 5;
+  options.richness = 0.3;
+  const doc::Document generated = doc::generate_document(options);
+  FigLimits streamed;
+  streamed.stream_pieces = 1;
+  const auto large = export_fig(generated, std::nullopt, streamed).value();
+  const std::uint64_t size =
+      ArchiveReader::open(large.bytes).value().read_entry("canvas.fig", 1 << 26).value().size();
+  for (const std::uint64_t limit : {size, size - 1, size / 2, std::uint64_t{100}}) {
+    streamed.max_canvas_bytes = limit;
+    const auto archive = export_fig(generated, std::nullopt, streamed);
+    EXPECT_EQ(archive.has_value(), limit == size) << limit;
+    if (!archive) {
+      EXPECT_EQ(archive.error(), too_large) << limit;
+    } else {
+      EXPECT_TRUE(archive->bytes == large.bytes);
+    }
+  }
 }
 
 // The independent reader's verdict and JSON on an archive written to a file.
