@@ -63,19 +63,72 @@ std::vector<WidthSegment> width_segments(std::span<const Point> samples, std::sp
   return out;
 }
 
-std::vector<Point> offset_side(std::span<const WidthSegment> segs, int side, bool closed, double miter_limit,
-                               StrokeJoin join) {
-  std::vector<Point> out;
-  if (segs.empty()) return out;
+namespace {
+
+// The segments of a list, one at a time.
+class ListedSegments {
+ public:
+  explicit ListedSegments(std::span<const WidthSegment> segs) : segs_(segs) {}
+  const WidthSegment* next() { return at_ < segs_.size() ? &segs_[at_++] : nullptr; }
+  const WidthSegment* last() const { return segs_.empty() ? nullptr : &segs_.back(); }
+
+ private:
+  std::span<const WidthSegment> segs_;
+  std::size_t at_ = 0;
+};
+
+// The segments width_segments lists, made one at a time from the samples
+// as they are walked: a segment is six points, and a long outline (half a
+// million steps) held them all while each side was offset.
+class SampledSegments {
+ public:
+  SampledSegments(std::span<const Point> samples, std::span<const HalfWidths> widths)
+      : samples_(samples), widths_(widths), n_(std::min(samples.size(), widths.size())) {
+    for (std::size_t i = n_; i-- > 1 && !last_;) last_ = segment(i);
+  }
+  const WidthSegment* next() {
+    while (at_ < n_) {
+      current_ = segment(at_++);
+      if (current_) return &*current_;
+    }
+    return nullptr;
+  }
+  const WidthSegment* last() const { return last_ ? &*last_ : nullptr; }
+
+ private:
+  std::optional<WidthSegment> segment(std::size_t i) const {
+    return width_segment(samples_[i - 1], widths_[i - 1], samples_[i], widths_[i]);
+  }
+  std::span<const Point> samples_;
+  std::span<const HalfWidths> widths_;
+  std::size_t n_;
+  std::size_t at_ = 1;
+  std::optional<WidthSegment> current_;
+  std::optional<WidthSegment> last_;
+};
+
+// The offset points of one side appended to `out`, the segments taken from
+// `segs` in order.
+template <class Segments>
+void offset_side_into(std::vector<Point>& out, Segments segs, int side, bool closed, double miter_limit,
+                      StrokeJoin join) {
+  const WidthSegment* const final_segment = segs.last();
+  if (!final_segment) return;
   const double s = side > 0 ? 1.0 : -1.0;
-  for (std::size_t i = 0; i < segs.size(); ++i) {
-    const WidthSegment& seg = segs[i];
+  // The segment before the one being offset: the last for the first of a
+  // closed polyline.
+  WidthSegment prev_copy = *final_segment;
+  for (std::size_t i = 0;; ++i) {
+    const WidthSegment* next = segs.next();
+    if (!next) break;
+    const WidthSegment seg = *next;
     const double w0 = side_width(seg.w0, side);
     if (i == 0 && !closed) {
       out.push_back(seg.start + seg.normal * (s * w0));
+      prev_copy = seg;
       continue;
     }
-    const WidthSegment& prev = segs[i == 0 ? segs.size() - 1 : i - 1];
+    const WidthSegment& prev = prev_copy;
     const double pw1 = side_width(prev.w1, side);
     const Point vertex = seg.start;
     out.push_back(prev.end + prev.normal * (s * pw1));
@@ -112,11 +165,20 @@ std::vector<Point> offset_side(std::span<const WidthSegment> segs, int side, boo
       }
     }
     out.push_back(seg.start + seg.normal * (s * w0));
+    prev_copy = seg;
   }
   if (!closed) {
-    const WidthSegment& last = segs.back();
+    const WidthSegment& last = *final_segment;
     out.push_back(last.end + last.normal * (s * side_width(last.w1, side)));
   }
+}
+
+}  // namespace
+
+std::vector<Point> offset_side(std::span<const WidthSegment> segs, int side, bool closed, double miter_limit,
+                               StrokeJoin join) {
+  std::vector<Point> out;
+  offset_side_into(out, ListedSegments(segs), side, closed, miter_limit, join);
   return out;
 }
 
@@ -158,8 +220,8 @@ void append_circle(geom::BezierPath& out, Point c, double r) {
 
 void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style) {
-  std::vector<WidthSegment> segs = width_segments(samples, widths);
-  if (segs.empty()) {
+  const SampledSegments segs(samples, widths);
+  if (!segs.last()) {
     if (samples.empty() || widths.empty()) return;
     const double h = (widths[0].normal + widths[0].opposite) / 2;
     if ((style.cap_start == StrokeCap::Round || style.cap_start == StrokeCap::CircleFilled) && h > 0) {
@@ -169,31 +231,47 @@ void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::spa
     }
     return;
   }
-  std::vector<Point> a = offset_side(segs, +1, closed, style.miter_limit, style.join);
-  std::vector<Point> b = offset_side(segs, -1, closed, style.miter_limit, style.join);
-  // A segment is six points against a side's one or two: a long outline
-  // (half a million steps) does not hold them while it is built.
-  const WidthSegment first = segs.front();
-  const WidthSegment last = segs.back();
-  std::vector<WidthSegment>().swap(segs);
+  const WidthSegment first = *SampledSegments(segs).next();
+  const WidthSegment last = *segs.last();
+  // Each side is handed over before the other is made: only one is held.
+  std::vector<Point> side;
+  offset_side_into(side, segs, +1, closed, style.miter_limit, style.join);
   if (closed) {
-    out.ring(a);
-    std::reverse(b.begin(), b.end());
-    out.ring(b);
+    out.ring(side);
+    side.clear();
+    offset_side_into(side, segs, -1, closed, style.miter_limit, style.join);
+    std::reverse(side.begin(), side.end());
+    out.ring(side);
     return;
   }
-  cap_points(a, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
-  a.insert(a.end(), b.rbegin(), b.rend());
-  cap_points(a, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
-  out.ring(a);
+  // An open polyline's ring: one side, the end cap, the other side back
+  // and the start cap.
+  cap_points(side, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
+  out.ring_part(side, false);
+  side.clear();
+  offset_side_into(side, segs, -1, closed, style.miter_limit, style.join);
+  std::reverse(side.begin(), side.end());
+  cap_points(side, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
+  out.ring_part(side, true);
 }
 
 void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style) {
   struct Into final : OutlineSink {
     geom::BezierPath& out;
+    bool open = false;
     explicit Into(geom::BezierPath& out) : out(out) {}
-    void ring(std::span<const Point> points) override { geom::polygon_from_points(out, points); }
+    void ring_part(std::span<const Point> points, bool last) override {
+      for (const Point p : points) {
+        if (open)
+          out.line_to(p);
+        else
+          out.move_to(p);
+        open = true;
+      }
+      if (last && open) out.close_path();
+      if (last) open = false;
+    }
     void path(const geom::BezierPath& piece) override {
       out.elements.insert(out.elements.end(), piece.elements.begin(), piece.elements.end());
     }

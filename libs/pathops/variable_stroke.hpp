@@ -75,10 +75,13 @@ void cap_points(std::vector<Point>& out, Point end, Point direction, double e, d
 // Where an outline goes, piece by piece in order: each ring as its points
 // (a polygon, closed), anything else (a dot's circle) as a path. A caller
 // that encodes an outline of a million elements can take its rings as they
-// are made rather than hold them all as path elements first.
+// are made rather than hold them all as path elements first. A ring may
+// come in parts: each part's points follow the last part's, and the part
+// marked `last` closes the ring (a ring of no points at all is nothing).
 class OutlineSink {
  public:
-  virtual void ring(std::span<const Point> points) = 0;
+  void ring(std::span<const Point> points) { ring_part(points, true); }
+  virtual void ring_part(std::span<const Point> points, bool last) = 0;
   virtual void path(const geom::BezierPath& piece) = 0;
 
  protected:

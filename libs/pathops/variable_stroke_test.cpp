@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "pathops/test_support.hpp"
 
@@ -164,6 +166,67 @@ TEST(VariableWidthStroke, JoinsAndRings) {
   stroke.miter_limit = 1.4;
   // Bevelled: each outer corner loses a right triangle with legs 1.
   EXPECT_NEAR(area(*variable_width_stroke(square, 2, stroke, flat)), 80 - 4 * 0.5, 1e-6);
+}
+
+// The outline of a polyline is its two offset sides over the listed
+// segments, joined as a ring with the caps when open and as two rings when
+// closed, whichever way the sides are made and handed over: repeated points
+// (segments left out) at the start, in the middle and at the end change
+// which segments come first and last.
+TEST(OutlinePolyline, RingsAreTheSidesOfTheListedSegments) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    bool closed;
+    StrokeJoin join;
+  };
+  const std::vector<Point> zigzag = {{0, 0}, {10, 0}, {12, 9}, {25, -3}, {30, 6}, {31, 6.5}};
+  auto repeated = [](std::vector<Point> pts) {
+    pts.insert(pts.begin(), pts.front());
+    pts.insert(pts.begin() + 3, pts[2]);
+    pts.push_back(pts.back());
+    pts.push_back(pts.back());
+    return pts;
+  };
+  const Case cases[] = {
+      {"open, mitred", zigzag, false, StrokeJoin::Miter},
+      {"open, round joins, repeated points", repeated(zigzag), false, StrokeJoin::Round},
+      {"closed, bevelled, repeated points", repeated(zigzag), true, StrokeJoin::Bevel},
+      {"closed, mitred, the last point on the first",
+       {{0, 0}, {20, 0}, {20, 20}, {0, 0}},
+       true,
+       StrokeJoin::Miter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<HalfWidths> widths;
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+      widths.push_back({1 + 0.25 * static_cast<double>(i), 2 - 0.1 * static_cast<double>(i)});
+    OutlineStyle style;
+    style.join = c.join;
+    style.cap_start = StrokeCap::Round;
+    style.cap_end = StrokeCap::Square;
+    const std::vector<WidthSegment> segs = width_segments(c.points, widths);
+    ASSERT_FALSE(segs.empty());
+    std::vector<Point> a = offset_side(segs, +1, c.closed, style.miter_limit, style.join);
+    std::vector<Point> b = offset_side(segs, -1, c.closed, style.miter_limit, style.join);
+    geom::BezierPath want;
+    if (c.closed) {
+      geom::polygon_from_points(want, a);
+      std::reverse(b.begin(), b.end());
+      geom::polygon_from_points(want, b);
+    } else {
+      const WidthSegment& first = segs.front();
+      const WidthSegment& last = segs.back();
+      cap_points(a, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
+      a.insert(a.end(), b.rbegin(), b.rend());
+      cap_points(a, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
+      geom::polygon_from_points(want, a);
+    }
+    geom::BezierPath got;
+    outline_polyline(got, c.points, widths, c.closed, style);
+    EXPECT_EQ(got.elements, want.elements);
+  }
 }
 
 TEST(OutlinePolyline, SinglePointPieces) {

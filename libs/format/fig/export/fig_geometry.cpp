@@ -82,18 +82,19 @@ FigBytes encode_commands_blob(const geom::BezierPath& path) {
 
 void CommandsBlobWriter::room(std::size_t more) {
   // A closed outline comes as two rings of about the same size and an
-  // open one as one: growing by half again at least, the first ring's
-  // room is exact and the second's about so.
+  // open one as one ring in two such parts: growing by half again at
+  // least, the first's room is exact and the second's about so.
   const std::size_t needed = bytes_.size() + more;
   if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 2));
 }
 
-void CommandsBlobWriter::ring(std::span<const geom::Point> points) {
+void CommandsBlobWriter::ring_part(std::span<const geom::Point> points, bool last) {
   // A polygon: a move, a line to each further point, a close. Written in
-  // place, a ring of half a million points at a time: byte by byte, the
-  // writing took a third of a large outline's time.
-  if (points.empty()) return;
-  const std::size_t size = 9 * points.size() + 1;
+  // place, half a million points at a time: byte by byte, the writing took
+  // a third of a large outline's time.
+  const bool close = last && (open_ || !points.empty());
+  const std::size_t size = 9 * points.size() + (close ? 1 : 0);
+  if (size == 0) return;
   room(size);
   const std::size_t at = bytes_.size();
   bytes_.resize(at + size);
@@ -102,14 +103,14 @@ void CommandsBlobWriter::ring(std::span<const geom::Point> points) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(bits >> (8 * i));
   };
-  std::uint8_t command = 1;
   for (const geom::Point p : points) {
-    *out++ = command;
+    *out++ = open_ ? 2 : 1;
     put(fig_float(p.x));
     put(fig_float(p.y));
-    command = 2;
+    open_ = true;
   }
-  *out = 0;
+  if (close) *out = 0;
+  if (last) open_ = false;
 }
 
 void CommandsBlobWriter::path(const geom::BezierPath& piece) {

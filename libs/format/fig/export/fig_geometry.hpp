@@ -25,13 +25,15 @@ FigBytes encode_commands_blob(const geom::BezierPath& path);
 // the elements (several times the bytes) ever being held.
 class CommandsBlobWriter final : public pathops::OutlineSink {
  public:
-  void ring(std::span<const geom::Point> points) override;
+  void ring_part(std::span<const geom::Point> points, bool last) override;
   void path(const geom::BezierPath& piece) override;
   FigBytes take() && { return std::move(bytes_); }
 
  private:
   void room(std::size_t more);
   FigBytes bytes_;
+  // A ring has begun (its move written) and is not closed yet.
+  bool open_ = false;
 };
 
 // Appends `field` (fillGeometry or strokeGeometry) holding one Path whose

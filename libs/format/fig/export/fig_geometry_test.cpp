@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "format/fig/map/fig_blobs.hpp"
@@ -79,6 +81,33 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
   pieces.ring(ring);
   pieces.path(dot);
   EXPECT_EQ(std::move(pieces).take(), encode_commands_blob(both));
+
+  // A ring handed over in parts is the ring whole, whatever parts are
+  // empty; one of no points at all is nothing.
+  geom::BezierPath polygon;
+  geom::polygon_from_points(polygon, ring);
+  const std::span<const geom::Point> all(ring);
+  struct Split {
+    std::string_view what;
+    std::vector<std::span<const geom::Point>> parts;
+    bool whole;
+  };
+  const Split splits[] = {
+      {"two parts", {all.first(1), all.subspan(1)}, true},
+      {"an empty first part", {{}, all.first(2), all.subspan(2)}, true},
+      {"an empty last part", {all, {}}, true},
+      {"one point a part", {all.first(1), all.subspan(1, 1), all.subspan(2)}, true},
+      {"no points", {{}, {}}, false},
+  };
+  for (const Split& split : splits) {
+    CommandsBlobWriter parts;
+    for (std::size_t i = 0; i < split.parts.size(); ++i)
+      parts.ring_part(split.parts[i], i + 1 == split.parts.size());
+    parts.path(dot);
+    geom::BezierPath want = split.whole ? polygon : geom::BezierPath{};
+    want.elements.insert(want.elements.end(), dot.elements.begin(), dot.elements.end());
+    EXPECT_EQ(std::move(parts).take(), encode_commands_blob(want)) << split.what;
+  }
 }
 
 TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
