@@ -365,16 +365,15 @@ constexpr std::size_t kStrokeWindow = 1024;
 // each, and a path may take up to kPlainStrokeStepBudget steps: each of the
 // pool's threads that made such outlines kept tens of megabytes of the
 // allocator's memory to the end of the export, over a gigabyte in all.
-// Made on their own threads, they keep those threads' worth.
+// Made on their own threads, which give it back after each, they do not.
 constexpr std::size_t kLargeOutlineSteps = 50'000;
 
 // The large outlines made and not yet taken by the walk, at most: each is
 // megabytes, and the walk takes them in the order they are made.
 constexpr std::size_t kLargeOutlinesAhead = 2;
 
-// The threads that make them: each keeps its working memory to the end of
-// the export. With one, the walk of 10^5 layers waited for it for a third
-// of its time.
+// The threads that make them. With one, the walk of 10^5 layers waited for
+// it for a third of its time.
 constexpr std::size_t kLargeOutlineThreads = 2;
 
 // The flattening steps of a layer's outline, as the stroker counts them.
@@ -451,13 +450,16 @@ class FigExportState::StrokeAhead::LargeOutlines {
         std::erase(making_, node->id);
       }
       woken_.notify_all();
-    }
-    // Nothing is added later. The stroker's working memory, tens of
-    // megabytes that the allocator keeps for this thread, goes back to the
-    // system rather than staying beside the rest of the export to its end.
+      // The stroker's working memory, tens of megabytes for a large
+      // outline that the allocator keeps for this thread, goes back to the
+      // system before the next outline rather than staying beside the rest
+      // of the export: kept, the thread held the most any of its outlines
+      // took to the end. The trim also gives back what the pool's threads
+      // and the walk freed since the last one.
 #if defined(__GLIBC__)
-    malloc_trim(0);
+      malloc_trim(0);
 #endif
+    }
   }
 
   std::mutex mutex_;
