@@ -278,8 +278,8 @@ struct PackedMessage {
 // when the count came out of another length.
 class MessageWriter {
  public:
-  // `batch`: pieces compressed together once they are complete; none while
-  // the message is written when `stream` is false.
+  // `batch`: pieces of the blobs compressed together once they are
+  // complete; none while the message is written when `stream` is false.
   MessageWriter(const FigSchema& schema, const SchemaDef& message, std::size_t batch, bool stream)
       : schema_(schema), message_(message), batch_(std::max<std::size_t>(batch, 1)), stream_(stream) {
     records_run_.start_at(1);
@@ -319,7 +319,9 @@ class MessageWriter {
       return;
     }
     if (!stream_) return;
-    auto ok = records_run_.compress_ready(batch_, [&] {
+    // The records grow by a few bytes a layer, slowly beside the blobs:
+    // compressed a piece at a time, the whole of them is never held.
+    auto ok = records_run_.compress_ready(1, [&] {
       FigBytes& bytes = records_run_.bytes();
       if (records_run_.next() == 1) first_.assign(bytes.begin(), bytes.begin() + kPiece);
     });
