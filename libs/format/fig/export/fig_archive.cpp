@@ -564,8 +564,9 @@ class CanvasRoom {
     if (written_ + 4 > limits_.max_canvas_bytes) return std::unexpected(too_large());
     const std::size_t needed = zip_.size() + piece.size() + kHeadRoom;
     if (needed > reserved_) {
-      reserved_ = needed <= kFirstRoom ? kFirstRoom
-                                       : std::max<std::size_t>(needed, limits_.max_canvas_bytes + kHeadRoom);
+      // An entry stops short of 4 GiB whatever the limits say.
+      const std::uint64_t most = std::min<std::uint64_t>(limits_.max_canvas_bytes, 0xFFFFFFFFu) + kHeadRoom;
+      reserved_ = needed <= kFirstRoom ? kFirstRoom : std::max<std::size_t>(needed, most);
       zip_.reserve(reserved_);
     }
     return zip_.write_entry(piece);
@@ -573,8 +574,7 @@ class CanvasRoom {
 
  private:
   static constexpr std::size_t kFirstRoom = std::size_t{1} << 20;
-  // The local header and the part put in ahead of the blobs are small
-  // beside the rest; a few kilobytes of them fit into this.
+  // canvas.fig's local header, in front of the canvas.
   static constexpr std::size_t kHeadRoom = 4096;
   ArchiveWriter& zip_;
   const FigLimits& limits_;
