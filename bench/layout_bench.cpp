@@ -121,6 +121,43 @@ LayoutTree nested_frames(std::size_t layers, std::size_t fanout, bool filling) {
   return t;
 }
 
+// The same tree with every equal layout of a frame below the top, and every
+// equal text's data, held by one shared record: a copy of a frame's record
+// then takes a reference of its own part only to the frame's child list, and
+// one of a text's to none. Beside the tree as built, whose every frame and
+// text holds records of its own, it tells what a pass spends on its parts'
+// records (their counts, which each record's copy and drop write, and the
+// layout's lines, which the pass reads) from what it spends on the layer
+// records themselves.
+LayoutTree with_parts_shared(LayoutTree t) {
+  doc::Document& d = *t.doc;
+  std::vector<doc::SharedOptional<doc::AutoLayout>> layouts;
+  std::vector<doc::NodeKindField> texts;
+  std::vector<NodeId> ids;
+  for (const auto& [id, record] : d.nodes()) ids.push_back(id);
+  for (NodeId id : ids) {
+    doc::Node& n = *d.get_node_mut(id);
+    if (n.layout && id != t.top) {
+      auto same = std::find(layouts.begin(), layouts.end(), n.layout);
+      if (same == layouts.end()) {
+        layouts.push_back(n.layout);
+      } else {
+        n.layout = *same;
+      }
+    }
+    if (n.is(NodeType::Text)) {
+      auto same = std::find(texts.begin(), texts.end(), n.kind);
+      if (same == texts.end()) {
+        texts.push_back(n.kind);
+      } else {
+        n.kind = *same;
+      }
+    }
+  }
+  d.take_changed();
+  return t;
+}
+
 // One frame per level, each filling its parent: the deepest possible tree.
 // Layers may be nested only so deep, so a larger count is built as several
 // such chains side by side below the top frame.
@@ -239,9 +276,7 @@ BENCHMARK(BM_NestedFillingFrames) SKETVANE_LAYER_COUNTS;
 // touched them all lays them out: each right after the frames below it
 // (pathops::layout_order), so that a frame's call finds the records its
 // children's calls wrote still in the caches.
-void BM_NestedHuggingFrames(benchmark::State& state) {
-  const auto layers = static_cast<std::size_t>(state.range(0));
-  const LayoutTree tree = nested_frames(layers, 8, false);
+void run_one_call_each(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
   const std::vector<NodeId> order = pathops::layout_order(*tree.doc, tree.frames);
   const pathops::TextMeasure measure = pathops::fixed_advance_measure(7, 16);
   for (auto _ : state) {
@@ -254,7 +289,28 @@ void BM_NestedHuggingFrames(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
+
+void BM_NestedHuggingFrames(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  run_one_call_each(state, nested_frames(layers, 8, false), layers);
+}
 BENCHMARK(BM_NestedHuggingFrames) SKETVANE_LAYER_COUNTS;
+
+// The two passes above over the tree whose equal parts are shared
+// (with_parts_shared): what they save there is the most that record copies
+// which take no reference to their parts would save, and more, as the
+// frames' layouts are read from one record that stays in the caches.
+void BM_NestedFramesPartsShared(benchmark::State& state, bool filling) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = with_parts_shared(nested_frames(layers, 8, filling));
+  if (filling) {
+    run_pass(state, tree, layers);
+  } else {
+    run_one_call_each(state, tree, layers);
+  }
+}
+BENCHMARK_CAPTURE(BM_NestedFramesPartsShared, filling, true) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_NestedFramesPartsShared, hugging, false) SKETVANE_LAYER_COUNTS;
 
 // The calls above as the commit's own loop over its frames makes them:
 // `Ahead` asks, like that loop, for the records of the frames
@@ -447,6 +503,15 @@ void BM_TouchEveryLayer(benchmark::State& state) {
   touch_every_layer(state, nested_frames(layers, 8, true), layers);
 }
 BENCHMARK(BM_TouchEveryLayer) SKETVANE_LAYER_COUNTS;
+
+// The same over the tree whose equal parts are shared: the floor without
+// the counts of the parts of the frames' and texts' own, but for the child
+// lists.
+void BM_TouchEveryLayerPartsShared(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  touch_every_layer(state, with_parts_shared(nested_frames(layers, 8, true)), layers);
+}
+BENCHMARK(BM_TouchEveryLayerPartsShared) SKETVANE_LAYER_COUNTS;
 
 // Beneath the rows, wrapped rows and grids: one frame of rectangles.
 void BM_TouchEveryLayerOfOneFrame(benchmark::State& state) {
