@@ -270,6 +270,36 @@ struct ValueAccess {
     return Content(RawTag{}, root.v, root.begin, root.end);
   }
 
+  // The raw bits of a value or key, which it keeps.
+  static RawValue raw(const Key& k) noexcept { return k.v_.raw_; }
+  // The raw bits of a value, which it keeps.
+  static RawValue raw(const Value& v) noexcept { return v.raw_; }
+  // A value of the raw bits: counted on the arena when they point into one.
+  static Value counted(const RawValue& r) noexcept {
+    if ((raw_tag(r) & kStorageMask) == kStorageArena) {
+      reinterpret_cast<const ArenaNode*>(static_cast<std::uintptr_t>(r.lo))
+          ->arena->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    return Value(RawTag{}, r);
+  }
+  // A key or value of the raw bits, placed uncounted in an arena node's
+  // storage.
+  static void place_key(void* cell, const RawValue& r) noexcept { new (cell) Key(RawTag{}, r); }
+  static void place_value(void* cell, const RawValue& r) noexcept { new (cell) Value(RawTag{}, r); }
+  // Storage for an array of `count` values or an object of `count`
+  // members, left unwritten, and the raw value that will name it.
+  static RawValue reserve_node(Arena& arena, Kind k, std::size_t count, void*& items) {
+    ArenaNode* n = new_node(arena, count, k == Kind::Object ? sizeof(Member) : sizeof(Value));
+    items = n + 1;
+    return node(k, n);
+  }
+  // The arena a raw value's storage lies in; null for inline and heap
+  // storage.
+  static const Arena* arena_of(const RawValue& r) noexcept {
+    if ((raw_tag(r) & kStorageMask) != kStorageArena) return nullptr;
+    return reinterpret_cast<const ArenaNode*>(static_cast<std::uintptr_t>(r.lo))->arena;
+  }
+
   // The value of a finished tree; the arena (which may be null) goes with
   // it, or at once when nothing points into it.
   static Value adopt(Arena* arena, const RawValue& root) noexcept {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json/tree_arena.hpp"
 #include "base/json/value.hpp"
 #include "format/fig/fig_value.hpp"
 
@@ -45,6 +46,10 @@ inline constexpr std::uint64_t kFigInstanceCopyBudget = std::uint64_t{256} << 20
 enum class FigPathForm { Text, BlobIndex };
 
 struct FigContext {
+  // Where each mapped layer is kept once made, and the whole tree at the
+  // end: the tree of a large file is millions of small arrays, objects and
+  // texts, read once by the build and freed at once with it.
+  base::json::TreeArena tree;
   std::vector<std::span<const std::uint8_t>> blobs;
   FigPathForm path_form = FigPathForm::Text;
   // Each text once, in the order of its first addition.

@@ -208,7 +208,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   json::Array definitions = map_fig_style_definitions(context);
   if (!definitions.empty()) root.insert("styleDefinitions", json::Value(std::move(definitions)));
   if (auto meta = map_fig_variables(context)) root.insert("meta", std::move(*meta));
-  return {json::Value(std::move(root)), std::move(context.warnings)};
+  return {context.tree.keep(json::Value(std::move(root))), std::move(context.warnings)};
 }
 
 }  // namespace sketvane::format

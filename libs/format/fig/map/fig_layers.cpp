@@ -264,6 +264,8 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   ++context.layer_count;
 
   json::Object layer;
+  // Room for the members a layer mostly has, made once.
+  layer.reserve(32);
   layer.insert("id", json::Value(layer_id));
   layer.insert("type", json::Value(sub.rest_type));
   copy_text_field(layer, stack, "name", "name");
@@ -341,9 +343,11 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   }
   if (expand) {
     if (scope == nullptr) context.open_outside_instances.push_back(node->first);
-    for (const std::string& child : child_keys_of(context, children_of))
-      if (auto child_layer = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
-        children.push_back(std::move(*child_layer));
+    // The walk adds no child lists, so the list found stays as it is.
+    if (auto list = context.children.find(children_of); list != context.children.end())
+      for (const auto& [position, child] : list->second)
+        if (auto child_layer = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
+          children.push_back(std::move(*child_layer));
     if (scope == nullptr) context.open_outside_instances.pop_back();
   }
   if (inner && scope == nullptr && !inner->changed->empty())
@@ -355,7 +359,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
       children.push_back(std::move(*text));
   }
   if (!children.empty()) layer.insert("children", json::Value(std::move(children)));
-  return json::Value(std::move(layer));
+  return context.tree.keep(json::Value(std::move(layer)));
 }
 
 }  // namespace sketvane::format
