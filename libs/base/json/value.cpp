@@ -238,7 +238,9 @@ bool operator==(const Value& a, const Value& b) noexcept {
 
 namespace {
 struct KeyLess {
-  bool operator()(const Member& m, std::string_view k) const noexcept { return m.key.view() < k; }
+  // Keys of one object mostly differ in their first byte, which is
+  // settled without a call to compare the rest.
+  bool operator()(const Member& m, std::string_view k) const noexcept { return detail::key_before(m.key.view(), k); }
 };
 }  // namespace
 

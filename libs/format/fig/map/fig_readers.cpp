@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -18,8 +19,18 @@ FigTransform fig_multiply(const FigTransform& o, const FigTransform& i) {
 const FigValue* first_entry(const FigValue& value, std::string_view name) {
   const FigObject* fields = value.as_object();
   if (fields == nullptr) return nullptr;
+  // Each layer looks up dozens of names among dozens of fields, which
+  // mostly differ in length or in their first letter: those are compared
+  // before the call that compares the rest.
+  if (name.empty()) {
+    for (const FigEntry& e : *fields)
+      if (e.name.empty()) return &e.value;
+    return nullptr;
+  }
   for (const FigEntry& e : *fields)
-    if (e.name == name) return &e.value;
+    if (e.name.size() == name.size() && e.name[0] == name[0] &&
+        std::memcmp(e.name.data() + 1, name.data() + 1, name.size() - 1) == 0)
+      return &e.value;
   return nullptr;
 }
 
