@@ -209,7 +209,8 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   message_bytes->release();
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
-  FigMapped mapped = map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex);
+  FigMapped mapped =
+      map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigPaintForm::Given);
   // The build reads only the mapped tree and the blobs its paths name: the
   // rest of the decoded message goes first, so that the two are never held
   // together with the document.
@@ -218,7 +219,15 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   FigImageBudget images(archive ? &*archive : nullptr, images_budget);
   RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
-  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths);
+  // A paint is named once where it is mapped, but the build may read the
+  // list it sits in more than once: each reading gets its own copy.
+  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) -> std::optional<doc::Paint> {
+    const base::json::Value* index = entry.find("paintIndex");
+    if (index == nullptr || index->kind() != base::json::Kind::U64 || index->as_u64() >= mapped.paints.size())
+      return std::nullopt;
+    return mapped.paints[index->as_u64()];
+  }};
+  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints);
   if (!built) return std::unexpected(std::move(built.error()));
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)

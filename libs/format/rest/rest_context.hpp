@@ -75,6 +75,16 @@ struct RestPathSource {
   std::function<RestGivenPath(const base::json::Value& entry)> path;
 };
 
+// Where the paints come from of "fills" and "strokes" entries that name a
+// paint ("paintIndex") instead of spelling it out: a reader that has made
+// the paint already, from its own form, gives it over as it is rather than
+// written out as JSON and read back. The paint an entry names, or none. A
+// REST API file's entries always spell their paints out, and its import
+// has no source, so such an entry is no paint there.
+struct RestPaintSource {
+  std::function<std::optional<doc::Paint>(const base::json::Value& entry)> paint;
+};
+
 // One import's state, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
@@ -84,6 +94,7 @@ struct RestImportState {
   RestImageSource image_source;
   RestGeometryLimits geometry;
   RestPathSource path_source;
+  RestPaintSource paint_source;
 
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;

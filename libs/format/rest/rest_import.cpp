@@ -841,7 +841,8 @@ const Value* variables_source(const Value& value) {
 std::expected<RestImport, FileError> map_rest_document(const Value& value, const Value* variables,
                                                        const RestImageSource& images,
                                                        const RestGeometryLimits& geometry,
-                                                       const RestPathSource& paths) {
+                                                       const RestPathSource& paths,
+                                                       const RestPaintSource& paints) {
   std::vector<const Value*> roots;
   if (text_or_empty(member(value, "document"), "type") == "DOCUMENT") {
     roots.push_back(&value);
@@ -859,6 +860,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
   context.image_source = images;
   context.geometry = geometry;
   context.path_source = paths;
+  context.paint_source = paints;
   const std::size_t first_pages = context.document.pages.size();
   const std::optional<doc::NodeId> first_page =
       first_pages > 0 ? std::optional(context.document.pages.front()) : std::nullopt;

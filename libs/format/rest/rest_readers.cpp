@@ -312,7 +312,19 @@ std::string device_name_for_size(std::optional<std::pair<double, double>> size) 
 
 // ---- paints, effects, grids ----
 
-std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& value) {
+namespace {
+
+// The members every kind of paint has, onto the paint of that kind.
+doc::Paint finish_paint(doc::Paint out, const Value& value, double opacity) {
+  out.visible = bool_or(value, "visible", true);
+  out.blend = paint_blend(value);
+  out.opacity = static_cast<float>(opacity);
+  return out;
+}
+
+}  // namespace
+
+std::optional<doc::Paint> rest_plain_paint(const Value& value) {
   const auto type = rest_string(value, "type");
   if (!type) return std::nullopt;
   doc::Paint out;
@@ -332,16 +344,27 @@ std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& valu
     out.kind = rest_gradient(doc::GradientKind::Angular, value);
   } else if (*type == "GRADIENT_DIAMOND") {
     out.kind = rest_gradient(doc::GradientKind::Diamond, value);
-  } else if (*type == "IMAGE") {
-    out.kind = image_paint(context, value);
   } else {
-    context.warnings.bump(fmt::format("{} paints are not supported and were skipped", quoted_in_warning(*type)));
     return std::nullopt;
   }
-  out.visible = bool_or(value, "visible", true);
-  out.blend = paint_blend(value);
-  out.opacity = static_cast<float>(opacity);
-  return out;
+  return finish_paint(std::move(out), value, opacity);
+}
+
+std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& value) {
+  if (context.paint_source.paint) {
+    if (value.find("paintIndex") != nullptr) return context.paint_source.paint(value);
+  }
+  const auto type = rest_string(value, "type");
+  if (!type) return std::nullopt;
+  if (*type == "IMAGE") {
+    doc::Paint out;
+    const double opacity = clamp(number_or(value, "opacity", 1), 0, 1);
+    out.kind = image_paint(context, value);
+    return finish_paint(std::move(out), value, opacity);
+  }
+  if (auto plain = rest_plain_paint(value)) return plain;
+  context.warnings.bump(fmt::format("{} paints are not supported and were skipped", quoted_in_warning(*type)));
+  return std::nullopt;
 }
 
 std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportState& context) {

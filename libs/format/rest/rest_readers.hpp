@@ -87,8 +87,12 @@ std::string device_name_for_size(std::optional<std::pair<double, double>> size);
 
 // ---- paints, effects, grids ----
 
-// One paint; image paints resolve their image through the context.
+// One paint; image paints resolve their image through the context, and an
+// entry naming a paint is given it by the context's paint source.
 std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& value);
+// A solid or gradient paint, which reads without the import's state, as
+// rest_paint reads it; none for other kinds.
+std::optional<doc::Paint> rest_plain_paint(const Value& value);
 // The readable paints of the first 256 elements.
 std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportState& context);
 // The layer mappers' name for the same reader.

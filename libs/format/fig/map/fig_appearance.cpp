@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "format/fig/map/fig_rest_readers.hpp"
+#include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
 
@@ -51,6 +52,28 @@ constexpr std::array<ListRow, 4> kLists{{
     {"styleIdForEffect", "inheritEffectStyleID", "effect", "effects", "effects", "effects"},
     {"styleIdForGrid", "inheritGridStyleID", "grid", "layoutGrids", "layoutGrids", "layoutGrids"},
 }};
+
+// Whether a REST paint, or a stop of its gradient, is bound to a variable:
+// the bindings reader looks for those in the paint objects themselves.
+bool has_bound_variables(const json::Value& paint) {
+  if (paint.find("boundVariables") != nullptr) return true;
+  const json::Value* stops = paint.find("gradientStops");
+  if (stops == nullptr || !stops->is_array()) return false;
+  for (const json::Value& stop : stops->as_array())
+    if (stop.find("boundVariables") != nullptr) return true;
+  return false;
+}
+
+// The paint as the tree gives it: the paint itself, named by its place in
+// the context's list, where the form asks for that and the REST reader
+// would read it without the import's state; else the REST object.
+json::Value given_or_rest_paint(FigContext& context, json::Value paint) {
+  if (context.paint_form != FigPaintForm::Given || has_bound_variables(paint)) return paint;
+  auto read = rest_plain_paint(paint);
+  if (!read) return paint;
+  context.paints.push_back(std::move(*read));
+  return json::Value(json::Object{{"paintIndex", json::Value(context.paints.size() - 1)}});
+}
 
 }  // namespace
 
@@ -115,8 +138,11 @@ void map_fig_appearance(FigContext& context, json::Object& layer, FigStack stack
         out.push_back(map_fig_layout_grid(item));
         continue;
       }
-      auto converted = row.key == "effects" ? fig_effect_to_rest(item) : fig_paint_to_rest(item);
-      if (converted) out.push_back(std::move(*converted));
+      if (row.key == "effects") {
+        if (auto converted = fig_effect_to_rest(item)) out.push_back(std::move(*converted));
+        continue;
+      }
+      if (auto converted = fig_paint_to_rest(item)) out.push_back(given_or_rest_paint(context, std::move(*converted)));
     }
     const bool always = row.key == "fills" || row.key == "strokes";
     if (always || !source.empty()) layer.insert(json::Key(row.key), json::Value(std::move(out)));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "format/fig/map/fig_map_test_support.hpp"
+#include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -62,6 +64,81 @@ TEST(FigAppearance, ListsComeFromTheLinkedStyleOrTheLayer) {
   // Two links to one style: one table entry, named "Red".
   EXPECT_EQ(json_text(json::Object::from_members(context.styles)),
             R"({"9:1":{"description":"","name":"Red"},"9:2":{"description":"","name":"Style"},"9:3":{"description":"","name":"Style"}})");
+}
+
+// Where the importer asks for given paints, a solid or gradient paint with
+// no variable bound to it or to its stops is the paint itself, kept in the
+// context and named by its place; the REST reader, given the kept paints,
+// reads each list as it reads the REST objects, the plain reference. Bound,
+// image and unknown paints stay REST objects, since the readers of bindings
+// and images need the object; a REST file's entry naming a paint is no
+// paint where no paints are given.
+TEST(FigAppearance, GivenPaintsReadAsTheirRestObjects) {
+  const FigValue matrix = obj().add("m00", num(2)).add("m01", num(0.5)).add("m02", num(10)).add("m10", num(-0.25))
+                              .add("m11", num(1.5)).add("m12", num(-3));
+  const FigValue stops = arr({obj().add("color", obj().add("r", num(1)).add("a", num(0.5))).add("position", num(0.25)),
+                              obj().add("color", obj().add("b", num(0.125))).add("position", num(2))});
+  struct Case {
+    FigValue paint;
+    bool given;
+  };
+  const Case cases[] = {
+      {obj().add("type", en("SOLID")).add("color", obj().add("r", num(0.2)).add("g", num(0.4)).add("a", num(0.6)))
+           .add("opacity", num(0.7)).add("blendMode", en("MULTIPLY")).add("visible", yes(false)), true},
+      {obj().add("type", en("SOLID")), true},
+      {obj().add("type", en("GRADIENT_LINEAR")).add("transform", matrix).add("stops", stops), true},
+      {obj().add("type", en("GRADIENT_DIAMOND")).add("stops", stops).add("opacity", num(3)), true},
+      {obj().add("type", en("SOLID")).add("color", obj().add("g", num(1))).add("colorVar", alias_data(1, 7)), false},
+      {obj().add("type", en("GRADIENT_RADIAL")).add("stops", stops).add("stopsVar", arr({obj(), obj().add("colorVar", alias_data(1, 3))})),
+       false},
+      {obj().add("type", en("IMAGE")).add("image", obj().add("hash", FigValue::bytes({0x0A, 0xFF}))), false},
+      {obj().add("type", en("EMOJI")), false},
+  };
+  FigArray paints;
+  for (const Case& c : cases) paints.push_back(c.paint);
+  const FigValue layer = obj().add("fillPaints", arr(paints)).add("strokePaints", arr({cases[2].paint, cases[4].paint}));
+  const FigValue* stack[] = {&layer};
+  FigContext plain;
+  json::Object plain_layer;
+  map_fig_appearance(plain, plain_layer, stack, "RECTANGLE");
+  FigContext given;
+  given.paint_form = FigPaintForm::Given;
+  json::Object given_layer;
+  map_fig_appearance(given, given_layer, stack, "RECTANGLE");
+  ASSERT_EQ(given.paints.size(), 5u);
+
+  RestImportState reference;
+  reference.image_source.image_bytes = [](std::string_view) { return std::nullopt; };
+  RestImportState state;
+  state.image_source = reference.image_source;
+  state.paint_source.paint = [&given](const json::Value& entry) -> std::optional<doc::Paint> {
+    return given.paints.at(entry.find("paintIndex")->as_u64());
+  };
+  for (std::string_view key : {"fills", "strokes"}) {
+    SCOPED_TRACE(key);
+    const auto want = plain_layer.find(key)->as_array();
+    const auto got = given_layer.find(key)->as_array();
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const bool named = got[i].find("paintIndex") != nullptr;
+      if (key == "fills") {
+        EXPECT_EQ(named, cases[i].given) << "paint " << i;
+      }
+      if (!named) {
+        EXPECT_TRUE(got[i] == want[i]) << "paint " << i;
+      }
+    }
+    const auto read = read_rest_paint_list(got, state);
+    EXPECT_TRUE(read == read_rest_paint_list(want, reference));
+    EXPECT_EQ(read.size(), want.size() - (key == "fills" ? 1 : 0));
+  }
+  EXPECT_EQ(state.warnings.texts(), reference.warnings.texts());
+  EXPECT_EQ(state.missing_images, reference.missing_images);
+
+  RestImportState rest_file;
+  const json::Value entry(json::Object{{"paintIndex", json::Value(0)}});
+  EXPECT_FALSE(rest_paint(rest_file, entry).has_value());
+  EXPECT_TRUE(rest_file.warnings.texts().empty());
 }
 
 TEST(FigAppearance, StyleTableEntriesAndTheTextLink) {

@@ -19,6 +19,7 @@
 
 #include "base/json/tree_arena.hpp"
 #include "base/json/value.hpp"
+#include "doc/paint/paint.hpp"
 #include "format/fig/fig_value.hpp"
 
 namespace sketvane::format {
@@ -45,6 +46,14 @@ inline constexpr std::uint64_t kFigInstanceCopyBudget = std::uint64_t{256} << 20
 // (path_geometry_from_commands_blob) rather than through text.
 enum class FigPathForm { Text, BlobIndex };
 
+// How the mapped tree gives a layer's solid and gradient fills and strokes
+// without variable bindings: as REST paint objects, or as the paint itself,
+// read from that object as the REST reader reads it, kept in the context's
+// list and named by its place there ("paintIndex"): the paints are a third
+// of a large file's mapped tree. The REST reader takes such an entry from
+// the list (RestPaintSource).
+enum class FigPaintForm { Json, Given };
+
 struct FigContext {
   // Where each mapped layer is kept once made, and the whole tree at the
   // end: the tree of a large file is millions of small arrays, objects and
@@ -52,6 +61,8 @@ struct FigContext {
   base::json::TreeArena tree;
   std::vector<std::span<const std::uint8_t>> blobs;
   FigPathForm path_form = FigPathForm::Text;
+  FigPaintForm paint_form = FigPaintForm::Json;
+  std::vector<doc::Paint> paints;
   // Each text once, in the order of its first addition.
   std::vector<std::string> warnings;
   // Keys compare byte by byte, so 1:10 comes before 1:2.

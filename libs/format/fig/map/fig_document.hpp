@@ -19,6 +19,8 @@ namespace sketvane::format {
 struct FigMapped {
   base::json::Value tree;
   std::vector<std::string> warnings;
+  // The paints the tree names by place (FigPaintForm::Given).
+  std::vector<doc::Paint> paints;
 };
 
 // The context's indexes of the message: nodes, children, blobs and
@@ -32,6 +34,7 @@ base::json::Array map_fig_style_definitions(FigContext& context);
 // of bytes that instances copy.
 FigMapped map_fig_document(const FigValue& message, std::string_view name,
                            std::uint64_t instance_copy_budget = kFigInstanceCopyBudget,
-                           FigPathForm path_form = FigPathForm::Text);
+                           FigPathForm path_form = FigPathForm::Text,
+                           FigPaintForm paint_form = FigPaintForm::Json);
 
 }  // namespace sketvane::format
