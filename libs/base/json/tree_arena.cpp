@@ -1,5 +1,7 @@
 #include "base/json/tree_arena.hpp"
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json/arena.hpp"
@@ -11,6 +13,19 @@ namespace {
 using detail::RawValue;
 using detail::ValueAccess;
 
+// Long keys kept once for the arena; past this many further ones are
+// copied each time, so a tree of endless distinct keys does not grow the
+// table without bound.
+constexpr std::size_t kKeptKeys = 4096;
+
+// The arena's copy of a long key, made at its first use.
+RawValue key_in(detail::Arena& arena, std::unordered_map<std::string_view, RawValue>& keys, std::string_view key) {
+  if (const auto found = keys.find(key); found != keys.end()) return found->second;
+  const RawValue copy = ValueAccess::string(&arena, key);
+  if (keys.size() < kKeptKeys) keys.emplace(ValueAccess::string_at(&copy), copy);
+  return copy;
+}
+
 // A value still to be copied and the cell of its arena node it goes to.
 struct Pending {
   const Value* from;
@@ -21,7 +36,8 @@ struct Pending {
 // already as it is, a string copied, an array or object given its node
 // there with its elements queued to be placed (the walk is a loop over
 // the queue, however deep the tree).
-RawValue place(detail::Arena& arena, const Value& v, std::vector<Pending>& queue) {
+RawValue place(detail::Arena& arena, std::unordered_map<std::string_view, RawValue>& keys, const Value& v,
+               std::vector<Pending>& queue) {
   const RawValue r = ValueAccess::raw(v);
   if ((detail::raw_tag(r) & detail::kStorageMask) == detail::kStorageInline) return r;
   if (ValueAccess::arena_of(r) == &arena) return r;
@@ -44,7 +60,7 @@ RawValue place(detail::Arena& arena, const Value& v, std::vector<Pending>& queue
         const RawValue key = ValueAccess::raw(members[i].key);
         const bool kept = (detail::raw_tag(key) & detail::kStorageMask) == detail::kStorageInline ||
                           ValueAccess::arena_of(key) == &arena;
-        ValueAccess::place_key(&slots[i].key, kept ? key : ValueAccess::string(&arena, members[i].key.view()));
+        ValueAccess::place_key(&slots[i].key, kept ? key : key_in(arena, keys, members[i].key.view()));
         queue.push_back({&members[i].value, &slots[i].value});
       }
       return out;
@@ -68,11 +84,11 @@ Value TreeArena::keep(Value value) {
     arena_->refs.store(1, std::memory_order_relaxed);
   }
   std::vector<Pending> queue;
-  const RawValue root = place(*arena_, value, queue);
+  const RawValue root = place(*arena_, keys_, value, queue);
   while (!queue.empty()) {
     const Pending p = queue.back();
     queue.pop_back();
-    ValueAccess::place_value(p.to, place(*arena_, *p.from, queue));
+    ValueAccess::place_value(p.to, place(*arena_, keys_, *p.from, queue));
   }
   return ValueAccess::counted(root);
 }

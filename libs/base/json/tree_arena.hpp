@@ -7,6 +7,8 @@
 // string, and freed at once with its last handle rather than value by
 // value.
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/json/value.hpp"
@@ -16,10 +18,11 @@ namespace sketvane::base::json {
 class TreeArena {
  public:
   TreeArena() noexcept = default;
-  TreeArena(TreeArena&& o) noexcept : arena_(std::exchange(o.arena_, nullptr)) {}
+  TreeArena(TreeArena&& o) noexcept : arena_(std::exchange(o.arena_, nullptr)), keys_(std::move(o.keys_)) {}
   TreeArena& operator=(TreeArena&& o) noexcept {
     TreeArena tmp(std::move(o));
     std::swap(arena_, tmp.arena_);
+    std::swap(keys_, tmp.keys_);
     return *this;
   }
   TreeArena(const TreeArena&) = delete;
@@ -36,6 +39,9 @@ class TreeArena {
 
  private:
   detail::Arena* arena_ = nullptr;
+  // The keys too long to be held inline, each copied in once: the objects
+  // of one tree mostly repeat a few dozen keys. Views of the copies.
+  std::unordered_map<std::string_view, detail::RawValue> keys_;
 };
 
 }  // namespace sketvane::base::json
