@@ -127,6 +127,15 @@ RestGivenPath blob_path(const std::vector<FigBytes>& blobs, const base::json::Va
   return std::unexpected(geom::SvgPathError{0, "the path's commands do not read"});
 }
 
+// The value a mapped entry names by its place in the list the mapping kept.
+template <class T>
+std::optional<T> given_at(const std::vector<T>& list, const base::json::Value& entry, std::string_view key) {
+  const base::json::Value* index = entry.find(key);
+  if (index == nullptr || index->kind() != base::json::Kind::U64 || index->as_u64() >= list.size())
+    return std::nullopt;
+  return list[index->as_u64()];
+}
+
 }  // namespace
 
 std::string fig_images_budget_warning(std::uint64_t budget) {
@@ -210,7 +219,7 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
   FigMapped mapped =
-      map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigPaintForm::Given);
+      map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigValueForm::Given);
   // The build reads only the mapped tree and the blobs its paths name: the
   // rest of the decoded message goes first, so that the two are never held
   // together with the document.
@@ -221,13 +230,12 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
   // A paint is named once where it is mapped, but the build may read the
   // list it sits in more than once: each reading gets its own copy.
-  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) -> std::optional<doc::Paint> {
-    const base::json::Value* index = entry.find("paintIndex");
-    if (index == nullptr || index->kind() != base::json::Kind::U64 || index->as_u64() >= mapped.paints.size())
-      return std::nullopt;
-    return mapped.paints[index->as_u64()];
+  const RestPaintSource paints{
+      .paint = [&mapped](const base::json::Value& entry) { return given_at(mapped.paints, entry, "paintIndex"); }};
+  const RestTransformSource transforms{.transform = [&mapped](const base::json::Value& entry) {
+    return given_at(mapped.transforms, entry, "transformIndex");
   }};
-  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints);
+  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints, transforms);
   if (!built) return std::unexpected(std::move(built.error()));
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)

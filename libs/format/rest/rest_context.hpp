@@ -20,6 +20,7 @@
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "geom/svg_path.hpp"
+#include "geom/transform.hpp"
 
 namespace sketvane::format {
 
@@ -85,6 +86,12 @@ struct RestPaintSource {
   std::function<std::optional<doc::Paint>(const base::json::Value& entry)> paint;
 };
 
+// The same for a layer's "relativeTransform" that names a transform
+// ("transformIndex") instead of giving its rows.
+struct RestTransformSource {
+  std::function<std::optional<geom::Transform>(const base::json::Value& entry)> transform;
+};
+
 // One import's state, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
@@ -95,6 +102,7 @@ struct RestImportState {
   RestGeometryLimits geometry;
   RestPathSource path_source;
   RestPaintSource paint_source;
+  RestTransformSource transform_source;
 
   // Image reference -> image key, so each reference is resolved once.
   std::map<std::string, std::string, std::less<>> image_keys;

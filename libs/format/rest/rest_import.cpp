@@ -190,7 +190,10 @@ Placement place_layer(RestImportState& context, const Value& layer, const LayerF
     return geom::Transform{c, -s, s, c, cx - (c * out.width / 2 + s * out.height / 2),
                            cy - (-s * out.width / 2 + c * out.height / 2)};
   };
-  const auto relative = rest_transform(member(layer, "relativeTransform"));
+  const Value& relative_value = member(layer, "relativeTransform");
+  const auto relative = context.transform_source.transform && relative_value.find("transformIndex") != nullptr
+                            ? context.transform_source.transform(relative_value)
+                            : rest_transform(relative_value);
   if (relative && box) {
     if (place_by_bounds) {
       out.world = box_transform();
@@ -842,7 +845,8 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
                                                        const RestImageSource& images,
                                                        const RestGeometryLimits& geometry,
                                                        const RestPathSource& paths,
-                                                       const RestPaintSource& paints) {
+                                                       const RestPaintSource& paints,
+                                                       const RestTransformSource& transforms) {
   std::vector<const Value*> roots;
   if (text_or_empty(member(value, "document"), "type") == "DOCUMENT") {
     roots.push_back(&value);
@@ -861,6 +865,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
   context.geometry = geometry;
   context.path_source = paths;
   context.paint_source = paints;
+  context.transform_source = transforms;
   const std::size_t first_pages = context.document.pages.size();
   const std::optional<doc::NodeId> first_page =
       first_pages > 0 ? std::optional(context.document.pages.front()) : std::nullopt;

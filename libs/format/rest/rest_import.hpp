@@ -39,13 +39,14 @@ bool looks_like_rest_file(const base::json::Value& value);
 // The document of a parsed REST tree with its warnings; fails only when the
 // tree has no roots ("not a REST API file JSON (no `document`)"). `paths`
 // gives the geometry of entries without path text, `paints` the paints of
-// entries that name one.
+// entries that name one, `transforms` the transforms of layers that name one.
 [[nodiscard]] std::expected<RestImport, FileError> map_rest_document(const base::json::Value& value,
                                                                      const base::json::Value* variables,
                                                                      const RestImageSource& images,
                                                                      const RestGeometryLimits& geometry = {},
                                                                      const RestPathSource& paths = {},
-                                                                     const RestPaintSource& paints = {});
+                                                                     const RestPaintSource& paints = {},
+                                                                     const RestTransformSource& transforms = {});
 
 // What bytes of any kind give: none when they are not REST API file JSON
 // (the caller tries the next format); a FileError ("REST API file JSON: "

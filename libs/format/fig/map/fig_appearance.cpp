@@ -68,7 +68,7 @@ bool has_bound_variables(const json::Value& paint) {
 // the context's list, where the form asks for that and the REST reader
 // would read it without the import's state; else the REST object.
 json::Value given_or_rest_paint(FigContext& context, json::Value paint) {
-  if (context.paint_form != FigPaintForm::Given || has_bound_variables(paint)) return paint;
+  if (context.value_form != FigValueForm::Given || has_bound_variables(paint)) return paint;
   auto read = rest_plain_paint(paint);
   if (!read) return paint;
   context.paints.push_back(std::move(*read));

@@ -102,7 +102,7 @@ TEST(FigAppearance, GivenPaintsReadAsTheirRestObjects) {
   json::Object plain_layer;
   map_fig_appearance(plain, plain_layer, stack, "RECTANGLE");
   FigContext given;
-  given.paint_form = FigPaintForm::Given;
+  given.value_form = FigValueForm::Given;
   json::Object given_layer;
   map_fig_appearance(given, given_layer, stack, "RECTANGLE");
   ASSERT_EQ(given.paints.size(), 5u);

@@ -20,6 +20,7 @@
 #include "base/json/tree_arena.hpp"
 #include "base/json/value.hpp"
 #include "doc/paint/paint.hpp"
+#include "geom/transform.hpp"
 #include "format/fig/fig_value.hpp"
 
 namespace sketvane::format {
@@ -47,12 +48,13 @@ inline constexpr std::uint64_t kFigInstanceCopyBudget = std::uint64_t{256} << 20
 enum class FigPathForm { Text, BlobIndex };
 
 // How the mapped tree gives a layer's solid and gradient fills and strokes
-// without variable bindings: as REST paint objects, or as the paint itself,
-// read from that object as the REST reader reads it, kept in the context's
-// list and named by its place there ("paintIndex"): the paints are a third
-// of a large file's mapped tree. The REST reader takes such an entry from
-// the list (RestPaintSource).
-enum class FigPaintForm { Json, Given };
+// without variable bindings, and its transform: as REST objects, or as the
+// value itself, the one the REST reader reads from that object, kept in the
+// context's list and named by its place there ("paintIndex",
+// "transformIndex"): the paints were two fifths of a large file's mapped
+// tree and the transforms an eighth. The REST reader takes such an entry
+// from the list (RestPaintSource, RestTransformSource).
+enum class FigValueForm { Json, Given };
 
 struct FigContext {
   // Where each mapped layer is kept once made, and the whole tree at the
@@ -61,8 +63,9 @@ struct FigContext {
   base::json::TreeArena tree;
   std::vector<std::span<const std::uint8_t>> blobs;
   FigPathForm path_form = FigPathForm::Text;
-  FigPaintForm paint_form = FigPaintForm::Json;
+  FigValueForm value_form = FigValueForm::Json;
   std::vector<doc::Paint> paints;
+  std::vector<geom::Transform> transforms;
   // Each text once, in the order of its first addition.
   std::vector<std::string> warnings;
   // Keys compare byte by byte, so 1:10 comes before 1:2.

@@ -117,11 +117,11 @@ json::Array map_fig_style_definitions(FigContext& context) {
 }
 
 FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget,
-                           FigPathForm path_form, FigPaintForm paint_form) {
+                           FigPathForm path_form, FigValueForm value_form) {
   FigContext context = index_fig_message(message);
   context.instance_copy_budget = instance_copy_budget;
   context.path_form = path_form;
-  context.paint_form = paint_form;
+  context.value_form = value_form;
 
   std::string document_id = "0:0";
   std::vector<std::string> candidates;
@@ -209,7 +209,8 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   json::Array definitions = map_fig_style_definitions(context);
   if (!definitions.empty()) root.insert("styleDefinitions", json::Value(std::move(definitions)));
   if (auto meta = map_fig_variables(context)) root.insert("meta", std::move(*meta));
-  return {context.tree.keep(json::Value(std::move(root))), std::move(context.warnings), std::move(context.paints)};
+  return {context.tree.keep(json::Value(std::move(root))), std::move(context.warnings), std::move(context.paints),
+          std::move(context.transforms)};
 }
 
 }  // namespace sketvane::format

@@ -19,8 +19,9 @@ namespace sketvane::format {
 struct FigMapped {
   base::json::Value tree;
   std::vector<std::string> warnings;
-  // The paints the tree names by place (FigPaintForm::Given).
+  // The paints and transforms the tree names by place (FigValueForm::Given).
   std::vector<doc::Paint> paints;
+  std::vector<geom::Transform> transforms;
 };
 
 // The context's indexes of the message: nodes, children, blobs and
@@ -35,6 +36,6 @@ base::json::Array map_fig_style_definitions(FigContext& context);
 FigMapped map_fig_document(const FigValue& message, std::string_view name,
                            std::uint64_t instance_copy_budget = kFigInstanceCopyBudget,
                            FigPathForm path_form = FigPathForm::Text,
-                           FigPaintForm paint_form = FigPaintForm::Json);
+                           FigValueForm value_form = FigValueForm::Json);
 
 }  // namespace sketvane::format

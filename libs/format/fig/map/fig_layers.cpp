@@ -37,6 +37,18 @@ json::Value transform_to_rest(const FigTransform& t) {
   return json::Value(json::Array{row(t[0], t[2], t[4]), row(t[1], t[3], t[5])});
 }
 
+json::Value given_or_rest_transform(FigContext& context, const FigTransform& t) {
+  // What the REST reader makes of the rows [[a, c, e], [b, d, f]]: each
+  // number finite, |a..d| <= 1e6 and |e|, |f| <= 1e7; a transform it would
+  // refuse stays rows, for it to refuse.
+  const bool readable = std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); }) &&
+                        std::all_of(t.begin(), t.begin() + 4, [](double v) { return std::abs(v) <= 1e6; }) &&
+                        std::abs(t[4]) <= 1e7 && std::abs(t[5]) <= 1e7;
+  if (context.value_form != FigValueForm::Given || !readable) return transform_to_rest(t);
+  context.transforms.push_back(geom::Transform{t[0], t[1], t[2], t[3], t[4], t[5]});
+  return json::Value(json::Object{{"transformIndex", json::Value(context.transforms.size() - 1)}});
+}
+
 void map_fig_node(FigContext& context, json::Object& layer, FigStack stack, std::string_view type,
                   const FigTransform& offset, std::optional<FigStack> parent) {
   for (const auto& [field, key] : std::array<std::pair<std::string_view, std::string_view>, 3>{
@@ -54,7 +66,7 @@ void map_fig_node(FigContext& context, json::Object& layer, FigStack stack, std:
   FigTransform own = kFigIdentity;
   if (const FigValue* t = stack_entry(stack, "transform"))
     if (auto read = transform_from_fields(*t)) own = *read;
-  layer.insert("relativeTransform", transform_to_rest(fig_multiply(offset, own)));
+  layer.insert("relativeTransform", given_or_rest_transform(context, fig_multiply(offset, own)));
   map_fig_appearance(context, layer, stack, type);
   map_fig_stroke_and_corners(layer, stack, type);
   map_fig_auto_layout(context, layer, stack, type);

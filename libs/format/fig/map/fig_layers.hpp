@@ -31,6 +31,10 @@ inline constexpr std::string_view kFigLayerListedTwice =
 std::optional<base::json::Value> vector_from_fields(const FigValue& value);
 // [[a, c, e], [b, d, f]], a number that is not finite written as null.
 base::json::Value transform_to_rest(const FigTransform& t);
+// A layer's "relativeTransform": the rows of transform_to_rest, or, where
+// the context asks for given values, the transform the REST reader reads
+// from them, kept in the context and named by its place.
+base::json::Value given_or_rest_transform(FigContext& context, const FigTransform& t);
 
 // The fields every layer kind shares: visibility, lock, mask, opacity,
 // blend, size and the transform (offset × own) under "relativeTransform",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 #include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_readers.hpp"
 #include "format/rest/rest_import.hpp"
+#include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -24,6 +26,48 @@ FigValue num(double v) { return FigValue::raw_float(static_cast<float>(v)); }
 FigValue obj() { return FigValue::object(); }
 
 std::string text_of(const json::Value& v) { return json::to_string(v); }
+
+// Where the importer asks for given values, a layer's transform is the one
+// the REST reader reads from its rows, the plain reference, to the bit; one
+// the reader refuses (not finite, or past its limits) stays rows, for the
+// reader to refuse as before.
+TEST(FigLayers, GivenTransformsAreWhatTheirRowsRead) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const FigTransform cases[] = {
+      kFigIdentity,
+      {0.5, -0.25, 0.125, 2, 10.5, -3.75},
+      {-0.0, 0, 0, -0.0, -0.0, 1e-300},
+      {1e6, -1e6, 1e6, -1e6, 1e7, -1e7},
+      {std::nextafter(1e6, 2e6), 0, 0, 1, 0, 0},
+      {1, 0, 0, 1, 0, std::nextafter(-1e7, -2e7)},
+      {1, kNaN, 0, 1, 0, 0},
+      {1, 0, 0, 1, kInf, 0},
+  };
+  FigContext plain;
+  FigContext given;
+  given.value_form = FigValueForm::Given;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const json::Value rows = transform_to_rest(cases[i]);
+    EXPECT_TRUE(given_or_rest_transform(plain, cases[i]) == rows) << "case " << i;
+    const auto reference = rest_transform(rows);
+    const json::Value out = given_or_rest_transform(given, cases[i]);
+    const json::Value* index = out.find("transformIndex");
+    ASSERT_EQ(index != nullptr, reference.has_value()) << "case " << i;
+    if (index == nullptr) {
+      EXPECT_TRUE(out == rows) << "case " << i;
+      continue;
+    }
+    const geom::Transform& t = given.transforms.at(index->as_u64());
+    const auto bits = [](const geom::Transform& m) {
+      return std::vector<std::uint64_t>{std::bit_cast<std::uint64_t>(m.a), std::bit_cast<std::uint64_t>(m.b),
+                                        std::bit_cast<std::uint64_t>(m.c), std::bit_cast<std::uint64_t>(m.d),
+                                        std::bit_cast<std::uint64_t>(m.e), std::bit_cast<std::uint64_t>(m.f)};
+    };
+    EXPECT_EQ(bits(t), bits(*reference)) << "case " << i;
+  }
+  EXPECT_TRUE(plain.transforms.empty());
+}
 
 TEST(FigReaders, TheInnermostObjectWithTheFieldDecides) {
   FigValue node = obj().add("name", FigValue::text("main")).add("opacity", num(0.5));
