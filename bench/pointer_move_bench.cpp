@@ -4,7 +4,8 @@
 // page point; and a step repeating the previous event exactly, which the
 // pointer entry drops before any of that. Also the step of an Alt-drag,
 // which copies the pressed layer into the page's child list first, and the
-// press that starts the first drag on a document just opened; the hover
+// press that starts the first drag on a document just opened and that
+// drag's first step; the hover
 // that picks through the page's box index, the index of the next
 // snapshot patched from the last one after one layer moved, and the
 // index made from nothing.
@@ -125,6 +126,25 @@ BENCHMARK(BM_FirstDragStart)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillis
 // for minutes.
 BENCHMARK(BM_FirstDragStartBuiltAhead)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(40)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstDragStartWhileBuilding)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The first step of the drag that press started, with nothing made ahead:
+// what the press leaves to the step (the snap orders the first snap
+// reads) shows here.
+void BM_FirstDragStep(benchmark::State& state) {
+  const doc::Document grid = grid_of(state.range(0));
+  std::optional<engine::Engine> e;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::open_afresh(e, grid);
+    (void)engine::handle_pointer(*e, kPress);
+    state.ResumeTiming();
+    auto done = engine::handle_pointer(*e, move_to(157));
+    benchmark::DoNotOptimize(done);
+  }
+}
+// Far cheaper than the opening and the press before it: a count fixed
+// ahead, as for the press on an index made ahead.
+BENCHMARK(BM_FirstDragStep)->Arg(10'000)->Arg(100'000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The pointer hovering over a page whose box index the editor made ahead:
 // the pick through the index tries only the layers near the point, so the

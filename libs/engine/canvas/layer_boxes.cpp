@@ -10,6 +10,7 @@
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
 
 #include "base/thread.hpp"
 #include "doc/tree/geometry.hpp"
@@ -165,59 +166,104 @@ void LayerBoxIndex::set_pick(std::uint32_t i, const doc::Node* c) {
   out.reach = Reach::Bounds;
 }
 
-void LayerBoxIndex::sort_orders() {
-  std::vector<std::pair<double, std::uint32_t>> keyed[2];
-  for (const bool x : {true, false}) {
-    auto& into = keyed[x ? 0 : 1];
-    into.reserve(3 * children_.size());
-    for (std::uint32_t i = 0; i < children_.size(); ++i)
-      if (children_[i].snaps)
-        for (std::uint32_t j = 0; j < 3; ++j) into.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
+LayerBoxIndex::Orders::Orders(const Orders& o) {
+  const std::lock_guard lock(o.mutex);
+  set(true, o.x);
+  set(false, o.y);
+}
+
+LayerBoxIndex::Orders& LayerBoxIndex::Orders::operator=(const Orders& o) {
+  if (this == &o) return *this;
+  std::shared_ptr<const SortedTargets> ox, oy;
+  {
+    const std::lock_guard lock(o.mutex);
+    ox = o.x;
+    oy = o.y;
   }
+  const std::lock_guard lock(mutex);
+  set(true, std::move(ox));
+  set(false, std::move(oy));
+  return *this;
+}
+
+void LayerBoxIndex::Orders::set(bool along_x, std::shared_ptr<const SortedTargets> sorted) {
+  (along_x ? x_ready : y_ready).store(sorted.get(), std::memory_order_release);
+  (along_x ? x : y) = std::move(sorted);
+}
+
+void LayerBoxIndex::reset_orders() {
+  const std::lock_guard lock(orders_.mutex);
+  orders_.set(true, nullptr);
+  orders_.set(false, nullptr);
+  stale_.clear();
+}
+
+const LayerBoxIndex::SortedTargets& LayerBoxIndex::sorted(bool x) const {
+  // Once set, an order stays as long as the index is shared (only a patch
+  // in place, with no other hold, forgets it).
+  if (const SortedTargets* ready = (x ? orders_.x_ready : orders_.y_ready).load(std::memory_order_acquire))
+    return *ready;
+  const std::lock_guard lock(orders_.mutex);
+  if (const std::shared_ptr<const SortedTargets>& asked = x ? orders_.x : orders_.y) return *asked;
+  // Whatever this thread picks up while the sort's tasks run must not be
+  // a search of this index, which would wait for the lock held here.
+  tbb::this_task_arena::isolate([&] {
+    if (x ? orders_.y : orders_.x) {
+      orders_.set(x, std::make_shared<const SortedTargets>(sort_order(x)));
+      return;
+    }
+    // A drag snaps on both axes: sorted side by side.
+    std::shared_ptr<const SortedTargets> asked, other;
+    tbb::parallel_invoke([&] { asked = std::make_shared<const SortedTargets>(sort_order(x)); },
+                         [&] { other = std::make_shared<const SortedTargets>(sort_order(!x)); });
+    orders_.set(x, std::move(asked));
+    orders_.set(!x, std::move(other));
+  });
+  return *(x ? orders_.x : orders_.y);
+}
+
+LayerBoxIndex::SortedTargets LayerBoxIndex::sort_order(bool x) const {
+  std::vector<std::pair<double, std::uint32_t>> by_key;
+  by_key.reserve(3 * children_.size());
+  for (std::uint32_t i = 0; i < children_.size(); ++i)
+    if (children_[i].snaps)
+      for (std::uint32_t j = 0; j < 3; ++j) by_key.emplace_back(sort_key(target(3 * i + j, x).position), 3 * i + j);
   // (key, index) orders the targets as a stable sort by key does, and
   // leaves no two equal, so any sort's order is that one. The targets are
   // listed by index, so a stable sort by key alone gives it too.
-  const auto sort = [](std::vector<std::pair<double, std::uint32_t>>& list) {
-    if (list.size() < kRadixFrom) {
-      std::sort(list.begin(), list.end());
-      return;
-    }
-    stable_radix_sort(list, [](const std::pair<double, std::uint32_t>& e) { return ordered_bits(e.first); });
-  };
-  tbb::parallel_invoke([&] { sort(keyed[0]); }, [&] { sort(keyed[1]); });
+  if (by_key.size() < kRadixFrom) {
+    std::sort(by_key.begin(), by_key.end());
+  } else {
+    stable_radix_sort(by_key, [](const std::pair<double, std::uint32_t>& e) { return ordered_bits(e.first); });
+  }
   // Each run of the order is summarised on its own, so the runs (and the
-  // entries) are filled in parallel: a press that makes the index waits
-  // for this.
-  auto sorted_of = [&](bool x) {
-    const auto& by_key = keyed[x ? 0 : 1];
-    const std::size_t count = by_key.size();
-    auto out = std::make_shared<SortedTargets>();
-    out->order.resize(count);
-    out->keys.resize(count);
-    out->place.assign(3 * children_.size(), kUnsorted);
-    out->runs.resize((count + kOrderRun - 1) / kOrderRun);
-    tbb::parallel_for(std::size_t{0}, out->runs.size(), [&](std::size_t run) {
-      const std::size_t b = run * kOrderRun, e = std::min(b + kOrderRun, count);
-      for (std::size_t q = b; q < e; ++q) {
-        const std::uint32_t k = by_key[q].second;
-        out->order[q] = k;
-        out->keys[q] = by_key[q].first;
-        out->place[k] = static_cast<std::uint32_t>(q);
-      }
-      const AxisTarget first = target(out->order[b], x);
-      OrderRun r{out->order[b], first.from, first.to};
-      for (std::size_t q = b + 1; q < e; ++q) {
-        const AxisTarget t = target(out->order[q], x);
-        r.first = std::min(r.first, out->order[q]);
-        r.from = geom::nan_min(r.from, t.from);
-        r.to = geom::nan_max(r.to, t.to);
-      }
-      out->runs[run] = r;
-    });
-    return out;
-  };
-  tbb::parallel_invoke([&] { x_sorted_ = sorted_of(true); }, [&] { y_sorted_ = sorted_of(false); });
-  stale_.clear();
+  // entries) are filled in parallel: the drag step that sorts the order
+  // waits for this.
+  const std::size_t count = by_key.size();
+  SortedTargets out;
+  out.order.resize(count);
+  out.keys.resize(count);
+  out.place.assign(3 * children_.size(), kUnsorted);
+  out.runs.resize((count + kOrderRun - 1) / kOrderRun);
+  tbb::parallel_for(std::size_t{0}, out.runs.size(), [&](std::size_t run) {
+    const std::size_t b = run * kOrderRun, e = std::min(b + kOrderRun, count);
+    for (std::size_t q = b; q < e; ++q) {
+      const std::uint32_t k = by_key[q].second;
+      out.order[q] = k;
+      out.keys[q] = by_key[q].first;
+      out.place[k] = static_cast<std::uint32_t>(q);
+    }
+    const AxisTarget first = target(out.order[b], x);
+    OrderRun r{out.order[b], first.from, first.to};
+    for (std::size_t q = b + 1; q < e; ++q) {
+      const AxisTarget t = target(out.order[q], x);
+      r.first = std::min(r.first, out.order[q]);
+      r.from = geom::nan_min(r.from, t.from);
+      r.to = geom::nan_max(r.to, t.to);
+    }
+    out.runs[run] = r;
+  });
+  return out;
 }
 
 namespace {
@@ -530,9 +576,9 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
   // A page's children mostly come in the order of their ids.
   if (!std::is_sorted(by_id->begin(), by_id->end())) std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
-  // The orders and the tree read the boxes only, and each writes its own;
-  // the picks read the records.
-  tbb::parallel_invoke([&] { out->sort_orders(); }, [&] { out->build_tree(); },
+  // The trees read the boxes only, and each writes its own; the picks read
+  // the records. The snap orders are left to the first snap.
+  tbb::parallel_invoke([&] { out->build_tree(); },
                        [&] {
                          tbb::parallel_for(std::size_t{0}, records.size(), [&](std::size_t i) {
                            out->set_pick(static_cast<std::uint32_t>(i), records[i]);
@@ -724,7 +770,7 @@ bool LayerBoxIndex::patch(const doc::Document& now, std::span<const std::uint32_
     return !r || r->reach != Reach::Bounds || r->in_tree;
   });
   reach_loose_ = std::move(merged);
-  if (stale_.size() > limit) sort_orders();
+  if (stale_.size() > limit) reset_orders();
   if (loose_.size() > limit) build_tree();
   if (pick_loose_.size() > limit) build_pick_tree();
   if (reach_loose_.size() > limit) build_reach_tree();
@@ -856,6 +902,8 @@ std::optional<NodeId> indexed_hit_pick(const doc::Document& d, const LayerBoxInd
 }
 
 LayerBoxCache::~LayerBoxCache() {
+  // A sort's failure is kept from the task (the step sorts then).
+  sorting_arena_.execute([&] { sorting_.wait(); });
   {
     const std::lock_guard lock(mutex_);
     queue_.clear();
@@ -939,6 +987,18 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxCache::get(const DocHandle& snapsho
   }
   std::shared_ptr<const LayerBoxIndex> made = make(job);
   job = {};
+  if (made && !made->has_orders()) {
+    sorting_arena_.execute([&] {
+      sorting_.run([index = made] {
+        try {
+          (void)index->sorted(true);
+        } catch (...) {
+          // Out of memory, say: the first snap sorts the orders, or fails
+          // there in its own turn.
+        }
+      });
+    });
+  }
   Kept dropped;
   const std::lock_guard lock(mutex_);
   if (made) {
@@ -1049,6 +1109,9 @@ void LayerBoxCache::work(const std::stop_token& stop) {
     try {
       if (before_making_) before_making_(job.container);
       made = make(job);
+      // Made ahead, the orders are sorted ahead too, so that the first
+      // step of a drag finds them.
+      if (made) (void)made->sorted(true);
       // The first pick in a snapshot asks whether it has masks, which a
       // document just opened answers only by reading every record: asked
       // here, a press after the index is made ahead does not.
@@ -1081,6 +1144,7 @@ void LayerBoxCache::work(const std::stop_token& stop) {
 }
 
 void LayerBoxCache::wait_prepared() {
+  sorting_arena_.execute([&] { sorting_.wait(); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return queue_.empty() && !making_; });
 }

@@ -13,6 +13,7 @@
 // that cannot take part, and keeps list order wherever the plain search
 // breaks ties by it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,9 @@
 #include <span>
 #include <thread>
 #include <vector>
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "doc/tree/document.hpp"
 #include "engine/canvas/spacing_snap.hpp"
@@ -126,10 +130,11 @@ class LayerBoxIndex {
   // box, as the snap targets take a neighbour's box.
   AxisTarget target(std::uint32_t k, bool x) const;
   // The targets of the snapping children in the order of a stable sort by
-  // position (NaN last), as they stood when the order was last sorted: the
-  // children at the `stale` positions (ascending) have changed since, and
-  // their entries in it are to be passed over and their targets taken as
-  // they are now.
+  // position (NaN last), as they stood when the order was sorted: the
+  // children at the `stale` positions (ascending) may have changed since
+  // (they changed after the orders were last forgotten, which may be
+  // before or after the sort), and their entries in it are to be passed
+  // over and their targets taken as they are now.
   std::span<const std::uint32_t> order(bool x) const { return sorted(x).order; }
   std::span<const std::uint32_t> stale() const { return stale_; }
 
@@ -145,7 +150,14 @@ class LayerBoxIndex {
     std::vector<std::uint32_t> place;
   };
   static constexpr std::uint32_t kUnsorted = 0xffffffffu;
-  const SortedTargets& sorted(bool x) const { return x ? *x_sorted_ : *y_sorted_; }
+  // Sorted the first time it is asked for (both axes at once when neither
+  // is yet): a press that makes the index finds no snap, and leaves the
+  // sort to its drag's first step. Safe to ask from several threads.
+  const SortedTargets& sorted(bool x) const;
+  // Whether both axes' orders are sorted.
+  bool has_orders() const {
+    return orders_.x_ready.load(std::memory_order_acquire) && orders_.y_ready.load(std::memory_order_acquire);
+  }
 
   // The two nearest snapping boxes before and after the moved box along the
   // axis, among those overlapping it across (the equal-spacing search's
@@ -245,7 +257,9 @@ class LayerBoxIndex {
   // Sets the entries of the changed children from `now`; false when a
   // child's record is missing there or names another parent.
   bool patch(const doc::Document& now, std::span<const std::uint32_t> changed);
-  void sort_orders();
+  // Forgets the orders, to be sorted afresh when next asked for.
+  void reset_orders();
+  SortedTargets sort_order(bool x) const;
   void build_tree();
   void build_pick_tree();
   void build_reach_tree();
@@ -272,7 +286,20 @@ class LayerBoxIndex {
   // the container's child list stays the same: (id, position) by id, the
   // target orders, the box tree over the snapping children.
   std::shared_ptr<const std::vector<std::pair<NodeId, std::uint32_t>>> by_id_;
-  std::shared_ptr<const SortedTargets> x_sorted_, y_sorted_;
+  // The orders as far as they were asked for. A copy takes the orders
+  // sorted so far, and sorts the others from its own children.
+  // The sorted ones are read without the lock, which only their sort
+  // takes (every search asks for them).
+  struct Orders {
+    Orders() = default;
+    Orders(const Orders& o);
+    Orders& operator=(const Orders& o);
+    void set(bool x, std::shared_ptr<const SortedTargets> sorted);
+    mutable std::mutex mutex;
+    std::shared_ptr<const SortedTargets> x, y;
+    std::atomic<const SortedTargets*> x_ready{nullptr}, y_ready{nullptr};
+  };
+  mutable Orders orders_;
   std::vector<std::uint32_t> stale_;
   std::shared_ptr<const std::vector<TreeNode>> tree_;
   std::shared_ptr<const std::vector<std::uint32_t>> leaf_items_;
@@ -343,7 +370,8 @@ class LayerBoxCache {
       : before_making_(std::move(before_making)), before_starting_(std::move(before_starting)) {}
   LayerBoxCache(const LayerBoxCache&) = delete;
   LayerBoxCache& operator=(const LayerBoxCache&) = delete;
-  // Waits for the index being made, if any; drops the ones not started.
+  // Waits for the index being made, if any, and for the orders being
+  // sorted; drops the ones not started.
   ~LayerBoxCache();
 
   // The index of the container in the snapshot; null when it is missing,
@@ -352,7 +380,9 @@ class LayerBoxCache {
   // that build costs less than the plain searches of one drag on so many
   // children (at 10^4 children they cost about the same at the start, and
   // every pointer move after it is cheaper with the index). One queued but
-  // not started is made here instead.
+  // not started is made here instead, and its snap orders are sorted on
+  // the task scheduler after it returns, for the drag's first step (which
+  // waits for them, or sorts them itself if they have not started).
   std::shared_ptr<const LayerBoxIndex> get(const DocHandle& snapshot, NodeId container);
 
   // The index of the container kept for exactly this snapshot, if one is:
@@ -372,7 +402,8 @@ class LayerBoxCache {
   // page is shown again. The editor calls it after every frame.
   void let_go_unheld();
 
-  // Waits until no index is being made or queued (tests and benchmarks).
+  // Waits until no index is being made or queued, nor orders sorted after
+  // a press (tests and benchmarks).
   void wait_prepared();
   // The containers and snapshots of the indexes kept, newest first.
   std::vector<std::pair<NodeId, const doc::Document*>> kept() const;
@@ -416,6 +447,13 @@ class LayerBoxCache {
   // of memory, say), which it does not try again.
   std::weak_ptr<const doc::Document> failed_snapshot_;
   NodeId failed_container_ = 0;
+  // The sorts of the orders of indexes a press made, joined by the
+  // destructor before anything else goes. In an arena of their own, which
+  // no slot is kept in for the calling thread: a parallel loop the press
+  // runs after making the index would otherwise take the sort into the
+  // press.
+  tbb::task_arena sorting_arena_{tbb::task_arena::automatic, 0};
+  tbb::task_group sorting_;
   std::jthread worker_;
 };
 

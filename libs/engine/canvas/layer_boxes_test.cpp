@@ -209,6 +209,78 @@ TEST(LayerBoxIndex, SnapsOnAlignedColumnsMatchThePlainSearchAfterPatches) {
   }
 }
 
+// The orders are sorted only when a snap first asks for them, and an
+// index patched from one whose orders were not sorted yet sorts its own:
+// a patched copy, a patch in place, and the index it was copied from (still
+// held, of the snapshot before), asked for from several threads at once in
+// either order, each order a stable sort of that index's own targets and
+// each snap the plain search's in that index's snapshot.
+TEST(LayerBoxIndex, OrdersSortedWhenFirstAskedAreEachIndexsOwn) {
+  std::mt19937 random(8191);
+  std::uniform_int_distribution<int> column(0, 1), row(0, 200), width(0, 1);
+  doc::testing::TestDoc t;
+  std::vector<NodeId> layers;
+  for (int i = 0; i < 900; ++i)
+    layers.push_back(t.add(NodeType::Rectangle, t.page, column(random) * 100.0, row(random) * 5.0,
+                           50 + width(random) * 10.0, 20));
+  std::uniform_int_distribution<std::size_t> pick(0, layers.size() - 1);
+  const DocHandle before(t.doc);
+  doc::Document next = *before;
+  for (int k = 0; k < 12; ++k) {
+    doc::Node* n = next.get_node_mut(layers[pick(random)]);
+    n->transform.e += 250;
+    n->transform.f = row(random) * 5.0 + 2.5;
+  }
+  next.take_changed();
+  const DocHandle after(std::move(next));
+  for (const bool copied_first : {true, false}) {
+    const std::string order = copied_first ? "the copy asked first" : "the original asked first";
+    const auto original = LayerBoxIndex::build(before, t.page);
+    ASSERT_TRUE(original);
+    EXPECT_FALSE(original->has_orders()) << order;
+    const auto copy = original->updated(after);
+    const auto in_place = LayerBoxIndex::update(LayerBoxIndex::build(before, t.page), after);
+    ASSERT_TRUE(copy && in_place) << order;
+    const std::vector<std::shared_ptr<const LayerBoxIndex>> asked =
+        copied_first ? std::vector{copy, in_place, original} : std::vector{original, copy, in_place};
+    for (const auto& index : asked) {
+      std::vector<std::future<const LayerBoxIndex::SortedTargets*>> askers;
+      for (int k = 0; k < 4; ++k)
+        askers.push_back(std::async(std::launch::async, [&index, k] { return &index->sorted(k % 2 == 0); }));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(askers[k].get(), &index->sorted(k % 2 == 0)) << order;
+      EXPECT_TRUE(index->has_orders()) << order;
+    }
+    for (const auto& index : asked) {
+      const std::string what = order + (index == original ? ", the original" : index == copy ? ", the copy" : ", in place");
+      for (const bool x : {true, false}) {
+        std::vector<std::uint32_t> want;
+        for (std::uint32_t i = 0; i < index->children().size(); ++i)
+          if (index->children()[i].snaps)
+            for (std::uint32_t j = 0; j < 3; ++j) want.push_back(3 * i + j);
+        std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) {
+          return index->target(a, x).position < index->target(b, x).position;
+        });
+        const std::span<const std::uint32_t> got = index->order(x);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end())) << what << (x ? " x" : " y");
+      }
+      const doc::Document& d = *index->snapshot();
+      const std::vector<NodeId> moving = {layers[pick(random)]};
+      const SnapTargets indexed = layer_snap_targets(d, t.page, moving, index);
+      ASSERT_TRUE(indexed.box_index) << what;
+      SnapTargets plain = layer_snap_targets(d, t.page, moving);
+      plain.x_order.clear();
+      plain.y_order.clear();
+      for (double dx = -60; dx <= 360; dx += 0.5) {
+        const SnapResult got = snap_moved_box(indexed, dx, 0.25, 5.0);
+        const SnapResult want = snap_moved_box(plain, dx, 0.25, 5.0);
+        EXPECT_EQ(got.dx, want.dx) << what << " at " << dx;
+        EXPECT_EQ(got.dy, want.dy) << what << " at " << dx;
+        EXPECT_EQ(got.guides, want.guides) << what << " at " << dx;
+      }
+    }
+  }
+}
+
 TEST(LayerBoxIndex, ContainerSearchesMatchThePlainOnes) {
   std::mt19937 random(4051);
   std::uniform_int_distribution<int> at(-20, 1100);
@@ -789,6 +861,29 @@ TEST(LayerBoxIndex, ChildListsTheParentFieldsDisagreeWithAreSearchedPlainly) {
 // The cache keeps the indexes of the newest snapshot asked for: once one
 // is made for it, the other containers' indexes of older snapshots go, and
 // no older document stays held by it.
+// The orders of the index a press made are sorted after the press on the
+// task scheduler; a cache let go of while they are being sorted (the
+// editor closing after a press) waits for the sort, so that what the sort
+// reads stays alive until it ends, and the orders are sorted by then.
+TEST(LayerBoxCache, SortsTheOrdersOfAnIndexAPressMadeAndWaitsForThemOnExit) {
+  std::mt19937 random(77);
+  for (const bool waited : {true, false}) {
+    RandomPage p(random, 2000);
+    const DocHandle snapshot(p.t.doc);
+    std::shared_ptr<const LayerBoxIndex> index;
+    {
+      LayerBoxCache cache;
+      index = cache.get(snapshot, p.t.page);
+      ASSERT_TRUE(index);
+      if (waited) {
+        cache.wait_prepared();
+        EXPECT_TRUE(index->has_orders());
+      }
+    }
+    EXPECT_TRUE(index->has_orders()) << (waited ? "waited for" : "let go of at once");
+  }
+}
+
 TEST(LayerBoxCache, KeepsNoOlderSnapshotOnceTheNewestHasAnIndex) {
   std::mt19937 random(12);
   RandomPage p(random);

@@ -242,7 +242,7 @@ struct NeighbourAxis {
       : index(*t.box_index),
         x(along_x),
         sorted(t.box_index->sorted(along_x)),
-        view(along_x ? t.x_neighbours : t.y_neighbours),
+        view(t.neighbours->along(*t.box_index, t.box_skip, along_x)),
         begin(view.begin),
         end(view.end) {}
   double key(std::size_t q) const { return sorted.keys[q]; }
@@ -317,7 +317,7 @@ std::optional<double> nearest_offset(const SnapTargets& t, bool x, std::span<con
   if (neighbours && !std::isfinite(tolerance)) return nearest_offset_plain(listed_targets(t, x), moving, tolerance);
   const OwnAxis own{x ? t.x_targets : t.y_targets, x ? t.x_order : t.y_order, x ? t.x_runs : t.y_runs,
                     !neighbours ? (x ? t.x_targets : t.y_targets).size()
-                                : (x ? t.x_neighbours : t.y_neighbours).at};
+                                : (x ? t.x_neighbours_at : t.y_neighbours_at)};
   std::optional<NeighbourAxis> from_index;
   if (neighbours) from_index.emplace(t, x);
   std::optional<Hit> best;
@@ -557,15 +557,29 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
     for (std::uint32_t at : index->positions_of(id)) skip.push_back(at);
   std::sort(skip.begin(), skip.end());
   skip.erase(std::unique(skip.begin(), skip.end()), skip.end());
-  t.x_neighbours.at = t.x_targets.size();
-  t.y_neighbours.at = t.y_targets.size();
+  t.x_neighbours_at = t.x_targets.size();
+  t.y_neighbours_at = t.y_targets.size();
   finish_targets(d, container, s, t);
   index_snap_targets(t);
-  const std::span<const LayerBoxIndex::Child> children = index->children();
-  const std::span<const std::uint32_t> stale = index->stale();
-  for (const bool x : {true, false}) {
-    IndexedNeighbours& view = x ? t.x_neighbours : t.y_neighbours;
-    const LayerBoxIndex::SortedTargets& sorted = index->sorted(x);
+  t.box_index = index;
+  t.box_skip = std::move(skip);
+  t.indexed_boxes = t.boxes.size();
+  t.neighbours = std::make_shared<const NeighbourViews>();
+  return t;
+}
+
+}  // namespace
+
+const IndexedNeighbours& NeighbourViews::along(const LayerBoxIndex& index, std::span<const std::uint32_t> skip,
+                                               bool x) const {
+  if (ready_[x ? 0 : 1].load(std::memory_order_acquire)) return views_[x ? 0 : 1];
+  std::call_once(made_[x ? 0 : 1], [&] {
+    // Made apart and moved in whole: a call that throws leaves it to the
+    // next one to make.
+    IndexedNeighbours view;
+    const std::span<const LayerBoxIndex::Child> children = index.children();
+    const std::span<const std::uint32_t> stale = index.stale();
+    const LayerBoxIndex::SortedTargets& sorted = index.sorted(x);
     const std::vector<double>& keys = sorted.keys;
     view.begin = first_failing(0, keys.size(), [&](std::size_t q) { return keys[q] == -kInfinity; });
     view.end = first_failing(view.begin, keys.size(), [&](std::size_t q) { return std::isfinite(keys[q]); });
@@ -588,24 +602,21 @@ SnapTargets indexed_snap_targets(const doc::Document& d, NodeId container, std::
     for (std::uint32_t i : stale)
       if (children[i].snaps && !std::binary_search(skip.begin(), skip.end(), i))
         for (std::uint32_t j = 0; j < 3; ++j) view.changed.push_back(3 * i + j);
-    auto key = [&](std::uint32_t k) { return sort_key(index->target(k, x).position); };
+    auto key = [&](std::uint32_t k) { return sort_key(index.target(k, x).position); };
     std::sort(view.changed.begin(), view.changed.end(), [&](std::uint32_t a, std::uint32_t b) {
       const double ka = key(a), kb = key(b);
       return ka < kb || (ka == kb && a < b);
     });
-  }
-  t.box_index = index;
-  t.box_skip = std::move(skip);
-  t.indexed_boxes = t.boxes.size();
-  return t;
+    views_[x ? 0 : 1] = std::move(view);
+    ready_[x ? 0 : 1].store(true, std::memory_order_release);
+  });
+  return views_[x ? 0 : 1];
 }
-
-}  // namespace
 
 std::vector<AxisTarget> listed_targets(const SnapTargets& t, bool x) {
   const std::vector<AxisTarget>& own = x ? t.x_targets : t.y_targets;
   if (!t.box_index) return own;
-  const std::size_t at = std::min((x ? t.x_neighbours : t.y_neighbours).at, own.size());
+  const std::size_t at = std::min(x ? t.x_neighbours_at : t.y_neighbours_at, own.size());
   std::vector<AxisTarget> out(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(at));
   const std::span<const LayerBoxIndex::Child> children = t.box_index->children();
   for (std::uint32_t i = 0; i < children.size(); ++i) {

@@ -10,8 +10,10 @@
 // Positions are in a snap space mapped to the page by the set's `space`:
 // the page, or the axes of a rotated or skewed parent.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -53,8 +55,9 @@ inline constexpr std::size_t kOrderRun = 64;
 
 // The neighbours' targets along one axis when they are read from the box
 // index rather than copied into the set: in list order they come between
-// the set's own targets before `at` (the parent's) and the rest (guides,
-// points). The search passes over the entries of the index's order that
+// the set's own targets before the set's `x_neighbours_at` (or
+// `y_neighbours_at`; the parent's) and the rest (guides, points). The
+// search passes over the entries of the index's order that
 // belong to children left out or changed since it was sorted, found in the
 // runs `passed_runs` (ascending; in `passed_masks`, a bit for each entry of
 // the run passed over), and reads the changed children's targets
@@ -62,12 +65,28 @@ inline constexpr std::size_t kOrderRun = 64;
 // + start, centre or end), ordered by position, then number. `begin` and
 // `end` bound the entries of the order at finite positions.
 struct IndexedNeighbours {
-  std::size_t at = 0;
   std::size_t begin = 0;
   std::size_t end = 0;
   std::vector<std::uint32_t> passed_runs;
   std::vector<std::uint64_t> passed_masks;
   std::vector<std::uint32_t> changed;
+};
+
+// Both axes' views of the neighbours, each made the first time a search
+// reads it: making one reads the index's order of that axis, which is
+// sorted then if it is not yet, so a press that had to make the index
+// leaves the sort to its drag's first step. A set's copies share them.
+class NeighbourViews {
+ public:
+  // The axis's view of the index's neighbours, leaving out the children
+  // at the positions `skip` (ascending). Safe to ask from several threads.
+  const IndexedNeighbours& along(const LayerBoxIndex& index, std::span<const std::uint32_t> skip, bool x) const;
+
+ private:
+  // Whether each view is made, read before the once (every search asks).
+  mutable std::atomic<bool> ready_[2] = {false, false};
+  mutable std::once_flag made_[2];
+  mutable IndexedNeighbours views_[2];
 };
 
 inline constexpr std::size_t kMaxPointTargets = 20'000;
@@ -101,8 +120,9 @@ struct SnapTargets {
   std::shared_ptr<const LayerBoxIndex> box_index;
   std::vector<std::uint32_t> box_skip;
   std::size_t indexed_boxes = 0;
-  IndexedNeighbours x_neighbours;
-  IndexedNeighbours y_neighbours;
+  std::size_t x_neighbours_at = 0;
+  std::size_t y_neighbours_at = 0;
+  std::shared_ptr<const NeighbourViews> neighbours;
 };
 
 // The set's targets along x (or y) in list order, the neighbours read from
