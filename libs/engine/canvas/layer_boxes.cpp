@@ -1,6 +1,7 @@
 #include "engine/canvas/layer_boxes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -557,34 +558,41 @@ std::shared_ptr<const LayerBoxIndex> LayerBoxIndex::build(const DocHandle& snaps
   out->children_.resize(ids.size());
   out->picks_.resize(ids.size());
   std::vector<const doc::Node*> records(ids.size());
-  auto by_id = std::make_shared<std::vector<std::pair<NodeId, std::uint32_t>>>();
-  by_id->reserve(ids.size());
-  bool damaged = false;
-  d.find_nodes(std::span<const NodeId>(ids), [&](std::size_t i, const doc::Node* c) {
-    const auto at = static_cast<std::uint32_t>(i);
-    records[i] = c;
-    damaged = damaged || !c || c->parent != container;
-    out->children_[i].id = ids[i];
-    Reaching reaching;
-    out->set_child(d, at, c, reaching);
-    if (reaching.reach != Reach::None) out->reaching_.push_back(reaching);
-    by_id->emplace_back(ids[i], at);
+  d.find_nodes(std::span<const NodeId>(ids), [&](std::size_t i, const doc::Node* c) { records[i] = c; });
+  auto by_id = std::make_shared<std::vector<std::pair<NodeId, std::uint32_t>>>(ids.size());
+  // Each child's entries come from its record alone (reads of a shared
+  // document from many threads write nothing), so they are set in
+  // parallel, a stretch of the list at a time; the stretches' children
+  // with a reach are gathered in list order after.
+  constexpr std::size_t kStretch = 1024;
+  std::vector<std::vector<Reaching>> reaching((ids.size() + kStretch - 1) / kStretch);
+  std::atomic<bool> damaged = false;
+  tbb::parallel_for(std::size_t{0}, reaching.size(), [&](std::size_t stretch) {
+    bool bad = false;
+    for (std::size_t i = stretch * kStretch; i < std::min(ids.size(), (stretch + 1) * kStretch); ++i) {
+      const auto at = static_cast<std::uint32_t>(i);
+      const doc::Node* c = records[i];
+      bad = bad || !c || c->parent != container;
+      out->children_[i].id = ids[i];
+      Reaching r;
+      out->set_child(d, at, c, r);
+      if (r.reach != Reach::None) reaching[stretch].push_back(r);
+      out->set_pick(at, c);
+      (*by_id)[i] = {ids[i], at};
+    }
+    if (bad) damaged.store(true, std::memory_order_relaxed);
   });
-  if (damaged) return nullptr;
+  if (damaged.load(std::memory_order_relaxed)) return nullptr;
+  for (const std::vector<Reaching>& stretch : reaching)
+    out->reaching_.insert(out->reaching_.end(), stretch.begin(), stretch.end());
   for (std::uint32_t i = 0; i < out->children_.size(); ++i)
     if (out->children_[i].walked) out->walked_.push_back(i);
   // A page's children mostly come in the order of their ids.
   if (!std::is_sorted(by_id->begin(), by_id->end())) std::sort(by_id->begin(), by_id->end());
   out->by_id_ = std::move(by_id);
-  // The trees read the boxes only, and each writes its own; the picks read
-  // the records. The snap orders are left to the first snap.
-  tbb::parallel_invoke([&] { out->build_tree(); },
-                       [&] {
-                         tbb::parallel_for(std::size_t{0}, records.size(), [&](std::size_t i) {
-                           out->set_pick(static_cast<std::uint32_t>(i), records[i]);
-                         });
-                         out->build_pick_tree();
-                       },
+  // The trees read the entries only, and each writes its own. The snap
+  // orders are left to the first snap.
+  tbb::parallel_invoke([&] { out->build_tree(); }, [&] { out->build_pick_tree(); },
                        [&] { out->build_reach_tree(); });
   return out;
 }
