@@ -1117,9 +1117,6 @@ void LayerBoxCache::work(const std::stop_token& stop) {
     try {
       if (before_making_) before_making_(job.container);
       made = make(job);
-      // Made ahead, the orders are sorted ahead too, so that the first
-      // step of a drag finds them.
-      if (made) (void)made->sorted(true);
       // The first pick in a snapshot asks whether it has masks, which a
       // document just opened answers only by reading every record: asked
       // here, a press after the index is made ahead does not.
@@ -1141,20 +1138,37 @@ void LayerBoxCache::work(const std::stop_token& stop) {
     }
     making_.reset();
     Kept dropped;
+    // Made ahead, the orders are sorted ahead too, once the index is handed
+    // over: a press waiting for the index does not wait for them, and the
+    // first step of its drag finds them sorted or waits for what is left.
+    std::shared_ptr<const LayerBoxIndex> to_sort = made && !made->has_orders() ? made : nullptr;
+    sorting_ahead_ = to_sort != nullptr;
     if (made) dropped = keep(std::move(made));
     changed_.notify_all();
     // What the cache no longer keeps (perhaps the last hold on an old
     // snapshot) is let go of outside the lock.
     lock.unlock();
     dropped.clear();
+    if (to_sort) {
+      try {
+        (void)to_sort->sorted(true);
+      } catch (...) {
+        // The first snap sorts them, or fails there in its own turn.
+      }
+      to_sort = nullptr;
+    }
     lock.lock();
+    if (sorting_ahead_) {
+      sorting_ahead_ = false;
+      changed_.notify_all();
+    }
   }
 }
 
 void LayerBoxCache::wait_prepared() {
   sorting_arena_.execute([&] { sorting_.wait(); });
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return queue_.empty() && !making_; });
+  changed_.wait(lock, [&] { return queue_.empty() && !making_ && !sorting_ahead_; });
 }
 
 std::vector<std::pair<NodeId, const doc::Document*>> LayerBoxCache::kept() const {

@@ -436,8 +436,10 @@ class LayerBoxCache {
   // The snapshot asked for last, compared by address only.
   const doc::Document* newest_ = nullptr;
   std::deque<Job> queue_;
-  // The container whose index the worker is making.
+  // The container whose index the worker is making, and whether it is
+  // sorting the orders of the one it made last.
   std::optional<NodeId> making_;
+  bool sorting_ahead_ = false;
   std::function<void(NodeId)> before_making_;
   std::function<void()> before_starting_;
   // The snapshot for which the worker could not be started, which does not

@@ -862,25 +862,38 @@ TEST(LayerBoxIndex, ChildListsTheParentFieldsDisagreeWithAreSearchedPlainly) {
 // is made for it, the other containers' indexes of older snapshots go, and
 // no older document stays held by it.
 // The orders of the index a press made are sorted after the press on the
-// task scheduler; a cache let go of while they are being sorted (the
-// editor closing after a press) waits for the sort, so that what the sort
-// reads stays alive until it ends, and the orders are sorted by then.
-TEST(LayerBoxCache, SortsTheOrdersOfAnIndexAPressMadeAndWaitsForThemOnExit) {
+// task scheduler, and those of an index made ahead by the worker after it
+// hands the index over; a cache let go of while they are being sorted (the
+// editor closing after a press, or while the page opens) waits for the
+// sort, so that what the sort reads stays alive until it ends, and the
+// orders are sorted by then.
+TEST(LayerBoxCache, SortsTheOrdersOfTheIndexesItMakesAndWaitsForThemOnExit) {
   std::mt19937 random(77);
-  for (const bool waited : {true, false}) {
-    RandomPage p(random, 2000);
-    const DocHandle snapshot(p.t.doc);
-    std::shared_ptr<const LayerBoxIndex> index;
-    {
-      LayerBoxCache cache;
-      index = cache.get(snapshot, p.t.page);
-      ASSERT_TRUE(index);
-      if (waited) {
-        cache.wait_prepared();
-        EXPECT_TRUE(index->has_orders());
+  for (const bool ahead : {false, true}) {
+    for (const bool waited : {true, false}) {
+      const std::string what = std::string(ahead ? "made ahead, " : "made by the press, ") +
+                               (waited ? "waited for" : "let go of at once");
+      RandomPage p(random, 2000);
+      const DocHandle snapshot(p.t.doc);
+      std::shared_ptr<const LayerBoxIndex> index;
+      {
+        LayerBoxCache cache;
+        if (ahead) {
+          // Taken as soon as it is handed over, while its orders may still
+          // be being sorted.
+          cache.prepare(snapshot, p.t.page);
+          while (!(index = cache.find(snapshot, p.t.page))) std::this_thread::yield();
+        } else {
+          index = cache.get(snapshot, p.t.page);
+        }
+        ASSERT_TRUE(index) << what;
+        if (waited) {
+          cache.wait_prepared();
+          EXPECT_TRUE(index->has_orders()) << what;
+        }
       }
+      EXPECT_TRUE(index->has_orders()) << what;
     }
-    EXPECT_TRUE(index->has_orders()) << (waited ? "waited for" : "let go of at once");
   }
 }
 
