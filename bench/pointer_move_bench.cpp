@@ -7,11 +7,12 @@
 // press that starts the first drag on a document just opened and that
 // drag's first step; the hover
 // that picks through the page's box index, the index of the next
-// snapshot patched from the last one after one layer moved, and the
-// index made from nothing.
+// snapshot patched from the last one after one layer moved, the index
+// made from nothing, and the sort of its snap orders.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "layer_grid.hpp"
@@ -198,5 +199,21 @@ void BM_BuildPageIndex(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildPageIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The sort of the snap orders of an index made from nothing, which the
+// index leaves to the first snap (or to the scheduler after the press):
+// the rest of what making the index costs.
+void BM_SortPageIndexOrders(benchmark::State& state) {
+  const engine::DocHandle snapshot(grid_of(state.range(0)));
+  std::shared_ptr<const engine::LayerBoxIndex> index;
+  for (auto _ : state) {
+    state.PauseTiming();
+    index.reset();
+    index = engine::LayerBoxIndex::build(snapshot, 1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(&index->sorted(true));
+  }
+}
+BENCHMARK(BM_SortPageIndexOrders)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
