@@ -151,8 +151,9 @@ class LayerBoxIndex {
   };
   static constexpr std::uint32_t kUnsorted = 0xffffffffu;
   // Sorted the first time it is asked for (both axes at once when neither
-  // is yet): a press that makes the index finds no snap, and leaves the
-  // sort to its drag's first step. Safe to ask from several threads.
+  // is yet): a press snaps nothing, so the press that makes the index
+  // leaves the sort to the cache's sort after it or to its drag's first
+  // step. Safe to ask from several threads.
   const SortedTargets& sorted(bool x) const;
   // Whether both axes' orders are sorted.
   bool has_orders() const {
@@ -287,9 +288,9 @@ class LayerBoxIndex {
   // target orders, the box tree over the snapping children.
   std::shared_ptr<const std::vector<std::pair<NodeId, std::uint32_t>>> by_id_;
   // The orders as far as they were asked for. A copy takes the orders
-  // sorted so far, and sorts the others from its own children.
-  // The sorted ones are read without the lock, which only their sort
-  // takes (every search asks for them).
+  // sorted so far, and sorts the others from its own children. Sorted
+  // ones are read without the lock, which only a sort takes: every search
+  // asks for them.
   struct Orders {
     Orders() = default;
     Orders(const Orders& o);
@@ -402,8 +403,8 @@ class LayerBoxCache {
   // page is shown again. The editor calls it after every frame.
   void let_go_unheld();
 
-  // Waits until no index is being made or queued, nor orders sorted after
-  // a press (tests and benchmarks).
+  // Waits until no index is being made or queued, nor any index's orders
+  // being sorted after a press or by the worker (tests and benchmarks).
   void wait_prepared();
   // The containers and snapshots of the indexes kept, newest first.
   std::vector<std::pair<NodeId, const doc::Document*>> kept() const;
