@@ -347,6 +347,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 struct ArchiveReader::State {
+  std::span<const std::uint8_t> bytes;
   std::unique_ptr<zip_t, ZipCloser> zip;
   std::vector<std::string> names;
   std::unordered_map<std::string, zip_uint64_t> index;  // first entry of each name
@@ -552,6 +553,7 @@ std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std:
   if (!zip) return std::unexpected(std::move(zip.error()));
   zip_t* raw = zip->get();
   auto state = std::make_unique<State>();
+  state->bytes = bytes;
   state->zip = std::move(*zip);
   const zip_int64_t count = zip_get_num_entries(raw, 0);
   if (count < 0 || static_cast<zip_uint64_t>(count) > kMaxArchiveEntries) {
@@ -571,6 +573,89 @@ std::expected<ArchiveReader, FileError> ArchiveReader::open(std::span<const std:
 const std::vector<std::string>& ArchiveReader::entry_names() const { return state_->names; }
 
 bool ArchiveReader::contains(std::string_view name) const { return state_->index.contains(std::string(name)); }
+
+namespace {
+
+std::uint32_t le(std::span<const std::uint8_t> bytes, std::size_t at, int n) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+  return v;
+}
+
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+
+// Where the data of the `index`-th entry of the central directory begins
+// and how long it is, in an archive without zip64 records whose one end
+// record closes the bytes, the entry being stored, unencrypted and named
+// `name` in both its headers and agreeing with what the archive library
+// read of it; none otherwise.
+std::optional<std::span<const std::uint8_t>> stored_data(std::span<const std::uint8_t> z, zip_uint64_t index,
+                                                         std::string_view name, const zip_stat_t& st) {
+  if (z.size() < kEndSize) return std::nullopt;
+  // The end record with no comment, or with one that reaches the end.
+  std::optional<std::size_t> end;
+  const std::size_t lowest = z.size() - std::min<std::size_t>(z.size(), kEndSize + 0xFFFF);
+  for (std::size_t at = z.size() - kEndSize + 1; at-- > lowest;) {
+    if (le(z, at, 4) == kEndSignature && at + kEndSize + le(z, at + 20, 2) == z.size()) {
+      end = at;
+      break;
+    }
+  }
+  if (!end) return std::nullopt;
+  const std::uint32_t entries = le(z, *end + 10, 2);
+  const std::uint64_t directory_size = le(z, *end + 12, 4);
+  const std::uint64_t directory = le(z, *end + 16, 4);
+  if (index >= entries || entries == 0xFFFF || directory + directory_size > *end) return std::nullopt;
+  std::uint64_t at = directory;
+  for (zip_uint64_t i = 0;; ++i) {
+    if (at + kCentralHeaderSize > directory + directory_size || le(z, at, 4) != kCentralHeaderSignature)
+      return std::nullopt;
+    const std::uint64_t next = at + kCentralHeaderSize + le(z, at + 28, 2) + le(z, at + 30, 2) + le(z, at + 32, 2);
+    if (i == index) break;
+    at = next;
+  }
+  const std::uint16_t flags = static_cast<std::uint16_t>(le(z, at + 8, 2));
+  const std::uint32_t size = le(z, at + 24, 4);
+  const std::uint64_t name_length = le(z, at + 28, 2);
+  const std::uint64_t local = le(z, at + 42, 4);
+  if ((flags & (kFlagEncrypted | kFlagDataDescriptor)) != 0 || le(z, at + 10, 2) != kMethodStored ||
+      le(z, at + 16, 4) != st.crc || le(z, at + 20, 4) != size || size != st.size || size >= kMax32 ||
+      at + kCentralHeaderSize + name_length > directory + directory_size ||
+      std::string_view(reinterpret_cast<const char*>(z.data() + at + kCentralHeaderSize), name_length) != name) {
+    return std::nullopt;
+  }
+  if (local + kLocalHeaderSize > directory || le(z, local, 4) != kLocalHeaderSignature ||
+      le(z, local + 6, 2) != flags || le(z, local + 8, 2) != kMethodStored || le(z, local + 26, 2) != name_length ||
+      local + kLocalHeaderSize + name_length > directory ||
+      std::string_view(reinterpret_cast<const char*>(z.data() + local + kLocalHeaderSize), name_length) != name) {
+    return std::nullopt;
+  }
+  const std::uint64_t data = local + kLocalHeaderSize + name_length + le(z, local + 28, 2);
+  if (data + size > directory) return std::nullopt;
+  return z.subspan(static_cast<std::size_t>(data), size);
+}
+
+}  // namespace
+
+std::optional<std::span<const std::uint8_t>> ArchiveReader::stored_entry(std::string_view name,
+                                                                          std::uint64_t limit) const {
+  const auto it = state_->index.find(std::string(name));
+  if (it == state_->index.end()) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  constexpr zip_uint64_t kNeeded =
+      ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  if (zip_stat_index(state_->zip.get(), it->second, 0, &st) != 0 || (st.valid & kNeeded) != kNeeded ||
+      st.comp_method != ZIP_CM_STORE || st.encryption_method != ZIP_EM_NONE || st.size > limit) {
+    return std::nullopt;
+  }
+  auto data = stored_data(state_->bytes, it->second, name, st);
+  if (!data || libdeflate_crc32(0, data->data(), data->size()) != st.crc) return std::nullopt;
+  return data;
+}
 
 std::optional<std::uint64_t> ArchiveReader::declared_size(std::string_view name) const {
   const auto it = state_->index.find(std::string(name));

@@ -125,6 +125,13 @@ class ArchiveReader {
   [[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> read_entry(std::string_view name,
                                                                               std::uint64_t limit) const;
 
+  // The bytes of a stored entry where they lie in the archive, for an
+  // entry read_entry would give whole and unchanged: stored, unencrypted,
+  // no larger than `limit`, its headers where the archive says and its
+  // checksum right. None for any other (read_entry then says why), so the
+  // bytes read are the same either way.
+  std::optional<std::span<const std::uint8_t>> stored_entry(std::string_view name, std::uint64_t limit) const;
+
   // The size the archive declares for the entry, none when it has no such
   // entry. Declared sizes come from the file and may lie.
   std::optional<std::uint64_t> declared_size(std::string_view name) const;

@@ -461,6 +461,84 @@ TEST(Archive, DamagedDeflatedEntriesReadAsTheLibraryJudgesThem) {
   }
 }
 
+// A stored entry is read where it lies only when read_entry would give
+// the same bytes: every other entry, and every damage, is left to
+// read_entry and its errors.
+TEST(Archive, StoredEntriesAreReadInPlaceOnlyWhenSound) {
+  const std::vector<EntrySpec> entries = sample_entries();
+  const auto zip = build(entries);
+  {
+    auto reader = ArchiveReader::open(zip);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text();
+    for (const EntrySpec& e : entries) {
+      auto in_place = reader->stored_entry(e.name, 1 << 20);
+      ASSERT_EQ(in_place.has_value(), e.compression == Compression::Stored) << e.name;
+      if (!in_place) continue;
+      EXPECT_EQ(std::vector<std::uint8_t>(in_place->begin(), in_place->end()), e.bytes) << e.name;
+      EXPECT_TRUE(e.bytes.empty() || (in_place->data() > zip.data() && in_place->data() < zip.data() + zip.size()));
+      // Larger than the limit: read_entry says so.
+      if (!e.bytes.empty()) {
+        EXPECT_FALSE(reader->stored_entry(e.name, e.bytes.size() - 1).has_value()) << e.name;
+      }
+    }
+    EXPECT_FALSE(reader->stored_entry("missing", 1 << 20).has_value());
+  }
+  const auto raw = testing::raw_entries(zip);
+  const std::size_t noise = 2;  // images/noise, stored
+  ASSERT_EQ(raw[noise].name, "images/noise");
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<std::uint8_t>&, const testing::RawEntry&);
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"a comment after the end record",
+       [](std::vector<std::uint8_t>& z, const testing::RawEntry&) {
+         z[z.size() - 2] = 3;
+         z.insert(z.end(), {'a', 'b', 'c'});
+       },
+       true},
+      {"wrong checksum", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 14] ^= 0xff;
+         z[e.central + 16] ^= 0xff;
+       }, false},
+      {"a stored byte changed", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 30 + e.name.size() + 100] ^= 1;
+       }, false},
+      {"encrypted", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 6] |= 1;
+         z[e.central + 8] |= 1;
+       }, false},
+      {"a data descriptor", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 6] |= 8;
+         z[e.central + 8] |= 8;
+       }, false},
+      {"the local header elsewhere", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 30] ^= 0x20;
+       }, false},
+      {"an extra field in the local header", [](std::vector<std::uint8_t>& z, const testing::RawEntry& e) {
+         z[e.local + 28] = 4;
+       }, false},
+      {"an end record cut short", [](std::vector<std::uint8_t>& z, const testing::RawEntry&) { z.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    auto damaged = zip;
+    c.damage(damaged, raw[noise]);
+    auto reader = ArchiveReader::open(damaged);
+    if (!reader) {
+      EXPECT_FALSE(c.in_place) << c.what;
+      continue;
+    }
+    auto in_place = reader->stored_entry("images/noise", 1 << 20);
+    EXPECT_EQ(in_place.has_value(), c.in_place) << c.what;
+    auto whole = reader->read_entry("images/noise", 1 << 20);
+    if (in_place) {
+      ASSERT_TRUE(whole.has_value()) << c.what;
+      EXPECT_EQ(std::vector<std::uint8_t>(in_place->begin(), in_place->end()), *whole) << c.what;
+    }
+  }
+}
+
 TEST(Archive, MissingEntriesAndBytesThatAreNoArchive) {
   auto zip = build({{"a", bytes_of("x"), Compression::Stored}});
   auto reader = ArchiveReader::open(zip);
@@ -491,6 +569,9 @@ TEST(Archive, FirstOfTwoEntriesWithOneNameWins) {
   EXPECT_EQ(reader->entry_names(), (std::vector<std::string>{"same", "other"}));
   EXPECT_EQ(text_of(reader->read_entry("same", 100).value()), "first");
   EXPECT_EQ(text_of(read_in_pieces(zip, "same", 100, 2).value()), "first");
+  const auto in_place = reader->stored_entry("same", 100);
+  ASSERT_TRUE(in_place.has_value());
+  EXPECT_EQ(text_of(std::vector<std::uint8_t>(in_place->begin(), in_place->end())), "first");
 }
 
 TEST(Archive, WriterRefusesWhatWouldMakeABrokenArchive) {

@@ -180,8 +180,9 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
                                                       std::string_view fallback_name, std::uint64_t images_budget) {
   std::optional<ArchiveReader> archive;
   std::optional<std::string> meta_name;
-  // The bare form is used in place; the archive form's canvas.fig is read
-  // out of the archive and freed once decoded.
+  // The bare form is used in place, and so is a stored canvas.fig in an
+  // archive; a deflated one is read out of the archive and freed once
+  // decoded.
   std::vector<std::uint8_t> canvas_copy;
   std::span<const std::uint8_t> canvas = bytes;
   if (!as_text(bytes).starts_with("fig-")) {
@@ -190,10 +191,14 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
     archive.emplace(std::move(*opened));
     if (!archive->contains("canvas.fig"))
       return std::unexpected(FileError::not_valid("canvas.fig: specified file not found in archive"));
-    auto entry = archive->read_entry("canvas.fig", kFigCanvasLimit);
-    if (!entry) return std::unexpected(canvas_read_error(std::move(entry.error())));
-    canvas_copy = std::move(*entry);
-    canvas = canvas_copy;
+    if (auto stored = archive->stored_entry("canvas.fig", kFigCanvasLimit)) {
+      canvas = *stored;
+    } else {
+      auto entry = archive->read_entry("canvas.fig", kFigCanvasLimit);
+      if (!entry) return std::unexpected(canvas_read_error(std::move(entry.error())));
+      canvas_copy = std::move(*entry);
+      canvas = canvas_copy;
+    }
     meta_name = name_from_meta(*archive);
   }
   if (canvas.size() < 12 || !as_text(canvas).starts_with("fig-"))

@@ -160,6 +160,10 @@ TEST(FigImport, EveryFailureHasItsText) {
   const Bytes no_message_chunk = raw_deflate(schema_bytes(no_message));
   Bytes cut_message = message;
   cut_message.pop_back();
+  // A stored canvas.fig one of whose bytes changed after its checksum was
+  // taken.
+  Bytes changed_canvas = one_entry_zip("canvas.fig", canvas_of(one_page_message()), 0, 0);
+  changed_canvas[30 + 10 + 20] ^= 1;
 
   const std::pair<Bytes, std::string> cases[] = {
       {bytes_of("fig"), ""},  // the zip reader's message follows
@@ -185,6 +189,7 @@ TEST(FigImport, EveryFailureHasItsText) {
       {one_entry_zip("canvas.fig", canvas_of(one_page_message()), 14, 0),
        "canvas.fig: unsupported Zip archive: Compression method not supported"},
       {one_entry_zip("canvas.fig", canvas_of(one_page_message()), 0, 0, 268'435'457), "canvas.fig is too large"},
+      {changed_canvas, "canvas.fig: CRC error"},
       {zip_of({{"Canvas.fig", canvas_of(one_page_message())}}), "canvas.fig: specified file not found in archive"},
   };
   for (const auto& [bytes, text] : cases) {
