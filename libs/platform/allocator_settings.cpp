@@ -44,6 +44,8 @@ constexpr int kDefaultTopPad = 128 * 1024;
 // own, taken to use up the free stretch at the top, and how many at most.
 constexpr std::size_t kGrowBlock = 64 * 1024;
 constexpr std::size_t kGrowBlocks = 1024;
+// What the allocator adds to a block it hands out, at most.
+constexpr std::size_t kBlockHeader = 32;
 
 // Faults in the huge pages from `begin` to `end`, the marked stretch below
 // the break at `brk`, kFaultAheadBytes ahead of the top of the heap, one
@@ -85,7 +87,11 @@ HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes, [[maybe_unu
   padded_ = true;
   auto* const brk = static_cast<char*>(sbrk(0));
   if (brk == reinterpret_cast<char*>(-1)) return;
-  if (mallinfo2().keepcost < pad) {
+  // The allocator's statistics walk every free block of the heap, which
+  // after a large document was freed are millions: they are asked once,
+  // and the top's size is then followed from where the blocks below land.
+  std::size_t top = mallinfo2().keepcost;
+  if (top < pad) {
     // Blocks that use up the free stretch at the top until the heap grows,
     // by the pad beyond the last; freed, they join the top again. Only
     // their headers are written, so the pages between stay untouched. An
@@ -98,9 +104,16 @@ HugeHeapStretch::HugeHeapStretch([[maybe_unused]] std::size_t bytes, [[maybe_unu
     void* blocks[kGrowBlocks];
     std::size_t taken = 0;
     while (taken < kGrowBlocks && static_cast<char*>(sbrk(0)) == brk) {
-      char* const got = static_cast<char*>(std::malloc(std::min(block, mallinfo2().keepcost + kGrowBlock)));
+      const std::size_t size = std::min(block, top + kGrowBlock);
+      char* const got = static_cast<char*>(std::malloc(size));
       blocks[taken++] = got;
-      if (got > brk) block = kGrowBlock;
+      if (got > brk) {
+        block = kGrowBlock;
+      } else if (got != nullptr && got >= brk - top) {
+        // Split off the top's low end: the top now begins past the block
+        // and its header.
+        top = static_cast<std::size_t>(brk - std::min(brk, got + size + kBlockHeader));
+      }
     }
     while (taken > 0) std::free(blocks[--taken]);
   }
