@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -57,14 +58,14 @@ const FigField* field_by_number(FigReader& reader, std::size_t definition, std::
 }  // namespace
 
 std::expected<std::uint8_t, std::string> FigReader::read_byte() {
-  if (pos >= bytes.size()) return fail(kEndOfData);
+  if (pos >= bytes.size() && !have(1)) return fail(kEndOfData);
   return bytes[pos++];
 }
 
 std::expected<std::uint32_t, std::string> FigReader::read_varuint32() {
   std::uint64_t v = 0;
   for (int i = 0; i < 5; ++i) {
-    if (pos >= bytes.size()) return fail(kEndOfData);
+    if (pos >= bytes.size() && !have(1)) return fail(kEndOfData);
     const std::uint8_t b = bytes[pos++];
     v |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
     if ((b & 0x80) == 0) break;
@@ -75,7 +76,7 @@ std::expected<std::uint32_t, std::string> FigReader::read_varuint32() {
 std::expected<std::uint64_t, std::string> FigReader::read_varuint64() {
   std::uint64_t v = 0;
   for (int i = 0; i < 9; ++i) {
-    if (pos >= bytes.size()) return fail(kEndOfData);
+    if (pos >= bytes.size() && !have(1)) return fail(kEndOfData);
     const std::uint8_t b = bytes[pos++];
     if (i == 8) {
       v |= static_cast<std::uint64_t>(b) << 56;
@@ -88,12 +89,12 @@ std::expected<std::uint64_t, std::string> FigReader::read_varuint64() {
 }
 
 std::expected<float, std::string> FigReader::read_fig_float() {
-  if (pos >= bytes.size()) return fail(kEndOfData);
+  if (pos >= bytes.size() && !have(1)) return fail(kEndOfData);
   if (bytes[pos] == 0) {
     ++pos;
     return 0.0f;
   }
-  if (left() < 4) return fail(kEndOfData);
+  if (!have(4)) return fail(kEndOfData);
   std::uint32_t x = 0;
   for (int i = 0; i < 4; ++i) x |= static_cast<std::uint32_t>(bytes[pos + i]) << (8 * i);
   pos += 4;
@@ -101,9 +102,20 @@ std::expected<float, std::string> FigReader::read_fig_float() {
 }
 
 std::expected<std::string, std::string> FigReader::read_fig_string() {
-  std::size_t end = pos;
-  while (end < bytes.size() && bytes[end] != 0) ++end;
-  if (end >= bytes.size()) return fail("unterminated string");
+  // How far from the position the zero byte was looked for: the window
+  // may move while more comes in.
+  std::size_t scanned = 0;
+  for (;;) {
+    const std::uint8_t* const from = bytes.data() + pos + scanned;
+    const void* zero = left() > scanned ? std::memchr(from, 0, left() - scanned) : nullptr;
+    if (zero != nullptr) {
+      scanned += static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - from);
+      break;
+    }
+    scanned = left();
+    if (!have(scanned + 1)) return fail("unterminated string");
+  }
+  const std::size_t end = pos + scanned;
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data() + pos), end - pos);
   pos = end + 1;
   std::string scratch;
@@ -239,7 +251,7 @@ std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const F
   if (!field.array) return decode_fig_value(reader, *field.type, depth);
   auto count = reader.read_varuint32();
   if (!count) return std::unexpected(std::move(count.error()));
-  if (*count > reader.left()) return fail("message: array longer than the data");
+  if (!reader.have(*count)) return fail("message: array longer than the data");
   if (field.type->primitive == FieldType::Primitive::Byte) {
     if (!spend(reader, 1)) return fail(kTooManyValues);
     const auto start = reader.bytes.begin() + static_cast<std::ptrdiff_t>(reader.pos);

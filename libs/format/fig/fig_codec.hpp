@@ -41,6 +41,21 @@ inline constexpr std::size_t kFigMaxMessageDepth = 64;
 inline constexpr std::uint32_t kFigMaxDefinitions = 10'000;
 inline constexpr std::uint32_t kFigMaxFields = 10'000;
 
+struct FigReader;
+
+// Bytes that come in pieces, as a chunk decompresses: the reader's `bytes`
+// are then a window onto them, which the source moves on when the reader
+// needs more than the window holds. Nothing decoded points into the
+// window, so the bytes read are let go as the decoding passes them.
+class FigSource {
+ public:
+  virtual ~FigSource() = default;
+  // Makes the reader's window hold at least `n` bytes from its position on,
+  // or all there are when fewer are left; the window may move, its
+  // position keeping the same byte.
+  virtual void more(FigReader& reader, std::size_t n) = 0;
+};
+
 // A position in bytes, with the number primitives both the schema and the
 // message are written in. Errors are the texts people see after ".fig file: ".
 struct FigReader {
@@ -49,6 +64,8 @@ struct FigReader {
   // Only the message decoder reads these.
   const FigSchema* schema = nullptr;
   std::uint64_t budget = kFigValueBudget;
+  // Where `bytes` come from in pieces; none when they are all there.
+  FigSource* source = nullptr;
   // Per message definition, its fields' numbers with the index of the
   // first field of each, sorted by number; made on the definition's first
   // use, so that finding a field does not scan a long definition.
@@ -61,6 +78,11 @@ struct FigReader {
   std::vector<FigObject> message_fields = {};
 
   std::size_t left() const { return bytes.size() - pos; }
+  // Whether `n` bytes are left, asking the source for them first.
+  bool have(std::size_t n) {
+    if (left() < n && source != nullptr) source->more(*this, n);
+    return left() >= n;
+  }
 
   [[nodiscard]] std::expected<std::uint8_t, std::string> read_byte();
   // Up to five bytes, 7 bits each; the fifth ends the number whatever its

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,90 @@ TEST(FigCodec, MessageFailuresEachHaveTheirText) {
   FigReader r{.bytes = Bytes{0}, .schema = &schema};
   EXPECT_EQ(decode_fig_field(r, schema[0].fields[0], 0).error(), "message: untyped field");
   EXPECT_EQ(decode_fig_message(r, 99, 0).error(), "message: missing definition");
+}
+
+// Hands the bytes out `step` at a time beyond what is asked for, each
+// window a fresh copy: a value left pointing into an earlier window reads
+// freed memory, which the sanitizers catch.
+class Trickle final : public FigSource {
+ public:
+  Trickle(const Bytes& all, std::size_t step) : all_(all), step_(step) {}
+  void more(FigReader& reader, std::size_t n) override {
+    const std::size_t from = start_ + reader.pos;
+    const std::size_t to = std::min(all_.size(), std::max(from + n, start_ + window_->size() + step_));
+    window_ = std::make_unique<Bytes>(all_.begin() + static_cast<std::ptrdiff_t>(from),
+                                      all_.begin() + static_cast<std::ptrdiff_t>(to));
+    start_ = from;
+    reader.pos = 0;
+    reader.bytes = *window_;
+  }
+
+ private:
+  const Bytes& all_;
+  std::size_t step_;
+  std::size_t start_ = 0;
+  std::unique_ptr<Bytes> window_ = std::make_unique<Bytes>();
+};
+
+// Bytes that come in pieces decode to what the same bytes whole decode to,
+// value or error, wherever the pieces are cut: every prefix of a message
+// using each primitive, lossy text and long arrays, a piece at a time.
+TEST(FigCodec, BytesInPiecesDecodeAsTheWholeBytes) {
+  const FigSchema schema = parse(
+      "enum E A=0 B=1\n"
+      "struct P float x, float y\n"
+      "message Inner string t=1, byte[] raw=2\n"
+      "message Message string s=1, int i=2, E e=3, P[] ps=4, int64[] is=5, byte[] raw=6, bool b=7, uint64 u=8, "
+      "Inner inner=9, Inner[] inners=10\n");
+  FigValue inner = FigValue::object();
+  inner.add("t", FigValue::text(std::string(300, 'w'))).add("raw", FigValue::bytes(FigBytes(700, 3)));
+  FigValue v = FigValue::object();
+  v.add("s", FigValue::text("héllo"))
+      .add("i", FigValue::integer(-70'000))
+      .add("e", FigValue::enumeration("B"))
+      .add("ps", FigValue::array({FigValue::object().add("x", FigValue::raw_float(1.5f)).add("y", FigValue::raw_float(0.f)),
+                                  FigValue::object().add("x", FigValue::raw_float(0.f)).add("y", FigValue::raw_float(-2.f))}))
+      .add("is", FigValue::array({FigValue::integer(1), FigValue::integer(-5'000'000'000), FigValue::integer(300)}))
+      .add("raw", FigValue::bytes(FigBytes(1000, 9)))
+      .add("b", FigValue::boolean(true))
+      .add("u", FigValue::unsigned_integer(~std::uint64_t{0}))
+      .add("inner", inner)
+      .add("inners", FigValue::array({inner, inner}));
+  FigBytes encoded;
+  ASSERT_TRUE(encode_definition(schema, 3, v, encoded, 0).has_value());
+  Bytes whole(encoded.begin(), encoded.end());
+  // A text with a broken sequence, read with U+FFFD, before the end.
+  whole.insert(whole.end() - 1, {1, 'a', 0xC3, 'b', 0});
+  // A count past the data: the array and the byte array.
+  Bytes long_array{5};
+  write_varuint(long_array, 20);
+  long_array.insert(long_array.end(), 19, 2);
+  Bytes long_raw{6};
+  write_varuint(long_raw, 20);
+  long_raw.insert(long_raw.end(), 19, 2);
+
+  std::vector<Bytes> inputs = {long_array, long_raw};
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut)
+    inputs.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+  const std::size_t root = *find_fig_definition(schema, "Message");
+  for (std::size_t step : {1u, 2u, 7u, 512u}) {
+    for (const Bytes& input : inputs) {
+      const auto expected = decode(schema, input);
+      Trickle source(input, step);
+      FigReader r{.schema = &schema, .source = &source};
+      const auto got = decode_fig_message(r, root, 0);
+      ASSERT_EQ(got.has_value(), expected.has_value()) << "step " << step << ", " << input.size() << " bytes";
+      if (expected) {
+        EXPECT_EQ(*got, *expected) << "step " << step << ", " << input.size() << " bytes";
+      } else {
+        EXPECT_EQ(got.error(), expected.error()) << "step " << step << ", " << input.size() << " bytes";
+      }
+    }
+  }
+  // The whole message is among them, with its lossy text.
+  auto back = decode(schema, whole);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(back->as_object()->back().value, FigValue::text("a\uFFFDb"));
 }
 
 TEST(FigCodec, NestingStopsBelowSixtyFourLevels) {

@@ -55,7 +55,7 @@ std::string zstd_message(std::size_t code) { return "zstd: " + std::string(ZSTD_
 // A chunk is one zstd frame. Bytes after the end of the first frame fail
 // the chunk rather than starting a second frame: our writer never puts two
 // there, and a second frame would escape the header checks below.
-std::expected<FigChunkBytes, FileError> read_zstd(std::span<const std::uint8_t> chunk, std::size_t cap) {
+std::expected<void, FileError> check_zstd_header(std::span<const std::uint8_t> chunk) {
   ZSTD_frameHeader header{};
   const std::size_t got = ZSTD_getFrameHeader(&header, chunk.data(), chunk.size());
   if (ZSTD_isError(got)) return std::unexpected(fig_error(zstd_message(got)));
@@ -67,12 +67,27 @@ std::expected<FigChunkBytes, FileError> read_zstd(std::span<const std::uint8_t> 
   if (header.windowSize > kFigZstdWindowLimit)
     return std::unexpected(
         fig_error("zstd: " + std::string(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge))));
+  return {};
+}
 
-  const auto damaged = [] { return std::unexpected(fig_error("damaged or oversized zstd chunk")); };
-  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+constexpr std::string_view kDamagedZstd = "damaged or oversized zstd chunk";
+constexpr std::string_view kDamagedDeflate = "damaged or oversized deflate chunk";
+
+using ZstdContext = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
+
+// A decompression context that applies the window limit (the one-pass
+// decoders do not; the stream does); null when it cannot be made.
+ZstdContext zstd_context() {
+  ZstdContext ctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+  if (ctx && ZSTD_isError(ZSTD_DCtx_setParameter(ctx.get(), ZSTD_d_windowLogMax, 27))) ctx.reset();
+  return ctx;
+}
+
+std::expected<FigChunkBytes, FileError> read_zstd(std::span<const std::uint8_t> chunk, std::size_t cap) {
+  if (auto header = check_zstd_header(chunk); !header) return std::unexpected(std::move(header.error()));
+  const auto damaged = [] { return std::unexpected(fig_error(kDamagedZstd)); };
+  ZstdContext ctx = zstd_context();
   if (!ctx) return damaged();
-  // The one-pass decoders do not apply the window limit; the stream does.
-  if (ZSTD_isError(ZSTD_DCtx_setParameter(ctx.get(), ZSTD_d_windowLogMax, 27))) return damaged();
   FigChunkBytes out;
   ZSTD_inBuffer in{chunk.data(), chunk.size(), 0};
   std::size_t produced = 0;
@@ -131,14 +146,113 @@ std::expected<FigChunkBytes, FileError> read_fig_chunk(std::span<const std::uint
   // One byte past the limit tells an oversized chunk from one of exactly
   // the limit.
   const std::size_t cap = static_cast<std::size_t>(limit) + 1;
-  constexpr std::uint8_t kZstdMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
-  if (chunk.size() >= 4 && std::equal(chunk.begin(), chunk.begin() + 4, kZstdMagic)) return read_zstd(chunk, cap);
+  if (FigChunkPieces::first_form(chunk) == FigChunkPieces::Form::Zstd) return read_zstd(chunk, cap);
   FigChunkBytes out;
   if (inflate_into(chunk, -15, cap, out)) return out;
   // The first attempt's buffer goes before the second is made.
   out.release();
   if (inflate_into(chunk, 15, cap, out)) return out;
-  return std::unexpected(fig_error("damaged or oversized deflate chunk"));
+  return std::unexpected(fig_error(kDamagedDeflate));
+}
+
+// The stream of one form, as the one-piece readers above run it.
+struct FigChunkPieces::State {
+  std::span<const std::uint8_t> chunk;
+  Form form;
+  // As above, one byte past the limit.
+  std::uint64_t cap = 0;
+  std::uint64_t produced = 0;
+  bool ended = false;
+  bool failed = false;
+  ZstdContext zstd{nullptr, &ZSTD_freeDCtx};
+  ZSTD_inBuffer zstd_in{};
+  z_stream z{};
+  bool z_live = false;
+
+  State(std::span<const std::uint8_t> c, Form f, std::uint64_t limit) : chunk(c), form(f), cap(limit + 1) {
+    if (form == Form::Zstd) {
+      zstd = zstd_context();
+      zstd_in = ZSTD_inBuffer{chunk.data(), chunk.size(), 0};
+      failed = !zstd;
+      return;
+    }
+    z_live = inflateInit2(&z, form == Form::Deflate ? -15 : 15) == Z_OK;
+    failed = !z_live;
+    z.next_in = const_cast<Bytef*>(chunk.data());
+    z.avail_in = static_cast<uInt>(chunk.size());
+  }
+  ~State() {
+    if (z_live) inflateEnd(&z);
+  }
+
+  // Output into `out`, whose size the cap already bounds: how much, and
+  // whether the stream ended; none when it fails.
+  std::optional<std::pair<std::size_t, bool>> step(std::span<std::uint8_t> out) {
+    if (form == Form::Zstd) {
+      ZSTD_outBuffer o{out.data(), out.size(), 0};
+      const std::size_t r = ZSTD_decompressStream(zstd.get(), &o, &zstd_in);
+      if (ZSTD_isError(r)) return std::nullopt;
+      if (r == 0) return std::pair{o.pos, true};  // the frame is complete
+      if (zstd_in.pos == zstd_in.size && o.pos < o.size) return std::nullopt;  // the data ended inside the frame
+      return std::pair{o.pos, false};
+    }
+    const auto room = static_cast<uInt>(std::min<std::size_t>(out.size(), UINT_MAX));
+    z.next_out = out.data();
+    z.avail_out = room;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    const std::size_t made = room - z.avail_out;
+    if (r == Z_STREAM_END) return std::pair{made, true};
+    if (r != Z_OK && r != Z_BUF_ERROR) return std::nullopt;
+    // Nothing more in, room left and no end: the stream stops short.
+    if (r == Z_BUF_ERROR && z.avail_in == 0 && z.avail_out != 0) return std::nullopt;
+    return std::pair{made, false};
+  }
+
+  bool input_left() const { return form == Form::Zstd ? zstd_in.pos != zstd_in.size : z.avail_in != 0; }
+};
+
+FigChunkPieces::Form FigChunkPieces::first_form(std::span<const std::uint8_t> chunk) {
+  constexpr std::uint8_t kZstdMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+  if (chunk.size() >= 4 && std::equal(chunk.begin(), chunk.begin() + 4, kZstdMagic)) return Form::Zstd;
+  return Form::Deflate;
+}
+
+FigChunkPieces::FigChunkPieces(std::span<const std::uint8_t> chunk, Form form, std::uint64_t limit)
+    : state_(std::make_unique<State>(chunk, form, limit)) {}
+FigChunkPieces::~FigChunkPieces() = default;
+
+std::expected<void, FileError> FigChunkPieces::check_header() const {
+  if (state_->form != Form::Zstd) return {};
+  return check_zstd_header(state_->chunk);
+}
+
+FileError FigChunkPieces::damaged() const {
+  return fig_error(state_->form == Form::Zstd ? kDamagedZstd : kDamagedDeflate);
+}
+
+std::optional<std::size_t> FigChunkPieces::read(std::span<std::uint8_t> out) {
+  State& s = *state_;
+  if (s.failed) return std::nullopt;
+  if (s.ended) return 0;
+  // Output that reaches the cap fails the chunk whether or not its stream
+  // would end there.
+  for (;;) {
+    if (s.produced >= s.cap) break;
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), s.cap - s.produced));
+    auto made = s.step(out.first(room));
+    if (!made) break;
+    s.produced += made->first;
+    if (made->second) {
+      // Like the whole-chunk readers: the stream ends with the chunk's last
+      // byte, within the limit.
+      if (s.input_left() || s.produced >= s.cap) break;
+      s.ended = true;
+      return made->first;
+    }
+    if (made->first > 0) return made->first;
+  }
+  s.failed = true;
+  return std::nullopt;
 }
 
 }  // namespace sketvane::format

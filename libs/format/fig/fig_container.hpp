@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,36 @@ class FigChunkBytes {
   std::unique_ptr<std::uint8_t, Free> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+};
+
+// One chunk decompressed a piece at a time, in one of its forms, with the
+// checks read_fig_chunk makes: the form's stream must end with the chunk's
+// last byte and give at most `limit` bytes.
+class FigChunkPieces {
+ public:
+  enum class Form { Zstd, Deflate, Zlib };
+  // Zstd when the chunk begins with the frame magic, else Deflate (and
+  // Zlib when that fails).
+  static Form first_form(std::span<const std::uint8_t> chunk);
+
+  FigChunkPieces(std::span<const std::uint8_t> chunk, Form form, std::uint64_t limit = kFigChunkLimit);
+  ~FigChunkPieces();
+  FigChunkPieces(const FigChunkPieces&) = delete;
+  FigChunkPieces& operator=(const FigChunkPieces&) = delete;
+
+  // For a zstd chunk, the frame header's faults, each with its own text;
+  // call it before the first read.
+  [[nodiscard]] std::expected<void, FileError> check_header() const;
+  // The next bytes into `out` (not empty): how many, zero at the end; none
+  // when the chunk is damaged in this form or passes the limit, and on
+  // every call after that.
+  std::optional<std::size_t> read(std::span<std::uint8_t> out);
+  // The error read_fig_chunk gives for a chunk damaged in this form.
+  FileError damaged() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // One chunk decompressed, at most `limit` bytes ("damaged or oversized ..."

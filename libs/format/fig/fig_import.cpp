@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_container.hpp"
+#include "format/fig/fig_message_stream.hpp"
 #include "format/fig/map/fig_document.hpp"
 #include "format/rest/rest_readers.hpp"
 
@@ -212,15 +213,9 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   auto schema = decode_fig_schema(schema_bytes->bytes());
   if (!schema) return std::unexpected(fig_error(schema.error()));
   schema_bytes->release();
-  auto message_bytes = read_fig_chunk((*chunks)[1].in(canvas));
-  if (!message_bytes) return std::unexpected(std::move(message_bytes.error()));
+  auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"));
+  if (!message) return std::unexpected(std::move(message.error()));
   std::vector<std::uint8_t>().swap(canvas_copy);
-  auto root = find_fig_definition(*schema, "Message");
-  if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
-  FigReader reader{.bytes = message_bytes->bytes(), .schema = &*schema, .budget = kFigValueBudget};
-  auto message = decode_fig_message(reader, *root, 0);
-  if (!message) return std::unexpected(fig_error(message.error()));
-  message_bytes->release();
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
   FigMapped mapped =

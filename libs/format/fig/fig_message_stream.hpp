@@ -1,0 +1,33 @@
+#pragma once
+
+// The message chunk of a canvas.fig decoded while it decompresses: a
+// thread of its own decompresses the next pieces while this thread decodes
+// the ones before, and only a few pieces are held at a time, never the
+// whole decompressed message beside the values decoded from it.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+
+#include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_container.hpp"
+
+namespace sketvane::format {
+
+// The bytes one piece is decompressed into.
+inline constexpr std::size_t kFigMessagePiece = 1 << 20;
+
+// The message of `root` in the schema decoded from the chunk, with the
+// errors that decompressing the chunk whole and then decoding it give, in
+// the same order: a damaged or oversized chunk first, then a schema
+// without a root ("the schema has no Message definition"), then the
+// decoder's own texts. `piece` is for tests.
+[[nodiscard]] std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk,
+                                                                  const FigSchema& schema,
+                                                                  std::optional<std::size_t> root,
+                                                                  std::uint64_t limit = kFigChunkLimit,
+                                                                  std::size_t piece = kFigMessagePiece);
+
+}  // namespace sketvane::format
