@@ -28,7 +28,9 @@
 #include "engine/components/instance_tree.hpp"
 #include "format/fig/export/fig_layer.hpp"
 #include "format/fig/export/fig_symbol_data.hpp"
+#include "format/fig/fig_container.hpp"
 #include "format/fig/fig_import.hpp"
+#include "format/fig/fig_message_stream.hpp"
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_context.hpp"
 #include "format/fig/map/fig_vectors.hpp"
@@ -808,6 +810,73 @@ TEST_F(FigProgram, AGeneratedDocumentComesBackWholeFromItsFigFile) {
   want["frame"] += walk.instances_as_frames;
   want["instance"] -= walk.instances_as_frames;
   EXPECT_EQ(walk.kinds_after, want);
+}
+
+// A .fig file opens the same whichever way its canvas.fig is kept: stored
+// in the archive, as the program writes it, and then read where it lies;
+// deflated in the archive; or with its message chunk in the zlib or the
+// zstd form, each decoded as it decompresses. The program converts each to
+// the same own file, byte for byte. A stored canvas.fig with a byte changed
+// after its checksum was taken fails with the archive's error and leaves
+// nothing written.
+TEST_F(FigProgram, AFigFileConvertsTheSameWhicheverWayItsCanvasIsKept) {
+  using format::testing::Bytes;
+  const Converted converted = convert_to_fig(*this, doc::generate_document({.layers = 3000, .pages = 2, .richness = 0.5}));
+  ASSERT_TRUE(converted.back.has_value());
+  const std::string written = testing::read_file(path("generated.fig"));
+  const Bytes fig(written.begin(), written.end());
+  auto archive = format::ArchiveReader::open(fig);
+  ASSERT_TRUE(archive.has_value());
+  auto canvas = archive->read_entry("canvas.fig", 1u << 30);
+  ASSERT_TRUE(canvas.has_value());
+  auto chunks = format::split_fig_chunks(*canvas);
+  ASSERT_TRUE(chunks.has_value());
+  ASSERT_EQ(chunks->size(), 2u);
+  auto message = format::read_fig_chunk((*chunks)[1].in(*canvas));
+  ASSERT_TRUE(message.has_value());
+  ASSERT_GT(message->size(), 2u * format::kFigMessagePiece);
+  const std::span<const std::uint8_t> schema_chunk = (*chunks)[0].in(*canvas);
+  const auto with_message = [&](const Bytes& chunk) {
+    return format::testing::canvas_fig({Bytes(schema_chunk.begin(), schema_chunk.end()), chunk});
+  };
+  // The same archive, its canvas.fig replaced.
+  const auto with_canvas = [&](const Bytes& replaced, format::Compression compression) {
+    format::ArchiveWriter writer;
+    for (const std::string& name : archive->entry_names()) {
+      const Bytes entry = name == "canvas.fig" ? replaced : archive->read_entry(name, 1u << 30).value();
+      EXPECT_TRUE(
+          writer.add_entry(name, entry, name == "canvas.fig" ? compression : format::Compression::Stored).has_value());
+    }
+    return writer.finish().value();
+  };
+  const auto message_bytes = message->bytes();
+  const std::pair<std::string, Bytes> files[] = {
+      {"deflated.fig", with_canvas(*canvas, format::Compression::Deflate)},
+      {"zlib.fig", with_canvas(with_message(format::testing::zlib_compress(message_bytes)), format::Compression::Stored)},
+      {"zstd.fig", with_canvas(with_message(format::testing::zstd_compress(message_bytes)), format::Compression::Stored)},
+  };
+  ASSERT_EQ(run({"convert", "generated.fig", "stored.sketvane"}).status, 0);
+  const std::string own = testing::read_file(path("stored.sketvane"));
+  ASSERT_FALSE(own.empty());
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    auto back = run({"convert", name, name + ".sketvane"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(testing::read_file(path(name + ".sketvane")) == own);
+  }
+
+  Bytes changed = fig;
+  const auto at = std::search(changed.begin(), changed.end(), canvas->begin(), canvas->begin() + 12);
+  ASSERT_NE(at, changed.end());
+  *(at + static_cast<std::ptrdiff_t>(canvas->size() / 2)) ^= 1;
+  std::ofstream(path("changed.fig"), std::ios::binary).write(reinterpret_cast<const char*>(changed.data()),
+                                                            static_cast<std::streamsize>(changed.size()));
+  auto refused = run({"convert", "changed.fig", "changed.sketvane"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("canvas.fig: CRC error"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(path("changed.sketvane")));
 }
 
 // A vector layer of 120,000 points has a network too large for the format,
