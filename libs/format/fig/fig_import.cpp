@@ -14,6 +14,7 @@
 #include "format/fig/fig_message_stream.hpp"
 #include "format/fig/map/fig_document.hpp"
 #include "format/rest/rest_readers.hpp"
+#include "platform/allocator_settings.hpp"
 
 namespace sketvane::format {
 
@@ -213,7 +214,17 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   auto schema = decode_fig_schema(schema_bytes->bytes());
   if (!schema) return std::unexpected(fig_error(schema.error()));
   schema_bytes->release();
+  std::optional<platform::HugeHeapStretch> stretch;
+  // The decoded values, millions of small blocks made one after another,
+  // come from a stretch of huge pages that a thread faults in ahead of the
+  // decoding, as a large own file's records do: in ordinary pages each
+  // 4 KiB of them faulted in on its own, which was half of the decoding.
+  // They take some seven times the compressed message; what the stretch
+  // holds beyond them is only address space.
+  constexpr std::size_t kDecodedPerCompressedByte = 8;
+  stretch.emplace(kDecodedPerCompressedByte * (*chunks)[1].length, platform::HugeHeapStretch::FaultAhead::Yes);
   auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"));
+  stretch.reset();
   if (!message) return std::unexpected(std::move(message.error()));
   std::vector<std::uint8_t>().swap(canvas_copy);
 
