@@ -59,14 +59,18 @@
 // absence, so that removing a layer copies no path down the tree (nor drops
 // one when the version before goes). Every reader takes a marked key as
 // absent, and setting it again brings it back in the shadow. The marks go
-// into the tree with the shadow's writes when it is full: neighbouring
-// removals, as of siblings, then share one copy of their path.
+// into the tree when it is full: neighbouring removals, as of siblings,
+// then share one copy of their path. The shadow's writes stay while they
+// fill at most half of it (the parent of those siblings, written in every
+// version, keeps its entry there) and go into the tree with the marks
+// otherwise.
 //
 // `PersistentTreeMap` is the same tree without the tail and the shadow, and
 // `ReferencePersistentMap` (persistent_map_reference.hpp) the plain
 // binary-tree version with the same interface; tests compare the three.
 
 #include <atomic>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -694,7 +698,7 @@ class PersistentMap {
           return true;
         }
         // The shadow lacks the key; the fold leaves the root this map's own.
-        flush_shadow();
+        flush_shadow(keeps_written());
         if (!erase_in_tree(key)) return false;
         --size_;
         return true;
@@ -1163,11 +1167,19 @@ class PersistentMap {
   // the marks of siblings, mostly in one leaf, walk down from the root once.
   // The path stays as it was while no removal refills a node or replaces
   // the root.
-  [[gnu::noinline]] void flush_shadow() {
+  //
+  // With `keep_written`, only the removals go into the tree and the
+  // written values stay in the shadow, which must mark a removal: the
+  // record written in every version, as the parent of layers removed one
+  // after another is, would otherwise have its path copied into the tree
+  // at every fold and once more by the write after it, and it stays where
+  // the versions after it write it again.
+  [[gnu::noinline]] void flush_shadow(bool keep_written = false) {
     Leaf* s = own_shadow();
     Path path;
     Leaf* leaf = nullptr;
     for (int i = s->count - 1; i >= 0; --i) {
+      if (keep_written && !gone_at(s, i)) continue;
       const K& key = s->at(i).first;
       if (leaf && leaf->count > 0 && !less_(key, leaf->at(0).first)) {
         path.pos = leaf_lower(leaf, key);
@@ -1187,8 +1199,18 @@ class PersistentMap {
         shadow_erase(s, i);
       }
     }
+    if (s->count != 0) return;
     shadow_ = nullptr;
     release(s);
+  }
+  // Whether a fold to make room for a removal keeps the written values in
+  // the shadow: when it marks a removal, so that the fold frees room, and
+  // the values fill at most half of it, so that values no longer written
+  // leave room for the marks of several removals before all of them go
+  // into the tree.
+  bool keeps_written() const {
+    const int marks = std::popcount(static_cast<unsigned>(shadow_->gone));
+    return marks > 0 && shadow_->count - marks <= kShadowCap / 2;
   }
   // The leaf's entry for key; null when it has none.
   template <class Q>

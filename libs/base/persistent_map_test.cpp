@@ -1318,6 +1318,87 @@ TEST(PersistentMap, WritesOfTheSameEntriesInEachVersionCopyOnlyTheShadow) {
   EXPECT_TRUE(it == tree.end());
 }
 
+// A record written in every version while its siblings are removed one a
+// version, as a page is while its layers go one by one: the removals are
+// marked in the shadow beside its entry and go into the tree when the
+// shadow is full, and its entry stays in the shadow through each such
+// fold, so that neither the fold nor the write in the version after it
+// copies its path (a leaf of 32 entries). Written values that fill more
+// than half of the shadow go into the tree with the marks. Each version
+// kept reads as it was made.
+TEST(PersistentMap, ARecordWrittenInEveryVersionStaysInTheShadowWhileItsSiblingsGo) {
+  constexpr int kLeafEntries = 32;
+  struct Case {
+    const char* what;
+    // Keys written in every version beside the removal.
+    std::vector<std::uint64_t> written;
+    // Whether their writes copy a leaf in some version from the third on.
+    bool copies_a_leaf;
+  };
+  const Case cases[] = {
+      {"the parent alone", {1}, false},
+      {"two records", {1, 90000}, false},
+      {"five records, more than half of the shadow", {1, 20000, 40000, 60000, 90000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PersistentMap<std::uint64_t, Counted> m;
+    std::map<std::uint64_t, int> values;
+    for (std::uint64_t k = 0; k < 100000; ++k) {
+      m.set(k, Counted(0));
+      values[k] = 0;
+    }
+    std::vector<std::pair<PersistentMap<std::uint64_t, Counted>, std::map<std::uint64_t, int>>> kept;
+    int most_copied = 0;
+    for (int version = 1; version <= 40; ++version) {
+      SCOPED_TRACE(version);
+      const auto snapshot = m;
+      const auto before = values;
+      Counted::copies = 0;
+      for (std::uint64_t k : c.written) EXPECT_TRUE(m.update(k, [&](Counted& r) { r.v = version; }));
+      if (version >= 3) most_copied = std::max(most_copied, Counted::copies);
+      for (std::uint64_t k : c.written) values[k] = version;
+      // The sibling in the middle, then the one after it, and so on.
+      const std::uint64_t gone = 50000 + static_cast<std::uint64_t>(version);
+      EXPECT_TRUE(m.erase(gone));
+      values.erase(gone);
+      std::vector<std::uint64_t> reported;
+      snapshot.diff(m, [&](std::uint64_t k, const Counted* a, const Counted* b) {
+        reported.push_back(k);
+        EXPECT_EQ(a->v, before.at(k)) << k;
+        if (k == gone) {
+          EXPECT_EQ(b, nullptr);
+        } else {
+          ASSERT_NE(b, nullptr) << k;
+          EXPECT_EQ(b->v, version) << k;
+        }
+      });
+      std::vector<std::uint64_t> expected = c.written;
+      expected.push_back(gone);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(reported, expected);
+      if (version % 10 == 0) kept.emplace_back(m, values);
+    }
+    if (c.copies_a_leaf) {
+      EXPECT_GE(most_copied, kLeafEntries) << "the written values go into the tree with the marks";
+    } else {
+      EXPECT_LT(most_copied, kLeafEntries) << "the written entries are copied in the shadow alone";
+    }
+    kept.emplace_back(m, values);
+    for (const auto& [map, want] : kept) {
+      ASSERT_EQ(map.size(), want.size());
+      auto it = want.begin();
+      for (const auto& [k, v] : map) {
+        ASSERT_EQ(k, it->first);
+        ASSERT_EQ(v.v, it->second) << k;
+        ++it;
+      }
+      EXPECT_EQ(map.find(std::uint64_t{50005}), nullptr);
+      EXPECT_EQ(map.find(std::uint64_t{1})->v, want.at(1));
+    }
+  }
+}
+
 // Removals from a map whose tree a snapshot shares are marked beside the
 // tree (with the shadow's written entries) until the marks fill their node
 // and go into the tree together; a removed key that is set again comes
