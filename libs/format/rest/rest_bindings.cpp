@@ -190,7 +190,7 @@ bool has_property(const doc::Node& node, std::string_view path) {
 
 }  // namespace
 
-std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(RestImportState& state,
+std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(RestImportContext& state,
                                                                              const Value& object) {
   std::map<std::string, std::string, std::less<>> out;
   const Value& modes = rest_member(object, "explicitVariableModes");
@@ -209,7 +209,7 @@ std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(Res
   return out;
 }
 
-void map_rest_bound_variables(RestImportState& state, doc::Node& node, const Value& layer) {
+void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const Value& layer) {
   Candidates candidates;
   std::set<std::string> unsupported;
   read_layer_keys(node, rest_member(layer, "boundVariables"), candidates, unsupported);
@@ -310,7 +310,7 @@ std::vector<doc::NodeId> layers_with_style_bindings(const doc::Document& documen
   return out;
 }
 
-void read_rest_style_definitions(RestImportState& state, const Value& root) {
+void read_rest_style_definitions(RestImportContext& state, const Value& root) {
   const Value& definitions = rest_member(root, "styleDefinitions");
   if (!definitions.is_array()) return;
   for (const Value& definition : rest_array(root, "styleDefinitions")) {

@@ -23,16 +23,16 @@ namespace sketvane::format {
 // The layer's checked bindings into the node's `bound` map (path -> REST
 // variable id) and its explicit modes into `var_modes`. Called once the
 // node's kind, paints, effects, grids and auto layout are mapped.
-void map_rest_bound_variables(RestImportState& state, doc::Node& node, const base::json::Value& layer);
+void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const base::json::Value& layer);
 // The style readers' name for the same mapping.
-inline void read_rest_bound_variables(RestImportState& state, doc::Node& node,
+inline void read_rest_bound_variables(RestImportContext& state, doc::Node& node,
                                       const base::json::Value& layer) {
   map_rest_bound_variables(state, node, layer);
 }
 
 // The object's "explicitVariableModes" entries that name a read collection
 // and one of its modes.
-std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(RestImportState& state,
+std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(RestImportContext& state,
                                                                              const base::json::Value& object);
 
 // The key a layer's binding takes on a style of that field ("fill",
@@ -47,7 +47,7 @@ std::vector<doc::NodeId> layers_with_style_bindings(const doc::Document& documen
 
 // The file's "styleDefinitions" as styles with their bound variables; the
 // first definition of an id wins.
-void read_rest_style_definitions(RestImportState& state, const base::json::Value& root);
+void read_rest_style_definitions(RestImportContext& state, const base::json::Value& root);
 // Bindings that a layer shares with the style it links move to that style
 // (when it binds nothing yet) or leave the layer (when it binds the same).
 void move_bindings_to_styles(doc::Document& document);

@@ -34,7 +34,7 @@ using PropDefs = std::map<std::string, doc::PropDef, std::less<>>;
 
 // The component a REST id names; none for a component set or any other
 // layer.
-std::optional<NodeId> component_of(const RestImportState& state, std::string_view rest_id) {
+std::optional<NodeId> component_of(const RestImportContext& state, std::string_view rest_id) {
   const auto it = state.layer_ids.find(rest_id);
   if (it == state.layer_ids.end()) return std::nullopt;
   const doc::Node* node = state.document.node(it->second);
@@ -133,8 +133,8 @@ class TreeSpans {
   std::unordered_map<NodeId, Span> spans_;
 };
 
-void resolve_swap_defaults(RestImportState& state) {
-  for (const RestImportState::SwapDefault& swap : state.swap_defaults) {
+void resolve_swap_defaults(RestImportContext& state) {
+  for (const RestImportContext::SwapDefault& swap : state.swap_defaults) {
     const auto component = component_of(state, swap.default_ref);
     if (!component) {
       bump_name_use(state.warnings, kMissingSwapDefault);
@@ -154,7 +154,7 @@ void resolve_swap_defaults(RestImportState& state) {
   state.swap_defaults.clear();
 }
 
-void hand_down_set_definitions(RestImportState& state) {
+void hand_down_set_definitions(RestImportContext& state) {
   for (const auto& [set_id, definitions] : state.component_set_props) {
     const doc::Node* set = state.document.node(set_id);
     if (!set) continue;
@@ -173,7 +173,7 @@ void hand_down_set_definitions(RestImportState& state) {
   state.component_set_props.clear();
 }
 
-std::map<std::string, Value, std::less<>> instance_values(const RestImportState& state,
+std::map<std::string, Value, std::less<>> instance_values(const RestImportContext& state,
                                                           const Value& layer) {
   std::map<std::string, Value, std::less<>> out;
   const Value& properties = rest_member(layer, "componentProperties");
@@ -262,7 +262,7 @@ std::unordered_map<NodeId, std::size_t> strong_parts(const std::map<NodeId, std:
   return part;
 }
 
-std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportState& state) {
+std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext& state) {
   const TreeSpans components(state.document, NodeType::Component);
   std::vector<Resolved> resolved;
   for (const auto& [instance, layer] : state.instance_queue) {
@@ -339,7 +339,7 @@ class CopiedLayerIds {
 // overrides. A nested instance that shows another component than the
 // instance it copies was swapped, whether or not the file lists it, unless
 // a component property swaps it.
-void link_instance_copies(RestImportState& state,
+void link_instance_copies(RestImportContext& state,
                           const std::vector<std::pair<NodeId, const Value*>>& converted,
                           const TreeSpans& instances) {
   if (converted.empty()) return;
@@ -386,7 +386,7 @@ void link_instance_copies(RestImportState& state,
   }
 }
 
-void apply_overrides(RestImportState& state, const std::vector<std::pair<NodeId, const Value*>>& converted,
+void apply_overrides(RestImportContext& state, const std::vector<std::pair<NodeId, const Value*>>& converted,
                      const TreeSpans& spans) {
   for (const auto& [instance, layer] : converted) {
     for (const Value& element : rest_array(*layer, "overrides")) {
@@ -479,7 +479,7 @@ void map_rest_property_references(doc::Node& node, const Value& layer) {
   }
 }
 
-void map_rest_property_definitions(RestImportState& state, doc::Node& node, const Value& layer) {
+void map_rest_property_definitions(RestImportContext& state, doc::Node& node, const Value& layer) {
   const bool component = node.is(NodeType::Component);
   if (!component && !node.is(NodeType::ComponentSet)) return;
   const Value& definitions = rest_member(layer, "componentPropertyDefinitions");
@@ -512,7 +512,7 @@ void map_rest_property_definitions(RestImportState& state, doc::Node& node, cons
     state.component_set_props.insert_or_assign(node.id, std::move(out));
 }
 
-void map_rest_layer_styles(RestImportState& state, doc::Node& node, const Value& layer) {
+void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Value& layer) {
   const Value& styles = rest_member(layer, "styles");
   if (!styles.is_object()) return;
   for (const Member& entry : styles.as_object()) {
@@ -555,7 +555,7 @@ void map_rest_layer_styles(RestImportState& state, doc::Node& node, const Value&
   }
 }
 
-void finish_rest_import(RestImportState& state) {
+void finish_rest_import(RestImportContext& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
   const auto converted = convert_instances(state);

@@ -18,17 +18,17 @@ namespace sketvane::format {
 void map_rest_property_references(doc::Node& node, const base::json::Value& layer);
 // "componentPropertyDefinitions" of a component (into its kind) or of a
 // component set (kept for its variants); instance-swap defaults are queued.
-void map_rest_property_definitions(RestImportState& state, doc::Node& node, const base::json::Value& layer);
+void map_rest_property_definitions(RestImportContext& state, doc::Node& node, const base::json::Value& layer);
 // "styles" of any layer: the node links the styles, and a style the
 // document does not hold yet is made from this layer's values.
-void map_rest_layer_styles(RestImportState& state, doc::Node& node, const base::json::Value& layer);
+void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const base::json::Value& layer);
 
 // The closing pass, once every page and layer exists: the component side
 // (swap defaults, set definitions, instances, overrides, property names),
 // then the prototype side (interactions, flows) and the closing notes.
-void finish_rest_import(RestImportState& state);
+void finish_rest_import(RestImportContext& state);
 // The document mapper's name for the same pass.
-inline void map_rest_components(RestImportState& state) { finish_rest_import(state); }
+inline void map_rest_components(RestImportContext& state) { finish_rest_import(state); }
 
 // The property name without a trailing "#" and digits or colons, when it
 // has text before the "#" and after it; else the name itself.

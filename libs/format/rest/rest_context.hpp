@@ -92,10 +92,10 @@ struct RestTransformSource {
   std::function<std::optional<geom::Transform>(const base::json::Value& entry)> transform;
 };
 
-// One import's state, created empty and dropped when the mapping ends.
+// One import's context, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
-struct RestImportState {
+struct RestImportContext {
   doc::Document document;
   ImportWarnings warnings;
   RestImageSource image_source;

@@ -80,12 +80,12 @@ bool is_rest_container(NodeType t) {
          t == NodeType::Component || t == NodeType::ComponentSet || t == NodeType::Instance;
 }
 
-void note_default_point_count(RestImportState& context) {
+void note_default_point_count(RestImportContext& context) {
   context.warnings.bump("stars and polygons without point counts or geometry use the default point count");
 }
 
 // The kind a REST type makes, or none for a type that is not mapped.
-std::optional<doc::NodeKind> kind_of(RestImportState& context, const Value& layer, std::string_view type) {
+std::optional<doc::NodeKind> kind_of(RestImportContext& context, const Value& layer, std::string_view type) {
   const bool has_geometry = non_empty_array(layer, "fillGeometry") || non_empty_array(layer, "strokeGeometry");
   if (type == "FRAME" || type == "INSTANCE") return doc::NodeKind{doc::NodeKind::Frame{}};
   if (type == "GROUP") return doc::NodeKind{doc::NodeKind::Group{}};
@@ -146,7 +146,7 @@ double box_distance(const geom::Transform& t, double w, double h, const geom::Bo
   return std::abs(b.x0 - box.x0) + std::abs(b.y0 - box.y0) + std::abs(b.x1 - box.x1) + std::abs(b.y1 - box.y1);
 }
 
-Placement place_layer(RestImportState& context, const Value& layer, const LayerFrames& frames,
+Placement place_layer(RestImportContext& context, const Value& layer, const LayerFrames& frames,
                       bool place_by_bounds) {
   std::optional<geom::Bounds> box;
   const Value& abs_box = member(layer, "absoluteBoundingBox");
@@ -267,7 +267,7 @@ std::vector<double> number_list(std::span<const Value> elements) {
   return out;
 }
 
-void map_paints_and_stroke(RestImportState& context, doc::Node& node, const Value& layer) {
+void map_paints_and_stroke(RestImportContext& context, doc::Node& node, const Value& layer) {
   const Value& fills = member(layer, "fills");
   std::optional<std::vector<doc::Paint>> read;
   if (fills.is_array()) read = rest_paints(rest_array(layer, "fills"), context);
@@ -333,7 +333,7 @@ void map_paints_and_stroke(RestImportState& context, doc::Node& node, const Valu
   if (!(stroke == node.stroke.get())) node.stroke = std::move(stroke);
 }
 
-void map_corners_and_constraints(RestImportState& context, doc::Node& node, const Value& layer) {
+void map_corners_and_constraints(RestImportContext& context, doc::Node& node, const Value& layer) {
   node.cold_mut().effects = member(layer, "effects").is_array()
                                 ? rest_effects(rest_array(layer, "effects"), context)
                                 : std::vector<doc::Effect>{};
@@ -487,7 +487,7 @@ void map_sizing(doc::Node& node, const Value& layer, std::uint8_t parent_layout_
   node.child_layout = child;
 }
 
-void map_exports_and_scrolling(RestImportState& context, doc::Node& node, const Value& layer) {
+void map_exports_and_scrolling(RestImportContext& context, doc::Node& node, const Value& layer) {
   std::vector<doc::ExportSetting> exports = member(layer, "exportSettings").is_array()
                                                 ? export_settings_from_json(rest_array(layer, "exportSettings"))
                                                 : std::vector<doc::ExportSetting>{};
@@ -558,7 +558,7 @@ std::optional<doc::VectorNetwork> explicit_network(const Value& value) {
   return std::move(*network);
 }
 
-void map_vector_data(RestImportState& context, doc::Node& node, const Value& layer) {
+void map_vector_data(RestImportContext& context, doc::Node& node, const Value& layer) {
   auto* vector = node.as<doc::NodeKind::Vector>();
   if (!vector) return;
   if (const Value* given = layer.find("vectorNetwork")) {
@@ -663,7 +663,7 @@ std::optional<std::uint32_t> rest_point_count_value(const Value* point_count) {
   return static_cast<std::uint32_t>(clamp(*count, 0, 1000));
 }
 
-void map_rest_layer(RestImportState& context, doc::Node& node, const Value& layer, std::uint8_t parent_layout_mode) {
+void map_rest_layer(RestImportContext& context, doc::Node& node, const Value& layer, std::uint8_t parent_layout_mode) {
   map_appearance(node, layer);
   map_paints_and_stroke(context, node, layer);
   map_corners_and_constraints(context, node, layer);
@@ -681,7 +681,7 @@ void map_rest_layer(RestImportState& context, doc::Node& node, const Value& laye
   restore_outline_original(node, layer);
 }
 
-void map_rest_layer_tree(RestImportState& context, const Value& layer, doc::NodeId parent,
+void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::NodeId parent,
                          const LayerFrames& frames, std::uint8_t parent_layout_mode, std::uint64_t depth,
                          bool place_by_bounds) {
   if (depth > kRestDepthLimit) {
@@ -753,7 +753,7 @@ std::string preset_device(std::string_view identifier, std::optional<std::pair<d
 
 }  // namespace
 
-void map_rest_page(RestImportState& context, const Value& canvas) {
+void map_rest_page(RestImportContext& context, const Value& canvas) {
   const auto name = rest_string(canvas, "name");
   auto page = doc::add_page(context.document, name ? first_200_chars(*name) : std::string_view("Page"));
   if (!page) return;
@@ -858,7 +858,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
   if (roots.empty()) return std::unexpected(FileError::not_valid("not a REST API file JSON (no `document`)"));
 
   const auto name = rest_string(value, "name");
-  RestImportState context;
+  RestImportContext context;
   context.document = new_document_named(name && !base::utf8::trim_white_space(*name).empty() ? first_200_chars(*name)
                                                                                              : "Imported file");
   context.image_source = images;

@@ -66,21 +66,21 @@ struct LayerFrames {
 };
 
 // One "CANVAS" node as a page with its layers.
-void map_rest_page(RestImportState& context, const base::json::Value& canvas);
+void map_rest_page(RestImportContext& context, const base::json::Value& canvas);
 
 // One layer and its subtree under `parent`.
-void map_rest_layer_tree(RestImportState& context, const base::json::Value& layer, doc::NodeId parent,
+void map_rest_layer_tree(RestImportContext& context, const base::json::Value& layer, doc::NodeId parent,
                          const LayerFrames& frames, std::uint8_t parent_layout_mode, std::uint64_t depth,
                          bool place_by_bounds);
 // The document mapper's name for the same mapping.
-inline void map_rest_node(RestImportState& context, const base::json::Value& layer, doc::NodeId parent,
+inline void map_rest_node(RestImportContext& context, const base::json::Value& layer, doc::NodeId parent,
                           const LayerFrames& frames, std::uint8_t parent_layout_mode, std::uint64_t depth,
                           bool place_by_bounds) {
   map_rest_layer_tree(context, layer, parent, frames, parent_layout_mode, depth, place_by_bounds);
 }
 
 // The layer's properties onto a node not yet inserted.
-void map_rest_layer(RestImportState& context, doc::Node& node, const base::json::Value& layer,
+void map_rest_layer(RestImportContext& context, doc::Node& node, const base::json::Value& layer,
                     std::uint8_t parent_layout_mode);
 
 // "pointCount" when it is a finite number of at least 3: clamped to 1000

@@ -401,7 +401,7 @@ TEST(RestImportPages, DevicesBackgroundsAndFlows) {
 
 doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rectangle,
                  std::uint8_t parent_layout = kNoParentLayout) {
-  RestImportState context;
+  RestImportContext context;
   doc::Node node = doc::Node::make(5, doc::NodeKind::of_type(type), "n", 10, 10);
   map_rest_layer(context, node, parse(layer), parent_layout);
   return node;
@@ -500,7 +500,7 @@ TEST(RestLayerProperties, LayoutSizingExportsAndScrolling) {
 }
 
 TEST(RestLayerProperties, VectorDataChoosesNetworkThenGeometry) {
-  RestImportState context;
+  RestImportContext context;
   const auto vector = [&](std::string_view layer) {
     doc::Node node = doc::Node::make(5, doc::NodeKind::of_type(doc::NodeType::Vector), "v", 10, 10);
     map_rest_layer(context, node, parse(layer), kNoParentLayout);

@@ -66,7 +66,7 @@ std::optional<std::string> store_placeholder(doc::Document& document, std::strin
   return std::move(added->hash);
 }
 
-std::string resolve_image(RestImportState& context, std::string_view reference) {
+std::string resolve_image(RestImportContext& context, std::string_view reference) {
   if (auto known = context.image_keys.find(reference); known != context.image_keys.end()) return known->second;
   std::optional<std::string> key;
   if (!reference.empty() && context.image_source.image_bytes) {
@@ -85,7 +85,7 @@ std::string resolve_image(RestImportState& context, std::string_view reference) 
   return *key;
 }
 
-doc::ImagePaint image_paint(RestImportState& context, const Value& value) {
+doc::ImagePaint image_paint(RestImportContext& context, const Value& value) {
   doc::ImagePaint out;
   const std::string_view mode = text_or_empty(value, "scaleMode");
   if (mode == "FIT") out.scale_mode = doc::ScaleMode::Fit;
@@ -350,7 +350,7 @@ std::optional<doc::Paint> rest_plain_paint(const Value& value) {
   return finish_paint(std::move(out), value, opacity);
 }
 
-std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& value) {
+std::optional<doc::Paint> rest_paint(RestImportContext& context, const Value& value) {
   if (context.paint_source.paint) {
     if (value.find("paintIndex") != nullptr) return context.paint_source.paint(value);
   }
@@ -367,7 +367,7 @@ std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& valu
   return std::nullopt;
 }
 
-std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportState& context) {
+std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportContext& context) {
   std::vector<doc::Paint> out;
   for (const Value& element : elements.first(std::min(elements.size(), kRestListLimit))) {
     if (auto paint = rest_paint(context, element)) out.push_back(std::move(*paint));
@@ -375,7 +375,7 @@ std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, Re
   return out;
 }
 
-std::optional<doc::Effect> rest_effect(RestImportState& context, const Value& value) {
+std::optional<doc::Effect> rest_effect(RestImportContext& context, const Value& value) {
   const double radius = clamp(number_or(value, "radius", 0), 0, 1e6);
   const auto type = rest_string(value, "type");
   if (!type) return std::nullopt;
@@ -426,7 +426,7 @@ std::optional<doc::Effect> rest_effect(RestImportState& context, const Value& va
   return out;
 }
 
-std::vector<doc::Effect> rest_effects(std::span<const Value> elements, RestImportState& context) {
+std::vector<doc::Effect> rest_effects(std::span<const Value> elements, RestImportContext& context) {
   std::vector<doc::Effect> out;
   for (const Value& element : elements.first(std::min(elements.size(), kRestListLimit))) {
     if (auto effect = rest_effect(context, element)) out.push_back(std::move(*effect));
@@ -550,7 +550,7 @@ std::optional<std::string_view> override_field_group(std::string_view field) {
 
 // ---- geometry ----
 
-std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value& node, std::string_view key) {
+std::optional<RestPath> read_rest_geometry(RestImportContext& context, const Value& node, std::string_view key) {
   const std::size_t text_limit = context.geometry.path_text;
   const std::size_t element_limit = context.geometry.elements;
   std::optional<RestPath> out;
@@ -614,7 +614,7 @@ bool is_default_look(const doc::DecorationLook& look) { return look == doc::Deco
 
 }  // namespace
 
-doc::TextStyle rest_text_style(RestImportState& context, const Value& style, const doc::TextStyle& base) {
+doc::TextStyle rest_text_style(RestImportContext& context, const Value& style, const doc::TextStyle& base) {
   doc::TextStyle out = base;
   if (!style.is_object()) return out;
   if (auto family = name_text(style, "fontFamily")) out.font_family = std::move(*family);
@@ -691,7 +691,7 @@ namespace {
 constexpr std::size_t kTextCharLimit = 1'048'576;
 constexpr std::size_t kOverrideLimit = 2'097'152;
 
-void read_style_runs(RestImportState& context, const Value& layer, doc::TextData& text) {
+void read_style_runs(RestImportContext& context, const Value& layer, doc::TextData& text) {
   const Value& list = member(layer, "characterStyleOverrides");
   const Value& table = member(layer, "styleOverrideTable");
   if (!list.is_array() || !table.is_object() || table.as_object().empty()) return;
@@ -781,7 +781,7 @@ void read_lists(const Value& layer, doc::TextData& text) {
 
 }  // namespace
 
-doc::TextData map_rest_text(RestImportState& context, const Value& layer) {
+doc::TextData map_rest_text(RestImportContext& context, const Value& layer) {
   doc::TextData out;
   const std::string_view chars = text_or_empty(layer, "characters");
   if (const auto cut = base::utf8::char_to_byte(chars, kTextCharLimit); cut && *cut < chars.size()) {

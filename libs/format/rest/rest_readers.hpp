@@ -89,18 +89,18 @@ std::string device_name_for_size(std::optional<std::pair<double, double>> size);
 
 // One paint; image paints resolve their image through the context, and an
 // entry naming a paint is given it by the context's paint source.
-std::optional<doc::Paint> rest_paint(RestImportState& context, const Value& value);
+std::optional<doc::Paint> rest_paint(RestImportContext& context, const Value& value);
 // A solid or gradient paint, which reads without the import's state, as
 // rest_paint reads it; none for other kinds.
 std::optional<doc::Paint> rest_plain_paint(const Value& value);
 // The readable paints of the first 256 elements.
-std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportState& context);
+std::vector<doc::Paint> read_rest_paint_list(std::span<const Value> elements, RestImportContext& context);
 // The layer mappers' name for the same reader.
-inline std::vector<doc::Paint> rest_paints(std::span<const Value> elements, RestImportState& context) {
+inline std::vector<doc::Paint> rest_paints(std::span<const Value> elements, RestImportContext& context) {
   return read_rest_paint_list(elements, context);
 }
-std::optional<doc::Effect> rest_effect(RestImportState& context, const Value& value);
-std::vector<doc::Effect> rest_effects(std::span<const Value> elements, RestImportState& context);
+std::optional<doc::Effect> rest_effect(RestImportContext& context, const Value& value);
+std::vector<doc::Effect> rest_effects(std::span<const Value> elements, RestImportContext& context);
 std::optional<doc::LayoutGrid> rest_layout_grid(const Value& value);
 std::vector<doc::LayoutGrid> read_rest_layout_grid_list(std::span<const Value> elements);
 inline std::vector<doc::LayoutGrid> rest_layout_grids(std::span<const Value> elements) {
@@ -122,8 +122,8 @@ struct RestPath {
 };
 // The paths of "fillGeometry" or "strokeGeometry" as one path, with the
 // first accepted entry's winding rule; none when no entry gives a path.
-std::optional<RestPath> read_rest_geometry(RestImportState& context, const Value& node, std::string_view key);
-inline std::optional<RestPath> rest_geometry_path(RestImportState& context, const Value& node,
+std::optional<RestPath> read_rest_geometry(RestImportContext& context, const Value& node, std::string_view key);
+inline std::optional<RestPath> rest_geometry_path(RestImportContext& context, const Value& node,
                                                   std::string_view key) {
   return read_rest_geometry(context, node, key);
 }
@@ -133,9 +133,9 @@ inline std::optional<RestPath> rest_geometry_path(RestImportState& context, cons
 // {"value", "unit"}: auto, pixels or percent (|value| <= 10000).
 std::optional<doc::LineHeight> rest_value_with_unit(const Value& object, std::string_view key);
 // The base style with the type style object's keys applied.
-doc::TextStyle rest_text_style(RestImportState& context, const Value& style, const doc::TextStyle& base);
+doc::TextStyle rest_text_style(RestImportContext& context, const Value& style, const doc::TextStyle& base);
 // The text of a REST text layer: characters, style, paragraphs, runs and
 // lists.
-doc::TextData map_rest_text(RestImportState& context, const Value& layer);
+doc::TextData map_rest_text(RestImportContext& context, const Value& layer);
 
 }  // namespace sketvane::format

@@ -133,7 +133,7 @@ TEST(RestValueReaders, DeviceNamesBySize) {
 }
 
 TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
-  RestImportState context;
+  RestImportContext context;
   const auto paint = [&](std::string_view text) { return rest_paint(context, parse(text)); };
   const auto half = paint(R"({"type": "SOLID", "opacity": 0.5, "color": {"r": 1, "g": 0, "b": 0, "a": 0.5}})");
   ASSERT_TRUE(half);
@@ -186,7 +186,7 @@ TEST(RestPaints, SolidAndImagePaintsAreReadWithTheirClamps) {
 }
 
 TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
-  RestImportState context;
+  RestImportContext context;
   std::vector<std::string> asked;
   context.image_source.image_bytes = [&](std::string_view ref) -> std::optional<std::vector<std::uint8_t>> {
     asked.emplace_back(ref);
@@ -211,7 +211,7 @@ TEST(RestPaints, ImagesComeOnlyFromTheImageSource) {
 }
 
 TEST(RestPaints, UnsupportedKindsAreCountedOnce) {
-  RestImportState context;
+  RestImportContext context;
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(rest_paint(context, parse(R"({"type": "VIDEO"})")));
   EXPECT_FALSE(rest_effect(context, parse(R"({"type": "MOTION_BLUR"})")));
   EXPECT_EQ(context.warnings.texts(),
@@ -226,7 +226,7 @@ TEST(RestPaints, UnsupportedKindsAreCountedOnce) {
 }
 
 TEST(RestEffects, EveryKindWithItsDefaultsAndClamps) {
-  RestImportState context;
+  RestImportContext context;
   const auto effect = [&](std::string_view text) { return *rest_effect(context, parse(text)); };
   const doc::Glass glass = std::get<doc::Glass>(effect(R"({"type": "GLASS", "depth": 0, "lightAngle": 5000})").kind);
   EXPECT_EQ(glass.depth, 1);
@@ -281,7 +281,7 @@ TEST(RestLayoutGrids, PatternsDefaultsAndCounts) {
 }
 
 TEST(RestGeometry, PathsRulesAndLimits) {
-  RestImportState context;
+  RestImportContext context;
   const auto read = [&](std::string_view geometry) {
     return read_rest_geometry(context, parse(fmt::format(R"({{"fillGeometry": {}}})", geometry)), "fillGeometry");
   };
@@ -300,12 +300,12 @@ TEST(RestGeometry, PathsRulesAndLimits) {
   EXPECT_FALSE(read(R"([{"path": ""}])"));
 }
 
-doc::TextData text_of(RestImportState& context, std::string_view layer) {
+doc::TextData text_of(RestImportContext& context, std::string_view layer) {
   return map_rest_text(context, parse(layer));
 }
 
 TEST(RestText, TypeStylesAndParagraphs) {
-  RestImportState context;
+  RestImportContext context;
   const doc::TextData plain = text_of(context, R"({"characters": "Hi"})");
   EXPECT_EQ(plain.style.font_family, "Inter");
   EXPECT_EQ(plain.style.font_style, "Regular");
@@ -374,7 +374,7 @@ TEST(RestText, TypeStylesAndParagraphs) {
 }
 
 TEST(RestText, RunsFollowUtf16OverridesAndListsCollapse) {
-  RestImportState context;
+  RestImportContext context;
   const doc::TextData runs = text_of(context, R"({"characters": "a\ud83d\ude00b",
       "characterStyleOverrides": [0, 1, 1, 2],
       "styleOverrideTable": {"1": {"fontWeight": 700}, "2": {"fontSize": 30}}})");
@@ -406,7 +406,7 @@ TEST(RestText, RunsFollowUtf16OverridesAndListsCollapse) {
   ASSERT_EQ(none.paragraphs.size(), 2u);
   EXPECT_EQ(none.paragraphs[1].indent, 0u);
 
-  RestImportState long_context;
+  RestImportContext long_context;
   const std::string text(1'048'577, 'x');
   const doc::TextData cut = text_of(long_context, fmt::format(R"({{"characters": "{}"}})", text));
   EXPECT_EQ(cut.characters.size(), 1'048'576u);

@@ -43,7 +43,7 @@ std::optional<doc::VariableValue> rest_variable_value(doc::VariableType type, co
 std::optional<std::vector<std::string>> filter_variable_scopes(doc::VariableType type,
                                                                std::span<const base::json::Value> elements);
 
-struct RestImportState;
+struct RestImportContext;
 
 // Reads the collections and variables of one variables JSON object
 // ("variableCollections", "variables", "collectionOrder", "variableOrder")
@@ -51,9 +51,9 @@ struct RestImportState;
 // collection's mode ids (default first) and each variable's type. Ids the
 // state already knows are skipped and serve as alias targets, so a later
 // call only adds.
-void read_rest_variables(RestImportState& state, const base::json::Value& source);
+void read_rest_variables(RestImportContext& state, const base::json::Value& source);
 // The mapping steps' name for the same reader.
-inline void map_rest_variables(RestImportState& state, const base::json::Value& source) {
+inline void map_rest_variables(RestImportContext& state, const base::json::Value& source) {
   read_rest_variables(state, source);
 }
 

@@ -283,7 +283,7 @@ TEST(RestVariablesState, LaterCallsOnOneStateOnlyAddAndSeeEarlierIds) {
               "valuesByMode": {"m1": {"type": "VARIABLE_ALIAS", "id": "cy2"}, "m2": {"r": 1, "g": 0, "b": 0}}},
       "cy2": {"variableCollectionId": "c", "resolvedType": "COLOR",
               "valuesByMode": {"m2": {"type": "VARIABLE_ALIAS", "id": "cy1"}}}}})");
-  RestImportState state;
+  RestImportContext state;
   read_rest_variables(state, first);
   // The default mode leads; a blank name is numbered in file order; the default's value fills the other mode.
   ASSERT_EQ(state.collection_modes.at("c"), (std::vector<std::string>{"m2", "m1"}));

@@ -107,9 +107,9 @@ TEST(FigAppearance, GivenPaintsReadAsTheirRestObjects) {
   map_fig_appearance(given, given_layer, stack, "RECTANGLE");
   ASSERT_EQ(given.paints.size(), 5u);
 
-  RestImportState reference;
+  RestImportContext reference;
   reference.image_source.image_bytes = [](std::string_view) { return std::nullopt; };
-  RestImportState state;
+  RestImportContext state;
   state.image_source = reference.image_source;
   state.paint_source.paint = [&given](const json::Value& entry) -> std::optional<doc::Paint> {
     return given.paints.at(entry.find("paintIndex")->as_u64());
@@ -135,7 +135,7 @@ TEST(FigAppearance, GivenPaintsReadAsTheirRestObjects) {
   EXPECT_EQ(state.warnings.texts(), reference.warnings.texts());
   EXPECT_EQ(state.missing_images, reference.missing_images);
 
-  RestImportState rest_file;
+  RestImportContext rest_file;
   const json::Value entry(json::Object{{"paintIndex", json::Value(0)}});
   EXPECT_FALSE(rest_paint(rest_file, entry).has_value());
   EXPECT_TRUE(rest_file.warnings.texts().empty());

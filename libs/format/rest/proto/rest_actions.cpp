@@ -42,7 +42,7 @@ std::span<const Value> first_elements(const Value& object, std::string_view key)
   return rest_member(object, key).is_array() ? rest_array(object, key) : std::span<const Value>{};
 }
 
-std::optional<Action> node_action(RestImportState& state, const Value& action) {
+std::optional<Action> node_action(RestImportContext& state, const Value& action) {
   const auto ref = rest_string(action, "destinationId");
   const auto found = ref ? state.layer_ids.find(*ref) : state.layer_ids.end();
   if (found == state.layer_ids.end()) {
@@ -79,7 +79,7 @@ std::optional<Action> node_action(RestImportState& state, const Value& action) {
   return Action{std::move(overlay)};
 }
 
-std::optional<Action> set_variable(RestImportState& state, const Value& action) {
+std::optional<Action> set_variable(RestImportContext& state, const Value& action) {
   const auto id = rest_string(action, "variableId");
   const auto type = id ? state.variable_types.find(*id) : state.variable_types.end();
   if (type == state.variable_types.end()) {
@@ -109,7 +109,7 @@ std::optional<Action> set_variable(RestImportState& state, const Value& action) 
   return Action{Action::SetVariable{type->first, std::move(*read), std::nullopt}};
 }
 
-std::optional<Action> set_variable_mode(RestImportState& state, const Value& action) {
+std::optional<Action> set_variable_mode(RestImportContext& state, const Value& action) {
   const auto collection = rest_string(action, "variableCollectionId");
   const auto mode = rest_string(action, "variableModeId");
   const auto modes = collection ? state.collection_modes.find(*collection) : state.collection_modes.end();
@@ -140,7 +140,7 @@ std::int64_t whole(double code) {
   return static_cast<std::int64_t>(code);
 }
 
-std::optional<std::string> key_of(RestImportState& state, const Value& trigger) {
+std::optional<std::string> key_of(RestImportContext& state, const Value& trigger) {
   std::vector<double> codes;
   for (const Value& element : first_elements(trigger, "keyCodes")) {
     if (element.is_number()) codes.push_back(element.number_as_f64().value_or(NAN));
@@ -176,7 +176,7 @@ std::optional<std::string> key_of(RestImportState& state, const Value& trigger) 
   return doc::key_trigger_text(combo);
 }
 
-std::optional<doc::Trigger> trigger_of(RestImportState& state, const Value& trigger) {
+std::optional<doc::Trigger> trigger_of(RestImportContext& state, const Value& trigger) {
   const std::string_view type = rest_text(trigger, "type");
   using T = doc::Trigger;
   if (type == "ON_CLICK") return T{T::OnClick{}};
@@ -211,7 +211,7 @@ doc::Direction direction_of(std::string_view name) {
 
 }  // namespace
 
-void map_rest_action(RestImportState& state, const Value& action, std::vector<Action>& list,
+void map_rest_action(RestImportContext& state, const Value& action, std::vector<Action>& list,
                      const Value*& slot, std::size_t depth) {
   const auto type = rest_string(action, "type");
   if (!type) {
@@ -260,7 +260,7 @@ void map_rest_action(RestImportState& state, const Value& action, std::vector<Ac
   }
 }
 
-std::optional<Action> map_rest_conditional(RestImportState& state, std::span<const Value> blocks,
+std::optional<Action> map_rest_conditional(RestImportContext& state, std::span<const Value> blocks,
                                            const Value*& slot, std::size_t depth) {
   Action::Conditional out;
   for (std::size_t i = 0; i < blocks.size() && i < kMaxBlocks; ++i) {
@@ -285,7 +285,7 @@ std::optional<Action> map_rest_conditional(RestImportState& state, std::span<con
   return Action{std::move(out)};
 }
 
-std::optional<doc::Interaction> rest_interaction(RestImportState& state, const Value& value) {
+std::optional<doc::Interaction> rest_interaction(RestImportContext& state, const Value& value) {
   const Value& trigger_value = rest_member(value, "trigger");
   if (!trigger_value.is_object()) return std::nullopt;
   auto trigger = trigger_of(state, trigger_value);

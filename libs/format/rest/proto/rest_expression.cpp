@@ -46,7 +46,7 @@ std::optional<ExprOp> op_of(std::string_view name) {
 
 }  // namespace
 
-std::optional<Expr> map_rest_mode_lookup(RestImportState& state, std::span<const Value> arguments) {
+std::optional<Expr> map_rest_mode_lookup(RestImportContext& state, std::span<const Value> arguments) {
   const auto fail = [&]() -> std::optional<Expr> {
     bump_name_use(state.warnings, kBadModeLookup);
     return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<Expr> map_rest_mode_lookup(RestImportState& state, std::span<const
   return Expr::in_mode(variable->id, found->id);
 }
 
-std::optional<Expr> map_rest_expression(RestImportState& state, const Value& object, std::size_t depth) {
+std::optional<Expr> map_rest_expression(RestImportContext& state, const Value& object, std::size_t depth) {
   if (depth > kRestExprDepth) return std::nullopt;
   const Value* value = object.is_object() ? object.find("value") : nullptr;
   if (value && value->is_object()) {

@@ -14,7 +14,7 @@ using base::json::Value;
 constexpr double kDurationLimit = 60'000;
 
 // The single-link form: a click that navigates to "transitionNodeID".
-std::vector<doc::Interaction> single_link(const RestImportState& state, const Value& layer) {
+std::vector<doc::Interaction> single_link(const RestImportContext& state, const Value& layer) {
   const auto ref = rest_string(layer, "transitionNodeID");
   const auto dest = ref ? state.layer_ids.find(*ref) : state.layer_ids.end();
   if (dest == state.layer_ids.end()) return {};
@@ -37,7 +37,7 @@ std::vector<doc::Interaction> single_link(const RestImportState& state, const Va
 
 }  // namespace
 
-void map_rest_prototype_links(RestImportState& state) {
+void map_rest_prototype_links(RestImportContext& state) {
   const auto pending = std::move(state.pending_interactions);
   state.pending_interactions.clear();
   for (const auto& [id, layer] : pending) {
@@ -57,8 +57,8 @@ void map_rest_prototype_links(RestImportState& state) {
   }
 }
 
-void add_rest_flows(RestImportState& state) {
-  for (const RestImportState::PendingFlow& flow : state.pending_flows) {
+void add_rest_flows(RestImportContext& state) {
+  for (const RestImportContext::PendingFlow& flow : state.pending_flows) {
     const auto start = state.layer_ids.find(flow.node_ref);
     if (start == state.layer_ids.end() || doc::page_of(state.document, start->second) != flow.page) continue;
     doc::Node* page = state.document.get_node_mut(flow.page);
@@ -68,7 +68,7 @@ void add_rest_flows(RestImportState& state) {
   state.pending_flows.clear();
 }
 
-void add_closing_notes(RestImportState& state) {
+void add_closing_notes(RestImportContext& state) {
   if (const std::uint64_t n = state.missing_images; n > 0) {
     bump_name_use(
         state.warnings,

@@ -28,29 +28,29 @@ inline constexpr std::size_t kRestUrlLimit = 4096;
 // A value object {"type", "resolvedType", "value"} as an expression: a
 // literal, a variable, an operator over argument expressions or a
 // variable's value in a mode; none when it can't be expressed.
-std::optional<doc::Expr> map_rest_expression(RestImportState& state, const base::json::Value& object,
+std::optional<doc::Expr> map_rest_expression(RestImportContext& state, const base::json::Value& object,
                                              std::size_t depth);
 // The arguments of "VAR_MODE_LOOKUP": a variable and one of its modes.
-std::optional<doc::Expr> map_rest_mode_lookup(RestImportState& state,
+std::optional<doc::Expr> map_rest_mode_lookup(RestImportContext& state,
                                               std::span<const base::json::Value> arguments);
 
 // One REST action onto `list` (none, one or several actions); the first
 // navigation that carries a "transition" object fills an empty slot.
-void map_rest_action(RestImportState& state, const base::json::Value& action,
+void map_rest_action(RestImportContext& state, const base::json::Value& action,
                      std::vector<doc::Action>& list, const base::json::Value*& slot, std::size_t depth);
 // The blocks of a conditional action; none when no block keeps an action.
-std::optional<doc::Action> map_rest_conditional(RestImportState& state,
+std::optional<doc::Action> map_rest_conditional(RestImportContext& state,
                                                 std::span<const base::json::Value> blocks,
                                                 const base::json::Value*& slot, std::size_t depth);
 // One element of a layer's "interactions"; none when its trigger or all its
 // actions are not supported.
-std::optional<doc::Interaction> rest_interaction(RestImportState& state, const base::json::Value& value);
+std::optional<doc::Interaction> rest_interaction(RestImportContext& state, const base::json::Value& value);
 
 // The queued layers' interactions, once every destination exists.
-void map_rest_prototype_links(RestImportState& state);
+void map_rest_prototype_links(RestImportContext& state);
 // The pages' queued starting points as flows.
-void add_rest_flows(RestImportState& state);
+void add_rest_flows(RestImportContext& state);
 // The counted notes on images without data and styles no layer uses.
-void add_closing_notes(RestImportState& state);
+void add_closing_notes(RestImportContext& state);
 
 }  // namespace sketvane::format

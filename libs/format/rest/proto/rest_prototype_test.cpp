@@ -35,7 +35,7 @@ std::string json_of(const T& value) {
 // A state that read the theme's variables and knows the layers "A" (5),
 // "B" (6) and the overlay "O" (7).
 struct PrototypeState {
-  RestImportState state;
+  RestImportContext state;
   Value overlay =
       parse(R"({"id": "O", "overlayPositionType": "MANUAL", "overlayBackgroundInteraction": "NONE",
                             "overlayBackground": {"type": "SOLID_COLOR", "color": {"r": 0, "g": 0, "b": 0, "a": 0.5}}})");
