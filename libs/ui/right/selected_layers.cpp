@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
@@ -130,6 +133,25 @@ void resolve(const doc::Document& document, std::span<const NodeId> ids, Selecte
   });
 }
 
+// As `resolve`, a long list cut into parts resolved side by side on the
+// task scheduler: each part walks up from its first layer's parent once
+// more, which gives the same facts. The calling thread waits for its own
+// parts alone, and they are all done before this returns.
+void resolve_all(const doc::Document& document, std::span<const NodeId> ids, SelectedLayer* out) {
+  constexpr std::size_t kPart = 8192;
+  if (ids.size() < 2 * kPart) {
+    resolve(document, ids, out);
+    return;
+  }
+  const std::size_t parts = (ids.size() + kPart - 1) / kPart;
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
+      const std::size_t at = part * kPart;
+      resolve(document, ids.subspan(at, std::min(kPart, ids.size() - at)), out + at);
+    });
+  });
+}
+
 struct LayersCache {
   engine::DocHandle document;
   std::vector<NodeId> ids;
@@ -140,7 +162,7 @@ struct LayersCache {
 
 std::vector<SelectedLayer> selected_layers(const doc::Document& document, std::span<const NodeId> ids) {
   std::vector<SelectedLayer> out(ids.size());
-  resolve(document, ids, out.data());
+  resolve_all(document, ids, out.data());
   return out;
 }
 
@@ -227,7 +249,7 @@ std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetM
     if (grown_from) all->assign(grown_from->begin(), grown_from->end());
   }
   all->resize(ids.size());
-  resolve(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
+  resolve_all(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
   std::shared_ptr<const std::vector<SelectedLayer>> layers = std::move(all);
   memory.store<CachePtr>(key, std::make_shared<const LayersCache>(LayersCache{document, ids, layers}));
   return layers;

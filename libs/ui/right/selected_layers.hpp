@@ -9,10 +9,10 @@
 // the layer map are found next to each other). The answers are those of
 // the plain per-layer walks (`selected_layers_one_by_one`).
 //
-// The pass stays on the calling thread: a hundred thousand layers take a
-// few milliseconds, and the UI thread taking up the task scheduler while
-// the render thread sets up its workers' end at exit has been seen to hang
-// both.
+// A long selection is cut into parts that are worked out side by side on
+// the task scheduler, all of them joined before the pass returns: a
+// hundred thousand layers took a few milliseconds of the frame on the
+// calling thread alone.
 
 #include <memory>
 #include <optional>

@@ -105,6 +105,25 @@ std::vector<NodeId> random_selection(std::mt19937_64& random, const RandomTree& 
   return ids;
 }
 
+// The canvas's facts of `ids` against each fact asked of the document on
+// its own, id by id.
+void expect_plain_outline_facts(const doc::Document& d, std::span<const NodeId> ids, const SelectionFacts& facts,
+                                const std::string& where) {
+  bool related = false, locked = false;
+  std::vector<std::optional<geom::Bounds>> bounds;
+  for (const NodeId id : ids) {
+    related = related || is_component_related(d, id);
+    locked = locked || engine::node_is_locked(d, id);
+    bounds.push_back(d.node(id) ? doc::world_bounds(d, id) : std::nullopt);
+  }
+  EXPECT_EQ(facts.component_related, related) << where;
+  EXPECT_EQ(facts.locked, locked) << where;
+  EXPECT_EQ(facts.bounds, bounds) << where;
+  EXPECT_EQ(facts.box, engine::oriented_selection_box(d, ids)) << where;
+  EXPECT_EQ(facts.slot_owners, slot_owners(d, ids)) << where;
+  EXPECT_EQ(facts.boolean_operands, engine::props::boolean_operands_of(d, ids, std::nullopt)) << where;
+}
+
 void expect_same_layers(const doc::Document& d, std::span<const NodeId> ids, const char* where) {
   const std::vector<SelectedLayer> shared = selected_layers(d, ids);
   const std::vector<SelectedLayer> plain = selected_layers_one_by_one(d, ids);
@@ -169,20 +188,7 @@ TEST(SelectedLayers, SummaryAndOutlineFactsAgreeWithThePlainComputation) {
       EXPECT_TRUE(shared.fills == plain.fills) << "round " << round;
       EXPECT_TRUE(shared.strokes == plain.strokes) << "round " << round;
 
-      const SelectionFacts facts = selection_facts(d, ids);
-      bool related = false, locked = false;
-      std::vector<std::optional<geom::Bounds>> bounds;
-      for (const NodeId id : ids) {
-        related = related || is_component_related(d, id);
-        locked = locked || engine::node_is_locked(d, id);
-        bounds.push_back(d.node(id) ? doc::world_bounds(d, id) : std::nullopt);
-      }
-      EXPECT_EQ(facts.component_related, related) << "round " << round;
-      EXPECT_EQ(facts.locked, locked) << "round " << round;
-      EXPECT_EQ(facts.bounds, bounds) << "round " << round;
-      EXPECT_EQ(facts.box, engine::oriented_selection_box(d, ids)) << "round " << round;
-      EXPECT_EQ(facts.slot_owners, slot_owners(d, ids)) << "round " << round;
-      EXPECT_EQ(facts.boolean_operands, engine::props::boolean_operands_of(d, ids, std::nullopt)) << "round " << round;
+      expect_plain_outline_facts(d, ids, selection_facts(d, ids), "round " + std::to_string(round));
     }
   }
 }
@@ -347,6 +353,43 @@ std::shared_ptr<const Facts> kept_facts(const WidgetMemory& memory, WidgetId key
   return (*kept)->facts;
 }
 
+// Style links on one in `styles_one_in` of the layers and strokes and
+// effects on one in `lists_one_in`, each drawn on its own, so that each of
+// those facts turns mixed somewhere along a selection; the rectangles are
+// left as they were unless `rectangles`.
+void vary_section_values(std::mt19937_64& random, doc::Document& d, std::span<const NodeId> layers,
+                         unsigned styles_one_in, unsigned lists_one_in, bool rectangles) {
+  const doc::Effect shadow = *doc::default_effect_named("dropShadow");
+  for (const NodeId id : layers) {
+    doc::Node* n = d.get_node_mut(id);
+    if (!rectangles && n->is(NodeType::Rectangle)) continue;
+    if (random() % styles_one_in == 0) n->rare_mut().styles.fill = "S:fill";
+    if (random() % styles_one_in == 0) n->rare_mut().styles.stroke = "S:stroke";
+    if (random() % styles_one_in == 0) n->rare_mut().styles.effect = "S:effect";
+    if (random() % styles_one_in == 0) n->rare_mut().styles.grid = "S:grid";
+    if (random() % lists_one_in == 0) n->cold_mut().effects = {shadow};
+    if (random() % lists_one_in == 0)
+      n->strokes = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{0, 0, 0, 1})});
+  }
+  d.take_changed();
+}
+
+// The style rows' shared styles and the shared effects that the summary
+// kept beside it for the snapshot and `ids`, against those made afresh.
+void expect_kept_section_facts(const WidgetMemory& memory, const engine::DocHandle& handle,
+                               std::span<const NodeId> ids, const std::string& where) {
+  for (const StyleSlot slot : {StyleSlot::Fill, StyleSlot::Stroke, StyleSlot::Effect, StyleSlot::Grid}) {
+    const auto style = kept_facts<SharedStyle>(memory, layers_style_key(slot), handle, ids);
+    ASSERT_TRUE(style) << where;
+    EXPECT_TRUE(*style == shared_style_of_layers(*handle, ids, slot)) << where;
+  }
+  const auto effects = kept_facts<SharedEffects>(memory, shared_effects_key(), handle, ids);
+  ASSERT_TRUE(effects) << where;
+  const SharedEffects plain = shared_effects(*handle, ids);
+  EXPECT_EQ(effects->mixed, plain.mixed) << where;
+  EXPECT_EQ(effects->effects, plain.effects) << where;
+}
+
 // The summary kept for a selection that grows at its end (by one layer, as
 // a Shift-click adds it, or by many; by missing ids and repeats) equals the
 // one made afresh at every step, and so do the style rows' shared styles
@@ -358,18 +401,7 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
   doc::Document& d = tree.document;
   // Style links, strokes and effects on some layers, so that each fact
   // turns mixed somewhere along the way.
-  doc::Effect shadow = *doc::default_effect_named("dropShadow");
-  for (const NodeId id : tree.layers) {
-    doc::Node* n = d.get_node_mut(id);
-    if (random() % 40 == 0) n->rare_mut().styles.fill = "S:fill";
-    if (random() % 40 == 0) n->rare_mut().styles.stroke = "S:stroke";
-    if (random() % 40 == 0) n->rare_mut().styles.effect = "S:effect";
-    if (random() % 40 == 0) n->rare_mut().styles.grid = "S:grid";
-    if (random() % 50 == 0) n->cold_mut().effects = {shadow};
-    if (random() % 50 == 0)
-      n->strokes = doc::SharedList<doc::Paint>(std::vector<doc::Paint>{doc::solid_paint(doc::Color{0, 0, 0, 1})});
-  }
-  d.take_changed();
+  vary_section_values(random, d, tree.layers, 40, 50, true);
   const std::vector<NodeId> pool = tree.layers;
   const engine::DocHandle handle(std::move(tree.document));
   // Runs of the same kind first, so that the values agree for a while.
@@ -390,16 +422,7 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
       const std::string where = std::string(uniform_first ? "uniform first" : "any") + ", step " +
                                 std::to_string(step) + ", " + std::to_string(ids.size()) + " ids";
       expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), where);
-      for (const StyleSlot slot : {StyleSlot::Fill, StyleSlot::Stroke, StyleSlot::Effect, StyleSlot::Grid}) {
-        const auto style = kept_facts<SharedStyle>(memory, layers_style_key(slot), handle, ids);
-        ASSERT_TRUE(style) << where;
-        EXPECT_TRUE(*style == shared_style_of_layers(*handle, ids, slot)) << where;
-      }
-      const auto effects = kept_facts<SharedEffects>(memory, shared_effects_key(), handle, ids);
-      ASSERT_TRUE(effects) << where;
-      const SharedEffects plain = shared_effects(*handle, ids);
-      EXPECT_EQ(effects->mixed, plain.mixed) << where;
-      EXPECT_EQ(effects->effects, plain.effects) << where;
+      expect_kept_section_facts(memory, handle, ids, where);
     }
     ids.erase(ids.begin());
     expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), "shrunk");
@@ -411,6 +434,42 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
     ids.push_back(pool.front());
     expect_same_summary(*cached_selection_summary(memory, other, ids), summarize_selection(*other, ids),
                         "new snapshot, grown");
+  }
+}
+
+// A long selection (tens of thousands of layers, as select-all on a large
+// page makes) has its layers, its summary and the canvas's facts worked out
+// in parts side by side: each equals the plain computation. The selection
+// is first rectangles that agree on every value, then grows by as many
+// layers of any kind, so that every fact turns mixed only late, in a part
+// of its own; the grown list is then worked out at once as well.
+TEST(SelectedLayers, LongSelectionsWorkedOutInPartsAgreeWithThePlainComputation) {
+  std::mt19937_64 random(41);
+  RandomTree tree = random_tree(random, 1500);
+  doc::Document& d = tree.document;
+  // The rectangles keep the values they were made with.
+  vary_section_values(random, d, tree.layers, 10, 10, false);
+  const std::vector<NodeId> pool = tree.layers;
+  const engine::DocHandle handle(std::move(tree.document));
+  std::vector<NodeId> same_kind;
+  for (const NodeId id : pool)
+    if (handle->node(id)->is(NodeType::Rectangle) && handle->node(id)->parent == NodeId{1}) same_kind.push_back(id);
+  ASSERT_FALSE(same_kind.empty());
+  const auto more = [&](std::vector<NodeId>& ids, std::size_t uniform, std::size_t any) {
+    for (std::size_t n = 0; n < uniform; ++n) ids.push_back(same_kind[n % same_kind.size()]);
+    for (std::size_t n = 0; n < any; ++n) ids.push_back(random() % 500 == 0 ? kMissing : pool[random() % pool.size()]);
+  };
+  WidgetMemory kept, fresh;
+  std::vector<NodeId> ids;
+  more(ids, 30'000, 0);
+  for (const std::string where : {"agreeing", "grown", "made at once"}) {
+    WidgetMemory& memory = where == "made at once" ? fresh : kept;
+    expect_same_layers(*handle, ids, where.c_str());
+    EXPECT_TRUE(*cached_selected_layers(memory, handle, ids) == selected_layers_one_by_one(*handle, ids)) << where;
+    expect_same_summary(*cached_selection_summary(memory, handle, ids), summarize_selection(*handle, ids), where);
+    expect_kept_section_facts(memory, handle, ids, where);
+    expect_plain_outline_facts(*handle, ids, *cached_selection_facts(memory, handle, ids), where);
+    if (where == "agreeing") more(ids, 0, 20'000);
   }
 }
 
