@@ -689,5 +689,26 @@ TEST_F(DesignPanelWindowTest, AltShowsTheDistancesOfADraggedGuide) {
   EXPECT_EQ(json::to_string(prop(frame, "guides")), R"([{"offset":200.0,"vertical":true}])");
 }
 
+// Select-all on a page of 2^15 rectangles: the Design tab sums up so long a
+// selection (and the canvas and layers panel read it) on the task
+// scheduler, joined within the frame, and shows it; the selection changes
+// back and forth, and the editor, told to quit in the frame right after
+// the last select-all, ends by itself and cleanly (checked as every test
+// here ends).
+TEST_F(DesignPanelWindowTest, QuitsRightAfterSummingUpALongSelection) {
+  (void)selected_in_new_file("rectangle", 100, 100, 10, 10);
+  for (int i = 0; i < 15; ++i) {
+    exec("select.all");
+    exec("edit.duplicate");
+  }
+  exec("select.all");
+  ASSERT_EQ(member(status(), "selection").as_array().size(), std::size_t{1} << 15);
+  (void)wait_for("comboBox", "Rectangles");
+  for (int round = 0; round < 3; ++round) {
+    exec("select.none");
+    exec("select.all");
+  }
+}
+
 }  // namespace
 }  // namespace sketvane::app
