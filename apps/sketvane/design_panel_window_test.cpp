@@ -690,11 +690,10 @@ TEST_F(DesignPanelWindowTest, AltShowsTheDistancesOfADraggedGuide) {
 }
 
 // Select-all on a page of 2^15 rectangles: the Design tab sums up so long a
-// selection (and the canvas and layers panel read it) on the task
-// scheduler, joined within the frame, and shows it; the selection changes
-// back and forth, and the editor, told to quit in the frame right after
-// the last select-all, ends by itself and cleanly (checked as every test
-// here ends).
+// selection (and the canvas and layers panel read it) within the frame and
+// shows it; the selection changes back and forth, and the editor, told to
+// quit in the frame right after the last select-all, ends by itself and
+// cleanly (checked as every test here ends).
 TEST_F(DesignPanelWindowTest, QuitsRightAfterSummingUpALongSelection) {
   (void)selected_in_new_file("rectangle", 100, 100, 10, 10);
   for (int i = 0; i < 15; ++i) {

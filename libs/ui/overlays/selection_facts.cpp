@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include <tbb/parallel_invoke.h>
-#include <tbb/task_arena.h>
-
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/components/instance_rules.hpp"
@@ -132,20 +129,6 @@ std::optional<engine::TransformBox> selection_box(const doc::Document& document,
   return engine::oriented_box_of_topmost(top);
 }
 
-// Runs the parts, each writing facts of its own, side by side on the task
-// scheduler when the selection is long enough to pay for it, else one after
-// another; either way all are done when this returns. The calling thread
-// waits for its own parts alone.
-template <class... Parts>
-void make_facts(std::size_t layers, Parts&&... parts) {
-  constexpr std::size_t kSideBySideFrom = 16384;
-  if (layers < kSideBySideFrom) {
-    (parts(), ...);
-    return;
-  }
-  tbb::this_task_arena::isolate([&] { tbb::parallel_invoke(parts...); });
-}
-
 }  // namespace
 
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids) {
@@ -155,17 +138,16 @@ SelectionFacts selection_facts(const doc::Document& document, std::span<const do
 SelectionFacts selection_facts(const doc::Document& document, std::span<const doc::NodeId> ids,
                                std::span<const SelectedLayer> layers) {
   SelectionFacts out;
+  add_layer_facts(layers, out);
   out.sorted_ids.reserve(ids.size() + ids.size() / 16);
   out.sorted_ids.assign(ids.begin(), ids.end());
   // The layers of a page selected all at once come in the order of their
   // ids, mostly: a look through the list is cheaper than the sort.
   if (!std::is_sorted(out.sorted_ids.begin(), out.sorted_ids.end()))
     std::sort(out.sorted_ids.begin(), out.sorted_ids.end());
-  // The box reads the sorted ids; each part writes its own facts.
-  make_facts(
-      layers.size(), [&] { add_layer_facts(layers, out); }, [&] { out.box = selection_box(document, layers, out); },
-      [&] { out.slot_owners = slot_owners(layers); },
-      [&] { add_boolean_operands(document, layers, out.boolean_operands); });
+  out.box = selection_box(document, layers, out);
+  out.slot_owners = slot_owners(layers);
+  add_boolean_operands(document, layers, out.boolean_operands);
   return out;
 }
 

@@ -172,9 +172,9 @@ class PositionStep {
       return;
     }
     const geom::Transform& t = layer.frame_relative;
-    x_.add(hundredths(t.e));
-    y_.add(hundredths(t.f));
-    rotation_.add(shown_rotation(*node));
+    if (x_raw_.changed(t.e)) x_.add(hundredths(t.e));
+    if (y_raw_.changed(t.f)) y_.add(hundredths(t.f));
+    if (turn_raw_.changed({node->transform.a, node->transform.b})) rotation_.add(shown_rotation(*node));
     absolute_.add(node->child_layout->absolute);
     constraints_pair_.add({node->constraints.horizontal, node->constraints.vertical});
     const doc::Node* parent = layer.parent;
@@ -203,6 +203,8 @@ class PositionStep {
 
  private:
   Common<double> x_, y_, rotation_;
+  ChangedRaw<double> x_raw_, y_raw_;
+  ChangedRaw<std::pair<double, double>> turn_raw_;  // what the rotation is worked out from
   Common<bool> absolute_;
   Common<std::pair<doc::HConstraint, doc::VConstraint>> constraints_pair_;
   std::size_t count_ = 0;

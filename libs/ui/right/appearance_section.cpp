@@ -123,15 +123,18 @@ class AppearanceStep {
     corner_kinds_ = corner_kinds_ && engine::props::has_corner_radius(node->type());
     corner_sets_ = corner_sets_ && has_individual_corners(node->type());
     mask_.add(node->mask_type);
-    opacity_.add(whole_percent(node->opacity));
-    const auto& r = node->cold().corners.radii;
-    if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
-      radius_.add(hundredths(r[0]));
-    } else {
-      radius_.spoil();
+    if (opacity_raw_.changed(node->opacity)) opacity_.add(whole_percent(node->opacity));
+    // Layers made alike share the record that holds their corners.
+    if (cold_raw_.changed(&node->cold())) {
+      const auto& r = node->cold().corners.radii;
+      if (r[0] == r[1] && r[1] == r[2] && r[2] == r[3]) {
+        radius_.add(hundredths(r[0]));
+      } else {
+        radius_.spoil();
+      }
+      corners_.add(r);
+      smoothing_.add(whole_percent(node->cold().corners.smoothing));
     }
-    corners_.add(r);
-    smoothing_.add(whole_percent(node->cold().corners.smoothing));
     blend_.add(node->blend);
   }
 
@@ -156,6 +159,8 @@ class AppearanceStep {
   Agreement<double> opacity_, radius_, smoothing_;
   Agreement<std::array<double, 4>> corners_;
   Agreement<doc::BlendMode> blend_;
+  ChangedRaw<double> opacity_raw_;
+  ChangedRaw<const doc::NodeCold*> cold_raw_;
   std::size_t count_ = 0;
   bool any_ = false, all_hidden_ = true, all_present_ = true, all_masks_ = true;
   bool corner_kinds_ = true, corner_sets_ = true;

@@ -4,11 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <memory>
-
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include "engine/components/instance_scope.hpp"
 #include "ui/component_panel/description_edit.hpp"
@@ -95,15 +91,8 @@ class SummaryFold {
   std::size_t taken() const { return count_; }
 
   // The layers go through every fact a run at a time, so that a run's
-  // records are read from memory once for all of them. A long selection
-  // (select-all on a large page) has its facts made side by side on the
-  // task scheduler instead, each fact over all the layers; they are all
-  // made before this returns, inside the frame that asked.
+  // records are read from memory once for all of them.
   void add(std::span<const SelectedLayer> layers) {
-    if (layers.size() >= kSideBySideFrom) {
-      add_side_by_side(layers);
-      return;
-    }
     for (std::size_t at = 0; at < layers.size(); at += kRun) {
       const std::span<const SelectedLayer> run = layers.subspan(at, std::min(kRun, layers.size() - at));
       kinds_->add(run);
@@ -143,22 +132,6 @@ class SummaryFold {
 
  private:
   static constexpr std::size_t kRun = 256;
-  // Below this the facts take less than the scheduler's hand-over.
-  static constexpr std::size_t kSideBySideFrom = 16384;
-
-  // Every fact keeps its own state, so each is made by one task; the
-  // calling thread waits for its own tasks alone (`isolate`), so that it
-  // takes up nothing else of the scheduler meanwhile.
-  void add_side_by_side(std::span<const SelectedLayer> layers) {
-    const auto fold = [layers](auto& f) { return [&f, layers] { f->add(layers); }; };
-    static_assert(kStyleSlots.size() == 4);
-    const std::array<std::function<void()>, 13> facts = {
-        fold(kinds_),      fold(position_),  fold(exports_),   fold(layout_),   fold(appearance_),
-        fold(fills_),      fold(strokes_),   fold(effects_),   fold(styles_[0]), fold(styles_[1]),
-        fold(styles_[2]),  fold(styles_[3]), [this, layers] { add_own(layers); }};
-    tbb::this_task_arena::isolate(
-        [&] { tbb::parallel_for(std::size_t{0}, facts.size(), [&](std::size_t i) { facts[i](); }); });
-  }
 
   void add_own(std::span<const SelectedLayer> layers) {
     for (const SelectedLayer& layer : layers) {

@@ -19,6 +19,26 @@
 
 namespace sketvane::ui {
 
+// Whether a layer's raw value (a position before rounding, a transform's
+// turn, a shared record) differs from the one of the layer before it: a
+// fact worked out from the raw value (a rounding, an angle) need not be
+// worked out and taken again for the same raw value, as taking the same
+// value twice changes no agreement. A NaN never equals the one before.
+template <class Raw>
+class ChangedRaw {
+ public:
+  bool changed(const Raw& raw) {
+    if (seen_ && raw == last_) return false;
+    last_ = raw;
+    seen_ = true;
+    return true;
+  }
+
+ private:
+  bool seen_ = false;
+  Raw last_{};
+};
+
 template <class Facts>
 class LayerFold {
  public:

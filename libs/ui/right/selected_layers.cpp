@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
@@ -113,14 +110,18 @@ void take_above(const doc::Document& document, const Above& above, SelectedLayer
   layer.bounds = geom::transformed_rect_bounds(world, geom::Bounds{0, 0, n.width, n.height});
 }
 
-// `ids` into `out` (as many entries), the facts above a layer reused while
-// the parent stays the same.
-void resolve(const doc::Document& document, std::span<const NodeId> ids, SelectedLayer* out) {
+// The layers of `ids` appended to `out`, the facts above a layer reused
+// while the parent stays the same. Each entry is made where it stays, once:
+// sized up front, the list would be written twice, and for a hundred
+// thousand layers of a couple of hundred bytes each the first write alone
+// took a tenth of the frame.
+void resolve(const doc::Document& document, std::span<const NodeId> ids, std::vector<SelectedLayer>& out) {
   Above above;
   std::optional<NodeId> above_of_parent;
   bool have_above = false;
+  // The lookup hands the ids over in order, each once.
   document.find_nodes(ids, [&](std::size_t i, const doc::Node* n) {
-    SelectedLayer& layer = out[i];
+    SelectedLayer& layer = out.emplace_back();
     layer.id = ids[i];
     layer.node = n;
     if (!n) return;
@@ -133,25 +134,6 @@ void resolve(const doc::Document& document, std::span<const NodeId> ids, Selecte
   });
 }
 
-// As `resolve`, a long list cut into parts resolved side by side on the
-// task scheduler: each part walks up from its first layer's parent once
-// more, which gives the same facts. The calling thread waits for its own
-// parts alone, and they are all done before this returns.
-void resolve_all(const doc::Document& document, std::span<const NodeId> ids, SelectedLayer* out) {
-  constexpr std::size_t kPart = 8192;
-  if (ids.size() < 2 * kPart) {
-    resolve(document, ids, out);
-    return;
-  }
-  const std::size_t parts = (ids.size() + kPart - 1) / kPart;
-  tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(std::size_t{0}, parts, [&](std::size_t part) {
-      const std::size_t at = part * kPart;
-      resolve(document, ids.subspan(at, std::min(kPart, ids.size() - at)), out + at);
-    });
-  });
-}
-
 struct LayersCache {
   engine::DocHandle document;
   std::vector<NodeId> ids;
@@ -161,8 +143,9 @@ struct LayersCache {
 }  // namespace
 
 std::vector<SelectedLayer> selected_layers(const doc::Document& document, std::span<const NodeId> ids) {
-  std::vector<SelectedLayer> out(ids.size());
-  resolve_all(document, ids, out.data());
+  std::vector<SelectedLayer> out;
+  out.reserve(ids.size());
+  resolve(document, ids, out);
   return out;
 }
 
@@ -248,8 +231,8 @@ std::shared_ptr<const std::vector<SelectedLayer>> cached_selected_layers(WidgetM
     all->reserve(ids.size() + ids.size() / 16);
     if (grown_from) all->assign(grown_from->begin(), grown_from->end());
   }
-  all->resize(ids.size());
-  resolve_all(*document, std::span<const NodeId>(ids).subspan(kept), all->data() + kept);
+  if (all->capacity() < ids.size()) all->reserve(ids.size() + ids.size() / 16);
+  resolve(*document, std::span<const NodeId>(ids).subspan(kept), *all);
   std::shared_ptr<const std::vector<SelectedLayer>> layers = std::move(all);
   memory.store<CachePtr>(key, std::make_shared<const LayersCache>(LayersCache{document, ids, layers}));
   return layers;

@@ -9,10 +9,9 @@
 // the layer map are found next to each other). The answers are those of
 // the plain per-layer walks (`selected_layers_one_by_one`).
 //
-// A long selection is cut into parts that are worked out side by side on
-// the task scheduler, all of them joined before the pass returns: a
-// hundred thousand layers took a few milliseconds of the frame on the
-// calling thread alone.
+// The pass stays on the calling thread, and each layer's entry is written
+// once, as it is worked out: on a busy machine, parts handed to the task
+// scheduler waited for a processor longer than they saved.
 
 #include <memory>
 #include <optional>

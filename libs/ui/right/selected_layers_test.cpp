@@ -438,12 +438,13 @@ TEST(SelectedLayers, KeptSummaryGrowsWithTheSelection) {
 }
 
 // A long selection (tens of thousands of layers, as select-all on a large
-// page makes) has its layers, its summary and the canvas's facts worked out
-// in parts side by side: each equals the plain computation. The selection
-// is first rectangles that agree on every value, then grows by as many
-// layers of any kind, so that every fact turns mixed only late, in a part
-// of its own; the grown list is then worked out at once as well.
-TEST(SelectedLayers, LongSelectionsWorkedOutInPartsAgreeWithThePlainComputation) {
+// page makes) has its layers, its summary and the canvas's facts equal to
+// the plain computation. The selection is first rectangles that agree on
+// every value (so that the facts worked out only when a layer's values
+// differ from the one before are still right), then grows by as many
+// layers of any kind, so that every fact turns mixed only late; the grown
+// list is then worked out at once as well.
+TEST(SelectedLayers, LongSelectionsAgreeWithThePlainComputation) {
   std::mt19937_64 random(41);
   RandomTree tree = random_tree(random, 1500);
   doc::Document& d = tree.document;

@@ -154,6 +154,9 @@ class KindsStep {
     }
     if (!node->is(doc::NodeType::Group)) all_groups_ = false;
     if (mixed_) return;
+    // A layer of the type of the one before has its name, but for a boolean
+    // group, named by its operation.
+    if (!type_raw_.changed(node->type()) && !node->is(doc::NodeType::BooleanOp)) return;
     const std::string_view name = kind_name(*node);
     if (!reference_) {
       reference_ = name;
@@ -181,6 +184,7 @@ class KindsStep {
   std::size_t count_ = 0;
   const doc::Node* head_ = nullptr;
   std::optional<std::string_view> reference_;
+  ChangedRaw<doc::NodeType> type_raw_;
   bool mixed_ = false;
   bool all_groups_ = true;
 };
