@@ -80,7 +80,7 @@ class SummaryFold {
   // Keeps the facts that the sections keep themselves where they look for
   // them, so that they do not walk the selection again.
   void keep_section_facts(WidgetMemory& memory, const engine::DocHandle& document,
-                          std::span<const doc::NodeId> ids) const {
+                          const std::shared_ptr<const std::vector<doc::NodeId>>& ids) const {
     for (std::size_t i = 0; i < kStyleSlots.size(); ++i) {
       (void)keep_fold_facts<SharedStyle>(memory, layers_style_key(kStyleSlots[i]), document, ids, styles_[i]->copy());
     }
@@ -170,7 +170,7 @@ class SummaryFold {
 // made from and the fold that made it.
 struct SummaryCache {
   engine::DocHandle document;
-  std::vector<doc::NodeId> ids;
+  std::shared_ptr<const std::vector<doc::NodeId>> ids;  // shared with the sections' kept facts
   std::shared_ptr<const SummaryFold> fold;
   std::shared_ptr<const SelectionSummary> summary;
 };
@@ -222,13 +222,14 @@ std::shared_ptr<const SelectionSummary> cached_selection_summary(WidgetMemory& m
                                                                  const std::vector<doc::NodeId>& ids) {
   const WidgetId key = widget_id("design_tab_summary");
   std::shared_ptr<const SummaryFold> grown_from;
-  if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key); cache && *cache) {
+  if (auto cache = memory.get<std::shared_ptr<const SummaryCache>>(key); cache && *cache && (*cache)->ids) {
     const SummaryCache& kept = **cache;
+    const std::vector<doc::NodeId>& kept_ids = *kept.ids;
     if (kept.document.same_record(document)) {
-      if (kept.ids == ids) return kept.summary;
+      if (kept_ids == ids) return kept.summary;
       // A selection that only gained layers at its end: the kept fold takes
       // in the added ones.
-      if (kept.ids.size() < ids.size() && std::equal(kept.ids.begin(), kept.ids.end(), ids.begin()))
+      if (kept_ids.size() < ids.size() && std::equal(kept_ids.begin(), kept_ids.end(), ids.begin()))
         grown_from = kept.fold;
     }
   }
@@ -236,9 +237,10 @@ std::shared_ptr<const SelectionSummary> cached_selection_summary(WidgetMemory& m
   auto fold = grown_from ? std::make_shared<SummaryFold>(*grown_from) : std::make_shared<SummaryFold>();
   fold->add(std::span<const SelectedLayer>(*layers).subspan(fold->taken()));
   auto summary = std::make_shared<const SelectionSummary>(fold->result(*document, ids, *layers));
-  fold->keep_section_facts(memory, document, ids);
+  auto kept_ids = std::make_shared<const std::vector<doc::NodeId>>(ids);
+  fold->keep_section_facts(memory, document, kept_ids);
   memory.store<std::shared_ptr<const SummaryCache>>(
-      key, std::make_shared<const SummaryCache>(SummaryCache{document, ids, std::move(fold), summary}));
+      key, std::make_shared<const SummaryCache>(SummaryCache{document, std::move(kept_ids), std::move(fold), summary}));
   return summary;
 }
 

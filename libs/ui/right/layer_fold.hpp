@@ -99,10 +99,12 @@ auto fold_layers(const doc::Document& document, std::span<const doc::NodeId> ids
 // A fold may point into the snapshot's records (the first layer's list, to
 // compare the later ones with), so it is kept with the snapshot's handle
 // and only grown over that same snapshot.
+// The ids are shared by the facts kept for one selection, so that a
+// selection of a hundred thousand layers is not copied for each of them.
 template <class Facts>
 struct KeptFold {
   engine::DocHandle document;
-  std::vector<doc::NodeId> ids;
+  std::shared_ptr<const std::vector<doc::NodeId>> ids;
   std::shared_ptr<const LayerFold<Facts>> fold;
   std::shared_ptr<const Facts> facts;
 };
@@ -111,13 +113,20 @@ struct KeptFold {
 // `kept_fold_facts` to find.
 template <class Facts>
 std::shared_ptr<const Facts> keep_fold_facts(WidgetMemory& memory, WidgetId key, const engine::DocHandle& document,
+                                             std::shared_ptr<const std::vector<doc::NodeId>> ids,
+                                             std::shared_ptr<const LayerFold<Facts>> fold) {
+  auto facts = std::make_shared<const Facts>(fold->result(*document, *ids));
+  memory.store<std::shared_ptr<const KeptFold<Facts>>>(
+      key, std::make_shared<const KeptFold<Facts>>(KeptFold<Facts>{document, std::move(ids), std::move(fold), facts}));
+  return facts;
+}
+template <class Facts>
+std::shared_ptr<const Facts> keep_fold_facts(WidgetMemory& memory, WidgetId key, const engine::DocHandle& document,
                                              std::span<const doc::NodeId> ids,
                                              std::shared_ptr<const LayerFold<Facts>> fold) {
-  auto facts = std::make_shared<const Facts>(fold->result(*document, ids));
-  memory.store<std::shared_ptr<const KeptFold<Facts>>>(
-      key, std::make_shared<const KeptFold<Facts>>(
-               KeptFold<Facts>{document, std::vector<doc::NodeId>(ids.begin(), ids.end()), std::move(fold), facts}));
-  return facts;
+  return keep_fold_facts<Facts>(memory, key, document,
+                                std::make_shared<const std::vector<doc::NodeId>>(ids.begin(), ids.end()),
+                                std::move(fold));
 }
 
 // The facts of the snapshot's `ids` kept in the memory under `key` with the
@@ -133,13 +142,14 @@ std::shared_ptr<const Facts> kept_fold_facts(WidgetMemory& memory, WidgetId key,
   using KeptPtr = std::shared_ptr<const KeptFold<Facts>>;
   std::unique_ptr<LayerFold<Facts>> fold;
   std::size_t taken = 0;
-  if (const std::optional<KeptPtr> kept = memory.get<KeptPtr>(key); kept && *kept && (*kept)->fold) {
+  if (const std::optional<KeptPtr> kept = memory.get<KeptPtr>(key); kept && *kept && (*kept)->fold && (*kept)->ids) {
     const KeptFold<Facts>& k = **kept;
+    const std::vector<doc::NodeId>& kept_ids = *k.ids;
     if (k.document.same_record(document)) {
-      if (std::ranges::equal(k.ids, ids)) return k.facts;
-      if (k.ids.size() < ids.size() && std::equal(k.ids.begin(), k.ids.end(), ids.begin())) {
+      if (std::ranges::equal(kept_ids, ids)) return k.facts;
+      if (kept_ids.size() < ids.size() && std::equal(kept_ids.begin(), kept_ids.end(), ids.begin())) {
         fold = k.fold->copy();
-        taken = k.ids.size();
+        taken = kept_ids.size();
       }
     }
   }

@@ -349,7 +349,9 @@ template <class Facts>
 std::shared_ptr<const Facts> kept_facts(const WidgetMemory& memory, WidgetId key, const engine::DocHandle& handle,
                                         std::span<const NodeId> ids) {
   const auto kept = memory.get<std::shared_ptr<const KeptFold<Facts>>>(key);
-  if (!kept || !*kept || !(*kept)->document.same_record(handle) || !std::ranges::equal((*kept)->ids, ids)) return nullptr;
+  if (!kept || !*kept || !(*kept)->ids || !(*kept)->document.same_record(handle) ||
+      !std::ranges::equal(*(*kept)->ids, ids))
+    return nullptr;
   return (*kept)->facts;
 }
 
