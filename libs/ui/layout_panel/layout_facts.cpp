@@ -156,10 +156,13 @@ class LayoutStep {
     first_ = false;
     clip_.add(node->clip);
     proportions_.add(node->constrain_proportions);
-    sizing_h_.add(child.sizing_h);
-    sizing_v_.add(child.sizing_v);
     width_.add(node->width);
     height_.add(node->height);
+    // Layers made alike share the record of their place in a layout, whose
+    // values were taken with the layer before.
+    if (!child_raw_.changed(&child)) return;
+    sizing_h_.add(child.sizing_h);
+    sizing_v_.add(child.sizing_v);
     min_w_.add(child.min_w);
     max_w_.add(child.max_w);
     min_h_.add(child.min_h);
@@ -229,6 +232,7 @@ class LayoutStep {
   NumberAgreement width_, height_;
   LimitAgreement min_w_, max_w_, min_h_, max_h_;
   std::optional<bool> absolute_;
+  ChangedRaw<const doc::ChildLayout*> child_raw_;
 };
 
 }  // namespace
