@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/mapped_blocks.hpp"
 #include "doc/vector/vector_corners.hpp"
 #include "geom/flatten.hpp"
 #include "geom/path_boolean.hpp"
@@ -47,7 +48,8 @@ template <class Out>
 void outline_polylines(Out& out, const std::vector<geom::Polyline>& polylines, double weight,
                        const OutlineStyle& style, const std::optional<std::vector<double>>& pattern) {
   const HalfWidths half{weight / 2, weight / 2};
-  std::vector<HalfWidths> widths;
+  // Megabytes for a long polyline, given back as soon as the outline ends.
+  std::vector<HalfWidths, base::MappedBlockAllocator<HalfWidths>> widths;
   for (const geom::Polyline& pl : polylines) {
     widths.assign(pl.points.size(), half);
     if (pattern && dashing_fits(*pattern, pl.total_length())) {

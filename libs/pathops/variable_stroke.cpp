@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/mapped_blocks.hpp"
 #include "geom/flatten.hpp"
 
 namespace sketvane::pathops {
@@ -109,8 +110,8 @@ class SampledSegments {
 
 // The offset points of one side appended to `out`, the segments taken from
 // `segs` in order.
-template <class Segments>
-void offset_side_into(std::vector<Point>& out, Segments segs, int side, bool closed, double miter_limit,
+template <class Out, class Segments>
+void offset_side_into(Out& out, Segments segs, int side, bool closed, double miter_limit,
                       StrokeJoin join) {
   const WidthSegment* const final_segment = segs.last();
   if (!final_segment) return;
@@ -182,7 +183,10 @@ std::vector<Point> offset_side(std::span<const WidthSegment> segs, int side, boo
   return out;
 }
 
-void cap_points(std::vector<Point>& out, Point end, Point dir, double e, double f, StrokeCap cap) {
+namespace {
+
+template <class Out>
+void cap_points_into(Out& out, Point end, Point dir, double e, double f, StrokeCap cap) {
   const Point n{-dir.y, dir.x};
   const Point c = end + n * ((e - f) / 2);
   const double u = (e + f) / 2;
@@ -206,6 +210,12 @@ void cap_points(std::vector<Point>& out, Point end, Point dir, double e, double 
     default:
       return;
   }
+}
+
+}  // namespace
+
+void cap_points(std::vector<Point>& out, Point end, Point dir, double e, double f, StrokeCap cap) {
+  cap_points_into(out, end, dir, e, f, cap);
 }
 
 void append_circle(geom::BezierPath& out, Point c, double r) {
@@ -234,7 +244,8 @@ void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::spa
   const WidthSegment first = *SampledSegments(segs).next();
   const WidthSegment last = *segs.last();
   // Each side is handed over before the other is made: only one is held.
-  std::vector<Point> side;
+  // A long polyline's side is megabytes, given back as soon as it goes.
+  std::vector<Point, base::MappedBlockAllocator<Point>> side;
   offset_side_into(side, segs, +1, closed, style.miter_limit, style.join);
   if (closed) {
     out.ring(side);
@@ -246,12 +257,12 @@ void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::spa
   }
   // An open polyline's ring: one side, the end cap, the other side back
   // and the start cap.
-  cap_points(side, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
+  cap_points_into(side, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
   out.ring_part(side, false);
   side.clear();
   offset_side_into(side, segs, -1, closed, style.miter_limit, style.join);
   std::reverse(side.begin(), side.end());
-  cap_points(side, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
+  cap_points_into(side, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
   out.ring_part(side, true);
 }
 

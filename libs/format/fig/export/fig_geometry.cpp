@@ -11,13 +11,16 @@ namespace sketvane::format {
 
 namespace {
 
-void put_u32(FigBytes& out, std::uint32_t v) {
+template <class Bytes>
+void put_u32(Bytes& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void put_f32(FigBytes& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
+template <class Bytes>
+void put_f32(Bytes& out, float v) { put_u32(out, std::bit_cast<std::uint32_t>(v)); }
 
-void put_point(FigBytes& out, geom::Point p) {
+template <class Bytes>
+void put_point(Bytes& out, geom::Point p) {
   put_f32(out, fig_float(p.x));
   put_f32(out, fig_float(p.y));
 }
@@ -39,7 +42,8 @@ std::size_t command_size(const geom::PathEl& el) {
       el);
 }
 
-void put_commands(FigBytes& out, const geom::BezierPath& path) {
+template <class Bytes>
+void put_commands(Bytes& out, const geom::BezierPath& path) {
   for (const geom::PathEl& el : path.elements) {
     std::visit(
         [&](const auto& e) {
@@ -86,6 +90,12 @@ void CommandsBlobWriter::room(std::size_t more) {
   // least, the first's room is exact and the second's about so.
   const std::size_t needed = bytes_.size() + more;
   if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 2));
+}
+
+FigBytes CommandsBlobWriter::take() && {
+  FigBytes bytes(bytes_.begin(), bytes_.end());
+  bytes_ = {};
+  return bytes;
 }
 
 void CommandsBlobWriter::ring_part(std::span<const geom::Point> points, bool last) {

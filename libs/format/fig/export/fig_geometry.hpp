@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/mapped_blocks.hpp"
 #include "format/fig/export/fig_export_state.hpp"
 #include "format/fig/fig_value.hpp"
 #include "geom/bezier_path.hpp"
@@ -27,11 +28,14 @@ class CommandsBlobWriter final : public pathops::OutlineSink {
  public:
   void ring_part(std::span<const geom::Point> points, bool last) override;
   void path(const geom::BezierPath& piece) override;
-  FigBytes take() && { return std::move(bytes_); }
+  FigBytes take() &&;
 
  private:
   void room(std::size_t more);
-  FigBytes bytes_;
+  // A large outline's blob grows to megabytes by steps, each step's buffer
+  // given back to the system as the next takes its place; the blob taken
+  // is a copy of the exact size.
+  std::vector<std::uint8_t, base::MappedBlockAllocator<std::uint8_t>> bytes_;
   // A ring has begun (its move written) and is not closed yet.
   bool open_ = false;
 };

@@ -17,10 +17,6 @@
 
 #include <tbb/parallel_for.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "base/thread.hpp"
 #include "doc/tree/geometry_outline.hpp"
 #include "doc/vector/vector_path.hpp"
@@ -365,7 +361,8 @@ constexpr std::size_t kStrokeWindow = 1024;
 // each, and a path may take up to kPlainStrokeStepBudget steps: each of the
 // pool's threads that made such outlines kept tens of megabytes of the
 // allocator's memory to the end of the export, over a gigabyte in all.
-// Made on their own threads, which give it back after each, they do not.
+// Made on their own threads, in buffers that go back to the system as
+// they are freed, they do not.
 constexpr std::size_t kLargeOutlineSteps = 50'000;
 
 // The large outlines made and not yet taken by the walk, at most: each is
@@ -450,15 +447,6 @@ class FigExportState::StrokeAhead::LargeOutlines {
         std::erase(making_, node->id);
       }
       woken_.notify_all();
-      // The stroker's working memory, tens of megabytes for a large
-      // outline that the allocator keeps for this thread, goes back to the
-      // system before the next outline rather than staying beside the rest
-      // of the export: kept, the thread held the most any of its outlines
-      // took to the end. The trim also gives back what the pool's threads
-      // and the walk freed since the last one.
-#if defined(__GLIBC__)
-      malloc_trim(0);
-#endif
     }
   }
 
