@@ -246,6 +246,10 @@ void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::spa
   // Each side is handed over before the other is made: only one is held.
   // A long polyline's side is megabytes, given back as soon as it goes.
   std::vector<Point, base::MappedBlockAllocator<Point>> side;
+  // A side has up to three points a segment, more at round joins: the room
+  // for three is taken at once, as the system hands in only the pages a
+  // side writes, where growing step by step brought in every step's afresh.
+  side.reserve(3 * samples.size() + 64);
   offset_side_into(side, segs, +1, closed, style.miter_limit, style.join);
   if (closed) {
     out.ring(side);

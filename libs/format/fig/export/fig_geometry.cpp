@@ -88,8 +88,12 @@ void CommandsBlobWriter::room(std::size_t more) {
   // A closed outline comes as two rings of about the same size and an
   // open one as one ring in two such parts: growing by half again at
   // least, the first's room is exact and the second's about so.
+  // Past the mapped size the room grows fourfold: the system hands in only
+  // the pages written, and each step's bytes are copied into pages new to
+  // it.
   const std::size_t needed = bytes_.size() + more;
-  if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + bytes_.capacity() / 2));
+  const std::size_t growth = bytes_.capacity() >= base::kMappedBlockBytes ? 3 * bytes_.capacity() : bytes_.capacity() / 2;
+  if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + growth));
 }
 
 FigBytes CommandsBlobWriter::take() && {
