@@ -24,7 +24,8 @@ TEST(MappedBlocks, BlockGoesBackToTheSystemWhenUnmapped) {
   for (const std::size_t bytes : {kMappedBlockBytes, kMappedBlockBytes * 4 + 123, kMappedBlockBytes * 9}) {
     void* block = map_block(bytes);
     ASSERT_NE(block, nullptr) << bytes;
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)),
+              0u);
     std::memset(block, 0x5a, bytes);
     EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5a);
     EXPECT_TRUE(mapped(block, bytes)) << bytes;
@@ -63,9 +64,11 @@ void grow_and_shrink(std::size_t count, Make make) {
 }
 
 TEST(MappedBlocks, BuffersKeepTheirValuesAcrossTheMappedSize) {
-  grow_and_shrink<std::uint8_t>(3 * kMappedBlockBytes + 7, [](std::size_t i) { return static_cast<std::uint8_t>(i * 31); });
-  grow_and_shrink<Pair>(3 * kMappedBlockBytes / sizeof(Pair) + 5,
-                        [](std::size_t i) { return Pair{static_cast<double>(i), -static_cast<double>(i)}; });
+  grow_and_shrink<std::uint8_t>(3 * kMappedBlockBytes + 7,
+                                [](std::size_t i) { return static_cast<std::uint8_t>(i * 31); });
+  grow_and_shrink<Pair>(3 * kMappedBlockBytes / sizeof(Pair) + 5, [](std::size_t i) {
+    return Pair{static_cast<double>(i), -static_cast<double>(i)};
+  });
   grow_and_shrink<Wide>(3 * kMappedBlockBytes / sizeof(Wide) + 1, [](std::size_t i) { return Wide{i * 7}; });
 }
 

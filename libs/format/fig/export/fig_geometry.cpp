@@ -92,7 +92,8 @@ void CommandsBlobWriter::room(std::size_t more) {
   // the pages written, and each step's bytes are copied into pages new to
   // it.
   const std::size_t needed = bytes_.size() + more;
-  const std::size_t growth = bytes_.capacity() >= base::kMappedBlockBytes ? 3 * bytes_.capacity() : bytes_.capacity() / 2;
+  const std::size_t growth =
+      bytes_.capacity() >= base::kMappedBlockBytes ? 3 * bytes_.capacity() : bytes_.capacity() / 2;
   if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + growth));
 }
 
