@@ -48,16 +48,16 @@ template <class Out>
 void outline_polylines(Out& out, const std::vector<geom::Polyline>& polylines, double weight,
                        const OutlineStyle& style, const std::optional<std::vector<double>>& pattern) {
   const HalfWidths half{weight / 2, weight / 2};
-  // Megabytes for a long polyline, given back as soon as the outline ends.
+  // Only dashing needs the widths listed.
   std::vector<HalfWidths, base::MappedBlockAllocator<HalfWidths>> widths;
   for (const geom::Polyline& pl : polylines) {
-    widths.assign(pl.points.size(), half);
     if (pattern && dashing_fits(*pattern, pl.total_length())) {
+      widths.assign(pl.points.size(), half);
       for (const DashPiece& dash : split_dashes(pl.points, widths, *pattern)) {
         outline_polyline(out, dash.points, dash.widths, false, style);
       }
     } else {
-      outline_polyline(out, pl.points, widths, pl.closed, style);
+      outline_polyline(out, pl.points, half, pl.closed, style);
     }
   }
 }

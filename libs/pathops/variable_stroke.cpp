@@ -81,9 +81,10 @@ class ListedSegments {
 // The segments width_segments lists, made one at a time from the samples
 // as they are walked: a segment is six points, and a long outline (half a
 // million steps) held them all while each side was offset.
+template <class Widths>
 class SampledSegments {
  public:
-  SampledSegments(std::span<const Point> samples, std::span<const HalfWidths> widths)
+  SampledSegments(std::span<const Point> samples, Widths widths)
       : samples_(samples), widths_(widths), n_(std::min(samples.size(), widths.size())) {
     for (std::size_t i = n_; i-- > 1 && !last_;) last_ = segment(i);
   }
@@ -101,7 +102,7 @@ class SampledSegments {
     return width_segment(samples_[i - 1], widths_[i - 1], samples_[i], widths_[i]);
   }
   std::span<const Point> samples_;
-  std::span<const HalfWidths> widths_;
+  Widths widths_;
   std::size_t n_;
   std::size_t at_ = 1;
   std::optional<WidthSegment> current_;
@@ -228,8 +229,21 @@ void append_circle(geom::BezierPath& out, Point c, double r) {
   out.close_path();
 }
 
-void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
-                      bool closed, const OutlineStyle& style) {
+namespace {
+
+// One half-width along a whole polyline, as a list of them: a plain
+// stroke's, where a list would be megabytes of one value for a long one.
+struct UniformWidths {
+  HalfWidths width;
+  std::size_t count;
+  HalfWidths operator[](std::size_t) const { return width; }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+};
+
+template <class Widths>
+void outline_polyline_into(OutlineSink& out, std::span<const Point> samples, Widths widths, bool closed,
+                           const OutlineStyle& style) {
   const SampledSegments segs(samples, widths);
   if (!segs.last()) {
     if (samples.empty() || widths.empty()) return;
@@ -270,8 +284,10 @@ void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::spa
   out.ring_part(side, true);
 }
 
-void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
-                      bool closed, const OutlineStyle& style) {
+// The outline appended to a path, each ring as a polygon.
+template <class Widths>
+void outline_polyline_into(geom::BezierPath& out, std::span<const Point> samples, Widths widths, bool closed,
+                           const OutlineStyle& style) {
   struct Into final : OutlineSink {
     geom::BezierPath& out;
     bool open = false;
@@ -291,7 +307,26 @@ void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std
       out.elements.insert(out.elements.end(), piece.elements.begin(), piece.elements.end());
     }
   } into(out);
-  outline_polyline(into, samples, widths, closed, style);
+  outline_polyline_into(into, samples, widths, closed, style);
+}
+
+}  // namespace
+
+void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
+                      bool closed, const OutlineStyle& style) {
+  outline_polyline_into(out, samples, widths, closed, style);
+}
+void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
+                      bool closed, const OutlineStyle& style) {
+  outline_polyline_into(out, samples, widths, closed, style);
+}
+void outline_polyline(OutlineSink& out, std::span<const Point> samples, HalfWidths width, bool closed,
+                      const OutlineStyle& style) {
+  outline_polyline_into(out, samples, UniformWidths{width, samples.size()}, closed, style);
+}
+void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, HalfWidths width, bool closed,
+                      const OutlineStyle& style) {
+  outline_polyline_into(out, samples, UniformWidths{width, samples.size()}, closed, style);
 }
 
 bool dashing_fits(std::span<const double> pattern, double length) {

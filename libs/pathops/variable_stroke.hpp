@@ -97,6 +97,11 @@ void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, std
 // as a polygon.
 void outline_polyline(OutlineSink& out, std::span<const Point> samples, std::span<const HalfWidths> widths,
                       bool closed, const OutlineStyle& style);
+// The same with one half-width all along.
+void outline_polyline(geom::BezierPath& out, std::span<const Point> samples, HalfWidths width, bool closed,
+                      const OutlineStyle& style);
+void outline_polyline(OutlineSink& out, std::span<const Point> samples, HalfWidths width, bool closed,
+                      const OutlineStyle& style);
 
 // One dash: its samples and their half-widths.
 struct DashPiece {

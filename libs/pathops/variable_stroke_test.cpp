@@ -226,6 +226,12 @@ TEST(OutlinePolyline, RingsAreTheSidesOfTheListedSegments) {
     geom::BezierPath got;
     outline_polyline(got, c.points, widths, c.closed, style);
     EXPECT_EQ(got.elements, want.elements);
+    // One half-width all along is that width listed for every point.
+    const HalfWidths one{1.5, 0.75};
+    geom::BezierPath listed, uniform;
+    outline_polyline(listed, c.points, std::vector<HalfWidths>(c.points.size(), one), c.closed, style);
+    outline_polyline(uniform, c.points, one, c.closed, style);
+    EXPECT_EQ(uniform.elements, listed.elements);
   }
 }
 
@@ -249,6 +255,9 @@ TEST(OutlinePolyline, SinglePointPieces) {
     const HalfWidths ws[] = {w, w};
     outline_polyline(out, pts, ws, false, style);
     EXPECT_EQ(!out.empty(), c.dot) << static_cast<int>(c.cap);
+    geom::BezierPath uniform;
+    outline_polyline(uniform, pts, w, false, style);
+    EXPECT_EQ(uniform.elements, out.elements) << static_cast<int>(c.cap);
     if (c.dot) {
       // A circle of radius 2, flattened within 0.05 for measuring.
       EXPECT_GE(area(out), M_PI * 1.95 * 1.95);
