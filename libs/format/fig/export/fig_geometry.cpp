@@ -87,14 +87,18 @@ FigBytes encode_commands_blob(const geom::BezierPath& path) {
 void CommandsBlobWriter::room(std::size_t more) {
   // A closed outline comes as two rings of about the same size and an
   // open one as one ring in two such parts: growing by half again at
-  // least, the first's room is exact and the second's about so.
-  // Past the mapped size the room grows fourfold: the system hands in only
-  // the pages written, and each step's bytes are copied into pages new to
-  // it.
+  // least, the first's room is exact and the second's about so. Past the
+  // mapped size, where the system hands in only the pages written and each
+  // step of growth copies the bytes into pages new to them, a part takes
+  // room for twice as much again beside it, which the next part mostly
+  // fits in, and the room grows fourfold at least.
   const std::size_t needed = bytes_.size() + more;
-  const std::size_t growth =
-      bytes_.capacity() >= base::kMappedBlockBytes ? 3 * bytes_.capacity() : bytes_.capacity() / 2;
-  if (needed > bytes_.capacity()) bytes_.reserve(std::max(needed, bytes_.capacity() + growth));
+  if (needed <= bytes_.capacity()) return;
+  const std::size_t capacity = bytes_.capacity();
+  if (needed < base::kMappedBlockBytes)
+    bytes_.reserve(std::max(needed, capacity + capacity / 2));
+  else
+    bytes_.reserve(std::max(needed + 2 * more, 4 * capacity));
 }
 
 FigBytes CommandsBlobWriter::take() && {

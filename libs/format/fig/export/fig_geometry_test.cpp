@@ -108,6 +108,23 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
     want.elements.insert(want.elements.end(), dot.elements.begin(), dot.elements.end());
     EXPECT_EQ(std::move(parts).take(), encode_commands_blob(want)) << split.what;
   }
+
+  // Rings of megabytes, whose room grows in larger steps, in parts of
+  // uneven sizes and a second ring larger than the first.
+  std::vector<geom::Point> long_ring, longer_ring;
+  for (int i = 0; i < 300'000; ++i) long_ring.push_back({static_cast<double>(i % 1000), i / 1000.0});
+  for (int i = 0; i < 700'000; ++i) longer_ring.push_back({i / 7.0, static_cast<double>(i % 77)});
+  geom::BezierPath long_rings;
+  geom::polygon_from_points(long_rings, long_ring);
+  geom::polygon_from_points(long_rings, longer_ring);
+  const std::span<const geom::Point> first(long_ring), second(longer_ring);
+  CommandsBlobWriter large;
+  large.ring_part(first.first(120'000), false);
+  large.ring_part(first.subspan(120'000, 10), false);
+  large.ring_part(first.subspan(120'010), true);
+  large.ring_part(second.first(500'000), false);
+  large.ring_part(second.subspan(500'000), true);
+  EXPECT_EQ(std::move(large).take(), encode_commands_blob(long_rings));
 }
 
 TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
