@@ -3,7 +3,8 @@
 // An allocator for buffers that may grow to megabytes and are dropped soon
 // after: a block of kMappedBlockBytes or more is mapped from the system on
 // its own and goes back to it the moment it is freed, smaller ones come
-// from the general allocator.
+// from the general allocator. A buffer grown without values (resize) is
+// not zeroed: its new elements are default-initialised.
 //
 // The general allocator maps a large block on its own too, at first, but
 // once one is freed it raises that threshold to the freed block's size, so
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace sketvane::base {
 
@@ -53,6 +55,18 @@ class MappedBlockAllocator {
     }
     unmap_block(p, bytes);
   }
+  // Elements made without a value are default-initialised, which leaves
+  // plain ones (bytes, numbers) as they are: a buffer resized to be written
+  // over does not first have its megabytes zeroed.
+  template <class U>
+  void construct(U* p) noexcept(noexcept(::new(static_cast<void*>(p)) U)) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
   static constexpr std::size_t max_size() noexcept { return static_cast<std::size_t>(-1) / 2 / sizeof(T); }
 
   template <class U>
