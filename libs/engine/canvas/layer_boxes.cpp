@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
@@ -907,6 +908,11 @@ std::optional<NodeId> indexed_hit_pick(const doc::Document& d, const LayerBoxInd
     return found.has_value();
   });
   return found;
+}
+
+int LayerBoxCache::sorting_slots() {
+  const auto threads = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return threads > 1 ? static_cast<int>(threads) - 1 : 1;
 }
 
 LayerBoxCache::~LayerBoxCache() {

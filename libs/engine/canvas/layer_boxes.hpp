@@ -454,8 +454,11 @@ class LayerBoxCache {
   // destructor before anything else goes. In an arena of their own, which
   // no slot is kept in for the calling thread: a parallel loop the press
   // runs after making the index would otherwise take the sort into the
-  // press.
-  tbb::task_arena sorting_arena_{tbb::task_arena::automatic, 0};
+  // press. As many slots as the pool has workers: an arena that keeps no
+  // slot for a caller asks a worker for each, and asking for more than the
+  // pool has makes the scheduler print a warning on the program's output.
+  static int sorting_slots();
+  tbb::task_arena sorting_arena_{sorting_slots(), 0};
   tbb::task_group sorting_;
   std::jthread worker_;
 };
