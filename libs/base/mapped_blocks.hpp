@@ -50,7 +50,9 @@ class MappedBlockAllocator {
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
     if (!mapped(bytes)) {
-      ::operator delete(p, bytes, std::align_val_t{alignof(T)});
+      // Unsized: clang before 19 declares the sized form only with
+      // -fsized-deallocation, which the fuzz build does not pass.
+      ::operator delete(p, std::align_val_t{alignof(T)});
       return;
     }
     unmap_block(p, bytes);
