@@ -20,14 +20,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BLOCK_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BLOCK_POOL_ASAN 1
-#endif
-#endif
-#ifdef BLOCK_POOL_ASAN
+#include "base/address_sanitizer.hpp"
+#ifdef SKETVANE_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -518,7 +512,7 @@ TEST(BlockPool, ThreadsShareThePool) {
   EXPECT_EQ(pool.live(), 0u);
 }
 
-#ifdef BLOCK_POOL_ASAN
+#ifdef SKETVANE_ASAN
 // A block in the pool, and the part of a slab not yet handed out, are
 // poisoned, so that a block used after it was given back is still reported.
 TEST(BlockPool, BlocksInThePoolArePoisoned) {

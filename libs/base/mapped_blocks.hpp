@@ -20,6 +20,8 @@
 #include <new>
 #include <utility>
 
+#include "base/address_sanitizer.hpp"
+
 namespace sketvane::base {
 
 // Blocks of this many bytes or more are mapped on their own.
@@ -80,19 +82,7 @@ class MappedBlockAllocator {
   // Under the address checker every block comes from the general allocator,
   // so that the checker sees reads past a buffer's end.
   static constexpr bool mapped(std::size_t bytes) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-    (void)bytes;
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    (void)bytes;
-    return false;
-#else
-    return bytes >= kMappedBlockBytes;
-#endif
-#else
-    return bytes >= kMappedBlockBytes;
-#endif
+    return !kAddressSanitizer && bytes >= kMappedBlockBytes;
   }
 };
 

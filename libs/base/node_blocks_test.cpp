@@ -11,14 +11,8 @@
 
 #include "base/block_pool.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NODE_BLOCKS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NODE_BLOCKS_ASAN 1
-#endif
-#endif
-#ifdef NODE_BLOCKS_ASAN
+#include "base/address_sanitizer.hpp"
+#ifdef SKETVANE_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -108,7 +102,7 @@ TEST(NodeBlocks, BlocksBeyondTheKeptOnesComeFromAPoolOneAfterAnother) {
   EXPECT_LE(BlockPool::taken_bytes_of_all(), before + kKeptAtMost * kBlock);
 }
 
-#ifdef NODE_BLOCKS_ASAN
+#ifdef SKETVANE_ASAN
 // A kept block is poisoned, so a node used after it was freed is reported.
 TEST(NodeBlocks, KeptBlocksArePoisoned) {
   char* b = static_cast<char*>(take_node_block(200));

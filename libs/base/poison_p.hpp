@@ -7,13 +7,8 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SKETVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKETVANE_ASAN 1
-#endif
-#endif
+#include "base/address_sanitizer.hpp"
+
 #ifdef SKETVANE_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

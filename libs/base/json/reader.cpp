@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/address_sanitizer.hpp"
 #include "base/json/arena.hpp"
 #include "base/json/decimal_to_binary.hpp"
 #include "base/json/decimal_to_binary_p.hpp"
@@ -243,12 +244,8 @@ constexpr std::size_t kPaddedMax = kKeepBytes - kTextPadding;
 // the first one's zero (see Parser::run_direct). Never under the address
 // or thread sanitizer, which would report the bytes past the text's block;
 // the tests read texts in place through parse_in_place.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(SKETVANE_ASAN) || defined(__SANITIZE_THREAD__)
 #define SKETVANE_JSON_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKETVANE_JSON_ASAN 1
-#endif
 #endif
 inline bool readable_in_place([[maybe_unused]] std::string_view text) noexcept {
 #ifdef SKETVANE_JSON_ASAN
