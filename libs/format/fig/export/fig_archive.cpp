@@ -329,8 +329,8 @@ class MessageWriter {
   }
 
   // One blob, written as it is made; its index is the number of blobs
-  // before it.
-  void blob(FigBytes bytes) {
+  // before it. The bytes go from where they were made into the run.
+  void blob(std::span<const std::uint8_t> bytes) {
     if (error_) return;
     if (!blob_field_) {
       for (const SchemaField& f : message_.fields)
@@ -345,8 +345,7 @@ class MessageWriter {
       return;
     }
     ++blob_count_;
-    if (auto ok = encode_scalar(schema_, *blob_field_->type, fig_blob_record(std::move(bytes)), blobs_run_.bytes(), 0);
-        !ok) {
+    if (auto ok = encode_blob(bytes, blobs_run_.bytes()); !ok) {
       error_ = std::move(ok.error());
       return;
     }
@@ -416,6 +415,27 @@ class MessageWriter {
       }
     error_ = "encode: " + message_.name + " has no list " + std::string(name);
     return nullptr;
+  }
+
+  // A blob record as the schema's encoder writes it. A record made of its
+  // bytes alone (a struct of them, or a message of no other field) is
+  // written straight from them: a large outline's blob is megabytes, and
+  // made into a value first it was copied once more.
+  std::expected<void, std::string> encode_blob(std::span<const std::uint8_t> bytes, FigBytes& out) {
+    const FieldType& type = *blob_field_->type;
+    const SchemaDef* def = type.primitive == FieldType::Primitive::Def && type.def < schema_.size()
+                               ? &schema_[type.def]
+                               : nullptr;
+    const bool plain = def && def->fields.size() == 1 && def->fields[0].name == "bytes" && def->fields[0].type &&
+                       def->fields[0].array && def->fields[0].type->primitive == FieldType::Primitive::Byte &&
+                       (def->kind == DefKind::Struct || def->kind == DefKind::Message);
+    if (!plain) return encode_scalar(schema_, type, fig_blob_record(FigBytes(bytes.begin(), bytes.end())), out, 0);
+    if (bytes.size() > 0xFFFFFFFFu) return std::unexpected("encode: bytes is too long");
+    if (def->kind == DefKind::Message) write_varuint(out, def->fields[0].number);
+    write_varuint(out, static_cast<std::uint32_t>(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    if (def->kind == DefKind::Message) out.push_back(0);
+    return {};
   }
 
   void field(std::string_view name, const FigValue& value) {
@@ -616,7 +636,7 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   };
   // Blobs come after the records in the message, but each goes to the
   // writer as it is made rather than waiting for the last record.
-  state.blob_sink = [&](FigBytes bytes) { writer.blob(std::move(bytes)); };
+  state.blob_sink = [&](std::span<const std::uint8_t> bytes) { writer.blob(bytes); };
   fig_export_records(state);
   state.record_sink = nullptr;
   state.blob_sink = nullptr;

@@ -220,7 +220,7 @@ void number_fig_records(FigExportState& state) {
     }
 }
 
-std::optional<base::Sha256Digest> fig_blob_digest(const FigBytes& bytes) {
+std::optional<base::Sha256Digest> fig_blob_digest(std::span<const std::uint8_t> bytes) {
   // The digest of the length and of each megabyte's own digest, made side
   // by side: the largest outlines are made one after another on the walk,
   // which would otherwise wait for one pass over each. The same bytes give
@@ -249,33 +249,53 @@ std::optional<base::Sha256Digest> fig_blob_digest(const FigBytes& bytes) {
   return *made;
 }
 
-std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
-                                          std::optional<base::Sha256Digest> digest) {
-  if (state.blob_sink) {
-    // Identical bytes share one blob; two different blobs with one SHA-256
-    // digest are not a case to plan for.
-    if (!digest) digest = fig_blob_digest(bytes);
-    if (digest)
-      if (const auto it = state.blob_digests.find(*digest); it != state.blob_digests.end()) return it->second;
-  } else if (const auto it = state.blob_store.find(bytes); it != state.blob_store.end()) {
-    return it->second;
-  }
-  state.blob_bytes += bytes.size();
+namespace {
+
+// Counts a new blob of `size` bytes against the store's limits; false, with
+// a note when the bytes pass it, when it does not fit.
+bool count_blob(FigExportState& state, std::size_t size) {
+  state.blob_bytes += size;
   if (state.blob_bytes > state.max_blob_bytes) {
     note_loss(state, kFigBlobsTooLargeNote);
-    return std::nullopt;
+    return false;
   }
-  if (state.blob_count > kMaxLocalId) return std::nullopt;
+  return state.blob_count <= kMaxLocalId;
+}
+
+// A blob handed to the sink: found again by its digest, or handed over
+// under the next index.
+std::optional<std::uint32_t> sink_blob(FigExportState& state, std::span<const std::uint8_t> bytes,
+                                       std::optional<base::Sha256Digest> digest) {
+  // Identical bytes share one blob; two different blobs with one SHA-256
+  // digest are not a case to plan for.
+  if (!digest) digest = fig_blob_digest(bytes);
+  if (digest)
+    if (const auto it = state.blob_digests.find(*digest); it != state.blob_digests.end()) return it->second;
+  if (!count_blob(state, bytes.size())) return std::nullopt;
   const std::uint32_t index = state.blob_count++;
-  if (state.blob_sink) {
-    // A blob whose digest could not be made is written again each time.
-    if (digest) state.blob_digests.emplace(*digest, index);
-    state.blob_sink(std::move(bytes));
-    return index;
-  }
+  // A blob whose digest could not be made is written again each time.
+  if (digest) state.blob_digests.emplace(*digest, index);
+  state.blob_sink(bytes);
+  return index;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
+                                          std::optional<base::Sha256Digest> digest) {
+  if (state.blob_sink) return sink_blob(state, bytes, digest);
+  if (const auto it = state.blob_store.find(bytes); it != state.blob_store.end()) return it->second;
+  if (!count_blob(state, bytes.size())) return std::nullopt;
+  const std::uint32_t index = state.blob_count++;
   const auto [it, fresh] = state.blob_store.emplace(std::move(bytes), index);
   state.blobs.push_back(&it->first);
   return index;
+}
+
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, std::span<const std::uint8_t> bytes,
+                                          std::optional<base::Sha256Digest> digest) {
+  if (state.blob_sink) return sink_blob(state, bytes, digest);
+  return fig_add_blob(state, FigBytes(bytes.begin(), bytes.end()), digest);
 }
 
 }  // namespace sketvane::format

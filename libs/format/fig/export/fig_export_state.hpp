@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/hash.hpp"
+#include "base/mapped_blocks.hpp"
 #include "doc/paint/color.hpp"
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
@@ -29,6 +31,10 @@
 #include "geom/bezier_path.hpp"
 
 namespace sketvane::format {
+
+// A blob made on another thread and handed over whole: its megabytes come
+// from blocks of their own, which go back to the system as the blob goes.
+using FigBlobBuffer = std::vector<std::uint8_t, base::MappedBlockAllocator<std::uint8_t>>;
 
 // A .fig GUID: session 0 for the DOCUMENT record, 1 for pages, layers, the
 // internal canvas, styles, collections and variables, 2 for variable
@@ -100,7 +106,7 @@ struct FigExportState {
   // digest is kept to find it again: a large document's geometry runs to
   // most of a gigabyte, many times the document, and held to the end of
   // the export it was nearly all of the export's memory.
-  std::function<void(FigBytes)> blob_sink;
+  std::function<void(std::span<const std::uint8_t>)> blob_sink;
   std::map<base::Sha256Digest, std::uint32_t> blob_digests;
   std::uint32_t blob_count = 0;
   // Stroke outlines made ahead of the walk: the layers that need the
@@ -112,7 +118,7 @@ struct FigExportState {
     std::unordered_map<doc::NodeId, std::size_t> position;
     std::size_t next = 0;
     struct Made {
-      FigBytes bytes;
+      FigBlobBuffer bytes;
       // Made beside the bytes, when the export hands blobs over as made.
       std::optional<base::Sha256Digest> digest;
     };
@@ -174,9 +180,13 @@ void number_fig_records(FigExportState& state);
 // none once the store's bytes pass its limit, with a note.
 std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
                                           std::optional<base::Sha256Digest> digest = std::nullopt);
+// The same of bytes held elsewhere: a sink reads them where they are, the
+// store keeps a copy.
+std::optional<std::uint32_t> fig_add_blob(FigExportState& state, std::span<const std::uint8_t> bytes,
+                                          std::optional<base::Sha256Digest> digest = std::nullopt);
 
 // The digest by which a blob handed over as made is found again; none when
 // the digest library fails (the blob is then written again each time).
-std::optional<base::Sha256Digest> fig_blob_digest(const FigBytes& bytes);
+std::optional<base::Sha256Digest> fig_blob_digest(std::span<const std::uint8_t> bytes);
 
 }  // namespace sketvane::format

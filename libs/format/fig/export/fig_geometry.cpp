@@ -101,11 +101,7 @@ void CommandsBlobWriter::room(std::size_t more) {
     bytes_.reserve(std::max(needed + 2 * more, 4 * capacity));
 }
 
-FigBytes CommandsBlobWriter::take() && {
-  FigBytes bytes(bytes_.begin(), bytes_.end());
-  bytes_ = {};
-  return bytes;
-}
+FigBlobBuffer CommandsBlobWriter::take() && { return std::move(bytes_); }
 
 void CommandsBlobWriter::ring_part(std::span<const geom::Point> points, bool last) {
   // A polygon: a move, a line to each further point, a close. Written in
@@ -145,8 +141,11 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
   fig_blob_geometry(state, field, encode_commands_blob(path), odd_winding, fields);
 }
 
-void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
-                       FigObject& fields, std::optional<base::Sha256Digest> digest) {
+namespace {
+
+template <class Bytes>
+void blob_geometry(FigExportState& state, std::string_view field, Bytes&& commands, bool odd_winding,
+                   FigObject& fields, std::optional<base::Sha256Digest> digest) {
   if (commands.empty()) return;
   // A reader takes at most kFigPathCommandBudget commands from one file: a
   // path of more (a blob holds a byte a command at least) would not come
@@ -155,13 +154,25 @@ void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes c
     note_loss(state, kFigBlobsTooLargeNote);
     return;
   }
-  const std::optional<std::uint32_t> blob = fig_add_blob(state, std::move(commands), digest);
+  const std::optional<std::uint32_t> blob = fig_add_blob(state, std::forward<Bytes>(commands), digest);
   if (!blob) return;
   FigValue geometry = FigValue::object();
   geometry.add("windingRule", FigValue::enumeration(odd_winding ? "ODD" : "NONZERO"));
   geometry.add("commandsBlob", FigValue::unsigned_integer(*blob));
   geometry.add("styleID", FigValue::unsigned_integer(0));
   fields.push_back(FigEntry{field, FigValue::array({std::move(geometry)})});
+}
+
+}  // namespace
+
+void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
+                       FigObject& fields, std::optional<base::Sha256Digest> digest) {
+  blob_geometry(state, field, std::move(commands), odd_winding, fields, digest);
+}
+
+void fig_blob_geometry(FigExportState& state, std::string_view field, const FigBlobBuffer& commands,
+                       bool odd_winding, FigObject& fields, std::optional<base::Sha256Digest> digest) {
+  blob_geometry(state, field, std::span<const std::uint8_t>(commands), odd_winding, fields, digest);
 }
 
 FigBytes encode_vector_network_blob(const FigVectorNetwork& network) {

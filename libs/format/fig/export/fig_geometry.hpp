@@ -28,14 +28,15 @@ class CommandsBlobWriter final : public pathops::OutlineSink {
  public:
   void ring_part(std::span<const geom::Point> points, bool last) override;
   void path(const geom::BezierPath& piece) override;
-  FigBytes take() &&;
+  // The blob as written, its buffer handed over rather than copied.
+  FigBlobBuffer take() &&;
 
  private:
   void room(std::size_t more);
   // A large outline's blob grows to megabytes by steps, each step's buffer
-  // given back to the system as the next takes its place; the blob taken
-  // is a copy of the exact size.
-  std::vector<std::uint8_t, base::MappedBlockAllocator<std::uint8_t>> bytes_;
+  // given back to the system as the next takes its place. Its room past
+  // the bytes written is never touched, so it takes no memory.
+  FigBlobBuffer bytes_;
   // A ring has begun (its move written) and is not closed yet.
   bool open_ = false;
 };
@@ -50,6 +51,8 @@ void fig_path_geometry(FigExportState& state, std::string_view field, const geom
 // was made beside it); empty adds nothing.
 void fig_blob_geometry(FigExportState& state, std::string_view field, FigBytes commands, bool odd_winding,
                        FigObject& fields, std::optional<base::Sha256Digest> digest = std::nullopt);
+void fig_blob_geometry(FigExportState& state, std::string_view field, const FigBlobBuffer& commands,
+                       bool odd_winding, FigObject& fields, std::optional<base::Sha256Digest> digest = std::nullopt);
 
 // A vector network already in the format's terms: coordinates clamped,
 // style ids given, windings as the format's bit (1 non-zero, 0 even-odd).

@@ -26,6 +26,12 @@ std::vector<std::uint32_t> words(const FigBytes& b, std::size_t skip = 0) {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+// The bytes a blob writer hands over.
+FigBytes taken(CommandsBlobWriter&& writer) {
+  const FigBlobBuffer bytes = std::move(writer).take();
+  return FigBytes(bytes.begin(), bytes.end());
+}
+
 // The outline written ring by ring as the stroker makes it is the blob of
 // the same outline made whole as path elements: closed paths give two
 // rings, open ones one with caps, dashes a ring each; a piece that is no
@@ -69,7 +75,7 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
     ASSERT_FALSE(whole.empty()) << row.what;
     CommandsBlobWriter rings;
     pathops::plain_stroke_to(rings, row.path, 3, stroke);
-    EXPECT_EQ(std::move(rings).take(), whole) << row.what;
+    EXPECT_EQ(taken(std::move(rings)), whole) << row.what;
   }
   const geom::Point ring[] = {{0, 0}, {8, 0}, {8, 8}};
   geom::BezierPath dot;
@@ -80,7 +86,7 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
   CommandsBlobWriter pieces;
   pieces.ring(ring);
   pieces.path(dot);
-  EXPECT_EQ(std::move(pieces).take(), encode_commands_blob(both));
+  EXPECT_EQ(taken(std::move(pieces)), encode_commands_blob(both));
 
   // A ring handed over in parts is the ring whole, whatever parts are
   // empty; one of no points at all is nothing.
@@ -106,7 +112,7 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
     parts.path(dot);
     geom::BezierPath want = split.whole ? polygon : geom::BezierPath{};
     want.elements.insert(want.elements.end(), dot.elements.begin(), dot.elements.end());
-    EXPECT_EQ(std::move(parts).take(), encode_commands_blob(want)) << split.what;
+    EXPECT_EQ(taken(std::move(parts)), encode_commands_blob(want)) << split.what;
   }
 
   // Rings of megabytes, whose room grows in larger steps, in parts of
@@ -124,7 +130,7 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
   large.ring_part(first.subspan(120'010), true);
   large.ring_part(second.first(500'000), false);
   large.ring_part(second.subspan(500'000), true);
-  EXPECT_EQ(std::move(large).take(), encode_commands_blob(long_rings));
+  EXPECT_EQ(taken(std::move(large)), encode_commands_blob(long_rings));
 }
 
 TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {

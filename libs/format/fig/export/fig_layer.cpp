@@ -334,9 +334,9 @@ std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
 // worked out ahead of the walk and on any thread. The outline is encoded
 // ring by ring as the stroker makes it: a large one runs to a million path
 // elements, six times its encoded bytes.
-std::optional<FigBytes> stroker_blob(const doc::Node& node) {
+std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node) {
   const std::optional<geom::BezierPath> path = stroker_path(node);
-  if (!path) return FigBytes{};
+  if (!path) return FigBlobBuffer{};
   const doc::StrokeProps& stroke = node.stroke.get();
   const double w = stroke.weight;
   doc::StrokeProps centred;
@@ -383,7 +383,7 @@ std::size_t stroke_steps(const doc::Node& node) {
 
 using Made = FigExportState::StrokeAhead::Made;
 
-Made made_outline(std::optional<FigBytes> blob, bool digest) {
+Made made_outline(std::optional<FigBlobBuffer> blob, bool digest) {
   Made made{std::move(*blob), std::nullopt};
   if (digest && !made.bytes.empty()) made.digest = fig_blob_digest(made.bytes);
   return made;
@@ -438,7 +438,7 @@ class FigExportState::StrokeAhead::LargeOutlines {
         queue_.pop_front();
         making_.push_back(node->id);
       }
-      std::optional<FigBytes> blob = stroker_blob(*node);
+      std::optional<FigBlobBuffer> blob = stroker_blob(*node);
       std::optional<Made> made;
       if (blob) made = made_outline(std::move(blob), digest_);
       {
@@ -470,7 +470,7 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
   std::vector<std::size_t> small;
   for (std::size_t i = begin; i < end; ++i)
     if (!ahead.large[i]) small.push_back(i);
-  std::vector<std::optional<FigBytes>> blobs(end - begin);
+  std::vector<std::optional<FigBlobBuffer>> blobs(end - begin);
   std::vector<std::optional<base::Sha256Digest>> digests(end - begin);
   // Blobs handed over as made are found again by their digest: made here,
   // side by side, rather than one after another on the walk.
@@ -492,25 +492,20 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
 // instance) or whose outline was taken already (a layer written again).
 std::optional<Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
   auto& ahead = state.stroke_ahead;
-  // The copy puts the bytes that the blob store keeps in this thread's
-  // memory: kept in the worker threads' own heaps between their scratch
-  // buffers, they left those heaps fragmented and the export a third
-  // larger.
-  auto copy = [](const Made& made) { return Made{FigBytes(made.bytes.begin(), made.bytes.end()), made.digest}; };
   if (ahead.later.erase(id)) {
     if (ahead.large_outlines)
       if (auto made = ahead.large_outlines->take(id)) return std::move(*made);
     const doc::Node* node = state.document.node(id);
     if (!node) return std::nullopt;
-    std::optional<FigBytes> blob = stroker_blob(*node);
+    std::optional<FigBlobBuffer> blob = stroker_blob(*node);
     if (!blob) return std::nullopt;
     return made_outline(std::move(blob), static_cast<bool>(state.blob_sink));
   }
-  if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
+  if (auto made = ahead.blobs.extract(id)) return std::move(made.mapped());
   const auto at = ahead.position.find(id);
   if (at == ahead.position.end() || at->second < ahead.next || ahead.large[at->second]) return std::nullopt;
   make_stroke_window(state, at->second);
-  if (auto made = ahead.blobs.extract(id)) return copy(made.mapped());
+  if (auto made = ahead.blobs.extract(id)) return std::move(made.mapped());
   return std::nullopt;
 }
 
@@ -533,10 +528,11 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
     return;
   }
   if (auto ahead = take_stroke_outline(state, node.id)) {
-    fig_blob_geometry(state, "strokeGeometry", std::move(ahead->bytes), false, fields, ahead->digest);
+    fig_blob_geometry(state, "strokeGeometry", ahead->bytes, false, fields, ahead->digest);
     return;
   }
-  fig_blob_geometry(state, "strokeGeometry", stroker_blob(node).value_or(FigBytes{}), false, fields);
+  if (const std::optional<FigBlobBuffer> blob = stroker_blob(node))
+    fig_blob_geometry(state, "strokeGeometry", *blob, false, fields);
 }
 
 bool instance_of_present_component(const FigExportState& state, const doc::Node& node) {
