@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,36 +174,54 @@ class DeflateRun {
   // Hands batches of complete pieces to the pool while more bytes follow
   // them (so that none of them ends the stream) and the run is past two
   // pieces (up to which it is compressed as one). The buffer itself goes to
-  // the pool, and the run goes on in the other of two buffers from the
-  // window the next piece is primed with: copying the batch out for the
-  // pool, and the rest down to the front, held the batch twice and moved
-  // every byte once more, and buffers made afresh for each batch left the
-  // heap in pieces. One batch at a time is in the pool. `before` runs ahead
-  // of each batch.
+  // the pool, and the run goes on in another from the window the next
+  // piece is primed with: copying the batch out for the pool, and the rest
+  // down to the front, held the batch twice and moved every byte once more,
+  // and buffers made afresh for each batch left the heap in pieces. Up to
+  // kBatchesInPool batches are in the pool at once, and their pieces are
+  // taken in order as they are done: waiting for each batch before handing
+  // the next one over, the walk stood still for over a quarter of a large
+  // export while a blob of megabytes went through a few cores. `before` runs
+  // ahead of each batch.
   template <class Before>
   std::expected<void, FileError> compress_ready(std::size_t batch, Before before) {
     while (size() > std::max((next_ + batch) * kPiece, 2 * kPiece)) {
       before();
-      if (auto ok = collect(); !ok) return ok;
+      if (auto ok = collect(in_pool_.size() < kBatchesInPool ? 0 : in_pool_.size() - kBatchesInPool + 1); !ok)
+        return ok;
       const std::size_t to = (next_ + batch) * kPiece;
       const std::size_t keep_from = to - kWindow;
-      pending_input_.assign(buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_), buf_.end());
-      buf_.swap(pending_input_);
-      pool_.run([this, held_from = base_, to, first = next_, end = next_ + batch] {
-        const std::span<const std::uint8_t> held(pending_input_.data(), to - held_from);
-        pending_ = deflate_pieces(held, held_from, first, end, false, pending_out_);
+      auto job = std::make_unique<Batch>();
+      if (!spare_.empty()) {
+        job->input = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      job->input.assign(buf_.begin() + static_cast<std::ptrdiff_t>(keep_from - base_), buf_.end());
+      buf_.swap(job->input);
+      pool_.run([this, job = job.get(), held_from = base_, to, first = next_, end = next_ + batch] {
+        try {
+          const std::span<const std::uint8_t> held(job->input.data(), to - held_from);
+          job->result = deflate_pieces(held, held_from, first, end, false, job->out);
+        } catch (...) {
+          // Thrown again where the pieces are taken, as the pool would.
+          job->thrown = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        job->done = true;
+        done_cv_.notify_all();
       });
-      in_pool_ = true;
+      in_pool_.push_back(std::move(job));
       next_ += batch;
       base_ = keep_from;
     }
-    return {};
+    // Batches done meanwhile give their pieces up without waiting.
+    return collect(0);
   }
 
   // The rest compressed, the last piece ending the stream when `last`; the
   // run's compressed pieces in order (none when they went to a sink).
   std::expected<std::vector<FigBytes>, FileError> finish(bool last) {
-    if (auto ok = collect(); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = collect(in_pool_.size()); !ok) return std::unexpected(std::move(ok.error()));
     std::vector<FigBytes> rest;
     if (next_ == 0) {
       auto all = deflate_all(buf_, last);
@@ -210,23 +232,45 @@ class DeflateRun {
       return std::unexpected(std::move(ok.error()));
     }
     FigBytes().swap(buf_);
-    FigBytes().swap(pending_input_);
+    spare_.clear();
     if (auto ok = keep(rest); !ok) return std::unexpected(std::move(ok.error()));
     return std::move(done_);
   }
 
  private:
-  // Waits for the batch in the pool and keeps its pieces.
-  std::expected<void, FileError> collect() {
-    if (!in_pool_) return {};
-    pool_.wait();
-    in_pool_ = false;
-    // Its room is where the run goes on next.
-    pending_input_.clear();
-    if (!pending_) return std::unexpected(std::move(pending_.error()));
-    auto kept = keep(pending_out_);
-    pending_out_.clear();
-    return kept;
+  static constexpr std::size_t kBatchesInPool = 4;
+
+  // A batch in the pool: its input (the window before its first piece
+  // included), its pieces and whether they were made.
+  struct Batch {
+    FigBytes input;
+    std::vector<FigBytes> out;
+    std::expected<void, FileError> result;
+    std::exception_ptr thrown;
+    bool done = false;
+  };
+
+  // Keeps the pieces of the batches in the pool in order: of the first
+  // `at_least` waiting for them, then of those after that are done.
+  std::expected<void, FileError> collect(std::size_t at_least) {
+    while (!in_pool_.empty()) {
+      Batch& job = *in_pool_.front();
+      {
+        std::unique_lock lock(mutex_);
+        if (at_least == 0 && !job.done) break;
+        done_cv_.wait(lock, [&] { return job.done; });
+      }
+      if (at_least > 0) --at_least;
+      std::unique_ptr<Batch> taken = std::move(in_pool_.front());
+      in_pool_.pop_front();
+      if (taken->thrown) std::rethrow_exception(taken->thrown);
+      if (!taken->result) return std::unexpected(std::move(taken->result.error()));
+      if (auto kept = keep(taken->out); !kept) return kept;
+      // Its room is where a later batch goes on.
+      taken->input.clear();
+      spare_.push_back(std::move(taken->input));
+    }
+    return {};
   }
 
   // Compressed pieces in order: to the sink, or kept.
@@ -247,11 +291,11 @@ class DeflateRun {
   std::size_t next_ = 0;
   std::vector<FigBytes> done_;
   PieceSink sink_;
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  std::deque<std::unique_ptr<Batch>> in_pool_;
+  std::vector<FigBytes> spare_;
   tbb::task_group pool_;
-  bool in_pool_ = false;
-  FigBytes pending_input_;
-  std::vector<FigBytes> pending_out_;
-  std::expected<void, FileError> pending_;
 };
 
 // The message's compressed bytes in order up to its blobs (all of them when
@@ -345,12 +389,7 @@ class MessageWriter {
       return;
     }
     ++blob_count_;
-    if (auto ok = encode_blob(bytes, blobs_run_.bytes()); !ok) {
-      error_ = std::move(ok.error());
-      return;
-    }
-    if (!stream_) return;
-    if (auto ok = blobs_run_.compress_ready(batch_, [] {}); !ok) failure_ = std::move(ok.error());
+    if (auto ok = encode_blob(bytes); !ok) error_ = std::move(ok.error());
   }
 
   std::expected<PackedMessage, FileError> finish() {
@@ -419,9 +458,12 @@ class MessageWriter {
 
   // A blob record as the schema's encoder writes it. A record made of its
   // bytes alone (a struct of them, or a message of no other field) is
-  // written straight from them: a large outline's blob is megabytes, and
-  // made into a value first it was copied once more.
-  std::expected<void, std::string> encode_blob(std::span<const std::uint8_t> bytes, FigBytes& out) {
+  // written straight from them, a piece at a time with the pieces handed
+  // to the pool between: a large outline's blob is megabytes, made into a
+  // value first it was copied once more, and written whole it grew the
+  // run's buffers, which are used again, to the largest blob.
+  std::expected<void, std::string> encode_blob(std::span<const std::uint8_t> bytes) {
+    FigBytes& out = blobs_run_.bytes();
     const FieldType& type = *blob_field_->type;
     const SchemaDef* def = type.primitive == FieldType::Primitive::Def && type.def < schema_.size()
                                ? &schema_[type.def]
@@ -429,13 +471,31 @@ class MessageWriter {
     const bool plain = def && def->fields.size() == 1 && def->fields[0].name == "bytes" && def->fields[0].type &&
                        def->fields[0].array && def->fields[0].type->primitive == FieldType::Primitive::Byte &&
                        (def->kind == DefKind::Struct || def->kind == DefKind::Message);
-    if (!plain) return encode_scalar(schema_, type, fig_blob_record(FigBytes(bytes.begin(), bytes.end())), out, 0);
+    if (!plain) {
+      if (auto ok = encode_scalar(schema_, type, fig_blob_record(FigBytes(bytes.begin(), bytes.end())), out, 0); !ok)
+        return ok;
+      compress_blobs();
+      return {};
+    }
     if (bytes.size() > 0xFFFFFFFFu) return std::unexpected("encode: bytes is too long");
     if (def->kind == DefKind::Message) write_varuint(out, def->fields[0].number);
     write_varuint(out, static_cast<std::uint32_t>(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    if (def->kind == DefKind::Message) out.push_back(0);
+    while (!bytes.empty()) {
+      const std::span<const std::uint8_t> part = bytes.first(std::min(bytes.size(), kPiece));
+      blobs_run_.bytes().insert(blobs_run_.bytes().end(), part.begin(), part.end());
+      bytes = bytes.subspan(part.size());
+      compress_blobs();
+    }
+    if (def->kind == DefKind::Message) blobs_run_.bytes().push_back(0);
+    compress_blobs();
     return {};
+  }
+
+  // The blobs' complete batches handed to the pool, while the message is
+  // compressed as it grows.
+  void compress_blobs() {
+    if (!stream_ || failure_) return;
+    if (auto ok = blobs_run_.compress_ready(batch_, [] {}); !ok) failure_ = std::move(ok.error());
   }
 
   void field(std::string_view name, const FigValue& value) {

@@ -32,11 +32,12 @@ struct FigLimits {
   std::uint64_t max_archive_bytes = 2'147'483'648;
   // One compressed chunk.
   std::uint64_t max_chunk_bytes = 4'294'967'295;
-  // How many 1 MiB pieces of the message's blobs are compressed together
-  // while it is still being written: the bytes held before they are
-  // compressed, and the cores they are spread over (the records before them
-  // are compressed a piece at a time). The output does not depend on it.
-  std::size_t stream_pieces = 8;
+  // How many 1 MiB pieces of the message's blobs are handed to the pool
+  // together while it is still being written, a few such batches at a time:
+  // the bytes held before they are compressed, and the cores they are spread
+  // over (the records before them go a piece at a time). The output does
+  // not depend on it.
+  std::size_t stream_pieces = 4;
 };
 
 struct FigArchive {

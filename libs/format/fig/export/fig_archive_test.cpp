@@ -197,6 +197,20 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
   doc::Document small("Small");
   add_layer(small, 1, doc::NodeType::Rectangle);
 
+  // One stroked path of 150,000 points: its outline's blob alone runs over
+  // several pieces, and goes into the message across their cuts.
+  doc::Document long_path("Long path");
+  {
+    doc::kinds::Vector vector;
+    constexpr std::size_t kPoints = 150'000;
+    for (std::size_t i = 0; i < kPoints; ++i)
+      vector.network.vertices.push_back({static_cast<double>(i % 1000), static_cast<double>(i / 1000) * 3});
+    for (std::size_t i = 0; i + 1 < kPoints; ++i) vector.network.segments.push_back({i, i + 1});
+    const doc::NodeId path = add_layer(long_path, 1, doc::NodeType::Vector, 1000, 450);
+    mut(long_path, path).kind = doc::NodeKind{std::move(vector)};
+    mut(long_path, path).strokes = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{0, 0, 0, 1}}}};
+  }
+
   struct Row {
     std::string_view what;
     const doc::Document* document;
@@ -209,6 +223,8 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
       {"a count longer than expected", &repeated, 1},
       {"a count smaller than expected", &deep, 1},
       {"a message of one piece", &small, 1},
+      {"a blob of several pieces, a piece at a time", &long_path, 1},
+      {"a blob of several pieces in batches of two", &long_path, 2},
   };
   std::map<const doc::Document*, std::pair<FigBytes, std::vector<std::string>>> whole;
   for (const Row& row : rows) {
