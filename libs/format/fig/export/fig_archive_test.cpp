@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -144,8 +145,10 @@ TEST(FigArchiveWriter, ManyStrokedLayersGiveTheSameBytesEveryTime) {
 // canvas.fig as the plain way makes it: every record and blob kept as a
 // value, the message encoded whole, then compressed at once as its two
 // runs, cut where the blobs begin.
-FigBytes canvas_from_whole_message(const doc::Document& d, std::vector<std::string>& notes) {
+FigBytes canvas_from_whole_message(const doc::Document& d, std::vector<std::string>& notes,
+                                   std::uint64_t max_blob_bytes = kFigMaxBlobBytes) {
   FigExportState state(d);
+  state.max_blob_bytes = max_blob_bytes;
   const FigValue message = fig_export_nodes(state);
   notes = state.notes;
   const FigSchema schema = parse_schema_text(kBuiltinFigSchema).value();
@@ -210,11 +213,29 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
     mut(long_path, path).kind = doc::NodeKind{std::move(vector)};
     mut(long_path, path).strokes = std::vector<doc::Paint>{doc::Paint{doc::SolidPaint{{0, 0, 0, 1}}}};
   }
+  // Past the blobs' limit: a rectangle's outline is written, the long
+  // path's passes the limit, and after it a copy of the path and one of
+  // the rectangle come, the one dropped, the other shared.
+  doc::Document past_limit("Past the limit");
+  {
+    const doc::NodeId rectangle = add_layer(past_limit, 1, doc::NodeType::Rectangle, 30, 20);
+    doc::Node path = *long_path.node(long_path.node(1)->children.front());
+    for (int copy = 0; copy < 2; ++copy) {
+      path.id = past_limit.next_id;
+      path.parent = std::nullopt;
+      (void)doc::insert_node(past_limit, path, 1).value();
+    }
+    doc::Node again = *past_limit.node(rectangle);
+    again.id = past_limit.next_id;
+    again.parent = std::nullopt;
+    (void)doc::insert_node(past_limit, std::move(again), 1).value();
+  }
 
   struct Row {
     std::string_view what;
     const doc::Document* document;
     std::size_t batch;
+    std::uint64_t blob_limit = kFigMaxBlobBytes;
   };
   const Row rows[] = {
       {"a piece at a time", &generated, 1},
@@ -225,20 +246,27 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
       {"a message of one piece", &small, 1},
       {"a blob of several pieces, a piece at a time", &long_path, 1},
       {"a blob of several pieces in batches of two", &long_path, 2},
+      {"blobs past their limit", &generated, 1, 20'000},
+      {"large outlines past the blobs' limit", &past_limit, 1, 1'000},
   };
-  std::map<const doc::Document*, std::pair<FigBytes, std::vector<std::string>>> whole;
+  std::map<std::pair<const doc::Document*, std::uint64_t>, std::pair<FigBytes, std::vector<std::string>>> whole;
   for (const Row& row : rows) {
-    auto [at, fresh] = whole.try_emplace(row.document);
-    if (fresh) at->second.first = canvas_from_whole_message(*row.document, at->second.second);
+    auto [at, fresh] = whole.try_emplace({row.document, row.blob_limit});
+    if (fresh) at->second.first = canvas_from_whole_message(*row.document, at->second.second, row.blob_limit);
     const auto& [want, notes] = at->second;
     FigLimits limits;
     limits.stream_pieces = row.batch;
+    limits.max_blob_bytes = row.blob_limit;
     const auto archive = export_fig(*row.document, std::nullopt, limits);
     ASSERT_TRUE(archive) << row.what << ": " << archive.error().text();
     const FigBytes canvas = ArchiveReader::open(archive->bytes).value().read_entry("canvas.fig", 1 << 26).value();
     EXPECT_EQ(canvas.size(), want.size()) << row.what;
     EXPECT_TRUE(canvas == want) << row.what;
     EXPECT_EQ(archive->notes, notes) << row.what;
+    if (row.blob_limit < kFigMaxBlobBytes) {
+      EXPECT_NE(std::find(archive->notes.begin(), archive->notes.end(), kFigBlobsTooLargeNote), archive->notes.end())
+          << row.what;
+    }
   }
 }
 

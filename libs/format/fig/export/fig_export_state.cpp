@@ -220,6 +220,10 @@ void number_fig_records(FigExportState& state) {
     }
 }
 
+bool fig_blob_unshared(const FigExportState& state, std::size_t size) {
+  return state.blobs_full.set.load(std::memory_order_acquire) && !state.written_blob_sizes.contains(size);
+}
+
 std::optional<base::Sha256Digest> fig_blob_digest(std::span<const std::uint8_t> bytes) {
   // The digest of the length and of each megabyte's own digest, made side
   // by side: the largest outlines are made one after another on the walk,
@@ -257,6 +261,8 @@ bool count_blob(FigExportState& state, std::size_t size) {
   state.blob_bytes += size;
   if (state.blob_bytes > state.max_blob_bytes) {
     note_loss(state, kFigBlobsTooLargeNote);
+    // The total only grows: every new blob after this one is dropped too.
+    state.blobs_full.set.store(true, std::memory_order_release);
     return false;
   }
   return state.blob_count <= kMaxLocalId;
@@ -266,6 +272,12 @@ bool count_blob(FigExportState& state, std::size_t size) {
 // under the next index.
 std::optional<std::uint32_t> sink_blob(FigExportState& state, std::span<const std::uint8_t> bytes,
                                        std::optional<base::Sha256Digest> digest) {
+  // Past the limit, a blob no written one can equal is dropped as a new
+  // one would be, without a pass over its bytes for the digest.
+  if (fig_blob_unshared(state, bytes.size())) {
+    count_blob(state, bytes.size());
+    return std::nullopt;
+  }
   // Identical bytes share one blob; two different blobs with one SHA-256
   // digest are not a case to plan for.
   if (!digest) digest = fig_blob_digest(bytes);
@@ -275,6 +287,7 @@ std::optional<std::uint32_t> sink_blob(FigExportState& state, std::span<const st
   const std::uint32_t index = state.blob_count++;
   // A blob whose digest could not be made is written again each time.
   if (digest) state.blob_digests.emplace(*digest, index);
+  state.written_blob_sizes.insert(bytes.size());
   state.blob_sink(bytes);
   return index;
 }

@@ -6,6 +6,7 @@
 // Filled by the numbering pass before any record is written; from then on
 // the identifier tables are only read.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -107,7 +108,32 @@ struct FigExportState {
   // most of a gigabyte, many times the document, and held to the end of
   // the export it was nearly all of the export's memory.
   std::function<void(std::span<const std::uint8_t>)> blob_sink;
-  std::map<base::Sha256Digest, std::uint32_t> blob_digests;
+  // Looked up for every blob: hashed by the digest's first bytes, which
+  // are as good as any hash, rather than ordered by comparing digests.
+  struct DigestHash {
+    std::size_t operator()(const base::Sha256Digest& d) const noexcept {
+      std::uint64_t v = 0;
+      for (std::size_t i = 0; i < 8; ++i) v |= std::uint64_t{std::to_integer<std::uint8_t>(d[i])} << (8 * i);
+      return static_cast<std::size_t>(v);
+    }
+  };
+  std::unordered_map<base::Sha256Digest, std::uint32_t, DigestHash> blob_digests;
+  // Set once the blobs handed over pass max_blob_bytes, and the sizes of
+  // those written until then. From then on a blob is written only when it
+  // is one written already, so a blob of another size is dropped without
+  // its digest (see fig_blob_unshared). Read by the threads that make
+  // outlines ahead of the walk: the sizes do not change once it is set.
+  struct Flag {
+    std::atomic<bool> set = false;
+    Flag() = default;
+    // A state is copied or moved only before its export starts threads.
+    Flag(const Flag& other) : set(other.set.load()) {}
+    Flag& operator=(const Flag& other) {
+      set.store(other.set.load());
+      return *this;
+    }
+  } blobs_full;
+  std::unordered_set<std::size_t> written_blob_sizes;
   std::uint32_t blob_count = 0;
   // Stroke outlines made ahead of the walk: the layers that need the
   // stroker in the order the walk meets them, each one's place in that
@@ -184,6 +210,11 @@ std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
 // store keeps a copy.
 std::optional<std::uint32_t> fig_add_blob(FigExportState& state, std::span<const std::uint8_t> bytes,
                                           std::optional<base::Sha256Digest> digest = std::nullopt);
+
+// Whether a blob of `size` bytes handed over now can only be dropped: the
+// blobs have passed their limit and none written has that size. Its digest
+// is then of no use. Safe on any thread.
+bool fig_blob_unshared(const FigExportState& state, std::size_t size);
 
 // The digest by which a blob handed over as made is found again; none when
 // the digest library fails (the blob is then written again each time).

@@ -263,6 +263,42 @@ TEST(FigBlobStore, SharesBytesAndRefusesNewOnesPastTheLimit) {
   EXPECT_EQ(s.notes, std::vector<std::string>{std::string(kFigBlobsTooLargeNote)});
 }
 
+// Handed over as made, blobs are found again by their digest; past the
+// limit one of a size no written blob has is dropped without one, and
+// those written are still shared, whichever of the two ways they come.
+TEST(FigBlobStore, HandedOverBlobsAreSharedAndDroppedAsStoredOnesAre) {
+  doc::Document d("Doc");
+  FigExportState s(d);
+  s.max_blob_bytes = 100;
+  std::vector<FigBytes> handed;
+  s.blob_sink = [&](std::span<const std::uint8_t> bytes) { handed.emplace_back(bytes.begin(), bytes.end()); };
+  const FigBlobBuffer made(40, 2);
+  const struct {
+    std::string_view what;
+    FigBytes bytes;
+    std::optional<std::uint32_t> index;
+    bool full_after;
+  } rows[] = {
+      {"the first", FigBytes(60, 1), 0u, false},
+      {"the same bytes", FigBytes(60, 1), 0u, false},
+      {"exactly at the limit", FigBytes(40, 2), 1u, false},
+      {"past it", FigBytes(1, 3), std::nullopt, true},
+      {"a written one after", FigBytes(60, 1), 0u, true},
+      {"a written size, other bytes", FigBytes(40, 9), std::nullopt, true},
+      {"a size never written", FigBytes(10, 4), std::nullopt, true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(fig_add_blob(s, row.bytes), row.index) << row.what;
+    EXPECT_EQ(s.blobs_full.set.load(), row.full_after) << row.what;
+  }
+  EXPECT_EQ(fig_add_blob(s, std::span<const std::uint8_t>(made)), 1u);
+  EXPECT_TRUE(fig_blob_unshared(s, 10));
+  EXPECT_FALSE(fig_blob_unshared(s, 40));
+  EXPECT_EQ(handed, (std::vector<FigBytes>{FigBytes(60, 1), FigBytes(40, 2)}));
+  EXPECT_TRUE(s.blob_store.empty());
+  EXPECT_EQ(s.notes, std::vector<std::string>{std::string(kFigBlobsTooLargeNote)});
+}
+
 TEST(FigGuid, IsTheGuidStructValue) {
   FigValue want = FigValue::object();
   want.add("sessionID", FigValue::unsigned_integer(1)).add("localID", FigValue::unsigned_integer(7));

@@ -383,9 +383,12 @@ std::size_t stroke_steps(const doc::Node& node) {
 
 using Made = FigExportState::StrokeAhead::Made;
 
-Made made_outline(std::optional<FigBlobBuffer> blob, bool digest) {
+// The outline with its digest when the export hands blobs over as made
+// (`digest`) and the blob may yet be written.
+Made made_outline(const FigExportState& state, std::optional<FigBlobBuffer> blob, bool digest) {
   Made made{std::move(*blob), std::nullopt};
-  if (digest && !made.bytes.empty()) made.digest = fig_blob_digest(made.bytes);
+  if (digest && !made.bytes.empty() && !fig_blob_unshared(state, made.bytes.size()))
+    made.digest = fig_blob_digest(made.bytes);
   return made;
 }
 
@@ -397,8 +400,8 @@ Made made_outline(std::optional<FigBlobBuffer> blob, bool digest) {
 // reaches before its outline was begun is left to the walk.
 class FigExportState::StrokeAhead::LargeOutlines {
  public:
-  LargeOutlines(std::vector<const doc::Node*> order, bool digest)
-      : queue_(order.begin(), order.end()), digest_(digest) {
+  LargeOutlines(const FigExportState& state, std::vector<const doc::Node*> order, bool digest)
+      : state_(state), queue_(order.begin(), order.end()), digest_(digest) {
     const std::size_t threads = std::min(kLargeOutlineThreads, queue_.size());
     for (std::size_t i = 0; i < threads; ++i)
       threads_.push_back(base::start_named_thread("fig-outlines", [this](std::stop_token stop) { run(stop); }));
@@ -440,7 +443,7 @@ class FigExportState::StrokeAhead::LargeOutlines {
       }
       std::optional<FigBlobBuffer> blob = stroker_blob(*node);
       std::optional<Made> made;
-      if (blob) made = made_outline(std::move(blob), digest_);
+      if (blob) made = made_outline(state_, std::move(blob), digest_);
       {
         std::lock_guard lock(mutex_);
         done_.emplace_back(node->id, std::move(made));
@@ -450,6 +453,7 @@ class FigExportState::StrokeAhead::LargeOutlines {
     }
   }
 
+  const FigExportState& state_;
   std::mutex mutex_;
   std::condition_variable_any woken_;
   std::deque<const doc::Node*> queue_;
@@ -479,7 +483,8 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
     const std::size_t i = small[k];
     auto& blob = blobs[i - begin];
     blob = stroker_blob(*ahead.order[i]);
-    if (digest && blob && !blob->empty()) digests[i - begin] = fig_blob_digest(*blob);
+    if (digest && blob && !blob->empty() && !fig_blob_unshared(state, blob->size()))
+      digests[i - begin] = fig_blob_digest(*blob);
   });
   for (std::size_t i = begin; i < end; ++i)
     if (auto& blob = blobs[i - begin])
@@ -499,7 +504,7 @@ std::optional<Made> take_stroke_outline(FigExportState& state, doc::NodeId id) {
     if (!node) return std::nullopt;
     std::optional<FigBlobBuffer> blob = stroker_blob(*node);
     if (!blob) return std::nullopt;
-    return made_outline(std::move(blob), static_cast<bool>(state.blob_sink));
+    return made_outline(state, std::move(blob), static_cast<bool>(state.blob_sink));
   }
   if (auto made = ahead.blobs.extract(id)) return std::move(made.mapped());
   const auto at = ahead.position.find(id);
@@ -612,7 +617,8 @@ void precompute_stroke_outlines(FigExportState& state) {
     }
   if (!large.empty())
     ahead.large_outlines =
-        std::make_shared<FigExportState::StrokeAhead::LargeOutlines>(std::move(large), static_cast<bool>(state.blob_sink));
+        std::make_shared<FigExportState::StrokeAhead::LargeOutlines>(state, std::move(large),
+                                                                     static_cast<bool>(state.blob_sink));
 }
 
 void fig_vector_fields(FigExportState& state, const doc::Node& node, const doc::VectorNetwork& net,
