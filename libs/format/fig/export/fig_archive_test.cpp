@@ -230,6 +230,19 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
     again.parent = std::nullopt;
     (void)doc::insert_node(past_limit, std::move(again), 1).value();
   }
+  // The long path's outline (under 4 MB) written, another as long passing
+  // the limit, then a copy of the first, whose outline is shared.
+  doc::Document shared_past_limit("Shared past the limit");
+  {
+    const doc::Node& path = *long_path.node(long_path.node(1)->children.front());
+    for (double shift : {0.0, 0.5, 0.0}) {
+      doc::Node copy = path;
+      copy.id = shared_past_limit.next_id;
+      copy.parent = std::nullopt;
+      copy.kind.mut_as<doc::kinds::Vector>()->network.vertices.front().x += shift;
+      (void)doc::insert_node(shared_past_limit, std::move(copy), 1).value();
+    }
+  }
 
   struct Row {
     std::string_view what;
@@ -248,6 +261,7 @@ TEST(FigArchiveWriter, MessageCompressedAsItGrowsIsTheWholeMessageCompressed) {
       {"a blob of several pieces in batches of two", &long_path, 2},
       {"blobs past their limit", &generated, 1, 20'000},
       {"large outlines past the blobs' limit", &past_limit, 1, 1'000},
+      {"a large outline shared past the blobs' limit", &shared_past_limit, 1, 4'000'000},
   };
   std::map<std::pair<const doc::Document*, std::uint64_t>, std::pair<FigBytes, std::vector<std::string>>> whole;
   for (const Row& row : rows) {

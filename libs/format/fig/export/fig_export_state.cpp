@@ -262,10 +262,17 @@ bool count_blob(FigExportState& state, std::size_t size) {
   if (state.blob_bytes > state.max_blob_bytes) {
     note_loss(state, kFigBlobsTooLargeNote);
     // The total only grows: every new blob after this one is dropped too.
-    state.blobs_full.set.store(true, std::memory_order_release);
+    if (state.blob_sink) state.blobs_full.set.store(true, std::memory_order_release);
     return false;
   }
   return state.blob_count <= kMaxLocalId;
+}
+
+// The digest of a blob's first kFigBlobStartBytes.
+std::optional<base::Sha256Digest> start_digest(std::span<const std::uint8_t> bytes) {
+  auto made = base::sha256(std::as_bytes(bytes.first(std::min(bytes.size(), kFigBlobStartBytes))));
+  if (!made) return std::nullopt;
+  return *made;
 }
 
 // A blob handed to the sink: found again by its digest, or handed over
@@ -288,11 +295,25 @@ std::optional<std::uint32_t> sink_blob(FigExportState& state, std::span<const st
   // A blob whose digest could not be made is written again each time.
   if (digest) state.blob_digests.emplace(*digest, index);
   state.written_blob_sizes.insert(bytes.size());
+  if (bytes.size() >= kFigBlobStartBytes) {
+    // A start whose digest could not be made matches any (see
+    // fig_blob_start_unshared).
+    if (const auto start = start_digest(bytes)) state.written_blob_starts.insert(*start);
+    else state.any_blob_start = true;
+  }
   state.blob_sink(bytes);
   return index;
 }
 
 }  // namespace
+
+bool fig_blob_start_unshared(const FigExportState& state, std::span<const std::uint8_t> start) {
+  if (!state.blobs_full.set.load(std::memory_order_acquire) || state.any_blob_start ||
+      start.size() < kFigBlobStartBytes)
+    return false;
+  const auto digest = start_digest(start);
+  return digest && !state.written_blob_starts.contains(*digest);
+}
 
 std::optional<std::uint32_t> fig_add_blob(FigExportState& state, FigBytes bytes,
                                           std::optional<base::Sha256Digest> digest) {

@@ -134,6 +134,12 @@ struct FigExportState {
     }
   } blobs_full;
   std::unordered_set<std::size_t> written_blob_sizes;
+  // The digests of the first kFigBlobStartBytes of the blobs written that
+  // have as many, and whether one of them had no digest: an outline made
+  // past the limit whose start is none of them is given up as soon as its
+  // start is written (see fig_blob_start_unshared).
+  std::unordered_set<base::Sha256Digest, DigestHash> written_blob_starts;
+  bool any_blob_start = false;
   std::uint32_t blob_count = 0;
   // Stroke outlines made ahead of the walk: the layers that need the
   // stroker in the order the walk meets them, each one's place in that
@@ -147,6 +153,10 @@ struct FigExportState {
       FigBlobBuffer bytes;
       // Made beside the bytes, when the export hands blobs over as made.
       std::optional<base::Sha256Digest> digest;
+      // Given up once its start was written, as only a blob written already
+      // could still be written and none starts so: the bytes are dropped as
+      // they would have been (see fig_blob_start_unshared).
+      bool given_up = false;
     };
     std::unordered_map<doc::NodeId, Made> blobs;
     // Layers whose outlines are large enough to be made on threads of
@@ -215,6 +225,14 @@ std::optional<std::uint32_t> fig_add_blob(FigExportState& state, std::span<const
 // blobs have passed their limit and none written has that size. Its digest
 // is then of no use. Safe on any thread.
 bool fig_blob_unshared(const FigExportState& state, std::size_t size);
+
+// How much of a blob's start tells it from the blobs written.
+inline constexpr std::size_t kFigBlobStartBytes = 4096;
+
+// Whether a blob that starts with `start` (at least kFigBlobStartBytes of
+// it) can only be dropped when handed over now: the blobs have passed their
+// limit and none written starts so. Safe on any thread.
+bool fig_blob_start_unshared(const FigExportState& state, std::span<const std::uint8_t> start);
 
 // The digest by which a blob handed over as made is found again; none when
 // the digest library fails (the blob is then written again each time).

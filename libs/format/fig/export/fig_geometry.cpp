@@ -126,6 +126,18 @@ void CommandsBlobWriter::ring_part(std::span<const geom::Point> points, bool las
   }
   if (close) *out = 0;
   if (last) open_ = false;
+  check_start();
+}
+
+void CommandsBlobWriter::check_start() {
+  // Once the blobs are past their limit nothing more is written, so the
+  // start needs to be looked at only once then.
+  if (!state_ || start_checked_ || bytes_.size() < kFigBlobStartBytes ||
+      !state_->blobs_full.set.load(std::memory_order_acquire))
+    return;
+  start_checked_ = true;
+  if (fig_blob_start_unshared(*state_, std::span<const std::uint8_t>(bytes_).first(kFigBlobStartBytes)))
+    throw GivenUp{};
 }
 
 void CommandsBlobWriter::path(const geom::BezierPath& piece) {
@@ -133,6 +145,7 @@ void CommandsBlobWriter::path(const geom::BezierPath& piece) {
   for (const geom::PathEl& el : piece.elements) size += command_size(el);
   room(size);
   put_commands(bytes_, piece);
+  check_start();
 }
 
 void fig_path_geometry(FigExportState& state, std::string_view field, const geom::BezierPath& path,

@@ -26,6 +26,15 @@ FigBytes encode_commands_blob(const geom::BezierPath& path);
 // the elements (several times the bytes) ever being held.
 class CommandsBlobWriter final : public pathops::OutlineSink {
  public:
+  // Thrown out of the stroker when the outline is given up.
+  struct GivenUp {};
+
+  CommandsBlobWriter() = default;
+  // Gives the outline up, throwing GivenUp, as soon as its start is
+  // written, when the blobs `state` hands over have passed their limit and
+  // none written starts so: the outline could only be dropped.
+  explicit CommandsBlobWriter(const FigExportState& state) : state_(&state) {}
+
   void ring_part(std::span<const geom::Point> points, bool last) override;
   void path(const geom::BezierPath& piece) override;
   // The blob as written, its buffer handed over rather than copied.
@@ -33,12 +42,15 @@ class CommandsBlobWriter final : public pathops::OutlineSink {
 
  private:
   void room(std::size_t more);
+  void check_start();
   // A large outline's blob grows to megabytes by steps, each step's buffer
   // given back to the system as the next takes its place. Its room past
   // the bytes written is never touched, so it takes no memory.
   FigBlobBuffer bytes_;
   // A ring has begun (its move written) and is not closed yet.
   bool open_ = false;
+  const FigExportState* state_ = nullptr;
+  bool start_checked_ = false;
 };
 
 // Appends `field` (fillGeometry or strokeGeometry) holding one Path whose

@@ -133,6 +133,55 @@ TEST(FigCommandsBlob, OutlineWrittenRingByRingIsTheWholeOutlinesBlob) {
   EXPECT_EQ(taken(std::move(large)), encode_commands_blob(long_rings));
 }
 
+// Past the blobs' limit, a writer given the export's state gives its
+// outline up once the start is written and no blob written starts so; an
+// outline that may yet be a written blob, or one made before the limit,
+// is written whole.
+TEST(FigCommandsBlob, GivesUpAnOutlineNoWrittenBlobStartsLike) {
+  std::vector<geom::Point> ring, other;
+  for (int i = 0; i < 2000; ++i) ring.push_back({static_cast<double>(i % 100), i / 100.0});
+  for (const geom::Point p : ring) other.push_back({p.x + 0.5, p.y});
+  geom::BezierPath whole;
+  geom::polygon_from_points(whole, ring);
+  const FigBytes written = encode_commands_blob(whole);
+  ASSERT_GE(written.size(), kFigBlobStartBytes);
+
+  doc::Document d("Doc");
+  FigExportState state(d);
+  state.blob_sink = [](std::span<const std::uint8_t>) {};
+  state.max_blob_bytes = written.size();
+  ASSERT_EQ(fig_add_blob(state, written), 0u);
+  const struct {
+    std::string_view what;
+    std::span<const geom::Point> points;
+    bool full;
+    bool given_up;
+  } rows[] = {
+      {"before the limit", other, false, false},
+      {"the start of a written blob", ring, true, false},
+      {"another start", other, true, true},
+      {"shorter than a start", std::span<const geom::Point>(other).first(100), true, false},
+  };
+  for (const auto& row : rows) {
+    if (row.full) {
+      ASSERT_EQ(fig_add_blob(state, FigBytes(1, 7)), std::nullopt);
+    }
+    CommandsBlobWriter out(state);
+    bool given_up = false;
+    try {
+      out.ring(row.points);
+    } catch (const CommandsBlobWriter::GivenUp&) {
+      given_up = true;
+    }
+    EXPECT_EQ(given_up, row.given_up) << row.what;
+    if (!given_up) {
+      geom::BezierPath polygon;
+      geom::polygon_from_points(polygon, row.points);
+      EXPECT_EQ(taken(std::move(out)), encode_commands_blob(polygon)) << row.what;
+    }
+  }
+}
+
 TEST(FigCommandsBlob, CommandBytesAndClampedPoints) {
   geom::BezierPath triangle;
   triangle.move_to({0, 0});

@@ -334,7 +334,8 @@ std::optional<geom::BezierPath> stroker_path(const doc::Node& node) {
 // worked out ahead of the walk and on any thread. The outline is encoded
 // ring by ring as the stroker makes it: a large one runs to a million path
 // elements, six times its encoded bytes.
-std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node) {
+// The writer gives the outline up as `give_up`'s blobs allow, when given.
+std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node, const FigExportState* give_up = nullptr) {
   const std::optional<geom::BezierPath> path = stroker_path(node);
   if (!path) return FigBlobBuffer{};
   const doc::StrokeProps& stroke = node.stroke.get();
@@ -345,7 +346,7 @@ std::optional<FigBlobBuffer> stroker_blob(const doc::Node& node) {
   centred.join = stroke.join;
   centred.cap_start = centred.cap_end = stroker_cap(stroke.cap_start);
   centred.miter_limit = !std::isfinite(stroke.miter_limit) ? 4.0 : stroke.miter_limit > 1 ? stroke.miter_limit : 1.0;
-  CommandsBlobWriter out;
+  CommandsBlobWriter out = give_up ? CommandsBlobWriter(*give_up) : CommandsBlobWriter();
   pathops::plain_stroke_to(out, *path, w, centred);
   return std::move(out).take();
 }
@@ -390,6 +391,18 @@ Made made_outline(const FigExportState& state, std::optional<FigBlobBuffer> blob
   if (digest && !made.bytes.empty() && !fig_blob_unshared(state, made.bytes.size()))
     made.digest = fig_blob_digest(made.bytes);
   return made;
+}
+
+// The layer's outline made ahead of the walk. When the export hands blobs
+// over as made, an outline that could only be dropped is given up as soon
+// as its start is written: past the blobs' limit the stroker went on to
+// make hundreds of megabytes of outlines that no layer kept.
+Made made_ahead(const FigExportState& state, const doc::Node& node, bool digest) {
+  try {
+    return made_outline(state, stroker_blob(node, digest ? &state : nullptr), digest);
+  } catch (const CommandsBlobWriter::GivenUp&) {
+    return Made{{}, std::nullopt, true};
+  }
 }
 
 }  // namespace
@@ -441,9 +454,7 @@ class FigExportState::StrokeAhead::LargeOutlines {
         queue_.pop_front();
         making_.push_back(node->id);
       }
-      std::optional<FigBlobBuffer> blob = stroker_blob(*node);
-      std::optional<Made> made;
-      if (blob) made = made_outline(state_, std::move(blob), digest_);
+      std::optional<Made> made = made_ahead(state_, *node, digest_);
       {
         std::lock_guard lock(mutex_);
         done_.emplace_back(node->id, std::move(made));
@@ -474,21 +485,16 @@ void make_stroke_window(FigExportState& state, std::size_t through) {
   std::vector<std::size_t> small;
   for (std::size_t i = begin; i < end; ++i)
     if (!ahead.large[i]) small.push_back(i);
-  std::vector<std::optional<FigBlobBuffer>> blobs(end - begin);
-  std::vector<std::optional<base::Sha256Digest>> digests(end - begin);
+  std::vector<std::optional<Made>> made(end - begin);
   // Blobs handed over as made are found again by their digest: made here,
   // side by side, rather than one after another on the walk.
   const bool digest = static_cast<bool>(state.blob_sink);
   tbb::parallel_for(std::size_t{0}, small.size(), [&](std::size_t k) {
     const std::size_t i = small[k];
-    auto& blob = blobs[i - begin];
-    blob = stroker_blob(*ahead.order[i]);
-    if (digest && blob && !blob->empty() && !fig_blob_unshared(state, blob->size()))
-      digests[i - begin] = fig_blob_digest(*blob);
+    made[i - begin] = made_ahead(state, *ahead.order[i], digest);
   });
   for (std::size_t i = begin; i < end; ++i)
-    if (auto& blob = blobs[i - begin])
-      ahead.blobs.emplace(ahead.order[i]->id, FigExportState::StrokeAhead::Made{std::move(*blob), digests[i - begin]});
+    if (auto& one = made[i - begin]) ahead.blobs.emplace(ahead.order[i]->id, std::move(*one));
   ahead.next = end;
 }
 
@@ -533,6 +539,11 @@ void add_stroke_geometry(FigExportState& state, const doc::Node& node, bool over
     return;
   }
   if (auto ahead = take_stroke_outline(state, node.id)) {
+    // As the bytes would have been: dropped, past the blobs' limit.
+    if (ahead->given_up) {
+      note_loss(state, kFigBlobsTooLargeNote);
+      return;
+    }
     fig_blob_geometry(state, "strokeGeometry", ahead->bytes, false, fields, ahead->digest);
     return;
   }
