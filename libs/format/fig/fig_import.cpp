@@ -129,13 +129,15 @@ RestGivenPath blob_path(const std::vector<FigBytes>& blobs, const base::json::Va
   return std::unexpected(geom::SvgPathError{0, "the path's commands do not read"});
 }
 
-// The value a mapped entry names by its place in the list the mapping kept.
+// The value a mapped entry names by its place in the lists the mapping kept.
 template <class T>
-std::optional<T> given_at(const std::vector<T>& list, const base::json::Value& entry, std::string_view key) {
+std::optional<T> given_at(const T* (FigMapped::*at)(std::uint64_t) const, const FigMapped& mapped,
+                          const base::json::Value& entry, std::string_view key) {
   const base::json::Value* index = entry.find(key);
-  if (index == nullptr || index->kind() != base::json::Kind::U64 || index->as_u64() >= list.size())
-    return std::nullopt;
-  return list[index->as_u64()];
+  if (index == nullptr || index->kind() != base::json::Kind::U64) return std::nullopt;
+  const T* value = (mapped.*at)(index->as_u64());
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 }  // namespace
@@ -241,10 +243,11 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
   // A paint is named once where it is mapped, but the build may read the
   // list it sits in more than once: each reading gets its own copy.
-  const RestPaintSource paints{
-      .paint = [&mapped](const base::json::Value& entry) { return given_at(mapped.paints, entry, "paintIndex"); }};
+  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) {
+    return given_at(&FigMapped::paint_at, mapped, entry, "paintIndex");
+  }};
   const RestTransformSource transforms{.transform = [&mapped](const base::json::Value& entry) {
-    return given_at(mapped.transforms, entry, "transformIndex");
+    return given_at(&FigMapped::transform_at, mapped, entry, "transformIndex");
   }};
   auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints, transforms);
   if (!built) return std::unexpected(std::move(built.error()));

@@ -72,7 +72,8 @@ json::Value given_or_rest_paint(FigContext& context, json::Value paint) {
   auto read = rest_plain_paint(paint);
   if (!read) return paint;
   context.paints.push_back(std::move(*read));
-  return json::Value(json::Object{{"paintIndex", json::Value(context.paints.size() - 1)}});
+  const std::uint64_t place = context.given_base + context.paints.size() - 1;
+  return json::Value(json::Object{{"paintIndex", json::Value(place)}});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -56,22 +57,51 @@ enum class FigPathForm { Text, BlobIndex };
 // from the list (RestPaintSource, RestTransformSource).
 enum class FigValueForm { Json, Given };
 
-struct FigContext {
-  // Where each mapped layer is kept once made, and the whole tree at the
-  // end: the tree of a large file is millions of small arrays, objects and
-  // texts, read once by the build and freed at once with it.
-  base::json::TreeArena tree;
+// What index_fig_message finds in the message, read and not changed by the
+// mapping, so that the parts of one mapping run side by side can share it.
+struct FigIndexTables {
   std::vector<std::span<const std::uint8_t>> blobs;
-  FigPathForm path_form = FigPathForm::Text;
-  FigValueForm value_form = FigValueForm::Json;
-  std::vector<doc::Paint> paints;
-  std::vector<geom::Transform> transforms;
-  // Each text once, in the order of its first addition.
-  std::vector<std::string> warnings;
   // Keys compare byte by byte, so 1:10 comes before 1:2.
   std::map<std::string, const FigValue*, std::less<>> nodes;
   std::map<std::string, FigChildList, std::less<>> children;
   std::map<std::string, FigComponentProperty, std::less<>> component_properties;
+  // Whether a guid is listed by more than one node change: then a layer may
+  // sit under two parents.
+  bool repeated_guids = false;
+};
+
+// Paints and transforms kept by a part of the mapping run beside others
+// are named by the part's number in the bits from here up, and by their
+// place in its list below them.
+inline constexpr unsigned kFigGivenPartShift = 40;
+
+struct FigContext {
+  FigContext() : tables(std::make_shared<FigIndexTables>()) {}
+  // A context for a part of the mapping that reads the indexes of another.
+  explicit FigContext(std::shared_ptr<FigIndexTables> shared) : tables(std::move(shared)) {}
+
+  std::shared_ptr<FigIndexTables> tables;
+  std::vector<std::span<const std::uint8_t>>& blobs = tables->blobs;
+  std::map<std::string, const FigValue*, std::less<>>& nodes = tables->nodes;
+  std::map<std::string, FigChildList, std::less<>>& children = tables->children;
+  std::map<std::string, FigComponentProperty, std::less<>>& component_properties =
+      tables->component_properties;
+
+  // Where each mapped layer is kept once made, and the whole tree at the
+  // end: the tree of a large file is millions of small arrays, objects and
+  // texts, read once by the build and freed at once with it.
+  base::json::TreeArena tree;
+  FigPathForm path_form = FigPathForm::Text;
+  FigValueForm value_form = FigValueForm::Json;
+  std::vector<doc::Paint> paints;
+  std::vector<geom::Transform> transforms;
+  // What the place of a paint or transform in its list is added to where
+  // the tree names it: a part's number shifted by kFigGivenPartShift.
+  std::uint64_t given_base = 0;
+  // Each text once, in the order of its first addition, and for each
+  // whether add_named_warning added it.
+  std::vector<std::string> warnings;
+  std::vector<bool> named_warning_flags;
   // The top-level styles table as members in the order the styles were
   // first linked, made into an object once at the end, and the ids it
   // holds: a file may link a hundred thousand styles, and an object kept
@@ -107,6 +137,19 @@ struct FigContext {
   std::size_t named_warnings = 0;
   // The path commands read from blobs so far, up to kFigPathCommandBudget.
   std::uint64_t path_commands = 0;
+  // Which paths fit in that budget is decided in the walk's order, path by
+  // path. A part of the mapping run beside others lists the command count
+  // of each path it asks to fit, and is run again, where the parts before
+  // it leave less room than it found, with what the walk in turn decided
+  // for each: then the counts it asks for must be the ones listed.
+  bool lists_path_requests = false;
+  std::vector<std::uint64_t> path_requests;
+  const std::vector<std::uint64_t>* planned_requests = nullptr;
+  const std::vector<bool>* planned_fits = nullptr;
+  // The paths asked for against the plan, and whether one was not the one
+  // planned (then the part does not stand for the walk in turn).
+  std::size_t planned_next = 0;
+  bool left_plan = false;
   // What a blob that layers name holds, found by reading it once: many
   // layers may name one blob, and a blob of millions of commands read again
   // for each of them would hold the import for hours. The command count of
@@ -117,6 +160,15 @@ struct FigContext {
   // networks read so far, up to kFigNetworkBudget.
   std::uint64_t network_elements = 0;
 };
+
+// Whether the text is listed.
+bool has_warning(const FigContext& context, std::string_view text);
+// Takes a listed text out of the list.
+void remove_warning(FigContext& context, std::string_view text);
+
+// Whether a path of that many commands fits in what is left of the path
+// budget, which it then takes from.
+bool fit_path_commands(FigContext& context, std::uint64_t commands);
 
 // Adds a loss warning unless an equal text (same bytes) is listed.
 void add_warning(FigContext& context, std::string_view text);

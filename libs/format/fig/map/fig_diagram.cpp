@@ -28,10 +28,6 @@ json::Value take(json::Object& object, std::string_view key) {
   return out;
 }
 
-bool listed(const std::vector<std::string>& warnings, std::string_view text) {
-  return std::find(warnings.begin(), warnings.end(), text) != warnings.end();
-}
-
 }  // namespace
 
 std::optional<json::Value> shape_with_text_outline(FigContext& context, json::Object& frame, FigStack stack,
@@ -55,13 +51,12 @@ std::optional<json::Value> shape_with_text_outline(FigContext& context, json::Ob
     child.insert(json::Key(key), std::move(moved));
   }
   child.insert("relativeTransform", transform_to_rest(kFigIdentity));
-  const bool empty_noted = listed(context.warnings, kFigEmptyVector);
+  const bool empty_noted = has_warning(context, kFigEmptyVector);
   map_vector_geometry(context, child, stack);
   if (!child.contains("fillGeometry") && !child.contains("strokeGeometry")) {
     // The outline is given up and the frame draws its paints itself, so no
     // vector is left empty.
-    if (!empty_noted && listed(context.warnings, kFigEmptyVector))
-      context.warnings.erase(std::find(context.warnings.begin(), context.warnings.end(), kFigEmptyVector));
+    if (!empty_noted) remove_warning(context, kFigEmptyVector);
     for (std::string_view key : {"fills", "strokes"}) frame.insert(json::Key(key), take(child, key));
     return std::nullopt;
   }

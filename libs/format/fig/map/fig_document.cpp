@@ -4,6 +4,10 @@
 #include <array>
 #include <tuple>
 
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_readers.hpp"
 #include "format/fig/map/fig_variables.hpp"
@@ -54,12 +58,14 @@ FigContext index_fig_message(const FigValue& message) {
         }
       }
       add_property_definitions(context, node);
-      context.nodes.insert_or_assign(std::move(*key), &node);
+      if (!context.nodes.insert_or_assign(std::move(*key), &node).second)
+        context.tables->repeated_guids = true;
     }
   }
   for (auto& [parent, list] : context.children) {
     std::stable_sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second == b.second; }),
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const auto& a, const auto& b) { return a.second == b.second; }),
                list.end());
   }
   const FigValue* blobs = first_entry(message, "blobs");
@@ -84,7 +90,8 @@ json::Array map_fig_style_definitions(FigContext& context) {
   for (const auto& [guid, node] : context.nodes) {
     const FigObject* fields = node->as_object();
     if (fields == nullptr || fields->empty()) continue;
-    if (fig_is_true(first_entry(*node, "isSoftDeleted")) || fig_is_true(first_entry(*node, "isSoftDeletedStyle")))
+    if (fig_is_true(first_entry(*node, "isSoftDeleted")) ||
+        fig_is_true(first_entry(*node, "isSoftDeletedStyle")))
       continue;
     auto type = text_of(*node, "styleType");
     if (!type || (*type != "FILL" && *type != "TEXT" && *type != "EFFECT" && *type != "GRID")) continue;
@@ -116,8 +123,192 @@ json::Array map_fig_style_definitions(FigContext& context) {
   return out;
 }
 
+namespace {
+
+// Node changes past this many make Auto map the pages side by side.
+constexpr std::size_t kFigNodesForParts = 4096;
+
+// Whether a node change gives a parent, as index_fig_message reads it.
+bool has_parent(const FigValue& node) {
+  const FigValue* parent = first_entry(node, "parentIndex");
+  if (parent == nullptr || parent->as_object() == nullptr) return false;
+  const FigValue* guid = first_entry(*parent, "guid");
+  return guid != nullptr && guid_from_fields(*guid).has_value();
+}
+
+// A run of one page's top-level layers mapped by a task of its own, with a
+// context that shares the mapping's indexes and starts from nothing.
+struct FigPart {
+  std::size_t page = 0;
+  std::span<const std::string> keys;
+  std::unique_ptr<FigContext> context;
+  std::vector<json::Value> layers;
+  // For each path it asked to fit, whether it fits in the walk in turn, and
+  // whether the part's layers have those paths.
+  std::vector<bool> fits;
+  bool paths_settled = false;
+};
+
+// Whether a part mapped from nothing mapped as the walk in turn would have,
+// coming after what `before` holds: each count it stops at a limit is one
+// that its own share did not near, or one that nothing before took from.
+bool continues(const FigContext& before, const FigContext& part) {
+  const auto within = [](std::uint64_t taken, std::uint64_t own, std::uint64_t limit) {
+    return taken == 0 || taken + own < limit;
+  };
+  return within(before.layer_count, part.layer_count, kFigLayerLimit) &&
+         within(before.instance_copy_bytes, part.instance_copy_bytes, before.instance_copy_budget) &&
+         within(before.network_elements, part.network_elements, kFigNetworkBudget);
+}
+
+// What a part found taken into the mapping's context, as the walk in turn
+// would have added it: a warning listed already is not added again, a named
+// one not past the limit, a style linked before is listed once.
+void absorb(FigContext& context, FigContext& part) {
+  for (std::size_t i = 0; i < part.warnings.size(); ++i) {
+    std::string& text = part.warnings[i];
+    const bool named = part.named_warning_flags[i];
+    if (has_warning(context, text)) continue;
+    if (named && context.named_warnings >= kFigNamedWarningLimit) continue;
+    if (named) ++context.named_warnings;
+    context.warnings.push_back(std::move(text));
+    context.named_warning_flags.push_back(named);
+  }
+  context.layer_count += part.layer_count;
+  context.instance_copy_bytes += part.instance_copy_bytes;
+  context.path_commands += part.path_commands;
+  context.network_elements += part.network_elements;
+  for (json::Member& style : part.styles)
+    if (context.style_ids.insert(std::string(style.key.view())).second)
+      context.styles.push_back(std::move(style));
+  for (json::Member& m : part.components) context.components.push_back(std::move(m));
+  for (json::Member& m : part.component_sets) context.component_sets.push_back(std::move(m));
+}
+
+enum class PageKind { Missing, NotPage, Internal, Page };
+
+PageKind page_kind(const FigContext& context, const std::string& guid, const FigValue*& canvas) {
+  auto found = context.nodes.find(guid);
+  if (found == context.nodes.end()) return PageKind::Missing;
+  canvas = found->second;
+  const FigObject* fields = canvas->as_object();
+  auto type = text_of(*canvas, "type");
+  if (fields == nullptr || fields->empty() || !type || *type != "CANVAS") return PageKind::NotPage;
+  if (fig_is_true(first_entry(*canvas, "internalOnly"))) return PageKind::Internal;
+  return PageKind::Page;
+}
+
+// Whether the walks from the pages' top-level layers meet no layer twice:
+// every node change has its own guid, so every layer has one parent, and
+// no page, nor the document above them, sits under a layer.
+bool pages_apart(const FigContext& context, const FigValue* document,
+                 const std::vector<std::string>& candidates) {
+  if (context.tables->repeated_guids) return false;
+  if (document != nullptr) return !has_parent(*document);
+  for (const std::string& guid : candidates)
+    if (auto found = context.nodes.find(guid); found != context.nodes.end() && has_parent(*found->second))
+      return false;
+  return true;
+}
+
+// The parts of the pages' top-level layers, each page's split in runs of
+// about the same count.
+std::vector<FigPart> plan_parts(FigContext& context,
+                                const std::vector<std::vector<std::string>>& page_children,
+                                FigPageTasks tasks) {
+  std::size_t total = 0;
+  for (const auto& keys : page_children) total += keys.size();
+  std::size_t run = 1;
+  if (tasks != FigPageTasks::Parallel) {
+    // A few runs for each worker, so that a large subtree does not leave
+    // the others waiting.
+    const std::size_t runs =
+        8 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    run = std::max<std::size_t>(1, (total + runs - 1) / runs);
+  }
+  std::vector<FigPart> parts;
+  for (std::size_t page = 0; page < page_children.size(); ++page) {
+    const std::vector<std::string>& keys = page_children[page];
+    for (std::size_t at = 0; at < keys.size(); at += run) {
+      FigPart& part =
+          parts.emplace_back(FigPart{.page = page,
+                                     .keys = std::span(keys).subspan(at, std::min(run, keys.size() - at)),
+                                     .context = std::make_unique<FigContext>(context.tables),
+                                     .layers = {}});
+      part.context->path_form = context.path_form;
+      part.context->value_form = context.value_form;
+      part.context->instance_copy_budget = context.instance_copy_budget;
+      part.context->given_base = static_cast<std::uint64_t>(parts.size()) << kFigGivenPartShift;
+      part.context->lists_path_requests = true;
+    }
+  }
+  return parts;
+}
+
+// A part's context as it starts, with its settings and the tables it shares.
+std::unique_ptr<FigContext> fresh_part_context(const FigContext& part) {
+  auto fresh = std::make_unique<FigContext>(part.tables);
+  fresh->path_form = part.path_form;
+  fresh->value_form = part.value_form;
+  fresh->instance_copy_budget = part.instance_copy_budget;
+  fresh->given_base = part.given_base;
+  fresh->lists_path_requests = part.lists_path_requests;
+  return fresh;
+}
+
+void map_part(FigPart& part) {
+  for (const std::string& key : part.keys)
+    if (auto layer = map_fig_layers(*part.context, key, nullptr, kFigIdentity, std::nullopt, 0))
+      part.layers.push_back(std::move(*layer));
+  // What only the walk needed goes here, beside the other parts, rather
+  // than after them all.
+  part.context->mapped_outside_instances = {};
+  part.context->path_blob_commands = {};
+  part.context->damaged_network_blobs = {};
+  part.context->grid_tracks = {};
+  part.context->style_ids = {};
+}
+
+// Goes through the paths the parts asked to fit in the walk's order,
+// deciding each as the walk in turn would. A part whose own decisions were
+// those stands as it is; the others are mapped again with these decisions.
+void settle_paths(std::vector<FigPart>& parts) {
+  std::uint64_t taken = 0;
+  std::vector<std::size_t> again;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    FigPart& part = parts[i];
+    std::uint64_t own = 0;
+    bool same = true;
+    part.fits.reserve(part.context->path_requests.size());
+    for (std::uint64_t commands : part.context->path_requests) {
+      const bool fits = commands <= kFigPathCommandBudget - taken;
+      if (fits) taken += commands;
+      const bool fitted = commands <= kFigPathCommandBudget - own;
+      if (fitted) own += commands;
+      same = same && fits == fitted;
+      part.fits.push_back(fits);
+    }
+    part.paths_settled = same;
+    if (!same) again.push_back(i);
+  }
+  tbb::parallel_for(std::size_t{0}, again.size(), [&parts, &again](std::size_t i) {
+    FigPart& part = parts[again[i]];
+    const std::vector<std::uint64_t> requests = std::move(part.context->path_requests);
+    part.context = fresh_part_context(*part.context);
+    part.layers.clear();
+    part.context->planned_requests = &requests;
+    part.context->planned_fits = &part.fits;
+    map_part(part);
+    part.paths_settled = !part.context->left_plan && part.context->planned_next == requests.size();
+    part.context->planned_requests = nullptr;
+    part.context->planned_fits = nullptr;
+  });
+}
+
+}  // namespace
+
 FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget,
-                           FigPathForm path_form, FigValueForm value_form) {
+                           FigPathForm path_form, FigValueForm value_form, FigPageTasks tasks) {
   FigContext context = index_fig_message(message);
   context.instance_copy_budget = instance_copy_budget;
   context.path_form = path_form;
@@ -125,39 +316,87 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
 
   std::string document_id = "0:0";
   std::vector<std::string> candidates;
-  bool found_document = false;
+  const FigValue* document_node = nullptr;
   for (const auto& [guid, node] : context.nodes) {
     if (auto type = text_of(*node, "type"); type && *type == "DOCUMENT") {
       document_id = guid;
       candidates = child_keys_of(context, guid);
-      found_document = true;
+      document_node = node;
       break;
     }
   }
-  if (!found_document) {
+  if (document_node == nullptr) {
     for (const auto& [guid, node] : context.nodes)
       if (auto type = text_of(*node, "type"); type && *type == "CANVAS") candidates.push_back(guid);
   }
 
+  // The pages' top-level layers, and their parts when they are mapped side
+  // by side: all of them are mapped before the pages are put together in
+  // turn.
+  std::vector<std::vector<std::string>> page_children;
+  std::vector<FigPart> parts;
+  const bool side_by_side = tasks != FigPageTasks::Serial &&
+                            (tasks == FigPageTasks::Parallel || context.nodes.size() >= kFigNodesForParts) &&
+                            pages_apart(context, document_node, candidates);
+  if (side_by_side) {
+    for (const std::string& guid : candidates) {
+      const FigValue* canvas = nullptr;
+      if (page_kind(context, guid, canvas) == PageKind::Page)
+        page_children.push_back(child_keys_of(context, guid));
+    }
+    parts = plan_parts(context, page_children, tasks);
+    tbb::parallel_for(std::size_t{0}, parts.size(), [&parts](std::size_t i) { map_part(parts[i]); });
+    settle_paths(parts);
+  }
+  // Once a part does not continue the ones before it, it and all after it
+  // are mapped again in turn.
+  bool in_turn = !side_by_side;
+  std::size_t next_part = 0;
+  const auto map_children = [&](std::size_t page, const std::vector<std::string>& keys) {
+    json::Array children;
+    if (in_turn) {
+      for (const std::string& child : keys)
+        if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
+          children.push_back(std::move(*layer));
+      return children;
+    }
+    for (; next_part < parts.size() && parts[next_part].page == page; ++next_part) {
+      FigPart& part = parts[next_part];
+      if (!in_turn && part.paths_settled && continues(context, *part.context)) {
+        absorb(context, *part.context);
+        for (json::Value& layer : part.layers) children.push_back(std::move(layer));
+        continue;
+      }
+      in_turn = true;
+      part.context->paints.clear();
+      part.context->transforms.clear();
+      for (const std::string& child : part.keys)
+        if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
+          children.push_back(std::move(*layer));
+    }
+    return children;
+  };
+
   json::Array pages;
+  std::size_t page_number = 0;
   for (const std::string& guid : candidates) {
-    auto found = context.nodes.find(guid);
-    if (found == context.nodes.end()) continue;
-    const FigValue& canvas = *found->second;
-    const FigObject* fields = canvas.as_object();
-    auto type = text_of(canvas, "type");
-    if (fields == nullptr || fields->empty() || !type || *type != "CANVAS") {
+    const FigValue* found = nullptr;
+    const PageKind kind = page_kind(context, guid, found);
+    if (kind == PageKind::Missing) continue;
+    if (kind == PageKind::NotPage) {
       add_warning(context, std::string_view("document children other than pages were skipped"));
       continue;
     }
-    if (fig_is_true(first_entry(canvas, "internalOnly"))) continue;
+    if (kind == PageKind::Internal) continue;
+    const FigValue& canvas = *found;
     const std::array<const FigValue*, 1> own{&canvas};
     const FigStack stack(own);
     json::Object page;
     page.insert("id", json::Value(guid));
     page.insert("type", json::Value("CANVAS"));
     copy_text_field(page, stack, "name", "name");
-    if (const FigValue* bg = first_entry(canvas, "backgroundColor")) page.insert("backgroundColor", color_from_fields(*bg));
+    if (const FigValue* bg = first_entry(canvas, "backgroundColor"))
+      page.insert("backgroundColor", color_from_fields(*bg));
     if (const FigValue* bg = first_entry(canvas, "prototypeBackgroundColor"))
       page.insert("prototypeBackgrounds", json::Value(json::Array{color_from_fields(*bg)}));
 
@@ -166,21 +405,24 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
       json::Value value;
     };
     std::vector<Flow> flows;
-    json::Array children;
-    for (const std::string& child : child_keys_of(context, guid)) {
+    const std::vector<std::string> keys =
+        side_by_side ? std::move(page_children[page_number]) : child_keys_of(context, guid);
+    for (const std::string& child : keys) {
       if (auto node = context.nodes.find(child); node != context.nodes.end()) {
         if (const FigValue* start = first_entry(*node->second, "prototypeStartingPoint")) {
           std::string_view flow_name = text_of(*start, "name").value_or(std::string_view());
           if (flow_name.empty()) flow_name = "Flow";
-          flows.push_back({text_of(*start, "position").value_or(std::string_view()),
-                           json::Value(json::Object{{"name", json::Value(flow_name)}, {"nodeId", json::Value(child)}})});
+          flows.push_back(
+              {text_of(*start, "position").value_or(std::string_view()),
+               json::Value(json::Object{{"name", json::Value(flow_name)}, {"nodeId", json::Value(child)}})});
         }
       }
-      if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
-        children.push_back(std::move(*layer));
     }
+    json::Array children = map_children(page_number, keys);
+    ++page_number;
     if (!flows.empty()) {
-      std::stable_sort(flows.begin(), flows.end(), [](const Flow& a, const Flow& b) { return a.sort_key < b.sort_key; });
+      std::stable_sort(flows.begin(), flows.end(),
+                       [](const Flow& a, const Flow& b) { return a.sort_key < b.sort_key; });
       json::Array list;
       for (Flow& f : flows) list.push_back(std::move(f.value));
       page.insert("flowStartingPoints", json::Value(std::move(list)));
@@ -200,17 +442,32 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   document.insert("id", json::Value(document_id));
   document.insert("type", json::Value("DOCUMENT"));
   root.insert("document", json::Value(std::move(document)));
+  // The tables are kept in the arena as the layers are; the pages and the
+  // lists of their top-level layers stay as they are made, for the layers
+  // of a page mapped side by side are kept in the arenas of its parts.
+  const auto keep = [&context](json::Value value) { return context.tree.keep(std::move(value)); };
   if (!context.styles.empty())
-    root.insert("styles", json::Value(json::Object::from_members(std::exchange(context.styles, {}))));
+    root.insert("styles", keep(json::Value(json::Object::from_members(std::exchange(context.styles, {})))));
   if (!context.components.empty())
-    root.insert("components", json::Value(json::Object::from_members(std::exchange(context.components, {}))));
+    root.insert("components",
+                keep(json::Value(json::Object::from_members(std::exchange(context.components, {})))));
   if (!context.component_sets.empty())
-    root.insert("componentSets", json::Value(json::Object::from_members(std::exchange(context.component_sets, {}))));
+    root.insert("componentSets",
+                keep(json::Value(json::Object::from_members(std::exchange(context.component_sets, {})))));
   json::Array definitions = map_fig_style_definitions(context);
-  if (!definitions.empty()) root.insert("styleDefinitions", json::Value(std::move(definitions)));
-  if (auto meta = map_fig_variables(context)) root.insert("meta", std::move(*meta));
-  return {context.tree.keep(json::Value(std::move(root))), std::move(context.warnings), std::move(context.paints),
-          std::move(context.transforms)};
+  if (!definitions.empty()) root.insert("styleDefinitions", keep(json::Value(std::move(definitions))));
+  if (auto meta = map_fig_variables(context)) root.insert("meta", keep(std::move(*meta)));
+  FigMapped out{.tree = json::Value(std::move(root)),
+                .warnings = std::move(context.warnings),
+                .paints = {},
+                .transforms = {}};
+  out.paints.push_back(std::move(context.paints));
+  out.transforms.push_back(std::move(context.transforms));
+  for (FigPart& part : parts) {
+    out.paints.push_back(std::move(part.context->paints));
+    out.transforms.push_back(std::move(part.context->transforms));
+  }
+  return out;
 }
 
 }  // namespace sketvane::format

@@ -19,10 +19,35 @@ namespace sketvane::format {
 struct FigMapped {
   base::json::Value tree;
   std::vector<std::string> warnings;
-  // The paints and transforms the tree names by place (FigValueForm::Given).
-  std::vector<doc::Paint> paints;
-  std::vector<geom::Transform> transforms;
+  // The paints and transforms the tree names by place (FigValueForm::Given),
+  // a list for each part of the mapping that kept its own, the mapping's
+  // own first: a place names the list above kFigGivenPartShift.
+  std::vector<std::vector<doc::Paint>> paints;
+  std::vector<std::vector<geom::Transform>> transforms;
+
+  // The paint or transform at a place the tree names; none past the lists.
+  const doc::Paint* paint_at(std::uint64_t place) const { return given_at(paints, place); }
+  const geom::Transform* transform_at(std::uint64_t place) const { return given_at(transforms, place); }
+
+ private:
+  template <class T>
+  static const T* given_at(const std::vector<std::vector<T>>& lists, std::uint64_t place) {
+    const std::uint64_t part = place >> kFigGivenPartShift;
+    const std::uint64_t at = place & ((std::uint64_t{1} << kFigGivenPartShift) - 1);
+    if (part >= lists.size() || at >= lists[part].size()) return nullptr;
+    return &lists[part][at];
+  }
 };
+
+// Whether the pages' layers are mapped side by side on the task scheduler,
+// in parts of a page's top-level layers, each part with its own warnings,
+// counts and tables, taken into the mapping's own in page order so that the
+// tree and its warnings are those of the walk one layer after another. A
+// part is mapped again in turn where a limit or budget that the parts
+// before it took from stops it, and a file whose layers may sit under two
+// parents is walked in turn. Auto does so for a file of many layers;
+// Parallel whatever its size, each top-level layer a part of its own.
+enum class FigPageTasks { Auto, Serial, Parallel };
 
 // The context's indexes of the message: nodes, children, blobs and
 // component properties. The message must outlive the context.
@@ -36,6 +61,7 @@ base::json::Array map_fig_style_definitions(FigContext& context);
 FigMapped map_fig_document(const FigValue& message, std::string_view name,
                            std::uint64_t instance_copy_budget = kFigInstanceCopyBudget,
                            FigPathForm path_form = FigPathForm::Text,
-                           FigValueForm value_form = FigValueForm::Json);
+                           FigValueForm value_form = FigValueForm::Json,
+                           FigPageTasks tasks = FigPageTasks::Auto);
 
 }  // namespace sketvane::format

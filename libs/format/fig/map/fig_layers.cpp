@@ -46,7 +46,8 @@ json::Value given_or_rest_transform(FigContext& context, const FigTransform& t) 
                         std::abs(t[4]) <= 1e7 && std::abs(t[5]) <= 1e7;
   if (context.value_form != FigValueForm::Given || !readable) return transform_to_rest(t);
   context.transforms.push_back(geom::Transform{t[0], t[1], t[2], t[3], t[4], t[5]});
-  return json::Value(json::Object{{"transformIndex", json::Value(context.transforms.size() - 1)}});
+  const std::uint64_t place = context.given_base + context.transforms.size() - 1;
+  return json::Value(json::Object{{"transformIndex", json::Value(place)}});
 }
 
 void map_fig_node(FigContext& context, json::Object& layer, FigStack stack, std::string_view type,

@@ -55,11 +55,10 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
       add_warning(context, kFigDamagedGeometry);
       continue;
     }
-    if (*commands > kFigPathCommandBudget - context.path_commands) {
+    if (!fit_path_commands(context, *commands)) {
       add_warning(context, kFigGeometryBudget);
       continue;
     }
-    context.path_commands += *commands;
     if (*commands == 0) continue;
     auto winding = fig_text(first_entry(item, "windingRule"));
     json::Value rule(winding && *winding == "ODD" ? std::string_view("EVENODD") : "NONZERO");

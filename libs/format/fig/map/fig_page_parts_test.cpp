@@ -1,0 +1,361 @@
+// The pages of a file mapped side by side, in parts of their top-level
+// layers, against the walk one layer after another: the same tree, the same
+// warnings in the same order, and the same document built from it, where
+// warnings come from several pages, repeat across them or pass the limit of
+// named ones, where styles and components are met on several pages, and
+// where the layer limit or the instances' copy budget stops the walk on the
+// third page of four.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/json/writer.hpp"
+#include "doc/tree/document_generator.hpp"
+#include "format/archive.hpp"
+#include "format/container.hpp"
+#include "format/fig/export/fig_archive.hpp"
+#include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_container.hpp"
+#include "format/fig/fig_import.hpp"
+#include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/fig_message_stream.hpp"
+#include "format/fig/map/fig_document.hpp"
+#include "format/fig/map/fig_instance_fixture_test_support.hpp"
+#include "format/fig/map/fig_layers.hpp"
+#include "format/fig/map/fig_map_test_support.hpp"
+#include "format/fig/map/fig_vectors.hpp"
+#include "format/rest/rest_import.hpp"
+
+namespace sketvane::format {
+namespace {
+
+using namespace testing;
+
+// The value a mapped entry names by its place, as the importer takes it.
+template <class T>
+std::optional<T> named_value(const T* (FigMapped::*at)(std::uint64_t) const, const FigMapped& mapped,
+                             const base::json::Value& entry, std::string_view key) {
+  const base::json::Value* place = entry.find(key);
+  const T* value = place ? (mapped.*at)(place->as_u64()) : nullptr;
+  return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+// The own file of the document built from a mapped tree, as the importer
+// builds it, its paints and transforms taken from where the tree names them.
+std::vector<std::uint8_t> built_file(const FigMapped& mapped) {
+  const RestImageSource images{};
+  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) {
+    return named_value(&FigMapped::paint_at, mapped, entry, "paintIndex");
+  }};
+  const RestTransformSource transforms{.transform = [&mapped](const base::json::Value& entry) {
+    return named_value(&FigMapped::transform_at, mapped, entry, "transformIndex");
+  }};
+  auto built = map_rest_document(mapped.tree, nullptr, images, {}, {}, paints, transforms);
+  if (!built) return {};
+  auto bytes = write_document_file(built->document, {}, {}, {});
+  return bytes ? std::move(*bytes) : std::vector<std::uint8_t>();
+}
+
+// Maps the message both ways, in both value forms, and checks that the
+// parts give what the walk in turn gives; returns the walk's mapping.
+// The given form builds the documents too, which a case of 200,000 layers
+// leaves out to stay short.
+FigMapped expect_parts_as_in_turn(const FigValue& message, std::uint64_t copy_budget = kFigInstanceCopyBudget,
+                                  bool given_too = true) {
+  FigMapped out;
+  for (FigValueForm form : {FigValueForm::Json, FigValueForm::Given}) {
+    if (form == FigValueForm::Given && !given_too) continue;
+    FigMapped in_turn =
+        map_fig_document(message, "Doc", copy_budget, FigPathForm::Text, form, FigPageTasks::Serial);
+    for (FigPageTasks tasks : {FigPageTasks::Parallel, FigPageTasks::Auto}) {
+      const FigMapped parts = map_fig_document(message, "Doc", copy_budget, FigPathForm::Text, form, tasks);
+      EXPECT_EQ(parts.warnings, in_turn.warnings);
+      if (form == FigValueForm::Json) {
+        EXPECT_EQ(json_text(parts.tree), json_text(in_turn.tree));
+        continue;
+      }
+      const std::vector<std::uint8_t> file = built_file(in_turn);
+      EXPECT_FALSE(file.empty());
+      EXPECT_TRUE(built_file(parts) == file) << "the built documents differ";
+    }
+    if (form == FigValueForm::Json) out = std::move(in_turn);
+  }
+  return out;
+}
+
+FigValue page(std::uint64_t number) {
+  FigValue p = node_change(guid(0, number), "CANVAS", "Page " + std::to_string(number));
+  child_of(p, guid(0, 0), "p" + std::to_string(number));
+  return p;
+}
+
+FigValue solid(double red) {
+  return obj().add("type", en("SOLID")).add("color", obj().add("r", num(red)).add("a", num(1)));
+}
+
+FigValue on_page(FigValue node, std::uint64_t page_number, std::uint64_t position) {
+  child_of(node, guid(0, page_number), std::to_string(1000 + position));
+  return node;
+}
+
+// A component whose property definitions are of kinds the import skips,
+// each kind named in a warning of its own. An enumeration value holds a
+// view of its name: the names outlive the message.
+FigValue component_with_kinds(FigValue id, const std::deque<std::string>& kinds, std::uint64_t session) {
+  FigValue node = node_change(std::move(id), "SYMBOL", "Component");
+  FigArray defs;
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    defs.push_back(obj().add("id", guid(session, 5000 + i)).add("name", str("P")).add("type", en(kinds[i])));
+  node.add("componentPropDefs", arr(std::move(defs)));
+  node.add("description", str("kinds"));
+  return node;
+}
+
+TEST(FigPageParts, WarningsStylesAndComponentsOfSeveralPagesComeInPageOrder) {
+  std::deque<std::deque<std::string>> kind_names;
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+  // Styles outside the pages, linked from layers of several pages in an
+  // order of their own on each.
+  for (std::uint64_t s = 1; s <= 3; ++s) {
+    FigValue style = node_change(guid(9, s), "RECTANGLE", "Style " + std::to_string(s));
+    style.add("styleType", en("FILL")).add("fillPaints", arr({solid(0.1 * static_cast<double>(s))}));
+    nodes.push_back(std::move(style));
+  }
+  for (std::uint64_t p = 1; p <= 4; ++p) {
+    const std::uint64_t session = 10 + p;
+    std::uint64_t at = 0;
+    for (std::uint64_t i = 0; i < 6; ++i) {
+      FigValue rect = node_change(guid(session, i), "RECTANGLE", "Rect");
+      rect.add("fillPaints", arr({solid(0.05 * static_cast<double>(i + p))}));
+      rect.add("transform",
+               obj().add("m00", num(1)).add("m11", num(1)).add("m02", num(static_cast<double>(10 * i))));
+      if (i % 2 == 0) rect.add("styleIdForFill", nested_id(9, (p + i) % 3 + 1));
+      nodes.push_back(on_page(std::move(rect), p, at++));
+    }
+    // A frame with layers inside, one of them of a kind imported as a frame.
+    FigValue frame = node_change(guid(session, 100), "FRAME", "Frame");
+    nodes.push_back(on_page(std::move(frame), p, at++));
+    FigValue inner = node_change(guid(session, 101), p % 2 == 1 ? "STICKY" : "TABLE", "Inner");
+    child_of(inner, guid(session, 100), "a");
+    nodes.push_back(std::move(inner));
+    // Warnings of pages 2 and 4 only, one of them on both.
+    if (p % 2 == 0) nodes.push_back(on_page(node_change(guid(session, 102), "WASHI_TAPE", "Tape"), p, at++));
+    if (p == 4) nodes.push_back(on_page(node_change(guid(session, 103), "HIGHLIGHT", "Mark"), p, at++));
+    // 70 named warnings a page, one kind shared by all pages: past the
+    // limit of named warnings on the third page.
+    std::deque<std::string>& kinds = kind_names.emplace_back(std::deque<std::string>{"SHARED"});
+    for (std::uint64_t k = 0; k < 70; ++k)
+      kinds.push_back("KIND_" + std::to_string(p) + "_" + std::to_string(k));
+    nodes.push_back(on_page(component_with_kinds(guid(session, 200), kinds, session), p, at++));
+  }
+  const FigMapped m = expect_parts_as_in_turn(message_of(std::move(nodes)));
+  // What the walk in turn gives, to show the case is what it means to be:
+  // page 3 passes the limit of named warnings, and the plain warning of
+  // page 4 still comes after them.
+  const auto kinds_of = [](std::uint64_t p, std::uint64_t count) {
+    std::vector<std::string> out;
+    for (std::uint64_t k = 0; k < count; ++k)
+      out.push_back("kind_" + std::to_string(p) + "_" + std::to_string(k) +
+                    " component properties are not supported and were skipped");
+    return out;
+  };
+  std::vector<std::string> expected{"sticky layers import as frames with their text",
+                                    "shared component properties are not supported and were skipped"};
+  std::ranges::copy(kinds_of(1, 70), std::back_inserter(expected));
+  for (const char* w : {"table layers import as frames with their text",
+                        "washi tape layers import as vectors", "vectors without geometry are empty"})
+    expected.emplace_back(w);
+  std::ranges::copy(kinds_of(2, 70), std::back_inserter(expected));
+  std::ranges::copy(kinds_of(3, kFigNamedWarningLimit - 1 - 70 - 70), std::back_inserter(expected));
+  expected.emplace_back("highlight layers import as vectors");
+  EXPECT_EQ(m.warnings, expected);
+  EXPECT_EQ(json_text(*m.tree.find("styles")),
+            R"({"9:1":{"description":"","name":"Style 1"},"9:2":{"description":"","name":"Style 2"},)"
+            R"("9:3":{"description":"","name":"Style 3"}})");
+}
+
+// Pages 1 and 2 each hold an instance that shows 98,303 layers, page 3 a
+// sticky note and another such instance, page 4 a rectangle: the layer
+// limit stops the walk inside the instance on page 3, and page 4 keeps no
+// layer. The components sit on a page that is not imported.
+TEST(FigPageParts, TheLayerLimitStopsTheThirdPageAsInTurn) {
+  constexpr std::uint64_t kLevels = 16;
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+  FigValue components = page(9);
+  components.add("internalOnly", yes());
+  nodes.push_back(std::move(components));
+  for (std::uint64_t k = 0; k < kLevels; ++k) {
+    nodes.push_back(
+        fixture_node(fixture_guid(1, k), "SYMBOL", "Level", guid(0, 9), std::to_string(1000 + k)));
+    if (k + 1 == kLevels) {
+      nodes.push_back(fixture_node(fixture_guid(2, 2 * k), "RECTANGLE", "Leaf", fixture_guid(1, k), "a"));
+      continue;
+    }
+    for (std::uint64_t i = 0; i < 2; ++i)
+      nodes.push_back(
+          instance_of(fixture_guid(2, 2 * k + i), "Inner", k + 1, fixture_guid(1, k), i == 0 ? "a" : "b"));
+  }
+  for (std::uint64_t p = 1; p <= 3; ++p)
+    nodes.push_back(instance_of(guid(10 + p, 0), "Top", 0, guid(0, p), "5"));
+  nodes.push_back(on_page(node_change(guid(13, 1), "STICKY", "Note"), 3, 0));
+  nodes.push_back(on_page(node_change(guid(14, 1), "RECTANGLE", "Late"), 4, 0));
+  const FigMapped m = expect_parts_as_in_turn(message_of(std::move(nodes)), kFigInstanceCopyBudget, false);
+  EXPECT_EQ(m.warnings,
+            (std::vector<std::string>{"sticky layers import as frames with their text",
+                                      "the file has more than 200000 layers; the rest were skipped"}));
+  const auto& pages = m.tree.find("document")->find("children")->as_array();
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[2].find("children")->as_array().size(), 2u);
+  EXPECT_TRUE(pages[3].find("children")->as_array().empty());
+}
+
+// A component on page 1 and instances of it on every page, with a copy
+// budget that runs out on page 3: the instances after that show no layers.
+TEST(FigPageParts, TheInstancesCopyBudgetRunsOutOnTheThirdPageAsInTurn) {
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+  nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Main", guid(0, 1), "0"));
+  for (std::uint64_t i = 0; i < 4; ++i) {
+    FigValue rect =
+        fixture_node(fixture_guid(1, 10 + i), "RECTANGLE", "Leaf", fixture_guid(1, 0), std::to_string(i));
+    rect.add("fillPaints", arr({solid(0.5), solid(0.25)}));
+    nodes.push_back(std::move(rect));
+  }
+  for (std::uint64_t p = 1; p <= 4; ++p)
+    for (std::uint64_t i = 0; i < 5; ++i)
+      nodes.push_back(instance_of(guid(20 + p, i), "Copy", 0, guid(0, p), std::to_string(1 + i)));
+  // Each instance copies 4 leaves of 2 paints, 512 bytes a leaf, and is
+  // shown while less than the budget is spent: 12 instances.
+  const FigMapped m = expect_parts_as_in_turn(message_of(std::move(nodes)), 11 * 4 * 512 + 100);
+  EXPECT_EQ(m.warnings,
+            (std::vector<std::string>{
+                "the file's instances copy more than 22628 bytes of layer data; the rest show no layers"}));
+  const auto& pages = m.tree.find("document")->find("children")->as_array();
+  const auto shown = [&pages](std::size_t p) {
+    std::size_t n = 0;
+    for (const auto& instance : pages[p].find("children")->as_array())
+      n += instance.find("children") != nullptr;
+    return n;
+  };
+  EXPECT_EQ(shown(1), 5u);
+  EXPECT_EQ(shown(2), 2u);
+  EXPECT_EQ(shown(3), 0u);
+}
+
+// A layer listed under two pages is mapped on the first of them, as the
+// walk in turn maps it.
+TEST(FigPageParts, ALayerUnderTwoPagesIsMappedOnTheFirst) {
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 3; ++p) nodes.push_back(page(p));
+  for (std::uint64_t p = 1; p <= 3; ++p)
+    for (std::uint64_t i = 0; i < 3; ++i)
+      nodes.push_back(on_page(node_change(guid(10 + p, i), "RECTANGLE", "L"), p, i));
+  nodes.push_back(on_page(node_change(guid(12, 0), "ELLIPSE", "Again"), 3, 5));
+  const FigMapped m = expect_parts_as_in_turn(message_of(std::move(nodes)));
+  EXPECT_EQ(m.warnings, (std::vector<std::string>{std::string(kFigLayerListedTwice)}));
+}
+
+// Vectors whose paths together pass the budget of path commands, a path
+// of 1 to 6 million commands each: which fit is decided path by path in
+// the walk's order, so that on page 2 a path that does not fit is followed
+// by one that does, on page 3 the last fits to the command, and on page 4
+// none is left. Each vector is a part of its own, which alone fits all its
+// paths.
+TEST(FigPageParts, PathsFitTheCommandBudgetInTheWalksOrder) {
+  constexpr std::uint64_t kMillion = 1'000'000;
+  // Blobs of so many close commands, a byte each.
+  const std::uint64_t sizes[] = {6 * kMillion, 3 * kMillion, 2 * kMillion, 1 * kMillion, 1};
+  FigArray blobs;
+  for (std::uint64_t size : sizes) blobs.push_back(obj().add("bytes", FigValue::bytes(FigBytes(size, 0))));
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+  // (page, blob) of each vector, in the walk's order.
+  const std::pair<std::uint64_t, std::uint64_t> vectors[] = {{1, 0}, {1, 0}, {2, 0}, {2, 1},
+                                                             {3, 2}, {3, 3}, {4, 4}};
+  std::uint64_t at = 0;
+  for (const auto& [p, blob] : vectors) {
+    FigValue vector = node_change(guid(10 + p, at), "VECTOR", "V");
+    vector.add(
+        "fillGeometry",
+        arr({obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob))}));
+    nodes.push_back(on_page(std::move(vector), p, at++));
+  }
+  const FigValue message = message_of(std::move(nodes)).add("blobs", arr(std::move(blobs)));
+  const auto mapped = [&message](FigPageTasks tasks) {
+    return map_fig_document(message, "Doc", kFigInstanceCopyBudget, FigPathForm::BlobIndex,
+                            FigValueForm::Json, tasks);
+  };
+  const FigMapped in_turn = mapped(FigPageTasks::Serial);
+  for (FigPageTasks tasks : {FigPageTasks::Parallel, FigPageTasks::Auto}) {
+    const FigMapped parts = mapped(tasks);
+    EXPECT_EQ(parts.warnings, in_turn.warnings);
+    EXPECT_EQ(json_text(parts.tree), json_text(in_turn.tree));
+  }
+  EXPECT_EQ(in_turn.warnings, (std::vector<std::string>{std::string(kFigGeometryBudget),
+                                                        "vectors without geometry are empty"}));
+  std::string fitted;
+  for (const auto& page : in_turn.tree.find("document")->find("children")->as_array())
+    for (const auto& layer : page.find("children")->as_array())
+      fitted += layer.find("fillGeometry") ? '+' : '-';
+  EXPECT_EQ(fitted, "++-+-+-");
+}
+
+// The message of a .fig archive, decoded, beside the schema whose names
+// its values view.
+struct Decoded {
+  FigSchema schema;
+  FigValue message;
+};
+
+std::unique_ptr<Decoded> decoded_message(const std::vector<std::uint8_t>& archive_bytes) {
+  auto archive = ArchiveReader::open(archive_bytes);
+  if (!archive) return nullptr;
+  auto canvas = archive->read_entry("canvas.fig", kFigCanvasLimit);
+  if (!canvas) return nullptr;
+  auto chunks = split_fig_chunks(*canvas);
+  if (!chunks || chunks->size() < 2) return nullptr;
+  auto schema_bytes = read_fig_chunk((*chunks)[0].in(*canvas));
+  if (!schema_bytes) return nullptr;
+  auto schema = decode_fig_schema(schema_bytes->bytes());
+  if (!schema) return nullptr;
+  auto out = std::make_unique<Decoded>(Decoded{.schema = std::move(*schema), .message = FigValue()});
+  auto message =
+      read_fig_message((*chunks)[1].in(*canvas), out->schema, find_fig_definition(out->schema, "Message"));
+  if (!message) return nullptr;
+  out->message = std::move(*message);
+  return out;
+}
+
+// A generated document of every kind of layer, exported: its pages mapped
+// in parts give the walk's tree and warnings, with the paths as the import
+// names them.
+TEST(FigPageParts, AGeneratedDocumentMapsInPartsAsInTurn) {
+  doc::GeneratorOptions options;
+  options.layers = 12'000;
+  options.pages = 4;
+  options.richness = 0.5;
+  auto fig = export_fig(doc::generate_document(options), std::nullopt);
+  ASSERT_TRUE(fig.has_value()) << fig.error().text();
+  const std::unique_ptr<Decoded> decoded = decoded_message(fig->bytes);
+  ASSERT_NE(decoded, nullptr);
+  const FigValue& message = decoded->message;
+  const FigMapped in_turn = map_fig_document(message, "Doc", kFigInstanceCopyBudget, FigPathForm::BlobIndex,
+                                             FigValueForm::Json, FigPageTasks::Serial);
+  const FigMapped parts = map_fig_document(message, "Doc", kFigInstanceCopyBudget, FigPathForm::BlobIndex,
+                                           FigValueForm::Json, FigPageTasks::Auto);
+  EXPECT_EQ(parts.warnings, in_turn.warnings);
+  EXPECT_TRUE(json_text(parts.tree) == json_text(in_turn.tree)) << "the mapped trees differ";
+  EXPECT_EQ(in_turn.tree.find("document")->find("children")->as_array().size(), 4u);
+}
+
+}  // namespace
+}  // namespace sketvane::format
