@@ -4,7 +4,9 @@
 #include <array>
 #include <tuple>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include "format/fig/map/fig_blobs.hpp"
@@ -256,6 +258,20 @@ std::unique_ptr<FigContext> fresh_part_context(const FigContext& part) {
   return fresh;
 }
 
+// Runs `one` for each index below `count`, each on a task of its own: the
+// parts differ widely in size (a page's top-level frame may hold a tenth of
+// the file), and ranges of several would leave one worker with the largest
+// ones in turn.
+template <class F>
+void each_on_its_own(std::size_t count, const F& one) {
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, count, 1),
+      [&one](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t i = range.begin(); i != range.end(); ++i) one(i);
+      },
+      tbb::simple_partitioner());
+}
+
 void map_part(FigPart& part) {
   for (const std::string& key : part.keys)
     if (auto layer = map_fig_layers(*part.context, key, nullptr, kFigIdentity, std::nullopt, 0))
@@ -291,7 +307,7 @@ void settle_paths(std::vector<FigPart>& parts) {
     part.paths_settled = same;
     if (!same) again.push_back(i);
   }
-  tbb::parallel_for(std::size_t{0}, again.size(), [&parts, &again](std::size_t i) {
+  each_on_its_own(again.size(), [&parts, &again](std::size_t i) {
     FigPart& part = parts[again[i]];
     const std::vector<std::uint64_t> requests = std::move(part.context->path_requests);
     part.context = fresh_part_context(*part.context);
@@ -345,7 +361,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
         page_children.push_back(child_keys_of(context, guid));
     }
     parts = plan_parts(context, page_children, tasks);
-    tbb::parallel_for(std::size_t{0}, parts.size(), [&parts](std::size_t i) { map_part(parts[i]); });
+    each_on_its_own(parts.size(), [&parts](std::size_t i) { map_part(parts[i]); });
     settle_paths(parts);
   }
   // Once a part does not continue the ones before it, it and all after it
