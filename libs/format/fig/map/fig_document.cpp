@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <tuple>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_layers.hpp"
@@ -258,20 +257,6 @@ std::unique_ptr<FigContext> fresh_part_context(const FigContext& part) {
   return fresh;
 }
 
-// Runs `one` for each index below `count`, each on a task of its own: the
-// parts differ widely in size (a page's top-level frame may hold a tenth of
-// the file), and ranges of several would leave one worker with the largest
-// ones in turn.
-template <class F>
-void each_on_its_own(std::size_t count, const F& one) {
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, count, 1),
-      [&one](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) one(i);
-      },
-      tbb::simple_partitioner());
-}
-
 void map_part(FigPart& part) {
   for (const std::string& key : part.keys)
     if (auto layer = map_fig_layers(*part.context, key, nullptr, kFigIdentity, std::nullopt, 0))
@@ -285,30 +270,48 @@ void map_part(FigPart& part) {
   part.context->style_ids = {};
 }
 
-// Goes through the paths the parts asked to fit in the walk's order,
-// deciding each as the walk in turn would. A part whose own decisions were
-// those stands as it is; the others are mapped again with these decisions.
-void settle_paths(std::vector<FigPart>& parts) {
-  std::uint64_t taken = 0;
-  std::vector<std::size_t> again;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    FigPart& part = parts[i];
+// Maps the parts, each on a task of its own (they differ widely in size: a
+// page's top-level frame may hold a tenth of the file), and goes through
+// the paths they asked to fit in the walk's order as the parts before each
+// have been mapped, deciding each as the walk in turn would. A part whose
+// own decisions were those stands as it is; the others are mapped again
+// with these decisions, beside the parts still being mapped.
+class PartMapping {
+ public:
+  explicit PartMapping(std::vector<FigPart>& parts) : parts_(parts), mapped_(parts.size(), false) {}
+
+  void run() {
+    for (std::size_t i = 0; i < parts_.size(); ++i) tasks_.run([this, i] { map_first(i); });
+    tasks_.wait();
+  }
+
+ private:
+  void map_first(std::size_t i) {
+    map_part(parts_[i]);
+    const std::lock_guard hold(lock_);
+    mapped_[i] = true;
+    for (; settled_ < parts_.size() && mapped_[settled_]; ++settled_)
+      if (!settle(parts_[settled_])) tasks_.run([this, at = settled_] { map_again(parts_[at]); });
+  }
+
+  // Whether the part decided as the walk in turn does.
+  bool settle(FigPart& part) {
     std::uint64_t own = 0;
     bool same = true;
     part.fits.reserve(part.context->path_requests.size());
     for (std::uint64_t commands : part.context->path_requests) {
-      const bool fits = commands <= kFigPathCommandBudget - taken;
-      if (fits) taken += commands;
+      const bool fits = commands <= kFigPathCommandBudget - taken_;
+      if (fits) taken_ += commands;
       const bool fitted = commands <= kFigPathCommandBudget - own;
       if (fitted) own += commands;
       same = same && fits == fitted;
       part.fits.push_back(fits);
     }
     part.paths_settled = same;
-    if (!same) again.push_back(i);
+    return same;
   }
-  each_on_its_own(again.size(), [&parts, &again](std::size_t i) {
-    FigPart& part = parts[again[i]];
+
+  static void map_again(FigPart& part) {
     const std::vector<std::uint64_t> requests = std::move(part.context->path_requests);
     part.context = fresh_part_context(*part.context);
     part.layers.clear();
@@ -318,8 +321,17 @@ void settle_paths(std::vector<FigPart>& parts) {
     part.paths_settled = !part.context->left_plan && part.context->planned_next == requests.size();
     part.context->planned_requests = nullptr;
     part.context->planned_fits = nullptr;
-  });
-}
+  }
+
+  std::vector<FigPart>& parts_;
+  tbb::task_group tasks_;
+  std::mutex lock_;
+  // Which parts are mapped once, how many from the first have their paths
+  // decided, and what those took of the budget.
+  std::vector<bool> mapped_;
+  std::size_t settled_ = 0;
+  std::uint64_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -361,8 +373,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
         page_children.push_back(child_keys_of(context, guid));
     }
     parts = plan_parts(context, page_children, tasks);
-    each_on_its_own(parts.size(), [&parts](std::size_t i) { map_part(parts[i]); });
-    settle_paths(parts);
+    PartMapping(parts).run();
   }
   // Once a part does not continue the ones before it, it and all after it
   // are mapped again in turn.
