@@ -145,6 +145,9 @@ class PersistentMap {
     std::uint8_t height = 0;
     // In the shadow only: bit i marks entry i as removed (see the shadow).
     std::uint8_t gone = 0;
+    // In the shadow only: bit i marks entry i, removed, as the tree's entry
+    // as it was found there, never written since (see removed_from_shared).
+    std::uint8_t as_found = 0;
   };
 
   struct Leaf : Header {
@@ -157,6 +160,7 @@ class PersistentMap {
     Leaf(const Leaf& o) {
       this->height = 0;
       this->gone = o.gone;
+      this->as_found = o.as_found;
       // Each copy of a value may write its count (a shared record's): those
       // are asked for together rather than missed one after another.
       if constexpr (kValueHints) {
@@ -723,6 +727,27 @@ class PersistentMap {
     return true;
   }
 
+  // The value `other` holds under key, known from a removal this map made
+  // without a walk down other's tree: a removal from a shared tree keeps
+  // a copy of the entry it found there beside the tree, and while this map
+  // still shares that tree with `other`, whose shadow and tail leave the
+  // key to the tree, that copy is other's entry. Null when this map made
+  // no such removal of the key, wrote the value before removing it, or no
+  // longer shares the tree; other's lookup then answers.
+  template <class Q>
+  const V* removed_from_shared(const PersistentMap& other, const Q& key) const {
+    if constexpr (kAppendTail) {
+      if (!shadow_ || !root_ || root_ != other.root_) return nullptr;
+      const int p = shadow_place(key);
+      if (p < 0 || !((shadow_->as_found >> p) & 1u)) return nullptr;
+      if (other.in_tail(key) || other.shadow_pos(key) >= 0) return nullptr;
+      return &shadow_->at(p).second;
+    } else {
+      (void)other, (void)key;
+      return nullptr;
+    }
+  }
+
   void clear() {
     release(root_);
     release(tail_);
@@ -1130,17 +1155,22 @@ class PersistentMap {
     const int p = leaf_lower(shadow_, e.first);
     leaf_insert(shadow_, p, std::move(e));
     // The marks of the entries after it move up with them.
-    const unsigned marks = shadow_->gone;
     const unsigned below = (1u << p) - 1;
-    shadow_->gone = static_cast<std::uint8_t>((marks & below) | ((marks & ~below) << 1) | (gone ? 1u << p : 0u));
+    const auto shifted = [&](unsigned bits, bool set) {
+      return static_cast<std::uint8_t>((bits & below) | ((bits & ~below) << 1) | (set ? 1u << p : 0u));
+    };
+    // A removal put here copies the tree's entry as it is.
+    shadow_->gone = shifted(shadow_->gone, gone);
+    shadow_->as_found = shifted(shadow_->as_found, gone);
     return p;
   }
   // Takes entry p out of the shadow, which this map owns.
   static void shadow_erase(Leaf* s, int p) {
     leaf_erase(s, p);
-    const unsigned marks = s->gone;
     const unsigned below = (1u << p) - 1;
-    s->gone = static_cast<std::uint8_t>((marks & below) | ((marks >> 1) & ~below));
+    const auto shifted = [&](unsigned bits) { return static_cast<std::uint8_t>((bits & below) | ((bits >> 1) & ~below)); };
+    s->gone = shifted(s->gone);
+    s->as_found = shifted(s->as_found);
   }
   static bool gone_at(const Leaf* s, int p) { return (s->gone >> p) & 1u; }
   // The shadow's entry p, or its value; null when it marks a removal.
@@ -1151,6 +1181,7 @@ class PersistentMap {
   bool revive(int p) {
     if (!gone_at(shadow_, p)) return false;
     shadow_->gone = static_cast<std::uint8_t>(shadow_->gone & ~(1u << p));
+    shadow_->as_found = static_cast<std::uint8_t>(shadow_->as_found & ~(1u << p));
     ++size_;
     return true;
   }

@@ -1427,6 +1427,7 @@ TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
       return rng() % (2 * n + 4);
     };
     const int ops = n > 1000 ? 300 : 1200;
+    std::size_t told_count = 0;
     for (int op = 0; op < ops; ++op) {
       // Most edits begin on a map that the version before still shares.
       if (rng() % 4 != 0) {
@@ -1473,6 +1474,20 @@ TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
       if (::testing::Test::HasFatalFailure()) return;
       ASSERT_EQ(t.wide.size(), t.std_map.size());
       ASSERT_EQ(t.wide.find(k) != nullptr, t.std_map.contains(k));
+      // What a removal tells of a version kept before it is that version's
+      // own value, and only for a key this map no longer holds.
+      for (std::size_t i = removed.size() > 8 ? removed.size() - 8 : 0; i < removed.size(); ++i) {
+        for (const auto& s : snaps) {
+          const std::uint64_t key = removed[i];
+          const int* told = t.wide.removed_from_shared(s.wide, key);
+          if (!told) continue;
+          ++told_count;
+          ASSERT_FALSE(t.std_map.contains(key)) << key;
+          const auto held = s.std_map.find(key);
+          ASSERT_NE(held, s.std_map.end()) << key;
+          ASSERT_EQ(*told, held->second) << key;
+        }
+      }
       if (op % 25 == 0) {
         t.check();
         // Runs of keys around the edits, found leaf by leaf.
@@ -1490,6 +1505,11 @@ TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
       }
       if (::testing::Test::HasFatalFailure()) return;
     }
+    // A tree shared with the last versions tells of the removals from it
+    // (the tail alone has no tree to share).
+    if (n > 100) {
+      EXPECT_GT(told_count, 0u);
+    }
     t.check();
     for (const auto& s : snaps) s.check();
     for (std::size_t i = 0; i + 1 < snaps.size(); ++i) expect_diffs(snaps[i], snaps[i + 1]);
@@ -1499,6 +1519,79 @@ TEST(PersistentMap, RemovalsFromASharedMapReadAsThePlainMapDoes) {
     for (const auto& [key, value] : t.std_map) rebuilt.set(key, value);
     EXPECT_TRUE(map_diff(t.wide, rebuilt).empty());
     EXPECT_TRUE(t.wide == rebuilt);
+  }
+}
+
+// A removal from a tree the version before shares tells that version's
+// value under the key while the tree is still shared and the version's own
+// shadow and tail leave the key to it; a value written before the removal,
+// a key set again, a tree folded since or another tree tell nothing. Each
+// case starts from three versions that removed nothing: one that never
+// wrote key 5000, one that wrote it first (its tree holds the key, and a
+// write of it in the next version goes to the shadow) and one that wrote
+// it in the third version in a row (its shadow holds the key).
+TEST(PersistentMap, ARemovalTellsWhatTheVersionBeforeHeld) {
+  Map base;
+  for (std::uint64_t k = 0; k < 20000; ++k) base.set(k, static_cast<int>(k));
+  const auto write = [](Map& m) { m.update(std::uint64_t{5000}, [](int& x) { x -= 1; }); };
+  Map first_write = base;
+  write(first_write);
+  Map second_write = first_write;
+  write(second_write);
+  Map wrote = second_write;
+  write(wrote);
+  struct Case {
+    const char* what;
+    std::function<void(Map&)> edit;
+    std::uint64_t key;
+    bool tells;
+  };
+  const Case cases[] = {
+      {"a plain removal", [](Map& m) { m.erase(std::uint64_t{7000}); }, 7000, true},
+      {"a removal asked of the value", [](Map& m) { m.erase_if(std::uint64_t{7001}, [](int) { return true; }); },
+       7001, true},
+      {"a value written, then removed", [](Map& m) {
+         (void)m.set(std::uint64_t{5000}, 99);
+         m.erase(std::uint64_t{5000});
+       },
+       5000, false},
+      {"a value updated, then removed", [](Map& m) {
+         m.update(std::uint64_t{5000}, [](int& x) { x += 7; });
+         m.erase(std::uint64_t{5000});
+       },
+       5000, false},
+      {"removed, then set again", [](Map& m) {
+         m.erase(std::uint64_t{7000});
+         (void)m.set(std::uint64_t{7000}, 3);
+       },
+       7000, false},
+      {"removed, then the shadow folded", [](Map& m) {
+         m.erase(std::uint64_t{7000});
+         for (std::uint64_t k = 100; k < 2000; k += 100) m.erase(k);
+       },
+       7000, false},
+      {"a removal of the key written before", [](Map& m) { m.erase(std::uint64_t{5000}); }, 5000, true},
+      {"never removed", [](Map&) {}, 7000, false},
+      {"a key in the tail", [](Map& m) { m.erase(std::uint64_t{19999}); }, 19999, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Map* before : {&base, &first_write, &wrote}) {
+      Map after = *before;
+      c.edit(after);
+      const int* told = after.removed_from_shared(*before, c.key);
+      const bool own_shadow = before == &wrote && c.key == 5000;
+      EXPECT_EQ(told != nullptr, c.tells && !own_shadow);
+      if (told) {
+        EXPECT_EQ(after.find(c.key), nullptr);
+        ASSERT_NE(before->find(c.key), nullptr);
+        EXPECT_EQ(*told, *before->find(c.key));
+      }
+      // A map that shares no tree with it tells nothing of it.
+      Map other;
+      for (std::uint64_t k = 0; k < 20000; ++k) other.set(k, 0);
+      EXPECT_EQ(after.removed_from_shared(other, c.key), nullptr);
+    }
   }
 }
 

@@ -140,7 +140,7 @@ class ChangedIds {
     if (now.size() == ids_.size()) return out;
     for (NodeId id : ids_) {
       if (std::binary_search(now.begin(), now.end(), id)) continue;
-      const Node* o = r.before(id);
+      const Node* o = r.before_removed(id);
       if (o && o->parent && r.now(*o->parent)) out.push_back(*o->parent);
     }
     return out;

@@ -52,6 +52,13 @@ class Records {
     if (const doc::Node* const* n = before_many_.find(id)) return *n;
     return before_found_.find(before_, id);
   }
+  // before(id) of an id the edited document holds no record under: the
+  // edit's removal of it may tell the record without a walk down the map
+  // of the document before.
+  const doc::Node* before_removed(doc::NodeId id) {
+    if (const doc::Node* const* n = before_many_.find(id)) return *n;
+    return before_found_.find(before_, id, [&] { return now_.removed_record_of(before_, id); });
+  }
   // The record in `d`, which is one of the two documents.
   const doc::Node* in(const doc::Document& d, doc::NodeId id) { return &d == &now_ ? now(id) : before(id); }
 
@@ -143,9 +150,16 @@ class Records {
     std::size_t count = 0;
 
     const doc::Node* find(const doc::Document& d, doc::NodeId id) {
+      return find(d, id, [] { return static_cast<const doc::Node*>(nullptr); });
+    }
+    // As above, trying `known()` before the document's map when the id
+    // is not kept; known() gives d.node(id) or null.
+    template <class Known>
+    const doc::Node* find(const doc::Document& d, doc::NodeId id, Known&& known) {
       for (std::size_t i = 0; i < count; ++i)
         if (ids[i] == id) return records[i];
-      const doc::Node* n = d.node(id);
+      const doc::Node* n = known();
+      if (!n) n = d.node(id);
       if (count < kRoom) {
         ids[count] = id;
         records[count] = n;

@@ -249,6 +249,16 @@ class Document {
   void replace_nodes(NodeMap nodes);
   // The shared record under the id; null when absent.
   const NodeRef* node_ref(NodeId id) const { return nodes_.find(id); }
+  // `other.node(id)`, when this document removed the id from a layer map it
+  // still shares with `other` and the removal tells what other holds there
+  // (see PersistentMap::removed_from_shared): a commit asks the document
+  // before an edit for the layers the edit removed, and the edit's removal
+  // found each of them already. Null when the removal does not tell; ask
+  // other then.
+  const Node* removed_record_of(const Document& other, NodeId id) const {
+    const NodeRef* r = nodes_.removed_from_shared(other.nodes_, id);
+    return r ? &r->get() : nullptr;
+  }
 
   // Repairs a document that breaks the tree rules (see normalize.hpp).
   void normalize();

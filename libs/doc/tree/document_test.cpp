@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -318,6 +319,44 @@ TEST(Document, RecordWritesCountEveryWriteAndNothingElse) {
     step.run();
     EXPECT_EQ(d.record_writes() != before, step.writes) << step.what;
   }
+}
+
+// A document that removed a layer tells the record the document it was
+// copied from holds under the id, the very same, without that document's
+// map, as long as the two still share the map's tree: in versions that
+// each remove a sibling, as an editor's removals one after another do,
+// the parent written in each goes beside the tree from the third on, and
+// the removals tell until their marks fill their room and go into the
+// tree. A layer written before its removal, a layer still there and a
+// document with a map of its own tell none. The layers are many, so that
+// most of them lie in the layer map's tree rather than in its tail.
+TEST(Document, ARemovalTellsTheRecordOfTheCopyBefore) {
+  TestDoc t;
+  std::vector<NodeId> layers;
+  for (int i = 0; i < 2000; ++i) layers.push_back(t.add(NodeType::Rectangle, 1, i, 0));
+  t.doc.take_changed();
+  const Document unrelated(t.doc.name);
+  std::shared_ptr<const Document> before = std::make_shared<const Document>(t.doc);
+  int told_count = 0;
+  for (int version = 0; version < 8; ++version) {
+    SCOPED_TRACE(version);
+    auto after = std::make_shared<Document>(*before);
+    const NodeId gone = layers[700 + static_cast<std::size_t>(version)];
+    // The last version writes its layer before removing it.
+    const bool written_first = version == 7;
+    if (written_first) (*after->node_mut(gone))->width += 1;
+    ASSERT_TRUE(remove_node(*after, gone));
+    if (const Node* told = after->removed_record_of(*before, gone)) {
+      ++told_count;
+      EXPECT_FALSE(written_first);
+      EXPECT_EQ(told, before->node(gone));
+    }
+    EXPECT_EQ(after->removed_record_of(*before, layers[1500]), nullptr);
+    EXPECT_EQ(after->removed_record_of(unrelated, gone), nullptr);
+    after->take_changed();
+    before = std::move(after);
+  }
+  EXPECT_GE(told_count, 3);
 }
 
 // `node` finds the records last written without the map; whatever writes,
