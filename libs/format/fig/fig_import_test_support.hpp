@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,8 +51,8 @@ inline Bytes zstd_compress(std::span<const std::uint8_t> in) {
 
 // "fig-kiwi", version 101, then each chunk behind its length.
 inline Bytes canvas_fig(const std::vector<Bytes>& chunks) {
-  Bytes out = bytes_of("fig-kiwi");
-  out.insert(out.end(), {101, 0, 0, 0});
+  static constexpr std::uint8_t kHeader[] = {'f', 'i', 'g', '-', 'k', 'i', 'w', 'i', 101, 0, 0, 0};
+  Bytes out(std::begin(kHeader), std::end(kHeader));
   for (const Bytes& c : chunks) {
     const auto n = static_cast<std::uint32_t>(c.size());
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
