@@ -53,7 +53,8 @@ function(sketvane_gtest_instances target)
 endfunction()
 
 # sketvane_module(<name> [DEPS <module targets and libraries>...]
-#                 [TESTS_ELSEWHERE <test file names>...])
+#                 [TESTS_ELSEWHERE <test file names>...]
+#                 [UNLISTED_TESTS <GoogleTest filter>])
 #
 # A module is one folder under libs/. Its library is every .cpp in the folder
 # tree except *_test.cpp; its test executable is every *_test.cpp, and every
@@ -61,13 +62,15 @@ endfunction()
 # globbed with CONFIGURE_DEPENDS so a new file needs no CMake edit.
 # TESTS_ELSEWHERE names test files (in the module's folder) that a program
 # of the module's own runs instead, so that they are left out of its test
-# executable.
+# executable. UNLISTED_TESTS names tests of the executable that CTest gets
+# no entry of their own for, because the module registers them otherwise
+# (with an environment they need); their entries would only skip.
 #
 # A file named *_test.cpp must be a test (include GoogleTest): a library file
 # that merely ends in "_test" would otherwise vanish from the library and
 # only fail at the first caller's link.
 function(sketvane_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TESTS_ELSEWHERE" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNLISTED_TESTS" "DEPS;TEST_DEPS;TESTS_ELSEWHERE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   foreach(elsewhere IN LISTS ARG_TESTS_ELSEWHERE)
@@ -119,7 +122,12 @@ function(sketvane_module name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     sketvane_test_paths(${name}_test)
     sketvane_gtest_instances(${name}_test)
-    gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
+    if(ARG_UNLISTED_TESTS)
+      set(listed_filter TEST_FILTER "-${ARG_UNLISTED_TESTS}")
+    else()
+      set(listed_filter "")
+    endif()
+    gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST ${listed_filter}
                          PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
