@@ -14,7 +14,6 @@
 #include "collab_net/team_server_test_support.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/library/library_test_support.hpp"
-#include "engine/core/registry.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -218,7 +217,6 @@ TEST_F(LibraryProgram, AcceptingUpdatesRefreshesTheCopiesInstancesShow) {
 // and used in another, published again with a change, and the change
 // taken in.
 TEST_F(LibraryProgram, PublishedInOneFileUsedAndUpdatedInAnother) {
-  if (!engine::find_command("library.publish")) GTEST_SKIP() << "library.publish is not in this build yet";
   write("publish.jsonl",
         "{\"command\":\"file.rename\",\"params\":{\"name\":\"kit\"}}\n"
         "{\"command\":\"node.create\",\"params\":{\"type\":\"component\",\"name\":\"Button\",\"parent\":1,"

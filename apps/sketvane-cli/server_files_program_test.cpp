@@ -98,9 +98,7 @@ TEST_F(ServerFilesProgramTest, ALocalShareIsJoinedWithItsCodeTypedLoosely) {
     return false;
   })) << json::to_string(guest->status());
   const Value follow = guest->command("collab.follow", R"({"client":)" + host_id + "}");
-  if (text_field(follow, "error").find("unknown command") != std::string::npos)
-    GTEST_SKIP() << "following a peer isn't in this build: " << text_field(follow, "error");
-  EXPECT_EQ(follow, json::parse(R"({"follow":)" + host_id + "}").value());
+  ASSERT_EQ(follow, json::parse(R"({"follow":)" + host_id + "}").value());
   const auto centre_x = [&] {
     const Value view = guest->command("view.get");
     const Value* cx = view.find("cx");

@@ -275,10 +275,6 @@ TEST_F(LibrariesWindowTest, PublishingFromTheFormPublishesAndSaves) {
   const fs::path file = scratch_.path / "Kit.sketvane";
   answer_dialog("save", file);
   press("button", "Publish");
-  if (!built("library.publish")) {
-    expect_notice("This action isn't available in this build yet: library.publish");
-    return;
-  }
   expect_notice("Published version 1");
   EXPECT_TRUE(fs::exists(file));
   EXPECT_NE(status_with("Kit · published version 1"), "");

@@ -75,16 +75,6 @@ void PanelWindowTest::TearDown() {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << editor_->log();
 }
 
-bool PanelWindowTest::built(std::string_view id) {
-  const json::Value list = editor().result("engine.commands");
-  if (!list.is_array()) return false;
-  for (const json::Value& c : list.as_array()) {
-    const json::Value name = c.is_string() ? c : member(c, "id");
-    if (name.if_string() == std::optional<std::string_view>(id)) return true;
-  }
-  return false;
-}
-
 json::Value PanelWindowTest::exec(const std::string& command, const std::string& params) {
   return editor_->result("engine.execute", R"({"command":")" + command + R"(","params":)" + params + "}");
 }

@@ -73,8 +73,6 @@ class PanelWindowTest : public EditorTest {
   void TearDown() override;
 
   json::Value exec(const std::string& command, const std::string& params = "{}");
-  // Whether this build's command table has the command.
-  bool built(std::string_view id);
   json::Value pointer(const std::string& params);
 
   // The id of a layer made by "node.create" with these parameters.

@@ -82,8 +82,6 @@ TEST_F(PublishWindowTest, AJoinedServerFileOffersPublishingAndItsUsage) {
 // whose answer (open, with its operator's notes) enables Publish; the
 // publish ends in the owner's window, which shows the owner token.
 TEST_F(PublishWindowTest, PublishingFromTheMainMenuShowsTheTermsAndTheOwnersWindow) {
-  if (!built("collab.publish") || !built("collab.serverInfo"))
-    GTEST_SKIP() << "this build has no \"collab.publish\" or \"collab.serverInfo\" yet";
   Server server;
   exec("file.new");
   editor().result("ui.menu.invoke", R"({"id":"collab.publish"})");

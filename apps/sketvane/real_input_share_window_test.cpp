@@ -42,7 +42,6 @@ class RealInputShareTest : public RealInputWindowTest {
 };
 
 TEST_F(RealInputShareTest, AReportIsTypedIntoTheFieldItsFormOpensWithAndSentWithEnter) {
-  if (!built("collab.report")) GTEST_SKIP() << "this build has no \"collab.report\" yet";
   Server server;
   server.send_hosting_to_members(true);
   std::string file;
@@ -71,7 +70,6 @@ TEST_F(RealInputShareTest, AReportIsTypedIntoTheFieldItsFormOpensWithAndSentWith
 // leaves the file on the server for its owner, and the file's removal
 // from the server after its confirmation.
 TEST_F(RealInputShareTest, AFileSharedOnlineIsStoppedAndRemovedFromItsServer) {
-  if (!built("collab.share")) GTEST_SKIP() << "this build has no \"collab.share\" yet";
   Server server;
   const std::string address = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
   exec("pref.publishServer", R"({"url":)" + json::to_string(json::Value(address)) + "}");
@@ -118,7 +116,6 @@ TEST_F(RealInputShareTest, AFileSharedOnlineIsStoppedAndRemovedFromItsServer) {
 // row's field, types the code in the peer's display groups and presses
 // Enter; the joined file opens in a tab of its own and the row is empty.
 TEST_F(RealInputShareTest, ACodeTypedIntoThePopoversRowJoinsWithEnter) {
-  if (!built("collab.share")) GTEST_SKIP() << "this build has no \"collab.share\" yet";
   McpChild peer({SKETVANE_CLI_PATH, "mcp"}, environment_with({}));
   ASSERT_TRUE(peer.started());
   (void)peer.run_command("file.new", "{}");

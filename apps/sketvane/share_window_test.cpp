@@ -94,7 +94,6 @@ TEST_F(ShareWindowTest, TheHostStopsTheSessionFromThePopover) {
 // code the popover hands out is in groups of five, a guest joins with it,
 // and "Stop sharing" ends the guest's session.
 TEST_F(ShareWindowTest, ALocalShareHandsOutACodeInFivesAndStopSharingEndsIt) {
-  if (!built("collab.share")) GTEST_SKIP() << "sharing with a join code (collab.share) is not in this build";
   exec("file.new");
   click(wait_for("button", "Share").centre());
   press("Local network");
