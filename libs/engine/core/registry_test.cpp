@@ -169,14 +169,14 @@ TEST(Registry, ShippedTableHasItsGroupsAndCounts) {
   EXPECT_EQ(table.back().id, "file.newFromTemplate");
 }
 
-// The registry is the whole table once the last command module lands; until
-// then this says how many commands, of which groups, are still to come.
+// The registry is the whole table: a command that goes missing fails here,
+// with how many commands, of which groups, are gone.
 TEST(Registry, ShippedTableIsComplete) {
   std::vector<std::string> listed;
   const auto& e = command_registry().entries();
   for (const CommandEntry& entry : e) listed.emplace_back(entry.id);
   const std::vector<testing::ShippedCommand> missing = testing::check_listed_in_table_order(listed);
-  if (!missing.empty()) GTEST_SKIP() << testing::missing_summary(missing);
+  ASSERT_TRUE(missing.empty()) << testing::missing_summary(missing);
   ASSERT_EQ(e.size(), testing::kShippedCommandCount);
   EXPECT_EQ(static_cast<std::size_t>(
                 std::count_if(e.begin(), e.end(), [](const CommandEntry& c) { return c.edits_document; })),

@@ -78,7 +78,7 @@ inline std::vector<ShippedCommand> check_listed_in_table_order(const std::vector
   return missing;
 }
 
-// "N of the table's commands are not registered yet: group (count), ...".
+// "N of the table's commands are not registered: group (count), ...".
 inline std::string missing_summary(const std::vector<ShippedCommand>& missing) {
   std::vector<std::pair<std::string, std::size_t>> groups;
   for (const ShippedCommand& c : missing) {
@@ -86,7 +86,7 @@ inline std::string missing_summary(const std::vector<ShippedCommand>& missing) {
     ++groups.back().second;
   }
   std::string text = std::to_string(missing.size()) + " of the table's " +
-                     std::to_string(kShippedCommandCount) + " commands are not registered yet:";
+                     std::to_string(kShippedCommandCount) + " commands are not registered:";
   for (std::size_t i = 0; i < groups.size(); ++i)
     text += (i ? ", " : " ") + groups[i].first + " (" + std::to_string(groups[i].second) + ")";
   return text;
