@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -516,7 +517,10 @@ TEST(EncodeImage, BandedPngMatchesLibpngAlone) {
       EXPECT_TRUE(*got == *want);
     }
   }
-  if (!std::filesystem::exists("/usr/bin/pngcheck")) return;
+  if (!std::filesystem::exists("/usr/bin/pngcheck")) {
+    std::cout << "pngcheck is not installed (scripts/setup.sh installs it): the banded file is not checked by it\n";
+    return;
+  }
   const auto path = std::filesystem::path(::testing::TempDir()) / "sketvane_banded.png";
   const auto png = encode_png(b);
   ASSERT_TRUE(png.has_value());
