@@ -41,7 +41,7 @@ fonts built into tallowbay UI, for renders that match on every machine. Otherwis
 indexed the first time text is laid out, as in the app.
 
 Files: .sketvane (native), .json (tallowbay UI or REST API file JSON), .fig (best effort; `info` lists what
-wasn't imported), .svg, .png/.jpg/.webp/.gif/.bmp (open as an image layer). `export` writes one file
+wasn't imported), .svg, .png/.jpg/.webp/.gif/.bmp/.tif (open as an image layer). `export` writes one file
 per top-level frame into the <out> directory, or one file when <out> has an image extension or --node
 is given (`fig`, or an <out> ending in .fig: the whole file as .fig, experimental; other apps may
 not open every file); PDFs take print options (a bleed like 3mm or 0.125in,

@@ -16,7 +16,7 @@ std::expected<CommandLine, Usage> parse(std::vector<std::string> args) {
 }
 
 TEST(CommandLine, UsageTextHasItsExactShape) {
-  EXPECT_EQ(USAGE.size(), 2183u);
+  EXPECT_EQ(USAGE.size(), 2188u);
   EXPECT_EQ(std::ranges::count(USAGE, '\n'), 31);
   EXPECT_TRUE(USAGE.starts_with("sketvane-cli \xE2\x80\x94 tallowbay UI"));
   EXPECT_TRUE(USAGE.ends_with("See docs/cli.md and docs/mcp.md."));

@@ -53,6 +53,51 @@ TEST_F(FilesProgram, ConvertRoundTripIsStableByteForByte) {
   EXPECT_EQ(shell("unzip -t c.sketvane"), 0);
 }
 
+// Every picture kind that the help names opens as a document of its own
+// holding the picture as one layer, .tiff as .tif. The PNG is rendered by
+// the program and converted to the other kinds it writes; the GIF, BMP and
+// TIFF are the smallest of their kinds, written byte by byte.
+TEST_F(FilesProgram, EveryPictureKindTheHelpNamesOpensAsOneImageLayer) {
+  write("frame.jsonl", R"({"command":"node.create","params":{"type":"frame","width":4,"height":3}})" "\n");
+  ASSERT_EQ(run({"run", "frame.jsonl", "--out", "frame.sketvane"}).status, 0);
+  ASSERT_EQ(run({"render", "frame.sketvane", "-o", "a.png"}).status, 0);
+  ASSERT_EQ(run({"convert", "a.png", "a.jpg"}).status, 0);
+  ASSERT_EQ(run({"convert", "a.png", "a.webp"}).status, 0);
+  const std::string tiff(
+      "\x49\x49\x2a\x00\x08\x00\x00\x00\x09\x00\x00\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x01"
+      "\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x02\x01\x03\x00\x03\x00\x00\x00\x7a\x00\x00\x00\x03\x01"
+      "\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x06\x01\x03\x00\x01\x00\x00\x00\x02\x00\x00\x00\x11\x01"
+      "\x04\x00\x01\x00\x00\x00\x80\x00\x00\x00\x15\x01\x03\x00\x01\x00\x00\x00\x03\x00\x00\x00\x16\x01"
+      "\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x17\x01\x04\x00\x01\x00\x00\x00\x03\x00\x00\x00\x00\x00"
+      "\x00\x00\x08\x00\x08\x00\x08\x00\xff\x00\x00",
+      131);
+  const std::string gif(
+      "\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00\x21\xf9\x04\x01\x00"
+      "\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+      43);
+  const std::string bmp(
+      "\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00"
+      "\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00\xff\x00\x00",
+      70);
+  write("a.gif", gif);
+  write("a.bmp", bmp);
+  write("a.tif", tiff);
+  write("a.tiff", tiff);
+  const std::string help = run({"help"}).out;
+  const std::pair<const char*, const char*> kinds[] = {{"a.png", ".png"}, {"a.jpg", ".jpg"}, {"a.webp", ".webp"},
+                                                       {"a.gif", ".gif"}, {"a.bmp", ".bmp"},  {"a.tif", ".tif"},
+                                                       {"a.tiff", ".tif"}};
+  for (const auto& [file, named] : kinds) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(help.find(named), std::string::npos);
+    const auto info = run({"info", file, "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"images\": 1,"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"nodes\": 2,"), std::string::npos) << info.out;
+  }
+}
+
 TEST_F(FilesProgram, FailuresNameThePathAsTyped) {
   auto missing = run({"info", "missing.sketvane"});
   EXPECT_EQ(missing.status, 1);
