@@ -14,7 +14,6 @@
 namespace sketvane::base::json::detail {
 
 namespace {
-constexpr std::size_t kBlockMax = Arena::kBlockMax;
 // Large blocks are mapped on their own, aligned to and advised for huge
 // pages: a large text's tree then faults in a few pages, not thousands.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;

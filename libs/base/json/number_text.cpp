@@ -134,11 +134,13 @@ inline char* put_groups(char* p, std::uint64_t v) noexcept {
 
 __extension__ using U128 = unsigned __int128;
 
-// Number text from the shortest digits: the first digit `first`, and the
-// next sixteen (zero-padded) as ASCII bytes in memory order in `rest`, n
-// digits in all; the first of power of ten p. The layout rules are
-// put_decimal's. The digits stay in registers: going through a buffer in
-// memory makes the loads of a shifted run wait for the stores before them.
+// Number text from the shortest digits, for put_digits without SSE2: the
+// first digit `first`, and the next sixteen (zero-padded) as ASCII bytes in
+// memory order in `rest`, n digits in all; the first of power of ten p. The
+// layout rules are put_decimal's. The digits stay in registers: going
+// through a buffer in memory makes the loads of a shifted run wait for the
+// stores before them.
+#if !defined(__SSE2__)
 inline char* lay_out(char* q, char first, U128 rest, int n, int p, int lo, int hi) noexcept {
   auto put16 = [](char* at, U128 x) { std::memcpy(at, &x, 16); };
   if (p >= 0 && p <= hi) {
@@ -171,6 +173,7 @@ inline char* lay_out(char* q, char first, U128 rest, int n, int p, int lo, int h
   }
   return put_exponent(q, p);
 }
+#endif
 
 constexpr std::uint64_t kPowersOfTen[] = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
@@ -187,10 +190,13 @@ inline int decimal_length(std::uint64_t v) noexcept {
 // The number of leading '0' bytes of a word of eight ASCII digits, 8 for a
 // word of zeros, without a branch: with the zeros taken off each byte holds
 // 0..9, so after a shift by four the highest set bit lies in the top half of
-// its byte, and one more counted bit carries a word of zeros to 64.
+// its byte, and one more counted bit carries a word of zeros to 64. Only
+// the branch of put_digits without SSE2 counts them so.
+#if !defined(__SSE2__)
 inline int leading_zero_digits(std::uint64_t w) noexcept {
   return (std::countl_zero(((w ^ kAsciiZeros) << 4) | 1) + 1) >> 3;
 }
+#endif
 
 // Number text from the 16 digits of `lead` (10^15 <= lead < 10^16) and
 // the digit `last` after them, trailing zeros included; the first of power

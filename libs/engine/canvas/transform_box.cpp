@@ -18,7 +18,6 @@ namespace sketvane::engine {
 namespace {
 
 constexpr double kSameAngle = 1e-4;
-constexpr double kMinZoom = 1e-6;
 constexpr double kDegrees = 180 / std::numbers::pi;
 
 using geom::distance;

@@ -15,7 +15,7 @@
 #include "ui/theme.hpp"
 
 namespace sketvane::engine {
-struct Engine;
+class Engine;
 struct LiveSession;
 struct ShareState;
 }  // namespace sketvane::engine

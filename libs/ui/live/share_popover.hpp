@@ -14,7 +14,7 @@
 #include "ui/theme.hpp"
 
 namespace sketvane::engine {
-struct Engine;
+class Engine;
 struct LiveSession;
 }  // namespace sketvane::engine
 

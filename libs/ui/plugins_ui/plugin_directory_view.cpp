@@ -32,7 +32,6 @@ using plugin_text::status_line;
 namespace {
 
 constexpr std::string_view kDot = " \xC2\xB7 ";  // " · "
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kList = "plugin.directory.list";
 constexpr std::string_view kInstall = "plugin.directory.install";
 
