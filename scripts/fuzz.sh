@@ -56,14 +56,17 @@ build() {
   "$ROOT/scripts/setup.sh"
   # Line tables and -O1 keep the build quick (CI compiles every target this
   # way) while the fuzzers still run at full speed where it matters, in the
-  # instrumented code; assertions stay off as in the shipped programs.
+  # instrumented code; assertions stay off as in the shipped programs. A
+  # warning fails the build, as in the test build: clang reports some that
+  # g++ does not (an unused constant, a class declared as a struct).
   cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_COMPILER=clang++-16 \
     -DCMAKE_CXX_FLAGS="$CLANG_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DSKETVANE_FUZZ=ON -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=OFF -DSKETVANE_SANITIZE=OFF >/dev/null
+    -DSKETVANE_FUZZ=ON -DSKETVANE_TESTS=OFF -DSKETVANE_BENCH=OFF -DSKETVANE_SANITIZE=OFF \
+    -DSKETVANE_WARNINGS_AS_ERRORS=ON >/dev/null
   local targets=()
   for t in "$@"; do targets+=("${t}_fuzz"); done
   nice cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
