@@ -10,6 +10,7 @@
 
 #include "base/log.hpp"
 #include "collab_net/hub_net_p.hpp"
+#include "collab_net/spin_wait_p.hpp"
 
 namespace sketvane::collab_net::hub_detail {
 
@@ -306,10 +307,22 @@ std::size_t HubStream::read_into(boost::asio::mutable_buffer buffer, boost::syst
       return 0;
     }
   }
-  ssize_t got = 0;
-  do {
-    got = ::recv(transport_->read_fd(), buffer.data(), buffer.size(), 0);
-  } while (got < 0 && errno == EINTR);
+  // A peer that answers within tens of microseconds is polled for before
+  // the read blocks. A stop or a shed shuts the socket down, so the next
+  // look finds its end, as the blocking read would.
+  const int fd = transport_->read_fd();
+  const auto asked = net_detail::SpinClock::now();
+  ssize_t got = -1;
+  const bool polled = net_detail::spin_until(spin_.next(), [&] {
+    got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  });
+  if (!polled) {
+    do {
+      got = ::recv(fd, buffer.data(), buffer.size(), 0);
+    } while (got < 0 && errno == EINTR);
+  }
+  spin_.waited(net_detail::SpinClock::now() - asked);
   if (got < 0) {
     ec = (errno == EAGAIN || errno == EWOULDBLOCK) ? boost::system::error_code(boost::asio::error::timed_out)
                                                    : boost::system::error_code(errno, boost::system::system_category());

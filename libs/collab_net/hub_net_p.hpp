@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "collab_net/net_limits.hpp"
+#include "collab_net/spin_wait_p.hpp"
 
 namespace sketvane::collab_net::hub_detail {
 
@@ -554,6 +555,7 @@ class HubStream {
   std::size_t prefix_used_ = 0;
   std::optional<ReadAccounting> accounting_;
   std::optional<Clock::time_point> deadline_;
+  net_detail::SpinBudget spin_;
 };
 
 // The websocket layer's close after a failed read: the connection's own

@@ -194,6 +194,32 @@ TEST(HubStart, StopClosesEveryGuestAndLeavesNoThread) {
   EXPECT_EQ(threads_named("live-"), before);
 }
 
+// A guest that answers at once makes the connection poll for its next
+// message before the read blocks: every answer still comes in the order of
+// the batches, and a stop while the read waits ends it as before.
+TEST(HubStart, QuickRoundTripsKeepTheirOrderAndAStopStillEndsTheRead) {
+  ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+  {
+    TestHub hub;
+    Joined guest = join(hub, "Quick");
+    for (std::uint64_t id = 1; id <= 300; ++id) {
+      // A node the file doesn't have: each batch is answered with its
+      // rejection, to its sender alone.
+      ASSERT_TRUE(guest.client.send(set_name_batch(id, 99, "n")));
+      const auto answer = guest.client.read_until<ServerMessage::Reject>();
+      ASSERT_TRUE(answer.has_value()) << "batch " << id;
+      ASSERT_EQ(answer->batch_id, id);
+    }
+    stop_hub(*hub.hosted.hub);
+    while (guest.client.read_message()) {
+    }
+    ASSERT_TRUE(guest.client.closed.has_value());
+    EXPECT_EQ(guest.client.closed->close_code(), 1001);
+    guest.client.send_close();
+    EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+  }
+}
+
 TEST(HubStart, OutsideWebsocketClientsAreAnsweredAsTheProtocolSays) {
   TestHub hub;
   const std::string script = std::string(SKETVANE_TEST_DATA_DIR) + "/collab_net/hub_client.py";
