@@ -3,17 +3,22 @@
 // receiving every confirmed batch, with the processor time of the whole
 // process (hub, connections and guests) per batch; and the rate of
 // presences delivered with 32 guests, each sending one presence a round to
-// the 31 others.
+// the 31 others; and one shipped guest session, joined through the network
+// services, confirming its batches one at a time.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "collab/wire_codec.hpp"
 #include "collab_net/hub.hpp"
 #include "collab_net/hub_test_client.hpp"
+#include "collab_net/team_server_client.hpp"
 #include "doc/tree/tree.hpp"
 #include "step_in_child.hpp"
 
@@ -27,13 +32,30 @@ struct Guest {
   std::uint32_t id = 0;
 };
 
+// A file of `count` rectangles, whose ids go to `layers`.
+std::shared_ptr<doc::Document> rectangles(int count, std::vector<doc::NodeId>& layers) {
+  auto document = std::make_shared<doc::Document>("Bench");
+  for (int i = 0; i < count; ++i) {
+    auto id = doc::insert_new_node(*document, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 1, 1);
+    layers.push_back(id.value_or(0));
+  }
+  return document;
+}
+
+// A batch renaming the ten layers from `first`.
+collab::ClientMessage::Batch renaming_batch(const std::vector<doc::NodeId>& layers, std::size_t first,
+                                            std::uint64_t seq, std::uint64_t batch_id) {
+  collab::ClientMessage::Batch batch{seq, batch_id, {}};
+  for (std::size_t k = 0; k < 10; ++k) {
+    batch.ops.push_back(collab::RecordOp{collab::RecordOp::Set{layers[first + k], collab::NodeField::Name,
+                                                               base::json::Value("name " + std::to_string(batch_id))}});
+  }
+  return batch;
+}
+
 struct BenchHub {
   BenchHub(int guests, int layers_each) {
-    auto document = std::make_shared<doc::Document>("Bench");
-    for (int i = 0; i < guests * layers_each; ++i) {
-      auto id = doc::insert_new_node(*document, 1, doc::NodeKind::of_type(doc::NodeType::Rectangle), "r", 0, 0, 1, 1);
-      layers.push_back(id.value_or(0));
-    }
+    auto document = rectangles(guests * layers_each, layers);
     collab_net::HubServices services;
     services.limits.message_burst = 1e9;
     services.limits.message_rate = 1e9;
@@ -90,13 +112,8 @@ void BM_ConfirmedBatches(benchmark::State& state) {
   for (auto _ : state) {
     ++batch_id;
     for (int g = 0; g < n; ++g) {
-      collab::ClientMessage::Batch batch{hub.seq, batch_id, {}};
-      for (int k = 0; k < 10; ++k) {
-        batch.ops.push_back(collab::RecordOp{collab::RecordOp::Set{
-            hub.layers[static_cast<std::size_t>(g * 10 + k)], collab::NodeField::Name,
-            base::json::Value("name " + std::to_string(batch_id))}});
-      }
-      auto framed = collab::frame_client_message(collab::ClientMessage{std::move(batch)});
+      auto framed = collab::frame_client_message(
+          collab::ClientMessage{renaming_batch(hub.layers, static_cast<std::size_t>(g) * 10, hub.seq, batch_id)});
       bytes += framed->size();
       hub.guests[static_cast<std::size_t>(g)].client.send_frame(2, *framed);
     }
@@ -126,6 +143,90 @@ void BM_ConfirmedBatches(benchmark::State& state) {
   state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConfirmedBatches)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A guest as the program runs it: its session thread on the connection,
+// the engine's side sending a 10-operation batch and sleeping on the
+// services' wake-up until the batch's confirmation was posted, then the
+// next. Both the hub's connection and the guest's session thread wait for
+// an answer here.
+void BM_GuestSessionConfirmedBatches(benchmark::State& state) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wake = false;
+  // The hub's limits are the services' own.
+  collab_net::NetLimits limits;
+  limits.message_burst = 1e9;
+  limits.message_rate = 1e9;
+  collab_net::TeamServerClient net(
+      limits,
+      [&] {
+        {
+          std::lock_guard lock(mutex);
+          wake = true;
+        }
+        woken.notify_one();
+      });
+  std::vector<doc::NodeId> layers;
+  auto document = rectangles(10, layers);
+  engine::HostRequest request;
+  request.host_name = "Host";
+  request.document = document;
+  request.port = 0;
+  auto hosted = net.host(1, request);
+  if (!hosted || !net.join(2, hosted->invite_link, "Bench", std::nullopt)) {
+    state.SkipWithError("the session did not start");
+    return;
+  }
+  std::uint64_t seq = 0;
+  // Takes what was posted until a message of the guest's satisfies `done`.
+  const auto until = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      bool found = false;
+      for (auto& [session, event] : net.take_results()) {
+        const auto* m = std::get_if<engine::NetEvent::Message>(&event.value);
+        if (session != 2 || !m) continue;
+        if (const auto* w = std::get_if<collab::ServerMessage::Welcome>(&m->message.value)) seq = w->seq;
+        if (const auto* c = std::get_if<collab::ServerMessage::Changes>(&m->message.value)) {
+          seq = std::max(seq, c->accepted.seq);
+        }
+        found = found || done(m->message);
+      }
+      if (found) return true;
+      std::unique_lock lock(mutex);
+      if (!woken.wait_until(lock, deadline, [&] { return wake; })) return false;
+      wake = false;
+    }
+  };
+  if (!until([](const collab::ServerMessage& m) {
+        return std::holds_alternative<collab::ServerMessage::Welcome>(m.value);
+      })) {
+    state.SkipWithError("the guest was not welcomed");
+    return;
+  }
+  std::uint64_t batch_id = 0;
+  std::uint64_t batches = 0;
+  const double cpu_before = bench::process_cpu_seconds();
+  for (auto _ : state) {
+    ++batch_id;
+    net.send_to_session(2, collab::ClientMessage{renaming_batch(layers, 0, seq, batch_id)});
+    bool rejected = false;
+    if (!until([&](const collab::ServerMessage& m) {
+          rejected = rejected || std::holds_alternative<collab::ServerMessage::Reject>(m.value);
+          return rejected || std::holds_alternative<collab::ServerMessage::Changes>(m.value);
+        }) ||
+        rejected) {
+      state.SkipWithError(rejected ? "a batch was rejected" : "a batch was not confirmed");
+      return;
+    }
+    ++batches;
+  }
+  const double cpu = bench::process_cpu_seconds() - cpu_before;
+  state.SetItemsProcessed(static_cast<std::int64_t>(batches));
+  state.counters["cpu_us/batch"] = batches ? cpu * 1e6 / static_cast<double>(batches) : 0;
+  state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GuestSessionConfirmedBatches)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PresenceFanOut(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
