@@ -13,6 +13,7 @@
 #include "base/overloaded.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/server_channel_p.hpp"
+#include "collab_net/spin_wait_p.hpp"
 #include "collab_net/team_server_channels.hpp"
 #include "collab_net/throttle.hpp"
 #include "collab_net/websocket_channel_p.hpp"
@@ -183,6 +184,11 @@ class GuestRun {
     std::optional<ConnectionEnd> end;
     std::vector<collab::Peer> peers;
     std::optional<engine::SessionRecord> record;
+    // A batch sent and nothing read since: the thread may poll for the
+    // answer for a while (once) before it sleeps.
+    std::optional<Clock::time_point> awaiting;
+    bool polled = false;
+    net_detail::SpinBudget spin;
   };
 
   // ---- the command queue ---------------------------------------------------
@@ -205,6 +211,10 @@ class GuestRun {
     // Before the welcome (and between connections) a message is dropped.
     if (!conn_ || !conn_->welcomed || conn_->end) return;
     write(message);
+    if (std::holds_alternative<ClientMessage::Batch>(message.value) && !conn_->awaiting) {
+      conn_->awaiting = Clock::now();
+      conn_->polled = false;
+    }
   }
 
   void offer_presence(collab::Presence presence) {
@@ -271,8 +281,26 @@ class GuestRun {
     write(build_hello(config_, resume_));
     start_read();
     schedule_tick();
-    io_.run();
+    run_connection(conn);
     return conn.end.value_or(ConnectionEnd{ConnectionEnd::Lost{"the connection dropped"}});
+  }
+
+  // Runs the connection's operations until it ends. While a batch waits
+  // for its answer, the thread first runs what is ready without sleeping,
+  // within the connection's budget, until the answer was read: the write's
+  // own completion and the commands' notices run meanwhile, and a stop
+  // among them ends the poll at once.
+  void run_connection(Connection& conn) {
+    for (;;) {
+      if (conn.awaiting && !conn.polled && !conn.end) {
+        conn.polled = true;
+        (void)net_detail::spin_until(conn.spin.next(), [&] {
+          (void)io_.poll();
+          return !conn.awaiting || conn.end || stop_requested_ || io_.stopped();
+        });
+      }
+      if (io_.run_one() == 0) return;
+    }
   }
 
   // Ends the connection once: every operation and timer stops, so the
@@ -326,6 +354,9 @@ class GuestRun {
     Connection& conn = *conn_;
     conn.read_timer.cancel();
     if (conn.end) return;
+    if (conn.awaiting) {
+      conn.spin.waited(Clock::now() - *std::exchange(conn.awaiting, std::nullopt));
+    }
     if (conn.leaving) {
       if (ec) finish({ConnectionEnd::Stopped{}});
       else start_read();

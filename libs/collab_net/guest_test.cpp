@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -317,6 +318,49 @@ TEST(Guest, AStopDuringTheWaitEndsWithoutAnotherEvent) {
   guest.commands->push({GuestCommand::Stop{}});
   ASSERT_TRUE(guest.until_ended());
   EXPECT_EQ(guest.events.size(), before);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+// A guest whose batches are answered at once polls for each answer before
+// it sleeps: every answer is posted in the order it came, and a stop while
+// a batch waits for its answer (the server holds the last one back) ends
+// the session at once, with the close frame.
+TEST(Guest, QuickAnswersComeInOrderAndAStopEndsTheWaitForOne) {
+  constexpr std::uint64_t kAnswered = 200;
+  std::atomic<std::uint64_t> batches{0};
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (is_hello(m)) return Reply{.frames = {frame_of(welcome(1, 2, 0))}};
+    const auto message = decoded(m);
+    if (!message || !std::holds_alternative<ClientMessage::Batch>(message->value)) return Reply{};
+    const std::uint64_t n = ++batches;
+    if (n > kAnswered) return Reply{};
+    return Reply{.frames = {frame_of(changes(n))}};
+  });
+  TestGuest guest(server.url());
+  const auto answers = [](const std::vector<NetEvent>& events) {
+    std::vector<std::uint64_t> seqs;
+    for (const NetEvent& e : events) {
+      const auto* m = std::get_if<NetEvent::Message>(&e.value);
+      const auto* c = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
+      if (c) seqs.push_back(c->accepted.seq);
+    }
+    return seqs;
+  };
+  ASSERT_TRUE(guest.until([](const std::vector<NetEvent>& events) { return count_of<NetEvent::Joined>(events) == 1; }));
+  for (std::uint64_t id = 1; id <= kAnswered; ++id) {
+    guest.commands->push({GuestCommand::Send{testing::set_name_batch(id, 5, "n")}});
+    ASSERT_TRUE(guest.until([&](const std::vector<NetEvent>& events) { return answers(events).size() == id; }))
+        << "batch " << id;
+  }
+  std::vector<std::uint64_t> expected(kAnswered);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(answers(guest.events), expected);
+
+  guest.commands->push({GuestCommand::Send{testing::set_name_batch(kAnswered + 1, 5, "n")}});
+  ASSERT_TRUE(eventually([&] { return batches.load() == kAnswered + 1; }));
+  guest.commands->push({GuestCommand::Stop{}});
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_TRUE(eventually([&] { return server.closes() == std::vector<Bytes>{{0x03, 0xE8}}; }));
   EXPECT_EQ(server.connections(), 1);
 }
 
