@@ -253,7 +253,8 @@ HubStream::HubStream(HubStream&& o) noexcept
       prefix_(std::move(o.prefix_)),
       prefix_used_(o.prefix_used_),
       accounting_(std::exchange(o.accounting_, std::nullopt)),
-      deadline_(o.deadline_) {}
+      deadline_(o.deadline_),
+      spin_(o.spin_) {}
 
 HubStream::~HubStream() { release(); }
 
