@@ -20,10 +20,10 @@ using SpinClock = std::chrono::steady_clock;
 // The longest one wait polls before it blocks.
 inline constexpr std::chrono::microseconds kMaxSpin{50};
 
-// When the reader last waited and how long its answers take: the budget of
-// the next poll follows the recent waits, and is none once they grow past
-// what a poll could cover (an idle peer, a distant server), so a reader
-// whose peer is slow blocks at once as before.
+// How long one reader's answers have taken of late: the budget of its next
+// poll follows the recent waits, and is none once they grow past what a
+// poll could cover (an idle peer, a distant server), so a reader whose peer
+// is slow blocks at once as before.
 class SpinBudget {
  public:
   // The time to poll before blocking; zero for none.
