@@ -76,8 +76,11 @@ bool processors_to_spare() {
   if (!looked_at.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
     return spare.load(std::memory_order_relaxed);
   }
+  // Fewer than three quarters of the processors busy: nearer the full
+  // count, the other threads' wake-ups are quick anyway, the machine is
+  // seldom as idle as one look at it says, and a poll only adds load.
   const int running = runnable_threads();
-  const bool answer = running > 0 && running < processors;
+  const bool answer = running > 0 && running * 4 < processors * 3;
   spare.store(answer, std::memory_order_relaxed);
   return answer;
 }

@@ -5,8 +5,8 @@
 // answer, and waking the blocked thread costs more than the trip itself;
 // a reader that expects its answer within some tens of microseconds polls
 // for it instead, pausing the processor between looks. The poll never
-// takes a processor another thread could use: it is skipped when the
-// machine has no processor to spare, and it gives up as soon as this thread
+// takes a processor another thread could use: it is skipped unless the
+// machine has processors to spare, and it gives up as soon as this thread
 // was kept off its processor.
 
 #include <chrono>
@@ -37,8 +37,8 @@ class SpinBudget {
   std::int64_t typical_ns_ = 4 * std::chrono::nanoseconds(kMaxSpin).count();
 };
 
-// Whether fewer threads are runnable than the machine has processors,
-// looked up at most every few milliseconds.
+// Whether a quarter of the machine's processors or more have nothing to
+// run, looked up at most every few milliseconds.
 bool processors_to_spare();
 
 // The threads runnable now in a line of /proc/loadavg ("0.52 0.58 0.59
