@@ -64,12 +64,29 @@ void SpinBudget::waited(SpinClock::duration wait) {
   typical_ns_ += (ns - typical_ns_) / 4;
 }
 
+namespace {
+
+// Until when no thread of the process polls, in nanoseconds of the clock.
+std::atomic<std::int64_t> contended_until{0};
+
+std::int64_t now_ns() { return std::chrono::nanoseconds(SpinClock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+void note_preempted() {
+  // Long enough for the machine's load to have changed, short enough that
+  // a quiet spell after a busy one soon polls again.
+  constexpr std::int64_t kPause = std::chrono::nanoseconds(std::chrono::milliseconds(50)).count();
+  contended_until.store(now_ns() + kPause, std::memory_order_relaxed);
+}
+
 bool processors_to_spare() {
   static const int processors = usable_processors();
   static std::atomic<std::int64_t> looked_at{0};
   static std::atomic<bool> spare{false};
   constexpr std::int64_t kLookEvery = std::chrono::nanoseconds(std::chrono::milliseconds(5)).count();
-  const std::int64_t now = std::chrono::nanoseconds(SpinClock::now().time_since_epoch()).count();
+  const std::int64_t now = now_ns();
+  if (now < contended_until.load(std::memory_order_relaxed)) return false;
   std::int64_t last = looked_at.load(std::memory_order_relaxed);
   if (last != 0 && now - last < kLookEvery) return spare.load(std::memory_order_relaxed);
   // One thread looks again; the others go by the last answer meanwhile.

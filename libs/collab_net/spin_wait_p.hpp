@@ -38,8 +38,11 @@ class SpinBudget {
 };
 
 // Whether a quarter of the machine's processors or more have nothing to
-// run, looked up at most every few milliseconds.
+// run, looked up at most every few milliseconds, and no poll of the
+// process was preempted in the last moments.
 bool processors_to_spare();
+// A poll lost its processor to another thread: for a while, none polls.
+void note_preempted();
 
 // The threads runnable now in a line of /proc/loadavg ("0.52 0.58 0.59
 // 3/467 12345": the part before the slash), or -1 for a line not so made.
@@ -59,19 +62,23 @@ inline void pause_processor() {
 // processor meanwhile, or there was no processor to spare.
 template <class Ready>
 bool spin_until(SpinClock::duration budget, Ready&& ready) {
-  // Longer than a look and its pauses ever take on a processor of one's
-  // own: the thread was preempted, so others want the processor.
+  // Far longer than the pauses ever take on a processor of one's own: the
+  // thread was preempted, so others want the processors. (A look may run
+  // for long, as when it handles what it found, so only the pauses count.)
   constexpr auto kPreempted = std::chrono::microseconds(20);
   constexpr int kPauses = 16;
   if (budget <= SpinClock::duration::zero() || !processors_to_spare()) return false;
   const auto start = SpinClock::now();
-  auto last = start;
   for (;;) {
     if (ready()) return true;
+    const auto paused = SpinClock::now();
     for (int i = 0; i < kPauses; ++i) pause_processor();
     const auto now = SpinClock::now();
-    if (now - start >= budget || now - last > kPreempted) return false;
-    last = now;
+    if (now - paused > kPreempted) {
+      note_preempted();
+      return false;
+    }
+    if (now - start >= budget) return false;
   }
 }
 
