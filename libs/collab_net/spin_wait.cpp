@@ -74,9 +74,9 @@ std::int64_t now_ns() { return std::chrono::nanoseconds(SpinClock::now().time_si
 }  // namespace
 
 void note_preempted() {
-  // Long enough for the machine's load to have changed, short enough that
-  // a quiet spell after a busy one soon polls again.
-  constexpr std::int64_t kPause = std::chrono::nanoseconds(std::chrono::milliseconds(50)).count();
+  // Until the machine's load has been looked up again: a longer pause
+  // also stopped the polls that were worth it, at a load of 10.
+  constexpr std::int64_t kPause = std::chrono::nanoseconds(std::chrono::milliseconds(5)).count();
   contended_until.store(now_ns() + kPause, std::memory_order_relaxed);
 }
 
