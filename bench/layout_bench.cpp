@@ -486,15 +486,61 @@ BENCHMARK_CAPTURE(BM_CommitWrappedStackChange, middle_lower, StackChange::Middle
 // record read and each copy written waits on memory, so this floor grows
 // per layer with the document although its work does not; a pass's own
 // growth is what it grows beyond it.
-void touch_every_layer(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
-  std::vector<NodeId> ids;
-  for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
+// `ahead`: each record is asked for kPrefetchAhead takes before its own, as
+// the passes ask for the records they write (the records found before the
+// first take).
+void touch_in_order(benchmark::State& state, const LayoutTree& tree, std::span<const NodeId> ids,
+                    std::size_t layers, bool ahead = false) {
+  std::vector<const doc::Node*> records;
+  if (ahead) {
+    for (NodeId id : ids) records.push_back(tree.doc->node(id));
+  }
+  constexpr std::size_t kAhead = pathops::detail::kPrefetchAhead;
   const FaultCount faults(state);
   for (auto _ : state) {
     doc::Document copy = *tree.doc;
-    for (NodeId id : ids) benchmark::DoNotOptimize(copy.get_node_mut(id));
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      // tree.doc keeps every record found alive.
+      if (ahead && k + kAhead < ids.size()) pathops::detail::prefetch_record(records[k + kAhead]);
+      benchmark::DoNotOptimize(copy.get_node_mut(ids[k]));
+    }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+
+// Every layer of the document in the order of its ids, as its layer map
+// holds them.
+std::vector<NodeId> ids_in_map_order(const doc::Document& d) {
+  std::vector<NodeId> ids;
+  for (const auto& [id, record] : d.nodes()) ids.push_back(id);
+  return ids;
+}
+
+void touch_every_layer(benchmark::State& state, const LayoutTree& tree, std::size_t layers) {
+  touch_in_order(state, tree, ids_in_map_order(*tree.doc), layers);
+}
+
+// Every layer of the nested frames in the order that the calls of the
+// hugging frames write them (pathops::layout_order): each frame after the
+// frames below it, its other children just before it. Empty, with the
+// case skipped, when that order does not reach each of the `layers` layers
+// once.
+std::vector<NodeId> ids_in_hugging_order(benchmark::State& state, const LayoutTree& tree,
+                                         std::size_t layers) {
+  std::vector<NodeId> ids;
+  for (NodeId f : pathops::layout_order(*tree.doc, tree.frames)) {
+    for (NodeId c : tree.doc->node(f)->children) {
+      if (!tree.doc->node(c)->layout) ids.push_back(c);
+    }
+    ids.push_back(f);
+  }
+  std::vector<NodeId> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() || sorted.size() != layers) {
+    state.SkipWithError("the hugging order does not reach every layer once");
+    ids.clear();
+  }
+  return ids;
 }
 
 // Beneath the nested frames and the chains.
@@ -503,6 +549,23 @@ void BM_TouchEveryLayer(benchmark::State& state) {
   touch_every_layer(state, nested_frames(layers, 8, true), layers);
 }
 BENCHMARK(BM_TouchEveryLayer) SKETVANE_LAYER_COUNTS;
+
+// The same floor in the order in which the hugging frames' calls write the
+// records, as they come (`plain`) and with each record asked for ahead as
+// the passes ask for those they write (`ahead`). The copies then lie in
+// memory in that order, which is not that of their ids, in which the copy's
+// drop reaches them, and the layer map is walked in that order too: beside
+// the floor above, it tells what the order of the writes adds once the
+// records leave the caches.
+void BM_TouchEveryLayerInHuggingOrder(benchmark::State& state, bool ahead) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, false);
+  const std::vector<NodeId> ids = ids_in_hugging_order(state, tree, layers);
+  if (ids.empty()) return;
+  touch_in_order(state, tree, ids, layers, ahead);
+}
+BENCHMARK_CAPTURE(BM_TouchEveryLayerInHuggingOrder, plain, false) SKETVANE_LAYER_COUNTS;
+BENCHMARK_CAPTURE(BM_TouchEveryLayerInHuggingOrder, ahead, true) SKETVANE_LAYER_COUNTS;
 
 // The same over the tree whose equal parts are shared: the floor without
 // the counts of the parts of the frames' and texts' own, but for the child
@@ -570,11 +633,8 @@ BENCHMARK_CAPTURE(BM_ReadEveryLayer, one_frame, Beneath::OneFrame) SKETVANE_LAYE
 // nanoseconds an iteration against some tens of microseconds at 10^3), so
 // that the growth per layer of the drop and of the writes can be told
 // apart.
-void BM_DropWrittenLayers(benchmark::State& state) {
-  const auto layers = static_cast<std::size_t>(state.range(0));
-  const LayoutTree tree = nested_frames(layers, 8, true);
-  std::vector<NodeId> ids;
-  for (const auto& [id, record] : tree.doc->nodes()) ids.push_back(id);
+void drop_written(benchmark::State& state, const LayoutTree& tree, std::span<const NodeId> ids,
+                  std::size_t layers) {
   for (auto _ : state) {
     state.PauseTiming();
     auto copy = std::make_unique<doc::Document>(*tree.doc);
@@ -584,6 +644,25 @@ void BM_DropWrittenLayers(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
 }
+
+void BM_DropWrittenLayers(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, true);
+  drop_written(state, tree, ids_in_map_order(*tree.doc), layers);
+}
 BENCHMARK(BM_DropWrittenLayers) SKETVANE_LAYER_COUNTS;
+
+// The same drop of a copy whose records were written in the order of the
+// hugging frames' calls: the passes over nested frames write the records in
+// an order of the tree, not of the ids, the copies lie in memory in the
+// order they were written, and the drop reaches them in that of their ids.
+void BM_DropWrittenLayersInHuggingOrder(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, false);
+  const std::vector<NodeId> ids = ids_in_hugging_order(state, tree, layers);
+  if (ids.empty()) return;
+  drop_written(state, tree, ids, layers);
+}
+BENCHMARK(BM_DropWrittenLayersInHuggingOrder) SKETVANE_LAYER_COUNTS;
 
 }  // namespace
