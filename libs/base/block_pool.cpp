@@ -127,6 +127,18 @@ void* BlockPool::take() {
   return take_locked();
 }
 
+void BlockPool::take_some(std::span<void*> out) {
+  std::unique_lock lock(lock_, std::defer_lock);
+  if (!one_thread()) lock.lock();
+  std::size_t taken = 0;
+  try {
+    for (; taken < out.size(); ++taken) out[taken] = take_locked();
+  } catch (...) {
+    for (std::size_t i = 0; i < taken; ++i) give_locked(out[i]);
+    throw;
+  }
+}
+
 void BlockPool::give(void* block) noexcept {
   if (!block) return;
   if (one_thread()) return give_locked(block);

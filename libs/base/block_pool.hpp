@@ -92,6 +92,10 @@ class BlockPool {
   // that has one. Throws std::bad_alloc when the system has no memory for
   // another region.
   void* take();
+  // Fills `out` with blocks, each as take() would give it, holding the lock
+  // once for all of them. Throws std::bad_alloc as take() does, having
+  // given back the blocks it took.
+  void take_some(std::span<void*> out);
   // Gives back a block that take() returned.
   void give(void* block) noexcept;
 
@@ -175,6 +179,37 @@ class BlockPool {
   // The pools of the program, for taken_bytes_of_all().
   BlockPool* prev_ = nullptr;
   BlockPool* next_ = nullptr;
+};
+
+// Blocks of one pool for one thread, taken from it some at a time: threads
+// that take blocks side by side, each for records of its own, otherwise meet
+// at the pool's lock for every block. The blocks not handed out go back to
+// the pool with the batch.
+class BlockBatch {
+ public:
+  explicit BlockBatch(BlockPool& pool) : pool_(pool) {}
+  BlockBatch(const BlockBatch&) = delete;
+  BlockBatch& operator=(const BlockBatch&) = delete;
+  ~BlockBatch() {
+    while (next_ < count_) pool_.give(blocks_[next_++]);
+  }
+
+  BlockPool& pool() const { return pool_; }
+  void* take() {
+    if (next_ == count_) {
+      pool_.take_some(blocks_);
+      next_ = 0;
+      count_ = kBlocks;
+    }
+    return blocks_[next_++];
+  }
+
+ private:
+  static constexpr std::size_t kBlocks = 32;
+  BlockPool& pool_;
+  void* blocks_[kBlocks] = {};
+  std::size_t next_ = 0;
+  std::size_t count_ = 0;
 };
 
 // The slabs of a reservation, for a thread that brings their pages in ahead

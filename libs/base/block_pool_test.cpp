@@ -103,6 +103,52 @@ TEST(BlockPool, BlocksGivenBackInAnyOrderAreTakenAgainInTheOrderTheyLie) {
   for (void* b : first) pool.give(b);
 }
 
+// A batch hands out the blocks that takes one after another would, the
+// lowest first, and gives back what it did not hand out when it ends;
+// batches of several threads taking side by side hand out each block once.
+TEST(BlockPool, BatchesHandOutWhatTakesWouldAndGiveTheRestBack) {
+  BlockPool pool(240, 64);
+  constexpr std::size_t kCount = 100;
+  std::vector<void*> plain;
+  for (std::size_t i = 0; i < kCount; ++i) plain.push_back(pool.take());
+  for (void* b : plain) pool.give(b);
+  std::vector<void*> batched;
+  {
+    BlockBatch batch(pool);
+    for (std::size_t i = 0; i < kCount; ++i) batched.push_back(batch.take());
+    EXPECT_GT(pool.live(), kCount);
+  }
+  EXPECT_EQ(batched, plain);
+  EXPECT_EQ(pool.live(), kCount);
+  for (void* b : batched) pool.give(b);
+  EXPECT_EQ(pool.live(), 0u);
+
+  constexpr std::size_t kThreads = 4;
+  constexpr std::size_t kEach = 1000;
+  std::vector<std::vector<void*>> taken(kThreads);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&pool, &out = taken[t]] {
+        BlockBatch batch(pool);
+        for (std::size_t i = 0; i < kEach; ++i) {
+          out.push_back(batch.take());
+          std::memset(out.back(), static_cast<int>(i), 240);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::set<void*> distinct;
+  for (const auto& blocks : taken) distinct.insert(blocks.begin(), blocks.end());
+  EXPECT_EQ(distinct.size(), kThreads * kEach);
+  EXPECT_EQ(pool.live(), kThreads * kEach);
+  for (const auto& blocks : taken) {
+    for (void* b : blocks) pool.give(b);
+  }
+  EXPECT_EQ(pool.live(), 0u);
+}
+
 // The slabs of a pool lie one after another in the regions it maps, with
 // nothing between them but their headers: blocks taken one after another
 // lie one after another, and where one slab ends the next slab's first

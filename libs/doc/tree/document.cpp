@@ -27,9 +27,12 @@ NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
 
 }  // namespace
 
+thread_local base::BlockBatch* detail::t_record_batch = nullptr;
+
 void* RecordBlocks::take(std::size_t bytes) {
   if (bytes > kRecordBlockBytes) return ::operator new(bytes);
-  return static_cast<std::byte*>(record_pool().take()) + record_offset(bytes);
+  void* block = detail::t_record_batch ? detail::t_record_batch->take() : record_pool().take();
+  return static_cast<std::byte*>(block) + record_offset(bytes);
 }
 
 void RecordBlocks::give(void* block, std::size_t bytes) noexcept {

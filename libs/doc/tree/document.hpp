@@ -27,6 +27,10 @@
 #include "doc/variables/style.hpp"
 #include "doc/variables/variable.hpp"
 
+namespace sketvane::base {
+class BlockBatch;
+}  // namespace sketvane::base
+
 namespace sketvane::doc {
 
 // Where layer records come from: a pool of their own (base::BlockPool) of
@@ -45,6 +49,25 @@ struct RecordBlocks {
   static void give(void* block, std::size_t bytes) noexcept;
   // The records held by some handle; for the tests of what holds them.
   static std::size_t held();
+};
+
+// While one lives on a thread, the layer records and kind data the thread
+// makes take their blocks from the pools some at a time (base::BlockBatch):
+// builds that make records side by side on several threads otherwise meet
+// at each pool's lock for every layer. The blocks not used go back when it
+// ends; scopes nest.
+class RecordBatchScope {
+ public:
+  RecordBatchScope();
+  ~RecordBatchScope();
+  RecordBatchScope(const RecordBatchScope&) = delete;
+  RecordBatchScope& operator=(const RecordBatchScope&) = delete;
+
+ private:
+  std::unique_ptr<base::BlockBatch> records_;
+  std::unique_ptr<base::BlockBatch> kinds_;
+  base::BlockBatch* outer_records_;
+  base::BlockBatch* outer_kinds_;
 };
 
 // A shared layer record: copies share it until one of them writes.

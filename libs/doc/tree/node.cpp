@@ -1,5 +1,7 @@
 #include "doc/tree/node.hpp"
 #include "base/block_pool.hpp"
+#include "doc/tree/document.hpp"
+#include "doc/tree/record_pool_p.hpp"
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/node_defaults_p.hpp"
 
@@ -160,11 +162,28 @@ base::BlockPool& kind_pool() {
   return *pool;
 }
 
+
+thread_local base::BlockBatch* t_kind_batch = nullptr;
+
 }  // namespace
+
+RecordBatchScope::RecordBatchScope()
+    : records_(std::make_unique<base::BlockBatch>(detail::record_pool())),
+      kinds_(std::make_unique<base::BlockBatch>(kind_pool())),
+      outer_records_(detail::t_record_batch),
+      outer_kinds_(t_kind_batch) {
+  detail::t_record_batch = records_.get();
+  t_kind_batch = kinds_.get();
+}
+
+RecordBatchScope::~RecordBatchScope() {
+  detail::t_record_batch = outer_records_;
+  t_kind_batch = outer_kinds_;
+}
 
 void* NodeKindField::KindBlocks::take(std::size_t bytes) {
   if (bytes > kKindBlockBytes) return ::operator new(bytes);
-  return kind_pool().take();
+  return t_kind_batch ? t_kind_batch->take() : kind_pool().take();
 }
 
 void NodeKindField::KindBlocks::give(void* block, std::size_t bytes) noexcept {

@@ -22,4 +22,7 @@ inline base::BlockPool& record_pool() {
   return *pool;
 }
 
+// The batch of record blocks of the thread's RecordBatchScope, if any.
+extern thread_local base::BlockBatch* t_record_batch;
+
 }  // namespace sketvane::doc::detail
