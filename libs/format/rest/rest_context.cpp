@@ -4,14 +4,18 @@
 
 namespace sketvane::format {
 
-void ImportWarnings::bump(std::string_view text) {
+void ImportWarnings::bump(std::string_view text, std::uint64_t times) {
   if (auto held = index_.find(std::string(text)); held != index_.end()) {
-    ++entries_[held->second].second;
+    entries_[held->second].second += times;
     return;
   }
-  if (entries_.size() >= kLimit) return;
+  if (entries_.size() >= limit_) return;
   index_.emplace(std::string(text), entries_.size());
-  entries_.emplace_back(std::string(text), 1);
+  entries_.emplace_back(std::string(text), times);
+}
+
+void ImportWarnings::add_to(ImportWarnings& into) const {
+  for (const auto& [text, count] : entries_) into.bump(text, count);
 }
 
 std::vector<std::string> ImportWarnings::texts() const {

@@ -31,8 +31,21 @@ class ImportWarnings {
  public:
   static constexpr std::size_t kLimit = 200;
 
+  ImportWarnings() = default;
+  // Warnings that hold at most `limit` distinct texts.
+  explicit ImportWarnings(std::size_t limit) : limit_(limit) {}
+
   // Counts the text once more, or holds it with the count 1.
-  void bump(std::string_view text);
+  void bump(std::string_view text) { bump(text, 1); }
+  // The same `times` times over.
+  void bump(std::string_view text, std::uint64_t times);
+  // Bumps `into` with each held text, as often as it was met here, in the
+  // order the texts were first met: the same as bumping `into` with every
+  // sighting made here, as long as no text was dropped here.
+  void add_to(ImportWarnings& into) const;
+  // Whether the list holds as many texts as it may, so that a new text may
+  // have been dropped.
+  bool full() const { return entries_.size() >= limit_; }
   // The texts, each seen n >= 2 times followed by " (×n)".
   std::vector<std::string> texts() const;
   // How often the text was met; 0 when it is not held.
@@ -40,6 +53,7 @@ class ImportWarnings {
   std::size_t size() const { return entries_.size(); }
 
  private:
+  std::size_t limit_ = kLimit;
   std::vector<std::pair<std::string, std::uint64_t>> entries_;
   std::unordered_map<std::string, std::size_t> index_;
 };
@@ -108,6 +122,18 @@ struct RestImportContext {
   std::map<std::string, std::string, std::less<>> image_keys;
   // References that stayed unresolved.
   std::uint64_t missing_images = 0;
+  // While pages are built side by side, a reference not in `image_keys`
+  // is not resolved on the spot: the image source may answer in the order
+  // it is asked (a budget of bytes), which must be the order of a build of
+  // one page after another. The reference is listed here, in the order it
+  // was first met, and the paint takes a stand-in key (deferred_image_key)
+  // that the build puts right once the references are resolved in order.
+  bool defer_images = false;
+  std::vector<std::string> deferred_images;
+  // How many paints took a stand-in key, and the layers they went into, by
+  // ascending id.
+  std::uint64_t deferred_image_uses = 0;
+  std::vector<doc::NodeId> layers_with_deferred_images;
 
   std::uint64_t layer_count = 0;
   // REST node id -> layer id; the first layer with an id keeps the entry.

@@ -20,6 +20,7 @@
 #include "format/rest/rest_bindings.hpp"
 #include "format/rest/rest_components.hpp"
 #include "format/rest/rest_names.hpp"
+#include "format/rest/rest_pages.hpp"
 #include "format/rest/rest_readers.hpp"
 #include "format/rest/variables_json.hpp"
 #include "geom/bounds.hpp"
@@ -697,6 +698,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
     context.warnings.bump("layers without a type were skipped");
     return;
   }
+  const std::uint64_t deferred_before = context.deferred_image_uses;
   auto kind = kind_of(context, layer, *type);
   if (!kind) {
     context.warnings.bump(fmt::format("{} layers are not supported and were skipped", quoted_in_warning(*type)));
@@ -716,6 +718,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   // insert checks the depth limit against it without walking up.
   if (!doc::insert_node_below(context.document, std::move(node), parent, depth)) return;
   ++context.layer_count;
+  if (context.deferred_image_uses != deferred_before) context.layers_with_deferred_images.push_back(*id);
   if (const auto rest_id = rest_string(layer, "id")) context.layer_ids.emplace(std::string(*rest_id), *id);
   if (*type == "INSTANCE") context.instance_queue.emplace_back(*id, &layer);
 
@@ -754,12 +757,26 @@ std::string preset_device(std::string_view identifier, std::optional<std::pair<d
 }  // namespace
 
 void map_rest_page(RestImportContext& context, const Value& canvas) {
+  const auto page = map_rest_page_settings(context, canvas);
+  if (!page) return;
+  const Value& children = member(canvas, "children");
+  if (!children.is_array()) return;
+  map_rest_page_children(context, children.as_array(), *page);
+}
+
+void map_rest_page_children(RestImportContext& context, std::span<const Value> children, doc::NodeId page) {
+  const LayerFrames identity{};
+  for (const Value& child : children)
+    map_rest_layer_tree(context, child, page, identity, kNoParentLayout, 0, false);
+}
+
+std::optional<doc::NodeId> map_rest_page_settings(RestImportContext& context, const Value& canvas) {
   const auto name = rest_string(canvas, "name");
   auto page = doc::add_page(context.document, name ? first_200_chars(*name) : std::string_view("Page"));
-  if (!page) return;
+  if (!page) return std::nullopt;
   doc::Node* node = context.document.get_node_mut(*page);
   auto* settings = node ? node->as<doc::NodeKind::Page>() : nullptr;
-  if (!settings) return;
+  if (!settings) return std::nullopt;
   if (const auto background = rest_color(member(canvas, "backgroundColor"))) settings->background = *background;
   std::optional<doc::Color> presentation;
   if (const auto backgrounds = rest_array(canvas, "prototypeBackgrounds"); !backgrounds.empty()) {
@@ -813,11 +830,7 @@ void map_rest_page(RestImportContext& context, const Value& canvas) {
     if (const auto start = rest_string(canvas, "prototypeStartNodeID"); start && !start->empty())
       context.pending_flows.push_back({"Flow 1", *page, std::string(*start)});
   }
-  const Value& children = member(canvas, "children");
-  if (!children.is_array()) return;
-  const LayerFrames identity{};
-  for (const Value& child : children.as_array())
-    map_rest_layer_tree(context, child, *page, identity, kNoParentLayout, 0, false);
+  return *page;
 }
 
 bool looks_like_rest_file(const Value& value) {
@@ -832,11 +845,66 @@ doc::Document new_document_named(std::string_view name) { return doc::Document{s
 
 namespace {
 
+constexpr std::string_view kNotAPage = "document children other than pages were skipped";
+
 const Value* variables_source(const Value& value) {
   const Value& meta = member(value, "meta");
   if (member(meta, "variableCollections").is_object()) return &meta;
   if (member(value, "variableCollections").is_object()) return &value;
   return nullptr;
+}
+
+// The roots' pages and loose layers, one after another.
+void map_rest_roots(RestImportContext& context, std::span<const Value* const> roots) {
+  std::optional<doc::NodeId> loose_page;
+  for (const Value* root : roots) {
+    const Value& node = member(*root, "document");
+    const std::string_view type = text_or_empty(node, "type");
+    if (type == "CANVAS") {
+      map_rest_page(context, node);
+    } else if (type == "DOCUMENT") {
+      const Value& children = member(node, "children");
+      if (!children.is_array()) continue;
+      for (const Value& child : children.as_array()) {
+        if (text_or_empty(child, "type") == "CANVAS") map_rest_page(context, child);
+        else context.warnings.bump(kNotAPage);
+      }
+    } else {
+      if (!loose_page) {
+        auto page = doc::add_page(context.document, "Imported layers");
+        if (!page) continue;
+        loose_page = *page;
+      }
+      map_rest_node(context, node, *loose_page, LayerFrames{}, kNoParentLayout, 0, true);
+    }
+  }
+}
+
+// The same side by side, when the roots hold pages alone and more than one
+// step; false (nothing built) otherwise, or when the steps must be built
+// one after another after all.
+bool build_pages_side_by_side(RestImportContext& context, std::span<const Value* const> roots,
+                              std::size_t run) {
+  std::vector<RestPageStep> steps;
+  for (const Value* root : roots) {
+    const Value& node = member(*root, "document");
+    const std::string_view type = text_or_empty(node, "type");
+    if (type == "CANVAS") {
+      add_rest_page_steps(steps, node, run);
+    } else if (type == "DOCUMENT") {
+      const Value& children = member(node, "children");
+      if (!children.is_array()) continue;
+      for (const Value& child : children.as_array()) {
+        if (text_or_empty(child, "type") == "CANVAS") add_rest_page_steps(steps, child, run);
+        else
+          steps.push_back(
+              {.canvas = nullptr, .opens_page = false, .first = 0, .end = 0, .warning = kNotAPage, .layers = 0});
+      }
+    } else {
+      return false;
+    }
+  }
+  return steps.size() > 1 && build_rest_pages_side_by_side(context, steps);
 }
 
 }  // namespace
@@ -846,7 +914,8 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
                                                        const RestGeometryLimits& geometry,
                                                        const RestPathSource& paths,
                                                        const RestPaintSource& paints,
-                                                       const RestTransformSource& transforms) {
+                                                       const RestTransformSource& transforms,
+                                                       const RestPageBuild& build) {
   std::vector<const Value*> roots;
   if (text_or_empty(member(value, "document"), "type") == "DOCUMENT") {
     roots.push_back(&value);
@@ -894,28 +963,8 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
 
   for (const Value* root : roots) read_rest_style_definitions(context, *root);
 
-  std::optional<doc::NodeId> loose_page;
-  for (const Value* root : roots) {
-    const Value& node = member(*root, "document");
-    const std::string_view type = text_or_empty(node, "type");
-    if (type == "CANVAS") {
-      map_rest_page(context, node);
-    } else if (type == "DOCUMENT") {
-      const Value& children = member(node, "children");
-      if (!children.is_array()) continue;
-      for (const Value& child : children.as_array()) {
-        if (text_or_empty(child, "type") == "CANVAS") map_rest_page(context, child);
-        else context.warnings.bump("document children other than pages were skipped");
-      }
-    } else {
-      if (!loose_page) {
-        auto page = doc::add_page(context.document, "Imported layers");
-        if (!page) continue;
-        loose_page = *page;
-      }
-      map_rest_node(context, node, *loose_page, LayerFrames{}, kNoParentLayout, 0, true);
-    }
-  }
+  if (!build.side_by_side || !build_pages_side_by_side(context, roots, build.run))
+    map_rest_roots(context, roots);
 
   if (first_page && first_pages >= 1 && context.document.pages.size() > 1)
     (void)doc::remove_node(context.document, *first_page);

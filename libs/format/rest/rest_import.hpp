@@ -33,6 +33,14 @@ struct RestImport {
   std::vector<std::string> warnings;
 };
 
+// How the pages are built: side by side on the task scheduler, each page's
+// top-level layers in runs whose trees hold about `run` layers, or one
+// after another (the document is the same, which tests compare).
+struct RestPageBuild {
+  bool side_by_side = true;
+  std::size_t run = 2048;
+};
+
 // Whether the value has one of the two shapes.
 bool looks_like_rest_file(const base::json::Value& value);
 
@@ -46,7 +54,8 @@ bool looks_like_rest_file(const base::json::Value& value);
                                                                      const RestGeometryLimits& geometry = {},
                                                                      const RestPathSource& paths = {},
                                                                      const RestPaintSource& paints = {},
-                                                                     const RestTransformSource& transforms = {});
+                                                                     const RestTransformSource& transforms = {},
+                                                                     const RestPageBuild& build = {});
 
 // What bytes of any kind give: none when they are not REST API file JSON
 // (the caller tries the next format); a FileError ("REST API file JSON: "
@@ -67,6 +76,12 @@ struct LayerFrames {
 
 // One "CANVAS" node as a page with its layers.
 void map_rest_page(RestImportContext& context, const base::json::Value& canvas);
+// The same in two steps: the page with its settings and starting points
+// (none when it can't be added), then its layers, which may come in runs.
+std::optional<doc::NodeId> map_rest_page_settings(RestImportContext& context,
+                                                  const base::json::Value& canvas);
+void map_rest_page_children(RestImportContext& context, std::span<const base::json::Value> children,
+                            doc::NodeId page);
 
 // One layer and its subtree under `parent`.
 void map_rest_layer_tree(RestImportContext& context, const base::json::Value& layer, doc::NodeId parent,

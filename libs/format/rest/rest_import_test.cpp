@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/json/reader.hpp"
+#include "doc/tree/document_json.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/outlined_stroke_json.hpp"
@@ -17,6 +18,8 @@
 #include "format/container.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
 #include "format/rest/rest_readers.hpp"
+#include "render/encode/image_encode.hpp"
+#include "render/pixel_buffer.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -405,6 +408,102 @@ doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rec
   doc::Node node = doc::Node::make(5, doc::NodeKind::of_type(type), "n", 10, 10);
   map_rest_layer(context, node, parse(layer), parent_layout);
   return node;
+}
+
+// Three pages whose layers name each other across pages (instances of
+// components on the pages before and after, a swap default, a link, a
+// flow's start), warn on each page and between them, link one style from
+// layers of two pages, and fill with images of which the source gives the
+// first it is asked for only. Built side by side, whole pages or in runs of
+// one or two top-level layers, the document, the warnings and the order in
+// which the images were asked for are those of the build of one page after
+// another.
+TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
+  const std::string text = R"({"name": "Pages", "document": {"type": "DOCUMENT", "children": [
+    {"id": "0:1", "type": "CANVAS", "name": "One", "flowStartingPoints": [{"nodeId": "3:1", "name": "Start"}],
+     "children": [
+      {"id": "1:1", "type": "COMPONENT", "name": "Card", "absoluteBoundingBox": {"x": 0, "y": 0, "width": 50, "height": 20},
+       "componentPropertyDefinitions": {"Icon#1:0": {"type": "INSTANCE_SWAP", "defaultValue": "2:9"},
+                                        "Odd": {"type": "ODD"}},
+       "styles": {"fill": "S:1"}, "fills": [{"type": "IMAGE", "imageRef": "img-a", "scaleMode": "FILL"}],
+       "children": [{"id": "1:2", "type": "TEXT", "name": "Label", "characters": "Hi",
+                     "absoluteBoundingBox": {"x": 2, "y": 2, "width": 20, "height": 10},
+                     "style": {"fontFamily": "Inter", "fontSize": 12},
+                     "fills": [{"type": "IMAGE", "imageRef": "img-b"}]}]},
+      {"id": "1:3", "type": "STICKY", "name": "Note"},
+      {"id": "1:4", "type": "STAR", "name": "Star", "absoluteBoundingBox": {"x": 60, "y": 0, "width": 10, "height": 10}},
+      {"id": "1:5", "type": "INSTANCE", "name": "Forward", "componentId": "3:5",
+       "absoluteBoundingBox": {"x": 80, "y": 0, "width": 10, "height": 10}},
+      {"id": "1:6", "type": "GROUP", "name": "Pair", "children": [
+        {"id": "1:7", "type": "RECTANGLE", "name": "A", "absoluteBoundingBox": {"x": 100, "y": 0, "width": 10, "height": 10},
+         "transitionNodeID": "2:1"},
+        {"id": "1:8", "type": "RECTANGLE", "name": "B", "absoluteBoundingBox": {"x": 120, "y": 5, "width": 10, "height": 10}}]}
+     ]},
+    {"id": "0:9", "type": "STICKY"},
+    {"id": "0:2", "type": "CANVAS", "name": "Two", "children": [
+      {"id": "2:1", "type": "INSTANCE", "name": "Card copy", "componentId": "1:1",
+       "absoluteBoundingBox": {"x": 0, "y": 0, "width": 50, "height": 20},
+       "overrides": [{"id": "I2:1;1:2", "overriddenFields": ["characters"]}],
+       "children": [{"id": "I2:1;1:2", "type": "TEXT", "name": "Label", "characters": "Yo",
+                     "absoluteBoundingBox": {"x": 2, "y": 2, "width": 20, "height": 10}}]},
+      {"id": "2:2", "type": "WIDGET", "name": "Widget"},
+      {"id": "2:3", "type": "RECTANGLE", "name": "Also linked", "styles": {"fill": "S:1"},
+       "fills": [{"type": "SOLID", "color": {"r": 1, "g": 0, "b": 0}}],
+       "absoluteBoundingBox": {"x": 60, "y": 0, "width": 10, "height": 10}},
+      {"id": "2:4", "type": "RECTANGLE", "name": "Photo", "fills": [{"type": "IMAGE", "imageRef": "img-c"},
+                                                                   {"type": "IMAGE", "imageRef": "img-a"}]},
+      {"type": "RECTANGLE", "name": "No position"},
+      {"id": "2:9", "type": "COMPONENT", "name": "Icon", "absoluteBoundingBox": {"x": 90, "y": 0, "width": 8, "height": 8}}
+     ]},
+    {"id": "0:3", "type": "CANVAS", "name": "Three", "children": [
+      {"id": "3:1", "type": "FRAME", "name": "Screen", "absoluteBoundingBox": {"x": 0, "y": 0, "width": 100, "height": 100},
+       "children": [{"id": "3:2", "type": "INSTANCE", "name": "Icon copy", "componentId": "2:9",
+                     "absoluteBoundingBox": {"x": 0, "y": 0, "width": 8, "height": 8}},
+                    {"id": "3:3", "type": "INSTANCE", "name": "Lost", "componentId": "9:9"},
+                    {"type": "TEXT", "name": "Unplaced", "characters": "x",
+                     "fills": [{"type": "IMAGE", "imageRef": "img-d"}, {"type": "IMAGE", "imageRef": "img-b"}]}]},
+      {"id": "3:5", "type": "COMPONENT", "name": "Badge", "absoluteBoundingBox": {"x": 200, "y": 0, "width": 8, "height": 8},
+       "fills": [{"type": "PATTERN"}]},
+      {"id": "3:6", "type": "STICKY"}
+     ]}
+  ]}})";
+  const Value value = parse(text);
+  // A tiny picture for the first reference asked for; none for the rest,
+  // which then show placeholders.
+  auto picture = render::PixelBuffer::make(2, 2);
+  ASSERT_TRUE(picture.has_value());
+  const auto png = render::encode_png(*picture);
+  ASSERT_TRUE(png.has_value());
+  const auto build = [&](const RestPageBuild& how, std::vector<std::string>& asked) {
+    const RestImageSource images{.image_bytes = [&](std::string_view reference) {
+      asked.emplace_back(reference);
+      return asked.size() == 1 ? std::optional(*png) : std::nullopt;
+    }};
+    auto built = map_rest_document(value, nullptr, images, {}, {}, {}, {}, how);
+    EXPECT_TRUE(built.has_value());
+    return built ? std::move(*built) : RestImport{doc::Document(), {}};
+  };
+  std::vector<std::string> serial_asked;
+  const RestImport serial = build({.side_by_side = false, .run = 64}, serial_asked);
+  const auto serial_text = doc::serialize_document(serial.document);
+  ASSERT_TRUE(serial_text.has_value());
+  EXPECT_EQ(serial_asked, (std::vector<std::string>{"img-a", "img-b", "img-c", "img-d"}));
+  EXPECT_EQ(serial.document.pages.size(), 3u);
+  EXPECT_GE(serial.warnings.size(), 6u);
+  const auto* forward = layer_named(serial.document, "Forward");
+  ASSERT_NE(forward, nullptr);
+  EXPECT_TRUE(forward->is(doc::NodeType::Instance));
+  for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
+    std::vector<std::string> asked;
+    const RestImport side_by_side = build({.side_by_side = true, .run = run}, asked);
+    const auto side_text = doc::serialize_document(side_by_side.document);
+    ASSERT_TRUE(side_text.has_value());
+    EXPECT_EQ(*side_text, *serial_text) << "runs of " << run;
+    EXPECT_EQ(side_by_side.warnings, serial.warnings) << "runs of " << run;
+    EXPECT_EQ(asked, serial_asked) << "runs of " << run;
+    EXPECT_EQ(side_by_side.document.next_id, serial.document.next_id);
+    EXPECT_TRUE(doc::validate_tree(side_by_side.document).empty());
+  }
 }
 
 TEST(RestLayerProperties, AppearanceAndStrokeSettings) {

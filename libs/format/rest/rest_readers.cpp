@@ -67,7 +67,17 @@ std::optional<std::string> store_placeholder(doc::Document& document, std::strin
 }
 
 std::string resolve_image(RestImportContext& context, std::string_view reference) {
-  if (auto known = context.image_keys.find(reference); known != context.image_keys.end()) return known->second;
+  if (auto known = context.image_keys.find(reference); known != context.image_keys.end()) {
+    if (context.defer_images && known->second.starts_with(kDeferredImageMark)) ++context.deferred_image_uses;
+    return known->second;
+  }
+  if (context.defer_images) {
+    std::string key = deferred_image_key(context.deferred_images.size());
+    context.deferred_images.emplace_back(reference);
+    ++context.deferred_image_uses;
+    context.image_keys.emplace(std::string(reference), key);
+    return key;
+  }
   std::optional<std::string> key;
   if (!reference.empty() && context.image_source.image_bytes) {
     if (auto bytes = context.image_source.image_bytes(reference)) {
@@ -84,6 +94,18 @@ std::string resolve_image(RestImportContext& context, std::string_view reference
   context.image_keys.emplace(std::string(reference), *key);
   return *key;
 }
+
+}  // namespace
+
+std::string deferred_image_key(std::size_t index) {
+  return std::string(kDeferredImageMark) + std::to_string(index);
+}
+
+std::string resolve_rest_image(RestImportContext& context, std::string_view reference) {
+  return resolve_image(context, reference);
+}
+
+namespace {
 
 doc::ImagePaint image_paint(RestImportContext& context, const Value& value) {
   doc::ImagePaint out;

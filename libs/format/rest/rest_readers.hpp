@@ -87,6 +87,16 @@ std::string device_name_for_size(std::optional<std::pair<double, double>> size);
 
 // ---- paints, effects, grids ----
 
+// The key an image reference stands for (resolved once per import: the
+// image source's bytes, or a placeholder picture), or, while the context
+// defers images, the stand-in key of the reference.
+std::string resolve_rest_image(RestImportContext& context, std::string_view reference);
+// Stand-in keys begin with a byte that no UTF-8 text holds, so that no
+// key read from a file can be taken for one.
+inline constexpr std::string_view kDeferredImageMark = "\xff";
+// The stand-in key of the deferred reference at that place in the list.
+std::string deferred_image_key(std::size_t index);
+
 // One paint; image paints resolve their image through the context, and an
 // entry naming a paint is given it by the context's paint source.
 std::optional<doc::Paint> rest_paint(RestImportContext& context, const Value& value);
