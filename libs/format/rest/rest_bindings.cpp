@@ -196,9 +196,9 @@ std::map<std::string, std::string, std::less<>> read_explicit_variable_modes(Res
   const Value& modes = rest_member(object, "explicitVariableModes");
   if (!modes.is_object()) return out;
   for (const Member& entry : modes.as_object()) {
-    const auto collection = state.collection_modes.find(entry.key.view());
+    const auto collection = state.lookups().collection_modes.find(entry.key.view());
     const bool known =
-        collection != state.collection_modes.end() && entry.value.is_string() &&
+        collection != state.lookups().collection_modes.end() && entry.value.is_string() &&
         std::ranges::find(collection->second, entry.value.as_string()) != collection->second.end();
     if (!known) {
       bump_name_use(state.warnings, kUnknownModes);
@@ -252,9 +252,10 @@ void map_rest_bound_variables(RestImportContext& state, doc::Node& node, const V
       bump_name_use(state.warnings, kMissingProperty);
       continue;
     }
-    const auto type = state.variable_types.find(id);
-    if (type == state.variable_types.end()) {
-      bump_name_use(state.warnings, state.variable_types.empty() ? kNoDefinitions : kLibraryVariable);
+    const auto type = state.lookups().variable_types.find(id);
+    if (type == state.lookups().variable_types.end()) {
+      const bool none = state.lookups().variable_types.empty();
+      bump_name_use(state.warnings, none ? kNoDefinitions : kLibraryVariable);
       continue;
     }
     if (type->second != expected_type(path)) {

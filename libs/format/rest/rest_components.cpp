@@ -542,10 +542,12 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
       continue;
     }
     node.rare_mut().styles.*slot = id;
+    if (state.whole && state.whole->style_ids.contains(id)) continue;
     if (!state.style_ids.insert(id).second) continue;
     doc::Style style{
         .id = id, .name = "Style " + id, .description = {}, .kind = std::move(value), .bound = {}};
-    if (const auto meta = state.style_meta.find(id); meta != state.style_meta.end()) {
+    const auto& style_meta = state.lookups().style_meta;
+    if (const auto meta = style_meta.find(id); meta != style_meta.end()) {
       if (const auto name = rest_string(*meta->second, "name"); name && !name->empty())
         style.name = std::string(first_200_chars(*name));
       if (const auto description = rest_string(*meta->second, "description"))

@@ -176,6 +176,14 @@ struct RestImportContext {
   std::set<std::string, std::less<>> style_ids;
   // Property definitions of component sets, handed to their variants later.
   std::map<doc::NodeId, std::map<std::string, doc::PropDef, std::less<>>> component_set_props;
+
+  // For a step of a build of pages side by side: the whole import, which
+  // nothing writes while its pages are built, whose lookups the step reads
+  // rather than copies of them (components, component sets, style entries,
+  // variables and collections; the styles and images it holds then, which
+  // the step's own lists add to).
+  const RestImportContext* whole = nullptr;
+  const RestImportContext& lookups() const { return whole ? *whole : *this; }
 };
 
 }  // namespace sketvane::format

@@ -128,11 +128,12 @@ std::optional<doc::NodeKind> kind_of(RestImportContext& context, const Value& la
   }
   if (type == "COMPONENT") {
     doc::NodeKind::Component component;
-    component.description = rest_component_description(context.components, layer);
+    component.description = rest_component_description(context.lookups().components, layer);
     return doc::NodeKind{std::move(component)};
   }
   if (type == "COMPONENT_SET")
-    return doc::NodeKind{doc::NodeKind::ComponentSet{rest_component_description(context.component_sets, layer)}};
+    return doc::NodeKind{
+        doc::NodeKind::ComponentSet{rest_component_description(context.lookups().component_sets, layer)}};
   return std::nullopt;
 }
 

@@ -412,14 +412,19 @@ doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rec
 
 // Three pages whose layers name each other across pages (instances of
 // components on the pages before and after, a swap default, a link, a
-// flow's start), warn on each page and between them, link one style from
-// layers of two pages, and fill with images of which the source gives the
-// first it is asked for only. Built side by side, whole pages or in runs of
+// flow's start), warn on each page and between them, link a style made
+// from a layer and one the file defines from layers of two pages each, and
+// fill with images of which the source gives the first it is asked for
+// only. Built side by side, whole pages or in runs of
 // one or two top-level layers, the document, the warnings and the order in
 // which the images were asked for are those of the build of one page after
 // another.
 TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
-  const std::string text = R"({"name": "Pages", "document": {"type": "DOCUMENT", "children": [
+  const std::string text = R"({"name": "Pages",
+  "styles": {"S:1": {"name": "Brand", "description": "From the file"}},
+  "styleDefinitions": [{"id": "S:2", "styleType": "FILL", "name": "Defined",
+                        "node": {"fills": [{"type": "IMAGE", "imageRef": "img-e"}]}}],
+  "document": {"type": "DOCUMENT", "children": [
     {"id": "0:1", "type": "CANVAS", "name": "One", "flowStartingPoints": [{"nodeId": "3:1", "name": "Start"}],
      "children": [
       {"id": "1:1", "type": "COMPONENT", "name": "Card", "absoluteBoundingBox": {"x": 0, "y": 0, "width": 50, "height": 20},
@@ -431,6 +436,8 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
                      "style": {"fontFamily": "Inter", "fontSize": 12},
                      "fills": [{"type": "IMAGE", "imageRef": "img-b"}]}]},
       {"id": "1:3", "type": "STICKY", "name": "Note"},
+      {"id": "1:9", "type": "RECTANGLE", "name": "Defined here", "styles": {"fill": "S:2"},
+       "fills": [{"type": "IMAGE", "imageRef": "img-e"}]},
       {"id": "1:4", "type": "STAR", "name": "Star", "absoluteBoundingBox": {"x": 60, "y": 0, "width": 10, "height": 10}},
       {"id": "1:5", "type": "INSTANCE", "name": "Forward", "componentId": "3:5",
        "absoluteBoundingBox": {"x": 80, "y": 0, "width": 10, "height": 10}},
@@ -464,7 +471,8 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
                      "fills": [{"type": "IMAGE", "imageRef": "img-d"}, {"type": "IMAGE", "imageRef": "img-b"}]}]},
       {"id": "3:5", "type": "COMPONENT", "name": "Badge", "absoluteBoundingBox": {"x": 200, "y": 0, "width": 8, "height": 8},
        "fills": [{"type": "PATTERN"}]},
-      {"id": "3:6", "type": "STICKY"}
+      {"id": "3:6", "type": "STICKY"},
+      {"id": "3:7", "type": "ELLIPSE", "name": "Defined there", "styles": {"fill": "S:2"}}
      ]}
   ]}})";
   const Value value = parse(text);
@@ -487,7 +495,8 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
   const RestImport serial = build({.side_by_side = false, .run = 64}, serial_asked);
   const auto serial_text = doc::serialize_document(serial.document);
   ASSERT_TRUE(serial_text.has_value());
-  EXPECT_EQ(serial_asked, (std::vector<std::string>{"img-a", "img-b", "img-c", "img-d"}));
+  EXPECT_EQ(serial_asked, (std::vector<std::string>{"img-e", "img-a", "img-b", "img-c", "img-d"}));
+  EXPECT_EQ(serial.document.styles.size(), 2u);
   EXPECT_EQ(serial.document.pages.size(), 3u);
   EXPECT_GE(serial.warnings.size(), 6u);
   const auto* forward = layer_named(serial.document, "Forward");

@@ -52,8 +52,7 @@ struct StepBuild {
 };
 
 // A step's state: an empty document whose counter stands where the whole
-// import's does, and the lookups the readers of a layer take from the
-// whole import. Its own page ("Page 1", below the counter) stands in for
+// import's does, reading the lookups of the whole import. Its own page ("Page 1", below the counter) stands in for
 // the page of a further run of layers.
 std::unique_ptr<StepBuild> step_of(const RestImportContext& whole) {
   auto out = std::make_unique<StepBuild>();
@@ -65,14 +64,8 @@ std::unique_ptr<StepBuild> step_of(const RestImportContext& whole) {
   c.path_source = whole.path_source;
   c.paint_source = whole.paint_source;
   c.transform_source = whole.transform_source;
-  c.image_keys = whole.image_keys;
   c.defer_images = true;
-  c.components = whole.components;
-  c.component_sets = whole.component_sets;
-  c.style_meta = whole.style_meta;
-  c.variable_types = whole.variable_types;
-  c.collection_modes = whole.collection_modes;
-  c.style_ids = whole.style_ids;
+  c.whole = &whole;
   return out;
 }
 

@@ -72,6 +72,9 @@ std::string resolve_image(RestImportContext& context, std::string_view reference
     return known->second;
   }
   if (context.defer_images) {
+    const auto& before = context.lookups().image_keys;
+    if (auto known = before.find(reference); &before != &context.image_keys && known != before.end())
+      return known->second;
     std::string key = deferred_image_key(context.deferred_images.size());
     context.deferred_images.emplace_back(reference);
     ++context.deferred_image_uses;
