@@ -899,7 +899,8 @@ bool build_pages_side_by_side(RestImportContext& context, std::span<const Value*
         if (text_or_empty(child, "type") == "CANVAS") add_rest_page_steps(steps, child, run);
         else
           steps.push_back(
-              {.canvas = nullptr, .opens_page = false, .first = 0, .end = 0, .warning = kNotAPage, .layers = 0});
+              {.canvas = nullptr, .opens_page = false, .first = 0, .end = 0, .warning = kNotAPage, .layers = 0,
+               .levels = 0});
       }
     } else {
       return false;

@@ -202,6 +202,36 @@ TEST(RestImportTree, DepthAndCountLimitsHoldForTreesBuiltInMemory) {
   Value wide(Object{{"nodes", Value(Object{{"1:1", Value(Object{{"document", Value(Object{
                                                                        {"type", Value("CANVAS")},
                                                                        {"children", Value(std::move(many))}})}})}})}});
+  // Chains too deep on two pages, and layers of no type between them, warn
+  // as often, and keep as many layers, built side by side as one page
+  // after another; so do chains as deep as the scheduler's threads build.
+  Array pages;
+  for (int page = 0; page < 2; ++page) {
+    pages.push_back(Value(Object{{"type", Value("CANVAS")},
+                                 {"children", Value(Array{frame_chain(300), Value(Object{}), frame_chain(260)})}}));
+  }
+  Array shallow_pages;
+  for (int page = 0; page < 2; ++page) {
+    shallow_pages.push_back(Value(Object{{"type", Value("CANVAS")}, {"children", Value(Array{frame_chain(64)})}}));
+  }
+  Value shallow(Object{
+      {"document", Value(Object{{"type", Value("DOCUMENT")}, {"children", Value(std::move(shallow_pages))}})}});
+  const auto shallow_serial = map_rest_document(shallow, nullptr, {}, {}, {}, {}, {}, {.side_by_side = false});
+  const auto shallow_side = map_rest_document(shallow, nullptr, {}, {}, {}, {}, {}, {.side_by_side = true});
+  ASSERT_TRUE(shallow_serial.has_value() && shallow_side.has_value());
+  EXPECT_EQ(shallow_side->document.nodes().size(), 2 * 65u);
+  EXPECT_EQ(doc::serialize_document(shallow_side->document), doc::serialize_document(shallow_serial->document));
+  Value two(Object{{"document", Value(Object{{"type", Value("DOCUMENT")}, {"children", Value(std::move(pages))}})}});
+  const auto serial = map_rest_document(two, nullptr, {}, {}, {}, {}, {}, {.side_by_side = false, .run = 1});
+  const auto side_by_side = map_rest_document(two, nullptr, {}, {}, {}, {}, {}, {.side_by_side = true, .run = 1});
+  ASSERT_TRUE(serial.has_value() && side_by_side.has_value());
+  EXPECT_EQ(side_by_side->document.nodes().size(), 2 * (257u + 257u + 1u));
+  EXPECT_EQ(side_by_side->warnings,
+            (std::vector<std::string>{"layers nested deeper than 256 levels were skipped (\u00d74)",
+                                      "layers without a type were skipped (\u00d72)"}));
+  EXPECT_EQ(side_by_side->warnings, serial->warnings);
+  EXPECT_EQ(doc::serialize_document(side_by_side->document), doc::serialize_document(serial->document));
+
   const auto capped = map_rest_document(wide, nullptr, {});
   ASSERT_TRUE(capped.has_value());
   EXPECT_EQ(capped->document.nodes().size(), kRestLayerLimit + 1);

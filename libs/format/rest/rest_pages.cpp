@@ -26,23 +26,37 @@ using doc::NodeId;
 // after another.
 constexpr std::size_t kStepWarnings = 16 * ImportWarnings::kLimit;
 
+// The levels of layers a step builds at most: the build of a tree goes
+// down a level a call, and the scheduler's threads have less stack than
+// the one that asked (under the address sanitizer, whose frames are
+// larger, a chain of 256 levels runs out of it). Deeper trees are built
+// one page after another on the calling thread, as they always were.
+constexpr std::size_t kStepLevels = 64;
+
 std::span<const Value> children_of(const Value& canvas) {
   const Value& children = rest_member(canvas, "children");
   return children.is_array() ? children.as_array() : std::span<const Value>{};
 }
 
-// About how many layers the tree of a layer holds, to deal the steps out
-// evenly: the objects in its "children" arrays, walked without recursion.
-std::size_t layers_within(const Value& layer) {
-  std::size_t count = 0;
-  std::vector<const Value*> left{&layer};
+// The objects in the tree of a layer (its own and those in its "children"
+// arrays), to deal the steps out evenly and to bound the layers they make,
+// and how many levels the tree has; walked without recursion.
+struct TreeSize {
+  std::size_t objects = 0;
+  std::size_t levels = 0;
+};
+
+TreeSize tree_size(const Value& layer) {
+  TreeSize out;
+  std::vector<std::pair<const Value*, std::size_t>> left{{&layer, 1}};
   while (!left.empty()) {
-    const Value* at = left.back();
+    const auto [at, level] = left.back();
     left.pop_back();
-    ++count;
-    for (const Value& child : children_of(*at)) left.push_back(&child);
+    ++out.objects;
+    out.levels = std::max(out.levels, level);
+    for (const Value& child : children_of(*at)) left.emplace_back(&child, level + 1);
   }
-  return count;
+  return out;
 }
 
 struct StepBuild {
@@ -233,26 +247,34 @@ void add_rest_page_steps(std::vector<RestPageStep>& steps, const Value& canvas, 
   const auto children = children_of(canvas);
   std::size_t first = 0;
   std::size_t held = 0;
+  std::size_t levels = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    held += layers_within(children[i]);
+    const TreeSize size = tree_size(children[i]);
+    held += size.objects;
+    levels = std::max(levels, size.levels);
     if (held < layers && i + 1 < children.size()) continue;
     steps.push_back({.canvas = &canvas,
                      .opens_page = first == 0,
                      .first = first,
                      .end = i + 1,
                      .warning = {},
-                     .layers = held});
+                     .layers = held,
+                     .levels = levels});
     first = i + 1;
     held = 0;
+    levels = 0;
   }
   if (children.empty())
     steps.push_back(
-        {.canvas = &canvas, .opens_page = true, .first = 0, .end = 0, .warning = {}, .layers = 0});
+        {.canvas = &canvas, .opens_page = true, .first = 0, .end = 0, .warning = {}, .layers = 0, .levels = 0});
 }
 
 bool build_rest_pages_side_by_side(RestImportContext& context, std::span<const RestPageStep> steps) {
   std::uint64_t most = context.layer_count;
-  for (const RestPageStep& step : steps) most += step.layers;
+  for (const RestPageStep& step : steps) {
+    if (step.levels > kStepLevels) return false;
+    most += step.layers;
+  }
   if (most >= kRestLayerLimit) return false;
   const NodeId first = context.document.next_id;
   std::vector<std::unique_ptr<StepBuild>> builds(steps.size());

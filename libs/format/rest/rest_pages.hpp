@@ -35,8 +35,10 @@ struct RestPageStep {
   std::size_t first = 0;
   std::size_t end = 0;
   std::string_view warning;
-  // The objects in the run's trees: no fewer than the layers it makes.
+  // The objects in the run's trees, no fewer than the layers it makes, and
+  // the levels of its deepest tree.
   std::size_t layers = 0;
+  std::size_t levels = 0;
 };
 
 // The steps of the page: its top-level layers in runs, each ending once
@@ -47,7 +49,7 @@ void add_rest_page_steps(std::vector<RestPageStep>& steps, const base::json::Val
 // Builds the steps into the context side by side; false (the context as it
 // was) when they must be built one after another: also, without building
 // anything, when their trees hold as many objects as the import may make
-// layers, so that the limit may be met.
+// layers, so that the limit may be met, or when a tree is deep.
 [[nodiscard]] bool build_rest_pages_side_by_side(RestImportContext& context,
                                                  std::span<const RestPageStep> steps);
 
