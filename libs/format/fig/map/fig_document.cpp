@@ -212,6 +212,26 @@ bool pages_apart(const FigContext& context, const FigValue* document,
   return true;
 }
 
+// A part's context as it starts: the settings of `settings` (the mapping's
+// or the part's own), the tables it shares, its own numbering of paints and
+// transforms from `given_base`, and a list of the paths it asks to fit.
+std::unique_ptr<FigContext> part_context(const FigContext& settings, std::uint64_t given_base) {
+  auto out = std::make_unique<FigContext>(settings.tables);
+  out->path_form = settings.path_form;
+  out->value_form = settings.value_form;
+  out->instance_copy_budget = settings.instance_copy_budget;
+  out->given_base = given_base;
+  out->lists_path_requests = true;
+  return out;
+}
+
+// Maps top-level layers one after another into `out`.
+void map_top_layers(FigContext& context, std::span<const std::string> keys, json::Array& out) {
+  for (const std::string& key : keys)
+    if (auto layer = map_fig_layers(context, key, nullptr, kFigIdentity, std::nullopt, 0))
+      out.push_back(std::move(*layer));
+}
+
 // The parts of the pages' top-level layers, each page's split in runs of
 // about the same count.
 std::vector<FigPart> plan_parts(FigContext& context,
@@ -231,36 +251,18 @@ std::vector<FigPart> plan_parts(FigContext& context,
   for (std::size_t page = 0; page < page_children.size(); ++page) {
     const std::vector<std::string>& keys = page_children[page];
     for (std::size_t at = 0; at < keys.size(); at += run) {
-      FigPart& part =
-          parts.emplace_back(FigPart{.page = page,
-                                     .keys = std::span(keys).subspan(at, std::min(run, keys.size() - at)),
-                                     .context = std::make_unique<FigContext>(context.tables),
-                                     .layers = {}});
-      part.context->path_form = context.path_form;
-      part.context->value_form = context.value_form;
-      part.context->instance_copy_budget = context.instance_copy_budget;
-      part.context->given_base = static_cast<std::uint64_t>(parts.size()) << kFigGivenPartShift;
-      part.context->lists_path_requests = true;
+      const auto given_base = static_cast<std::uint64_t>(parts.size() + 1) << kFigGivenPartShift;
+      parts.push_back(FigPart{.page = page,
+                              .keys = std::span(keys).subspan(at, std::min(run, keys.size() - at)),
+                              .context = part_context(context, given_base),
+                              .layers = {}});
     }
   }
   return parts;
 }
 
-// A part's context as it starts, with its settings and the tables it shares.
-std::unique_ptr<FigContext> fresh_part_context(const FigContext& part) {
-  auto fresh = std::make_unique<FigContext>(part.tables);
-  fresh->path_form = part.path_form;
-  fresh->value_form = part.value_form;
-  fresh->instance_copy_budget = part.instance_copy_budget;
-  fresh->given_base = part.given_base;
-  fresh->lists_path_requests = part.lists_path_requests;
-  return fresh;
-}
-
 void map_part(FigPart& part) {
-  for (const std::string& key : part.keys)
-    if (auto layer = map_fig_layers(*part.context, key, nullptr, kFigIdentity, std::nullopt, 0))
-      part.layers.push_back(std::move(*layer));
+  map_top_layers(*part.context, part.keys, part.layers);
   // What only the walk needed goes here, beside the other parts, rather
   // than after them all.
   part.context->mapped_outside_instances = {};
@@ -313,7 +315,7 @@ class PartMapping {
 
   static void map_again(FigPart& part) {
     const std::vector<std::uint64_t> requests = std::move(part.context->path_requests);
-    part.context = fresh_part_context(*part.context);
+    part.context = part_context(*part.context, part.context->given_base);
     part.layers.clear();
     part.context->planned_requests = &requests;
     part.context->planned_fits = &part.fits;
@@ -382,9 +384,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   const auto map_children = [&](std::size_t page, const std::vector<std::string>& keys) {
     json::Array children;
     if (in_turn) {
-      for (const std::string& child : keys)
-        if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
-          children.push_back(std::move(*layer));
+      map_top_layers(context, keys, children);
       return children;
     }
     for (; next_part < parts.size() && parts[next_part].page == page; ++next_part) {
@@ -397,9 +397,7 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
       in_turn = true;
       part.context->paints.clear();
       part.context->transforms.clear();
-      for (const std::string& child : part.keys)
-        if (auto layer = map_fig_layers(context, child, nullptr, kFigIdentity, std::nullopt, 0))
-          children.push_back(std::move(*layer));
+      map_top_layers(context, part.keys, children);
     }
     return children;
   };
