@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,9 @@
 
 #include <sys/resource.h>
 
+#include "base/block_pool.hpp"
+#include "base/cow.hpp"
+#include "base/persistent_map.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
 #include "pathops/auto_layout.hpp"
@@ -664,5 +668,141 @@ void BM_DropWrittenLayersInHuggingOrder(benchmark::State& state) {
   drop_written(state, tree, ids, layers);
 }
 BENCHMARK(BM_DropWrittenLayersInHuggingOrder) SKETVANE_LAYER_COUNTS;
+
+// What the size of a layer record costs beneath the hugging frames: the
+// floor above (BM_TouchEveryLayerInHuggingOrder/plain) over stand-ins for
+// the records of 176, 224 (a layer record's size) and 288 bytes, which fill
+// three, four and five cache lines with their count.
+// A stand-in holds what a record's copy and drop touch besides its bytes:
+// two shared handles on one block, as the kind's and the sizing's of most
+// layers are, six empty ones (but for the rows whose every record has a
+// part of its own), a short name and plain values for the rest;
+// its block comes from a pool of blocks of its lines, ending at the
+// block's end as a record's does. The stand-ins are made in the order in
+// which the document's records lie in memory, so that they lie as those
+// do, and are taken for writing in the hugging order, each map copy
+// dropped after its pass. Against each other the rows tell what a line
+// less (or more) of every record takes off (or adds to) a pass that
+// writes every layer, at 10^3 and 10^5 layers; the 224-byte row stands
+// for the records as they are. They lie under the floor above: no change
+// set is written, and no stand-in has a part of its own whose count a copy
+// writes, as a frame's child list and layout and a text's data are.
+template <std::size_t Lines>
+struct StandInBlocks {
+  static constexpr std::size_t kBlock = Lines * 64;
+  static base::BlockPool& pool() {
+    static base::BlockPool* const p = new base::BlockPool(kBlock, 64);
+    return *p;
+  }
+  static std::size_t offset(std::size_t bytes) { return (kBlock - bytes) / 16 * 16; }
+  static void* take(std::size_t bytes) {
+    if (bytes > kBlock) return ::operator new(bytes);
+    return static_cast<std::byte*>(pool().take()) + offset(bytes);
+  }
+  static void give(void* block, std::size_t bytes) noexcept {
+    if (bytes > kBlock) return ::operator delete(block);
+    pool().give(static_cast<std::byte*>(block) - offset(bytes));
+  }
+};
+
+// The blocks of a stand-in's part of its own: 32 bytes with the count, as
+// a layer's name of up to 24 bytes would take in a block of its own.
+struct StandInPartBlocks {
+  static base::BlockPool& pool() {
+    static base::BlockPool* const p = new base::BlockPool(32, 32);
+    return *p;
+  }
+  static void* take(std::size_t bytes) { return bytes > 32 ? ::operator new(bytes) : pool().take(); }
+  static void give(void* block, std::size_t bytes) noexcept {
+    if (bytes > 32) return ::operator delete(block);
+    pool().give(block);
+  }
+};
+
+template <std::size_t Bytes>
+struct StandIn {
+  // The lines that the record and the count in front of it (16 bytes) take.
+  static constexpr std::size_t kLines = (Bytes + 16 + 63) / 64;
+  doc::SharedField<int> kind;
+  doc::SharedField<int> sizing;
+  // Empty, or for the rows of records with a part of their own, that part.
+  doc::SharedField<std::array<char, 24>, StandInPartBlocks> part;
+  std::array<doc::SharedField<int>, 5> empty;
+  std::string name = "layer";
+  NodeId id = 0;
+  std::array<double, (Bytes - 8 * sizeof(void*) - sizeof(std::string) - sizeof(NodeId)) / sizeof(double)> values{};
+};
+static_assert(sizeof(StandIn<176>) == 176 && StandIn<176>::kLines == 3);
+static_assert(sizeof(StandIn<224>) == sizeof(doc::Node) && StandIn<224>::kLines == 4);
+static_assert(sizeof(StandIn<288>) == 288 && StandIn<288>::kLines == 5);
+
+// Stand-ins for the records of `tree`, made in the order in which its
+// records lie in memory, taken for writing in the order of `ids`.
+// With `own_part`, each stand-in holds a part of its own, made just after
+// it, whose count each copy and drop writes.
+template <std::size_t Bytes>
+void touch_stand_ins(benchmark::State& state, const LayoutTree& tree, std::span<const NodeId> ids,
+                     std::size_t layers, bool own_part = false) {
+  using Record = StandIn<Bytes>;
+  using Ref = base::Cow<Record, StandInBlocks<Record::kLines>>;
+  std::vector<std::pair<const doc::Node*, NodeId>> placed;
+  for (const auto& [id, record] : tree.doc->nodes()) placed.emplace_back(&record.get(), id);
+  std::sort(placed.begin(), placed.end());
+  Record proto;
+  proto.kind = 1;
+  proto.sizing = proto.kind;
+  std::vector<std::pair<NodeId, Ref>> made;
+  for (const auto& [at, id] : placed) {
+    Record s = proto;
+    s.id = id;
+    if (own_part) s.part = std::array<char, 24>{'l', 'a', 'y', 'e', 'r'};
+    made.emplace_back(id, Ref(std::move(s)));
+  }
+  std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  base::PersistentMap<NodeId, Ref> map;
+  for (auto& [id, ref] : made) map.set(id, std::move(ref));
+  made.clear();
+  const FaultCount faults(state);
+  for (auto _ : state) {
+    base::PersistentMap<NodeId, Ref> copy = map;
+    for (NodeId id : ids) {
+      Record* out = nullptr;
+      copy.update(id, [&](Ref& r) { out = &r.make_mut(); });
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.counters["lines"] = static_cast<double>(Record::kLines);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * layers));
+}
+
+// `OwnPart`: every stand-in holds a part of its own (see touch_stand_ins).
+template <std::size_t Bytes, bool OwnPart>
+void BM_TouchStandInsInHuggingOrder(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, false);
+  const std::vector<NodeId> ids = ids_in_hugging_order(state, tree, layers);
+  if (ids.empty()) return;
+  touch_stand_ins<Bytes>(state, tree, ids, layers, OwnPart);
+}
+BENCHMARK_TEMPLATE2(BM_TouchStandInsInHuggingOrder, 176, false) SKETVANE_LAYER_COUNTS;
+BENCHMARK_TEMPLATE2(BM_TouchStandInsInHuggingOrder, 224, false) SKETVANE_LAYER_COUNTS;
+BENCHMARK_TEMPLATE2(BM_TouchStandInsInHuggingOrder, 288, false) SKETVANE_LAYER_COUNTS;
+// Three lines with a part of every record's own, as a record whose name
+// moved out of it into a block of its own would be, against four lines
+// without: whether such a part costs the line it saves.
+BENCHMARK_TEMPLATE2(BM_TouchStandInsInHuggingOrder, 176, true) SKETVANE_LAYER_COUNTS;
+
+// The same beneath BM_TouchEveryLayer and BM_TouchEveryLayerPartsShared:
+// the nested filling frames taken in the order of their ids. Against those
+// two, the rows tell the record's bytes from the counts of its own parts
+// (child lists, layouts, texts' data) and the change set.
+template <std::size_t Bytes>
+void BM_TouchStandIns(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = nested_frames(layers, 8, true);
+  touch_stand_ins<Bytes>(state, tree, ids_in_map_order(*tree.doc), layers);
+}
+BENCHMARK(BM_TouchStandIns<176>) SKETVANE_LAYER_COUNTS;
+BENCHMARK(BM_TouchStandIns<224>) SKETVANE_LAYER_COUNTS;
 
 }  // namespace
