@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include "base/json/reader.hpp"
+#include "base/thread.hpp"
 #include "base/utf8.hpp"
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_container.hpp"
@@ -234,10 +235,12 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   FigMapped mapped =
       map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigValueForm::Given);
   // The build reads only the mapped tree and the blobs its paths name: the
-  // rest of the decoded message goes first, so that the two are never held
-  // together with the document.
+  // rest of the decoded message, millions of small blocks that took a tenth
+  // of the import to free, goes on a thread of its own while the document
+  // is built, and is gone before the import returns.
   const std::vector<FigBytes> blobs = take_blobs(*message);
-  message = FigValue();
+  const std::jthread freeing =
+      base::start_named_thread("fig free", [decoded = std::move(*message)]() mutable { decoded = FigValue(); });
   FigImageBudget images(archive ? &*archive : nullptr, images_budget);
   RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
