@@ -81,13 +81,8 @@ FigContext index_fig_message(const FigValue& message) {
   return context;
 }
 
-json::Array map_fig_style_definitions(FigContext& context) {
-  struct Record {
-    std::string_view sort_key;
-    std::string_view guid;
-    const FigValue* node;
-  };
-  std::vector<Record> records;
+std::vector<FigStyleRecord> fig_style_records(const FigContext& context) {
+  std::vector<FigStyleRecord> records;
   for (const auto& [guid, node] : context.nodes) {
     const FigObject* fields = node->as_object();
     if (fields == nullptr || fields->empty()) continue;
@@ -98,11 +93,19 @@ json::Array map_fig_style_definitions(FigContext& context) {
     if (!type || (*type != "FILL" && *type != "TEXT" && *type != "EFFECT" && *type != "GRID")) continue;
     records.push_back({text_of(*node, "sortPosition").value_or(std::string_view()), guid, node});
   }
-  std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+  std::stable_sort(records.begin(), records.end(), [](const FigStyleRecord& a, const FigStyleRecord& b) {
     return std::tie(a.sort_key, a.guid) < std::tie(b.sort_key, b.guid);
   });
+  return records;
+}
+
+json::Array map_fig_style_definitions(FigContext& context) {
+  return map_fig_style_definitions(context, fig_style_records(context));
+}
+
+json::Array map_fig_style_definitions(FigContext& context, std::span<const FigStyleRecord> records) {
   json::Array out;
-  for (const Record& r : records) {
+  for (const FigStyleRecord& r : records) {
     // A style's node is a walk of its own, apart from the pages' layers.
     context.mapped_outside_instances.clear();
     auto layer = map_fig_layers(context, r.guid, nullptr, kFigIdentity, std::nullopt, 0);
@@ -365,6 +368,8 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   // turn.
   std::vector<std::vector<std::string>> page_children;
   std::vector<FigPart> parts;
+  std::vector<FigStyleRecord> style_records;
+  std::optional<json::Value> meta;
   const bool side_by_side = tasks != FigPageTasks::Serial &&
                             (tasks == FigPageTasks::Parallel || context.nodes.size() >= kFigNodesForParts) &&
                             pages_apart(context, document_node, candidates);
@@ -375,7 +380,17 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
         page_children.push_back(child_keys_of(context, guid));
     }
     parts = plan_parts(context, page_children, tasks);
+    // What reads the message's indexes alone is read beside the parts.
+    tbb::task_group beside;
+    beside.run([&] {
+      style_records = fig_style_records(context);
+      meta = map_fig_variables(context);
+    });
     PartMapping(parts).run();
+    beside.wait();
+  } else {
+    style_records = fig_style_records(context);
+    meta = map_fig_variables(context);
   }
   // Once a part does not continue the ones before it, it and all after it
   // are mapped again in turn.
@@ -479,9 +494,9 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   if (!context.component_sets.empty())
     root.insert("componentSets",
                 keep(json::Value(json::Object::from_members(std::exchange(context.component_sets, {})))));
-  json::Array definitions = map_fig_style_definitions(context);
+  json::Array definitions = map_fig_style_definitions(context, style_records);
   if (!definitions.empty()) root.insert("styleDefinitions", keep(json::Value(std::move(definitions))));
-  if (auto meta = map_fig_variables(context)) root.insert("meta", keep(std::move(*meta)));
+  if (meta) root.insert("meta", keep(std::move(*meta)));
   FigMapped out{.tree = json::Value(std::move(root)),
                 .warnings = std::move(context.warnings),
                 .paints = {},

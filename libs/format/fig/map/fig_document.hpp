@@ -5,6 +5,7 @@
 // document from that tree.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,7 +54,19 @@ enum class FigPageTasks { Auto, Serial, Parallel };
 // component properties. The message must outlive the context.
 FigContext index_fig_message(const FigValue& message);
 
-// The shared styles' node changes, each with its node mapped as a layer.
+// A shared style's node change, with the text its definitions are sorted by.
+struct FigStyleRecord {
+  std::string_view sort_key;
+  std::string_view guid;
+  const FigValue* node = nullptr;
+};
+
+// The shared styles' node changes in the order of their definitions. It
+// reads the context's indexes alone, so it may run beside the mapping.
+std::vector<FigStyleRecord> fig_style_records(const FigContext& context);
+
+// The definitions of those styles, each with its node mapped as a layer.
+base::json::Array map_fig_style_definitions(FigContext& context, std::span<const FigStyleRecord> records);
 base::json::Array map_fig_style_definitions(FigContext& context);
 
 // Never fails; the message must outlive the call. Tests lower the budget

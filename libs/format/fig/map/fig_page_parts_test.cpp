@@ -2,7 +2,8 @@
 // layers, against the walk one layer after another: the same tree, the same
 // warnings in the same order, and the same document built from it, where
 // warnings come from several pages, repeat across them or pass the limit of
-// named ones, where styles and components are met on several pages, and
+// named ones, where styles and components are met on several pages (with
+// the styles' definitions and the variables read beside the parts), and
 // where the layer limit or the instances' copy budget stops the walk on the
 // third page of four.
 
@@ -129,6 +130,22 @@ TEST(FigPageParts, WarningsStylesAndComponentsOfSeveralPagesComeInPageOrder) {
     style.add("styleType", en("FILL")).add("fillPaints", arr({solid(0.1 * static_cast<double>(s))}));
     nodes.push_back(std::move(style));
   }
+  // A collection of two variables, read beside the parts.
+  FigValue set = node_change(guid(5, 1), "VARIABLE_SET", "Theme");
+  set.add("variableSetModes", arr({obj().add("id", guid(5, 2)).add("name", str("Mode"))}));
+  nodes.push_back(std::move(set));
+  for (std::uint64_t v = 0; v < 2; ++v) {
+    FigValue value = obj()
+                         .add("value", obj().add("floatValue", num(static_cast<double>(v + 1))))
+                         .add("dataType", en("FLOAT"));
+    FigValue variable = node_change(guid(6, v), "VARIABLE", "Gap " + std::to_string(v));
+    variable.add("sortPosition", str(std::to_string(9 - v)))
+        .add("variableSetID", obj().add("guid", guid(5, 1)))
+        .add("variableResolvedType", en("FLOAT"))
+        .add("variableDataValues",
+             obj().add("entries", arr({obj().add("modeID", guid(5, 2)).add("variableData", std::move(value))})));
+    nodes.push_back(std::move(variable));
+  }
   for (std::uint64_t p = 1; p <= 4; ++p) {
     const std::uint64_t session = 10 + p;
     std::uint64_t at = 0;
@@ -180,6 +197,10 @@ TEST(FigPageParts, WarningsStylesAndComponentsOfSeveralPagesComeInPageOrder) {
   EXPECT_EQ(json_text(*m.tree.find("styles")),
             R"({"9:1":{"description":"","name":"Style 1"},"9:2":{"description":"","name":"Style 2"},)"
             R"("9:3":{"description":"","name":"Style 3"}})");
+  ASSERT_NE(m.tree.find("styleDefinitions"), nullptr);
+  EXPECT_EQ(m.tree.find("styleDefinitions")->as_array().size(), 3u);
+  ASSERT_NE(m.tree.find("meta"), nullptr);
+  EXPECT_EQ(json_text(*m.tree.find("meta")->find("variableOrder")), R"(["6:1","6:0"])");
 }
 
 // Pages 1 and 2 each hold an instance that shows 98,303 layers, page 3 a
