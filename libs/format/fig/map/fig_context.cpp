@@ -22,6 +22,22 @@ bool fit_path_commands(FigContext& context, std::uint64_t commands) {
   return fits;
 }
 
+std::size_t leave_delegated_run(FigContext& context, std::string_view child, base::json::Array& children) {
+  if (context.delegated == nullptr) return 0;
+  const auto run = context.delegated->find(child);
+  if (run == context.delegated->end()) return 0;
+  const auto open = context.open_outside_instances.begin() + static_cast<std::ptrdiff_t>(context.given_open);
+  context.holes.push_back(FigHole{.part = run->second.part,
+                                  .warnings = context.warnings.size(),
+                                  .styles = context.styles.size(),
+                                  .components = context.components.size(),
+                                  .component_sets = context.component_sets.size(),
+                                  .path_requests = context.path_requests.size(),
+                                  .path = {open, context.open_outside_instances.end()}});
+  children.push_back(base::json::Value(run->second.part));
+  return run->second.length;
+}
+
 bool has_warning(const FigContext& context, std::string_view text) {
   return std::find(context.warnings.begin(), context.warnings.end(), text) != context.warnings.end();
 }

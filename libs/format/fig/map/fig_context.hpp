@@ -75,6 +75,28 @@ struct FigIndexTables {
 // place in its list below them.
 inline constexpr unsigned kFigGivenPartShift = 40;
 
+// A run of the children of a layer outside instances that a part of the
+// mapping maps on its own: the part's number and how many children it
+// takes from the first.
+struct FigDelegatedRun {
+  std::uint64_t part = 0;
+  std::size_t length = 0;
+};
+
+// Where a walk met such a run: the part, the lengths of the lists that the
+// walk adds to in order at that point, and the ids of the layers from the
+// walk's own top-level one down to the run's parent. Its children list
+// holds the part's number in the run's place.
+struct FigHole {
+  std::uint64_t part = 0;
+  std::size_t warnings = 0;
+  std::size_t styles = 0;
+  std::size_t components = 0;
+  std::size_t component_sets = 0;
+  std::size_t path_requests = 0;
+  std::vector<std::string_view> path;
+};
+
 struct FigContext {
   FigContext() : tables(std::make_shared<FigIndexTables>()) {}
   // A context for a part of the mapping that reads the indexes of another.
@@ -159,7 +181,19 @@ struct FigContext {
   // The points, segments, regions, loops and loop entries of the vector
   // networks read so far, up to kFigNetworkBudget.
   std::uint64_t network_elements = 0;
+  // The runs of children that other parts map, by the key of each run's
+  // first child, and the holes this walk left for them. The first
+  // `given_open` layers of open_outside_instances were given at the start:
+  // those around a part that maps a run of children.
+  const std::map<std::string_view, FigDelegatedRun, std::less<>>* delegated = nullptr;
+  std::vector<FigHole> holes;
+  std::size_t given_open = 0;
 };
+
+// Where a walk outside instances meets the first child of a run that
+// another part maps: leaves the part's number in `children` in the run's
+// place, notes the hole and returns the run's length; 0 for any other child.
+std::size_t leave_delegated_run(FigContext& context, std::string_view child, base::json::Array& children);
 
 // Whether the text is listed.
 bool has_warning(const FigContext& context, std::string_view text);

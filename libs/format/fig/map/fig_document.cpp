@@ -4,7 +4,9 @@
 #include <array>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -140,8 +142,20 @@ bool has_parent(const FigValue& node) {
   return guid != nullptr && guid_from_fields(*guid).has_value();
 }
 
-// A run of one page's top-level layers mapped by a task of its own, with a
-// context that shares the mapping's indexes and starts from nothing.
+// Where a part that maps a run of a layer's children starts: the layer
+// (their parent), the offset and depth the walk gives them, and the layers
+// around them from the page's top-level one down to the parent.
+struct FigRunStart {
+  std::array<const FigValue*, 1> parent{};
+  FigTransform offset = kFigIdentity;
+  std::uint64_t depth = 0;
+  std::vector<std::string_view> around;
+  std::vector<std::string> keys;
+};
+
+// A run of one page's top-level layers, or of the children of a large one,
+// mapped by a task of its own, with a context that shares the mapping's
+// indexes and starts from nothing.
 struct FigPart {
   std::size_t page = 0;
   std::span<const std::string> keys;
@@ -151,6 +165,10 @@ struct FigPart {
   // whether the part's layers have those paths.
   std::vector<bool> fits;
   bool paths_settled = false;
+  // For a run of children, where it starts; the parts of the runs of
+  // children below the part's layers, in the walk's order.
+  std::unique_ptr<FigRunStart> start;
+  std::vector<std::size_t> below;
 };
 
 // Whether a part mapped from nothing mapped as the walk in turn would have,
@@ -160,16 +178,31 @@ bool continues(const FigContext& before, const FigContext& part) {
   const auto within = [](std::uint64_t taken, std::uint64_t own, std::uint64_t limit) {
     return taken == 0 || taken + own < limit;
   };
+  // A part that reached the limit of named warnings may have left out one
+  // that the walk, having listed some of its names already, would add.
   return within(before.layer_count, part.layer_count, kFigLayerLimit) &&
          within(before.instance_copy_bytes, part.instance_copy_bytes, before.instance_copy_budget) &&
-         within(before.network_elements, part.network_elements, kFigNetworkBudget);
+         within(before.network_elements, part.network_elements, kFigNetworkBudget) &&
+         (part.named_warnings < kFigNamedWarningLimit || before.named_warnings == 0);
 }
 
 // What a part found taken into the mapping's context, as the walk in turn
 // would have added it: a warning listed already is not added again, a named
 // one not past the limit, a style linked before is listed once.
-void absorb(FigContext& context, FigContext& part) {
-  for (std::size_t i = 0; i < part.warnings.size(); ++i) {
+// The lists a part adds to in the walk's order, and where in them a hole
+// was left.
+FigHole lists_end(const FigContext& part) {
+  return FigHole{.part = 0,
+                 .warnings = part.warnings.size(),
+                 .styles = part.styles.size(),
+                 .components = part.components.size(),
+                 .component_sets = part.component_sets.size(),
+                 .path_requests = part.path_requests.size(),
+                 .path = {}};
+}
+
+void absorb_lists(FigContext& context, FigContext& part, const FigHole& from, const FigHole& to) {
+  for (std::size_t i = from.warnings; i < to.warnings; ++i) {
     std::string& text = part.warnings[i];
     const bool named = part.named_warning_flags[i];
     if (has_warning(context, text)) continue;
@@ -178,15 +211,118 @@ void absorb(FigContext& context, FigContext& part) {
     context.warnings.push_back(std::move(text));
     context.named_warning_flags.push_back(named);
   }
+  for (std::size_t i = from.styles; i < to.styles; ++i) {
+    json::Member& style = part.styles[i];
+    if (context.style_ids.insert(std::string(style.key.view())).second)
+      context.styles.push_back(std::move(style));
+  }
+  for (std::size_t i = from.components; i < to.components; ++i)
+    context.components.push_back(std::move(part.components[i]));
+  for (std::size_t i = from.component_sets; i < to.component_sets; ++i)
+    context.component_sets.push_back(std::move(part.component_sets[i]));
+}
+
+void absorb_counts(FigContext& context, const FigContext& part) {
   context.layer_count += part.layer_count;
   context.instance_copy_bytes += part.instance_copy_bytes;
   context.path_commands += part.path_commands;
   context.network_elements += part.network_elements;
-  for (json::Member& style : part.styles)
-    if (context.style_ids.insert(std::string(style.key.view())).second)
-      context.styles.push_back(std::move(style));
-  for (json::Member& m : part.components) context.components.push_back(std::move(m));
-  for (json::Member& m : part.component_sets) context.component_sets.push_back(std::move(m));
+}
+
+void absorb(FigContext& context, FigContext& part) {
+  absorb_lists(context, part, FigHole{}, lists_end(part));
+  absorb_counts(context, part);
+}
+
+// The parts of a part and the runs below it, the part first.
+void gather_parts(const std::vector<FigPart>& parts, std::size_t at, std::vector<std::size_t>& out) {
+  out.push_back(at);
+  for (std::size_t below : parts[at].below) gather_parts(parts, below, out);
+}
+
+// Whether a part with runs of children mapped apart stands for the walk in
+// turn after what `before` holds: each of them decided its paths as the
+// walk does, left its holes where they were planned, and none of the
+// counts nears its limit, for a count taken apart would stop elsewhere.
+bool group_continues(const FigContext& before, const std::vector<FigPart>& parts, std::size_t at) {
+  std::vector<std::size_t> members;
+  gather_parts(parts, at, members);
+  std::uint64_t layers = before.layer_count;
+  std::uint64_t copied = before.instance_copy_bytes;
+  std::uint64_t elements = before.network_elements;
+  for (std::size_t i : members) {
+    const FigPart& part = parts[i];
+    const FigContext& c = *part.context;
+    if (!part.paths_settled || c.named_warnings >= kFigNamedWarningLimit || c.holes.size() != part.below.size())
+      return false;
+    for (std::size_t h = 0; h < c.holes.size(); ++h)
+      if (c.holes[h].part != part.below[h]) return false;
+    layers += c.layer_count;
+    copied += c.instance_copy_bytes;
+    elements += c.network_elements;
+  }
+  return layers < kFigLayerLimit && copied < before.instance_copy_budget && elements < kFigNetworkBudget;
+}
+
+// The layers of the runs below a part put where its walk left their
+// numbers; false when a hole is not where it was noted.
+bool fill_holes(std::vector<FigPart>& parts, std::size_t at) {
+  FigPart& part = parts[at];
+  for (const FigHole& hole : part.context->holes) {
+    if (hole.path.empty()) return false;
+    const auto with_id = [](json::Value& layer, std::string_view id) {
+      const json::Value* own = layer.find("id");
+      return own != nullptr && own->is_string() && own->as_string() == id;
+    };
+    auto top = std::ranges::find_if(part.layers, [&](json::Value& l) { return with_id(l, hole.path.front()); });
+    if (top == part.layers.end()) return false;
+    json::Value* parent = &*top;
+    for (std::size_t level = 1; level < hole.path.size(); ++level) {
+      json::Value* list = parent->is_object() ? parent->mut_object().find("children") : nullptr;
+      if (list == nullptr || !list->is_array()) return false;
+      json::Array& children = list->mut_array();
+      auto next = std::ranges::find_if(children, [&](json::Value& l) { return with_id(l, hole.path[level]); });
+      if (next == children.end()) return false;
+      parent = &*next;
+    }
+    json::Object& layer = parent->mut_object();
+    json::Value* list = layer.find("children");
+    if (list == nullptr || !list->is_array()) return false;
+    json::Array& children = list->mut_array();
+    const auto place = std::ranges::find_if(children, [&](const json::Value& v) {
+      return v.kind() == json::Kind::U64 && v.as_u64() == hole.part;
+    });
+    if (place == children.end()) return false;
+    std::vector<json::Value>& run = parts[hole.part].layers;
+    const auto index = place - children.begin();
+    children.erase(place);
+    children.insert(children.begin() + index, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+    run.clear();
+    if (children.empty()) layer.erase("children");
+  }
+  return true;
+}
+
+// The layers of a part with those of the runs below it, and below them, in
+// their places.
+bool fill_group(std::vector<FigPart>& parts, std::size_t at) {
+  for (std::size_t below : parts[at].below)
+    if (!fill_group(parts, below)) return false;
+  return fill_holes(parts, at);
+}
+
+// What a part and the runs below it found taken into the mapping's
+// context in the walk's order.
+void absorb_group(FigContext& context, std::vector<FigPart>& parts, std::size_t at) {
+  FigContext& part = *parts[at].context;
+  FigHole from;
+  for (const FigHole& hole : part.holes) {
+    absorb_lists(context, part, from, hole);
+    from = hole;
+    absorb_group(context, parts, hole.part);
+  }
+  absorb_lists(context, part, from, lists_end(part));
+  absorb_counts(context, part);
 }
 
 enum class PageKind { Missing, NotPage, Internal, Page };
@@ -225,6 +361,7 @@ std::unique_ptr<FigContext> part_context(const FigContext& settings, std::uint64
   out->instance_copy_budget = settings.instance_copy_budget;
   out->given_base = given_base;
   out->lists_path_requests = true;
+  out->delegated = settings.delegated;
   return out;
 }
 
@@ -264,8 +401,156 @@ std::vector<FigPart> plan_parts(FigContext& context,
   return parts;
 }
 
+// The node changes at and below each layer of a subtree, as the message's
+// child lists give them: about what a part that maps them has to do (the
+// layers an instance shows are not counted, and an instance's own child
+// list is, though it is not mapped). Walked without recursion.
+using Weights = std::unordered_map<std::string_view, std::size_t>;
+
+void weigh_subtree(const FigContext& context, std::string_view top, Weights& weights) {
+  struct Open {
+    std::string_view key;
+    const FigChildList* children = nullptr;
+    std::size_t next = 0;
+    std::size_t weight = 1;
+  };
+  std::vector<Open> open;
+  const auto enter = [&](std::string_view key) {
+    const auto found = context.children.find(key);
+    open.push_back({.key = key,
+                    .children = found == context.children.end() ? nullptr : &found->second,
+                    .next = 0,
+                    .weight = 1});
+  };
+  enter(top);
+  for (;;) {
+    Open& o = open.back();
+    if (o.children != nullptr && o.next < o.children->size()) {
+      enter((*o.children)[o.next++].second);
+      continue;
+    }
+    const Open done = o;
+    open.pop_back();
+    weights[done.key] = done.weight;
+    if (open.empty()) return;
+    open.back().weight += done.weight;
+  }
+}
+
+// Runs of children are split off layers this many levels below a page's
+// top-level ones at most, and hold about this many layers at least.
+constexpr std::uint64_t kFigRunLevels = 32;
+constexpr std::size_t kFigRunLayers = 256;
+
+// A part that maps a run of children, as planned: its start and the runs
+// planned below it, by their place in the plan.
+struct RunPlan {
+  std::unique_ptr<FigRunStart> start;
+  std::vector<std::size_t> below;
+};
+
+// The children of the layer `key` (mapped with `offset` at `depth`, with
+// `around` the layers from its page's top-level one down to it) in runs
+// whose layers weigh about `target`; a child that weighs more than twice
+// that is a run of its own, whose children are split in turn. The runs go
+// into `plans`, their places into `below`.
+void plan_runs(const FigContext& context, const Weights& weights, std::string_view key,
+               const FigTransform& offset, std::uint64_t depth, const std::vector<std::string_view>& around,
+               std::size_t target, std::vector<RunPlan>& plans, std::vector<std::size_t>& below) {
+  const FigValue* node = context.nodes.find(key)->second;
+  const auto list = context.children.find(key);
+  if (list == context.children.end()) return;
+  const FigTransform child_offset = fig_children_offset(*node, offset);
+  const auto weight_of = [&weights](std::string_view child) {
+    auto found = weights.find(child);
+    return found == weights.end() ? std::size_t{1} : found->second;
+  };
+  const auto add = [&](std::vector<std::string> keys) {
+    auto start = std::make_unique<FigRunStart>(FigRunStart{
+        .parent = {node}, .offset = child_offset, .depth = depth + 1, .around = around, .keys = std::move(keys)});
+    plans.push_back(RunPlan{.start = std::move(start), .below = {}});
+    below.push_back(plans.size() - 1);
+    return plans.size() - 1;
+  };
+  const auto splits = [&context](std::string_view child) {
+    auto found = context.nodes.find(child);
+    return found != context.nodes.end() && fig_maps_own_children(*found->second);
+  };
+  std::vector<std::string> run;
+  std::size_t held = 0;
+  for (const auto& [position, child] : list->second) {
+    const std::size_t weight = weight_of(child);
+    if (weight > 2 * target && depth + 1 < kFigRunLevels && splits(child)) {
+      if (!run.empty()) add(std::exchange(run, {}));
+      held = 0;
+      const std::size_t own = add({child});
+      std::vector<std::string_view> inner = around;
+      inner.push_back(child);
+      std::vector<std::size_t> runs;
+      plan_runs(context, weights, child, child_offset, depth + 1, inner, target, plans, runs);
+      plans[own].below = std::move(runs);
+      continue;
+    }
+    run.push_back(child);
+    held += weight;
+    if (held >= target) {
+      add(std::exchange(run, {}));
+      held = 0;
+    }
+  }
+  if (!run.empty()) add(std::move(run));
+}
+
+// Splits the parts of one large top-level layer: its children are mapped
+// in runs of parts of their own, below it, and so on down the layers that
+// weigh more than twice `target`. The runs are listed in `delegated` by
+// their first child.
+void split_large_parts(const FigContext& context, std::vector<FigPart>& parts, std::size_t target,
+                       std::map<std::string_view, FigDelegatedRun, std::less<>>& delegated) {
+  const std::size_t tops = parts.size();
+  std::vector<std::vector<RunPlan>> plans(tops);
+  std::vector<std::vector<std::size_t>> below(tops);
+  tbb::parallel_for(std::size_t{0}, tops, [&](std::size_t i) {
+    if (parts[i].keys.size() != 1) return;
+    const std::string& key = parts[i].keys.front();
+    Weights weights;
+    weigh_subtree(context, key, weights);
+    const auto node = context.nodes.find(key);
+    if (weights[key] <= 2 * target || node == context.nodes.end() || !fig_maps_own_children(*node->second)) return;
+    plan_runs(context, weights, key, kFigIdentity, 0, {key}, target, plans[i], below[i]);
+  });
+  for (std::size_t i = 0; i < tops; ++i) {
+    const std::size_t first = parts.size();
+    for (std::size_t b : below[i]) parts[i].below.push_back(first + b);
+    for (RunPlan& plan : plans[i]) {
+      const auto given_base = static_cast<std::uint64_t>(parts.size() + 1) << kFigGivenPartShift;
+      FigPart& part = parts.emplace_back(FigPart{.page = parts[i].page,
+                                                 .keys = std::span(plan.start->keys),
+                                                 .context = part_context(context, given_base),
+                                                 .layers = {},
+                                                 .fits = {},
+                                                 .paths_settled = false,
+                                                 .start = std::move(plan.start),
+                                                 .below = {}});
+      for (std::size_t b : plan.below) part.below.push_back(first + b);
+      delegated.emplace(std::string_view(part.start->keys.front()),
+                        FigDelegatedRun{.part = parts.size() - 1, .length = part.start->keys.size()});
+    }
+  }
+  for (FigPart& part : parts) part.context->delegated = &delegated;
+}
+
 void map_part(FigPart& part) {
-  map_top_layers(*part.context, part.keys, part.layers);
+  if (const FigRunStart* start = part.start.get()) {
+    FigContext& context = *part.context;
+    context.open_outside_instances = start->around;
+    context.given_open = start->around.size();
+    for (const std::string& key : part.keys)
+      if (auto layer = map_fig_layers(context, key, nullptr, start->offset, FigStack(start->parent), start->depth))
+        part.layers.push_back(std::move(*layer));
+  } else {
+    map_top_layers(*part.context, part.keys, part.layers);
+  }
   // What only the walk needed goes here, beside the other parts, rather
   // than after them all.
   part.context->mapped_outside_instances = {};
@@ -278,12 +563,14 @@ void map_part(FigPart& part) {
 // Maps the parts, each on a task of its own (they differ widely in size: a
 // page's top-level frame may hold a tenth of the file), and goes through
 // the paths they asked to fit in the walk's order as the parts before each
-// have been mapped, deciding each as the walk in turn would. A part whose
-// own decisions were those stands as it is; the others are mapped again
-// with these decisions, beside the parts still being mapped.
+// have been mapped, deciding each as the walk in turn would: a part's own
+// paths up to each hole it left, then those of the part below it there.
+// A part whose own decisions were those stands as it is; the others are
+// mapped again with these decisions, beside the parts still being mapped.
 class PartMapping {
  public:
-  explicit PartMapping(std::vector<FigPart>& parts) : parts_(parts), mapped_(parts.size(), false) {}
+  PartMapping(std::vector<FigPart>& parts, std::size_t tops)
+      : parts_(parts), tops_(tops), mapped_(parts.size(), false), own_(parts.size(), 0), same_(parts.size(), true) {}
 
   void run() {
     for (std::size_t i = 0; i < parts_.size(); ++i) tasks_.run([this, i] { map_first(i); });
@@ -291,51 +578,103 @@ class PartMapping {
   }
 
  private:
+  // How far the walk's order has been gone through in a part.
+  struct Place {
+    std::size_t part = 0;
+    std::size_t hole = 0;
+    std::size_t request = 0;
+  };
+
   void map_first(std::size_t i) {
     map_part(parts_[i]);
     const std::lock_guard hold(lock_);
     mapped_[i] = true;
-    for (; settled_ < parts_.size() && mapped_[settled_]; ++settled_)
-      if (!settle(parts_[settled_])) tasks_.run([this, at = settled_] { map_again(parts_[at]); });
+    settle_mapped();
   }
 
-  // Whether the part decided as the walk in turn does.
-  bool settle(FigPart& part) {
-    std::uint64_t own = 0;
-    bool same = true;
-    part.fits.reserve(part.context->path_requests.size());
-    for (std::uint64_t commands : part.context->path_requests) {
+  // Goes on in the walk's order while the parts it comes to are mapped.
+  void settle_mapped() {
+    while (!stopped_) {
+      if (walk_.empty()) {
+        if (next_top_ == tops_) return;
+        walk_.push_back(Place{.part = next_top_++});
+      }
+      const Place at = walk_.back();
+      if (!mapped_[at.part]) return;
+      FigPart& part = parts_[at.part];
+      const FigContext& c = *part.context;
+      if (c.holes.size() != part.below.size()) {
+        // Not the holes planned: the part and those after it are mapped in
+        // turn.
+        stopped_ = true;
+        return;
+      }
+      const bool at_hole = at.hole < c.holes.size();
+      const std::size_t end = at_hole ? c.holes[at.hole].path_requests : c.path_requests.size();
+      settle(at.part, at.request, end);
+      if (at_hole) {
+        walk_.back().hole = at.hole + 1;
+        walk_.back().request = end;
+        walk_.push_back(Place{.part = part.below[at.hole]});
+        continue;
+      }
+      walk_.pop_back();
+      part.paths_settled = same_[at.part];
+      if (!part.paths_settled) tasks_.run([this, i = at.part] { map_again(parts_[i]); });
+    }
+  }
+
+  // Decides the paths the part asked to fit from `first` to `end` as the
+  // walk in turn does, noting whether the part decided each so.
+  void settle(std::size_t i, std::size_t first, std::size_t end) {
+    FigPart& part = parts_[i];
+    const std::vector<std::uint64_t>& requests = part.context->path_requests;
+    part.fits.reserve(requests.size());
+    for (std::size_t r = first; r < end; ++r) {
+      const std::uint64_t commands = requests[r];
       const bool fits = commands <= kFigPathCommandBudget - taken_;
       if (fits) taken_ += commands;
-      const bool fitted = commands <= kFigPathCommandBudget - own;
-      if (fitted) own += commands;
-      same = same && fits == fitted;
+      const bool fitted = commands <= kFigPathCommandBudget - own_[i];
+      if (fitted) own_[i] += commands;
+      same_[i] = same_[i] && fits == fitted;
       part.fits.push_back(fits);
     }
-    part.paths_settled = same;
-    return same;
   }
 
   static void map_again(FigPart& part) {
     const std::vector<std::uint64_t> requests = std::move(part.context->path_requests);
+    const std::vector<FigHole> holes = std::move(part.context->holes);
     part.context = part_context(*part.context, part.context->given_base);
     part.layers.clear();
     part.context->planned_requests = &requests;
     part.context->planned_fits = &part.fits;
     map_part(part);
-    part.paths_settled = !part.context->left_plan && part.context->planned_next == requests.size();
+    const std::vector<FigHole>& now = part.context->holes;
+    const bool same_holes = std::ranges::equal(now, holes, [](const FigHole& a, const FigHole& b) {
+      return a.part == b.part && a.path_requests == b.path_requests;
+    });
+    part.paths_settled = same_holes && !part.context->left_plan && part.context->planned_next == requests.size();
     part.context->planned_requests = nullptr;
     part.context->planned_fits = nullptr;
   }
 
   std::vector<FigPart>& parts_;
+  // The parts of the pages' top-level layers come first, then the runs of
+  // children below them.
+  std::size_t tops_;
   tbb::task_group tasks_;
   std::mutex lock_;
-  // Which parts are mapped once, how many from the first have their paths
-  // decided, and what those took of the budget.
+  // Which parts are mapped once; where the walk's order has reached (the
+  // parts it is inside of, outermost first, and the next top-level part),
+  // and what the paths decided so far took of the budget; what each part's
+  // own decisions took, and whether they were the walk's.
   std::vector<bool> mapped_;
-  std::size_t settled_ = 0;
+  std::vector<Place> walk_;
+  std::size_t next_top_ = 0;
+  bool stopped_ = false;
   std::uint64_t taken_ = 0;
+  std::vector<std::uint64_t> own_;
+  std::vector<bool> same_;
 };
 
 }  // namespace
@@ -368,6 +707,8 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
   // turn.
   std::vector<std::vector<std::string>> page_children;
   std::vector<FigPart> parts;
+  std::size_t tops = 0;
+  std::map<std::string_view, FigDelegatedRun, std::less<>> delegated;
   std::vector<FigStyleRecord> style_records;
   std::optional<json::Value> meta;
   const bool side_by_side = tasks != FigPageTasks::Serial &&
@@ -380,13 +721,20 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
         page_children.push_back(child_keys_of(context, guid));
     }
     parts = plan_parts(context, page_children, tasks);
+    tops = parts.size();
+    // Parallel splits every layer it can, to show that the runs map as the
+    // walk does.
+    const std::size_t runs = 8 * static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    split_large_parts(context, parts,
+                      tasks == FigPageTasks::Parallel ? 1 : std::max(kFigRunLayers, context.nodes.size() / runs),
+                      delegated);
     // What reads the message's indexes alone is read beside the parts.
     tbb::task_group beside;
     beside.run([&] {
       style_records = fig_style_records(context);
       meta = map_fig_variables(context);
     });
-    PartMapping(parts).run();
+    PartMapping(parts, tops).run();
     beside.wait();
   } else {
     style_records = fig_style_records(context);
@@ -402,16 +750,26 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
       map_top_layers(context, keys, children);
       return children;
     }
-    for (; next_part < parts.size() && parts[next_part].page == page; ++next_part) {
+    for (; next_part < tops && parts[next_part].page == page; ++next_part) {
       FigPart& part = parts[next_part];
-      if (!in_turn && part.paths_settled && continues(context, *part.context)) {
+      if (!in_turn && part.below.empty() && part.paths_settled && continues(context, *part.context)) {
         absorb(context, *part.context);
         for (json::Value& layer : part.layers) children.push_back(std::move(layer));
         continue;
       }
+      if (!in_turn && !part.below.empty() && group_continues(context, parts, next_part) &&
+          fill_group(parts, next_part)) {
+        absorb_group(context, parts, next_part);
+        for (json::Value& layer : part.layers) children.push_back(std::move(layer));
+        continue;
+      }
       in_turn = true;
-      part.context->paints.clear();
-      part.context->transforms.clear();
+      std::vector<std::size_t> members;
+      gather_parts(parts, next_part, members);
+      for (std::size_t i : members) {
+        parts[i].context->paints.clear();
+        parts[i].context->transforms.clear();
+      }
       map_top_layers(context, part.keys, children);
     }
     return children;

@@ -41,13 +41,15 @@ struct FigMapped {
 };
 
 // Whether the pages' layers are mapped side by side on the task scheduler,
-// in parts of a page's top-level layers, each part with its own warnings,
-// counts and tables, taken into the mapping's own in page order so that the
-// tree and its warnings are those of the walk one layer after another. A
-// part is mapped again in turn where a limit or budget that the parts
-// before it took from stops it, and a file whose layers may sit under two
-// parents is walked in turn. Auto does so for a file of many layers;
-// Parallel whatever its size, each top-level layer a part of its own.
+// in parts of a page's top-level layers, and a large top-level layer's
+// children in runs of parts of their own below it, each part with its own
+// warnings, counts and tables, taken into the mapping's own in the walk's
+// order so that the tree and its warnings are those of the walk one layer
+// after another. A part is mapped again in turn where a limit or budget
+// that the parts before it took from stops it, and a file whose layers may
+// sit under two parents is walked in turn. Auto does so for a file of many
+// layers; Parallel whatever its size, each top-level layer a part of its
+// own and each child of a layer with children below it a run of its own.
 enum class FigPageTasks { Auto, Serial, Parallel };
 
 // The context's indexes of the message: nodes, children, blobs and

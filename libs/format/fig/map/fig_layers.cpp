@@ -214,6 +214,16 @@ std::uint64_t copied_bytes(const FigContext& context, FigStack stack) {
   return bytes;
 }
 
+// A group's and a boolean operation's own transform goes down to their
+// children, which have no transform of their own in the REST form.
+FigTransform children_offset(FigStack stack, std::string_view rest_type, const FigTransform& offset) {
+  if (rest_type != "GROUP" && rest_type != "BOOLEAN_OPERATION") return kFigIdentity;
+  FigTransform own_transform = kFigIdentity;
+  if (const FigValue* t = stack_entry(stack, "transform"))
+    if (auto read = transform_from_fields(*t)) own_transform = *read;
+  return fig_multiply(offset, own_transform);
+}
+
 std::string copy_budget_warning(std::uint64_t budget) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   const std::string amount =
@@ -222,6 +232,19 @@ std::string copy_budget_warning(std::uint64_t budget) {
 }
 
 }  // namespace
+
+bool fig_maps_own_children(const FigValue& node) {
+  const std::array<const FigValue*, 1> own{&node};
+  const std::string_view fig_type = fig_text(stack_entry(own, "type")).value_or(std::string_view());
+  const Substitution sub = substitute(fig_type, own);
+  return sub.mapped && sub.rest_type != "INSTANCE";
+}
+
+FigTransform fig_children_offset(const FigValue& node, const FigTransform& offset) {
+  const std::array<const FigValue*, 1> own{&node};
+  const std::string_view fig_type = fig_text(stack_entry(own, "type")).value_or(std::string_view());
+  return children_offset(own, substitute(fig_type, own).rest_type, offset);
+}
 
 std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view key, const FigInstanceScope* scope,
                                           const FigTransform& offset, std::optional<FigStack> parent,
@@ -317,13 +340,7 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
     scope->changed->push_back(
         json::Value(json::Object{{"id", json::Value(layer_id)}, {"overriddenFields", json::Value(std::move(changed))}}));
 
-  FigTransform child_offset = kFigIdentity;
-  if (sub.rest_type == "GROUP" || sub.rest_type == "BOOLEAN_OPERATION") {
-    FigTransform own_transform = kFigIdentity;
-    if (const FigValue* t = stack_entry(stack, "transform"))
-      if (auto read = transform_from_fields(*t)) own_transform = *read;
-    child_offset = fig_multiply(offset, own_transform);
-  }
+  const FigTransform child_offset = children_offset(stack, sub.rest_type, offset);
 
   // An instance's content is its main component's tree under the scope the
   // instance sets up; its own child list is not its content.
@@ -357,10 +374,20 @@ std::optional<json::Value> map_fig_layers(FigContext& context, std::string_view 
   if (expand) {
     if (scope == nullptr) context.open_outside_instances.push_back(node->first);
     // The walk adds no child lists, so the list found stays as it is.
-    if (auto list = context.children.find(children_of); list != context.children.end())
-      for (const auto& [position, child] : list->second)
+    if (auto list = context.children.find(children_of); list != context.children.end()) {
+      const FigChildList& keys = list->second;
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& child = keys[i].second;
+        if (child_scope == nullptr) {
+          if (const std::size_t run = leave_delegated_run(context, child, children)) {
+            i += run - 1;
+            continue;
+          }
+        }
         if (auto child_layer = map_fig_layers(context, child, child_scope, child_offset, stack, depth + 1))
           children.push_back(std::move(*child_layer));
+      }
+    }
     if (scope == nullptr) context.open_outside_instances.pop_back();
   }
   if (inner && scope == nullptr && !inner->changed->empty())

@@ -47,6 +47,14 @@ void map_fig_node(FigContext& context, base::json::Object& layer, FigStack stack
 // The child guid texts listed under the key, in stored order.
 std::vector<std::string> child_keys_of(const FigContext& context, std::string_view key);
 
+// Whether map_fig_layers maps a layer outside instances with its own child
+// list below it, each child mapped alone with the layer as its parent:
+// every kind but instances and the kinds it does not map.
+bool fig_maps_own_children(const FigValue& node);
+// The offset map_fig_layers gives the children of such a layer that it
+// maps with `offset`.
+FigTransform fig_children_offset(const FigValue& node, const FigTransform& offset);
+
 // The layer of that guid text with its subtree, or none (not a node, not
 // mapped, or past a limit). Inside an instance the scope supplies the
 // layer's overrides, its id and the property values assigned to it.

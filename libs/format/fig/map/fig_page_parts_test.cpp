@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -328,6 +329,181 @@ TEST(FigPageParts, PathsFitTheCommandBudgetInTheWalksOrder) {
     for (const auto& layer : page.find("children")->as_array())
       fitted += layer.find("fillGeometry") ? '+' : '-';
   EXPECT_EQ(fitted, "++-+-+-");
+}
+
+// The parts the pages were mapped in, runs of children included: each
+// part keeps a list of paints, after the mapping's own.
+std::size_t parts_of(const FigMapped& mapped) { return mapped.paints.size() - 1; }
+
+std::size_t top_level_layers(const FigMapped& mapped) {
+  std::size_t out = 0;
+  for (const auto& p : mapped.tree.find("document")->find("children")->as_array())
+    if (const auto* children = p.find("children")) out += children->as_array().size();
+  return out;
+}
+
+FigValue moved_by(FigValue node, double x) {
+  node.add("transform", obj().add("m00", num(1)).add("m11", num(1)).add("m02", num(x)));
+  return node;
+}
+
+FigValue under(FigValue node, std::uint64_t session, std::uint64_t local, std::string position) {
+  child_of(node, guid(session, local), std::move(position));
+  return node;
+}
+
+// Top-level layers whose children are mapped in runs of parts of their own
+// (each child a run where every layer is split) against the walk in turn:
+// the children of a group take its offset, warnings, styles and
+// components met in the runs come in the walk's order around those of the
+// layer above them, an instance of a component inside that component is
+// not expanded there but is elsewhere, and where the instances' copy budget
+// runs out inside a split layer the walk in turn maps it and what follows.
+TEST(FigPageParts, RunsOfALayersChildrenMapAsTheWalkDoes) {
+  struct Case {
+    const char* name;
+    FigArray nodes;
+    std::uint64_t copy_budget = kFigInstanceCopyBudget;
+    std::vector<std::string> warnings;
+    std::function<void(const FigMapped&)> check = [](const FigMapped&) {};
+  };
+  std::vector<Case> cases;
+  {
+    FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document"), page(1), page(2)};
+    for (std::uint64_t s = 1; s <= 2; ++s) {
+      FigValue style = node_change(guid(9, s), "RECTANGLE", "Style " + std::to_string(s));
+      style.add("styleType", en("FILL")).add("fillPaints", arr({solid(0.3 * static_cast<double>(s))}));
+      nodes.push_back(std::move(style));
+    }
+    const auto linked = [](FigValue node, std::uint64_t style) {
+      node.add("styleIdForFill", nested_id(9, style));
+      return node;
+    };
+    nodes.push_back(on_page(node_change(guid(11, 0), "FRAME", "Outer"), 1, 0));
+    FigValue group = moved_by(under(node_change(guid(11, 1), "FRAME", "Group"), 11, 0, "a"), 10);
+    group.add("resizeToFit", FigValue::boolean(true));
+    nodes.push_back(std::move(group));
+    nodes.push_back(moved_by(linked(under(node_change(guid(11, 2), "RECTANGLE", "R1"), 11, 1, "a"), 2), 5));
+    nodes.push_back(moved_by(under(node_change(guid(11, 3), "FRAME", "Inner"), 11, 1, "b"), 7));
+    nodes.push_back(under(node_change(guid(11, 4), "STICKY", "Note"), 11, 3, "a"));
+    nodes.push_back(linked(under(node_change(guid(11, 5), "RECTANGLE", "R2"), 11, 3, "b"), 1));
+    nodes.push_back(linked(under(node_change(guid(11, 6), "RECTANGLE", "R3"), 11, 0, "b"), 2));
+    nodes.push_back(under(node_change(guid(11, 7), "WASHI_TAPE", "Tape"), 11, 0, "c"));
+    nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Main", guid(11, 0), "d"));
+    nodes.push_back(fixture_node(fixture_guid(11, 8), "RECTANGLE", "R4", fixture_guid(1, 0), "a"));
+    nodes.push_back(instance_of(fixture_guid(11, 9), "Itself", 0, fixture_guid(1, 0), "b"));
+    nodes.push_back(instance_of(fixture_guid(11, 10), "Copy", 0, guid(11, 0), "e"));
+    nodes.push_back(on_page(node_change(guid(12, 0), "FRAME", "Second"), 2, 0));
+    nodes.push_back(under(node_change(guid(12, 1), "WASHI_TAPE", "Tape"), 12, 0, "a"));
+    nodes.push_back(under(node_change(guid(12, 2), "FRAME", "Inner"), 12, 0, "b"));
+    nodes.push_back(under(node_change(guid(12, 3), "TABLE", "Table"), 12, 2, "a"));
+    nodes.push_back(linked(under(node_change(guid(12, 4), "RECTANGLE", "R5"), 12, 2, "b"), 1));
+    nodes.push_back(under(node_change(guid(12, 5), "HIGHLIGHT", "Mark"), 12, 0, "c"));
+    cases.push_back({.name = "groups, warnings, styles and components",
+                     .nodes = std::move(nodes),
+                     .copy_budget = kFigInstanceCopyBudget,
+                     .warnings = {"sticky layers import as frames with their text",
+                                  "washi tape layers import as vectors", "vectors without geometry are empty",
+                                  "table layers import as frames with their text",
+                                  "highlight layers import as vectors"},
+                     .check = [](const FigMapped& m) {
+                       // Outer's children: the group, R3, the tape, Main
+                       // (R4 and the instance of itself) and its copy.
+                       const auto& page_1 = m.tree.find("document")->find("children")->as_array()[0];
+                       const auto& outer = page_1.find("children")->as_array()[0].find("children")->as_array();
+                       ASSERT_EQ(outer.size(), 5u);
+                       const auto& main = outer[3].find("children")->as_array();
+                       ASSERT_EQ(main.size(), 2u);
+                       EXPECT_EQ(main[1].find("children"), nullptr) << "an instance inside its component";
+                       EXPECT_NE(outer[4].find("children"), nullptr) << "the component's copy";
+                     }});
+  }
+  {
+    FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document"), page(1)};
+    nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Main", guid(0, 1), "0"));
+    for (std::uint64_t i = 0; i < 4; ++i) {
+      FigValue rect =
+          fixture_node(fixture_guid(1, 10 + i), "RECTANGLE", "Leaf", fixture_guid(1, 0), std::to_string(i));
+      rect.add("fillPaints", arr({solid(0.5), solid(0.25)}));
+      nodes.push_back(std::move(rect));
+    }
+    nodes.push_back(on_page(node_change(guid(21, 0), "FRAME", "Holder"), 1, 1));
+    for (std::uint64_t f = 0; f < 8; ++f) {
+      nodes.push_back(under(node_change(guid(22, f), "FRAME", "Pair"), 21, 0, std::to_string(f)));
+      for (std::uint64_t i = 0; i < 2; ++i)
+        nodes.push_back(instance_of(guid(23, 2 * f + i), "Copy", 0, guid(22, f), std::to_string(i)));
+    }
+    nodes.push_back(on_page(node_change(guid(24, 0), "RECTANGLE", "After"), 1, 2));
+    // 12 of the 16 instances are shown, as in the test of pages above.
+    cases.push_back({.name = "the copy budget runs out inside a split layer",
+                     .nodes = std::move(nodes),
+                     .copy_budget = 11 * 4 * 512 + 100,
+                     .warnings = {"the file's instances copy more than 22628 bytes of layer data; the rest show no "
+                                  "layers"},
+                     .check = [](const FigMapped& m) {
+                       const auto& page_1 = m.tree.find("document")->find("children")->as_array()[0];
+                       const auto& pairs = page_1.find("children")->as_array()[1].find("children")->as_array();
+                       std::size_t shown = 0;
+                       for (const auto& pair : pairs)
+                         for (const auto& instance : pair.find("children")->as_array())
+                           shown += instance.find("children") != nullptr;
+                       EXPECT_EQ(shown, 12u);
+                     }});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FigValue message = message_of(std::move(c.nodes));
+    const FigMapped in_turn = expect_parts_as_in_turn(message, c.copy_budget);
+    EXPECT_EQ(in_turn.warnings, c.warnings);
+    c.check(in_turn);
+    const FigMapped split = map_fig_document(message, "Doc", c.copy_budget, FigPathForm::Text, FigValueForm::Json,
+                                             FigPageTasks::Parallel);
+    EXPECT_GT(parts_of(split), top_level_layers(in_turn)) << "no layer's children were mapped in runs";
+  }
+}
+
+// A shape with text whose outline's path is asked for after those of its
+// children, in runs of their own: the paths are decided in the walk's
+// order across the runs, so that the children's paths fit and leave the
+// outline none, and a later vector fits again.
+TEST(FigPageParts, PathsFitInTheWalksOrderAcrossRunsOfChildren) {
+  constexpr std::uint64_t kMillion = 1'000'000;
+  FigArray blobs;
+  for (std::uint64_t size : {6 * kMillion, 3 * kMillion, 2 * kMillion, 1 * kMillion})
+    blobs.push_back(obj().add("bytes", FigValue::bytes(FigBytes(size, 0))));
+  const auto with_path = [](FigValue node, std::uint64_t blob) {
+    node.add(
+        "fillGeometry",
+        arr({obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob))}));
+    return node;
+  };
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document"), page(1)};
+  FigValue shape = with_path(on_page(node_change(guid(11, 0), "SHAPE_WITH_TEXT", "Shape"), 1, 0), 0);
+  shape.add("shapeWithTextType", en("ELLIPSE"));
+  nodes.push_back(std::move(shape));
+  nodes.push_back(with_path(under(node_change(guid(11, 1), "VECTOR", "V1"), 11, 0, "a"), 0));
+  nodes.push_back(under(node_change(guid(11, 2), "FRAME", "Frame"), 11, 0, "b"));
+  nodes.push_back(with_path(under(node_change(guid(11, 3), "VECTOR", "V2"), 11, 2, "a"), 1));
+  nodes.push_back(with_path(under(node_change(guid(11, 4), "VECTOR", "V3"), 11, 2, "b"), 2));
+  nodes.push_back(with_path(on_page(node_change(guid(11, 5), "VECTOR", "V4"), 1, 1), 3));
+  const FigValue message = message_of(std::move(nodes)).add("blobs", arr(std::move(blobs)));
+  const auto mapped = [&message](FigPageTasks tasks) {
+    return map_fig_document(message, "Doc", kFigInstanceCopyBudget, FigPathForm::BlobIndex,
+                            FigValueForm::Json, tasks);
+  };
+  const FigMapped in_turn = mapped(FigPageTasks::Serial);
+  const FigMapped split = mapped(FigPageTasks::Parallel);
+  EXPECT_EQ(split.warnings, in_turn.warnings);
+  EXPECT_EQ(json_text(split.tree), json_text(in_turn.tree));
+  EXPECT_GT(parts_of(split), top_level_layers(in_turn));
+  EXPECT_EQ(in_turn.warnings, (std::vector<std::string>{"shape with text layers import as frames with their text",
+                                                        std::string(kFigGeometryBudget)}));
+  // V1, V2 and V3 take 11 million commands, the outline's 6 million do not
+  // fit, V4's million does.
+  const auto& top = in_turn.tree.find("document")->find("children")->as_array()[0].find("children")->as_array();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].find("children")->as_array().size(), 2u) << "the shape keeps no outline";
+  EXPECT_NE(top[1].find("fillGeometry"), nullptr);
 }
 
 // The message of a .fig archive, decoded, beside the schema whose names
