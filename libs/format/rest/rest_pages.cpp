@@ -245,11 +245,14 @@ LayerIds joined_layer_ids(std::span<LayerIds* const> maps) {
 
 void add_rest_page_steps(std::vector<RestPageStep>& steps, const Value& canvas, std::size_t layers) {
   const auto children = children_of(canvas);
+  // The trees are walked side by side: they hold every layer of the page.
+  std::vector<TreeSize> sizes(children.size());
+  tbb::parallel_for(std::size_t{0}, children.size(), [&](std::size_t i) { sizes[i] = tree_size(children[i]); });
   std::size_t first = 0;
   std::size_t held = 0;
   std::size_t levels = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const TreeSize size = tree_size(children[i]);
+    const TreeSize size = sizes[i];
     held += size.objects;
     levels = std::max(levels, size.levels);
     if (held < layers && i + 1 < children.size()) continue;
