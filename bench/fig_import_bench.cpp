@@ -18,7 +18,8 @@
 // budget's bound). And the import of a generated 100,000-layer document's
 // .fig beside the own file's open of the same document, each read from a
 // file into memory by a fresh child process and opened from there: their
-// times and their peak memory above the file's bytes.
+// times and their peak memory above the file's bytes; and beside the same
+// open, that import without its container and decoding.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -399,16 +401,41 @@ const std::map<std::string, bench::StepMaker> kSteps = {
          return opened.has_value();
        });
      }},
+    {"fig_map_and_build",
+     [] {
+       struct Input {
+         std::vector<std::uint8_t> file = read_named_file(kFigFileVariable);
+         std::optional<format::ArchiveReader> archive;
+         std::unique_ptr<format::testing::Decoded> decoded;
+       };
+       auto input = std::make_shared<Input>();
+       if (auto archive = format::ArchiveReader::open(input->file)) input->archive.emplace(std::move(*archive));
+       input->decoded = format::testing::decoded_message(input->file);
+       return bench::Step([input] {
+         if (!input->archive || !input->decoded) return false;
+         auto opened = format::import_fig_message(std::move(input->decoded->message), "Large", &*input->archive,
+                                                  format::kFigImagesBudget);
+         benchmark::DoNotOptimize(opened);
+         return opened.has_value();
+       });
+     }},
 };
 
-void BM_FigImportBesideOpen100kLayers(benchmark::State& state) {
+void beside_open(benchmark::State& state, const std::string& step) {
   if (!side_by_side_files()) {
     state.SkipWithError("the files did not write");
     return;
   }
-  bench::compare_steps(state, "open", "fig_import", 3);
+  bench::compare_steps(state, "open", step, 3);
 }
+
+void BM_FigImportBesideOpen100kLayers(benchmark::State& state) { beside_open(state, "fig_import"); }
 BENCHMARK(BM_FigImportBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same import without the container and the message's decoding, which
+// the step's input does: the mapping, the build and the message freed.
+void BM_FigMapAndBuildBesideOpen100kLayers(benchmark::State& state) { beside_open(state, "fig_map_and_build"); }
+BENCHMARK(BM_FigMapAndBuildBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -232,16 +232,22 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   std::vector<std::uint8_t>().swap(canvas_copy);
 
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
+  return import_fig_message(std::move(*message), name, archive ? &*archive : nullptr, images_budget);
+}
+
+std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, std::string_view name,
+                                                              const ArchiveReader* archive,
+                                                              std::uint64_t images_budget) {
   FigMapped mapped =
-      map_fig_document(*message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigValueForm::Given);
+      map_fig_document(message, name, kFigInstanceCopyBudget, FigPathForm::BlobIndex, FigValueForm::Given);
   // The build reads only the mapped tree and the blobs its paths name: the
   // rest of the decoded message, millions of small blocks that took a tenth
   // of the import to free, goes on a thread of its own while the document
   // is built, and is gone before the import returns.
-  const std::vector<FigBytes> blobs = take_blobs(*message);
+  const std::vector<FigBytes> blobs = take_blobs(message);
   const std::jthread freeing =
-      base::start_named_thread("fig free", [decoded = std::move(*message)]() mutable { decoded = FigValue(); });
-  FigImageBudget images(archive ? &*archive : nullptr, images_budget);
+      base::start_named_thread("fig free", [decoded = std::move(message)]() mutable { decoded = FigValue(); });
+  FigImageBudget images(archive, images_budget);
   RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
   // A paint is named once where it is mapped, but the build may read the

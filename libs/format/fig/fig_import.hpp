@@ -18,6 +18,7 @@
 
 #include "format/archive.hpp"
 #include "format/file_error.hpp"
+#include "format/fig/fig_value.hpp"
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/rest/rest_import.hpp"
 
@@ -51,6 +52,14 @@ bool is_fig_data(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
                                                                     std::string_view fallback_name,
                                                                     std::uint64_t images_budget = kFigImagesBudget);
+
+// What import_fig does once the message is decoded: the message mapped
+// and the document built, the message freed beside the build. `archive`
+// holds the images (none for a bare canvas.fig) and `name` is the
+// document's.
+[[nodiscard]] std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, std::string_view name,
+                                                                          const ArchiveReader* archive,
+                                                                          std::uint64_t images_budget);
 
 // The warning of an import whose images passed the budget.
 std::string fig_images_budget_warning(std::uint64_t budget);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,10 @@
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/export/fig_encoder.hpp"
 #include "format/fig/export/fig_schema.hpp"
+#include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_container.hpp"
+#include "format/fig/fig_import.hpp"
+#include "format/fig/fig_message_stream.hpp"
 #include "format/fig/fig_value.hpp"
 
 namespace sketvane::format::testing {
@@ -173,6 +178,32 @@ inline ImageRectangles image_rectangles(std::uint8_t count) {
     entries.push_back(std::move(name));
   }
   return {message_of(std::move(layers)), std::move(entries)};
+}
+
+// The message of a .fig archive, decoded, beside the schema whose names
+// its values view.
+struct Decoded {
+  FigSchema schema;
+  FigValue message;
+};
+
+inline std::unique_ptr<Decoded> decoded_message(const std::vector<std::uint8_t>& archive_bytes) {
+  auto archive = ArchiveReader::open(archive_bytes);
+  if (!archive) return nullptr;
+  auto canvas = archive->read_entry("canvas.fig", kFigCanvasLimit);
+  if (!canvas) return nullptr;
+  auto chunks = split_fig_chunks(*canvas);
+  if (!chunks || chunks->size() < 2) return nullptr;
+  auto schema_bytes = read_fig_chunk((*chunks)[0].in(*canvas));
+  if (!schema_bytes) return nullptr;
+  auto schema = decode_fig_schema(schema_bytes->bytes());
+  if (!schema) return nullptr;
+  auto out = std::make_unique<Decoded>(Decoded{.schema = std::move(*schema), .message = FigValue()});
+  auto message =
+      read_fig_message((*chunks)[1].in(*canvas), out->schema, find_fig_definition(out->schema, "Message"));
+  if (!message) return nullptr;
+  out->message = std::move(*message);
+  return out;
 }
 
 }  // namespace sketvane::format::testing

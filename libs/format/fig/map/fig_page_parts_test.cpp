@@ -506,32 +506,6 @@ TEST(FigPageParts, PathsFitInTheWalksOrderAcrossRunsOfChildren) {
   EXPECT_NE(top[1].find("fillGeometry"), nullptr);
 }
 
-// The message of a .fig archive, decoded, beside the schema whose names
-// its values view.
-struct Decoded {
-  FigSchema schema;
-  FigValue message;
-};
-
-std::unique_ptr<Decoded> decoded_message(const std::vector<std::uint8_t>& archive_bytes) {
-  auto archive = ArchiveReader::open(archive_bytes);
-  if (!archive) return nullptr;
-  auto canvas = archive->read_entry("canvas.fig", kFigCanvasLimit);
-  if (!canvas) return nullptr;
-  auto chunks = split_fig_chunks(*canvas);
-  if (!chunks || chunks->size() < 2) return nullptr;
-  auto schema_bytes = read_fig_chunk((*chunks)[0].in(*canvas));
-  if (!schema_bytes) return nullptr;
-  auto schema = decode_fig_schema(schema_bytes->bytes());
-  if (!schema) return nullptr;
-  auto out = std::make_unique<Decoded>(Decoded{.schema = std::move(*schema), .message = FigValue()});
-  auto message =
-      read_fig_message((*chunks)[1].in(*canvas), out->schema, find_fig_definition(out->schema, "Message"));
-  if (!message) return nullptr;
-  out->message = std::move(*message);
-  return out;
-}
-
 // A generated document of every kind of layer, exported: its pages mapped
 // in parts give the walk's tree and warnings, with the paths as the import
 // names them.
