@@ -29,12 +29,14 @@
 // Erasing from a tree that an earlier version still shares would copy the
 // path down to the value's leaf (four inner nodes of eight and a leaf of 64
 // ids at a hundred thousand values) and drop the old path again with the
-// version before. Instead the tail notes the tree positions of up to
-// kErasedCap such erasures, sorted, and every reader steps over them (an
-// index is moved past those before it, runs end at them, a search takes a
-// found value there as absent); a full list of them goes into the tree in
-// one batch, so that neighbouring erasures, as of siblings, share one copy
-// of their path.
+// version before. Instead the tail notes such erasures as up to kErasedCap
+// runs of neighbouring tree positions, sorted, and every reader steps over
+// them (an index is moved past the runs before it, runs of values end at
+// them, a search takes a found value there as absent); an erasure beside a
+// run makes it one longer, so removing siblings one after another, as a
+// user deleting the layers of a stack one by one does, notes one run. Once
+// the runs are full, or hold kErasedMost values, they go into the tree in
+// one batch, so that neighbouring erasures share one copy of their path.
 //
 // Iterators are random access; they and the references they give stay valid
 // until this vector object is changed or destroyed. Reference counts are
@@ -80,11 +82,16 @@ class PersistentVector {
   // the two fit in one.
   static constexpr int kLeafMin = kLeafCap / 4;
   static constexpr int kInnerMin = kInnerCap / 4;
-  // Erasures from a shared tree noted in the tail before they go into it
-  // together. Every reader steps over them, an index by index: more would
-  // cost each lookup more than the copies they save (the layer map's
-  // shadow found sixteen no faster than eight).
+  // Runs of erasures from a shared tree noted in the tail before they go
+  // into it together. Every reader steps over them, an index run by run:
+  // more would cost each lookup more than the copies they save (the layer
+  // map's shadow found sixteen no faster than eight).
   static constexpr int kErasedCap = 8;
+  // At most this many values erased in the runs together: the copies of a
+  // path they save, a leaf's worth of removals of neighbouring siblings
+  // folded into the tree in one batch, against the values the tree keeps
+  // meanwhile.
+  static constexpr std::size_t kErasedMost = static_cast<std::size_t>(kLeafCap);
 
   struct alignas(std::max(alignof(T), alignof(std::size_t))) Node {
     std::atomic<std::uint32_t> refs{1};
@@ -97,8 +104,8 @@ class PersistentVector {
     // Set on a tail that holds, after its kLeafCap values, the tree of the
     // values before them (see front_of); never on a node of a tree.
     std::uint8_t has_front = 0;
-    // On a tail with a tree: how many of the tree's values are erased but
-    // still in it (see erased_of).
+    // On a tail with a tree: how many runs of the tree's values are erased
+    // but still in it (see erased_of).
     std::uint8_t erased = 0;
   };
 
@@ -344,7 +351,7 @@ class PersistentVector {
       }
     }
     if constexpr (kAppendTail) {
-      if (head_) {
+      if (head_ && tail_may_hold(v)) {
         const T* it = items(head_);
         const std::size_t at = tree_size();
         for (int i = 0; i < head_->count; ++i) {
@@ -362,7 +369,7 @@ class PersistentVector {
         return to_logical(i);
     }
     if constexpr (kAppendTail) {
-      if (head_) {
+      if (head_ && tail_may_hold(v)) {
         const T* it = items(head_);
         const std::size_t at = tree_size();
         for (std::size_t i = start > at ? start - at : 0; i < head_->count; ++i) {
@@ -376,7 +383,7 @@ class PersistentVector {
   // npos in the plain tree).
   std::size_t index_in_tail(const T& v) const {
     if constexpr (kAppendTail) {
-      if (head_) {
+      if (head_ && tail_may_hold(v)) {
         const T* it = items(head_);
         const T* hit = std::find(it, it + head_->count, v);
         if (hit != it + head_->count) return tree_size() + static_cast<std::size_t>(hit - it);
@@ -395,12 +402,12 @@ class PersistentVector {
   template <class F>
   void for_each_run(F&& f) const {
     if (const Node* t = tree()) {
-      if (const std::span<const std::size_t> gone = erased(); gone.empty()) {
+      if (const Runs gone = erased(); gone.empty()) {
         each_run(t, f);
       } else {
         std::size_t base = 0;
-        const std::size_t* next = gone.data();
-        each_kept_run(t, f, base, next, gone.data() + gone.size());
+        int next = 0;
+        each_kept_run(t, f, base, gone, next);
       }
     }
     if constexpr (kAppendTail) {
@@ -445,12 +452,14 @@ class PersistentVector {
           flush_tail();
         } else {
           Node* t = own_leaf_with_room(head_, std::min<int>(kLeafCap, head_->count < head_->cap ? 0 : head_->cap * 2));
+          widen_tail_range(t, v);
           leaf_insert(t, static_cast<int>(pos - tree_size()), v);
           ++size_;
           return;
         }
         // The tail is empty now and the rest is in the tree.
         if (pos == size_) {
+          widen_tail_range(head_, v);
           leaf_insert(head_, 0, v);
           ++size_;
           return;
@@ -461,7 +470,8 @@ class PersistentVector {
     Node*& tree = tree_ref();
     const bool at_end = pos == size_;
     if constexpr (kAppendTail) {
-      // The erased positions after the new value move up with the values.
+      // The runs of erased positions after the new value move up with the
+      // values; the new value's place is kept, so no run covers it.
       if (head_->erased != 0) {
         const std::size_t q = to_physical(pos);
         std::size_t* gone = erased_of(head_);
@@ -508,6 +518,7 @@ class PersistentVector {
       own(head_);
       const std::size_t at = tree_size();
       if (pos >= at) {
+        widen_tail_range(head_, v);
         items(head_)[pos - at] = v;
         return;
       }
@@ -555,8 +566,8 @@ class PersistentVector {
       if (erased().empty() && o.erased().empty()) {
         if (tree != o.tree() && !equal_from(tree, 0, at, aligned_node(o.tree(), 0, tree->height), o, count, j))
           return false;
-      } else if (tree != o.tree() || !std::ranges::equal(erased(), o.erased())) {
-        if (!equal_kept(tree, 0, at + erased().size(), o, count, j)) return false;
+      } else if (tree != o.tree() || !erased().same(o.erased())) {
+        if (!equal_kept(tree, 0, at + erased().values(), o, count, j)) return false;
       }
     }
     if constexpr (kAppendTail) {
@@ -583,6 +594,10 @@ class PersistentVector {
   static const T* items(const Node* n) { return reinterpret_cast<const T*>(n + 1); }
   static Inner* as_inner(Node* n) { return static_cast<Inner*>(n); }
   static const Inner* as_inner(const Node* n) { return static_cast<const Inner*>(n); }
+  struct TailRange {
+    T lo;
+    T hi;
+  };
 
   static std::size_t leaf_bytes(int cap) { return sizeof(Node) + static_cast<std::size_t>(cap) * sizeof(T); }
   // Asks for the lines of the node `n`, the next one that a walk in order
@@ -597,10 +612,46 @@ class PersistentVector {
   // A tail with a tree in front holds kLeafCap values, then the tree's root.
   static constexpr std::size_t kFrontAt = (sizeof(Node) + kLeafCap * sizeof(T) + alignof(Node*) - 1) / alignof(Node*) *
                                           alignof(Node*);
-  // Then the sorted positions in the tree of its erased values.
+  // Then the sorted first positions in the tree of its runs of erased
+  // values, and the runs' lengths.
   static constexpr std::size_t kErasedAt = kFrontAt + sizeof(Node*);
-  static constexpr std::size_t kTailBytes = kErasedAt + kErasedCap * sizeof(std::size_t);
+  static constexpr std::size_t kErasedLengthsAt = kErasedAt + kErasedCap * sizeof(std::size_t);
+  // Then the least and the greatest value the tail may hold (see
+  // tail_may_hold).
+  static constexpr std::size_t kTailRangeAt =
+      (kErasedLengthsAt + kErasedCap * sizeof(std::uint16_t) + alignof(TailRange) - 1) / alignof(TailRange) *
+      alignof(TailRange);
+  static constexpr std::size_t kTailBytes = kTailRangeAt + sizeof(TailRange);
   static Node*& front_of(Node* n) { return *reinterpret_cast<Node**>(reinterpret_cast<char*>(n) + kFrontAt); }
+  static TailRange& tail_range_of(Node* n) {
+    return *reinterpret_cast<TailRange*>(reinterpret_cast<char*>(n) + kTailRangeAt);
+  }
+  static const TailRange& tail_range_of(const Node* n) {
+    return *reinterpret_cast<const TailRange*>(reinterpret_cast<const char*>(n) + kTailRangeAt);
+  }
+  // Whether the tail may hold `v`: a tail with a tree in front keeps a
+  // range around its values, so that a search for a value the tree holds
+  // (a removed layer among its siblings, whose ids rise with their places)
+  // does not read the tail's values to find it absent there. Erasing from
+  // the tail leaves the range as it was, around the values that stay.
+  bool tail_may_hold(const T& v) const {
+    if (!head_->has_front) return true;
+    if (head_->count == 0) return false;
+    const TailRange& r = tail_range_of(head_);
+    return !(v < r.lo) && !(r.hi < v);
+  }
+  // Makes the range of the tail n, which this vector owns, take in `v`,
+  // which is about to go into it.
+  static void widen_tail_range(Node* n, const T& v) {
+    if (!n->has_front) return;
+    TailRange& r = tail_range_of(n);
+    if (n->count == 0) {
+      r = {v, v};
+      return;
+    }
+    if (v < r.lo) r.lo = v;
+    if (r.hi < v) r.hi = v;
+  }
   static const Node* front_of(const Node* n) {
     return *reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(n) + kFrontAt);
   }
@@ -610,33 +661,75 @@ class PersistentVector {
   static const std::size_t* erased_of(const Node* n) {
     return reinterpret_cast<const std::size_t*>(reinterpret_cast<const char*>(n) + kErasedAt);
   }
-  // The positions in the tree of values erased but still in it, sorted.
-  std::span<const std::size_t> erased() const {
+  static std::uint16_t* erased_lengths_of(Node* n) {
+    return reinterpret_cast<std::uint16_t*>(reinterpret_cast<char*>(n) + kErasedLengthsAt);
+  }
+  static const std::uint16_t* erased_lengths_of(const Node* n) {
+    return reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const char*>(n) + kErasedLengthsAt);
+  }
+  // The runs of positions in the tree of values erased but still in it:
+  // run k covers the len[k] positions from start[k]. The runs are sorted
+  // and neither overlap nor touch.
+  struct Runs {
+    const std::size_t* start = nullptr;
+    const std::uint16_t* len = nullptr;
+    int n = 0;
+    bool empty() const { return n == 0; }
+    std::size_t end(int k) const { return start[k] + len[k]; }
+    // How many positions the runs cover.
+    std::size_t values() const {
+      std::size_t sum = 0;
+      for (int k = 0; k < n; ++k) sum += len[k];
+      return sum;
+    }
+    // The end of the run that covers position p; npos when none does.
+    std::size_t end_over(std::size_t p) const {
+      for (int k = 0; k < n && start[k] <= p; ++k) {
+        if (p < end(k)) return end(k);
+      }
+      return npos;
+    }
+    bool same(const Runs& o) const {
+      return n == o.n && std::equal(start, start + n, o.start) && std::equal(len, len + n, o.len);
+    }
+  };
+  Runs erased() const {
     if constexpr (kAppendTail) {
-      if (head_ && head_->erased != 0) return {erased_of(head_), head_->erased};
+      if (head_ && head_->erased != 0) return {erased_of(head_), erased_lengths_of(head_), head_->erased};
     }
     return {};
   }
+  // Whether one more erasure may be noted beside the tree: a run left for
+  // it, as it may start one, and the values noted below the most.
+  bool note_has_room() const {
+    const Runs gone = erased();
+    return gone.n < kErasedCap && gone.values() < kErasedMost;
+  }
   // The position in the tree of the value at index i (below tree_size()).
   std::size_t to_physical(std::size_t i) const {
-    for (const std::size_t e : erased()) {
-      if (e > i) break;
-      ++i;
-    }
+    const Runs gone = erased();
+    for (int k = 0; k < gone.n && gone.start[k] <= i; ++k) i += gone.len[k];
     return i;
   }
   // The index of the value at position p of the tree, which is not erased.
   std::size_t to_logical(std::size_t p) const { return p - erased_below(p); }
   // How many erased positions lie below p.
   std::size_t erased_below(std::size_t p) const {
-    const std::span<const std::size_t> gone = erased();
-    return static_cast<std::size_t>(std::lower_bound(gone.begin(), gone.end(), p) - gone.begin());
+    const Runs gone = erased();
+    std::size_t below = 0;
+    for (int k = 0; k < gone.n && gone.start[k] < p; ++k) {
+      below += std::min<std::size_t>(gone.len[k], p - gone.start[k]);
+    }
+    return below;
   }
   // The first position at or after p (npos for none) that holds `v` and is
-  // not erased; p is npos or a position holding `v`.
+  // not erased; p is npos or a position holding `v`. A search goes on past
+  // the end of the run that covers a found position.
   std::size_t next_kept(const Node* tree, const T& v, std::size_t p) const {
-    const std::span<const std::size_t> gone = erased();
-    while (p != npos && std::binary_search(gone.begin(), gone.end(), p)) p = find_in_from(tree, v, 0, p + 1);
+    const Runs gone = erased();
+    for (std::size_t end = 0; p != npos && (end = gone.end_over(p)) != npos;) {
+      p = find_in_from(tree, v, 0, end);
+    }
     return p;
   }
   // Whether a value equal to `v` may follow position p in the tree (the
@@ -657,77 +750,54 @@ class PersistentVector {
     const T* it = items(n);
     return std::find(it + p + 1, it + n->count, v) != it + n->count;
   }
-  // Takes the erased values out of the tree in one walk, which copies a
-  // path that several of them share once and reads each node on it once;
-  // the tail is this vector's own.
+  // Takes the erased values out of the tree, run by run from the last, so
+  // that the runs before keep their positions; the first copies the path
+  // they share, and the others find it this vector's own. The tail is this
+  // vector's own.
   void fold_erased() {
     Node*& tree = tree_ref();
-    (void)erase_each_in(tree, erased_of(head_), head_->erased);
+    const Runs gone = erased();
+    for (int k = gone.n - 1; k >= 0; --k) erase_range_in(tree, gone.start[k], gone.len[k]);
     head_->erased = 0;
     drop_single_roots(tree);
   }
-  // Erases the values at the n positions `pos` (rising, n at most
-  // kErasedCap, fewer than the subtree holds) of the subtree in the slot;
-  // the least and the greatest of the values erased. The children are
-  // taken from the last, so that closing or merging one leaves the
-  // positions in those before it as they were.
-  static std::pair<T, T> erase_each_in(Node*& slot, const std::size_t* pos, int n) {
+  // Erases the n values from position `from` of the subtree in the slot,
+  // fewer than it holds. The children are taken from the last, so that
+  // closing or merging one leaves the positions in those before it as they
+  // were; a merge into the child before one leaves that child's own values
+  // where they were, so each child's part of the range is taken from the
+  // places the children had before any of them changed.
+  static void erase_range_in(Node*& slot, std::size_t from, std::size_t n) {
     if (slot->height == 0) {
       Node* leaf = own(slot);
       T* it = items(leaf);
-      T least = it[pos[0]];
-      T most = least;
-      std::size_t to = pos[0];
-      int k = 0;
-      for (std::size_t from = pos[0]; from < leaf->count; ++from) {
-        if (k < n && pos[k] == from) {
-          least = std::min(least, it[from]);
-          most = std::max(most, it[from]);
-          ++k;
-          continue;
-        }
-        it[to++] = it[from];
-      }
-      leaf->count = static_cast<std::uint16_t>(to);
-      return {least, most};
+      std::memmove(it + from, it + from + n, (leaf->count - from - n) * sizeof(T));
+      leaf->count = static_cast<std::uint16_t>(leaf->count - n);
+      return;
     }
     Inner* in = as_inner(own(slot));
-    std::size_t start[kInnerCap];
-    std::size_t at = 0;
-    for (int i = 0; i < in->count; ++i) {
-      start[i] = at;
-      at += in->sizes[i];
-    }
-    bool any = false;
-    std::pair<T, T> gone{};
-    int end = n;
-    for (int i = in->count - 1; i >= 0 && end > 0; --i) {
-      int first = end;
-      while (first > 0 && pos[first - 1] >= start[i]) --first;
-      if (first == end) continue;
-      const int m = end - first;
-      end = first;
-      std::pair<T, T> here;
-      if (static_cast<std::size_t>(m) == in->sizes[i]) {
-        // Every value of the child goes, and the child with them.
-        here = {in->lo[i], in->hi[i]};
+    std::size_t start[kInnerCap + 1];
+    start[0] = 0;
+    for (int i = 0; i < in->count; ++i) start[i + 1] = start[i] + in->sizes[i];
+    const std::size_t to = from + n;
+    for (int i = in->count - 1; i >= 0; --i) {
+      if (start[i + 1] <= from) break;
+      if (start[i] >= to) continue;
+      const std::size_t a = std::max(start[i], from);
+      const std::size_t b = std::min(start[i + 1], to);
+      if (a == start[i] && b == start[i + 1] && in->sizes[i] == b - a) {
+        // Every value of the child goes, and the child with them (unless
+        // the child after it was merged into it).
         release(in->kids[i]);
         close_slot(in, i);
-      } else {
-        std::size_t below[kErasedCap];
-        for (int j = 0; j < m; ++j) below[j] = pos[first + j] - start[i];
-        here = erase_each_in(in->kids[i], below, m);
-        in->sizes[i] -= static_cast<std::size_t>(m);
-        // As in erase_in: only a value at a bound can narrow the range.
-        if (!(in->lo[i] < here.first) || !(here.second < in->hi[i])) refresh(in, i);
-        const Node* kid = in->kids[i];
-        const bool small = kid->height == 0 ? kid->count < kLeafMin : kid->count < kInnerMin;
-        if (small && in->count > 1) merge(in, i + 1 < in->count ? i : i - 1);
+        continue;
       }
-      gone = any ? std::pair<T, T>{std::min(gone.first, here.first), std::max(gone.second, here.second)} : here;
-      any = true;
+      erase_range_in(in->kids[i], a - start[i], b - a);
+      refresh(in, i);
+      const Node* kid = in->kids[i];
+      const bool small = kid->height == 0 ? kid->count < kLeafMin : kid->count < kInnerMin;
+      if (small && in->count > 1) merge(in, i + 1 < in->count ? i : i - 1);
     }
-    return gone;
   }
   // A root with one child gives way to the child.
   static void drop_single_roots(Node*& tree) {
@@ -740,7 +810,9 @@ class PersistentVector {
   }
   static void copy_erased(Node* to, const Node* from) {
     to->erased = from->erased;
+    if (from->erased == 0) return;
     std::memcpy(erased_of(to), erased_of(from), from->erased * sizeof(std::size_t));
+    std::memcpy(erased_lengths_of(to), erased_lengths_of(from), from->erased * sizeof(std::uint16_t));
   }
   // An empty tail that holds the tree `front` (null for none).
   static Node* new_tail(Node* front) {
@@ -869,6 +941,7 @@ class PersistentVector {
       Node* c = new_tail(tree);
       c->count = n->count;
       std::memcpy(items(c), items(n), n->count * sizeof(T));
+      tail_range_of(c) = tail_range_of(n);
       copy_erased(c, n);
       return c;
     }
@@ -1050,7 +1123,7 @@ class PersistentVector {
       own(head_);
       Node*& tree = tree_ref();
       if (head_->erased != 0 || tree->refs.load(std::memory_order_acquire) != 1) {
-        if (head_->erased < kErasedCap) {
+        if (note_has_room()) {
           const std::size_t p = to_physical(pos);
           if (look) *later = may_follow(tree, p, *look);
           note_erased(p);
@@ -1081,7 +1154,7 @@ class PersistentVector {
   bool note_first_erased(const T& v, std::size_t& n, std::size_t& i) {
     if constexpr (kAppendTail) {
       const Node* tree = this->tree();
-      if (!tree || head_->erased >= kErasedCap) return false;
+      if (!tree || !note_has_room()) return false;
       if (head_->erased == 0 && head_->refs.load(std::memory_order_acquire) == 1 &&
           tree->refs.load(std::memory_order_acquire) == 1)
         return false;
@@ -1091,8 +1164,7 @@ class PersistentVector {
         i = index_in_tail(v);
         return true;
       }
-      const std::span<const std::size_t> gone = erased();
-      if (std::binary_search(gone.begin(), gone.end(), p)) return false;
+      if (erased().end_over(p) != npos) return false;
       i = to_logical(p);
       own(head_);
       note_erased(p);
@@ -1104,14 +1176,40 @@ class PersistentVector {
       return false;
     }
   }
-  // Notes the value at position p of the tree as erased; the tail is this
-  // vector's own and has room.
+  // Notes the value at position p of the tree, which is not erased, as
+  // erased; the tail is this vector's own and has room. A position just
+  // after a run or just before one makes it one longer, and one between
+  // two runs joins them.
   void note_erased(std::size_t p) {
-    std::size_t* gone = erased_of(head_);
-    int k = head_->erased;
-    for (; k > 0 && gone[k - 1] > p; --k) gone[k] = gone[k - 1];
-    gone[k] = p;
-    ++head_->erased;
+    std::size_t* start = erased_of(head_);
+    std::uint16_t* len = erased_lengths_of(head_);
+    const int n = head_->erased;
+    // The first run after p.
+    int k = 0;
+    while (k < n && start[k] < p) ++k;
+    const bool after_run = k > 0 && start[k - 1] + len[k - 1] == p;
+    const bool before_run = k < n && start[k] == p + 1;
+    if (after_run && before_run) {
+      len[k - 1] = static_cast<std::uint16_t>(len[k - 1] + 1 + len[k]);
+      for (int j = k; j + 1 < n; ++j) {
+        start[j] = start[j + 1];
+        len[j] = len[j + 1];
+      }
+      --head_->erased;
+    } else if (after_run) {
+      ++len[k - 1];
+    } else if (before_run) {
+      start[k] = p;
+      ++len[k];
+    } else {
+      for (int j = n; j > k; --j) {
+        start[j] = start[j - 1];
+        len[j] = len[j - 1];
+      }
+      start[k] = p;
+      len[k] = 1;
+      ++head_->erased;
+    }
     --size_;
     if (size_ == tail_count()) {
       // Nothing of the tree is left.
@@ -1213,11 +1311,11 @@ class PersistentVector {
         return;
       }
     }
-    const std::span<const std::size_t> gone = erased();
-    // The position in the tree, and the erased positions around it.
+    const Runs gone = erased();
+    // The position in the tree, and the runs of erased positions around it.
     std::size_t p = i;
-    std::size_t g = 0;
-    for (; g < gone.size() && gone[g] <= p; ++g) ++p;
+    int g = 0;
+    for (; g < gone.n && gone.start[g] <= p; ++g) p += gone.len[g];
     const Node* n = tree();
     first = 0;
     while (n->height > 0) {
@@ -1233,11 +1331,11 @@ class PersistentVector {
     data = items(n);
     count = n->count;
     if (gone.empty()) return;
-    // The run of the leaf between the erased positions around p.
+    // The run of the leaf between the runs of erased positions around p.
     std::size_t from = first;
     std::size_t to = first + count;
-    if (g > 0) from = std::max(from, gone[g - 1] + 1);
-    if (g < gone.size()) to = std::min(to, gone[g]);
+    if (g > 0) from = std::max(from, gone.end(g - 1));
+    if (g < gone.n) to = std::min(to, gone.start[g]);
     data += from - first;
     count = to - from;
     first = i - (p - from);
@@ -1373,31 +1471,34 @@ class PersistentVector {
   }
 
   // each_run for a tree with erased positions: `base` is the position of
-  // the subtree's first value, [next, end) the erased positions from it on.
+  // the subtree's first value, runs `next` on of `gone` those that end
+  // after it (a run may go on past the subtree).
   template <class F>
-  static void each_kept_run(const Node* n, F& f, std::size_t& base, const std::size_t*& next,
-                            const std::size_t* end) {
+  static void each_kept_run(const Node* n, F& f, std::size_t& base, const Runs& gone, int& next) {
     if (n->height == 0) {
       const T* v = items(n);
+      const std::size_t count = n->count;
       std::size_t from = 0;
-      for (; next != end && *next < base + n->count; ++next) {
-        const std::size_t cut = *next - base;
+      for (; next < gone.n && gone.start[next] < base + count; ++next) {
+        const std::size_t cut = gone.start[next] > base ? gone.start[next] - base : 0;
         if (cut > from) f(std::span<const T>(v + from, cut - from));
-        from = cut + 1;
+        from = std::max(from, std::min(gone.end(next) - base, count));
+        // A run that goes on past the leaf is met again in the next one.
+        if (gone.end(next) > base + count) break;
       }
-      if (from < n->count) f(std::span<const T>(v + from, n->count - from));
-      base += n->count;
+      if (from < count) f(std::span<const T>(v + from, count - from));
+      base += count;
       return;
     }
     const Inner* in = as_inner(n);
     for (int i = 0; i < in->count; ++i) {
-      if (next == end || *next >= base + in->sizes[i]) {
+      if (next == gone.n || gone.start[next] >= base + in->sizes[i]) {
         // Nothing erased below this child.
         each_run(in->kids[i], f);
         base += in->sizes[i];
         continue;
       }
-      each_kept_run(in->kids[i], f, base, next, end);
+      each_kept_run(in->kids[i], f, base, gone, next);
     }
   }
   // equal_prefix's walk where either vector has erased positions: node n
@@ -1415,14 +1516,15 @@ class PersistentVector {
     }
     if (n->height == 0) {
       const T* v = items(n);
-      const std::span<const std::size_t> gone = erased();
-      const std::size_t* g = gone.data() + below;
-      const std::size_t* g_end = gone.data() + gone.size();
+      const Runs gone = erased();
+      // The first run that ends past the leaf's first position.
+      int g = 0;
+      while (g < gone.n && gone.end(g) <= at) ++g;
       j = const_iterator(&o, start);
       std::size_t i = start;
       for (std::size_t k = 0; k < len && i < count; ++k) {
-        if (g != g_end && *g == at + k) {
-          ++g;
+        if (g < gone.n && gone.start[g] <= at + k) {
+          if (at + k + 1 == gone.end(g)) ++g;
           continue;
         }
         if (!(v[k] == *j)) return false;
@@ -1450,6 +1552,8 @@ class PersistentVector {
       const std::size_t in_tree = values.size() - in_tail;
       out.head_ = new_tail(build_tree(values.first(in_tree)));
       std::memcpy(items(out.head_), values.data() + in_tree, in_tail * sizeof(T));
+      const auto [lo, hi] = std::minmax_element(values.begin() + in_tree, values.end());
+      tail_range_of(out.head_) = {*lo, *hi};
       out.head_->count = static_cast<std::uint16_t>(in_tail);
       return out;
     }

@@ -513,6 +513,47 @@ TEST(PersistentVector, ErasuresNotedBesideASharedTreeReadAsThePlainVector) {
   };
   const Case cases[] = {
       {"the middle value, as siblings go one by one", 5'000, 40, [](Lists& l, int) { l.erase_at(l.r.size() / 2); }},
+      // Neighbouring erasures make one run of notes: these go on past a
+      // leaf's worth, so the runs go into the tree again and again, and
+      // cross the edges of leaves and of inner nodes.
+      {"the middle value, past several batches", 5'000, 300,
+       [](Lists& l, int) { l.erase_at(l.r.size() / 2); }},
+      {"a run grown at its end, across a leaf edge", 5'000, 150, [](Lists& l, int) { l.erase_at(1'000); }},
+      {"a run grown at its start, down to the first value", 300, 250,
+       [](Lists& l, int k) { l.erase_at(static_cast<std::size_t>(std::max(0, 120 - k))); }},
+      // Two runs that the erasure between them joins into one, and a run
+      // next to a leaf's worth of values that fold.
+      {"two runs joined by the erasure between them", 3'000, 60,
+       [](Lists& l, int k) {
+         const std::size_t at = 500 + static_cast<std::size_t>(k / 3) * 7;
+         if (k % 3 == 0) l.erase_at(at);
+         if (k % 3 == 1) l.erase_at(at + 1);
+         if (k % 3 == 2) l.erase_at(at);
+       }},
+      // The first batch leaves the seventh leaf of 64 (places 384 on) ten
+      // values; the second one's run takes them and all but 15 of the
+      // eighth, the last under its parent, which then joins the seventh:
+      // what the run leaves of the pair stays.
+      {"a run over a short leaf and most of the last leaf after it", 5'000, 2,
+       [](Lists& l, int k) {
+         const int run = k == 0 ? 54 : 59;
+         const std::size_t at = k == 0 ? 384 : 373;
+         for (int i = 0; i < run; ++i) l.erase_at(at);
+         for (int i = 0; i < 64 - run + 1; ++i) l.erase_at(0);
+       }},
+      // Runs in every slot, each grown by one now and then, and values put
+      // in just before and just after a run.
+      {"eight runs apart, each grown, with values put in beside them", 4'000, 90,
+       [](Lists& l, int k) {
+         const std::size_t run = static_cast<std::size_t>(k % 9);
+         const std::size_t at = 200 + run * 300 - static_cast<std::size_t>(k / 9);
+         if (k % 5 == 4) {
+           l.insert_at(at, 50'000 + static_cast<std::uint64_t>(k));
+           l.insert_at(at + 1, 51'000 + static_cast<std::uint64_t>(k));
+           return;
+         }
+         l.erase_at(at);
+       }},
       {"runs of three across leaf edges", 5'000, 30,
        [](Lists& l, int k) {
          for (int j = 0; j < 3; ++j) l.erase_at(60 + static_cast<std::size_t>(k) * 5);
