@@ -33,19 +33,24 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench_memory.hpp"
 #include "doc/tree/document_generator.hpp"
+#include "format/archive.hpp"
 #include "format/container.hpp"
 #include "format/fig/export/fig_archive.hpp"
 #include "format/fig/export/fig_schema.hpp"
 #include "format/fig/fig_codec.hpp"
+#include "format/fig/fig_container.hpp"
 #include "format/fig/fig_import.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/fig_message_stream.hpp"
 #include "engine/files/open_file.hpp"
 #include "format/fig/map/fig_instance_fixture_test_support.hpp"
+#include "platform/allocator_settings.hpp"
 #include "step_in_child.hpp"
 
 namespace {
@@ -384,7 +389,39 @@ std::vector<std::uint8_t> read_named_file(const char* variable) {
   return bytes;
 }
 
+// The decoded message of a .fig file's bytes, read as import_fig reads it;
+// false when any part fails.
+bool decode_fig_front(const std::vector<std::uint8_t>& file) {
+  auto archive = format::ArchiveReader::open(file);
+  if (!archive) return false;
+  // Used in place when stored, as the import does.
+  std::vector<std::uint8_t> copy;
+  std::span<const std::uint8_t> canvas;
+  if (auto stored = archive->stored_entry("canvas.fig", format::kFigCanvasLimit)) {
+    canvas = *stored;
+  } else {
+    auto entry = archive->read_entry("canvas.fig", format::kFigCanvasLimit);
+    if (!entry) return false;
+    copy = std::move(*entry);
+    canvas = copy;
+  }
+  auto chunks = format::split_fig_chunks(canvas);
+  if (!chunks || chunks->size() < 2) return false;
+  auto schema_bytes = format::read_fig_chunk((*chunks)[0].in(canvas));
+  if (!schema_bytes) return false;
+  auto schema = format::decode_fig_schema(schema_bytes->bytes());
+  if (!schema) return false;
+  std::optional<platform::HugeHeapStretch> stretch;
+  stretch.emplace(8 * (*chunks)[1].length, platform::HugeHeapStretch::FaultAhead::Yes);
+  auto message = format::read_fig_message((*chunks)[1].in(canvas), *schema, format::find_fig_definition(*schema, "Message"));
+  stretch.reset();
+  benchmark::DoNotOptimize(message);
+  return message.has_value();
+}
+
 const std::map<std::string, bench::StepMaker> kSteps = {
+    {"fig_front",
+     [] { return bench::Step([file = read_named_file(kFigFileVariable)] { return decode_fig_front(file); }); }},
     {"open",
      [] {
        return bench::Step([file = read_named_file(kOwnFileVariable)] {
@@ -421,6 +458,7 @@ const std::map<std::string, bench::StepMaker> kSteps = {
      }},
 };
 
+// The step against the own file's open, each in children of its own.
 void beside_open(benchmark::State& state, const std::string& step) {
   if (!side_by_side_files()) {
     state.SkipWithError("the files did not write");
@@ -436,6 +474,13 @@ BENCHMARK(BM_FigImportBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Uni
 // the step's input does: the mapping, the build and the message freed.
 void BM_FigMapAndBuildBesideOpen100kLayers(benchmark::State& state) { beside_open(state, "fig_map_and_build"); }
 BENCHMARK(BM_FigMapAndBuildBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The front of the same import alone beside the own file's open: canvas.fig
+// read out of the archive, its chunks split, the schema and then the message
+// decompressed and decoded, as the import does before it maps the message,
+// and the decoded message then let go.
+void BM_FigImportFrontBesideOpen100kLayers(benchmark::State& state) { beside_open(state, "fig_front"); }
+BENCHMARK(BM_FigImportFrontBesideOpen100kLayers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

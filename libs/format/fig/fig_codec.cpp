@@ -1,13 +1,16 @@
 #include "format/fig/fig_codec.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include "base/utf8.hpp"
 
@@ -53,6 +56,135 @@ const FigField* field_by_number(FigReader& reader, std::size_t definition, std::
                                 [](const auto& entry, std::uint32_t n) { return entry.first < n; });
   if (found == table.end() || found->first != number) return nullptr;
   return &def.fields[found->second];
+}
+
+bool skip_fig_message(FigReader& r, std::size_t definition, std::size_t depth);
+
+// Moves past one value as decode_fig_value reads it, spending the budget
+// its decoding spends: false where that decoding fails, or might (the
+// decoder then decides).
+bool skip_fig_value(FigReader& r, const FigFieldType& type, std::size_t depth) {
+  using P = FieldType::Primitive;
+  switch (type.primitive) {
+    case P::Bool:
+    case P::Byte:
+      if (r.left() < 1) return false;
+      ++r.pos;
+      return true;
+    case P::Int:
+    case P::Uint:
+      return r.read_varuint32().has_value();
+    case P::Float:
+      if (r.left() < 1) return false;
+      if (r.bytes[r.pos] == 0) {
+        ++r.pos;
+        return true;
+      }
+      if (r.left() < 4) return false;
+      r.pos += 4;
+      return true;
+    case P::Str: {
+      const void* zero = std::memchr(r.bytes.data() + r.pos, 0, r.left());
+      if (zero == nullptr) return false;
+      r.pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - r.bytes.data()) + 1;
+      return true;
+    }
+    case P::Int64:
+    case P::Uint64:
+      return r.read_varuint64().has_value();
+    case P::Def:
+      return skip_fig_message(r, type.def, depth + 1);
+  }
+  return false;
+}
+
+bool skip_fig_field(FigReader& r, const FigField& field, std::size_t depth) {
+  if (!field.type) return false;
+  if (!field.array) return skip_fig_value(r, *field.type, depth);
+  auto count = r.read_varuint32();
+  if (!count || r.left() < *count) return false;
+  if (field.type->primitive == FieldType::Primitive::Byte) {
+    r.pos += *count;
+    return spend(r, 1);
+  }
+  if (!spend(r, *count)) return false;
+  for (std::uint32_t i = 0; i < *count; ++i)
+    if (!skip_fig_value(r, *field.type, depth)) return false;
+  return true;
+}
+
+bool skip_fig_message(FigReader& r, std::size_t definition, std::size_t depth) {
+  if (depth > kFigMaxMessageDepth || !spend(r, 1) || definition >= r.schema->size()) return false;
+  const FigDefinition& def = (*r.schema)[definition];
+  switch (def.kind) {
+    case DefKind::Enum:
+      return r.read_varuint32().has_value();
+    case DefKind::Struct:
+      if (!spend(r, def.fields.size())) return false;
+      for (const FigField& field : def.fields)
+        if (!skip_fig_field(r, field, depth)) return false;
+      return true;
+    case DefKind::Message:
+      for (;;) {
+        auto number = r.read_varuint32();
+        if (!number) return false;
+        if (*number == 0) return true;
+        const FigField* field = field_by_number(r, definition, *number);
+        if (field == nullptr || !spend(r, 1) || !skip_fig_field(r, *field, depth)) return false;
+      }
+  }
+  return false;
+}
+
+// A run of an array's elements decoded on its own: where it begins, its
+// first element and how many, and the budget they spend.
+struct FigPart {
+  std::size_t pos = 0;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::uint64_t units = 0;
+};
+
+// The `count` elements of `type` from the reader's position decoded in
+// parts side by side, the reader then past them with their budget spent;
+// none, and the reader as it was, when the quick pass finds anything
+// wrong or a part does not decode as that pass found.
+std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldType& type, std::uint32_t count,
+                                              std::size_t depth) {
+  FigReader scan{.bytes = reader.bytes, .pos = reader.pos, .schema = reader.schema, .budget = reader.budget};
+  std::vector<FigPart> parts;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (parts.empty() || scan.pos - parts.back().pos >= reader.part_bytes) {
+      if (!parts.empty()) parts.back().units -= scan.budget;
+      parts.push_back(FigPart{.pos = scan.pos, .first = i, .units = scan.budget});
+    }
+    if (!skip_fig_value(scan, type, depth)) return std::nullopt;
+    ++parts.back().count;
+  }
+  if (parts.size() < 2) return std::nullopt;
+  parts.back().units -= scan.budget;
+  FigArray items(count);
+  std::atomic<bool> failed = false;
+  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
+    const FigPart& part = parts[p];
+    FigReader r{.bytes = reader.bytes, .pos = part.pos, .schema = reader.schema, .budget = part.units};
+    for (std::size_t i = 0; i < part.count && !failed.load(std::memory_order_relaxed); ++i) {
+      auto value = decode_fig_value(r, type, depth);
+      if (!value) {
+        failed = true;
+        return;
+      }
+      items[part.first + i] = std::move(*value);
+    }
+    // Each part ends where the next begins, having spent all it was given.
+    const std::size_t end = p + 1 < parts.size() ? parts[p + 1].pos : scan.pos;
+    if (r.pos != end || r.budget != 0) failed = true;
+  });
+  if (failed) return std::nullopt;
+  reader.pos = scan.pos;
+  reader.budget = scan.budget;
+  ++reader.arrays_in_parts;
+  return items;
 }
 
 }  // namespace
@@ -246,6 +378,14 @@ std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::
   return fail("message: missing definition");
 }
 
+std::expected<FigValue, std::string> decode_fig_message_in_parts(FigReader& reader, std::size_t definition,
+                                                                 std::size_t part_bytes) {
+  reader.part_bytes = std::max<std::size_t>(part_bytes, 1);
+  auto message = decode_fig_message(reader, definition, 0);
+  reader.part_bytes = 0;
+  return message;
+}
+
 std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field, std::size_t depth) {
   if (!field.type) return fail("message: untyped field");
   if (!field.array) return decode_fig_value(reader, *field.type, depth);
@@ -259,6 +399,13 @@ std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const F
     return FigValue::bytes(FigBytes(start, start + *count));
   }
   if (!spend(reader, *count)) return fail(kTooManyValues);
+  // Only the root's own fields are split: a part decodes its elements
+  // one after another.
+  if (depth == 0 && reader.part_bytes != 0 && field.type->primitive == FieldType::Primitive::Def &&
+      reader.left() / 2 >= reader.part_bytes) {
+    if (auto items = decode_array_in_parts(reader, *field.type, *count, depth))
+      return FigValue::array(std::move(*items));
+  }
   FigArray items;
   items.reserve(*count);
   for (std::uint32_t i = 0; i < *count; ++i) {

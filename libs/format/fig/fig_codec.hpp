@@ -76,6 +76,11 @@ struct FigReader {
   // field by field would hold up to twice the room, and a large file holds
   // millions of messages.
   std::vector<FigObject> message_fields = {};
+  // Set by decode_fig_message_in_parts: the bytes of a part of the root's
+  // long arrays, none when they are decoded one element after another.
+  std::size_t part_bytes = 0;
+  // How many arrays were decoded in parts, for tests.
+  std::size_t arrays_in_parts = 0;
 
   std::size_t left() const { return bytes.size() - pos; }
   // Whether `n` bytes are left, asking the source for them first.
@@ -111,6 +116,21 @@ std::optional<std::size_t> find_fig_definition(const FigSchema& schema, std::str
 // must carry its schema.
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::size_t definition,
                                                                       std::size_t depth);
+// Elements of one long array a part decoded on its own holds about this
+// many bytes of the message.
+inline constexpr std::size_t kFigMessagePartBytes = std::size_t{1} << 18;
+
+// The root value as decode_fig_message gives it at depth 0, the same value
+// or the same error, with each array of definition values among the root's
+// own fields that spans at least two parts of about `part_bytes` (the node
+// changes of a large file) decoded in parts side by side on the task
+// scheduler. A quick pass over the array first finds where its parts begin
+// and the budget each spends; an array that pass finds anything wrong
+// with, or whose parts do not decode as it found, is decoded again one
+// element after another, so that its error is the one a plain decode
+// gives. `part_bytes` is for tests.
+[[nodiscard]] std::expected<FigValue, std::string> decode_fig_message_in_parts(
+    FigReader& reader, std::size_t definition, std::size_t part_bytes = kFigMessagePartBytes);
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field,
                                                                     std::size_t depth);
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_value(FigReader& reader, const FigFieldType& type,

@@ -245,6 +245,108 @@ TEST(FigCodec, MessagesDecodeToTheValueTree) {
   }
 }
 
+// A message whose long arrays are decoded in parts side by side gives what
+// a plain decode gives: the same value, or the same error at the same
+// budget, and the reader at the same place with the same budget left,
+// whatever the parts' size, for sound, cut, damaged, too deep and too
+// costly messages. A sound message's arrays are indeed decoded in parts.
+TEST(FigCodec, DecodingInPartsGivesThePlainDecode) {
+  const FigSchema schema = parse(
+      "enum K A=0 B=1\n"
+      "struct V float x, float y\n"
+      "message Node uint id=1, string name=2, K kind=3, V[] pts=4, byte[] raw=5, Node child=6, int64 big=7\n"
+      "message Message Node[] nodes=1, string tail=2, Node[] more=3, bool flag=4\n");
+  // Node `i`, with `depth` children below it and, when `bad`, a field the
+  // definition does not have.
+  const auto node = [](Bytes& b, std::uint32_t i, int depth, bool bad) {
+    const auto one = [&b](std::uint32_t id, int below, bool wrong, const auto& self) -> void {
+      b.push_back(1);
+      write_varuint(b, id);
+      b.push_back(2);
+      write_fig_text(b, "node " + std::to_string(id));
+      b.push_back(3);
+      write_varuint(b, id % 3);
+      b.push_back(4);
+      write_varuint(b, id % 4);
+      for (std::uint32_t k = 0; k < id % 4; ++k) {
+        write_fig_float(b, k == 0 ? 0.0f : 1.5f * static_cast<float>(id));
+        write_fig_float(b, -2.0f);
+      }
+      b.push_back(5);
+      write_varuint(b, id % 5);
+      for (std::uint32_t k = 0; k < id % 5; ++k) b.push_back(static_cast<std::uint8_t>(k));
+      if (below > 0) {
+        b.push_back(6);
+        self(id + 1000, below - 1, false, self);
+      }
+      if (wrong) b.push_back(9);
+      b.push_back(7);
+      write_varint64(b, -static_cast<std::int64_t>(id) * 1'000'000'007);
+      b.push_back(0);
+    };
+    one(i, depth, bad, one);
+  };
+  struct Shape {
+    std::uint32_t bad = UINT32_MAX;   // the node with a field too many
+    std::uint32_t deep = UINT32_MAX;  // the node with children past the depth limit
+    std::uint32_t claimed = 0;        // more nodes than follow
+  };
+  const auto message = [&](Shape shape) {
+    Bytes b{1};
+    constexpr std::uint32_t kNodes = 60;
+    write_varuint(b, kNodes + shape.claimed);
+    for (std::uint32_t i = 0; i < kNodes; ++i)
+      node(b, i, i == shape.deep ? 70 : static_cast<int>(i % 3), i == shape.bad);
+    b.push_back(2);
+    write_fig_text(b, "tail");
+    b.push_back(3);
+    write_varuint(b, 7);
+    for (std::uint32_t i = 0; i < 7; ++i) node(b, 100 + i, 1, false);
+    b.insert(b.end(), {4, 1, 0});
+    return b;
+  };
+  const Bytes sound = message({});
+  std::vector<std::pair<std::string, Bytes>> cases = {
+      {"sound", sound},
+      {"a field too many", message({.bad = 31})},
+      {"nested too deeply", message({.deep = 44})},
+      {"more nodes claimed than follow", message({.claimed = 3})},
+  };
+  for (std::size_t cut = 0; cut < sound.size(); cut += 13)
+    cases.emplace_back("cut at " + std::to_string(cut), Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut)));
+  for (std::size_t at = 5; at < sound.size(); at += 97) {
+    Bytes damaged = sound;
+    damaged[at] = 0xFF;
+    cases.emplace_back("0xFF at " + std::to_string(at), std::move(damaged));
+  }
+  const std::size_t root = *find_fig_definition(schema, "Message");
+  FigReader whole{.bytes = sound, .schema = &schema};
+  ASSERT_TRUE(decode_fig_message(whole, root, 0).has_value());
+  const std::uint64_t spent = kFigValueBudget - whole.budget;
+  for (const auto& [what, bytes] : cases) {
+    for (const std::uint64_t budget : {kFigValueBudget, spent, spent - 1, spent / 2, std::uint64_t{70}}) {
+      FigReader plain{.bytes = bytes, .schema = &schema, .budget = budget};
+      const auto expected = decode_fig_message(plain, root, 0);
+      for (const std::size_t part : {std::size_t{1}, std::size_t{40}, std::size_t{300}, kFigMessagePartBytes}) {
+        const std::string where = what + ", budget " + std::to_string(budget) + ", part " + std::to_string(part);
+        FigReader parted{.bytes = bytes, .schema = &schema, .budget = budget};
+        const auto got = decode_fig_message_in_parts(parted, root, part);
+        ASSERT_EQ(got.has_value(), expected.has_value()) << where;
+        if (expected) {
+          EXPECT_TRUE(*got == *expected) << where;
+        } else {
+          EXPECT_EQ(got.error(), expected.error()) << where;
+        }
+        EXPECT_EQ(parted.pos, plain.pos) << where;
+        EXPECT_EQ(parted.budget, plain.budget) << where;
+        if (what == "sound" && budget >= spent && part <= 40) {
+          EXPECT_EQ(parted.arrays_in_parts, 2u) << where;
+        }
+      }
+    }
+  }
+}
+
 // A scalar field costs nothing to read but takes an entry of its own: a
 // message of nothing but bools, or a wide struct of them, must run out of
 // budget like any array does, or a small file decodes to gigabytes.

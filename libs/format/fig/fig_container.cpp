@@ -1,9 +1,17 @@
 #include "format/fig/fig_container.hpp"
 
+#include <sys/mman.h>
+
+#include <system_error>
+
+#include "base/thread.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 
+#include <libdeflate.h>
 #include <zlib.h>
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_windowLogMax and the frame header
 #include <zstd.h>
@@ -153,6 +161,127 @@ std::expected<FigChunkBytes, FileError> read_fig_chunk(std::span<const std::uint
   out.release();
   if (inflate_into(chunk, 15, cap, out)) return out;
   return std::unexpected(fig_error(kDamagedDeflate));
+}
+
+FigMappedChunk::~FigMappedChunk() {
+  if (data_ != nullptr) ::munmap(data_, reserved_);
+}
+
+FigMappedChunk::FigMappedChunk(FigMappedChunk&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      reserved_(std::exchange(other.reserved_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FigMappedChunk& FigMappedChunk::operator=(FigMappedChunk&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, reserved_);
+    data_ = std::exchange(other.data_, nullptr);
+    reserved_ = std::exchange(other.reserved_, 0);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+std::optional<FigMappedChunk> FigMappedChunk::reserve(std::size_t n) {
+  // Mapped in ordinary pages: a fresh process asking for hundreds of
+  // megabytes of huge pages at once may wait for the system to gather
+  // them longer than the decompressing takes. The pages come in ahead of
+  // the writes instead (fault_ahead).
+  n = std::max<std::size_t>(n, 1);
+  void* block = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return std::nullopt;
+  FigMappedChunk out;
+  out.data_ = static_cast<std::uint8_t*>(block);
+  out.reserved_ = n;
+  return out;
+}
+
+std::jthread FigMappedChunk::fault_ahead(std::size_t n) {
+  n = std::min(n, reserved_);
+#if defined(MADV_POPULATE_WRITE)
+  // Bringing a page in leaves what is written there as it is, so the
+  // decompressor may reach a page first.
+  try {
+    return base::start_named_thread("chunk faulting", [begin = data_, n](std::stop_token stop) {
+      constexpr std::size_t kStep = std::size_t{2} << 20;
+      for (std::size_t at = 0; at < n && !stop.stop_requested(); at += kStep)
+        if (::madvise(begin + at, std::min(kStep, n - at), MADV_POPULATE_WRITE) != 0) return;
+    });
+  } catch (const std::system_error&) {
+  }
+#endif
+  return {};
+}
+
+namespace {
+
+using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
+
+// The stream read whole in one form: whether it ends with the chunk's last
+// byte and gives less than `cap` bytes into `out`.
+bool inflate_at_once(libdeflate_decompressor* d, std::span<const std::uint8_t> chunk, bool zlib_form,
+                     std::size_t cap, FigMappedChunk& out) {
+  std::size_t in_used = 0;
+  std::size_t made = 0;
+  const libdeflate_result r =
+      zlib_form ? libdeflate_zlib_decompress_ex(d, chunk.data(), chunk.size(), out.data(), cap, &in_used, &made)
+                : libdeflate_deflate_decompress_ex(d, chunk.data(), chunk.size(), out.data(), cap, &in_used, &made);
+  if (r != LIBDEFLATE_SUCCESS || in_used != chunk.size() || made >= cap) return false;
+  out.set_size(made);
+  return true;
+}
+
+// Whether the pieced raw deflate reader fails the chunk: only its verdict
+// counts, so its bytes go into a small buffer over and over.
+bool raw_deflate_fails(std::span<const std::uint8_t> chunk, std::uint64_t limit) {
+  FigChunkPieces pieces(chunk, FigChunkPieces::Form::Deflate, limit);
+  std::vector<std::uint8_t> scratch(kFirstRoom);
+  for (;;) {
+    const auto got = pieces.read(scratch);
+    if (!got) return true;
+    if (*got == 0) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_t> chunk, std::uint64_t limit) {
+  // One byte past the limit, as read_fig_chunk counts it.
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX - 1)) + 1;
+  const FigChunkPieces::Form form = FigChunkPieces::first_form(chunk);
+  if (form == FigChunkPieces::Form::Zstd) {
+    // One frame that fills the chunk, whose header passes the checks; a
+    // second frame or bytes after the first are left to the stream.
+    if (!check_zstd_header(chunk) || ZSTD_findFrameCompressedSize(chunk.data(), chunk.size()) != chunk.size())
+      return std::nullopt;
+    ZstdContext ctx = zstd_context();
+    auto out = FigMappedChunk::reserve(cap);
+    if (!ctx || !out) return std::nullopt;
+    // The frame says how large it is, mostly; a size it does not keep to
+    // fails the frame below.
+    const unsigned long long said = ZSTD_getFrameContentSize(chunk.data(), chunk.size());
+    std::jthread faulting = out->fault_ahead(
+        said == ZSTD_CONTENTSIZE_UNKNOWN || said == ZSTD_CONTENTSIZE_ERROR ? 0 : static_cast<std::size_t>(std::min<unsigned long long>(said, cap)));
+    const std::size_t made = ZSTD_decompressDCtx(ctx.get(), out->data(), cap, chunk.data(), chunk.size());
+    faulting = {};
+    if (ZSTD_isError(made) || made >= cap) return std::nullopt;
+    out->set_size(made);
+    return out;
+  }
+  Decompressor d(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  auto out = FigMappedChunk::reserve(cap);
+  if (!d || !out) return std::nullopt;
+  // A stream says nothing of its size: pages for twice its bytes come in
+  // ahead, and any after them as they are written.
+  std::jthread faulting = out->fault_ahead(chunk.size() * 2);
+  const bool raw = inflate_at_once(d.get(), chunk, false, cap, *out);
+  faulting = {};
+  if (raw) return out;
+  // The pieced reader tries raw deflate first: a zlib stream is taken only
+  // when that reader, too, fails the chunk as raw deflate, which a zlib
+  // header does within its first bytes.
+  if (inflate_at_once(d.get(), chunk, true, cap, *out) && raw_deflate_fails(chunk, limit)) return out;
+  return std::nullopt;
 }
 
 // The stream of one form, as the one-piece readers above run it.

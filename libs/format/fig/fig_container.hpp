@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "format/file_error.hpp"
@@ -104,6 +105,44 @@ class FigChunkPieces {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// A chunk decompressed whole into memory mapped for it: room for the
+// limit is reserved up front and only the pages written (or brought in
+// ahead of the writes) are ever resident. Given back to the system when
+// it goes.
+class FigMappedChunk {
+ public:
+  FigMappedChunk() = default;
+  ~FigMappedChunk();
+  FigMappedChunk(FigMappedChunk&& other) noexcept;
+  FigMappedChunk& operator=(FigMappedChunk&& other) noexcept;
+  FigMappedChunk(const FigMappedChunk&) = delete;
+  FigMappedChunk& operator=(const FigMappedChunk&) = delete;
+
+  // Room for at least `n` bytes; none when the system has no room.
+  static std::optional<FigMappedChunk> reserve(std::size_t n);
+  // A thread that brings the first `n` bytes' pages in while they are
+  // being written, joined when the thread returned goes; none where the
+  // system cannot.
+  std::jthread fault_ahead(std::size_t n);
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  std::uint8_t* data() { return data_; }
+  std::size_t capacity() const { return reserved_; }
+  void set_size(std::size_t n) { size_ = n; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t reserved_ = 0;
+  std::size_t size_ = 0;
+};
+
+// The chunk decompressed whole, in one pass of the fastest decoder for its
+// form, when that gives exactly what read_fig_chunk would: the bytes of
+// the form read_fig_chunk picks, within `limit`. None when the chunk is
+// damaged or oversized, or when the fast decoder cannot tell: the pieced
+// readers above then give the chunk's bytes or its error as before.
+[[nodiscard]] std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_t> chunk,
+                                                                   std::uint64_t limit = kFigChunkLimit);
 
 // One chunk decompressed, at most `limit` bytes ("damaged or oversized ..."
 // past it). zstd when it begins with the frame magic, else raw deflate and

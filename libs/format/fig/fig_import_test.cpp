@@ -112,8 +112,48 @@ TEST(FigContainer, DecompressionWithinTheCap) {
   }
 }
 
+// A chunk decompressed whole at once gives the bytes read_fig_chunk gives,
+// in each form and at each limit; where read_fig_chunk fails, or a form
+// might be read otherwise by it, it gives nothing and leaves the chunk to
+// the pieced readers.
+TEST(FigContainer, AChunkAtOnceIsWhatTheChunkReaderGives) {
+  const Bytes text = bytes_of("the schema and the message, the schema and the message");
+  std::vector<std::pair<std::string, Bytes>> chunks;
+  for (const auto& [form, chunk] : {std::pair{"deflate", raw_deflate(text)}, std::pair{"zlib", zlib_compress(text)},
+                                    std::pair{"zstd", zstd_compress(text)}}) {
+    chunks.emplace_back(form, chunk);
+    Bytes trailing = chunk;
+    trailing.push_back(0);
+    chunks.emplace_back(std::string(form) + " trailing", trailing);
+    chunks.emplace_back(std::string(form) + " cut", Bytes(chunk.begin(), chunk.end() - 1));
+    Bytes twice = chunk;
+    twice.insert(twice.end(), chunk.begin(), chunk.end());
+    chunks.emplace_back(std::string(form) + " twice", twice);
+  }
+  chunks.emplace_back("empty", Bytes{});
+  chunks.emplace_back("big zstd window", Bytes{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x90, 0x01, 0x00, 0x00});
+  for (const auto& [what, chunk] : chunks) {
+    for (const std::uint64_t limit : {kFigChunkLimit, std::uint64_t{text.size()}, std::uint64_t{text.size() - 1}}) {
+      const std::string where = what + ", limit " + std::to_string(limit);
+      const auto whole = read_fig_chunk(chunk, limit);
+      const auto at_once = read_fig_chunk_at_once(chunk, limit);
+      if (!whole) {
+        EXPECT_FALSE(at_once.has_value()) << where;
+        continue;
+      }
+      ASSERT_TRUE(at_once.has_value()) << where;
+      EXPECT_EQ(Bytes(at_once->bytes().begin(), at_once->bytes().end()), Bytes(whole->bytes().begin(), whole->bytes().end()))
+          << where;
+    }
+  }
+  // The table holds chunks of every form that the fast decoders take.
+  EXPECT_TRUE(read_fig_chunk_at_once(zlib_compress(text), text.size()).has_value());
+  EXPECT_TRUE(read_fig_chunk_at_once(zstd_compress(text), text.size()).has_value());
+}
+
 // Five hundred and twelve MiB of zeros, each way: exactly the limit opens,
-// one byte more is refused, and the output never grows past the cap.
+// one byte more is refused, and the output never grows past the cap; so
+// too decompressed at once.
 TEST(FigContainer, TheChunkLimitIsExact) {
   for (const auto& make : {&zlib_zeros, &zstd_zeros}) {
     const Bytes exact = make(kFigChunkLimit);
@@ -122,7 +162,13 @@ TEST(FigContainer, TheChunkLimitIsExact) {
     EXPECT_EQ(out->size(), kFigChunkLimit);
     EXPECT_LE(out->capacity(), kFigChunkLimit + 1);
     out->release();
+    {
+      auto at_once = read_fig_chunk_at_once(exact);
+      ASSERT_TRUE(at_once.has_value());
+      EXPECT_EQ(at_once->bytes().size(), kFigChunkLimit);
+    }
     const Bytes over = make(kFigChunkLimit + 1);
+    EXPECT_FALSE(read_fig_chunk_at_once(over).has_value());
     auto refused = read_fig_chunk(over);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().detail(), make == &zlib_zeros ? ".fig file: damaged or oversized deflate chunk"

@@ -172,7 +172,17 @@ class PiecedMessage final : public FigSource {
 
 std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk, const FigSchema& schema,
                                                     std::optional<std::size_t> root, std::uint64_t limit,
-                                                    std::size_t piece) {
+                                                    std::size_t piece, std::size_t part_bytes) {
+  // Decompressed whole where the fast decoders can, and then decoded in
+  // parts side by side; otherwise, and for every damaged chunk, in pieces
+  // as the chunk decompresses.
+  if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
+    if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
+    FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget};
+    auto message = decode_fig_message_in_parts(reader, *root, part_bytes);
+    if (!message) return std::unexpected(fig_error(message.error()));
+    return std::move(*message);
+  }
   FigChunkPieces::Form form = FigChunkPieces::first_form(chunk);
   for (;;) {
     FigChunkPieces pieces(chunk, form, limit);

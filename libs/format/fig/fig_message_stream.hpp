@@ -1,9 +1,10 @@
 #pragma once
 
-// The message chunk of a canvas.fig decoded while it decompresses: a
-// thread of its own decompresses the next pieces while this thread decodes
-// the ones before, and only a few pieces are held at a time, never the
-// whole decompressed message beside the values decoded from it.
+// The message chunk of a canvas.fig decompressed whole and decoded in parts
+// side by side where the fast decompressors take it; otherwise decoded
+// while it decompresses: a thread of its own decompresses the next pieces
+// while this thread decodes the ones before, and only a few pieces are
+// held at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +24,13 @@ inline constexpr std::size_t kFigMessagePiece = 1 << 20;
 // errors that decompressing the chunk whole and then decoding it give, in
 // the same order: a damaged or oversized chunk first, then a schema
 // without a root ("the schema has no Message definition"), then the
-// decoder's own texts. `piece` is for tests.
+// decoder's own texts. `piece` and `part_bytes` (the parts a chunk
+// decompressed whole is decoded in) are for tests.
 [[nodiscard]] std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk,
                                                                   const FigSchema& schema,
                                                                   std::optional<std::size_t> root,
                                                                   std::uint64_t limit = kFigChunkLimit,
-                                                                  std::size_t piece = kFigMessagePiece);
+                                                                  std::size_t piece = kFigMessagePiece,
+                                                                  std::size_t part_bytes = kFigMessagePartBytes);
 
 }  // namespace sketvane::format

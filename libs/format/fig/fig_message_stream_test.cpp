@@ -28,7 +28,8 @@ std::expected<FigValue, FileError> whole_then_decoded(std::span<const std::uint8
 // The message decoded as its chunk decompresses gives what decompressing
 // it whole and then decoding gives, value or error, in every form, for
 // sound, damaged, cut and oversized chunks and bytes after the message,
-// whatever the size of the pieces.
+// whatever the size of the pieces, and whatever the size of the parts a
+// chunk decompressed whole is decoded in.
 TEST(FigMessageStream, DecodesWhatTheWholeChunkDecodesTo) {
   using namespace testing;
   const FigSchema& schema = builtin_schema();
@@ -71,14 +72,20 @@ TEST(FigMessageStream, DecodesWhatTheWholeChunkDecodesTo) {
   const std::optional<std::size_t> root = find_fig_definition(schema, "Message");
   for (const auto& [what, chunk] : chunks) {
     for (std::uint64_t limit : {kFigChunkLimit, std::uint64_t{message.size()}, std::uint64_t{message.size() - 1}}) {
-      for (std::size_t piece : {std::size_t{1}, std::size_t{333}, std::size_t{4096}, kFigMessagePiece}) {
+      for (const auto& [piece, part] : {std::pair{std::size_t{1}, kFigMessagePartBytes},
+                                        std::pair{std::size_t{333}, kFigMessagePartBytes},
+                                        std::pair{std::size_t{4096}, kFigMessagePartBytes},
+                                        std::pair{kFigMessagePiece, kFigMessagePartBytes},
+                                        std::pair{kFigMessagePiece, std::size_t{1}},
+                                        std::pair{kFigMessagePiece, std::size_t{700}}}) {
         // Pieces of one byte only over the short chunks: each is a task.
         if (piece == 1 && chunk.size() > 200) continue;
         for (const FigSchema* s : {&schema, &no_message}) {
           const std::optional<std::size_t> r = s == &schema ? root : std::nullopt;
           const auto expected = whole_then_decoded(chunk, *s, r, limit);
-          const auto got = read_fig_message(chunk, *s, r, limit, piece);
-          const std::string where = what + ", limit " + std::to_string(limit) + ", piece " + std::to_string(piece);
+          const auto got = read_fig_message(chunk, *s, r, limit, piece, part);
+          const std::string where = what + ", limit " + std::to_string(limit) + ", piece " + std::to_string(piece) +
+                                    ", part " + std::to_string(part);
           ASSERT_EQ(got.has_value(), expected.has_value()) << where << (got ? "" : got.error().detail());
           if (expected) {
             EXPECT_TRUE(*got == *expected) << where;
