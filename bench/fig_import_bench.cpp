@@ -416,7 +416,9 @@ bool decode_fig_front(const std::vector<std::uint8_t>& file) {
   auto message = format::read_fig_message((*chunks)[1].in(canvas), *schema, format::find_fig_definition(*schema, "Message"));
   stretch.reset();
   benchmark::DoNotOptimize(message);
-  return message.has_value();
+  if (!message) return false;
+  format::release_fig_message(*message);
+  return true;
 }
 
 const std::map<std::string, bench::StepMaker> kSteps = {

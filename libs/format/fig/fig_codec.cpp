@@ -4,13 +4,16 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "base/utf8.hpp"
 
@@ -136,51 +139,77 @@ bool skip_fig_message(FigReader& r, std::size_t definition, std::size_t depth) {
   return false;
 }
 
-// A run of an array's elements decoded on its own: where it begins, its
-// first element and how many, and the budget they spend.
+// A run of an array's elements decoded on its own: where it begins and
+// ends, how many it holds, the budget they spend, and once decoded, them.
 struct FigPart {
   std::size_t pos = 0;
-  std::size_t first = 0;
+  std::size_t end = 0;
   std::size_t count = 0;
   std::uint64_t units = 0;
+  FigArray items = {};
 };
 
 // The `count` elements of `type` from the reader's position decoded in
 // parts side by side, the reader then past them with their budget spent;
 // none, and the reader as it was, when the quick pass finds anything
-// wrong or a part does not decode as that pass found.
+// wrong or a part does not decode as that pass found. Each part is
+// decoded as soon as the pass has found its end, while the pass goes on.
 std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldType& type, std::uint32_t count,
                                               std::size_t depth) {
   FigReader scan{.bytes = reader.bytes, .pos = reader.pos, .schema = reader.schema, .budget = reader.budget};
-  std::vector<FigPart> parts;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (parts.empty() || scan.pos - parts.back().pos >= reader.part_bytes) {
-      if (!parts.empty()) parts.back().units -= scan.budget;
-      parts.push_back(FigPart{.pos = scan.pos, .first = i, .units = scan.budget});
-    }
-    if (!skip_fig_value(scan, type, depth)) return std::nullopt;
-    ++parts.back().count;
-  }
-  if (parts.size() < 2) return std::nullopt;
-  parts.back().units -= scan.budget;
-  FigArray items(count);
+  // A deque: the parts being decoded stay where they are as more are found.
+  std::deque<FigPart> parts;
   std::atomic<bool> failed = false;
-  tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t p) {
-    const FigPart& part = parts[p];
-    FigReader r{.bytes = reader.bytes, .pos = part.pos, .schema = reader.schema, .budget = part.units};
-    for (std::size_t i = 0; i < part.count && !failed.load(std::memory_order_relaxed); ++i) {
-      auto value = decode_fig_value(r, type, depth);
-      if (!value) {
-        failed = true;
-        return;
+  tbb::task_group decoding;
+  const auto decode = [&](FigPart& part) {
+    decoding.run([&reader, &type, &failed, depth, &part] {
+      FigReader r{.bytes = reader.bytes, .pos = part.pos, .schema = reader.schema, .budget = part.units};
+      part.items.reserve(part.count);
+      for (std::size_t i = 0; i < part.count && !failed.load(std::memory_order_relaxed); ++i) {
+        auto value = decode_fig_value(r, type, depth);
+        if (!value) {
+          failed = true;
+          return;
+        }
+        part.items.push_back(std::move(*value));
       }
-      items[part.first + i] = std::move(*value);
+      // Each part ends where the pass found its end, having spent all it
+      // was given.
+      if (r.pos != part.end || r.budget != 0) failed = true;
+    });
+  };
+  // The part found so far, handed out when the pass has passed it.
+  const auto close = [&] {
+    FigPart& last = parts.back();
+    last.end = scan.pos;
+    last.units -= scan.budget;
+    decode(last);
+  };
+  try {
+    for (std::uint32_t i = 0; i < count && !failed; ++i) {
+      if (parts.empty() || scan.pos - parts.back().pos >= reader.part_bytes) {
+        if (!parts.empty()) close();
+        parts.push_back(FigPart{.pos = scan.pos, .units = scan.budget});
+      }
+      if (!skip_fig_value(scan, type, depth)) failed = true;
+      ++parts.back().count;
     }
-    // Each part ends where the next begins, having spent all it was given.
-    const std::size_t end = p + 1 < parts.size() ? parts[p + 1].pos : scan.pos;
-    if (r.pos != end || r.budget != 0) failed = true;
-  });
+    // One part alone is decoded as any array is.
+    if (parts.size() < 2) failed = true;
+    if (!failed) close();
+  } catch (...) {
+    failed = true;
+    decoding.wait();
+    throw;
+  }
+  decoding.wait();
   if (failed) return std::nullopt;
+  FigArray items;
+  items.reserve(count);
+  for (FigPart& part : parts) {
+    std::move(part.items.begin(), part.items.end(), std::back_inserter(items));
+    FigArray().swap(part.items);
+  }
   reader.pos = scan.pos;
   reader.budget = scan.budget;
   ++reader.arrays_in_parts;
@@ -384,6 +413,22 @@ std::expected<FigValue, std::string> decode_fig_message_in_parts(FigReader& read
   auto message = decode_fig_message(reader, definition, 0);
   reader.part_bytes = 0;
   return message;
+}
+
+void release_fig_message(FigValue& message) {
+  // Lists shorter than this go one after another.
+  constexpr std::size_t kPartItems = 512;
+  if (FigObject* fields = message.as_object()) {
+    for (FigEntry& entry : *fields) {
+      auto* items = std::get_if<FigArray>(&entry.value.kind);
+      if (items == nullptr || items->size() < 2 * kPartItems) continue;
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, items->size(), kPartItems),
+                        [items](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) (*items)[i] = FigValue();
+                        });
+    }
+  }
+  message = FigValue();
 }
 
 std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field, std::size_t depth) {

@@ -124,13 +124,18 @@ inline constexpr std::size_t kFigMessagePartBytes = std::size_t{1} << 18;
 // or the same error, with each array of definition values among the root's
 // own fields that spans at least two parts of about `part_bytes` (the node
 // changes of a large file) decoded in parts side by side on the task
-// scheduler. A quick pass over the array first finds where its parts begin
-// and the budget each spends; an array that pass finds anything wrong
-// with, or whose parts do not decode as it found, is decoded again one
-// element after another, so that its error is the one a plain decode
-// gives. `part_bytes` is for tests.
+// scheduler. A quick pass over the array finds where its parts begin and
+// end and the budget each spends, each part decoded once the pass is past
+// it; an array that pass finds anything wrong with, or whose parts do not
+// decode as it found, is decoded again one element after another, so that
+// its error is the one a plain decode gives. `part_bytes` is for tests.
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_message_in_parts(
     FigReader& reader, std::size_t definition, std::size_t part_bytes = kFigMessagePartBytes);
+// Lets go of a decoded message, leaving it an empty value: the long lists
+// among its root's fields are freed in parts side by side on the task
+// scheduler, as they were decoded.
+void release_fig_message(FigValue& message);
+
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const FigField& field,
                                                                     std::size_t depth);
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_value(FigReader& reader, const FigFieldType& type,

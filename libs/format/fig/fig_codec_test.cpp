@@ -347,6 +347,25 @@ TEST(FigCodec, DecodingInPartsGivesThePlainDecode) {
   }
 }
 
+// A message let go is an empty value, its long lists freed in parts and
+// its short ones and other fields with it (the leak checker sees the rest).
+TEST(FigCodec, AMessageLetGoIsEmpty) {
+  for (const std::size_t n : {std::size_t{0}, std::size_t{10}, std::size_t{5000}}) {
+    FigArray nodes;
+    for (std::size_t i = 0; i < n; ++i)
+      nodes.push_back(FigValue::object().add("name", FigValue::text(std::string(40, 'n'))).add("id", FigValue::unsigned_integer(i)));
+    FigValue message = FigValue::object()
+                           .add("nodeChanges", FigValue::array(std::move(nodes)))
+                           .add("blobs", FigValue::array({FigValue::bytes(FigBytes(100, 1))}))
+                           .add("sessionID", FigValue::unsigned_integer(3));
+    release_fig_message(message);
+    EXPECT_TRUE(message == FigValue()) << n;
+  }
+  FigValue text = FigValue::text(std::string(100, 't'));
+  release_fig_message(text);
+  EXPECT_TRUE(text == FigValue());
+}
+
 // A scalar field costs nothing to read but takes an entry of its own: a
 // message of nothing but bools, or a wide struct of them, must run out of
 // budget like any array does, or a small file decodes to gigabytes.
