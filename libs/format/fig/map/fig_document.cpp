@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -25,8 +26,8 @@ std::optional<std::string_view> text_of(const FigValue& value, std::string_view 
   return fig_text(first_entry(value, name));
 }
 
-void add_property_definitions(FigContext& context, const FigValue& node) {
-  const FigValue* defs = first_entry(node, "componentPropDefs");
+// The definitions of a node change's "componentPropDefs" entry.
+void add_property_definitions(FigContext& context, const FigValue* defs) {
   const FigArray* items = defs ? defs->as_array() : nullptr;
   if (items == nullptr) return;
   for (const FigValue& def : *items) {
@@ -43,25 +44,56 @@ void add_property_definitions(FigContext& context, const FigValue& node) {
 
 }  // namespace
 
+namespace {
+
+// What the index takes from one node change, found for many side by side.
+struct IndexedNode {
+  std::optional<std::string> key;
+  bool removed = false;
+  std::optional<std::string> parent_key;
+  std::string_view position;
+  const FigValue* property_definitions = nullptr;
+};
+
+IndexedNode indexed_node(const FigValue& node) {
+  IndexedNode out;
+  const FigValue* guid = first_entry(node, "guid");
+  out.key = guid ? guid_from_fields(*guid) : std::nullopt;
+  if (!out.key) return out;
+  if (auto phase = text_of(node, "phase"); phase && *phase == "REMOVED") {
+    out.removed = true;
+    return out;
+  }
+  if (const FigValue* parent = first_entry(node, "parentIndex"); parent && parent->as_object()) {
+    if (const FigValue* parent_guid = first_entry(*parent, "guid")) {
+      out.parent_key = guid_from_fields(*parent_guid);
+      if (out.parent_key) out.position = text_of(*parent, "position").value_or(std::string_view());
+    }
+  }
+  out.property_definitions = first_entry(node, "componentPropDefs");
+  return out;
+}
+
+}  // namespace
+
 FigContext index_fig_message(const FigValue& message) {
   FigContext context;
   const FigValue* changes = first_entry(message, "nodeChanges");
   if (const FigArray* list = changes ? changes->as_array() : nullptr) {
-    for (const FigValue& node : *list) {
-      const FigValue* guid = first_entry(node, "guid");
-      auto key = guid ? guid_from_fields(*guid) : std::nullopt;
-      if (!key) continue;
-      if (auto phase = text_of(node, "phase"); phase && *phase == "REMOVED") continue;
-      if (const FigValue* parent = first_entry(node, "parentIndex"); parent && parent->as_object()) {
-        if (const FigValue* parent_guid = first_entry(*parent, "guid")) {
-          if (auto parent_key = guid_from_fields(*parent_guid)) {
-            const std::string_view position = text_of(*parent, "position").value_or(std::string_view());
-            context.children[*parent_key].emplace_back(position, *key);
-          }
-        }
-      }
-      add_property_definitions(context, node);
-      if (!context.nodes.insert_or_assign(std::move(*key), &node).second)
+    // The lookups in each node's fields are made side by side, a tenth of
+    // the import's time done one after another over 10^5 layers; the
+    // tables are filled in file order.
+    std::vector<IndexedNode> found(list->size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list->size(), 1024),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t i = range.begin(); i != range.end(); ++i) found[i] = indexed_node((*list)[i]);
+                      });
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      IndexedNode& indexed = found[i];
+      if (!indexed.key || indexed.removed) continue;
+      if (indexed.parent_key) context.children[*indexed.parent_key].emplace_back(indexed.position, *indexed.key);
+      add_property_definitions(context, indexed.property_definitions);
+      if (!context.nodes.insert_or_assign(std::move(*indexed.key), &(*list)[i]).second)
         context.tables->repeated_guids = true;
     }
   }
