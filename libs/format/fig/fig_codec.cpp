@@ -36,14 +36,20 @@ bool spend(FigReader& reader, std::uint64_t units) {
   return true;
 }
 
+// Field numbers below this may be looked up by slot.
+constexpr std::uint32_t kFieldSlots = 4096;
+constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
 // The first field of the message definition with that number, or null.
 const FigField* field_by_number(FigReader& reader, std::size_t definition, std::uint32_t number) {
   const FigDefinition& def = (*reader.schema)[definition];
   if (reader.field_tables.size() != reader.schema->size()) {
     reader.field_tables.assign(reader.schema->size(), {});
+    reader.field_slots.assign(reader.schema->size(), {});
     reader.field_table_made.assign(reader.schema->size(), false);
   }
   auto& table = reader.field_tables[definition];
+  auto& slots = reader.field_slots[definition];
   if (!reader.field_table_made[definition]) {
     table.reserve(def.fields.size());
     for (std::size_t i = 0; i < def.fields.size(); ++i)
@@ -53,7 +59,16 @@ const FigField* field_by_number(FigReader& reader, std::size_t definition, std::
     std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                 table.end());
+    // Numbers that leave few gaps are looked up by their slot.
+    if (!table.empty() && table.back().first < kFieldSlots && table.back().first / 4 <= table.size()) {
+      slots.assign(table.back().first + 1, kNoSlot);
+      for (const auto& [n, index] : table) slots[n] = index;
+    }
     reader.field_table_made[definition] = true;
+  }
+  if (!slots.empty()) {
+    if (number >= slots.size() || slots[number] == kNoSlot) return nullptr;
+    return &def.fields[slots[number]];
   }
   auto found = std::lower_bound(table.begin(), table.end(), number,
                                 [](const auto& entry, std::uint32_t n) { return entry.first < n; });

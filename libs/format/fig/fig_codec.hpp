@@ -70,6 +70,9 @@ struct FigReader {
   // first field of each, sorted by number; made on the definition's first
   // use, so that finding a field does not scan a long definition.
   std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> field_tables = {};
+  // Per message definition whose numbers leave few gaps, the index of the
+  // field found by each number below the largest (UINT32_MAX for none).
+  std::vector<std::vector<std::uint32_t>> field_slots = {};
   std::vector<bool> field_table_made = {};
   // Per depth, the fields of the message being decoded there, gathered
   // before they are moved into a list of just their number: a list grown

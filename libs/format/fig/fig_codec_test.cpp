@@ -392,33 +392,43 @@ TEST(FigCodec, EveryEntryIsPaidFor) {
 
 // Fields are found by number through a table; the first field of a number
 // is the one found, whatever the order the schema lists numbers in.
+// Of two fields with one number the first is found, both where the
+// numbers are looked up in order (10,000 fields, the last numbered 20,000)
+// and where they are looked up by slot (1,000, the last 2,000).
 TEST(FigCodec, FieldsAreFoundByNumberInAWideDefinition) {
-  std::string text = "message Message";
-  for (int i = 0; i < 10'000; ++i) text += " uint f" + std::to_string(i) + "=" + std::to_string(10'000 - i) + ",";
-  text += " string again=5000, string last=20000\n";
-  const FigSchema schema = parse(text);
-  Bytes b;
-  for (std::uint32_t number : {1u, 10'000u, 5000u, 20'000u}) {
-    write_varuint(b, number);
-    if (number == 20'000) {
-      b.insert(b.end(), {'z', 0});
-    } else {
+  for (const std::uint32_t n : {10'000u, 1'000u}) {
+    std::string text = "message Message";
+    for (std::uint32_t i = 0; i < n; ++i) text += " uint f" + std::to_string(i) + "=" + std::to_string(n - i) + ",";
+    text += " string again=" + std::to_string(n / 2) + ", string last=" + std::to_string(2 * n) + "\n";
+    const FigSchema schema = parse(text);
+    Bytes b;
+    for (std::uint32_t number : {1u, n, n / 2, 2 * n}) {
       write_varuint(b, number);
+      if (number == 2 * n) {
+        b.insert(b.end(), {'z', 0});
+      } else {
+        write_varuint(b, number);
+      }
+    }
+    b.push_back(0);
+    auto v = decode(schema, b);
+    ASSERT_TRUE(v.has_value()) << v.error();
+    const FigObject& o = *v->as_object();
+    ASSERT_EQ(o.size(), 4u);
+    EXPECT_EQ(o[0].name, "f" + std::to_string(n - 1));
+    EXPECT_EQ(o[0].value, FigValue::unsigned_integer(1));
+    EXPECT_EQ(o[1].name, "f0");
+    EXPECT_EQ(o[2].name, "f" + std::to_string(n / 2));
+    EXPECT_EQ(o[2].value, FigValue::unsigned_integer(n / 2));
+    EXPECT_EQ(o[3].name, "last");
+    EXPECT_EQ(o[3].value, FigValue::text("z"));
+    for (const std::uint32_t missing : {n + 1, 2 * n + 1, 0x7FFF'FFFFu}) {
+      Bytes unknown;
+      write_varuint(unknown, missing);
+      unknown.push_back(0);
+      EXPECT_EQ(decode(schema, unknown).error(), "message: Message has no field " + std::to_string(missing));
     }
   }
-  b.push_back(0);
-  auto v = decode(schema, b);
-  ASSERT_TRUE(v.has_value()) << v.error();
-  const FigObject& o = *v->as_object();
-  ASSERT_EQ(o.size(), 4u);
-  EXPECT_EQ(o[0].name, "f9999");
-  EXPECT_EQ(o[0].value, FigValue::unsigned_integer(1));
-  EXPECT_EQ(o[1].name, "f0");
-  EXPECT_EQ(o[2].name, "f5000");
-  EXPECT_EQ(o[2].value, FigValue::unsigned_integer(5000));
-  EXPECT_EQ(o[3].name, "last");
-  EXPECT_EQ(o[3].value, FigValue::text("z"));
-  EXPECT_EQ(decode(schema, Bytes{0x91, 0x4E, 0}).error(), "message: Message has no field 10001");
 }
 
 TEST(FigCodec, MessageFailuresEachHaveTheirText) {
