@@ -245,6 +245,9 @@ bool raw_deflate_fails(std::span<const std::uint8_t> chunk, std::uint64_t limit)
 
 }  // namespace
 
+// The pages brought in ahead of a chunk's output, per byte of the chunk.
+constexpr std::size_t kFaultAheadPerByte = 2;
+
 std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_t> chunk, std::uint64_t limit) {
   // One byte past the limit, as read_fig_chunk counts it.
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX - 1)) + 1;
@@ -257,11 +260,14 @@ std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_
     ZstdContext ctx = zstd_context();
     auto out = FigMappedChunk::reserve(cap);
     if (!ctx || !out) return std::nullopt;
-    // The frame says how large it is, mostly; a size it does not keep to
-    // fails the frame below.
+    // The frame mostly says how large it is, but only what it has written
+    // is believed: the pages brought in ahead are those of the size it
+    // says, up to twice its own bytes, as for a deflate stream below.
     const unsigned long long said = ZSTD_getFrameContentSize(chunk.data(), chunk.size());
-    std::jthread faulting = out->fault_ahead(
-        said == ZSTD_CONTENTSIZE_UNKNOWN || said == ZSTD_CONTENTSIZE_ERROR ? 0 : static_cast<std::size_t>(std::min<unsigned long long>(said, cap)));
+    const std::size_t ahead = said == ZSTD_CONTENTSIZE_UNKNOWN || said == ZSTD_CONTENTSIZE_ERROR
+                                  ? kFaultAheadPerByte * chunk.size()
+                                  : static_cast<std::size_t>(std::min<unsigned long long>(said, kFaultAheadPerByte * chunk.size()));
+    std::jthread faulting = out->fault_ahead(ahead);
     const std::size_t made = ZSTD_decompressDCtx(ctx.get(), out->data(), cap, chunk.data(), chunk.size());
     faulting = {};
     if (ZSTD_isError(made) || made >= cap) return std::nullopt;
@@ -273,7 +279,7 @@ std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_
   if (!d || !out) return std::nullopt;
   // A stream says nothing of its size: pages for twice its bytes come in
   // ahead, and any after them as they are written.
-  std::jthread faulting = out->fault_ahead(chunk.size() * 2);
+  std::jthread faulting = out->fault_ahead(kFaultAheadPerByte * chunk.size());
   const bool raw = inflate_at_once(d.get(), chunk, false, cap, *out);
   faulting = {};
   if (raw) return out;
