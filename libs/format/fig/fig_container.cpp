@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include <libdeflate.h>
 #include <zlib.h>
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_windowLogMax and the frame header
 #include <zstd.h>
@@ -53,7 +52,8 @@ namespace {
 constexpr std::size_t kFirstRoom = 64 * 1024;
 
 // Room for the next output: double what is there, never past the cap.
-std::size_t next_room(const FigChunkBytes& out, std::size_t input) {
+template <class Out>
+std::size_t next_room(const Out& out, std::size_t input) {
   if (out.capacity() == 0) return std::max(kFirstRoom, input * 4);
   return out.capacity() * 2;
 }
@@ -118,8 +118,10 @@ std::expected<FigChunkBytes, FileError> read_zstd(std::span<const std::uint8_t> 
 
 // One inflate attempt: window_bits -15 for raw deflate, 15 for zlib. Like a
 // zstd chunk, a chunk is one stream: bytes left after the stream's end fail
-// the attempt.
-bool inflate_into(std::span<const std::uint8_t> chunk, int window_bits, std::size_t cap, FigChunkBytes& out) {
+// the attempt. `out` grows as it fills (FigChunkBytes) or holds the room
+// for the cap from the start (FigMappedChunk).
+template <class Out>
+bool inflate_into(std::span<const std::uint8_t> chunk, int window_bits, std::size_t cap, Out& out) {
   z_stream z{};
   if (inflateInit2(&z, window_bits) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(chunk.data());
@@ -213,38 +215,6 @@ std::jthread FigMappedChunk::fault_ahead(std::size_t n) {
   return {};
 }
 
-namespace {
-
-using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
-
-// The stream read whole in one form: whether it ends with the chunk's last
-// byte and gives less than `cap` bytes into `out`.
-bool inflate_at_once(libdeflate_decompressor* d, std::span<const std::uint8_t> chunk, bool zlib_form,
-                     std::size_t cap, FigMappedChunk& out) {
-  std::size_t in_used = 0;
-  std::size_t made = 0;
-  const libdeflate_result r =
-      zlib_form ? libdeflate_zlib_decompress_ex(d, chunk.data(), chunk.size(), out.data(), cap, &in_used, &made)
-                : libdeflate_deflate_decompress_ex(d, chunk.data(), chunk.size(), out.data(), cap, &in_used, &made);
-  if (r != LIBDEFLATE_SUCCESS || in_used != chunk.size() || made >= cap) return false;
-  out.set_size(made);
-  return true;
-}
-
-// Whether the pieced raw deflate reader fails the chunk: only its verdict
-// counts, so its bytes go into a small buffer over and over.
-bool raw_deflate_fails(std::span<const std::uint8_t> chunk, std::uint64_t limit) {
-  FigChunkPieces pieces(chunk, FigChunkPieces::Form::Deflate, limit);
-  std::vector<std::uint8_t> scratch(kFirstRoom);
-  for (;;) {
-    const auto got = pieces.read(scratch);
-    if (!got) return true;
-    if (*got == 0) return false;
-  }
-}
-
-}  // namespace
-
 // The pages brought in ahead of a chunk's output, per byte of the chunk.
 constexpr std::size_t kFaultAheadPerByte = 2;
 
@@ -274,19 +244,17 @@ std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_
     out->set_size(made);
     return out;
   }
-  Decompressor d(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  // The same inflater as the pieced reader's, so that a chunk fails or
+  // not alike (libdeflate, a few percent faster over these streams, reads
+  // some that zlib refuses), raw deflate first and then zlib.
   auto out = FigMappedChunk::reserve(cap);
-  if (!d || !out) return std::nullopt;
+  if (!out) return std::nullopt;
   // A stream says nothing of its size: pages for twice its bytes come in
   // ahead, and any after them as they are written.
   std::jthread faulting = out->fault_ahead(kFaultAheadPerByte * chunk.size());
-  const bool raw = inflate_at_once(d.get(), chunk, false, cap, *out);
+  const bool raw = inflate_into(chunk, -15, cap, *out);
   faulting = {};
-  if (raw) return out;
-  // The pieced reader tries raw deflate first: a zlib stream is taken only
-  // when that reader, too, fails the chunk as raw deflate, which a zlib
-  // header does within its first bytes.
-  if (inflate_at_once(d.get(), chunk, true, cap, *out) && raw_deflate_fails(chunk, limit)) return out;
+  if (raw || inflate_into(chunk, 15, cap, *out)) return out;
   return std::nullopt;
 }
 

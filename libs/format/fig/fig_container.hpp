@@ -6,6 +6,7 @@
 // message. Sizes come from the file, so every output is capped while it is
 // produced.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,9 @@ class FigMappedChunk {
   std::uint8_t* data() { return data_; }
   std::size_t capacity() const { return reserved_; }
   void set_size(std::size_t n) { size_ = n; }
+  // The room is reserved whole: whether it holds `n` bytes (never past
+  // `cap`).
+  bool reserve_up_to(std::size_t n, std::size_t cap) const { return std::min(n, cap) <= reserved_; }
 
  private:
   std::uint8_t* data_ = nullptr;
@@ -136,11 +140,12 @@ class FigMappedChunk {
   std::size_t size_ = 0;
 };
 
-// The chunk decompressed whole, in one pass of the fastest decoder for its
-// form, when that gives exactly what read_fig_chunk would: the bytes of
-// the form read_fig_chunk picks, within `limit`. None when the chunk is
-// damaged or oversized, or when the fast decoder cannot tell: the pieced
-// readers above then give the chunk's bytes or its error as before.
+// The chunk decompressed whole as read_fig_chunk decompresses it, in one
+// pass into room reserved for the limit rather than into a buffer that
+// grows: the bytes of the form read_fig_chunk picks, within `limit`. None
+// when the chunk is damaged or oversized, or when a zstd frame is one the
+// one-pass decoder does not take: the pieced readers above then give the
+// chunk's bytes or its error as before.
 [[nodiscard]] std::optional<FigMappedChunk> read_fig_chunk_at_once(std::span<const std::uint8_t> chunk,
                                                                    std::uint64_t limit = kFigChunkLimit);
 

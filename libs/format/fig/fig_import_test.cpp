@@ -113,9 +113,8 @@ TEST(FigContainer, DecompressionWithinTheCap) {
 }
 
 // A chunk decompressed whole at once gives the bytes read_fig_chunk gives,
-// in each form and at each limit; where read_fig_chunk fails, or a form
-// might be read otherwise by it, it gives nothing and leaves the chunk to
-// the pieced readers.
+// in each form and at each limit; where read_fig_chunk fails it gives
+// nothing and leaves the chunk to the pieced readers.
 TEST(FigContainer, AChunkAtOnceIsWhatTheChunkReaderGives) {
   const Bytes text = bytes_of("the schema and the message, the schema and the message");
   std::vector<std::pair<std::string, Bytes>> chunks;
@@ -132,6 +131,11 @@ TEST(FigContainer, AChunkAtOnceIsWhatTheChunkReaderGives) {
   }
   chunks.emplace_back("empty", Bytes{});
   chunks.emplace_back("big zstd window", Bytes{0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x90, 0x01, 0x00, 0x00});
+  // One fixed-code block: "a", then a copy of length symbol 285 (258
+  // bytes) at distance 1, and the same with symbol 286, which no encoder
+  // writes and zlib refuses, though some inflaters read it as 258.
+  chunks.emplace_back("length symbol 285", Bytes{75, 28, 5, 0});
+  chunks.emplace_back("length symbol 286", Bytes{75, 28, 3, 0});
   for (const auto& [what, chunk] : chunks) {
     for (const std::uint64_t limit : {kFigChunkLimit, std::uint64_t{text.size()}, std::uint64_t{text.size() - 1}}) {
       const std::string where = what + ", limit " + std::to_string(limit);
@@ -146,9 +150,13 @@ TEST(FigContainer, AChunkAtOnceIsWhatTheChunkReaderGives) {
           << where;
     }
   }
-  // The table holds chunks of every form that the fast decoders take.
+  // The table holds chunks of every form that are read at once, and the
+  // invalid length symbol fails as the chunk reader fails it.
   EXPECT_TRUE(read_fig_chunk_at_once(zlib_compress(text), text.size()).has_value());
   EXPECT_TRUE(read_fig_chunk_at_once(zstd_compress(text), text.size()).has_value());
+  EXPECT_EQ(read_fig_chunk_at_once(Bytes{75, 28, 5, 0})->bytes().size(), 259u);
+  EXPECT_FALSE(read_fig_chunk_at_once(Bytes{75, 28, 3, 0}).has_value());
+  EXPECT_EQ(read_fig_chunk(Bytes{75, 28, 3, 0}).error().detail(), ".fig file: damaged or oversized deflate chunk");
 }
 
 // Five hundred and twelve MiB of zeros, each way: exactly the limit opens,
