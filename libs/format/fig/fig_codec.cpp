@@ -154,9 +154,14 @@ bool skip_fig_message(FigReader& r, std::size_t definition, std::size_t depth) {
   return false;
 }
 
+// What the quick pass asks of a source ahead of each element.
+constexpr std::size_t kScanAhead = std::size_t{64} << 10;
+
 // A run of an array's elements decoded on its own: where it begins and
 // ends, how many it holds, the budget they spend, and once decoded, them.
 struct FigPart {
+  // The bytes up to the part's end, which are all there once it is found.
+  std::span<const std::uint8_t> bytes = {};
   std::size_t pos = 0;
   std::size_t end = 0;
   std::size_t count = 0;
@@ -178,7 +183,7 @@ std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldT
   tbb::task_group decoding;
   const auto decode = [&](FigPart& part) {
     decoding.run([&reader, &type, &failed, depth, &part] {
-      FigReader r{.bytes = reader.bytes, .pos = part.pos, .schema = reader.schema, .budget = part.units};
+      FigReader r{.bytes = part.bytes, .pos = part.pos, .schema = reader.schema, .budget = part.units};
       part.items.reserve(part.count);
       for (std::size_t i = 0; i < part.count && !failed.load(std::memory_order_relaxed); ++i) {
         auto value = decode_fig_value(r, type, depth);
@@ -196,6 +201,7 @@ std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldT
   // The part found so far, handed out when the pass has passed it.
   const auto close = [&] {
     FigPart& last = parts.back();
+    last.bytes = scan.bytes.first(scan.pos);
     last.end = scan.pos;
     last.units -= scan.budget;
     decode(last);
@@ -206,7 +212,21 @@ std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldT
         if (!parts.empty()) close();
         parts.push_back(FigPart{.pos = scan.pos, .units = scan.budget});
       }
-      if (!skip_fig_value(scan, type, depth)) failed = true;
+      // Bytes still coming are asked for ahead of each element, and again
+      // with twice the room for an element they do not yet hold.
+      const std::size_t at = scan.pos;
+      const std::uint64_t budget = scan.budget;
+      for (std::size_t want = kScanAhead;; want = want > SIZE_MAX / 2 ? SIZE_MAX : 2 * want) {
+        if (reader.source != nullptr && scan.left() < want) reader.source->more(scan, want);
+        const bool all_there = reader.source == nullptr || scan.left() < want;
+        if (skip_fig_value(scan, type, depth)) break;
+        if (all_there) {
+          failed = true;
+          break;
+        }
+        scan.pos = at;
+        scan.budget = budget;
+      }
       ++parts.back().count;
     }
     // One part alone is decoded as any array is.
@@ -225,6 +245,7 @@ std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldT
     std::move(part.items.begin(), part.items.end(), std::back_inserter(items));
     FigArray().swap(part.items);
   }
+  reader.bytes = scan.bytes;
   reader.pos = scan.pos;
   reader.budget = scan.budget;
   ++reader.arrays_in_parts;
@@ -462,7 +483,7 @@ std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const F
   // Only the root's own fields are split: a part decodes its elements
   // one after another.
   if (depth == 0 && reader.part_bytes != 0 && field.type->primitive == FieldType::Primitive::Def &&
-      reader.left() / 2 >= reader.part_bytes) {
+      (reader.source != nullptr || reader.left() / 2 >= reader.part_bytes)) {
     if (auto items = decode_array_in_parts(reader, *field.type, *count, depth))
       return FigValue::array(std::move(*items));
   }

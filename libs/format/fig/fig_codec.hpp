@@ -131,7 +131,9 @@ inline constexpr std::size_t kFigMessagePartBytes = std::size_t{1} << 18;
 // end and the budget each spends, each part decoded once the pass is past
 // it; an array that pass finds anything wrong with, or whose parts do not
 // decode as it found, is decoded again one element after another, so that
-// its error is the one a plain decode gives. `part_bytes` is for tests.
+// its error is the one a plain decode gives. The reader's source, if it
+// has one, must keep the bytes where they are as more come (a chunk
+// decompressing into room reserved whole). `part_bytes` is for tests.
 [[nodiscard]] std::expected<FigValue, std::string> decode_fig_message_in_parts(
     FigReader& reader, std::size_t definition, std::size_t part_bytes = kFigMessagePartBytes);
 // Lets go of a decoded message, leaving it an empty value: the long lists

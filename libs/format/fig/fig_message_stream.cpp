@@ -168,20 +168,141 @@ class PiecedMessage final : public FigSource {
   std::jthread inflating_;
 };
 
+// A raw deflate chunk inflated by a thread of its own into room reserved
+// for the cap, a step at a time, while the decoding reads what has come:
+// the bytes stay where they are written, so the parts of a long list are
+// decoded side by side as soon as they are there.
+class StreamedMessage final : public FigSource {
+ public:
+  // `step`: the output made between two looks of the decoding.
+  StreamedMessage(std::span<const std::uint8_t> chunk, FigMappedChunk& out, std::size_t cap, std::size_t step)
+      : chunk_(chunk), out_(out), cap_(std::min(cap, out.capacity())), step_(std::max<std::size_t>(step, 1)) {}
+  ~StreamedMessage() override = default;
+  StreamedMessage(const StreamedMessage&) = delete;
+  StreamedMessage& operator=(const StreamedMessage&) = delete;
+
+  // False when no thread could be started.
+  bool start() {
+    try {
+      inflating_ = base::start_named_thread("fig inflate", [this](std::stop_token stop) { run(stop); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void more(FigReader& reader, std::size_t n) override {
+    const std::size_t want = reader.pos > SIZE_MAX - n ? SIZE_MAX : reader.pos + n;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return produced_ >= want || ended_; });
+    reader.bytes = std::span<const std::uint8_t>(out_.data(), produced_);
+  }
+
+  // Waits for the end of the chunk: whether it is one raw deflate stream
+  // within the cap, as the pieced reader judges it.
+  bool finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_; });
+    out_.set_size(produced_);
+    return sound_;
+  }
+
+ private:
+  void run(const std::stop_token& stop) {
+    // The pieced reader's checks, into the reserved room a step at a time.
+    FigChunkPieces pieces(chunk_, FigChunkPieces::Form::Deflate, cap_ - 1);
+    bool sound = false;
+    std::size_t produced = 0;
+    while (!stop.stop_requested()) {
+      const std::size_t room = std::min(step_, cap_ - produced);
+      const auto got = room == 0 ? std::nullopt : pieces.read(std::span(out_.data() + produced, room));
+      if (!got) break;
+      if (*got == 0) {
+        sound = true;
+        break;
+      }
+      produced += *got;
+      {
+        std::lock_guard lock(mutex_);
+        produced_ = produced;
+      }
+      changed_.notify_all();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      produced_ = produced;
+      sound_ = sound;
+      ended_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  std::span<const std::uint8_t> chunk_;
+  FigMappedChunk& out_;
+  std::size_t cap_;
+  std::size_t step_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t produced_ = 0;
+  bool ended_ = false;
+  bool sound_ = false;
+  // Last: it stops before what it fills goes.
+  std::jthread inflating_;
+};
+
+// What a sound chunk gives: a schema without a root, then the decoder's
+// own error, before the message.
+std::expected<FigValue, FileError> decoded_message(std::optional<std::size_t> root,
+                                                   std::expected<FigValue, std::string> message) {
+  if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
+  if (!message) return std::unexpected(fig_error(message.error()));
+  return std::move(*message);
+}
+
+// The message of a raw deflate chunk decoded while it inflates, as
+// read_fig_message gives it; none when the chunk is no sound raw deflate
+// stream within the limit, or no thread could inflate it.
+std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::span<const std::uint8_t> chunk,
+                                                                        const FigSchema& schema,
+                                                                        std::optional<std::size_t> root,
+                                                                        std::uint64_t limit, std::size_t step,
+                                                                        std::size_t part_bytes) {
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX - 1)) + 1;
+  auto out = FigMappedChunk::reserve(cap);
+  if (!out) return std::nullopt;
+  std::jthread faulting = out->fault_ahead(2 * chunk.size());
+  std::expected<FigValue, std::string> message = std::unexpected(std::string());
+  bool sound = false;
+  {
+    StreamedMessage source(chunk, *out, cap, step);
+    if (!source.start()) return std::nullopt;
+    if (root) {
+      FigReader reader{.schema = &schema, .budget = kFigValueBudget, .source = &source};
+      message = decode_fig_message_in_parts(reader, *root, part_bytes);
+    }
+    sound = source.finish();
+  }
+  faulting = {};
+  if (!sound) return std::nullopt;
+  return decoded_message(root, std::move(message));
+}
+
 }  // namespace
 
 std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk, const FigSchema& schema,
                                                     std::optional<std::size_t> root, std::uint64_t limit,
                                                     std::size_t piece, std::size_t part_bytes) {
-  // Decompressed whole where the fast decoders can, and then decoded in
-  // parts side by side; otherwise, and for every damaged chunk, in pieces
-  // as the chunk decompresses.
+  // A raw deflate chunk is decoded in parts side by side while it
+  // inflates, a zstd or zlib one once it is decompressed whole; a chunk
+  // that is none of these sound, in pieces as it decompresses, which gives
+  // its error.
+  if (FigChunkPieces::first_form(chunk) == FigChunkPieces::Form::Deflate) {
+    if (auto message = read_streamed_message(chunk, schema, root, limit, piece, part_bytes)) return std::move(*message);
+  }
   if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
-    if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
+    if (!root) return decoded_message(root, std::unexpected(std::string()));
     FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget};
-    auto message = decode_fig_message_in_parts(reader, *root, part_bytes);
-    if (!message) return std::unexpected(fig_error(message.error()));
-    return std::move(*message);
+    return decoded_message(root, decode_fig_message_in_parts(reader, *root, part_bytes));
   }
   FigChunkPieces::Form form = FigChunkPieces::first_form(chunk);
   for (;;) {
@@ -206,9 +327,7 @@ std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t
       }
       return std::unexpected(pieces.damaged());
     }
-    if (!root) return std::unexpected(fig_error("the schema has no Message definition"));
-    if (!message) return std::unexpected(fig_error(message.error()));
-    return std::move(*message);
+    return decoded_message(root, std::move(message));
   }
 }
 

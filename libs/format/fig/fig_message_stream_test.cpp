@@ -28,7 +28,8 @@ std::expected<FigValue, FileError> whole_then_decoded(std::span<const std::uint8
 // The message decoded as its chunk decompresses gives what decompressing
 // it whole and then decoding gives, value or error, in every form, for
 // sound, damaged, cut and oversized chunks and bytes after the message,
-// whatever the size of the pieces, and whatever the size of the parts a
+// whatever the size of the pieces (or of the steps a raw deflate chunk
+// inflates in while it is decoded), and whatever the size of the parts a
 // chunk decompressed whole is decoded in.
 TEST(FigMessageStream, DecodesWhatTheWholeChunkDecodesTo) {
   using namespace testing;
@@ -77,7 +78,9 @@ TEST(FigMessageStream, DecodesWhatTheWholeChunkDecodesTo) {
                                         std::pair{std::size_t{4096}, kFigMessagePartBytes},
                                         std::pair{kFigMessagePiece, kFigMessagePartBytes},
                                         std::pair{kFigMessagePiece, std::size_t{1}},
-                                        std::pair{kFigMessagePiece, std::size_t{700}}}) {
+                                        std::pair{kFigMessagePiece, std::size_t{700}},
+                                        std::pair{std::size_t{333}, std::size_t{700}},
+                                        std::pair{std::size_t{4096}, std::size_t{1}}}) {
         // Pieces of one byte only over the short chunks: each is a task.
         if (piece == 1 && chunk.size() > 200) continue;
         for (const FigSchema* s : {&schema, &no_message}) {
