@@ -168,15 +168,21 @@ class PiecedMessage final : public FigSource {
   std::jthread inflating_;
 };
 
-// A raw deflate chunk inflated by a thread of its own into room reserved
-// for the cap, a step at a time, while the decoding reads what has come:
+// A raw deflate or zlib chunk inflated by a thread of its own into room
+// reserved for the cap, a step at a time, while the decoding reads what
+// has come:
 // the bytes stay where they are written, so the parts of a long list are
 // decoded side by side as soon as they are there.
 class StreamedMessage final : public FigSource {
  public:
   // `step`: the output made between two looks of the decoding.
-  StreamedMessage(std::span<const std::uint8_t> chunk, FigMappedChunk& out, std::size_t cap, std::size_t step)
-      : chunk_(chunk), out_(out), cap_(std::min(cap, out.capacity())), step_(std::max<std::size_t>(step, 1)) {}
+  StreamedMessage(std::span<const std::uint8_t> chunk, FigChunkPieces::Form form, FigMappedChunk& out,
+                  std::size_t cap, std::size_t step)
+      : chunk_(chunk),
+        form_(form),
+        out_(out),
+        cap_(std::min(cap, out.capacity())),
+        step_(std::max<std::size_t>(step, 1)) {}
   ~StreamedMessage() override = default;
   StreamedMessage(const StreamedMessage&) = delete;
   StreamedMessage& operator=(const StreamedMessage&) = delete;
@@ -198,7 +204,7 @@ class StreamedMessage final : public FigSource {
     reader.bytes = std::span<const std::uint8_t>(out_.data(), produced_);
   }
 
-  // Waits for the end of the chunk: whether it is one raw deflate stream
+  // Waits for the end of the chunk: whether it is one stream of its form
   // within the cap, as the pieced reader judges it.
   bool finish() {
     std::unique_lock lock(mutex_);
@@ -210,7 +216,7 @@ class StreamedMessage final : public FigSource {
  private:
   void run(const std::stop_token& stop) {
     // The pieced reader's checks, into the reserved room a step at a time.
-    FigChunkPieces pieces(chunk_, FigChunkPieces::Form::Deflate, cap_ - 1);
+    FigChunkPieces pieces(chunk_, form_, cap_ - 1);
     bool sound = false;
     std::size_t produced = 0;
     while (!stop.stop_requested()) {
@@ -238,6 +244,7 @@ class StreamedMessage final : public FigSource {
   }
 
   std::span<const std::uint8_t> chunk_;
+  FigChunkPieces::Form form_;
   FigMappedChunk& out_;
   std::size_t cap_;
   std::size_t step_;
@@ -259,10 +266,11 @@ std::expected<FigValue, FileError> decoded_message(std::optional<std::size_t> ro
   return std::move(*message);
 }
 
-// The message of a raw deflate chunk decoded while it inflates, as
-// read_fig_message gives it; none when the chunk is no sound raw deflate
-// stream within the limit, or no thread could inflate it.
+// The message of a chunk decoded while it inflates in the form given, as
+// read_fig_message gives it; none when the chunk is no sound stream of
+// that form within the limit, or no thread could inflate it.
 std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::span<const std::uint8_t> chunk,
+                                                                        FigChunkPieces::Form form,
                                                                         const FigSchema& schema,
                                                                         std::optional<std::size_t> root,
                                                                         std::uint64_t limit, std::size_t step,
@@ -274,7 +282,7 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
   std::expected<FigValue, std::string> message = std::unexpected(std::string());
   bool sound = false;
   {
-    StreamedMessage source(chunk, *out, cap, step);
+    StreamedMessage source(chunk, form, *out, cap, step);
     if (!source.start()) return std::nullopt;
     if (root) {
       FigReader reader{.schema = &schema, .budget = kFigValueBudget, .source = &source};
@@ -292,14 +300,15 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
 std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk, const FigSchema& schema,
                                                     std::optional<std::size_t> root, std::uint64_t limit,
                                                     std::size_t piece, std::size_t part_bytes) {
-  // A raw deflate chunk is decoded in parts side by side while it
-  // inflates, a zstd or zlib one once it is decompressed whole; a chunk
-  // that is none of these sound, in pieces as it decompresses, which gives
-  // its error.
+  // A deflate chunk is decoded in parts side by side while it inflates,
+  // raw deflate first and then zlib as the pieced reader tries them, a
+  // zstd one once it is decompressed whole; a chunk that is none of these
+  // sound, in pieces as it decompresses, which gives its error.
   if (FigChunkPieces::first_form(chunk) == FigChunkPieces::Form::Deflate) {
-    if (auto message = read_streamed_message(chunk, schema, root, limit, piece, part_bytes)) return std::move(*message);
-  }
-  if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
+    for (const FigChunkPieces::Form form : {FigChunkPieces::Form::Deflate, FigChunkPieces::Form::Zlib})
+      if (auto message = read_streamed_message(chunk, form, schema, root, limit, piece, part_bytes))
+        return std::move(*message);
+  } else if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
     if (!root) return decoded_message(root, std::unexpected(std::string()));
     FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget};
     return decoded_message(root, decode_fig_message_in_parts(reader, *root, part_bytes));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The message chunk of a canvas.fig decompressed whole into room reserved
-// for it and decoded in parts side by side, a raw deflate chunk while a
-// thread of its own inflates it; a chunk that fails so is decoded again
+// for it and decoded in parts side by side, a deflate or zlib chunk while
+// a thread of its own inflates it; a chunk that fails so is decoded again
 // in pieces while it decompresses, which gives its error: a thread of its
 // own decompresses the next pieces while this thread decodes the ones
 // before, and only a few pieces are held at a time.
@@ -18,8 +18,8 @@
 
 namespace sketvane::format {
 
-// The bytes one piece is decompressed into, and the output a raw deflate
-// chunk decompressing whole makes between two looks of the decoding.
+// The bytes one piece is decompressed into, and the output a deflate or
+// zlib chunk decompressing whole makes between two looks of the decoding.
 inline constexpr std::size_t kFigMessagePiece = 1 << 20;
 
 // The message of `root` in the schema decoded from the chunk, with the
