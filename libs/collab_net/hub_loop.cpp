@@ -202,6 +202,16 @@ void flush_outbox(HubState& state) {
     // A refusal ends the guest's participation: its connection is closed
     // after the Refused, as every refused connection is.
     std::vector<std::uint64_t> refused;
+    // The host's copies go to its inbox once the item's frames are on
+    // their sockets: a guest waiting for its confirmation should not also
+    // wait for the host's copy, which the user interface takes only at its
+    // next frame. The host still gets every item in order.
+    struct ForHost {
+      const Inbox* inbox;
+      std::uint32_t client;
+      const collab::ServerMessage* message;
+    };
+    std::vector<ForHost> for_host;
     for (const OutboxItem& item : items) {
       auto session_it = state.sessions.find(item.session_key);
       if (session_it == state.sessions.end()) continue;
@@ -212,7 +222,7 @@ void flush_outbox(HubState& state) {
       record.address_exempt = std::holds_alternative<collab::ServerMessage::Welcome>(item.event.message.value);
       for (const std::uint32_t client : recipients(session, item.event)) {
         if (session.host_inbox && client == session.host_client_id) {
-          deliver_to_host(*session.host_inbox, client, item.event.message);
+          for_host.push_back(ForHost{&*session.host_inbox, client, &item.event.message});
           continue;
         }
         auto mapped = session.clients.find(client);
@@ -235,6 +245,7 @@ void flush_outbox(HubState& state) {
         if (!queue_frame(state, mapped->second, *frame, record, drop)) drop.push_back(mapped->second);
       }
     }
+    for (const ForHost& copy : for_host) deliver_to_host(*copy.inbox, copy.client, *copy.message);
     // The writer sends what it holds, then the close; only the tables let
     // go of the connection here.
     for (const std::uint64_t id : refused) remove_connection(state, id);
