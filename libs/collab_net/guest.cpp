@@ -189,11 +189,22 @@ class GuestRun {
     std::optional<Clock::time_point> awaiting;
     bool polled = false;
     net_detail::SpinBudget spin;
+    // An answer handed to the engine's side and no command taken since:
+    // the thread may poll for the next command for a while (once), as an
+    // engine that answers each confirmation at once sends it within
+    // microseconds, and waking this thread from its sleep cost more.
+    std::optional<Clock::time_point> answered;
+    bool answer_polled = false;
+    net_detail::SpinBudget next_command;
   };
 
   // ---- the command queue ---------------------------------------------------
 
   void drain() {
+    drains_ += 1;
+    if (conn_ && conn_->answered) {
+      conn_->next_command.waited(Clock::now() - *std::exchange(conn_->answered, std::nullopt));
+    }
     auto [taken, closed] = commands_->take();
     for (GuestCommand& command : taken) {
       if (stop_requested_) break;
@@ -289,7 +300,9 @@ class GuestRun {
   // for its answer, the thread first runs what is ready without sleeping,
   // within the connection's budget, until the answer was read: the write's
   // own completion and the commands' notices run meanwhile, and a stop
-  // among them ends the poll at once.
+  // among them ends the poll at once. Once the answer went to the engine's
+  // side, it polls likewise for the next command, within the budget of
+  // how soon commands followed answers of late.
   void run_connection(Connection& conn) {
     for (;;) {
       if (conn.awaiting && !conn.polled && !conn.end) {
@@ -297,6 +310,13 @@ class GuestRun {
         (void)net_detail::spin_until(conn.spin.next(), [&] {
           (void)io_.poll();
           return !conn.awaiting || conn.end || stop_requested_ || io_.stopped();
+        });
+      } else if (conn.answered && !conn.answer_polled && !conn.end) {
+        conn.answer_polled = true;
+        const std::uint64_t drains = drains_;
+        (void)net_detail::spin_until(conn.next_command.next(), [&] {
+          (void)io_.poll();
+          return drains_ != drains || conn.end || stop_requested_ || io_.stopped();
         });
       }
       if (io_.run_one() == 0) return;
@@ -355,7 +375,10 @@ class GuestRun {
     conn.read_timer.cancel();
     if (conn.end) return;
     if (conn.awaiting) {
-      conn.spin.waited(Clock::now() - *std::exchange(conn.awaiting, std::nullopt));
+      const auto now = Clock::now();
+      conn.spin.waited(now - *std::exchange(conn.awaiting, std::nullopt));
+      conn.answered = now;
+      conn.answer_polled = false;
     }
     if (conn.leaving) {
       if (ec) finish({ConnectionEnd::Stopped{}});
@@ -492,6 +515,9 @@ class GuestRun {
   std::optional<collab::ResumeRecord> resume_;
   std::optional<collab::Presence> held_;
   Connection* conn_ = nullptr;
+  // The command queue's drains so far, which a poll for the next command
+  // watches.
+  std::uint64_t drains_ = 0;
   bool connected_ = false;
   bool welcomed_ever_ = false;
   bool stop_requested_ = false;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -69,8 +71,8 @@ bool is_hello(const Bytes& bytes) {
 // back-off, and the events it posts.
 struct TestGuest {
   explicit TestGuest(const std::string& address, ReconnectPolicy policy = quick_policy(),
-                     NetLimits limits = quick_limits())
-      : commands(std::make_shared<GuestQueue>()) {
+                     NetLimits limits = quick_limits(), WakeUp wake = {})
+      : inbox(std::move(wake)), commands(std::make_shared<GuestQueue>()) {
     GuestConfig config;
     config.server = parse_server_address(address).value();
     config.file = "f1";
@@ -321,6 +323,17 @@ TEST(Guest, AStopDuringTheWaitEndsWithoutAnotherEvent) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+// The sequence numbers of the confirmations among `events`, in order.
+std::vector<std::uint64_t> answered_seqs(const std::vector<NetEvent>& events) {
+  std::vector<std::uint64_t> seqs;
+  for (const NetEvent& e : events) {
+    const auto* m = std::get_if<NetEvent::Message>(&e.value);
+    const auto* c = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
+    if (c) seqs.push_back(c->accepted.seq);
+  }
+  return seqs;
+}
+
 // A guest whose batches are answered at once polls for each answer before
 // it sleeps: every answer is posted in the order it came, and a stop while
 // a batch waits for its answer (the server holds the last one back) ends
@@ -337,15 +350,7 @@ TEST(Guest, QuickAnswersComeInOrderAndAStopEndsTheWaitForOne) {
     return Reply{.frames = {frame_of(changes(n))}};
   });
   TestGuest guest(server.url());
-  const auto answers = [](const std::vector<NetEvent>& events) {
-    std::vector<std::uint64_t> seqs;
-    for (const NetEvent& e : events) {
-      const auto* m = std::get_if<NetEvent::Message>(&e.value);
-      const auto* c = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
-      if (c) seqs.push_back(c->accepted.seq);
-    }
-    return seqs;
-  };
+  const auto answers = answered_seqs;
   ASSERT_TRUE(guest.until([](const std::vector<NetEvent>& events) { return count_of<NetEvent::Joined>(events) == 1; }));
   for (std::uint64_t id = 1; id <= kAnswered; ++id) {
     guest.commands->push({GuestCommand::Send{testing::set_name_batch(id, 5, "n")}});
@@ -361,6 +366,62 @@ TEST(Guest, QuickAnswersComeInOrderAndAStopEndsTheWaitForOne) {
   guest.commands->push({GuestCommand::Stop{}});
   ASSERT_TRUE(guest.until_ended());
   EXPECT_TRUE(eventually([&] { return server.closes() == std::vector<Bytes>{{0x03, 0xE8}}; }));
+  EXPECT_EQ(server.connections(), 1);
+}
+
+// An engine whose next batch follows each confirmation at once, from a
+// thread of its own woken by the inbox: the session thread comes to poll
+// for the next command after handing over an answer. Every batch is sent
+// and answered in order all the same, one that comes after a pause, once
+// the poll has given up, is taken as well, and a stop pushed right after
+// an answer ends the session with the close frame.
+TEST(Guest, CommandsThatFollowTheAnswersAtOnceAreTakenInOrder) {
+  constexpr std::uint64_t kQuick = 300;
+  std::atomic<std::uint64_t> batches{0};
+  WebSocketTestServer server([&](int, const Bytes& m) {
+    if (is_hello(m)) return Reply{.frames = {frame_of(welcome(1, 2, 0))}};
+    const auto message = decoded(m);
+    if (!message || !std::holds_alternative<ClientMessage::Batch>(message->value)) return Reply{};
+    return Reply{.frames = {frame_of(changes(++batches))}};
+  });
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wake = false;
+  TestGuest guest(server.url(), TestGuest::quick_policy(), TestGuest::quick_limits(), [&] {
+    {
+      std::lock_guard lock(mutex);
+      wake = true;
+    }
+    woken.notify_one();
+  });
+  // Takes what was posted, sleeping on the inbox's wake-up, until `done`.
+  const auto until = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      guest.drain();
+      if (done(guest.events)) return true;
+      std::unique_lock lock(mutex);
+      if (!woken.wait_until(lock, deadline, [&] { return wake; })) return false;
+      wake = false;
+    }
+  };
+  ASSERT_TRUE(until([](const std::vector<NetEvent>& events) { return count_of<NetEvent::Joined>(events) == 1; }));
+  for (std::uint64_t id = 1; id <= kQuick; ++id) {
+    guest.commands->push({GuestCommand::Send{testing::set_name_batch(id, 5, "n")}});
+    ASSERT_TRUE(until([&](const std::vector<NetEvent>& events) { return answered_seqs(events).size() == id; }))
+        << "batch " << id;
+  }
+  std::this_thread::sleep_for(20ms);
+  guest.commands->push({GuestCommand::Send{testing::set_name_batch(kQuick + 1, 5, "n")}});
+  ASSERT_TRUE(until([&](const std::vector<NetEvent>& events) { return answered_seqs(events).size() == kQuick + 1; }));
+  std::vector<std::uint64_t> expected(kQuick + 1);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(answered_seqs(guest.events), expected);
+
+  guest.commands->push({GuestCommand::Stop{}});
+  ASSERT_TRUE(guest.until_ended());
+  EXPECT_TRUE(eventually([&] { return server.closes() == std::vector<Bytes>{{0x03, 0xE8}}; }));
+  EXPECT_EQ(batches.load(), kQuick + 1);
   EXPECT_EQ(server.connections(), 1);
 }
 
