@@ -4,20 +4,31 @@
 // process (hub, connections and guests) per batch; and the rate of
 // presences delivered with 32 guests, each sending one presence a round to
 // the 31 others; and one shipped guest session, joined through the network
-// services, confirming its batches one at a time.
+// services, confirming its batches one at a time; and, as the floor of the
+// one-guest rows, the same trip over loopback with none of the hub's work.
 
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collab/wire_codec.hpp"
 #include "collab_net/hub.hpp"
 #include "collab_net/hub_test_client.hpp"
+#include "collab_net/spin_wait_p.hpp"
 #include "collab_net/team_server_client.hpp"
 #include "doc/tree/tree.hpp"
 #include "step_in_child.hpp"
@@ -227,6 +238,86 @@ void BM_GuestSessionConfirmedBatches(benchmark::State& state) {
   state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GuestSessionConfirmedBatches)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The floor of BM_ConfirmedBatches/1: a message of a batch's size (160
+// bytes) over loopback TCP and an answer of a confirmation's size back,
+// with nothing done between them. The answering thread polls its socket
+// without a bound, pausing between looks, as a hub connection does while a
+// quarter of the processors are idle; the asking one waits for the answer
+// in poll() and reads it, as the benchmark's guests do.
+void BM_LoopbackFloor(benchmark::State& state) {
+  constexpr std::size_t kSize = 160;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  int asking = -1;
+  int answering = -1;
+  if (listener >= 0 && ::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+      ::listen(listener, 1) == 0 && ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) == 0) {
+    asking = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (asking >= 0 && ::connect(asking, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) {
+      answering = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+  }
+  if (listener >= 0) ::close(listener);
+  if (answering < 0) {
+    if (asking >= 0) ::close(asking);
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  const int one = 1;
+  (void)::setsockopt(asking, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  (void)::setsockopt(answering, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // Reads whole messages of kSize bytes, polling, and answers each.
+  std::thread answerer([answering] {
+    std::array<char, kSize> message{};
+    std::size_t got = 0;
+    for (;;) {
+      const ssize_t n = ::recv(answering, message.data() + got, kSize - got, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+      if (n < 0) {
+        for (int i = 0; i < 16; ++i) collab_net::net_detail::pause_processor();
+        continue;
+      }
+      got += static_cast<std::size_t>(n);
+      if (got < kSize) continue;
+      got = 0;
+      if (::send(answering, message.data(), kSize, MSG_NOSIGNAL) != static_cast<ssize_t>(kSize)) return;
+    }
+  });
+  std::array<char, kSize> message{};
+  std::uint64_t trips = 0;
+  const double cpu_before = bench::process_cpu_seconds();
+  for (auto _ : state) {
+    if (::send(asking, message.data(), kSize, MSG_NOSIGNAL) != static_cast<ssize_t>(kSize)) {
+      state.SkipWithError("the send failed");
+      break;
+    }
+    std::size_t got = 0;
+    while (got < kSize) {
+      pollfd readable{asking, POLLIN, 0};
+      ssize_t n = -1;
+      if (::poll(&readable, 1, 10'000) == 1) n = ::recv(asking, message.data() + got, kSize - got, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < kSize) {
+      state.SkipWithError("no answer");
+      break;
+    }
+    ++trips;
+  }
+  const double cpu = bench::process_cpu_seconds() - cpu_before;
+  ::shutdown(asking, SHUT_RDWR);
+  answerer.join();
+  ::close(asking);
+  ::close(answering);
+  state.counters["cpu_us/trip"] = trips ? cpu * 1e6 / static_cast<double>(trips) : 0;
+  state.counters["trips/s"] = benchmark::Counter(static_cast<double>(trips), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoopbackFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PresenceFanOut(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
