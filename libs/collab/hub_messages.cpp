@@ -59,7 +59,8 @@ std::vector<HubEvent> handle_batch(HubDocument& hub, std::uint32_t client, const
   std::vector<HubEvent> events;
   if (checked) {
     Accepted accepted{hub.seq, client, batch.batch_id, batch.ops};
-    journal(hub, JournalEntry{accepted});
+    // Only a hub that keeps a journal pays for the copy of the operations.
+    if (hub.journal) journal(hub, JournalEntry{accepted});
     history_push(hub, accepted);
     events.push_back(event(HubTarget::ToAll, client, ServerMessage::Changes{std::move(accepted)}));
     return events;
