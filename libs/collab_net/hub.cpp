@@ -261,12 +261,14 @@ collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limit
   return history;
 }
 
-void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, const collab::ServerMessage& message) {
+void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, collab::ServerMessage message) {
   using collab::ServerMessage;
   using engine::NetEvent;
+  if (std::holds_alternative<ServerMessage::Changes>(message.value) ||
+      std::holds_alternative<ServerMessage::Reject>(message.value)) {
+    return inbox.push(NetEvent{NetEvent::Message{std::move(message)}});
+  }
   std::visit(base::Overloaded{
-                 [&](const ServerMessage::Changes&) { inbox.push(NetEvent{NetEvent::Message{message}}); },
-                 [&](const ServerMessage::Reject&) { inbox.push(NetEvent{NetEvent::Message{message}}); },
                  [&](const ServerMessage::PresenceOf& p) { inbox.put_presence(p.client_id, p.presence); },
                  [&](const ServerMessage::PeerJoined& p) {
                    if (p.peer.client_id != host_client) inbox.push(NetEvent{NetEvent::PeerJoined{p.peer}});

@@ -47,7 +47,7 @@ struct HubLimits {
 collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limits);
 
 // One answer addressed to the host's own client, into the session's inbox.
-void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, const collab::ServerMessage& message);
+void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, collab::ServerMessage message);
 
 // This machine's address on the local network (found by "connecting" a UDP
 // socket, which sends nothing); none when it has only a loopback address.

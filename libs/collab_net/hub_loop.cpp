@@ -209,10 +209,10 @@ void flush_outbox(HubState& state) {
     struct ForHost {
       const Inbox* inbox;
       std::uint32_t client;
-      const collab::ServerMessage* message;
+      collab::ServerMessage* message;
     };
     std::vector<ForHost> for_host;
-    for (const OutboxItem& item : items) {
+    for (OutboxItem& item : items) {
       auto session_it = state.sessions.find(item.session_key);
       if (session_it == state.sessions.end()) continue;
       HubSession& session = session_it->second;
@@ -245,7 +245,8 @@ void flush_outbox(HubState& state) {
         if (!queue_frame(state, mapped->second, *frame, record, drop)) drop.push_back(mapped->second);
       }
     }
-    for (const ForHost& copy : for_host) deliver_to_host(*copy.inbox, copy.client, *copy.message);
+    // Each item has gone to every other recipient: its message moves.
+    for (const ForHost& copy : for_host) deliver_to_host(*copy.inbox, copy.client, std::move(*copy.message));
     // The writer sends what it holds, then the close; only the tables let
     // go of the connection here.
     for (const std::uint64_t id : refused) remove_connection(state, id);
