@@ -202,10 +202,14 @@ void flush_outbox(HubState& state) {
     // A refusal ends the guest's participation: its connection is closed
     // after the Refused, as every refused connection is.
     std::vector<std::uint64_t> refused;
-    // The host's copies go to its inbox once the item's frames are on
-    // their sockets: a guest waiting for its confirmation should not also
-    // wait for the host's copy, which the user interface takes only at its
-    // next frame. The host still gets every item in order.
+    // A host whose user interface takes its events gets each item as its
+    // turn among the recipients comes, so that its user sees a change at
+    // once. One whose inbox is full, its interface not taking them, gets
+    // the round's copies once every frame of the round is queued: each copy
+    // drops the oldest event with a warning, and the guests waiting for
+    // their confirmations should not wait for that. Either way the host
+    // gets every item in order.
+    std::optional<bool> host_later;
     struct ForHost {
       const Inbox* inbox;
       std::uint32_t client;
@@ -222,7 +226,12 @@ void flush_outbox(HubState& state) {
       record.address_exempt = std::holds_alternative<collab::ServerMessage::Welcome>(item.event.message.value);
       for (const std::uint32_t client : recipients(session, item.event)) {
         if (session.host_inbox && client == session.host_client_id) {
-          for_host.push_back(ForHost{&*session.host_inbox, client, &item.event.message});
+          if (!host_later) host_later = session.host_inbox->full();
+          if (*host_later) {
+            for_host.push_back(ForHost{&*session.host_inbox, client, &item.event.message});
+          } else {
+            deliver_to_host(*session.host_inbox, client, item.event.message);
+          }
           continue;
         }
         auto mapped = session.clients.find(client);
@@ -245,7 +254,8 @@ void flush_outbox(HubState& state) {
         if (!queue_frame(state, mapped->second, *frame, record, drop)) drop.push_back(mapped->second);
       }
     }
-    // Each item has gone to every other recipient: its message moves.
+    // Each of these items has gone to every other recipient: its message
+    // moves.
     for (const ForHost& copy : for_host) deliver_to_host(*copy.inbox, copy.client, std::move(*copy.message));
     // The writer sends what it holds, then the close; only the tables let
     // go of the connection here.

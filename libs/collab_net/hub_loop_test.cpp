@@ -123,40 +123,54 @@ TEST(HubLoop, AFrameForManyIsEncodedOnceAndTheHostGetsItsCopyInItsInbox) {
   EXPECT_TRUE(std::holds_alternative<engine::NetEvent::Message>(host[0].value));
 }
 
-TEST(HubLoop, TheHostGetsItsCopiesInOrderOnceThePassHasQueuedTheFrames) {
-  Rig rig;
-  rig.admit(1);
-  rig.admit(2);
-  (void)rig.drain(1);
-  (void)rig.drain(2);
-  // The guests' frames of every item go out before the host's copies, so
-  // that a guest waiting for its confirmation does not wait for the host.
-  std::vector<bool> frames_queued_at_wake;
-  Inbox host([&] { frames_queued_at_wake.push_back(rig.receivers.at(1).has_items()); });
-  rig.state.sessions.at("k").host_inbox = host;
-  for (const std::uint64_t id : {1, 2}) {
-    const auto& guest = std::get<HubConnection::Guest>(rig.state.connections.at(id).kind);
-    hub_client_input(rig.state, "k", guest.client_id, set_name_batch(id, 1, "By " + std::to_string(id)));
-  }
-  flush_outbox(rig.state);
-  EXPECT_EQ(frames_queued_at_wake, (std::vector<bool>{true, true}));
-  std::vector<std::uint64_t> host_seqs;
-  for (const engine::NetEvent& event : host.take()) {
-    const auto* m = std::get_if<engine::NetEvent::Message>(&event.value);
-    ASSERT_NE(m, nullptr);
-    const auto* changes = std::get_if<ServerMessage::Changes>(&m->message.value);
-    ASSERT_NE(changes, nullptr);
-    host_seqs.push_back(changes->accepted.seq);
-  }
-  std::vector<std::uint64_t> guest_seqs;
-  for (const ServerMessage& message : rig.drain(1)) {
-    if (const auto* changes = std::get_if<ServerMessage::Changes>(&message.value)) {
-      guest_seqs.push_back(changes->accepted.seq);
+// A host whose interface takes its events gets each copy as its turn
+// comes, before the frames of the same item; one whose inbox is full gets
+// the round's copies once the guests' frames are queued. Either way it gets
+// the confirmations in the guests' order.
+TEST(HubLoop, TheHostGetsItsCopiesInOrderAndAFullInboxOnlyOnceTheFramesAreQueued) {
+  struct Case {
+    const char* name;
+    bool full;
+    std::vector<bool> frames_queued_at_wake;
+  };
+  for (const Case& c : {Case{"taking", false, {false, true}}, Case{"full", true, {true, true}}}) {
+    Rig rig;
+    rig.admit(1);
+    rig.admit(2);
+    (void)rig.drain(1);
+    (void)rig.drain(2);
+    bool watching = false;
+    std::vector<bool> frames_queued_at_wake;
+    Inbox host([&] {
+      if (watching) frames_queued_at_wake.push_back(rig.receivers.at(1).has_items());
+    });
+    if (c.full) {
+      for (std::size_t i = 0; i < kInboxCapacity; ++i) host.push(engine::NetEvent{engine::NetEvent::PeerLeft{99}});
     }
+    watching = true;
+    rig.state.sessions.at("k").host_inbox = host;
+    for (const std::uint64_t id : {1, 2}) {
+      const auto& guest = std::get<HubConnection::Guest>(rig.state.connections.at(id).kind);
+      hub_client_input(rig.state, "k", guest.client_id, set_name_batch(id, 1, "By " + std::to_string(id)));
+    }
+    flush_outbox(rig.state);
+    EXPECT_EQ(frames_queued_at_wake, c.frames_queued_at_wake) << c.name;
+    std::vector<std::uint64_t> host_seqs;
+    for (const engine::NetEvent& event : host.take()) {
+      const auto* m = std::get_if<engine::NetEvent::Message>(&event.value);
+      const auto* changes = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
+      if (changes) host_seqs.push_back(changes->accepted.seq);
+    }
+    std::vector<std::uint64_t> guest_seqs;
+    for (const ServerMessage& message : rig.drain(1)) {
+      if (const auto* changes = std::get_if<ServerMessage::Changes>(&message.value)) {
+        guest_seqs.push_back(changes->accepted.seq);
+      }
+    }
+    ASSERT_EQ(host_seqs.size(), 2u) << c.name;
+    EXPECT_LT(host_seqs[0], host_seqs[1]) << c.name;
+    EXPECT_EQ(host_seqs, guest_seqs) << c.name;
   }
-  ASSERT_EQ(host_seqs.size(), 2u);
-  EXPECT_LT(host_seqs[0], host_seqs[1]);
-  EXPECT_EQ(host_seqs, guest_seqs);
 }
 
 TEST(HubLoop, AWelcomeIsQueuedPastTheAddressBudget) {

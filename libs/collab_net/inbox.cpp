@@ -42,6 +42,11 @@ void Inbox::put_presence(std::uint32_t client_id, collab::Presence presence) con
   if (state_->wake) state_->wake();
 }
 
+bool Inbox::full() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->queue.size() >= kInboxCapacity;
+}
+
 std::vector<engine::NetEvent> Inbox::take() const {
   std::deque<engine::NetEvent> queued;
   std::map<std::uint32_t, collab::Presence> presences;

@@ -39,6 +39,9 @@ class Inbox {
   // `NetEvent::Presence` per kept client in ascending client id. Calls
   // nothing.
   std::vector<engine::NetEvent> take() const;
+  // Whether `kInboxCapacity` events wait: the taker is not taking them, and
+  // the next push drops the oldest.
+  bool full() const;
 
  private:
   struct State;

@@ -64,7 +64,10 @@ TEST(Inbox, AFullQueueDropsTheOldestWithOneWarningEach) {
   for (const Case& c : {Case{10'000, 0}, Case{10'001, 1}, Case{10'005, 5}}) {
     CapturedLog log;
     Inbox inbox;
-    for (std::uint64_t n = 1; n <= c.pushes; ++n) inbox.push(numbered(n));
+    for (std::uint64_t n = 1; n < kInboxCapacity; ++n) inbox.push(numbered(n));
+    EXPECT_FALSE(inbox.full()) << c.pushes;
+    for (std::uint64_t n = kInboxCapacity; n <= c.pushes; ++n) inbox.push(numbered(n));
+    EXPECT_TRUE(inbox.full()) << c.pushes;
     const auto events = inbox.take();
     ASSERT_EQ(events.size(), kInboxCapacity) << c.pushes;
     for (std::size_t i = 0; i < events.size(); ++i) ASSERT_EQ(number(events[i]), c.pushes - kInboxCapacity + 1 + i);
@@ -72,6 +75,7 @@ TEST(Inbox, AFullQueueDropsTheOldestWithOneWarningEach) {
         c.warnings, "warning sketvane_collab_net::inbox: live session: 10000 events not taken; dropping the oldest");
     EXPECT_EQ(log.lines(), expected) << c.pushes;
     EXPECT_TRUE(inbox.take().empty());
+    EXPECT_FALSE(inbox.full()) << c.pushes;
   }
 }
 
