@@ -262,11 +262,16 @@ collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limit
 }
 
 void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, collab::ServerMessage message) {
+  if (deliver_to_host_without_waking(inbox, host_client, std::move(message))) inbox.wake();
+}
+
+bool deliver_to_host_without_waking(const Inbox& inbox, std::uint32_t host_client, collab::ServerMessage message) {
   using collab::ServerMessage;
   using engine::NetEvent;
   if (std::holds_alternative<ServerMessage::Changes>(message.value) ||
       std::holds_alternative<ServerMessage::Reject>(message.value)) {
-    return inbox.push(NetEvent{NetEvent::Message{std::move(message)}});
+    inbox.push_without_waking(NetEvent{NetEvent::Message{std::move(message)}});
+    return true;
   }
   std::visit(base::Overloaded{
                  [&](const ServerMessage::PresenceOf& p) { inbox.put_presence(p.client_id, p.presence); },
@@ -280,6 +285,7 @@ void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, collab::Serv
                  [](const auto&) {},
              },
              message.value);
+  return false;
 }
 
 std::optional<address> local_network_address() {

@@ -48,6 +48,10 @@ collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limit
 
 // One answer addressed to the host's own client, into the session's inbox.
 void deliver_to_host(const Inbox& inbox, std::uint32_t host_client, collab::ServerMessage message);
+// The same, except that a confirmation or a rejection is queued without
+// calling the inbox's wake-up; true when the caller must call it.
+[[nodiscard]] bool deliver_to_host_without_waking(const Inbox& inbox, std::uint32_t host_client,
+                                                  collab::ServerMessage message);
 
 // This machine's address on the local network (found by "connecting" a UDP
 // socket, which sends nothing); none when it has only a loopback address.

@@ -203,13 +203,17 @@ void flush_outbox(HubState& state) {
     // after the Refused, as every refused connection is.
     std::vector<std::uint64_t> refused;
     // A host whose user interface takes its events gets each item as its
-    // turn among the recipients comes, so that its user sees a change at
-    // once. One whose inbox is full, its interface not taking them, gets
-    // the round's copies once every frame of the round is queued: each copy
-    // drops the oldest event with a warning, and the guests waiting for
-    // their confirmations should not wait for that. Either way the host
-    // gets every item in order.
+    // turn among the recipients comes, so that a frame that runs meanwhile
+    // shows the change, but the inbox's wake-up for a confirmation or a
+    // rejection is called once the round's frames are queued: the guests
+    // waiting for their confirmations should not wait for it. One whose
+    // inbox is full, its interface not taking them, gets the round's copies
+    // only then: each copy drops the oldest event with a warning, which no
+    // guest should wait for either. Either way the host gets every item in
+    // order.
     std::optional<bool> host_later;
+    const Inbox* host_to_wake = nullptr;
+    std::size_t host_wakes = 0;
     struct ForHost {
       const Inbox* inbox;
       std::uint32_t client;
@@ -229,8 +233,9 @@ void flush_outbox(HubState& state) {
           if (!host_later) host_later = session.host_inbox->full();
           if (*host_later) {
             for_host.push_back(ForHost{&*session.host_inbox, client, &item.event.message});
-          } else {
-            deliver_to_host(*session.host_inbox, client, item.event.message);
+          } else if (deliver_to_host_without_waking(*session.host_inbox, client, item.event.message)) {
+            host_to_wake = &*session.host_inbox;
+            ++host_wakes;
           }
           continue;
         }
@@ -257,6 +262,7 @@ void flush_outbox(HubState& state) {
     // Each of these items has gone to every other recipient: its message
     // moves.
     for (const ForHost& copy : for_host) deliver_to_host(*copy.inbox, copy.client, std::move(*copy.message));
+    for (std::size_t i = 0; i < host_wakes; ++i) host_to_wake->wake();
     // The writer sends what it holds, then the close; only the tables let
     // go of the connection here.
     for (const std::uint64_t id : refused) remove_connection(state, id);

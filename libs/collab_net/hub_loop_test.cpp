@@ -123,27 +123,41 @@ TEST(HubLoop, AFrameForManyIsEncodedOnceAndTheHostGetsItsCopyInItsInbox) {
   EXPECT_TRUE(std::holds_alternative<engine::NetEvent::Message>(host[0].value));
 }
 
-// A host whose interface takes its events gets each copy as its turn
-// comes, before the frames of the same item; one whose inbox is full gets
-// the round's copies once the guests' frames are queued. Either way it gets
-// the confirmations in the guests' order.
-TEST(HubLoop, TheHostGetsItsCopiesInOrderAndAFullInboxOnlyOnceTheFramesAreQueued) {
+// A host whose interface takes its events gets each confirmation as its
+// turn comes, and its wake-ups once the guests' frames are queued; one whose
+// inbox is full gets the round's copies, each with its wake-up, only then.
+// Either way it gets the confirmations in the guests' order.
+TEST(HubLoop, TheHostsWakeUpsAndAFullInboxsCopiesComeOnceTheFramesAreQueued) {
   struct Case {
     const char* name;
     bool full;
-    std::vector<bool> frames_queued_at_wake;
+    std::vector<std::size_t> confirmations_at_wake;
   };
-  for (const Case& c : {Case{"taking", false, {false, true}}, Case{"full", true, {true, true}}}) {
+  for (const Case& c : {Case{"taking", false, {2, 0}}, Case{"full", true, {1, 1}}}) {
     Rig rig;
     rig.admit(1);
     rig.admit(2);
     (void)rig.drain(1);
     (void)rig.drain(2);
     bool watching = false;
+    const Inbox* self = nullptr;
     std::vector<bool> frames_queued_at_wake;
+    std::vector<std::size_t> confirmations_at_wake;
+    std::vector<std::uint64_t> host_seqs;
     Inbox host([&] {
-      if (watching) frames_queued_at_wake.push_back(rig.receivers.at(1).has_items());
+      if (!watching) return;
+      frames_queued_at_wake.push_back(rig.receivers.at(1).has_items());
+      std::size_t confirmations = 0;
+      for (const engine::NetEvent& event : self->take()) {
+        const auto* m = std::get_if<engine::NetEvent::Message>(&event.value);
+        const auto* changes = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
+        if (!changes) continue;
+        host_seqs.push_back(changes->accepted.seq);
+        ++confirmations;
+      }
+      confirmations_at_wake.push_back(confirmations);
     });
+    self = &host;
     if (c.full) {
       for (std::size_t i = 0; i < kInboxCapacity; ++i) host.push(engine::NetEvent{engine::NetEvent::PeerLeft{99}});
     }
@@ -154,13 +168,8 @@ TEST(HubLoop, TheHostGetsItsCopiesInOrderAndAFullInboxOnlyOnceTheFramesAreQueued
       hub_client_input(rig.state, "k", guest.client_id, set_name_batch(id, 1, "By " + std::to_string(id)));
     }
     flush_outbox(rig.state);
-    EXPECT_EQ(frames_queued_at_wake, c.frames_queued_at_wake) << c.name;
-    std::vector<std::uint64_t> host_seqs;
-    for (const engine::NetEvent& event : host.take()) {
-      const auto* m = std::get_if<engine::NetEvent::Message>(&event.value);
-      const auto* changes = m ? std::get_if<ServerMessage::Changes>(&m->message.value) : nullptr;
-      if (changes) host_seqs.push_back(changes->accepted.seq);
-    }
+    EXPECT_EQ(frames_queued_at_wake, (std::vector<bool>{true, true})) << c.name;
+    EXPECT_EQ(confirmations_at_wake, c.confirmations_at_wake) << c.name;
     std::vector<std::uint64_t> guest_seqs;
     for (const ServerMessage& message : rig.drain(1)) {
       if (const auto* changes = std::get_if<ServerMessage::Changes>(&message.value)) {

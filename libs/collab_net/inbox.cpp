@@ -19,17 +19,23 @@ struct Inbox::State {
 Inbox::Inbox(WakeUp wake) : state_(std::make_shared<State>()) { state_->wake = std::move(wake); }
 
 void Inbox::push(engine::NetEvent event) const {
-  {
-    std::lock_guard lock(state_->mutex);
-    if (const auto* left = std::get_if<engine::NetEvent::PeerLeft>(&event.value))
-      state_->presences.erase(left->client_id);
-    if (state_->queue.size() >= kInboxCapacity) {
-      state_->queue.pop_front();
-      base::logger("sketvane_collab_net::inbox")
-          ->warn("live session: {} events not taken; dropping the oldest", kInboxCapacity);
-    }
-    state_->queue.push_back(std::move(event));
+  push_without_waking(std::move(event));
+  wake();
+}
+
+void Inbox::push_without_waking(engine::NetEvent event) const {
+  std::lock_guard lock(state_->mutex);
+  if (const auto* left = std::get_if<engine::NetEvent::PeerLeft>(&event.value))
+    state_->presences.erase(left->client_id);
+  if (state_->queue.size() >= kInboxCapacity) {
+    state_->queue.pop_front();
+    base::logger("sketvane_collab_net::inbox")
+        ->warn("live session: {} events not taken; dropping the oldest", kInboxCapacity);
   }
+  state_->queue.push_back(std::move(event));
+}
+
+void Inbox::wake() const {
   // Outside the lock: the wake-up may take locks of its own, or post again.
   if (state_->wake) state_->wake();
 }

@@ -33,6 +33,11 @@ class Inbox {
   // Queues one event; a `PeerLeft` also forgets that client's kept
   // presence. Then calls the wake-up, outside the lock.
   void push(engine::NetEvent event) const;
+  // Queues one event as `push` does, without calling the wake-up: the
+  // caller calls `wake` once it has done what should not wait for it.
+  void push_without_waking(engine::NetEvent event) const;
+  // Calls the wake-up.
+  void wake() const;
   // Keeps the newest presence of one client, then calls the wake-up.
   void put_presence(std::uint32_t client_id, collab::Presence presence) const;
   // Everything held: the queued events oldest first, then one
