@@ -1,11 +1,12 @@
 // The hub over loopback: confirmed batches per second (and their bytes)
 // with 1, 8 and 32 guests each sending 10-operation batches, every guest
 // receiving every confirmed batch, with the processor time of the whole
-// process (hub, connections and guests) per batch; and the rate of
-// presences delivered with 32 guests, each sending one presence a round to
-// the 31 others; and one shipped guest session, joined through the network
-// services, confirming its batches one at a time; and, as the floor of the
-// one-guest rows, the same trip over loopback with none of the hub's work.
+// process (hub, connections and guests) per batch, also with a host that
+// takes its events every round; and the rate of presences delivered with
+// 32 guests, each sending one presence a round to the 31 others; and one
+// shipped guest session, joined through the network services, confirming
+// its batches one at a time; and, as the floor of the one-guest rows, the
+// same trip over loopback with none of the hub's work.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -109,7 +110,11 @@ struct BenchHub {
   std::uint64_t seq = 0;
 };
 
-void BM_ConfirmedBatches(benchmark::State& state) {
+// The host's user interface takes its events once a frame; the plain rows'
+// host never does, so from its 10,000th event on every batch drops the
+// oldest and logs the drop, which the rows then carry. `host_takes` takes
+// them every round instead, as a host that keeps up does.
+void confirmed_batches(benchmark::State& state, bool host_takes) {
   const int n = static_cast<int>(state.range(0));
   BenchHub hub(n, 10);
   if (!hub.hosted || hub.guests.size() != static_cast<std::size_t>(n)) {
@@ -146,6 +151,7 @@ void BM_ConfirmedBatches(benchmark::State& state) {
       }
     }
     batches += static_cast<std::uint64_t>(n);
+    if (host_takes) benchmark::DoNotOptimize(hub.hosted->inbox.take());
   }
   const double cpu = bench::process_cpu_seconds() - cpu_before;
   state.SetItemsProcessed(static_cast<std::int64_t>(batches));
@@ -153,7 +159,10 @@ void BM_ConfirmedBatches(benchmark::State& state) {
   state.counters["cpu_us/batch"] = batches ? cpu * 1e6 / static_cast<double>(batches) : 0;
   state.counters["batches/s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
 }
+void BM_ConfirmedBatches(benchmark::State& state) { confirmed_batches(state, false); }
 BENCHMARK(BM_ConfirmedBatches)->Arg(1)->Arg(8)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_ConfirmedBatchesHostTakingEvents(benchmark::State& state) { confirmed_batches(state, true); }
+BENCHMARK(BM_ConfirmedBatchesHostTakingEvents)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A guest as the program runs it: its session thread on the connection,
 // the engine's side sending a 10-operation batch and sleeping on the
