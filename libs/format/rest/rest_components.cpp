@@ -1,10 +1,17 @@
 #include "format/rest/rest_components.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "doc/tree/tree.hpp"
 #include "format/rest/proto/rest_prototype.hpp"
@@ -35,11 +42,11 @@ using PropDefs = std::map<std::string, doc::PropDef, std::less<>>;
 // The component a REST id names; none for a component set or any other
 // layer.
 std::optional<NodeId> component_of(const RestImportContext& state, std::string_view rest_id) {
-  const auto it = state.layer_ids.find(rest_id);
-  if (it == state.layer_ids.end()) return std::nullopt;
-  const doc::Node* node = state.document.node(it->second);
+  const auto id = state.layer_ids.find(rest_id);
+  if (!id) return std::nullopt;
+  const doc::Node* node = state.document.node(*id);
   if (!node || !node->is(NodeType::Component)) return std::nullopt;
-  return it->second;
+  return id;
 }
 
 // Whether `target` is `from` or one of its ancestors, walking a bounded
@@ -76,61 +83,113 @@ std::optional<NodeId> nearest_ancestor_of_type(const doc::Document& document, No
 // another is answered without walking up from it, which for every layer
 // deep in nested instances cost the import layers × depth. A layer the walk
 // reaches other than through its parent link, or not at all, is answered
-// by walking up as before.
+// by walking up as before. The walk keeps each layer's kind, so that the
+// nearest layer of another type is found again without walking the tree
+// again, once the caller has noted the layers whose kind it changed.
 class TreeSpans {
  public:
-  TreeSpans(const doc::Document& document, NodeType type) : document_(document), type_(type) {
+  TreeSpans(const doc::Document& document, NodeType type) : document_(document) {
+    // The import hands out ids from one counter, so that most lie below it
+    // and a table finds them; any other id is looked up in a map.
+    const std::size_t layers = document.nodes().size();
+    if (document.next_id <= 4 * layers + 4096)
+      dense_.assign(static_cast<std::size_t>(document.next_id), kNone);
     struct Step {
       NodeId id;
-      std::optional<NodeId> parent;
-      std::optional<NodeId> nearest;
+      const doc::Node* node;
+      std::uint32_t parent;
       bool leaving;
     };
     std::vector<Step> stack;
     for (auto page = document.pages.rbegin(); page != document.pages.rend(); ++page)
-      stack.push_back({*page, std::nullopt, std::nullopt, false});
-    std::size_t order = 0;
+      stack.push_back({*page, document.node(*page), kNone, false});
+    std::vector<NodeId> children;
+    std::vector<const doc::Node*> found;
     while (!stack.empty()) {
       const Step step = stack.back();
       stack.pop_back();
       if (step.leaving) {
-        spans_.at(step.id).end = order;
+        spans_[step.parent].end = spans_.size();
         continue;
       }
-      const doc::Node* node = document.node(step.id);
-      if (!node || node->parent != step.parent || spans_.contains(step.id)) continue;
-      spans_.emplace(step.id, Span{order++, 0, step.nearest});
-      stack.push_back({step.id, std::nullopt, std::nullopt, true});
-      const std::optional<NodeId> below = node->is(type_) ? std::optional(step.id) : step.nearest;
-      for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
-        stack.push_back({*child, step.id, below, false});
+      const doc::Node* node = step.node;
+      const std::optional<NodeId> parent =
+          step.parent == kNone ? std::nullopt : std::optional(spans_[step.parent].id);
+      if (!node || node->parent != parent || slot(step.id) != kNone) continue;
+      const auto own = static_cast<std::uint32_t>(spans_.size());
+      set_slot(step.id, own);
+      spans_.push_back({step.id, 0, step.parent, node->type(), std::nullopt});
+      stack.push_back({step.id, nullptr, own, true});
+      children.clear();
+      node->children.for_each_run(
+          [&](std::span<const NodeId> run) { children.insert(children.end(), run.begin(), run.end()); });
+      found.assign(children.size(), nullptr);
+      document.find_nodes(std::span<const NodeId>(children),
+                          [&](std::size_t i, const doc::Node* n) { found[i] = n; });
+      for (std::size_t i = children.size(); i-- > 0;) stack.push_back({children[i], found[i], own, false});
+    }
+    find_nearest(type);
+  }
+
+  // Notes that the layer is now of the type.
+  void set_type(NodeId id, NodeType type) {
+    if (const std::uint32_t at = slot(id); at != kNone) spans_[at].type = type;
+  }
+
+  // Answers nearest_above for the type from now on.
+  void find_nearest(NodeType type) {
+    type_ = type;
+    // A layer's parent comes before it in the walk.
+    for (Span& span : spans_) {
+      if (span.parent == kNone) continue;
+      const Span& above = spans_[span.parent];
+      span.nearest = above.type == type ? std::optional(above.id) : above.nearest;
     }
   }
 
   // Whether `target` is `from` or one of its ancestors.
   bool reaches_upward(NodeId from, NodeId target) const {
-    const auto a = spans_.find(from);
-    const auto b = spans_.find(target);
-    if (a == spans_.end() || b == spans_.end()) return format::reaches_upward(document_, from, target);
-    return b->second.begin <= a->second.begin && a->second.begin < b->second.end;
+    const std::uint32_t a = slot(from);
+    const std::uint32_t b = slot(target);
+    if (a == kNone || b == kNone) return format::reaches_upward(document_, from, target);
+    return b <= a && a < spans_[b].end;
   }
 
   // The nearest layer of the type above the layer.
   std::optional<NodeId> nearest_above(NodeId id) const {
-    const auto at = spans_.find(id);
-    if (at == spans_.end()) return nearest_ancestor_of_type(document_, id, type_);
-    return at->second.nearest;
+    const std::uint32_t at = slot(id);
+    if (at == kNone) return nearest_ancestor_of_type(document_, id, type_);
+    return spans_[at].nearest;
   }
 
  private:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // A layer in the walk's order, its place being its index.
   struct Span {
-    std::size_t begin;
+    NodeId id;
     std::size_t end;
+    std::uint32_t parent;
+    NodeType type;
     std::optional<NodeId> nearest;
   };
+
+  std::uint32_t slot(NodeId id) const {
+    if (id < dense_.size()) return dense_[static_cast<std::size_t>(id)];
+    const auto at = sparse_.find(id);
+    return at == sparse_.end() ? kNone : at->second;
+  }
+  void set_slot(NodeId id, std::uint32_t at) {
+    if (id < dense_.size())
+      dense_[static_cast<std::size_t>(id)] = at;
+    else
+      sparse_.emplace(id, at);
+  }
+
   const doc::Document& document_;
-  const NodeType type_;
-  std::unordered_map<NodeId, Span> spans_;
+  NodeType type_ = NodeType::Instance;
+  std::vector<Span> spans_;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<NodeId, std::uint32_t> sparse_;
 };
 
 void resolve_swap_defaults(RestImportContext& state) {
@@ -262,8 +321,8 @@ std::unordered_map<NodeId, std::size_t> strong_parts(const std::map<NodeId, std:
   return part;
 }
 
-std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext& state) {
-  const TreeSpans components(state.document, NodeType::Component);
+std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext& state,
+                                                               TreeSpans& components) {
   std::vector<Resolved> resolved;
   for (const auto& [instance, layer] : state.instance_queue) {
     const auto ref = rest_string(*layer, "componentId");
@@ -299,6 +358,7 @@ std::vector<std::pair<NodeId, const Value*>> convert_instances(RestImportContext
     doc::Node* node = state.document.get_node_mut(r.instance);
     if (!node) continue;
     node->kind = doc::NodeKind{doc::NodeKind::Instance{.component = r.main, .props = std::move(values)}};
+    components.set_type(r.instance, NodeType::Instance);
     converted.emplace_back(r.instance, r.layer);
   }
   return converted;
@@ -343,9 +403,16 @@ void link_instance_copies(RestImportContext& state,
                           const std::vector<std::pair<NodeId, const Value*>>& converted,
                           const TreeSpans& instances) {
   if (converted.empty()) return;
+  // The ids of copies are a few of all; the shards are looked through
+  // side by side.
+  std::array<std::vector<std::pair<NodeId, std::string_view>>, RestLayerIds::kShards> copies;
+  tbb::parallel_for(std::size_t{0}, RestLayerIds::kShards, [&](std::size_t shard) {
+    state.layer_ids.for_each_in_shard(shard, [&](std::string_view rest_id, NodeId id) {
+      if (rest_id.starts_with('I')) copies[shard].emplace_back(id, rest_id);
+    });
+  });
   std::unordered_map<NodeId, std::string_view> rest_ids;
-  for (const auto& [rest_id, id] : state.layer_ids)
-    if (rest_id.starts_with('I')) rest_ids.emplace(id, rest_id);
+  for (const auto& shard : copies) rest_ids.insert(shard.begin(), shard.end());
   doc::Document& document = state.document;
   for (const auto& entry : converted) {
     // A nested instance's layers are walked with the outermost one's.
@@ -363,8 +430,8 @@ void link_instance_copies(RestImportContext& state,
       CopiedLayerIds candidates(named->second);
       for (std::optional<std::string> candidate = candidates.next(); candidate; candidate = candidates.next()) {
         const auto found = state.layer_ids.find(*candidate);
-        if (found == state.layer_ids.end()) continue;
-        const NodeId at = found->second;
+        if (!found) continue;
+        const NodeId at = *found;
         if (at == id || at == shown || at == copied || instances.reaches_upward(id, at)) continue;
         if (instances.reaches_upward(at, shown) || (copied && instances.reaches_upward(at, *copied))) {
           source = at;
@@ -393,16 +460,16 @@ void apply_overrides(RestImportContext& state, const std::vector<std::pair<NodeI
       const auto id = rest_string(element, "id");
       if (!id) continue;
       const auto target = state.layer_ids.find(*id);
-      if (target == state.layer_ids.end() || !spans.reaches_upward(target->second, instance)) continue;
+      if (!target || !spans.reaches_upward(*target, instance)) continue;
       std::vector<std::string_view> groups;
       for (const Value& field : rest_array(element, "overriddenFields")) {
         if (!field.is_string()) continue;
         const auto group = override_field_group(field.as_string());
         // The instance's own main component is no override of its own.
-        if (group && !(*group == "component" && target->second == instance)) groups.push_back(*group);
+        if (group && !(*group == "component" && *target == instance)) groups.push_back(*group);
       }
       if (groups.empty()) continue;
-      doc::Node* node = state.document.get_node_mut(target->second);
+      doc::Node* node = state.document.get_node_mut(*target);
       if (!node) continue;
       auto& overrides = node->rare_mut().overrides;
       for (std::string_view group : groups) overrides.emplace(group);
@@ -560,9 +627,12 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
 void finish_rest_import(RestImportContext& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
-  const auto converted = convert_instances(state);
-  // Linking and overrides change no layer's parent or kind.
-  const TreeSpans instances(state.document, NodeType::Instance);
+  // Converting instances changes the kind of the layers it converts alone,
+  // and linking and overrides change no layer's parent or kind: one walk
+  // serves them all.
+  TreeSpans instances(state.document, NodeType::Component);
+  const auto converted = convert_instances(state, instances);
+  instances.find_nearest(NodeType::Instance);
   link_instance_copies(state, converted, instances);
   apply_overrides(state, converted, instances);
   shorten_property_names(state.document);

@@ -26,6 +26,21 @@ std::vector<std::string> ImportWarnings::texts() const {
   return out;
 }
 
+std::size_t RestLayerIds::size() const {
+  std::size_t out = 0;
+  for (const auto& shard : shards_) out += shard.size();
+  return out;
+}
+
+void RestLayerIds::shift_ids(doc::NodeId shift) {
+  for (auto& shard : shards_)
+    for (auto& entry : shard) entry.second += shift;
+}
+
+void RestLayerIds::take_shard(std::size_t shard, RestLayerIds& later) {
+  shards_[shard].merge(later.shards_[shard]);
+}
+
 std::uint64_t ImportWarnings::count(std::string_view text) const {
   const auto held = index_.find(std::string(text));
   return held == index_.end() ? 0 : entries_[held->second].second;

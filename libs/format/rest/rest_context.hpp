@@ -4,10 +4,12 @@
 // document being built, the counted list of what was skipped, the caller's
 // image source and the working maps the later passes read.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -106,6 +108,55 @@ struct RestTransformSource {
   std::function<std::optional<geom::Transform>(const base::json::Value& entry)> transform;
 };
 
+// REST node id -> layer id, the first layer with an id keeping the entry.
+// The ids are held in shards by their hash, so that the maps of runs of
+// layers built side by side are joined shard by shard side by side.
+class RestLayerIds {
+ public:
+  static constexpr std::size_t kShards = 16;
+
+  RestLayerIds() = default;
+  RestLayerIds(std::initializer_list<std::pair<std::string, doc::NodeId>> entries) {
+    for (const auto& [rest_id, id] : entries) emplace(rest_id, id);
+  }
+
+  // Holds the id unless the REST id is held already.
+  void emplace(std::string_view rest_id, doc::NodeId id) {
+    const std::size_t hash = Hash{}(rest_id);
+    shards_[shard_of(hash)].try_emplace(std::string(rest_id), id);
+  }
+  std::optional<doc::NodeId> find(std::string_view rest_id) const {
+    const std::size_t hash = Hash{}(rest_id);
+    const auto& shard = shards_[shard_of(hash)];
+    const auto found = shard.find(rest_id);
+    if (found == shard.end()) return std::nullopt;
+    return found->second;
+  }
+  std::size_t size() const;
+  // f(rest_id, id) for each entry of one shard, in no set order.
+  template <class F>
+  void for_each_in_shard(std::size_t shard, F&& f) const {
+    for (const auto& [rest_id, id] : shards_[shard]) f(std::string_view(rest_id), id);
+  }
+  // Adds `shift` to every layer id.
+  void shift_ids(doc::NodeId shift);
+  // Moves over the entries of one shard of `later` whose REST ids this one
+  // does not hold, as emplacing them in turn would.
+  void take_shard(std::size_t shard, RestLayerIds& later);
+  void reserve_shard(std::size_t shard, std::size_t entries) { shards_[shard].reserve(entries); }
+  std::size_t shard_size(std::size_t shard) const { return shards_[shard].size(); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    // Not noexcept, so that the maps keep each entry's hash.
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  static std::size_t shard_of(std::size_t hash) { return (hash >> 32) % kShards; }
+  using Shard = std::unordered_map<std::string, doc::NodeId, Hash, std::equal_to<>>;
+  std::array<Shard, kShards> shards_;
+};
+
 // One import's context, created empty and dropped when the mapping ends.
 // Views of the JSON (the queued layers, the lookup maps) stay valid while
 // the mapped value lives, which outlives the context.
@@ -136,8 +187,7 @@ struct RestImportContext {
   std::vector<doc::NodeId> layers_with_deferred_images;
 
   std::uint64_t layer_count = 0;
-  // REST node id -> layer id; the first layer with an id keeps the entry.
-  std::map<std::string, doc::NodeId, std::less<>> layer_ids;
+  RestLayerIds layer_ids;
   // Layers waiting for the components pass.
   std::vector<std::pair<doc::NodeId, const base::json::Value*>> instance_queue;
   // Layers with interactions, waiting for every layer to exist.

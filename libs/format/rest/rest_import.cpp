@@ -720,7 +720,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   if (!doc::insert_node_below(context.document, std::move(node), parent, depth)) return;
   ++context.layer_count;
   if (context.deferred_image_uses != deferred_before) context.layers_with_deferred_images.push_back(*id);
-  if (const auto rest_id = rest_string(layer, "id")) context.layer_ids.emplace(std::string(*rest_id), *id);
+  if (const auto rest_id = rest_string(layer, "id")) context.layer_ids.emplace(*rest_id, *id);
   if (*type == "INSTANCE") context.instance_queue.emplace_back(*id, &layer);
 
   if (!non_empty_array(layer, "children")) return;

@@ -442,7 +442,8 @@ doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rec
 
 // Three pages whose layers name each other across pages (instances of
 // components on the pages before and after, a swap default, a link, a
-// flow's start), warn on each page and between them, link a style made
+// flow's start; two ids given again on the last page, whose first layers
+// keep them), warn on each page and between them, link a style made
 // from a layer and one the file defines from layers of two pages each, and
 // fill with images of which the source gives the first it is asked for
 // only. Built side by side, whole pages or in runs of
@@ -502,7 +503,9 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
       {"id": "3:5", "type": "COMPONENT", "name": "Badge", "absoluteBoundingBox": {"x": 200, "y": 0, "width": 8, "height": 8},
        "fills": [{"type": "PATTERN"}]},
       {"id": "3:6", "type": "STICKY"},
-      {"id": "3:7", "type": "ELLIPSE", "name": "Defined there", "styles": {"fill": "S:2"}}
+      {"id": "3:7", "type": "ELLIPSE", "name": "Defined there", "styles": {"fill": "S:2"}},
+      {"id": "1:1", "type": "COMPONENT", "name": "Card again"},
+      {"id": "2:1", "type": "RECTANGLE", "name": "Linked again"}
      ]}
   ]}})";
   const Value value = parse(text);
@@ -532,6 +535,12 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
   const auto* forward = layer_named(serial.document, "Forward");
   ASSERT_NE(forward, nullptr);
   EXPECT_TRUE(forward->is(doc::NodeType::Instance));
+  const auto* card = layer_named(serial.document, "Card");
+  const auto* copy = layer_named(serial.document, "Card copy");
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->is(doc::NodeType::Instance));
+  EXPECT_EQ(copy->as<doc::NodeKind::Instance>()->component, card->id);
   for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
     std::vector<std::string> asked;
     const RestImport side_by_side = build({.side_by_side = true, .run = run}, asked);

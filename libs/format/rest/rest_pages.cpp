@@ -173,7 +173,7 @@ std::vector<std::pair<NodeId, doc::NodeRef>> joined_records(StepBuild& build, co
     }
   }
   c.document.replace_nodes(doc::NodeMap{});
-  for (auto& entry : c.layer_ids) entry.second += s;
+  c.layer_ids.shift_ids(s);
   const std::vector<NodeId>& marked = c.layers_with_deferred_images;
   std::size_t next_marked = 0;
   for (auto& [id, ref] : out) {
@@ -195,50 +195,17 @@ std::vector<std::pair<NodeId, doc::NodeRef>> joined_records(StepBuild& build, co
   return out;
 }
 
-using LayerIds = decltype(RestImportContext::layer_ids);
-using LayerIdEntries = std::vector<LayerIds::node_type>;
-
-// Two runs of entries in key order as one; of equal keys the first run's
-// entry stays.
-LayerIdEntries merged(LayerIdEntries a, LayerIdEntries b) {
-  LayerIdEntries out;
-  out.reserve(a.size() + b.size());
-  std::size_t i = 0;
-  std::size_t j = 0;
-  const auto less = LayerIds::key_compare();
-  while (i < a.size() && j < b.size()) {
-    if (less(b[j].key(), a[i].key())) {
-      out.push_back(std::move(b[j++]));
-    } else {
-      if (!less(a[i].key(), b[j].key())) ++j;
-      out.push_back(std::move(a[i++]));
-    }
-  }
-  for (; i < a.size(); ++i) out.push_back(std::move(a[i]));
-  for (; j < b.size(); ++j) out.push_back(std::move(b[j]));
-  return out;
-}
-
-// The steps' maps of REST ids as one, emptying them: an id that several
-// steps give keeps the layer of the first, as in a build of one step after
-// another. Each map is in key order already, so the maps are merged pair by
-// pair and the entries moved over, rather than each set again into one.
-LayerIds joined_layer_ids(std::span<LayerIds* const> maps) {
-  std::vector<LayerIdEntries> runs(maps.size());
-  tbb::parallel_for(std::size_t{0}, maps.size(), [&](std::size_t i) {
-    runs[i].reserve(maps[i]->size());
-    while (!maps[i]->empty()) runs[i].push_back(maps[i]->extract(maps[i]->begin()));
+// The steps' maps of REST ids taken into the whole import's, emptying
+// them: an id that several steps give keeps the layer of the first, as in
+// a build of one step after another. The maps share their shards' split,
+// so each shard is joined on its own, side by side.
+void join_layer_ids(RestLayerIds& into, std::span<RestLayerIds* const> steps) {
+  tbb::parallel_for(std::size_t{0}, RestLayerIds::kShards, [&](std::size_t shard) {
+    std::size_t entries = into.shard_size(shard);
+    for (const RestLayerIds* step : steps) entries += step->shard_size(shard);
+    into.reserve_shard(shard, entries);
+    for (RestLayerIds* step : steps) into.take_shard(shard, *step);
   });
-  for (std::size_t width = 1; width < runs.size(); width *= 2) {
-    tbb::parallel_for(std::size_t{0}, (runs.size() + 2 * width - 1) / (2 * width), [&](std::size_t pair) {
-      const std::size_t i = pair * 2 * width;
-      if (i + width < runs.size()) runs[i] = merged(std::move(runs[i]), std::move(runs[i + width]));
-    });
-  }
-  LayerIds out;
-  if (runs.empty()) return out;
-  for (auto& entry : runs.front()) out.insert(out.end(), std::move(entry));
-  return out;
 }
 
 }  // namespace
@@ -351,11 +318,10 @@ bool build_rest_pages_side_by_side(RestImportContext& context, std::span<const R
     if (steps[i].opens_page) document.pages.push_back(places[i].page);
   }
 
-  std::vector<LayerIds*> ids;
-  ids.reserve(steps.size() + 1);
-  ids.push_back(&context.layer_ids);
+  std::vector<RestLayerIds*> ids;
+  ids.reserve(steps.size());
   for (const auto& build : builds) ids.push_back(&build->context.layer_ids);
-  context.layer_ids = joined_layer_ids(ids);
+  join_layer_ids(context.layer_ids, ids);
 
   // A page's layers are those of its opening step and then of each further
   // run; the page is the first record of its opening step.

@@ -44,12 +44,12 @@ std::span<const Value> first_elements(const Value& object, std::string_view key)
 
 std::optional<Action> node_action(RestImportContext& state, const Value& action) {
   const auto ref = rest_string(action, "destinationId");
-  const auto found = ref ? state.layer_ids.find(*ref) : state.layer_ids.end();
-  if (found == state.layer_ids.end()) {
+  const auto found = ref ? state.layer_ids.find(*ref) : std::nullopt;
+  if (!found) {
     bump_name_use(state.warnings, kNoDestination);
     return std::nullopt;
   }
-  const doc::NodeId dest = found->second;
+  const doc::NodeId dest = *found;
   const auto navigation = rest_string(action, "navigation");
   if (!navigation || *navigation == "NAVIGATE")
     return Action{Action::Navigate{dest, rest_bool(action, "preserveScrollPosition").value_or(false)}};

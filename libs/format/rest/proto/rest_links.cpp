@@ -16,11 +16,11 @@ constexpr double kDurationLimit = 60'000;
 // The single-link form: a click that navigates to "transitionNodeID".
 std::vector<doc::Interaction> single_link(const RestImportContext& state, const Value& layer) {
   const auto ref = rest_string(layer, "transitionNodeID");
-  const auto dest = ref ? state.layer_ids.find(*ref) : state.layer_ids.end();
-  if (dest == state.layer_ids.end()) return {};
+  const auto dest = ref ? state.layer_ids.find(*ref) : std::nullopt;
+  if (!dest) return {};
   doc::Interaction out;
   out.trigger = doc::Trigger{doc::Trigger::OnClick{}};
-  out.actions.push_back(doc::Action{doc::Action::Navigate{dest->second, false}});
+  out.actions.push_back(doc::Action{doc::Action::Navigate{*dest, false}});
   const auto duration = rest_number(layer, "transitionDuration");
   const auto ms = static_cast<std::uint32_t>(duration ? std::clamp(*duration, 0.0, kDurationLimit) : 0.0);
   if (ms > 0) {
@@ -60,10 +60,10 @@ void map_rest_prototype_links(RestImportContext& state) {
 void add_rest_flows(RestImportContext& state) {
   for (const RestImportContext::PendingFlow& flow : state.pending_flows) {
     const auto start = state.layer_ids.find(flow.node_ref);
-    if (start == state.layer_ids.end() || doc::page_of(state.document, start->second) != flow.page) continue;
+    if (!start || doc::page_of(state.document, *start) != flow.page) continue;
     doc::Node* page = state.document.get_node_mut(flow.page);
     if (auto* settings = page ? page->as<doc::NodeKind::Page>() : nullptr)
-      settings->flows.push_back(doc::Flow{.name = flow.name, .start = start->second});
+      settings->flows.push_back(doc::Flow{.name = flow.name, .start = *start});
   }
   state.pending_flows.clear();
 }
