@@ -413,19 +413,35 @@ void link_instance_copies(RestImportContext& state,
   });
   std::unordered_map<NodeId, std::string_view> rest_ids;
   for (const auto& shard : copies) rest_ids.insert(shard.begin(), shard.end());
+  // The layers of each outermost instance are linked apart from those of
+  // the others, side by side, and the links written after in turn. Within
+  // one instance the layers are walked in order, as a nested instance's
+  // link is what its layers copy.
   doc::Document& document = state.document;
+  std::vector<NodeId> outermost;
   for (const auto& entry : converted) {
     // A nested instance's layers are walked with the outermost one's.
-    if (instances.nearest_above(entry.first)) continue;
-    for (const NodeId id : doc::subtree_ids(document, entry.first)) {
+    if (!instances.nearest_above(entry.first)) outermost.push_back(entry.first);
+  }
+  struct Link {
+    NodeId id;
+    NodeId source;
+    bool swapped;
+  };
+  std::vector<std::vector<Link>> links(outermost.size());
+  tbb::parallel_for(std::size_t{0}, outermost.size(), [&](std::size_t walk) {
+    std::unordered_map<NodeId, NodeId> linked;
+    for (const NodeId id : doc::subtree_ids(document, outermost[walk])) {
       const doc::Node* node = document.node(id);
       const auto named = rest_ids.find(id);
-      if (!node || node->cold().source || named == rest_ids.end()) continue;
+      if (!node || node->cold().source || linked.contains(id) || named == rest_ids.end()) continue;
       const auto holder = instances.nearest_above(id);
       const doc::Node* instance = holder ? document.node(*holder) : nullptr;
       if (!instance) continue;
       const NodeId shown = instance->as<doc::NodeKind::Instance>()->component;
-      const std::optional<NodeId> copied = instance->cold().source;
+      const auto linked_holder = linked.find(*holder);
+      const std::optional<NodeId> copied =
+          linked_holder != linked.end() ? std::optional(linked_holder->second) : instance->cold().source;
       std::optional<NodeId> source;
       CopiedLayerIds candidates(named->second);
       for (std::optional<std::string> candidate = candidates.next(); candidate; candidate = candidates.next()) {
@@ -446,9 +462,17 @@ void link_instance_copies(RestImportContext& state,
       // difference; the instance's value of it is no override.
       const bool swapped = own && copied_instance && own->component != copied_instance->component &&
                            !main_layer->rare().prop_refs.contains("mainComponent");
-      doc::Node* linked = document.get_node_mut(id);
-      linked->cold_mut().source = *source;
-      if (swapped) linked->rare_mut().overrides.emplace("component");
+      linked.emplace(id, *source);
+      links[walk].push_back({id, *source, swapped});
+    }
+  });
+  for (const auto& walk : links) {
+    for (const Link& link : walk) {
+      // A layer that two instances' walks reach keeps the first link.
+      if (const doc::Node* node = document.node(link.id); !node || node->cold().source) continue;
+      doc::Node* node = document.get_node_mut(link.id);
+      node->cold_mut().source = link.source;
+      if (link.swapped) node->rare_mut().overrides.emplace("component");
     }
   }
 }

@@ -151,6 +151,48 @@ TEST(RestComponents, PropertyValuesOverridesAndNames) {
   EXPECT_EQ(imported.warnings, (std::vector<std::string>{"unknown component property types were skipped"}));
 }
 
+// Layers inside several instances, each holding a nested instance, link
+// to the layers they copy: a nested instance's layers copy through the
+// link the walk of its outermost instance has just made, whichever
+// instance's walk is done first; a nested instance that shows another
+// component than the one it copies is marked swapped.
+TEST(RestComponents, CopiesInNestedInstancesLinkToTheLayersTheyCopy) {
+  const std::string a = rest_layer("A", "COMPONENT", with_children(rest_layer("A:r", "RECTANGLE")));
+  const std::string c = rest_layer("C", "COMPONENT", with_children(rest_layer("C:r", "RECTANGLE")));
+  const std::string b =
+      rest_layer("B", "COMPONENT",
+                 with_children(instance_of("B:i", "A", with_children(rest_layer("IB:i;A:r", "RECTANGLE")))));
+  const auto outer = [](std::string_view id, std::string_view nested_component) {
+    const std::string nested = fmt::format("I{};B:i", id);
+    return instance_of(id, "B",
+                       with_children(instance_of(nested, nested_component,
+                                                 with_children(rest_layer(nested + ";A:r", "RECTANGLE")))));
+  };
+  const RestImport imported = import_design(rest_design_file(
+      a + ", " + c + ", " + b + ", " + outer("O1", "A") + ", " + outer("O2", "C") + ", " + outer("O3", "A")));
+  const doc::Document& d = imported.document;
+  struct Case {
+    std::string layer;
+    std::string source;
+    bool swapped;
+  };
+  const Case cases[] = {
+      {"IB:i;A:r", "A:r", false},         {"IO1;B:i", "B:i", false},
+      {"IO1;B:i;A:r", "IB:i;A:r", false}, {"IO2;B:i", "B:i", true},
+      {"IO2;B:i;A:r", "IB:i;A:r", false}, {"IO3;B:i", "B:i", false},
+      {"IO3;B:i;A:r", "IB:i;A:r", false},
+  };
+  for (const Case& test : cases) {
+    const doc::Node* layer = layer_named(d, test.layer);
+    const doc::Node* source = layer_named(d, test.source);
+    ASSERT_NE(layer, nullptr) << test.layer;
+    ASSERT_NE(source, nullptr) << test.source;
+    EXPECT_EQ(layer->cold().source, source->id) << test.layer;
+    EXPECT_EQ(layer->rare().overrides.contains("component"), test.swapped) << test.layer;
+  }
+  EXPECT_TRUE(layer_named(d, "IO2;B:i")->is(NodeType::Instance));
+}
+
 TEST(RestComponents, SetDefinitionsAndSwapDefaultsReachTheVariants) {
   const std::string set = rest_layer(
       "S", "COMPONENT_SET",
