@@ -243,10 +243,11 @@ std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, 
   // The build reads only the mapped tree and the blobs its paths name: the
   // rest of the decoded message, millions of small blocks that took a tenth
   // of the import to free, goes on a thread of its own while the document
-  // is built, and is gone before the import returns.
+  // is built, its long lists in parts side by side with the build's own
+  // tasks, and is gone before the import returns.
   const std::vector<FigBytes> blobs = take_blobs(message);
-  const std::jthread freeing =
-      base::start_named_thread("fig free", [decoded = std::move(message)]() mutable { decoded = FigValue(); });
+  const std::jthread freeing = base::start_named_thread(
+      "fig free", [decoded = std::move(message)]() mutable { release_fig_message(decoded); });
   FigImageBudget images(archive, images_budget);
   RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
   const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
