@@ -240,11 +240,8 @@ TEST(FigPageParts, TheLayerLimitStopsTheThirdPageAsInTurn) {
   EXPECT_TRUE(pages[3].find("children")->as_array().empty());
 }
 
-// A component on page 1 and instances of it on every page, with a copy
-// budget that runs out on page 3: the instances after that show no layers.
-TEST(FigPageParts, TheInstancesCopyBudgetRunsOutOnTheThirdPageAsInTurn) {
-  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
-  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+// The component "Main" on page 1, of four rectangles with two fills each.
+void add_main_component(FigArray& nodes) {
   nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Main", guid(0, 1), "0"));
   for (std::uint64_t i = 0; i < 4; ++i) {
     FigValue rect =
@@ -252,6 +249,14 @@ TEST(FigPageParts, TheInstancesCopyBudgetRunsOutOnTheThirdPageAsInTurn) {
     rect.add("fillPaints", arr({solid(0.5), solid(0.25)}));
     nodes.push_back(std::move(rect));
   }
+}
+
+// A component on page 1 and instances of it on every page, with a copy
+// budget that runs out on page 3: the instances after that show no layers.
+TEST(FigPageParts, TheInstancesCopyBudgetRunsOutOnTheThirdPageAsInTurn) {
+  FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document")};
+  for (std::uint64_t p = 1; p <= 4; ++p) nodes.push_back(page(p));
+  add_main_component(nodes);
   for (std::uint64_t p = 1; p <= 4; ++p)
     for (std::uint64_t i = 0; i < 5; ++i)
       nodes.push_back(instance_of(guid(20 + p, i), "Copy", 0, guid(0, p), std::to_string(1 + i)));
@@ -420,13 +425,7 @@ TEST(FigPageParts, RunsOfALayersChildrenMapAsTheWalkDoes) {
   }
   {
     FigArray nodes{node_change(guid(0, 0), "DOCUMENT", "Document"), page(1)};
-    nodes.push_back(fixture_node(fixture_guid(1, 0), "SYMBOL", "Main", guid(0, 1), "0"));
-    for (std::uint64_t i = 0; i < 4; ++i) {
-      FigValue rect =
-          fixture_node(fixture_guid(1, 10 + i), "RECTANGLE", "Leaf", fixture_guid(1, 0), std::to_string(i));
-      rect.add("fillPaints", arr({solid(0.5), solid(0.25)}));
-      nodes.push_back(std::move(rect));
-    }
+    add_main_component(nodes);
     nodes.push_back(on_page(node_change(guid(21, 0), "FRAME", "Holder"), 1, 1));
     for (std::uint64_t f = 0; f < 8; ++f) {
       nodes.push_back(under(node_change(guid(22, f), "FRAME", "Pair"), 21, 0, std::to_string(f)));
