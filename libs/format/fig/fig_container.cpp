@@ -1,20 +1,18 @@
 #include "format/fig/fig_container.hpp"
 
 #include <sys/mman.h>
-
-#include <system_error>
-
-#include "base/thread.hpp"
-
-#include <algorithm>
-#include <climits>
-#include <string>
-#include <utility>
-
 #include <zlib.h>
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_windowLogMax and the frame header
 #include <zstd.h>
 #include <zstd_errors.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "base/thread.hpp"
 
 namespace sketvane::format {
 

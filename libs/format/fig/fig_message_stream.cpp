@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
-#include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -170,9 +170,8 @@ class PiecedMessage final : public FigSource {
 
 // A raw deflate or zlib chunk inflated by a thread of its own into room
 // reserved for the cap, a step at a time, while the decoding reads what
-// has come:
-// the bytes stay where they are written, so the parts of a long list are
-// decoded side by side as soon as they are there.
+// has come: the bytes stay where they are written, so the parts of a long
+// list are decoded side by side as soon as they are there.
 class StreamedMessage final : public FigSource {
  public:
   // `step`: the output made between two looks of the decoding.
