@@ -389,35 +389,12 @@ std::vector<std::uint8_t> read_named_file(const char* variable) {
   return bytes;
 }
 
-// The decoded message of a .fig file's bytes, read as import_fig reads it;
-// false when any part fails.
+// The front of import_fig over a .fig file's bytes, the decoded message
+// then let go as the import lets it go; false when any part fails.
 bool decode_fig_front(const std::vector<std::uint8_t>& file) {
-  auto archive = format::ArchiveReader::open(file);
-  if (!archive) return false;
-  // Used in place when stored, as the import does.
-  std::vector<std::uint8_t> copy;
-  std::span<const std::uint8_t> canvas;
-  if (auto stored = archive->stored_entry("canvas.fig", format::kFigCanvasLimit)) {
-    canvas = *stored;
-  } else {
-    auto entry = archive->read_entry("canvas.fig", format::kFigCanvasLimit);
-    if (!entry) return false;
-    copy = std::move(*entry);
-    canvas = copy;
-  }
-  auto chunks = format::split_fig_chunks(canvas);
-  if (!chunks || chunks->size() < 2) return false;
-  auto schema_bytes = format::read_fig_chunk((*chunks)[0].in(canvas));
-  if (!schema_bytes) return false;
-  auto schema = format::decode_fig_schema(schema_bytes->bytes());
-  if (!schema) return false;
-  std::optional<platform::HugeHeapStretch> stretch;
-  stretch.emplace(8 * (*chunks)[1].length, platform::HugeHeapStretch::FaultAhead::Yes);
-  auto message = format::read_fig_message((*chunks)[1].in(canvas), *schema, format::find_fig_definition(*schema, "Message"));
-  stretch.reset();
-  benchmark::DoNotOptimize(message);
-  if (!message) return false;
-  format::release_fig_message(*message);
+  auto decoded = format::decode_fig_file(file);
+  if (!decoded) return false;
+  format::release_fig_message(decoded->message);
   return true;
 }
 

@@ -181,8 +181,7 @@ std::optional<std::string> rewrite_rest_warning(std::string_view text) {
   return out;
 }
 
-std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
-                                                      std::string_view fallback_name, std::uint64_t images_budget) {
+std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes) {
   std::optional<ArchiveReader> archive;
   std::optional<std::string> meta_name;
   // The bare form is used in place, and so is a stored canvas.fig in an
@@ -229,10 +228,20 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"));
   stretch.reset();
   if (!message) return std::unexpected(std::move(message.error()));
-  std::vector<std::uint8_t>().swap(canvas_copy);
+  return FigDecodedFile{.archive = std::move(archive),
+                        .meta_name = std::move(meta_name),
+                        .schema = std::move(*schema),
+                        .message = std::move(*message)};
+}
 
+std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
+                                                      std::string_view fallback_name, std::uint64_t images_budget) {
+  auto decoded = decode_fig_file(bytes);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  const std::optional<std::string>& meta_name = decoded->meta_name;
   const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
-  return import_fig_message(std::move(*message), name, archive ? &*archive : nullptr, images_budget);
+  return import_fig_message(std::move(decoded->message), name, decoded->archive ? &*decoded->archive : nullptr,
+                            images_budget);
 }
 
 std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, std::string_view name,

@@ -18,6 +18,7 @@
 
 #include "format/archive.hpp"
 #include "format/file_error.hpp"
+#include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_value.hpp"
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/rest/rest_import.hpp"
@@ -52,6 +53,22 @@ bool is_fig_data(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
                                                                     std::string_view fallback_name,
                                                                     std::uint64_t images_budget = kFigImagesBudget);
+
+// What import_fig reads before it maps: the archive (none for a bare
+// canvas.fig), the name its meta.json gives, and the decoded message
+// beside the schema whose names its values view (a move keeps them where
+// they are).
+struct FigDecodedFile {
+  std::optional<ArchiveReader> archive;
+  std::optional<std::string> meta_name;
+  FigSchema schema;
+  FigValue message;
+};
+
+// The front of import_fig: the container split, its schema and message
+// decompressed and decoded, with import_fig's errors. The archive reads
+// from `bytes`, which must outlive it.
+[[nodiscard]] std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes);
 
 // What import_fig does once the message is decoded: the message mapped
 // and the document built, the message freed beside the build. `archive`
