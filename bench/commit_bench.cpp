@@ -20,6 +20,7 @@
 #include "pathops/commit.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
+#include "least_time.hpp"
 #include "program_threads.hpp"
 
 namespace {
@@ -248,9 +249,7 @@ void BM_EditLayer(benchmark::State& state, Holder holder, Edit edit, Uses uses =
   state.counters["siblings"] = static_cast<double>(before->node(s.parent)->children.size());
 }
 
-// The least time of the repetitions, beside their median: what else the
-// machine does only ever makes an edit slower.
-double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+using bench::least;
 
 // Enough edits per repetition (a few milliseconds) that an interruption
 // or two do not move their mean far; every repetition starts from a fresh

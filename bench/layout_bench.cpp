@@ -39,6 +39,7 @@
 #include "pathops/record_prefetch_p.hpp"
 #include "pathops/text_measure_fixed.hpp"
 #include "platform/allocator_settings.hpp"
+#include "least_time.hpp"
 #include "program_threads.hpp"
 
 namespace {
@@ -55,9 +56,7 @@ using doc::Sizing;
 // With SKETVANE_BENCH_THREADED=1, beside a thread as in the programs.
 [[maybe_unused]] const bool kBesideAThread = bench::beside_an_idle_thread_if_asked();
 
-// The least time of the repetitions: what else the machine does only ever
-// makes a pass slower.
-double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+using bench::least;
 
 // The layer counts of every pass, with the least time of their repetitions.
 #define SKETVANE_LAYER_COUNTS \
