@@ -8,8 +8,11 @@
 // were known for nothing: the two rows apart are what the search costs, and
 // the second row is the least any index beside the list could leave. Ids
 // that rise with their positions, as those of layers added one after
-// another do, are found along about one path; ids in no order (layers moved
-// about, or restacked) are scanned leaf by leaf.
+// another do, are found along about one path; ids in no order are scanned
+// leaf by leaf. Between the two, a list of rising ids of which one in a
+// hundred was moved to another place, as restacking a few layers does:
+// each moved id widens the range of the leaf it went to, and of the nodes
+// above, so a search goes down every subtree whose range it falls in.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,7 +29,7 @@ namespace {
 
 using List = sketvane::base::PersistentVector<std::uint64_t>;
 
-enum class Order { Rising, Unordered };
+enum class Order { Rising, Restacked, Unordered };
 enum class By { Value, Position };
 
 // Removals between two refills: after each round the removed count of new
@@ -37,7 +40,16 @@ void BM_RemoveMiddle(benchmark::State& state, Order order, By by) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::vector<std::uint64_t> ids(n);
   std::iota(ids.begin(), ids.end(), std::uint64_t{1});
-  if (order == Order::Unordered) std::shuffle(ids.begin(), ids.end(), std::mt19937_64(7));
+  std::mt19937_64 rng(7);
+  if (order == Order::Unordered) std::shuffle(ids.begin(), ids.end(), rng);
+  if (order == Order::Restacked) {
+    for (std::size_t k = 0; k < n / 100; ++k) {
+      const auto from = static_cast<std::ptrdiff_t>(rng() % n);
+      const std::uint64_t id = ids[static_cast<std::size_t>(from)];
+      ids.erase(ids.begin() + from);
+      ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(rng() % n), id);
+    }
+  }
   // Built by appending, as a page's layers are added one after another.
   List list;
   for (std::uint64_t id : ids) list.push_back(id);
@@ -73,6 +85,8 @@ using sketvane::bench::least;
       ->Unit(benchmark::kNanosecond)
 BENCHMARK_CAPTURE(BM_RemoveMiddle, rising_by_value, Order::Rising, By::Value) SKETVANE_LIST_SIZES;
 BENCHMARK_CAPTURE(BM_RemoveMiddle, rising_at_position, Order::Rising, By::Position) SKETVANE_LIST_SIZES;
+BENCHMARK_CAPTURE(BM_RemoveMiddle, restacked_by_value, Order::Restacked, By::Value) SKETVANE_LIST_SIZES;
+BENCHMARK_CAPTURE(BM_RemoveMiddle, restacked_at_position, Order::Restacked, By::Position) SKETVANE_LIST_SIZES;
 BENCHMARK_CAPTURE(BM_RemoveMiddle, unordered_by_value, Order::Unordered, By::Value) SKETVANE_LIST_SIZES;
 BENCHMARK_CAPTURE(BM_RemoveMiddle, unordered_at_position, Order::Unordered, By::Position) SKETVANE_LIST_SIZES;
 
