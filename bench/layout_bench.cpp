@@ -586,6 +586,14 @@ void BM_TouchEveryLayerOfOneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TouchEveryLayerOfOneFrame) SKETVANE_LAYER_COUNTS;
 
+// Beneath the deep chains: one frame a level, each layer the only child of
+// its parent, in the order of their ids, which is that of their depth.
+void BM_TouchEveryLayerOfChains(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  touch_every_layer(state, chain(layers), layers);
+}
+BENCHMARK(BM_TouchEveryLayerOfChains) SKETVANE_LAYER_COUNTS;
+
 // The floor under the passes that find every layer in place (the relayout
 // cases above), which write no record: finding the records of each frame's
 // children through the layer map and reading the fields a walk reads, with
@@ -654,6 +662,17 @@ void BM_DropWrittenLayers(benchmark::State& state) {
   drop_written(state, tree, ids_in_map_order(*tree.doc), layers);
 }
 BENCHMARK(BM_DropWrittenLayers) SKETVANE_LAYER_COUNTS;
+
+// The same drop beneath the rows, wrapped rows and grids: one frame of
+// rectangles, every record written in the order of the ids, as their passes
+// write them. Beside BM_TouchEveryLayerOfOneFrame it tells how much of that
+// floor's growth per layer comes after the pass.
+void BM_DropWrittenLayersOfOneFrame(benchmark::State& state) {
+  const auto layers = static_cast<std::size_t>(state.range(0));
+  const LayoutTree tree = wide_frame(layers, LayoutMode::Horizontal);
+  drop_written(state, tree, ids_in_map_order(*tree.doc), layers);
+}
+BENCHMARK(BM_DropWrittenLayersOfOneFrame) SKETVANE_LAYER_COUNTS;
 
 // The same drop of a copy whose records were written in the order of the
 // hugging frames' calls: the passes over nested frames write the records in
