@@ -26,6 +26,8 @@
 
 namespace sketvane::format {
 
+class RestChildRuns;
+
 // Distinct warning texts in first-seen order, each with how often it was
 // met. New texts past the limit are dropped; repeats of held ones are still
 // counted, so a broken file cannot grow the list without bound.
@@ -234,6 +236,9 @@ struct RestImportContext {
   // the step's own lists add to).
   const RestImportContext* whole = nullptr;
   const RestImportContext& lookups() const { return whole ? *whole : *this; }
+  // For such a step: where the children of its large layers are built
+  // apart, beside it; none when every layer's children are built in turn.
+  RestChildRuns* child_runs = nullptr;
 };
 
 }  // namespace sketvane::format

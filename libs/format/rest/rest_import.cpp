@@ -730,6 +730,11 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   }
   const bool group_like = made == NodeType::Group || made == NodeType::BooleanOp;
   const LayerFrames inner{placement.world, group_like ? frames.frame_world : placement.world};
+  // A group is fitted to its children once they are all in, so its own are
+  // always built here.
+  if (!group_like && context.child_runs &&
+      context.child_runs->take_children(context, layer, *id, inner, child_layout_mode, depth + 1))
+    return;
   // Every child of the array, not only the first 256: a frame may hold
   // thousands of layers, and the layer limit bounds them all.
   for (const Value& child : member(layer, "children").as_array())
@@ -882,21 +887,22 @@ void map_rest_roots(RestImportContext& context, std::span<const Value* const> ro
 }
 
 // The same side by side, when the roots hold pages alone and more than one
-// step; false (nothing built) otherwise, or when the steps must be built
-// one after another after all.
+// step or a layer split below itself; false (nothing built) otherwise, or
+// when the steps must be built one after another after all.
 bool build_pages_side_by_side(RestImportContext& context, std::span<const Value* const> roots,
                               std::size_t run) {
   std::vector<RestPageStep> steps;
+  RestLayerSplits splits;
   for (const Value* root : roots) {
     const Value& node = member(*root, "document");
     const std::string_view type = text_or_empty(node, "type");
     if (type == "CANVAS") {
-      add_rest_page_steps(steps, node, run);
+      add_rest_page_steps(steps, splits, node, run);
     } else if (type == "DOCUMENT") {
       const Value& children = member(node, "children");
       if (!children.is_array()) continue;
       for (const Value& child : children.as_array()) {
-        if (text_or_empty(child, "type") == "CANVAS") add_rest_page_steps(steps, child, run);
+        if (text_or_empty(child, "type") == "CANVAS") add_rest_page_steps(steps, splits, child, run);
         else
           steps.push_back(
               {.canvas = nullptr, .opens_page = false, .first = 0, .end = 0, .warning = kNotAPage, .layers = 0,
@@ -906,7 +912,7 @@ bool build_pages_side_by_side(RestImportContext& context, std::span<const Value*
       return false;
     }
   }
-  return steps.size() > 1 && build_rest_pages_side_by_side(context, steps);
+  return (steps.size() > 1 || !splits.empty()) && build_rest_pages_side_by_side(context, steps, splits);
 }
 
 }  // namespace

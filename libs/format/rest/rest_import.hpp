@@ -74,6 +74,21 @@ struct LayerFrames {
   geom::Transform frame_world;
 };
 
+// Where a step of a build of pages side by side builds the children of its
+// large layers: runs of them apart, side by side with the step, whose
+// layers then take the places and ids that building them in turn gives.
+class RestChildRuns {
+ public:
+  // Takes over the children of the layer just made (`id`), which get the
+  // frames, the parent layout mode and the depth given; false when they are
+  // to be built here, in turn.
+  virtual bool take_children(RestImportContext& context, const base::json::Value& layer, doc::NodeId id,
+                             const LayerFrames& frames, std::uint8_t layout_mode, std::uint64_t depth) = 0;
+
+ protected:
+  ~RestChildRuns() = default;
+};
+
 // One "CANVAS" node as a page with its layers.
 void map_rest_page(RestImportContext& context, const base::json::Value& canvas);
 // The same in two steps: the page with its settings and starting points

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/json/reader.hpp"
 #include "doc/tree/document_json.hpp"
@@ -17,6 +20,7 @@
 #include "doc/tree/tree.hpp"
 #include "format/container.hpp"
 #include "format/rest/rest_fixture_test_support.hpp"
+#include "format/rest/rest_pages.hpp"
 #include "format/rest/rest_readers.hpp"
 #include "render/encode/image_encode.hpp"
 #include "render/pixel_buffer.hpp"
@@ -450,6 +454,39 @@ doc::Node mapped(std::string_view layer, doc::NodeType type = doc::NodeType::Rec
 // one or two top-level layers, the document, the warnings and the order in
 // which the images were asked for are those of the build of one page after
 // another.
+// The document of the value built as asked, the image references asked
+// for in turn; the first gets `picture` when there is one, the rest none.
+RestImport build_asking(const Value& value, const RestPageBuild& how, std::vector<std::string>& asked,
+                        const std::optional<std::vector<std::uint8_t>>& picture = std::nullopt) {
+  const RestImageSource images{.image_bytes = [&](std::string_view reference) {
+    asked.emplace_back(reference);
+    return asked.size() == 1 ? picture : std::nullopt;
+  }};
+  auto built = map_rest_document(value, nullptr, images, {}, {}, {}, {}, how);
+  EXPECT_TRUE(built.has_value());
+  return built ? std::move(*built) : RestImport{doc::Document(), {}};
+}
+
+// The value built side by side in runs of each size gives the serial
+// build's document, warnings and image requests.
+void expect_side_by_side_as_serial(const Value& value, const RestImport& serial,
+                                   const std::vector<std::string>& serial_asked, std::span<const std::size_t> runs,
+                                   const std::optional<std::vector<std::uint8_t>>& picture, std::string_view label) {
+  const auto serial_text = doc::serialize_document(serial.document);
+  ASSERT_TRUE(serial_text.has_value());
+  for (const std::size_t run : runs) {
+    std::vector<std::string> asked;
+    const RestImport side_by_side = build_asking(value, {.side_by_side = true, .run = run}, asked, picture);
+    const auto side_text = doc::serialize_document(side_by_side.document);
+    ASSERT_TRUE(side_text.has_value());
+    EXPECT_EQ(*side_text, *serial_text) << label << "runs of " << run;
+    EXPECT_EQ(side_by_side.warnings, serial.warnings) << label << "runs of " << run;
+    EXPECT_EQ(asked, serial_asked) << label << "runs of " << run;
+    EXPECT_EQ(side_by_side.document.next_id, serial.document.next_id);
+    EXPECT_TRUE(doc::validate_tree(side_by_side.document).empty());
+  }
+}
+
 TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
   const std::string text = R"({"name": "Pages",
   "styles": {"S:1": {"name": "Brand", "description": "From the file"}},
@@ -515,19 +552,8 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
   ASSERT_TRUE(picture.has_value());
   const auto png = render::encode_png(*picture);
   ASSERT_TRUE(png.has_value());
-  const auto build = [&](const RestPageBuild& how, std::vector<std::string>& asked) {
-    const RestImageSource images{.image_bytes = [&](std::string_view reference) {
-      asked.emplace_back(reference);
-      return asked.size() == 1 ? std::optional(*png) : std::nullopt;
-    }};
-    auto built = map_rest_document(value, nullptr, images, {}, {}, {}, {}, how);
-    EXPECT_TRUE(built.has_value());
-    return built ? std::move(*built) : RestImport{doc::Document(), {}};
-  };
   std::vector<std::string> serial_asked;
-  const RestImport serial = build({.side_by_side = false, .run = 64}, serial_asked);
-  const auto serial_text = doc::serialize_document(serial.document);
-  ASSERT_TRUE(serial_text.has_value());
+  const RestImport serial = build_asking(value, {.side_by_side = false, .run = 64}, serial_asked, *png);
   EXPECT_EQ(serial_asked, (std::vector<std::string>{"img-e", "img-a", "img-b", "img-c", "img-d"}));
   EXPECT_EQ(serial.document.styles.size(), 2u);
   EXPECT_EQ(serial.document.pages.size(), 3u);
@@ -541,16 +567,166 @@ TEST(RestImportPages, SideBySideIsTheBuildOfOnePageAfterAnother) {
   ASSERT_NE(copy, nullptr);
   ASSERT_TRUE(copy->is(doc::NodeType::Instance));
   EXPECT_EQ(copy->as<doc::NodeKind::Instance>()->component, card->id);
-  for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
-    std::vector<std::string> asked;
-    const RestImport side_by_side = build({.side_by_side = true, .run = run}, asked);
-    const auto side_text = doc::serialize_document(side_by_side.document);
-    ASSERT_TRUE(side_text.has_value());
-    EXPECT_EQ(*side_text, *serial_text) << "runs of " << run;
-    EXPECT_EQ(side_by_side.warnings, serial.warnings) << "runs of " << run;
-    EXPECT_EQ(asked, serial_asked) << "runs of " << run;
-    EXPECT_EQ(side_by_side.document.next_id, serial.document.next_id);
-    EXPECT_TRUE(doc::validate_tree(side_by_side.document).empty());
+  const std::size_t runs[] = {1, 2, 64};
+  expect_side_by_side_as_serial(value, serial, serial_asked, runs, *png, "");
+}
+
+// A rectangle at x with the fields given.
+std::string rectangle_at(std::string_view id, std::string_view name, int x, std::string_view more = "") {
+  return fmt::format(R"({{"id": "{}", "type": "RECTANGLE", "name": "{}",
+    "absoluteBoundingBox": {{"x": {}, "y": 3, "width": 7, "height": 5}}{}{}}})",
+                     id, name, x, more.empty() ? "" : ", ", more);
+}
+
+// A page whose first layer, a turned frame, holds a component, instances
+// of it each holding an instance of another, groups fitted to turned
+// children, a section it refuses, layers sharing a REST id, image fills,
+// style links, starting points and warnings, and a frame as large again
+// inside it; `kinds` layers of as many types not mapped are dealt out
+// inside and after it, so that the warnings' limit is met among them.
+std::string split_fixture(int kinds) {
+  std::vector<std::string> inner;
+  for (int i = 0; i < 12; ++i) {
+    inner.push_back(rectangle_at(fmt::format("5:{}", i), fmt::format("Cell {}", i), 10 * i,
+                                 i % 4 == 0 ? R"("styles": {"fill": "S:1"}, "fills": [{"type": "IMAGE", "imageRef": "img-b"}])"
+                                            : ""));
+  }
+  inner.push_back(rectangle_at("9:9", "Third 9:9", 0));
+  inner.push_back(R"({"id": "2:1", "type": "COMPONENT", "name": "Tile again",
+    "absoluteBoundingBox": {"x": 0, "y": 90, "width": 20, "height": 20}})");
+  inner.push_back(R"({"id": "5:90", "type": "RECTANGLE", "name": "No position"})");
+  std::vector<std::string> board;
+  board.push_back(R"({"id": "2:1", "type": "COMPONENT", "name": "Tile",
+    "absoluteBoundingBox": {"x": 0, "y": 0, "width": 20, "height": 20},
+    "children": [{"id": "2:2", "type": "RECTANGLE", "name": "Face", "absoluteBoundingBox": {"x": 0, "y": 0, "width": 20, "height": 20}},
+                 {"id": "2:3", "type": "INSTANCE", "name": "Inner", "componentId": "2:9",
+                  "absoluteBoundingBox": {"x": 2, "y": 2, "width": 4, "height": 4}}]})");
+  board.push_back(R"({"id": "2:9", "type": "COMPONENT", "name": "Pip",
+    "absoluteBoundingBox": {"x": 40, "y": 0, "width": 4, "height": 4},
+    "children": [{"id": "2:10", "type": "ELLIPSE", "name": "Dot", "absoluteBoundingBox": {"x": 40, "y": 0, "width": 4, "height": 4}}]})");
+  board.push_back(rectangle_at("9:9", "First 9:9", 5, R"("fills": [{"type": "IMAGE", "imageRef": "img-a"}])"));
+  for (int n = 0; n < 6; ++n) {
+    board.push_back(fmt::format(R"({{"id": "3:{0}", "type": "INSTANCE", "name": "Tile {0}", "componentId": "2:1",
+      "absoluteBoundingBox": {{"x": {1}, "y": 30, "width": 20, "height": 20}},
+      "overrides": [{{"id": "I3:{0};2:2", "overriddenFields": ["opacity"]}}],
+      "children": [{{"id": "I3:{0};2:2", "type": "RECTANGLE", "name": "Face", "opacity": 0.5,
+                    "absoluteBoundingBox": {{"x": {1}, "y": 30, "width": 20, "height": 20}}}},
+                   {{"id": "I3:{0};2:3", "type": "INSTANCE", "name": "Inner", "componentId": "2:9",
+                    "absoluteBoundingBox": {{"x": {2}, "y": 32, "width": 4, "height": 4}},
+                    "children": [{{"id": "I3:{0};2:3;2:10", "type": "ELLIPSE", "name": "Dot",
+                                  "absoluteBoundingBox": {{"x": {2}, "y": 32, "width": 4, "height": 4}}}}]}}]}})",
+                                n, 30 * n, 30 * n + 2));
+    if (n == 2) {
+      board.push_back(R"({"id": "4:1", "type": "GROUP", "name": "Pair", "children": [
+        {"id": "4:2", "type": "RECTANGLE", "name": "A", "rotation": 0.4, "relativeTransform": [[0.92, -0.39, 3.3], [0.39, 0.92, 1.7]],
+         "absoluteBoundingBox": {"x": 100.25, "y": 0.5, "width": 10, "height": 10}, "size": {"x": 8.5, "y": 9.25}},
+        {"id": "4:3", "type": "RECTANGLE", "name": "B", "absoluteBoundingBox": {"x": 120.125, "y": 5, "width": 10, "height": 10},
+         "transitionNodeID": "9:9"}]})");
+      board.push_back(R"({"id": "4:9", "type": "SECTION", "name": "Refused"})");
+      board.push_back(rectangle_at("9:9", "Second 9:9", 7));
+    }
+  }
+  board.push_back(fmt::format(R"({{"id": "5:99", "type": "FRAME", "name": "Inner board",
+    "relativeTransform": [[0.8, -0.6, 11.5], [0.6, 0.8, -3.25]], "absoluteBoundingBox": {{"x": 0, "y": 80, "width": 90, "height": 40}},
+    "children": [{}]}})",
+                              fmt::join(inner, ",\n")));
+  std::vector<std::string> after;
+  for (int k = 0; k < kinds; ++k) {
+    std::string layer = fmt::format(R"({{"id": "8:{0}", "type": "KIND_{0}"}})", k);
+    (k % 3 == 0 ? after : board).push_back(std::move(layer));
+  }
+  board.push_back(R"({"id": "5:98", "type": "STICKY"})");
+  after.push_back(rectangle_at("9:9", "Fourth 9:9", 9, R"("fills": [{"type": "IMAGE", "imageRef": "img-c"}])"));
+  after.push_back(R"({"id": "2:1", "type": "COMPONENT", "name": "Tile late",
+    "absoluteBoundingBox": {"x": 330, "y": 0, "width": 20, "height": 20}})");
+  after.push_back(R"({"id": "6:1", "type": "INSTANCE", "name": "Late tile", "componentId": "2:1",
+    "absoluteBoundingBox": {"x": 300, "y": 0, "width": 20, "height": 20}})");
+  return fmt::format(R"({{"name": "Split", "styles": {{"S:1": {{"name": "Brand"}}}},
+  "document": {{"type": "DOCUMENT", "children": [
+    {{"id": "0:1", "type": "CANVAS", "name": "Board page", "flowStartingPoints": [{{"nodeId": "9:9", "name": "Start"}}],
+     "children": [
+      {{"id": "1:1", "type": "FRAME", "name": "Board", "rotation": 0.25,
+       "relativeTransform": [[0.97, -0.25, 40.5], [0.25, 0.97, 10.125]],
+       "absoluteBoundingBox": {{"x": 30, "y": 5, "width": 400, "height": 300}}, "size": {{"x": 380, "y": 280}},
+       "children": [{}]}}{}{}]}},
+    {{"id": "0:2", "type": "CANVAS", "name": "Second page", "children": [{}]}}]}}}})",
+                     fmt::join(board, ",\n"), after.empty() ? "" : ",\n", fmt::join(after, ",\n"),
+                     rectangle_at("7:1", "Elsewhere", 0, R"("transitionNodeID": "9:9")"));
+}
+
+TEST(RestImportPages, LayersSplitBelowThemselvesAreTheirBuildInTurn) {
+  // The limit of distinct warnings is met after the board, inside its runs
+  // and on neither side.
+  for (const int kinds : {0, 150, 400}) {
+    const Value value = parse(split_fixture(kinds));
+    std::vector<std::string> serial_asked;
+    const RestImport serial = build_asking(value, {.side_by_side = false, .run = 64}, serial_asked);
+    EXPECT_EQ(serial_asked, (std::vector<std::string>{"img-a", "img-b", "img-c"}));
+    // The first layer with a REST id keeps it: the instances in the board
+    // and after it copy the first of three components of one id.
+    const auto* tile = layer_named(serial.document, "Tile");
+    ASSERT_NE(tile, nullptr);
+    for (const std::string_view copy : {"Tile 0", "Tile 5", "Late tile"}) {
+      const auto* instance = layer_named(serial.document, copy);
+      ASSERT_NE(instance, nullptr);
+      ASSERT_TRUE(instance->is(doc::NodeType::Instance)) << copy;
+      EXPECT_EQ(instance->as<doc::NodeKind::Instance>()->component, tile->id) << copy;
+    }
+    EXPECT_EQ(layer_named(serial.document, "Refused"), nullptr);
+    if (kinds == 400) {
+      EXPECT_EQ(serial.warnings.size(), ImportWarnings::kLimit);
+    }
+
+    // Runs of one to three layers: the board, its tiles and the inner board
+    // split down to single children, and in runs of several.
+    const std::size_t runs[] = {1, 2, 3, 2048};
+    expect_side_by_side_as_serial(value, serial, serial_asked, runs, std::nullopt, fmt::format("{} kinds, ", kinds));
+  }
+}
+
+TEST(RestImportPages, LargeLayersAreSplitInRunsCoveringTheirChildren) {
+  const Value value = parse(split_fixture(0));
+  const Value& canvas = value.find("document")->find("children")->as_array()[0];
+  const Value& board = canvas.find("children")->as_array()[0];
+  const auto& children = board.find("children")->as_array();
+  const Value& tile = children[3];
+  const Value& pair = children[6];
+  const Value& inner_board = children[children.size() - 2];
+  ASSERT_EQ(rest_text(pair, "type"), "GROUP");
+  ASSERT_EQ(rest_text(inner_board, "name"), "Inner board");
+  struct Case {
+    std::size_t run;
+    std::vector<const Value*> split;
+    std::vector<const Value*> whole;
+  };
+  const Case cases[] = {
+      // Trees of more than two layers split, the group's excepted.
+      {1, {&board, &tile, &inner_board}, {&pair}},
+      {3, {&board, &inner_board}, {&tile, &pair}},
+      // The inner board's 15 layers are no more than twice 8.
+      {8, {&board}, {&inner_board, &tile}},
+      {2048, {}, {&board}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RestPageStep> steps;
+    RestLayerSplits splits;
+    add_rest_page_steps(steps, splits, canvas, c.run);
+    for (const Value* layer : c.split) {
+      const auto found = splits.find(layer);
+      ASSERT_NE(found, splits.end()) << rest_text(*layer, "name") << ", runs of " << c.run;
+      // The runs follow each other over every child.
+      std::size_t next = 0;
+      for (const auto& [from, to] : found->second) {
+        EXPECT_EQ(from, next);
+        EXPECT_LT(from, to);
+        next = to;
+      }
+      EXPECT_EQ(next, layer->find("children")->as_array().size()) << rest_text(*layer, "name");
+    }
+    for (const Value* layer : c.whole) EXPECT_FALSE(splits.contains(layer)) << rest_text(*layer, "name");
+    // The steps still hold every top-level layer, and all their objects.
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().end, canvas.find("children")->as_array().size());
   }
 }
 

@@ -14,10 +14,21 @@
 // can't be known (the layer limit is reached, a step meets too many
 // distinct warnings) nothing is joined and the caller builds the pages one
 // after another instead.
+//
+// A top-level layer whose tree holds far more than a step's share is split
+// below itself: its children are built in runs apart, side by side, each a
+// piece of its own below stand-ins for the layer and those above it, a
+// child that large being a run of its own whose children are split in turn.
+// The piece that made the layer goes on after it; its walk is cut where the
+// runs' layers go, and the join takes the parts of every piece in the order
+// of the walk, so that ids, order and warnings are those of the build in
+// turn.
 
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/json/value.hpp"
@@ -41,16 +52,26 @@ struct RestPageStep {
   std::size_t levels = 0;
 };
 
-// The steps of the page: its top-level layers in runs, each ending once
-// the trees of its layers hold `layers` layers or more.
-void add_rest_page_steps(std::vector<RestPageStep>& steps, const base::json::Value& canvas,
-                         std::size_t layers);
+// The layers whose children are built apart, each with its children's
+// runs (first, end), which cover them all in order.
+using RestLayerSplits =
+    std::unordered_map<const base::json::Value*, std::vector<std::pair<std::size_t, std::size_t>>>;
 
-// Builds the steps into the context side by side; false (the context as it
-// was) when they must be built one after another: also, without building
-// anything, when their trees hold as many objects as the import may make
-// layers, so that the limit may be met, or when a tree is deep.
+// The steps of the page: its top-level layers in runs, each ending once
+// the trees of its layers hold `layers` layers or more. A layer whose tree
+// holds more than twice that (a group's excepted) goes into `splits` with
+// its children in runs of about as many, down to 32 levels; it counts as
+// one layer of its step.
+void add_rest_page_steps(std::vector<RestPageStep>& steps, RestLayerSplits& splits,
+                         const base::json::Value& canvas, std::size_t layers);
+
+// Builds the steps into the context side by side, the layers in `splits`
+// with their children apart; false (the context as it was) when they must
+// be built one after another: also, without building anything, when their
+// trees hold as many objects as the import may make layers, so that the
+// limit may be met, or when a tree is deep.
 [[nodiscard]] bool build_rest_pages_side_by_side(RestImportContext& context,
-                                                 std::span<const RestPageStep> steps);
+                                                 std::span<const RestPageStep> steps,
+                                                 const RestLayerSplits& splits = {});
 
 }  // namespace sketvane::format
