@@ -730,10 +730,8 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   }
   const bool group_like = made == NodeType::Group || made == NodeType::BooleanOp;
   const LayerFrames inner{placement.world, group_like ? frames.frame_world : placement.world};
-  // A group is fitted to its children once they are all in, so its own are
-  // always built here.
-  if (!group_like && context.child_runs &&
-      context.child_runs->take_children(context, layer, *id, inner, child_layout_mode, depth + 1))
+  if (context.child_runs &&
+      context.child_runs->take_children(context, layer, *id, inner, child_layout_mode, depth + 1, group_like))
     return;
   // Every child of the array, not only the first 256: a frame may hold
   // thousands of layers, and the layer limit bounds them all.

@@ -80,10 +80,12 @@ struct LayerFrames {
 class RestChildRuns {
  public:
   // Takes over the children of the layer just made (`id`), which get the
-  // frames, the parent layout mode and the depth given; false when they are
+  // frames, the parent layout mode and the depth given, and fits the layer
+  // to them once they are all in when `fit` (a group); false when they are
   // to be built here, in turn.
   virtual bool take_children(RestImportContext& context, const base::json::Value& layer, doc::NodeId id,
-                             const LayerFrames& frames, std::uint8_t layout_mode, std::uint64_t depth) = 0;
+                             const LayerFrames& frames, std::uint8_t layout_mode, std::uint64_t depth,
+                             bool fit) = 0;
 
  protected:
   ~RestChildRuns() = default;

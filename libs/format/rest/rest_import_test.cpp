@@ -579,8 +579,8 @@ std::string rectangle_at(std::string_view id, std::string_view name, int x, std:
 }
 
 // A page whose first layer, a turned frame, holds a component, instances
-// of it each holding an instance of another, groups fitted to turned
-// children, a section it refuses, layers sharing a REST id, image fills,
+// of it each holding an instance of another, a group holding a boolean
+// operation, both fitted to turned children, a section it refuses, layers sharing a REST id, image fills,
 // style links, starting points and warnings, and a frame as large again
 // inside it; `kinds` layers of as many types not mapped are dealt out
 // inside and after it, so that the warnings' limit is met among them.
@@ -621,7 +621,11 @@ std::string split_fixture(int kinds) {
         {"id": "4:2", "type": "RECTANGLE", "name": "A", "rotation": 0.4, "relativeTransform": [[0.92, -0.39, 3.3], [0.39, 0.92, 1.7]],
          "absoluteBoundingBox": {"x": 100.25, "y": 0.5, "width": 10, "height": 10}, "size": {"x": 8.5, "y": 9.25}},
         {"id": "4:3", "type": "RECTANGLE", "name": "B", "absoluteBoundingBox": {"x": 120.125, "y": 5, "width": 10, "height": 10},
-         "transitionNodeID": "9:9"}]})");
+         "transitionNodeID": "9:9"},
+        {"id": "4:4", "type": "BOOLEAN_OPERATION", "name": "Inner pair", "booleanOperation": "SUBTRACT", "children": [
+          {"id": "4:5", "type": "RECTANGLE", "name": "C", "relativeTransform": [[0.6, 0.8, -2.75], [-0.8, 0.6, 4.5]],
+           "absoluteBoundingBox": {"x": 140.5, "y": 2.25, "width": 12, "height": 9}, "size": {"x": 11.5, "y": 7}},
+          {"id": "4:6", "type": "ELLIPSE", "name": "D", "absoluteBoundingBox": {"x": 146.375, "y": 7, "width": 6, "height": 6}}]}]})");
       board.push_back(R"({"id": "4:9", "type": "SECTION", "name": "Refused"})");
       board.push_back(rectangle_at("9:9", "Second 9:9", 7));
     }
@@ -699,11 +703,14 @@ TEST(RestImportPages, LargeLayersAreSplitInRunsCoveringTheirChildren) {
     std::vector<const Value*> split;
     std::vector<const Value*> whole;
   };
+  const Value& inner_pair = pair.find("children")->as_array()[2];
+  ASSERT_EQ(rest_text(inner_pair, "type"), "BOOLEAN_OPERATION");
   const Case cases[] = {
-      // Trees of more than two layers split, the group's excepted.
-      {1, {&board, &tile, &inner_board}, {&pair}},
+      // Trees of more than twice the run's layers split, groups too.
+      {1, {&board, &tile, &inner_board, &pair, &inner_pair}, {}},
+      {2, {&board, &inner_board, &pair}, {&tile, &inner_pair}},
       {3, {&board, &inner_board}, {&tile, &pair}},
-      // The inner board's 15 layers are no more than twice 8.
+      // The inner board's 16 layers are no more than twice 8.
       {8, {&board}, {&inner_board, &tile}},
       {2048, {}, {&board}},
   };

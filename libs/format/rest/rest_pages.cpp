@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "doc/tree/document.hpp"
+#include "doc/tree/geometry.hpp"
 #include "format/rest/rest_import.hpp"
 #include "format/rest/rest_readers.hpp"
 
@@ -64,12 +66,8 @@ TreeSize tree_size(const Value& layer) {
   return out;
 }
 
-// Whether a layer's children may be built apart: a group is fitted to
-// its children once they are all in.
-bool splits_below(const Value& layer) {
-  const std::string_view type = rest_text(layer, "type");
-  return type != "GROUP" && type != "BOOLEAN_OPERATION" && !children_of(layer).empty();
-}
+// Whether a layer has children to build apart.
+bool splits_below(const Value& layer) { return !children_of(layer).empty(); }
 
 // The levels below a top-level layer that are split at most, as in the
 // .fig mapping's parts.
@@ -164,6 +162,8 @@ class Piece final : public RestChildRuns {
   // piece's own counting), goes between segments[k] and segments[k + 1].
   std::vector<std::unique_ptr<Piece>> runs;
   std::vector<NodeId> run_parents;
+  // The groups whose children were taken, to be fitted to them.
+  std::vector<NodeId> fits;
 
   // Ends the segment the walk is in.
   void close_segment() {
@@ -184,9 +184,10 @@ class Piece final : public RestChildRuns {
   }
 
   bool take_children(RestImportContext& c, const Value& layer, NodeId id, const LayerFrames& frames,
-                     std::uint8_t layout_mode, std::uint64_t depth) override {
+                     std::uint8_t layout_mode, std::uint64_t depth, bool fit) override {
     const auto found = shared_.splits.find(&layer);
     if (found == shared_.splits.end() || &c != &context) return false;
+    if (fit) fits.push_back(id);
     const auto children = children_of(layer);
     for (const auto& [from, to] : found->second) {
       if (from >= to || to > children.size()) continue;
@@ -266,9 +267,8 @@ void add_walk_parts(Piece& piece, std::vector<WalkPart>& parts, std::vector<Piec
   }
 }
 
-// The tree sizes of a layer's children, and the runs a split layer's
-// children go in: a child whose tree holds more than `most` objects (a
-// group's excepted) is a run of its own and split in turn.
+// The runs a split layer's children go in: a child whose tree holds more
+// than twice `layers` objects is a run of its own and split in turn.
 void plan_split(const Value& layer, std::size_t layers, std::size_t level, RestLayerSplits& splits) {
   const auto children = children_of(layer);
   std::vector<std::pair<std::size_t, std::size_t>> runs;
@@ -607,6 +607,17 @@ bool build_rest_pages_side_by_side(RestImportContext& context, std::span<const R
   records.clear();
   document.replace_nodes(doc::NodeMap::from_sorted(std::move(all)));
   document.next_id = first + taken;
+
+  // The groups split below themselves are fitted to their children as the
+  // build in turn fits them, each once its children are in: in the reverse
+  // of the walk, the inner first. What a fit reads (the group, its
+  // children and the layers above it, not yet fitted) is as it was then.
+  std::vector<NodeId> fits;
+  for (const Piece* piece : pieces) {
+    for (const NodeId id : piece->fits) fits.push_back(piece->joined_id(id));
+  }
+  std::sort(fits.begin(), fits.end(), std::greater<>());
+  for (const NodeId id : fits) (void)doc::fit_to_children(document, id);
   return true;
 }
 

@@ -19,6 +19,8 @@
 // below itself: its children are built in runs apart, side by side, each a
 // piece of its own below stand-ins for the layer and those above it, a
 // child that large being a run of its own whose children are split in turn.
+// A group split so is fitted to its children once the pieces are joined,
+// the inner groups first.
 // The piece that made the layer goes on after it; its walk is cut where the
 // runs' layers go, and the join takes the parts of every piece in the order
 // of the walk, so that ids, order and warnings are those of the build in
@@ -59,7 +61,7 @@ using RestLayerSplits =
 
 // The steps of the page: its top-level layers in runs, each ending once
 // the trees of its layers hold `layers` layers or more. A layer whose tree
-// holds more than twice that (a group's excepted) goes into `splits` with
+// holds more than twice that goes into `splits` with
 // its children in runs of about as many, down to 32 levels; it counts as
 // one layer of its step.
 void add_rest_page_steps(std::vector<RestPageStep>& steps, RestLayerSplits& splits,
