@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include "base/utf8.hpp"
@@ -174,8 +175,21 @@ struct FigPart {
 // none, and the reader as it was, when the quick pass finds anything
 // wrong or a part does not decode as that pass found. Each part is
 // decoded as soon as the pass has found its end, while the pass goes on.
+std::optional<FigArray> decode_array_in_parts_here(FigReader& reader, const FigFieldType& type, std::uint32_t count,
+                                                   std::size_t depth);
+
 std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldType& type, std::uint32_t count,
                                               std::size_t depth) {
+  // While it waits for its parts this thread runs only them: a task from
+  // elsewhere, such as a mapping that has started on fields decoded before
+  // and waits for ones still to come, would wait for this thread.
+  std::optional<FigArray> items;
+  tbb::this_task_arena::isolate([&] { items = decode_array_in_parts_here(reader, type, count, depth); });
+  return items;
+}
+
+std::optional<FigArray> decode_array_in_parts_here(FigReader& reader, const FigFieldType& type, std::uint32_t count,
+                                                   std::size_t depth) {
   FigReader scan{.bytes = reader.bytes, .pos = reader.pos, .schema = reader.schema, .budget = reader.budget};
   // A deque: the parts being decoded stay where they are as more are found.
   std::deque<FigPart> parts;
@@ -250,6 +264,30 @@ std::optional<FigArray> decode_array_in_parts(FigReader& reader, const FigFieldT
   reader.budget = scan.budget;
   ++reader.arrays_in_parts;
   return items;
+}
+
+// The `count` elements of `type` decoded one after another into room made
+// for all of them, each told to the reader's watch once decoded. Should
+// the decoding stop, the watch is abandoned before they go.
+std::expected<FigValue, std::string> decode_followed_array(FigReader& reader, const FigFieldType& type,
+                                                           std::uint32_t count, std::size_t depth) {
+  FigArray items;
+  items.reserve(count);
+  // After the list: it goes only once the watch lets go of it.
+  struct Abandon {
+    FigRootWatch* watch;
+    ~Abandon() {
+      if (watch != nullptr) watch->abandon();
+    }
+  } abandon{reader.watch};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto value = decode_fig_value(reader, type, depth);
+    if (!value) return std::unexpected(std::move(value.error()));
+    items.push_back(std::move(*value));
+    reader.watch->element(items.back());
+  }
+  abandon.watch = nullptr;
+  return FigValue::array(std::move(items));
 }
 
 }  // namespace
@@ -433,6 +471,7 @@ std::expected<FigValue, std::string> decode_fig_message(FigReader& reader, std::
         auto value = decode_fig_field(reader, *field, depth);
         if (!value) return std::unexpected(std::move(value.error()));
         reader.message_fields[depth].push_back(FigEntry{field->name, std::move(*value)});
+        if (depth == 0 && reader.watch != nullptr) reader.watch->decoded(*field, reader.message_fields[0].back().value);
       }
       FigObject& gathered = reader.message_fields[depth];
       FigObject fields(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
@@ -480,6 +519,9 @@ std::expected<FigValue, std::string> decode_fig_field(FigReader& reader, const F
     return FigValue::bytes(FigBytes(start, start + *count));
   }
   if (!spend(reader, *count)) return fail(kTooManyValues);
+  if (depth == 0 && reader.watch != nullptr && field.type->primitive == FieldType::Primitive::Def &&
+      reader.watch->follows(field, *count))
+    return decode_followed_array(reader, *field.type, *count, depth);
   // Only the root's own fields are split: a part decodes its elements
   // one after another.
   if (depth == 0 && reader.part_bytes != 0 && field.type->primitive == FieldType::Primitive::Def &&

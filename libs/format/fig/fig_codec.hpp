@@ -43,6 +43,26 @@ inline constexpr std::uint32_t kFigMaxFields = 10'000;
 
 struct FigReader;
 
+// Told of the root's own fields on the decoding thread as they are
+// decoded, so that what reads them may start before the message ends.
+// What it is given stays where it is until the decoded message goes (the
+// lists among them move, their elements do not), unless the decoding
+// fails: then abandon() is called before any of it goes.
+class FigRootWatch {
+ public:
+  virtual ~FigRootWatch() = default;
+  // Whether the elements of this array of `count` definition values are to
+  // be told one by one as each is decoded; such an array is decoded one
+  // element after another, in room made for all of them at its start.
+  virtual bool follows(const FigField& field, std::uint32_t count) = 0;
+  // The next element of the array being followed.
+  virtual void element(const FigValue& value) = 0;
+  // A root field decoded whole, at its place among the root's fields.
+  virtual void decoded(const FigField& field, const FigValue& value) = 0;
+  // What was told is about to go: nothing may read it after this returns.
+  virtual void abandon() = 0;
+};
+
 // Bytes that come in pieces, as a chunk decompresses: the reader's `bytes`
 // are then a window onto them, which the source moves on when the reader
 // needs more than the window holds. Nothing decoded points into the
@@ -84,6 +104,8 @@ struct FigReader {
   std::size_t part_bytes = 0;
   // How many arrays were decoded in parts, for tests.
   std::size_t arrays_in_parts = 0;
+  // Told of the root's fields as they are decoded; none when nothing is.
+  FigRootWatch* watch = nullptr;
 
   std::size_t left() const { return bytes.size() - pos; }
   // Whether `n` bytes are left, asking the source for them first.

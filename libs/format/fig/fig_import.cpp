@@ -1,6 +1,12 @@
 #include "format/fig/fig_import.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +19,7 @@
 #include "format/fig/fig_codec.hpp"
 #include "format/fig/fig_container.hpp"
 #include "format/fig/fig_message_stream.hpp"
+#include "format/fig/map/fig_blob_feed.hpp"
 #include "format/fig/map/fig_document.hpp"
 #include "format/rest/rest_readers.hpp"
 #include "platform/allocator_settings.hpp"
@@ -120,13 +127,15 @@ std::vector<FigBytes> take_blobs(FigValue& message) {
   return out;
 }
 
-// The path of a mapped geometry entry that names its commands blob.
-RestGivenPath blob_path(const std::vector<FigBytes>& blobs, const base::json::Value& entry) {
+// The path of a mapped geometry entry that names its commands blob, whose
+// bytes `blob` gives by number (none past the blobs).
+template <class Blob>
+RestGivenPath blob_path(const Blob& blob, const base::json::Value& entry) {
   const base::json::Value* number = entry.find("commandsBlob");
-  if (number == nullptr || number->kind() != base::json::Kind::U64 || number->as_u64() >= blobs.size())
-    return std::nullopt;
-  if (auto path = path_geometry_from_commands_blob(blobs[number->as_u64()], kRestCoordinateLimit))
-    return std::move(*path);
+  if (number == nullptr || number->kind() != base::json::Kind::U64) return std::nullopt;
+  const std::optional<std::span<const std::uint8_t>> bytes = blob(number->as_u64());
+  if (!bytes) return std::nullopt;
+  if (auto path = path_geometry_from_commands_blob(*bytes, kRestCoordinateLimit)) return std::move(*path);
   return std::unexpected(geom::SvgPathError{0, "the path's commands do not read"});
 }
 
@@ -140,6 +149,183 @@ std::optional<T> given_at(const T* (FigMapped::*at)(std::uint64_t) const, const 
   if (value == nullptr) return std::nullopt;
   return *value;
 }
+
+// The document built from the mapped tree, whose paths name their blobs
+// through `paths`, with the mapping's warnings first.
+std::expected<ImportedDocument, FileError> build_mapped(FigMapped& mapped, const RestPathSource& paths,
+                                                        const ArchiveReader* archive, std::uint64_t images_budget) {
+  FigImageBudget images(archive, images_budget);
+  RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
+  // A paint is named once where it is mapped, but the build may read the
+  // list it sits in more than once: each reading gets its own copy.
+  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) {
+    return given_at(&FigMapped::paint_at, mapped, entry, "paintIndex");
+  }};
+  const RestTransformSource transforms{.transform = [&mapped](const base::json::Value& entry) {
+    return given_at(&FigMapped::transform_at, mapped, entry, "transformIndex");
+  }};
+  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints, transforms);
+  if (!built) return std::unexpected(std::move(built.error()));
+  std::vector<std::string> warnings = std::move(mapped.warnings);
+  for (const std::string& w : built->warnings)
+    if (auto kept = rewrite_rest_warning(w)) warnings.push_back(std::move(*kept));
+  if (images.passed()) warnings.push_back(fig_images_budget_warning(images_budget));
+  built->warnings = std::move(warnings);
+  return std::move(*built);
+}
+
+// The import of a message that starts mapping once its node changes are
+// decoded, on a thread of its own, while the blobs after them still
+// decompress and decode: the mapping, and the build after it, wait for a
+// blob only when they read one that has not come yet. It maps and builds
+// what import_fig_message would from the decoded message, which it reads
+// in place; a decoding that fails abandons it before any of that goes, and
+// one that starts again maps the message once it is decoded.
+class FigEarlyImport final : public FigRootWatch {
+ public:
+  explicit FigEarlyImport(std::uint64_t images_budget) : images_budget_(images_budget) {}
+  ~FigEarlyImport() override { stop(); }
+  FigEarlyImport(const FigEarlyImport&) = delete;
+  FigEarlyImport& operator=(const FigEarlyImport&) = delete;
+
+  // The document's name, given before the decoding starts.
+  void set_name(std::string name) { name_ = std::move(name); }
+
+  // Only the message's first list of blobs is read, as index_fig_message
+  // reads it.
+  bool follows(const FigField& field, std::uint32_t count) override {
+    if (spent_ || blobs_begun_ || field.name != "blobs") return false;
+    blobs_begun_ = true;
+    feed_->begin(count);
+    return true;
+  }
+  void element(const FigValue& value) override { feed_->add(fig_blob_bytes(value)); }
+  void decoded(const FigField& field, const FigValue& value) override {
+    if (spent_) return;
+    if (field.name == "blobs" && !blobs_ended_) {
+      if (!blobs_begun_) {
+        blobs_begun_ = true;
+        const FigArray* list = value.as_array();
+        feed_->begin(list ? list->size() : 0);
+        if (list != nullptr)
+          for (const FigValue& blob : *list) feed_->add(fig_blob_bytes(blob));
+      }
+      blobs_ended_ = true;
+      feed_->end();
+    } else if (field.name == "nodeChanges" && !nodes_seen_) {
+      nodes_seen_ = true;
+      if (const FigArray* list = value.as_array()) start(*list);
+    }
+  }
+  // Once anything was told, the import maps the message after it is
+  // decoded, if it is: a decoding that starts again (a chunk read as zlib
+  // once it is no raw deflate stream) is not followed.
+  void abandon() override {
+    if (spent_ || blobs_begun_ || nodes_seen_) {
+      stop();
+      spent_ = true;
+    }
+  }
+
+  // The import once the message is decoded, with the archive that holds
+  // its images: none when the mapping did not start early. The message is
+  // let go of beside the build once it is mapped, and its blobs once the
+  // build is done.
+  std::optional<std::expected<ImportedDocument, FileError>> finish(FigValue& message, const ArchiveReader* archive) {
+    feed_->end();
+    if (!mapping_.joinable()) return std::nullopt;
+    {
+      std::unique_lock lock(mutex_);
+      archive_ = archive;
+      building_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return mapped_; });
+    }
+    FigValue blobs;
+    if (FigObject* fields = message.as_object()) {
+      auto list = std::ranges::find(*fields, std::string_view("blobs"), &FigEntry::name);
+      if (list != fields->end()) blobs = std::move(list->value);
+    }
+    {
+      const std::jthread freeing = base::start_named_thread(
+          "fig free", [decoded = std::move(message)]() mutable { release_fig_message(decoded); });
+      mapping_.join();
+    }
+    if (thrown_) std::rethrow_exception(thrown_);
+    return std::move(built_);
+  }
+
+ private:
+  // Lets the mapping end, without its blobs past those that came, and
+  // waits for it.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    feed_->end();
+    if (mapping_.joinable()) mapping_.join();
+  }
+
+  void start(const FigArray& list) {
+    const std::span<const FigValue> nodes(list);
+    try {
+      mapping_ = base::start_named_thread("fig map", [this, nodes] { run(nodes); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // What the mapping or the build throws is thrown by finish(), as it
+  // would be by the import done in turn.
+  void run(std::span<const FigValue> nodes) {
+    try {
+      map_and_build(nodes);
+    } catch (...) {
+      thrown_ = std::current_exception();
+      std::lock_guard lock(mutex_);
+      mapped_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  void map_and_build(std::span<const FigValue> nodes) {
+    FigMapped mapped = map_fig_document(nodes, feed_, name_, kFigInstanceCopyBudget, FigPathForm::BlobIndex,
+                                        FigValueForm::Given);
+    {
+      std::unique_lock lock(mutex_);
+      mapped_ = true;
+      changed_.notify_all();
+      // The build reads the images from the archive, which is where it
+      // stays only once the message is decoded.
+      changed_.wait(lock, [this] { return building_ || stopping_; });
+      if (stopping_) return;
+    }
+    FigBlobFeed& feed = *feed_;
+    const auto blob = [&feed](std::uint64_t number) { return feed.at(number); };
+    const RestPathSource paths{.path = [&blob](const base::json::Value& entry) { return blob_path(blob, entry); }};
+    built_ = build_mapped(mapped, paths, archive_, images_budget_);
+  }
+
+  std::string name_;
+  std::uint64_t images_budget_;
+  std::shared_ptr<FigBlobFeed> feed_ = std::make_shared<FigBlobFeed>();
+  // Read and set on the decoding thread alone.
+  bool blobs_begun_ = false;
+  bool blobs_ended_ = false;
+  bool nodes_seen_ = false;
+  bool spent_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool mapped_ = false;
+  bool building_ = false;
+  bool stopping_ = false;
+  const ArchiveReader* archive_ = nullptr;
+  std::expected<ImportedDocument, FileError> built_ = std::unexpected(FileError::not_valid(std::string()));
+  std::exception_ptr thrown_;
+  // Last: it stops before what it reads goes.
+  std::jthread mapping_;
+};
 
 }  // namespace
 
@@ -181,7 +367,13 @@ std::optional<std::string> rewrite_rest_warning(std::string_view text) {
   return out;
 }
 
-std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// decode_fig_file, with the watch `watch_for` gives once meta.json is read
+// (none for no watch) told of the message's root fields.
+std::expected<FigDecodedFile, FileError> decode_fig_file(
+    std::span<const std::uint8_t> bytes,
+    const std::function<FigRootWatch*(const std::optional<std::string>& meta_name)>& watch_for) {
   std::optional<ArchiveReader> archive;
   std::optional<std::string> meta_name;
   // The bare form is used in place, and so is a stored canvas.fig in an
@@ -225,7 +417,9 @@ std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::ui
   // holds beyond them is only address space.
   constexpr std::size_t kDecodedPerCompressedByte = 8;
   stretch.emplace(kDecodedPerCompressedByte * (*chunks)[1].length, platform::HugeHeapStretch::FaultAhead::Yes);
-  auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"));
+  FigRootWatch* watch = watch_for ? watch_for(meta_name) : nullptr;
+  auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"),
+                                  kFigChunkLimit, kFigMessagePiece, kFigMessagePartBytes, watch);
   stretch.reset();
   if (!message) return std::unexpected(std::move(message.error()));
   return FigDecodedFile{.archive = std::move(archive),
@@ -234,13 +428,31 @@ std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::ui
                         .message = std::move(*message)};
 }
 
+// The name import_fig gives the document.
+std::string document_name(const std::optional<std::string>& meta_name, std::string_view fallback_name) {
+  return meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
+}
+
+}  // namespace
+
+std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes) {
+  return decode_fig_file(bytes, {});
+}
+
 std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
                                                       std::string_view fallback_name, std::uint64_t images_budget) {
-  auto decoded = decode_fig_file(bytes);
+  // The mapping starts on the node changes as soon as they are decoded,
+  // while the blobs after them, most of a large file's message, still
+  // decompress.
+  FigEarlyImport early(images_budget);
+  auto decoded = decode_fig_file(bytes, [&early, fallback_name](const std::optional<std::string>& meta_name) {
+    early.set_name(document_name(meta_name, fallback_name));
+    return &early;
+  });
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  const std::optional<std::string>& meta_name = decoded->meta_name;
-  const std::string name = meta_name && has_visible_character(*meta_name) ? *meta_name : std::string(fallback_name);
-  return import_fig_message(std::move(decoded->message), name, decoded->archive ? &*decoded->archive : nullptr,
+  const ArchiveReader* archive = decoded->archive ? &*decoded->archive : nullptr;
+  if (auto imported = early.finish(decoded->message, archive)) return std::move(*imported);
+  return import_fig_message(std::move(decoded->message), document_name(decoded->meta_name, fallback_name), archive,
                             images_budget);
 }
 
@@ -257,25 +469,12 @@ std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, 
   const std::vector<FigBytes> blobs = take_blobs(message);
   const std::jthread freeing = base::start_named_thread(
       "fig free", [decoded = std::move(message)]() mutable { release_fig_message(decoded); });
-  FigImageBudget images(archive, images_budget);
-  RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
-  const RestPathSource paths{.path = [&blobs](const base::json::Value& entry) { return blob_path(blobs, entry); }};
-  // A paint is named once where it is mapped, but the build may read the
-  // list it sits in more than once: each reading gets its own copy.
-  const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) {
-    return given_at(&FigMapped::paint_at, mapped, entry, "paintIndex");
-  }};
-  const RestTransformSource transforms{.transform = [&mapped](const base::json::Value& entry) {
-    return given_at(&FigMapped::transform_at, mapped, entry, "transformIndex");
-  }};
-  auto built = map_rest_document(mapped.tree, nullptr, source, kFigGeometryLimits, paths, paints, transforms);
-  if (!built) return std::unexpected(std::move(built.error()));
-  std::vector<std::string> warnings = std::move(mapped.warnings);
-  for (const std::string& w : built->warnings)
-    if (auto kept = rewrite_rest_warning(w)) warnings.push_back(std::move(*kept));
-  if (images.passed()) warnings.push_back(fig_images_budget_warning(images_budget));
-  built->warnings = std::move(warnings);
-  return std::move(*built);
+  const auto blob = [&blobs](std::uint64_t number) -> std::optional<std::span<const std::uint8_t>> {
+    if (number >= blobs.size()) return std::nullopt;
+    return blobs[number];
+  };
+  const RestPathSource paths{.path = [&blob](const base::json::Value& entry) { return blob_path(blob, entry); }};
+  return build_mapped(mapped, paths, archive, images_budget);
 }
 
 }  // namespace sketvane::format

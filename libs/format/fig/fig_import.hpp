@@ -70,8 +70,9 @@ struct FigDecodedFile {
 // from `bytes`, which must outlive it.
 [[nodiscard]] std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes);
 
-// What import_fig does once the message is decoded: the message mapped
-// and the document built, the message freed beside the build. `archive`
+// The message mapped and the document built, the message freed beside
+// the build: what import_fig gives, which maps the node changes while the
+// rest of the message still decodes. `archive`
 // holds the images (none for a bare canvas.fig) and `name` is the
 // document's.
 [[nodiscard]] std::expected<ImportedDocument, FileError> import_fig_message(FigValue message, std::string_view name,

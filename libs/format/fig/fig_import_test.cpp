@@ -8,8 +8,12 @@
 
 #include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
+#include "format/container.hpp"
 #include "format/fig/fig_container.hpp"
 #include "format/fig/fig_import_test_support.hpp"
+#include "format/fig/map/fig_instance_fixture_test_support.hpp"
+#include "format/fig/map/fig_map_test_support.hpp"
+#include "format/fig/map/fig_vectors.hpp"
 
 namespace sketvane::format {
 namespace {
@@ -392,6 +396,118 @@ TEST(FigImport, AnExportedArchiveOpensWithItsPages) {
   ASSERT_TRUE(bare.has_value()) << bare.error().detail();
   EXPECT_EQ(bare->document.name, "Bare");
   EXPECT_EQ(bare->document.pages.size(), 1u);
+}
+
+// A page of vectors whose paths and networks name the blobs given, in
+// turn: a blob number past the list names none.
+FigValue vectors_message(const std::vector<Bytes>& blobs, const std::vector<std::uint64_t>& paths,
+                         const std::vector<std::uint64_t>& networks, bool with_blobs = true) {
+  FigValue doc = node_change(guid(0, 0), "DOCUMENT", "Document");
+  FigValue page = node_change(guid(0, 1), "CANVAS", "Page");
+  child_of(page, guid(0, 0), "a");
+  FigArray nodes{doc, page};
+  std::uint64_t at = 0;
+  for (std::uint64_t blob : paths) {
+    FigValue vector = node_change(guid(1, 10 + at), "VECTOR", "Path " + std::to_string(at));
+    child_of(vector, guid(0, 1), "b" + std::to_string(100 + at++));
+    vector.add("fillGeometry", arr({obj().add("windingRule", en("NONZERO")).add("commandsBlob", FigValue::unsigned_integer(blob))}));
+    nodes.push_back(std::move(vector));
+  }
+  for (std::uint64_t blob : networks) {
+    FigValue vector = node_change(guid(1, 10 + at), "VECTOR", "Network " + std::to_string(at));
+    child_of(vector, guid(0, 1), "b" + std::to_string(100 + at++));
+    vector.add("vectorData", obj().add("vectorNetworkBlob", FigValue::unsigned_integer(blob)));
+    nodes.push_back(std::move(vector));
+  }
+  FigValue message = message_of(std::move(nodes));
+  if (!with_blobs) return message;
+  FigArray list;
+  for (const Bytes& b : blobs) list.push_back(obj().add("bytes", FigValue::bytes(FigBytes(b.begin(), b.end()))));
+  return message.add("blobs", arr(std::move(list)));
+}
+
+// The import maps the node changes while the blobs after them still
+// decode; it gives what mapping and building the decoded message gives,
+// the document byte for byte in the own format and the warnings in their
+// order: paths and networks whose blobs read, are damaged or are past the
+// blobs, a message without blobs, the path budget spent on the way, and
+// instances, which count their blobs against the copy budget.
+TEST(FigImport, MappingBesideTheDecodingGivesTheImportOfTheDecodedMessage) {
+  constexpr std::uint64_t kMillion = 1'000'000;
+  const std::vector<Bytes> blobs{move_line(10), Bytes{9}, Bytes{}, move_line(30)};
+  struct Case {
+    std::string what;
+    FigValue message;
+  };
+  const Case cases[] = {
+      {"blobs that read", vectors_message(blobs, {0, 3, 0}, {})},
+      {"damaged and missing blobs", vectors_message(blobs, {1, 2, 7, 0}, {1, 9, 3})},
+      {"no blobs", vectors_message(blobs, {0, 1}, {0}, false)},
+      {"the path budget spent", vectors_message({Bytes(9 * kMillion, 0), Bytes(8 * kMillion, 0), move_line(5)},
+                                                {0, 1, 2, 1}, {})},
+      {"instances", many_instances_message(30, 40)},
+  };
+  for (const Case& c : cases) {
+    const Bytes canvas = canvas_of(c.message);
+    auto decoded = decode_fig_file(canvas);
+    ASSERT_TRUE(decoded.has_value()) << c.what;
+    auto in_turn = import_fig_message(std::move(decoded->message), "Doc", nullptr, kFigImagesBudget);
+    auto beside = import_fig(canvas, "Doc");
+    ASSERT_TRUE(in_turn.has_value()) << c.what << ": " << in_turn.error().detail();
+    ASSERT_TRUE(beside.has_value()) << c.what << ": " << beside.error().detail();
+    EXPECT_EQ(beside->warnings, in_turn->warnings) << c.what;
+    EXPECT_EQ(*write_document_file(beside->document, std::nullopt, {}, {}),
+              *write_document_file(in_turn->document, std::nullopt, {}, {}))
+        << c.what;
+  }
+  // The table holds the warnings it means to.
+  auto spent = import_fig(canvas_of(cases[3].message), "Doc");
+  ASSERT_TRUE(spent.has_value());
+  EXPECT_NE(std::ranges::find(spent->warnings, std::string(kFigGeometryBudget)), spent->warnings.end());
+  auto damaged = import_fig(canvas_of(cases[1].message), "Doc");
+  ASSERT_TRUE(damaged.has_value());
+  EXPECT_GE(damaged->warnings.size(), 2u);
+}
+
+// A message whose node changes decode and whose blobs after them do not
+// fails with the decoding's own text, whether the mapping has started on
+// the node changes or not, and leaves no document: the chunk cut inside
+// the blobs, the message cut inside them.
+TEST(FigImport, AMessageThatFailsAfterItsNodeChangesFailsAsItsDecodingDoes) {
+  // Blobs that do not compress, so that most of the chunk is theirs.
+  std::vector<Bytes> blobs(4, Bytes(256 << 10));
+  std::uint32_t seed = 7;
+  for (Bytes& blob : blobs)
+    for (std::uint8_t& b : blob) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  const FigValue message = vectors_message(blobs, {0, 1, 2, 3}, {1});
+  const Bytes schema = raw_deflate(schema_bytes());
+  const Bytes encoded = encode_message(message);
+  const Bytes chunk = raw_deflate(encoded);
+  const auto cut = [](Bytes bytes, std::size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+  };
+  struct Case {
+    std::string what;
+    Bytes canvas;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"chunk cut", canvas_fig({schema, cut(chunk, chunk.size() * 3 / 4)}), ".fig file: damaged or oversized deflate chunk"},
+      {"message cut", canvas_fig({schema, raw_deflate(cut(encoded, encoded.size() * 3 / 4))}),
+       ".fig file: message: array longer than the data"},
+      {"message cut at its end", canvas_fig({schema, raw_deflate(cut(encoded, encoded.size() - 1))}),
+       ".fig file: unexpected end of data"},
+  };
+  ASSERT_TRUE(import_fig(canvas_fig({schema, chunk}), "Doc").has_value());
+  for (const Case& c : cases) {
+    auto decoded = decode_fig_file(c.canvas);
+    ASSERT_FALSE(decoded.has_value()) << c.what;
+    auto imported = import_fig(c.canvas, "Doc");
+    ASSERT_FALSE(imported.has_value()) << c.what;
+    EXPECT_EQ(imported.error().detail(), decoded.error().detail()) << c.what;
+    EXPECT_EQ(imported.error().detail(), c.error) << c.what;
+  }
 }
 
 }  // namespace

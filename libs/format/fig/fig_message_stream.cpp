@@ -256,6 +256,23 @@ class StreamedMessage final : public FigSource {
   std::jthread inflating_;
 };
 
+// Abandons a watch when the decoding it was told of does not give its
+// message back, before what it decoded goes.
+class WatchGuard {
+ public:
+  explicit WatchGuard(FigRootWatch* watch) : watch_(watch) {}
+  ~WatchGuard() { abandon(); }
+  WatchGuard(const WatchGuard&) = delete;
+  WatchGuard& operator=(const WatchGuard&) = delete;
+  void keep() { watch_ = nullptr; }
+  void abandon() {
+    if (watch_ != nullptr) std::exchange(watch_, nullptr)->abandon();
+  }
+
+ private:
+  FigRootWatch* watch_;
+};
+
 // What a sound chunk gives: a schema without a root, then the decoder's
 // own error, before the message.
 std::expected<FigValue, FileError> decoded_message(std::optional<std::size_t> root,
@@ -273,24 +290,30 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
                                                                         const FigSchema& schema,
                                                                         std::optional<std::size_t> root,
                                                                         std::uint64_t limit, std::size_t step,
-                                                                        std::size_t part_bytes) {
+                                                                        std::size_t part_bytes, FigRootWatch* watch) {
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX - 1)) + 1;
   auto out = FigMappedChunk::reserve(cap);
   if (!out) return std::nullopt;
   std::jthread faulting = out->fault_ahead(2 * chunk.size());
   std::expected<FigValue, std::string> message = std::unexpected(std::string());
   bool sound = false;
+  WatchGuard kept(watch);
   {
     StreamedMessage source(chunk, form, *out, cap, step);
     if (!source.start()) return std::nullopt;
     if (root) {
-      FigReader reader{.schema = &schema, .budget = kFigValueBudget, .source = &source};
+      FigReader reader{.schema = &schema, .budget = kFigValueBudget, .source = &source, .watch = watch};
+      // Declared after the reader, whose fields hold what was decoded
+      // when the decoding fails: the watch lets go of it first.
+      WatchGuard decoding(watch);
       message = decode_fig_message_in_parts(reader, *root, part_bytes);
+      if (message) decoding.keep();
     }
     sound = source.finish();
   }
   faulting = {};
   if (!sound) return std::nullopt;
+  kept.keep();
   return decoded_message(root, std::move(message));
 }
 
@@ -298,19 +321,23 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
 
 std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk, const FigSchema& schema,
                                                     std::optional<std::size_t> root, std::uint64_t limit,
-                                                    std::size_t piece, std::size_t part_bytes) {
+                                                    std::size_t piece, std::size_t part_bytes,
+                                                    FigRootWatch* watch) {
   // A deflate chunk is decoded in parts side by side while it inflates,
   // raw deflate first and then zlib as the pieced reader tries them, a
   // zstd one once it is decompressed whole; a chunk that is none of these
   // sound, in pieces as it decompresses, which gives its error.
   if (FigChunkPieces::first_form(chunk) == FigChunkPieces::Form::Deflate) {
     for (const FigChunkPieces::Form form : {FigChunkPieces::Form::Deflate, FigChunkPieces::Form::Zlib})
-      if (auto message = read_streamed_message(chunk, form, schema, root, limit, piece, part_bytes))
+      if (auto message = read_streamed_message(chunk, form, schema, root, limit, piece, part_bytes, watch))
         return std::move(*message);
   } else if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
     if (!root) return decoded_message(root, std::unexpected(std::string()));
-    FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget};
-    return decoded_message(root, decode_fig_message_in_parts(reader, *root, part_bytes));
+    FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget, .watch = watch};
+    WatchGuard decoding(watch);
+    auto message = decode_fig_message_in_parts(reader, *root, part_bytes);
+    if (message) decoding.keep();
+    return decoded_message(root, std::move(message));
   }
   FigChunkPieces::Form form = FigChunkPieces::first_form(chunk);
   for (;;) {

@@ -27,12 +27,16 @@ inline constexpr std::size_t kFigMessagePiece = 1 << 20;
 // the same order: a damaged or oversized chunk first, then a schema
 // without a root ("the schema has no Message definition"), then the
 // decoder's own texts. `piece` and `part_bytes` (the parts a chunk
-// decompressed whole is decoded in) are for tests.
+// decompressed whole is decoded in) are for tests. `watch`, if given, is
+// told of the root's fields as a chunk decompressing whole is decoded
+// (FigReader::watch), and abandoned before anything it was told goes
+// unless the message is given back.
 [[nodiscard]] std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk,
                                                                   const FigSchema& schema,
                                                                   std::optional<std::size_t> root,
                                                                   std::uint64_t limit = kFigChunkLimit,
                                                                   std::size_t piece = kFigMessagePiece,
-                                                                  std::size_t part_bytes = kFigMessagePartBytes);
+                                                                  std::size_t part_bytes = kFigMessagePartBytes,
+                                                                  FigRootWatch* watch = nullptr);
 
 }  // namespace sketvane::format

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,113 @@ TEST(FigMessageStream, DecodesWhatTheWholeChunkDecodesTo) {
   EXPECT_EQ(read_fig_message(chunks[0].second, schema, root, message.size() - 1).error().detail(),
             ".fig file: damaged or oversized deflate chunk");
   EXPECT_EQ(read_fig_message(raw_deflate(cut), schema, root).error().detail(), ".fig file: unterminated string");
+}
+
+// Records what a decoding tells of the root's fields. Once abandoned it
+// copies all it was told, which must all still be there (the sanitizer
+// stops a read of what went), and starts again.
+class RecordingWatch final : public FigRootWatch {
+ public:
+  struct Field {
+    std::string name;
+    const FigValue* items;
+  };
+  bool follows(const FigField& field, std::uint32_t) override { return field.name == "blobs"; }
+  void element(const FigValue& value) override { elements.push_back(&value); }
+  void decoded(const FigField& field, const FigValue& value) override {
+    const FigArray* items = value.as_array();
+    fields.push_back({field.name, items ? items->data() : nullptr});
+    if (items != nullptr) field_items.emplace_back(items->data(), items->size());
+  }
+  void abandon() override {
+    ++abandoned;
+    for (const FigValue* e : elements) copies.push_back(*e);
+    for (std::span<const FigValue> items : field_items) copies.insert(copies.end(), items.begin(), items.end());
+    elements.clear();
+    fields.clear();
+    field_items.clear();
+  }
+
+  std::vector<const FigValue*> elements;
+  std::vector<Field> fields;
+  std::vector<std::span<const FigValue>> field_items;
+  std::size_t abandoned = 0;
+  FigArray copies;
+};
+
+// A watched decoding gives what an unwatched one gives. What it tells of a
+// message it gives back stays where it was told, the blobs one by one and
+// each root field whole; a decoding that fails, over the cap, cut or
+// damaged after the node changes, or over the value budget inside the
+// blobs, abandons the watch with all it told still there, and tells
+// nothing after.
+TEST(FigMessageStream, AWatchIsToldOfTheRootsFieldsAndAbandonedOnFailure) {
+  using namespace testing;
+  FigArray nodes;
+  for (std::uint64_t i = 0; i < 300; ++i) nodes.push_back(node_change(guid(1, i), "RECTANGLE", "Layer " + std::to_string(i)));
+  FigArray blobs;
+  for (std::uint8_t i = 0; i < 40; ++i)
+    blobs.push_back(FigValue::object().add("bytes", FigValue::bytes(FigBytes(3000 + i, static_cast<std::uint8_t>(i)))));
+  const FigValue value = message_of(std::move(nodes)).add("blobs", FigValue::array(std::move(blobs)));
+  const FigSchema& schema = builtin_schema();
+  const std::optional<std::size_t> root = find_fig_definition(schema, "Message");
+  const Bytes message = encode_message(value);
+  Bytes cut = message;
+  cut.resize(message.size() * 3 / 4);
+  Bytes damaged = raw_deflate(message);
+  for (std::size_t b = damaged.size() * 3 / 4; b < damaged.size(); b += 5) damaged[b] ^= 0x5A;
+  const std::pair<std::string, Bytes> chunks[] = {
+      {"deflate", raw_deflate(message)},      {"zlib", zlib_compress(message)},
+      {"zstd", zstd_compress(message)},       {"cut deflate", raw_deflate(cut)},
+      {"cut zlib", zlib_compress(cut)},       {"cut zstd", zstd_compress(cut)},
+      {"damaged deflate", damaged},
+  };
+  for (const auto& [what, chunk] : chunks) {
+    for (std::uint64_t limit : {kFigChunkLimit, std::uint64_t{message.size() - 1}}) {
+      for (std::size_t part : {kFigMessagePartBytes, std::size_t{700}}) {
+        const std::string where = what + ", limit " + std::to_string(limit) + ", part " + std::to_string(part);
+        RecordingWatch watch;
+        const auto got = read_fig_message(chunk, schema, root, limit, kFigMessagePiece, part, &watch);
+        const auto unwatched = read_fig_message(chunk, schema, root, limit, kFigMessagePiece, part);
+        ASSERT_EQ(got.has_value(), unwatched.has_value()) << where;
+        if (!got) {
+          EXPECT_EQ(got.error().detail(), unwatched.error().detail()) << where;
+          EXPECT_TRUE(watch.elements.empty() && watch.fields.empty()) << where;
+          continue;
+        }
+        EXPECT_TRUE(*got == *unwatched) << where;
+        const FigObject& fields = *got->as_object();
+        ASSERT_EQ(watch.fields.size(), fields.size()) << where;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          EXPECT_EQ(watch.fields[i].name, fields[i].name) << where;
+          const FigArray* items = fields[i].value.as_array();
+          EXPECT_EQ(watch.fields[i].items, items ? items->data() : nullptr) << where;
+        }
+        const FigArray& decoded_blobs = *fields.back().value.as_array();
+        ASSERT_EQ(watch.elements.size(), decoded_blobs.size()) << where;
+        for (std::size_t i = 0; i < decoded_blobs.size(); ++i) EXPECT_EQ(watch.elements[i], &decoded_blobs[i]) << where;
+      }
+    }
+  }
+  // The table fails where it means to, after the node changes were told.
+  RecordingWatch told;
+  EXPECT_EQ(read_fig_message(chunks[3].second, schema, root, kFigChunkLimit, kFigMessagePiece, 700, &told)
+                .error()
+                .detail(),
+            ".fig file: message: array longer than the data");
+  EXPECT_GE(told.abandoned, 1u);
+  EXPECT_GE(told.copies.size(), 300u);
+  EXPECT_EQ(read_fig_message(chunks[0].second, schema, root, message.size() - 1).error().detail(),
+            ".fig file: damaged or oversized deflate chunk");
+
+  // The value budget runs out at the last blob's bytes.
+  FigReader whole{.bytes = message, .schema = &schema};
+  ASSERT_TRUE(decode_fig_message(whole, *root, 0).has_value());
+  RecordingWatch budget;
+  FigReader short_of_one{.bytes = message, .schema = &schema, .budget = kFigValueBudget - whole.budget - 1, .watch = &budget};
+  EXPECT_EQ(decode_fig_message_in_parts(short_of_one, *root, 700).error(), "message: too many values");
+  EXPECT_EQ(budget.abandoned, 1u);
+  EXPECT_EQ(budget.copies.size(), 39u + 300u);
 }
 
 }  // namespace

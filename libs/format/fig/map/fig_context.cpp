@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "format/fig/map/fig_blob_feed.hpp"
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
+
+std::optional<std::span<const std::uint8_t>> fig_blob(const FigContext& context, std::uint64_t index) {
+  if (context.tables->blob_feed) return context.tables->blob_feed->at(index);
+  if (index >= context.blobs.size()) return std::nullopt;
+  return context.blobs[static_cast<std::size_t>(index)];
+}
 
 bool fit_path_commands(FigContext& context, std::uint64_t commands) {
   bool fits = commands <= kFigPathCommandBudget - context.path_commands;

@@ -57,10 +57,15 @@ enum class FigPathForm { Text, BlobIndex };
 // from the list (RestPaintSource, RestTransformSource).
 enum class FigValueForm { Json, Given };
 
+class FigBlobFeed;
+
 // What index_fig_message finds in the message, read and not changed by the
 // mapping, so that the parts of one mapping run side by side can share it.
 struct FigIndexTables {
   std::vector<std::span<const std::uint8_t>> blobs;
+  // Where the blobs come from instead, while the message is still being
+  // decoded; none when they are all in `blobs`.
+  std::shared_ptr<FigBlobFeed> blob_feed;
   // Keys compare byte by byte, so 1:10 comes before 1:2.
   std::map<std::string, const FigValue*, std::less<>> nodes;
   std::map<std::string, FigChildList, std::less<>> children;
@@ -199,6 +204,10 @@ std::size_t leave_delegated_run(FigContext& context, std::string_view child, bas
 bool has_warning(const FigContext& context, std::string_view text);
 // Takes a listed text out of the list.
 void remove_warning(FigContext& context, std::string_view text);
+
+// The bytes of blob `index` of the message, waited for while the message
+// is still being decoded; none past its blobs.
+std::optional<std::span<const std::uint8_t>> fig_blob(const FigContext& context, std::uint64_t index);
 
 // Whether a path of that many commands fits in what is left of the path
 // budget, which it then takes from.

@@ -11,6 +11,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "format/fig/map/fig_blob_feed.hpp"
 #include "format/fig/map/fig_blobs.hpp"
 #include "format/fig/map/fig_layers.hpp"
 #include "format/fig/map/fig_readers.hpp"
@@ -76,41 +77,44 @@ IndexedNode indexed_node(const FigValue& node) {
 
 }  // namespace
 
+namespace {
+
+// The context's indexes of the node changes.
+void index_fig_nodes(FigContext& context, std::span<const FigValue> list) {
+  // The lookups in each node's fields are made side by side, a tenth of
+  // the import's time done one after another over 10^5 layers; the
+  // tables are filled in file order.
+  std::vector<IndexedNode> found(list.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.size(), 1024),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) found[i] = indexed_node(list[i]);
+                    });
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    IndexedNode& indexed = found[i];
+    if (!indexed.key || indexed.removed) continue;
+    if (indexed.parent_key) context.children[*indexed.parent_key].emplace_back(indexed.position, *indexed.key);
+    add_property_definitions(context, indexed.property_definitions);
+    if (!context.nodes.insert_or_assign(std::move(*indexed.key), &list[i]).second)
+      context.tables->repeated_guids = true;
+  }
+  for (auto& [parent, children] : context.children) {
+    std::stable_sort(children.begin(), children.end());
+    children.erase(std::unique(children.begin(), children.end(),
+                               [](const auto& a, const auto& b) { return a.second == b.second; }),
+                   children.end());
+  }
+}
+
+}  // namespace
+
 FigContext index_fig_message(const FigValue& message) {
   FigContext context;
   const FigValue* changes = first_entry(message, "nodeChanges");
-  if (const FigArray* list = changes ? changes->as_array() : nullptr) {
-    // The lookups in each node's fields are made side by side, a tenth of
-    // the import's time done one after another over 10^5 layers; the
-    // tables are filled in file order.
-    std::vector<IndexedNode> found(list->size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list->size(), 1024),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                        for (std::size_t i = range.begin(); i != range.end(); ++i) found[i] = indexed_node((*list)[i]);
-                      });
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      IndexedNode& indexed = found[i];
-      if (!indexed.key || indexed.removed) continue;
-      if (indexed.parent_key) context.children[*indexed.parent_key].emplace_back(indexed.position, *indexed.key);
-      add_property_definitions(context, indexed.property_definitions);
-      if (!context.nodes.insert_or_assign(std::move(*indexed.key), &(*list)[i]).second)
-        context.tables->repeated_guids = true;
-    }
-  }
-  for (auto& [parent, list] : context.children) {
-    std::stable_sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end(),
-                           [](const auto& a, const auto& b) { return a.second == b.second; }),
-               list.end());
-  }
+  if (const FigArray* list = changes ? changes->as_array() : nullptr) index_fig_nodes(context, *list);
   const FigValue* blobs = first_entry(message, "blobs");
   if (const FigArray* list = blobs ? blobs->as_array() : nullptr) {
     context.blobs.reserve(list->size());
-    for (const FigValue& blob : *list) {
-      const FigValue* bytes = first_entry(blob, "bytes");
-      const FigBytes* data = bytes ? std::get_if<FigBytes>(&bytes->kind) : nullptr;
-      context.blobs.push_back(data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>());
-    }
+    for (const FigValue& blob : *list) context.blobs.push_back(fig_blob_bytes(blob));
   }
   return context;
 }
@@ -711,9 +715,10 @@ class PartMapping {
 
 }  // namespace
 
-FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget,
-                           FigPathForm path_form, FigValueForm value_form, FigPageTasks tasks) {
-  FigContext context = index_fig_message(message);
+namespace {
+
+FigMapped map_indexed_document(FigContext& context, std::string_view name, std::uint64_t instance_copy_budget,
+                               FigPathForm path_form, FigValueForm value_form, FigPageTasks tasks) {
   context.instance_copy_budget = instance_copy_budget;
   context.path_form = path_form;
   context.value_form = value_form;
@@ -898,6 +903,23 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name, std::
     out.transforms.push_back(std::move(part.context->transforms));
   }
   return out;
+}
+
+}  // namespace
+
+FigMapped map_fig_document(const FigValue& message, std::string_view name, std::uint64_t instance_copy_budget,
+                           FigPathForm path_form, FigValueForm value_form, FigPageTasks tasks) {
+  FigContext context = index_fig_message(message);
+  return map_indexed_document(context, name, instance_copy_budget, path_form, value_form, tasks);
+}
+
+FigMapped map_fig_document(std::span<const FigValue> node_changes, std::shared_ptr<FigBlobFeed> blobs,
+                           std::string_view name, std::uint64_t instance_copy_budget, FigPathForm path_form,
+                           FigValueForm value_form, FigPageTasks tasks) {
+  FigContext context;
+  index_fig_nodes(context, node_changes);
+  context.tables->blob_feed = std::move(blobs);
+  return map_indexed_document(context, name, instance_copy_budget, path_form, value_form, tasks);
 }
 
 }  // namespace sketvane::format

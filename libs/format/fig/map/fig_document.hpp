@@ -5,6 +5,7 @@
 // document from that tree.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,5 +79,12 @@ FigMapped map_fig_document(const FigValue& message, std::string_view name,
                            FigPathForm path_form = FigPathForm::Text,
                            FigValueForm value_form = FigValueForm::Json,
                            FigPageTasks tasks = FigPageTasks::Auto);
+// The same mapping of a message whose node changes are decoded while its
+// blobs may still be coming from the feed: what map_fig_document gives for
+// the message they come from. The node changes and the blobs' bytes must
+// outlive the call.
+FigMapped map_fig_document(std::span<const FigValue> node_changes, std::shared_ptr<FigBlobFeed> blobs,
+                           std::string_view name, std::uint64_t instance_copy_budget, FigPathForm path_form,
+                           FigValueForm value_form, FigPageTasks tasks = FigPageTasks::Auto);
 
 }  // namespace sketvane::format

@@ -190,7 +190,8 @@ std::uint64_t copied_bytes(const FigContext& context, FigStack stack) {
   };
   const auto blob_size = [&context](const FigValue* number) -> std::uint64_t {
     auto index = number ? blob_index(*number) : std::nullopt;
-    return index && *index < context.blobs.size() ? context.blobs[*index].size() : 0;
+    const auto blob = index ? fig_blob(context, *index) : std::nullopt;
+    return blob ? blob->size() : 0;
   };
   if (const FigValue* data = stack_entry(stack, "textData")) {
     if (auto characters = fig_text(first_entry(data, "characters"))) bytes += characters->size();

@@ -36,6 +36,14 @@ inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 inline void putf(std::vector<std::uint8_t>& out, float v) { put32(out, std::bit_cast<std::uint32_t>(v)); }
+// A commands blob: a move to the origin and a line to (x, 0.5).
+inline std::vector<std::uint8_t> move_line(float x) {
+  std::vector<std::uint8_t> out{1};
+  putf(out, 0), putf(out, 0);
+  out.push_back(2);
+  putf(out, x), putf(out, 0.5f);
+  return out;
+}
 
 inline std::string json_text(const base::json::Value& v) { return base::json::to_string(v); }
 inline std::string json_text(base::json::Object o) { return base::json::to_string(base::json::Value(std::move(o))); }

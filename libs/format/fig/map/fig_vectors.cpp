@@ -19,7 +19,7 @@ namespace {
 // The number of the blob a field names, when the message has it.
 std::optional<std::uint64_t> blob_number(const FigContext& context, const FigValue* number) {
   auto index = number ? blob_index(*number) : std::nullopt;
-  if (!index || *index >= context.blobs.size()) return std::nullopt;
+  if (!index || !fig_blob(context, *index)) return std::nullopt;
   return index;
 }
 
@@ -28,7 +28,7 @@ std::optional<std::uint64_t> blob_number(const FigContext& context, const FigVal
 std::optional<std::uint64_t> path_commands_of(FigContext& context, std::uint64_t index) {
   auto [known, added] = context.path_blob_commands.try_emplace(index);
   if (added)
-    known->second = commands_blob_count(context.blobs[index], std::numeric_limits<std::uint64_t>::max());
+    known->second = commands_blob_count(*fig_blob(context, index), std::numeric_limits<std::uint64_t>::max());
   return known->second;
 }
 
@@ -68,7 +68,7 @@ void map_paths(FigContext& context, json::Object& layer, FigStack stack, std::st
       continue;
     }
     out.push_back(json::Value(
-        json::Object{{"path", json::Value(path_text_from_commands_blob(context.blobs[*index], *commands))},
+        json::Object{{"path", json::Value(path_text_from_commands_blob(*fig_blob(context, *index), *commands))},
                      {"windingRule", std::move(rule)}}));
   }
   if (!out.empty()) layer.insert(json::Key(name), json::Value(std::move(out)));
@@ -236,7 +236,7 @@ bool map_vector_network(FigContext& context, json::Object& layer, FigStack stack
     add_warning(context, kFigNetworkBudgetWarning);
     return false;
   }
-  auto network = decode_network_blob(context.blobs[*index]);
+  auto network = decode_network_blob(*fig_blob(context, *index));
   if (!network) {
     context.damaged_network_blobs.insert(*index);
     add_warning(context, kFigDamagedNetwork);

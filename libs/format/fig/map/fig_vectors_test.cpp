@@ -41,14 +41,6 @@ Bytes network(const std::vector<Vertex>& vertices, const std::vector<Segment>& s
   return out;
 }
 
-Bytes move_line(float x) {
-  Bytes out{1};
-  putf(out, 0), putf(out, 0);
-  out.push_back(2);
-  putf(out, x), putf(out, 0.5f);
-  return out;
-}
-
 struct Mapped {
   json::Object layer;
   std::vector<std::string> warnings;
