@@ -228,10 +228,11 @@ class FigEarlyImport final : public FigRootWatch {
   }
 
   // The import once the message is decoded, with the archive that holds
-  // its images: none when the mapping did not start early. The message is
-  // let go of beside the build once it is mapped, and its blobs once the
-  // build is done.
-  std::optional<std::expected<ImportedDocument, FileError>> finish(FigValue& message, const ArchiveReader* archive) {
+  // its images: none when the mapping did not start early. The message,
+  // and the room it was decompressed into, are let go of beside the build
+  // once it is mapped, and its blobs once the build is done.
+  std::optional<std::expected<ImportedDocument, FileError>> finish(FigValue& message, std::optional<FigMappedChunk> room,
+                                                                   const ArchiveReader* archive) {
     feed_->end();
     if (!mapping_.joinable()) return std::nullopt;
     {
@@ -247,8 +248,11 @@ class FigEarlyImport final : public FigRootWatch {
       if (list != fields->end()) blobs = std::move(list->value);
     }
     {
-      const std::jthread freeing = base::start_named_thread(
-          "fig free", [decoded = std::move(message)]() mutable { release_fig_message(decoded); });
+      const std::jthread freeing =
+          base::start_named_thread("fig free", [decoded = std::move(message), room = std::move(room)]() mutable {
+            room.reset();
+            release_fig_message(decoded);
+          });
       mapping_.join();
     }
     if (thrown_) std::rethrow_exception(thrown_);
@@ -370,10 +374,12 @@ std::optional<std::string> rewrite_rest_warning(std::string_view text) {
 namespace {
 
 // decode_fig_file, with the watch `watch_for` gives once meta.json is read
-// (none for no watch) told of the message's root fields.
+// (none for no watch) told of the message's root fields, and the room the
+// message was decompressed into handed to `room` when given.
 std::expected<FigDecodedFile, FileError> decode_fig_file(
     std::span<const std::uint8_t> bytes,
-    const std::function<FigRootWatch*(const std::optional<std::string>& meta_name)>& watch_for) {
+    const std::function<FigRootWatch*(const std::optional<std::string>& meta_name)>& watch_for,
+    std::optional<FigMappedChunk>* room) {
   std::optional<ArchiveReader> archive;
   std::optional<std::string> meta_name;
   // The bare form is used in place, and so is a stored canvas.fig in an
@@ -419,7 +425,7 @@ std::expected<FigDecodedFile, FileError> decode_fig_file(
   stretch.emplace(kDecodedPerCompressedByte * (*chunks)[1].length, platform::HugeHeapStretch::FaultAhead::Yes);
   FigRootWatch* watch = watch_for ? watch_for(meta_name) : nullptr;
   auto message = read_fig_message((*chunks)[1].in(canvas), *schema, find_fig_definition(*schema, "Message"),
-                                  kFigChunkLimit, kFigMessagePiece, kFigMessagePartBytes, watch);
+                                  kFigChunkLimit, kFigMessagePiece, kFigMessagePartBytes, watch, room);
   stretch.reset();
   if (!message) return std::unexpected(std::move(message.error()));
   return FigDecodedFile{.archive = std::move(archive),
@@ -436,7 +442,7 @@ std::string document_name(const std::optional<std::string>& meta_name, std::stri
 }  // namespace
 
 std::expected<FigDecodedFile, FileError> decode_fig_file(std::span<const std::uint8_t> bytes) {
-  return decode_fig_file(bytes, {});
+  return decode_fig_file(bytes, {}, nullptr);
 }
 
 std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8_t> bytes,
@@ -445,13 +451,18 @@ std::expected<ImportedDocument, FileError> import_fig(std::span<const std::uint8
   // while the blobs after them, most of a large file's message, still
   // decompress.
   FigEarlyImport early(images_budget);
-  auto decoded = decode_fig_file(bytes, [&early, fallback_name](const std::optional<std::string>& meta_name) {
-    early.set_name(document_name(meta_name, fallback_name));
-    return &early;
-  });
+  std::optional<FigMappedChunk> room;
+  auto decoded = decode_fig_file(
+      bytes,
+      [&early, fallback_name](const std::optional<std::string>& meta_name) {
+        early.set_name(document_name(meta_name, fallback_name));
+        return &early;
+      },
+      &room);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   const ArchiveReader* archive = decoded->archive ? &*decoded->archive : nullptr;
-  if (auto imported = early.finish(decoded->message, archive)) return std::move(*imported);
+  if (auto imported = early.finish(decoded->message, std::move(room), archive)) return std::move(*imported);
+  room.reset();
   return import_fig_message(std::move(decoded->message), document_name(decoded->meta_name, fallback_name), archive,
                             images_budget);
 }

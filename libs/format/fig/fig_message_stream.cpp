@@ -290,7 +290,8 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
                                                                         const FigSchema& schema,
                                                                         std::optional<std::size_t> root,
                                                                         std::uint64_t limit, std::size_t step,
-                                                                        std::size_t part_bytes, FigRootWatch* watch) {
+                                                                        std::size_t part_bytes, FigRootWatch* watch,
+                                                                        std::optional<FigMappedChunk>* room) {
   const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX - 1)) + 1;
   auto out = FigMappedChunk::reserve(cap);
   if (!out) return std::nullopt;
@@ -314,6 +315,7 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
   faulting = {};
   if (!sound) return std::nullopt;
   kept.keep();
+  if (room != nullptr) *room = std::move(out);
   return decoded_message(root, std::move(message));
 }
 
@@ -322,14 +324,14 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
 std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk, const FigSchema& schema,
                                                     std::optional<std::size_t> root, std::uint64_t limit,
                                                     std::size_t piece, std::size_t part_bytes,
-                                                    FigRootWatch* watch) {
+                                                    FigRootWatch* watch, std::optional<FigMappedChunk>* room) {
   // A deflate chunk is decoded in parts side by side while it inflates,
   // raw deflate first and then zlib as the pieced reader tries them, a
   // zstd one once it is decompressed whole; a chunk that is none of these
   // sound, in pieces as it decompresses, which gives its error.
   if (FigChunkPieces::first_form(chunk) == FigChunkPieces::Form::Deflate) {
     for (const FigChunkPieces::Form form : {FigChunkPieces::Form::Deflate, FigChunkPieces::Form::Zlib})
-      if (auto message = read_streamed_message(chunk, form, schema, root, limit, piece, part_bytes, watch))
+      if (auto message = read_streamed_message(chunk, form, schema, root, limit, piece, part_bytes, watch, room))
         return std::move(*message);
   } else if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
     if (!root) return decoded_message(root, std::unexpected(std::string()));

@@ -30,13 +30,17 @@ inline constexpr std::size_t kFigMessagePiece = 1 << 20;
 // decompressed whole is decoded in) are for tests. `watch`, if given, is
 // told of the root's fields as a chunk decompressing whole is decoded
 // (FigReader::watch), and abandoned before anything it was told goes
-// unless the message is given back.
+// unless the message is given back. `room`, if given, takes the room a
+// message decompressed whole was decompressed into, for the caller to let
+// go of off its way (giving back a large chunk's pages takes tens of
+// milliseconds); otherwise it goes before the message is given back.
 [[nodiscard]] std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk,
                                                                   const FigSchema& schema,
                                                                   std::optional<std::size_t> root,
                                                                   std::uint64_t limit = kFigChunkLimit,
                                                                   std::size_t piece = kFigMessagePiece,
                                                                   std::size_t part_bytes = kFigMessagePartBytes,
-                                                                  FigRootWatch* watch = nullptr);
+                                                                  FigRootWatch* watch = nullptr,
+                                                                  std::optional<FigMappedChunk>* room = nullptr);
 
 }  // namespace sketvane::format
