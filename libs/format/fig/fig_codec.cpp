@@ -285,6 +285,10 @@ std::expected<FigValue, std::string> decode_followed_array(FigReader& reader, co
     if (!value) return std::unexpected(std::move(value.error()));
     items.push_back(std::move(*value));
     reader.watch->element(items.back());
+    // Nothing reads back from the root's fields once a list of them is
+    // decoded one element after another (the blobs, most of a large
+    // file's message, whose bytes are copied out).
+    if (reader.source != nullptr) reader.source->passed(reader.pos);
   }
   abandon.watch = nullptr;
   return FigValue::array(std::move(items));

@@ -74,6 +74,9 @@ class FigSource {
   // or all there are when fewer are left; the window may move, its
   // position keeping the same byte.
   virtual void more(FigReader& reader, std::size_t n) = 0;
+  // The bytes before the reader's position `pos` are not read again: the
+  // source may let go of them.
+  virtual void passed(std::size_t pos) { (void)pos; }
 };
 
 // A position in bytes, with the number primitives both the schema and the

@@ -1,6 +1,7 @@
 #include "format/fig/fig_container.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_d_windowLogMax and the frame header
 #include <zstd.h>
@@ -170,7 +171,8 @@ FigMappedChunk::~FigMappedChunk() {
 FigMappedChunk::FigMappedChunk(FigMappedChunk&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       reserved_(std::exchange(other.reserved_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      let_go_(std::exchange(other.let_go_, 0)) {}
 
 FigMappedChunk& FigMappedChunk::operator=(FigMappedChunk&& other) noexcept {
   if (this != &other) {
@@ -178,8 +180,17 @@ FigMappedChunk& FigMappedChunk::operator=(FigMappedChunk&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     reserved_ = std::exchange(other.reserved_, 0);
     size_ = std::exchange(other.size_, 0);
+    let_go_ = std::exchange(other.let_go_, 0);
   }
   return *this;
+}
+
+void FigMappedChunk::let_go_before(std::size_t n) {
+  constexpr std::size_t kStep = std::size_t{8} << 20;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t end = std::min(n, reserved_) / page * page;
+  if (data_ == nullptr || end < let_go_ + kStep) return;
+  if (::madvise(data_ + let_go_, end - let_go_, MADV_DONTNEED) == 0) let_go_ = end;
 }
 
 std::optional<FigMappedChunk> FigMappedChunk::reserve(std::size_t n) {

@@ -133,11 +133,15 @@ class FigMappedChunk {
   // The room is reserved whole: whether it holds `n` bytes (never past
   // `cap`).
   bool reserve_up_to(std::size_t n, std::size_t cap) const { return std::min(n, cap) <= reserved_; }
+  // Gives the system back the pages wholly below byte `n`, which are not
+  // read again (they would read as zeros), some megabytes at a time.
+  void let_go_before(std::size_t n);
 
  private:
   std::uint8_t* data_ = nullptr;
   std::size_t reserved_ = 0;
   std::size_t size_ = 0;
+  std::size_t let_go_ = 0;
 };
 
 // The chunk decompressed whole as read_fig_chunk decompresses it, in one

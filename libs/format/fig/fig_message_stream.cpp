@@ -203,6 +203,10 @@ class StreamedMessage final : public FigSource {
     reader.bytes = std::span<const std::uint8_t>(out_.data(), produced_);
   }
 
+  // Only bytes already inflated are passed, which the inflating thread no
+  // longer writes.
+  void passed(std::size_t pos) override { out_.let_go_before(pos); }
+
   // Waits for the end of the chunk: whether it is one stream of its form
   // within the cap, as the pieced reader judges it.
   bool finish() {

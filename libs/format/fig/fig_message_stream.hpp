@@ -31,8 +31,8 @@ inline constexpr std::size_t kFigMessagePiece = 1 << 20;
 // told of the root's fields as a chunk decompressing whole is decoded
 // (FigReader::watch), and abandoned before anything it was told goes
 // unless the message is given back. `room`, if given, takes the room a
-// message decompressed whole was decompressed into, for the caller to let
-// go of off its way (giving back a large chunk's pages takes tens of
+// deflate or zlib chunk was inflated into, for the caller to let go of
+// off its way (giving back a large chunk's pages takes tens of
 // milliseconds); otherwise it goes before the message is given back.
 [[nodiscard]] std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t> chunk,
                                                                   const FigSchema& schema,
