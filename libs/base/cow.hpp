@@ -62,11 +62,27 @@ class Cow {
   // the first make_mut() always copies it.
   explicit Cow(std::shared_ptr<const T> p)
     requires std::default_initializable<T>
-      : Cow(Tag{}, p ? p : make_record(), p != nullptr) {}
+      : Cow(Tag{}, p ? p : make_record(), p != nullptr ? kAdopted : kOwn) {}
 
   template <class... Args>
   static Cow make(Args&&... args) {
-    return Cow(Tag{}, make_record(std::forward<Args>(args)...), false);
+    return Cow(Tag{}, make_record(std::forward<Args>(args)...), kOwn);
+  }
+
+  // A record that its maker may go on writing in part (see `lent_mut`):
+  // a record store's copy that shares what it does not write with the
+  // record it was copied from. Every other write goes through make_mut,
+  // which copies it first, as it copies an adopted record. Copies of the
+  // handle are lent too.
+  static Cow lent(std::shared_ptr<T> p) { return Cow(Tag{}, std::move(p), kLent); }
+  bool is_lent() const { return state_ == kLent; }
+  // The lent record for writing in place when only this handle holds it;
+  // null otherwise. For the maker of lent records alone, which writes only
+  // what the record holds of its own.
+  T* lent_mut() {
+    if (state_ != kLent || p_.use_count() != 1) return nullptr;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return const_cast<T*>(p_.get());
   }
 
   const T& get() const { return *p_; }
@@ -105,15 +121,16 @@ class Cow {
   // A writable reference to a record only this handle holds. It stays valid
   // until this handle is copied, assigned or destroyed.
   T& make_mut() {
-    if (adopted_ || p_.use_count() != 1) {
+    if (state_ != kOwn || p_.use_count() != 1) {
       p_ = make_record(*p_);
-      adopted_ = false;
+      state_ = kOwn;
     } else {
       // Pairs with the release in the other holders' final decrement, so
       // their reads finish before our writes begin.
       std::atomic_thread_fence(std::memory_order_acquire);
     }
-    // Every record not adopted was created here as a non-const T.
+    // Every record neither adopted nor lent was created here as a non-const
+    // T.
     return const_cast<T&>(*p_);
   }
 
@@ -137,10 +154,13 @@ class Cow {
   // allocate_shared begins.
   static constexpr std::size_t kFront = 2 * sizeof(void*);
   std::uintptr_t front() const { return reinterpret_cast<std::uintptr_t>(p_.get()) - kFront; }
-  Cow(Tag, std::shared_ptr<const T> p, bool adopted) : p_(std::move(p)), adopted_(adopted) {}
+  // Adopted: made elsewhere, perhaps const. Lent: made by a store as a
+  // non-const T that holds only part of itself.
+  enum State : std::uint8_t { kOwn, kAdopted, kLent };
+  Cow(Tag, std::shared_ptr<const T> p, State state) : p_(std::move(p)), state_(state) {}
 
   std::shared_ptr<const T> p_;
-  bool adopted_ = false;
+  State state_ = kOwn;
 };
 
 }  // namespace sketvane::base

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "base/block_pool.hpp"
@@ -25,7 +27,88 @@ std::size_t record_offset(std::size_t bytes) { return (kRecordBlockBytes - bytes
 
 NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
 
+// f(to's handle, from's handle) for each handle of a part out of line of a
+// layer record.
+template <class F>
+void each_part(Node& to, const Node& from, F f) {
+  f(to.rare_fields, from.rare_fields);
+  f(to.fills, from.fills);
+  f(to.cold_fields, from.cold_fields);
+  f(to.strokes, from.strokes);
+  f(to.stroke, from.stroke);
+  f(to.children, from.children);
+  f(to.kind, from.kind);
+  f(to.child_layout, from.child_layout);
+  f(to.layout, from.layout);
+}
+
+// A copy of a layer record for a write of its geometry: its own small
+// fields and name, and the handles of the parts out of line of the record
+// it was copied from, which it holds that record for instead of a
+// reference to each. Its block is a record's block, the record at the
+// same place in it, the source's handle in front of it where the padding
+// of a plain record lies.
+struct LentRecord {
+  // The record that holds the parts; never itself a lent one, so that a
+  // layer laid out pass after pass keeps two records alive, not a chain.
+  std::shared_ptr<const Node> source;
+  union {
+    Node node;
+  };
+
+  LentRecord(std::shared_ptr<const Node> from, const Node& n) : source(std::move(from)) {
+    std::construct_at(&node);
+    Node& to = node;
+    each_part(to, n, [](auto& part, const auto& theirs) { part.share_uncounted(theirs); });
+    to.name = n.name;
+    to.visible = n.visible;
+    to.locked = n.locked;
+    to.blend = n.blend;
+    to.clip = n.clip;
+    to.is_mask = n.is_mask;
+    to.mask_type = n.mask_type;
+    to.constrain_proportions = n.constrain_proportions;
+    to.exposed = n.exposed;
+    to.bool_op = n.bool_op;
+    to.opacity = n.opacity;
+    to.transform = n.transform;
+    to.width = n.width;
+    to.height = n.height;
+    to.parent = n.parent;
+    to.id = n.id;
+    to.constraints = n.constraints;
+  }
+  LentRecord(const LentRecord&) = delete;
+  LentRecord& operator=(const LentRecord&) = delete;
+  ~LentRecord() {
+    each_part(node, node, [](auto& part, const auto&) { part.forget_uncounted(); });
+    std::destroy_at(&node);
+  }
+};
+
+// Every field is copied above: a field added to the record, or one that
+// grows, must be added there, and its handle, if it is one, forgotten.
+static_assert(sizeof(Node) == 224, "LentRecord copies every field of a layer record");
+static_assert(std::is_standard_layout_v<LentRecord>, "a lent record is found from its layer record");
+static_assert(sizeof(LentRecord) + 2 * sizeof(void*) <= kRecordBlockBytes, "a lent record fills a record's block");
+static_assert(offsetof(LentRecord, node) + sizeof(Node) == sizeof(LentRecord), "the record ends its block");
+
+const LentRecord& lent_record_of(const Node& n) {
+  return *reinterpret_cast<const LentRecord*>(reinterpret_cast<const std::byte*>(&n) - offsetof(LentRecord, node));
+}
+
 }  // namespace
+
+Node& Document::geometry_of(NodeRef& r) {
+  if (Node* n = r.lent_mut()) return *n;
+  if (!r.is_lent() && r.shared().use_count() == 1) return r.make_mut();
+  std::shared_ptr<const Node> source = r.is_lent() ? lent_record_of(r.get()).source : r.shared();
+  auto lent = std::allocate_shared<LentRecord>(base::BlocksAllocator<LentRecord, RecordBlocks>{}, std::move(source),
+                                               r.get());
+  Node* n = &lent->node;
+  r = NodeRef::lent(std::shared_ptr<Node>(std::move(lent), n));
+  return *n;
+}
 
 thread_local base::BlockBatch* detail::t_record_batch = nullptr;
 

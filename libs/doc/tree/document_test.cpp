@@ -99,6 +99,120 @@ TEST(Document, RecordsComeFromTheirPoolEachEndingOnALine) {
   EXPECT_EQ(RecordBlocks::held(), before);
 }
 
+// A record taken for its geometry alone while another document shares it
+// is a copy that reads its parts (kind data, child list, auto layout,
+// paints, name) through the record it was copied from. Whatever outlives
+// what, and whatever is written after, each document reads its own values,
+// and every record and part goes back with its last holder (the sanitizer
+// finds a part freed too early or twice, or kept).
+TEST(Document, GeometryCopiesReadTheirPartsWhateverOutlivesWhat) {
+  enum class Then { DropSourceFirst, DropCopyFirst, WriteAPart, CopyAndMoveAgain, MoveAgainInPlace };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {
+      {"the document before dropped first", Then::DropSourceFirst},
+      {"the copy dropped first", Then::DropCopyFirst},
+      {"a part of the copy written", Then::WriteAPart},
+      {"the copy copied and moved again", Then::CopyAndMoveAgain},
+      {"the copy moved again alone", Then::MoveAgainInPlace},
+  };
+  // The kinds' shared default data is made on first use and kept.
+  TestDoc().add(NodeType::Text, 1);
+  const std::size_t records_before = RecordBlocks::held();
+  const std::size_t kinds_before = NodeKindField::KindBlocks::held();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto source = std::make_unique<TestDoc>();
+      const NodeId frame = source->add(NodeType::Frame, 1);
+      const NodeId text = source->add(NodeType::Text, frame);
+      const std::string long_name(100, 'n');
+      {
+        Node& f = source->edit(frame);
+        f.name = long_name;
+        f.layout = AutoLayout{.mode = LayoutMode::Vertical};
+        f.fills = {solid_paint(Color{1, 0, 0, 1})};
+        source->edit(text).as<NodeKind::Text>()->characters = "hello";
+      }
+      source->doc.take_changed();
+      const Node before_frame = *source->doc.node(frame);
+      const Node before_text = *source->doc.node(text);
+      auto copy = std::make_unique<Document>(source->doc);
+      for (const NodeId id : {frame, text}) {
+        const NodeGeometry g = copy->geometry_mut_if(id, [](const Node&) { return true; });
+        ASSERT_TRUE(g);
+        g.width() = 50;
+        g.transform().e = 7;
+      }
+      EXPECT_EQ(copy->take_changed(), (std::set<NodeId>{frame, text}));
+      EXPECT_FALSE(copy->geometry_mut_if(frame, [](const Node&) { return false; }));
+      EXPECT_FALSE(copy->geometry_mut_if(99, [](const Node&) { return true; }));
+      // Reads what the copy should hold: the source's record with the new
+      // geometry, or that with the fills written too.
+      const auto expect_copy = [&](const Document& d, bool fills_written) {
+        Node want_frame = before_frame;
+        want_frame.width = 50;
+        want_frame.transform.e = 7;
+        if (fills_written) want_frame.fills = {solid_paint(Color{0, 0, 1, 1})};
+        Node want_text = before_text;
+        want_text.width = 50;
+        want_text.transform.e = 7;
+        EXPECT_EQ(*d.node(frame), want_frame);
+        EXPECT_EQ(*d.node(text), want_text);
+        EXPECT_EQ(d.node(frame)->name, long_name);
+        EXPECT_EQ(d.node(frame)->children, ChildList{text});
+        EXPECT_EQ(d.node(text)->as<NodeKind::Text>()->characters, "hello");
+      };
+      switch (c.then) {
+        case Then::DropSourceFirst:
+          source.reset();
+          expect_copy(*copy, false);
+          copy.reset();
+          break;
+        case Then::DropCopyFirst:
+          expect_copy(*copy, false);
+          copy.reset();
+          EXPECT_EQ(*source->doc.node(frame), before_frame);
+          break;
+        case Then::WriteAPart:
+          copy->get_node_mut(frame)->fills = {solid_paint(Color{0, 0, 1, 1})};
+          source.reset();
+          expect_copy(*copy, true);
+          break;
+        case Then::CopyAndMoveAgain: {
+          Document again = *copy;
+          const NodeGeometry g = again.geometry_mut_if(frame, [](const Node&) { return true; });
+          ASSERT_TRUE(g);
+          g.height() = 60;
+          source.reset();
+          copy.reset();
+          EXPECT_EQ(again.node(frame)->height, 60);
+          EXPECT_EQ(again.node(frame)->layout->mode, LayoutMode::Vertical);
+          EXPECT_EQ(again.node(frame)->name, long_name);
+          // A whole copy of it for writing holds its parts itself.
+          again.get_node_mut(frame)->name = "renamed";
+          EXPECT_EQ(again.node(frame)->layout->mode, LayoutMode::Vertical);
+          break;
+        }
+        case Then::MoveAgainInPlace: {
+          const Node* first = copy->node(frame);
+          const NodeGeometry g = copy->geometry_mut_if(frame, [](const Node&) { return true; });
+          ASSERT_TRUE(g);
+          EXPECT_EQ(&g.node(), first);
+          g.width() = 50;
+          g.transform().e = 7;
+          source.reset();
+          expect_copy(*copy, false);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(RecordBlocks::held(), records_before);
+    EXPECT_EQ(NodeKindField::KindBlocks::held(), kinds_before);
+  }
+}
+
 // What a derived result read stays unchanged exactly while every id read
 // has the very record it had (an absent one still absent), whatever else
 // changes and however equal a rewritten record is.
