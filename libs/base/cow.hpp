@@ -108,10 +108,14 @@ class Cow {
     if (p_.use_count() == 1) prefetch_bytes(reinterpret_cast<const void*>(front()), kFront + sizeof(T));
   }
   // Once the record is at hand: what dropping it reads beyond it,
-  // `T::prefetch_parts()`, when this handle is its last.
+  // `T::prefetch_parts()`, when this handle is its last; for a lent record,
+  // what its maker says, `Blocks::prefetch_lent(record)`, if anything.
   void prefetch_parts() const {
-    if constexpr (requires(const T& t) { t.prefetch_parts(); }) {
-      if (p_.use_count() == 1) p_->prefetch_parts();
+    if (p_.use_count() != 1) return;
+    if (state_ == kLent) {
+      if constexpr (requires(const T& t) { Blocks::prefetch_lent(t); }) Blocks::prefetch_lent(*p_);
+    } else if constexpr (requires(const T& t) { t.prefetch_parts(); }) {
+      p_->prefetch_parts();
     }
   }
 

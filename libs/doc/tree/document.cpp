@@ -9,6 +9,7 @@
 
 #include "base/block_pool.hpp"
 #include "doc/prototype/key_trigger.hpp"
+#include "doc/tree/node_defaults_p.hpp"
 #include "doc/tree/record_pool_p.hpp"
 
 namespace sketvane::doc {
@@ -42,49 +43,39 @@ void each_part(Node& to, const Node& from, F f) {
   f(to.layout, from.layout);
 }
 
-// A copy of a layer record for a write of its geometry: its own small
-// fields and name, and the handles of the parts out of line of the record
-// it was copied from, which it holds that record for instead of a
-// reference to each. Its block is a record's block, the record at the
-// same place in it, the source's handle in front of it where the padding
-// of a plain record lies.
-struct LentRecord {
-  // The record that holds the parts; never itself a lent one, so that a
-  // layer laid out pass after pass keeps two records alive, not a chain.
-  std::shared_ptr<const Node> source;
-  union {
-    Node node;
-  };
+}  // namespace
 
-  LentRecord(std::shared_ptr<const Node> from, const Node& n) : source(std::move(from)) {
-    std::construct_at(&node);
-    Node& to = node;
-    each_part(to, n, [](auto& part, const auto& theirs) { part.share_uncounted(theirs); });
-    to.name = n.name;
-    to.visible = n.visible;
-    to.locked = n.locked;
-    to.blend = n.blend;
-    to.clip = n.clip;
-    to.is_mask = n.is_mask;
-    to.mask_type = n.mask_type;
-    to.constrain_proportions = n.constrain_proportions;
-    to.exposed = n.exposed;
-    to.bool_op = n.bool_op;
-    to.opacity = n.opacity;
-    to.transform = n.transform;
-    to.width = n.width;
-    to.height = n.height;
-    to.parent = n.parent;
-    to.id = n.id;
-    to.constraints = n.constraints;
-  }
-  LentRecord(const LentRecord&) = delete;
-  LentRecord& operator=(const LentRecord&) = delete;
-  ~LentRecord() {
-    each_part(node, node, [](auto& part, const auto&) { part.forget_uncounted(); });
-    std::destroy_at(&node);
-  }
-};
+detail::LentRecord::LentRecord(std::shared_ptr<const Node> from, const Node& n) : source(std::move(from)) {
+  std::construct_at(&node);
+  Node& to = node;
+  each_part(to, n, [](auto& part, const auto& theirs) { part.share_uncounted(theirs); });
+  to.name = n.name;
+  to.visible = n.visible;
+  to.locked = n.locked;
+  to.blend = n.blend;
+  to.clip = n.clip;
+  to.is_mask = n.is_mask;
+  to.mask_type = n.mask_type;
+  to.constrain_proportions = n.constrain_proportions;
+  to.exposed = n.exposed;
+  to.bool_op = n.bool_op;
+  to.opacity = n.opacity;
+  to.transform = n.transform;
+  to.width = n.width;
+  to.height = n.height;
+  to.parent = n.parent;
+  to.id = n.id;
+  to.constraints = n.constraints;
+}
+
+detail::LentRecord::~LentRecord() {
+  each_part(node, node, [](auto& part, const auto&) { part.forget_uncounted(); });
+  std::destroy_at(&node);
+}
+
+namespace {
+
+using detail::LentRecord;
 
 // Every field is copied above: a field added to the record, or one that
 // grows, must be added there, and its handle, if it is one, forgotten.
@@ -92,17 +83,37 @@ static_assert(sizeof(Node) == 224, "LentRecord copies every field of a layer rec
 static_assert(std::is_standard_layout_v<LentRecord>, "a lent record is found from its layer record");
 static_assert(sizeof(LentRecord) + 2 * sizeof(void*) <= kRecordBlockBytes, "a lent record fills a record's block");
 static_assert(offsetof(LentRecord, node) + sizeof(Node) == sizeof(LentRecord), "the record ends its block");
+static_assert(offsetof(LentRecord, node) == sizeof(LentRecord::source), "the source's handle is just in front");
 
-const LentRecord& lent_record_of(const Node& n) {
-  return *reinterpret_cast<const LentRecord*>(reinterpret_cast<const std::byte*>(&n) - offsetof(LentRecord, node));
+// Whether a whole copy of the record takes a reference to a part that is
+// the layer's own, whose count has likely left the caches: a child list,
+// an auto layout, kind data that is not its kind's shared default. The
+// other parts of most layers are records that many share, or none.
+bool holds_own_parts(const Node& n) {
+  if (!n.children.empty() || n.layout.has_value()) return true;
+  switch (n.type()) {
+    // Kinds that hold no data: every layer of them shares the default.
+    case NodeType::Frame:
+    case NodeType::Group:
+    case NodeType::Rectangle:
+    case NodeType::Line:
+    case NodeType::Slice:
+      return false;
+    default:
+      return !holds_made_kind(n);
+  }
 }
 
 }  // namespace
 
 Node& Document::geometry_of(NodeRef& r) {
   if (Node* n = r.lent_mut()) return *n;
-  if (!r.is_lent() && r.shared().use_count() == 1) return r.make_mut();
-  std::shared_ptr<const Node> source = r.is_lent() ? lent_record_of(r.get()).source : r.shared();
+  // A record held by this handle alone is written in place; one whose
+  // parts are all shared widely is copied whole, which writes no count
+  // that has left the caches, where a lent copy's drop writes its
+  // source's.
+  if (!r.is_lent() && (r.shared().use_count() == 1 || !holds_own_parts(r.get()))) return r.make_mut();
+  std::shared_ptr<const Node> source = r.is_lent() ? LentRecord::of(r.get()).source : r.shared();
   auto lent = std::allocate_shared<LentRecord>(base::BlocksAllocator<LentRecord, RecordBlocks>{}, std::move(source),
                                                r.get());
   Node* n = &lent->node;

@@ -49,7 +49,43 @@ struct RecordBlocks {
   static void give(void* block, std::size_t bytes) noexcept;
   // The records held by some handle; for the tests of what holds them.
   static std::size_t held();
+  // Asks for the count of the record that a lent record (see
+  // Document::geometry_mut_if) reads its parts through: what dropping the
+  // lent record writes beyond its own lines, in place of its parts' counts.
+  static void prefetch_lent(const Node& lent);
 };
+
+namespace detail {
+// A copy of a layer record for a write of its geometry: its own small
+// fields and name, and the handles of the parts out of line of the record
+// it was copied from, which it holds that record for instead of a
+// reference to each. Its block is a record's block, the record at the same
+// place in it, the source's handle in front of it where a plain record's
+// block is padding.
+struct LentRecord {
+  // The record that holds the parts; never itself a lent one, so that a
+  // layer laid out pass after pass keeps two records alive, not a chain.
+  std::shared_ptr<const Node> source;
+  union {
+    Node node;
+  };
+
+  LentRecord(std::shared_ptr<const Node> from, const Node& n);
+  LentRecord(const LentRecord&) = delete;
+  LentRecord& operator=(const LentRecord&) = delete;
+  ~LentRecord();
+
+  // The lent record that holds `n`, which a Cow says is lent.
+  static const LentRecord& of(const Node& n) {
+    return *reinterpret_cast<const LentRecord*>(reinterpret_cast<const std::byte*>(&n) - offsetof(LentRecord, node));
+  }
+};
+}  // namespace detail
+
+inline void RecordBlocks::prefetch_lent(const Node& lent) {
+  // The count lies in front of the record, as Cow::prefetch_count says.
+  base::prefetch(reinterpret_cast<const std::byte*>(detail::LentRecord::of(lent).source.get()) - 2 * sizeof(void*));
+}
 
 // While one lives on a thread, the layer records and kind data the thread
 // makes take their blocks from the pools some at a time (base::BlockBatch):
