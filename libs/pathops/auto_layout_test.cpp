@@ -1313,3 +1313,73 @@ TEST(RecordPrefetch, TextKindLinesAreThoseOfTheFieldsThePassReads) {
 
 }  // namespace
 }  // namespace sketvane::pathops
+
+namespace sketvane::pathops {
+namespace {
+
+using testing::LayoutDoc;
+
+// Nested hugging and filling frames holding texts that size themselves,
+// rectangles and a star, every one of which a pass moves or sizes.
+struct NestedLayouts {
+  LayoutDoc t;
+  NodeId top = 0;
+  NodeId inner = 0;
+  NodeId rect = 0;
+
+  NestedLayouts() {
+    top = t.frame(t.page, doc::LayoutMode::Vertical, 400, 400);
+    t.layout(top).gap = 3;
+    for (int i = 0; i < 3; ++i) {
+      const NodeId row = t.frame(top, doc::LayoutMode::Horizontal, 10, 10);
+      t.child(row) = doc::ChildLayout{.sizing_h = i == 1 ? Sizing::Fill : Sizing::Hug, .sizing_v = Sizing::Hug};
+      t.layout(row).gap = 2;
+      inner = t.frame(row, doc::LayoutMode::Vertical, 10, 10);
+      t.child(inner) = doc::ChildLayout{.sizing_h = Sizing::Hug, .sizing_v = Sizing::Hug};
+      t.text(inner, "some words", doc::TextAutoResize::WidthAndHeight);
+      rect = t.rect(inner, 20 + i, 8);
+      const NodeId star = t.add(NodeType::Star, row, 0, 0, 5, 5);
+      t.edit(star).as<doc::NodeKind::Star>()->count = 5;
+      t.text(row, "a label", doc::TextAutoResize::WidthAndHeight);
+    }
+    t.doc.take_changed();
+  }
+};
+
+// A pass over a copy of a document, whose records the document before
+// shares, writes the same records as a pass over a document that holds
+// its records alone, and so does a second pass after an edit over a copy
+// of that copy; the documents before may go first or last.
+TEST(AutoLayoutCopies, APassOverASharedCopyWritesWhatAPassInPlaceWrites) {
+  for (const bool drop_before_first : {true, false}) {
+    SCOPED_TRACE(drop_before_first ? "the documents before dropped first" : "the copies dropped first");
+    NestedLayouts alone;
+    NestedLayouts shared;
+    auto before = std::make_unique<doc::Document>(shared.t.doc);
+    ASSERT_TRUE(auto_layout(alone.t.doc, alone.top, testing::test_measure()));
+    ASSERT_TRUE(auto_layout(shared.t.doc, shared.top, testing::test_measure()));
+    auto before_edit = std::make_unique<doc::Document>(shared.t.doc);
+    for (NestedLayouts* n : {&alone, &shared}) {
+      n->t.edit(n->rect).width = 70;
+      ASSERT_TRUE(auto_layout(n->t.doc, n->top, testing::test_measure()));
+    }
+    if (drop_before_first) {
+      before.reset();
+      before_edit.reset();
+    }
+    ASSERT_EQ(shared.t.doc.nodes().size(), alone.t.doc.nodes().size());
+    for (const auto& [id, record] : alone.t.doc.nodes()) {
+      SCOPED_TRACE(::testing::Message() << "layer " << id);
+      ASSERT_NE(shared.t.doc.node(id), nullptr);
+      EXPECT_EQ(*shared.t.doc.node(id), record.get());
+    }
+    EXPECT_EQ(shared.t.w(shared.rect), 70);
+    if (before) {
+      EXPECT_EQ(before->node(shared.rect)->width, 22);
+      EXPECT_EQ(before_edit->node(shared.rect)->width, 22);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::pathops
