@@ -107,7 +107,14 @@ bool holds_own_parts(const Node& n) {
 }  // namespace
 
 Node& Document::geometry_of(NodeRef& r) {
-  if (Node* n = r.lent_mut()) return *n;
+  if (Node* n = r.lent_mut()) {
+    // Once no other record holds the source, the lent record is what keeps
+    // it: a whole copy then takes the parts' references, and the source's
+    // block goes back, so that a layer outliving the documents before it
+    // keeps one record, not two.
+    if (LentRecord::of(*n).source.use_count() != 1) return *n;
+    return r.make_mut();
+  }
   // A record held by this handle alone is written in place; one whose
   // parts are all shared widely is copied whole, which writes no count
   // that has left the caches, where a lent copy's drop writes its

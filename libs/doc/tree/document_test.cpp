@@ -165,11 +165,18 @@ TEST(Document, GeometryCopiesReadTheirPartsWhateverOutlivesWhat) {
         EXPECT_EQ(d.node(text)->as<NodeKind::Text>()->characters, "hello");
       };
       switch (c.then) {
-        case Then::DropSourceFirst:
+        case Then::DropSourceFirst: {
           source.reset();
+          expect_copy(*copy, false);
+          // The copy alone holds the records it was lent from; the next
+          // write of its geometry lets one of them go.
+          const std::size_t held = RecordBlocks::held();
+          ASSERT_TRUE(copy->geometry_mut_if(frame, [](const Node&) { return true; }));
+          EXPECT_EQ(RecordBlocks::held(), held - 1);
           expect_copy(*copy, false);
           copy.reset();
           break;
+        }
         case Then::DropCopyFirst:
           expect_copy(*copy, false);
           copy.reset();
