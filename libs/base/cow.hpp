@@ -62,27 +62,11 @@ class Cow {
   // the first make_mut() always copies it.
   explicit Cow(std::shared_ptr<const T> p)
     requires std::default_initializable<T>
-      : Cow(Tag{}, p ? p : make_record(), p != nullptr ? kAdopted : kOwn) {}
+      : Cow(Tag{}, p ? p : make_record(), p != nullptr) {}
 
   template <class... Args>
   static Cow make(Args&&... args) {
-    return Cow(Tag{}, make_record(std::forward<Args>(args)...), kOwn);
-  }
-
-  // A record that its maker may go on writing in part (see `lent_mut`):
-  // a record store's copy that shares what it does not write with the
-  // record it was copied from. Every other write goes through make_mut,
-  // which copies it first, as it copies an adopted record. Copies of the
-  // handle are lent too.
-  static Cow lent(std::shared_ptr<T> p) { return Cow(Tag{}, std::move(p), kLent); }
-  bool is_lent() const { return state_ == kLent; }
-  // The lent record for writing in place when only this handle holds it;
-  // null otherwise. For the maker of lent records alone, which writes only
-  // what the record holds of its own.
-  T* lent_mut() {
-    if (state_ != kLent || p_.use_count() != 1) return nullptr;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return const_cast<T*>(p_.get());
+    return Cow(Tag{}, make_record(std::forward<Args>(args)...), false);
   }
 
   const T& get() const { return *p_; }
@@ -108,14 +92,10 @@ class Cow {
     if (p_.use_count() == 1) prefetch_bytes(reinterpret_cast<const void*>(front()), kFront + sizeof(T));
   }
   // Once the record is at hand: what dropping it reads beyond it,
-  // `T::prefetch_parts()`, when this handle is its last; for a lent record,
-  // what its maker says, `Blocks::prefetch_lent(record)`, if anything.
+  // `T::prefetch_parts()`, when this handle is its last.
   void prefetch_parts() const {
-    if (p_.use_count() != 1) return;
-    if (state_ == kLent) {
-      if constexpr (requires(const T& t) { Blocks::prefetch_lent(t); }) Blocks::prefetch_lent(*p_);
-    } else if constexpr (requires(const T& t) { t.prefetch_parts(); }) {
-      p_->prefetch_parts();
+    if constexpr (requires(const T& t) { t.prefetch_parts(); }) {
+      if (p_.use_count() == 1) p_->prefetch_parts();
     }
   }
 
@@ -125,16 +105,15 @@ class Cow {
   // A writable reference to a record only this handle holds. It stays valid
   // until this handle is copied, assigned or destroyed.
   T& make_mut() {
-    if (state_ != kOwn || p_.use_count() != 1) {
+    if (adopted_ || p_.use_count() != 1) {
       p_ = make_record(*p_);
-      state_ = kOwn;
+      adopted_ = false;
     } else {
       // Pairs with the release in the other holders' final decrement, so
       // their reads finish before our writes begin.
       std::atomic_thread_fence(std::memory_order_acquire);
     }
-    // Every record neither adopted nor lent was created here as a non-const
-    // T.
+    // Every record not adopted was created here as a non-const T.
     return const_cast<T&>(*p_);
   }
 
@@ -158,13 +137,10 @@ class Cow {
   // allocate_shared begins.
   static constexpr std::size_t kFront = 2 * sizeof(void*);
   std::uintptr_t front() const { return reinterpret_cast<std::uintptr_t>(p_.get()) - kFront; }
-  // Adopted: made elsewhere, perhaps const. Lent: made by a store as a
-  // non-const T that holds only part of itself.
-  enum State : std::uint8_t { kOwn, kAdopted, kLent };
-  Cow(Tag, std::shared_ptr<const T> p, State state) : p_(std::move(p)), state_(state) {}
+  Cow(Tag, std::shared_ptr<const T> p, bool adopted) : p_(std::move(p)), adopted_(adopted) {}
 
   std::shared_ptr<const T> p_;
-  State state_ = kOwn;
+  bool adopted_ = false;
 };
 
 }  // namespace sketvane::base

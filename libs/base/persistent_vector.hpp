@@ -317,19 +317,6 @@ class PersistentVector {
     std::swap(size_, o.size_);
   }
 
-  // For a holder of a vector that reads it through another holder which
-  // keeps it alive: takes the items of `o` into this vector, which is
-  // empty, without taking a reference, and lets them go again without
-  // giving one back. Any other use of the pair unbalances the count.
-  void share_uncounted(const PersistentVector& o) noexcept {
-    head_ = o.head_;
-    size_ = o.size_;
-  }
-  void forget_uncounted() noexcept {
-    head_ = nullptr;
-    size_ = 0;
-  }
-
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 

@@ -1047,20 +1047,19 @@ void FrameArena::release(void* p, std::size_t bytes) {
   while (top_ > 0 && blocks_[top_].used == 0) --top_;
 }
 
-const doc::Node* set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height,
-                                      const doc::Node* current) {
+doc::Node* set_size_after_given(doc::Document& d, NodeId frame, GivenSize given, double width, double height,
+                                const doc::Node* current) {
   const SizeChange c = size_change(given.width, given.height, width, height);
   const double w = c.writes ? c.width : given.width;
   const double h = c.writes ? c.height : given.height;
   if (current && same_bits(current->width, w) && same_bits(current->height, h)) return nullptr;
-  // A frame's kind holds nothing that its size scales (see set_node_size):
-  // the size is all that is written.
-  const doc::NodeGeometry g = d.geometry_mut_if(
+  doc::Node* n = d.get_node_mut_if(
       frame, [&](const doc::Node& now) { return !same_bits(now.width, w) || !same_bits(now.height, h); });
-  if (!g) return nullptr;
-  g.width() = w;
-  g.height() = h;
-  return &g.node();
+  // A frame's kind holds nothing that its size scales (see set_node_size).
+  if (!n) return nullptr;
+  n->width = w;
+  n->height = h;
+  return n;
 }
 
 ChildSized size_child(LayoutRun& run, NodeId id, double width, double height) {

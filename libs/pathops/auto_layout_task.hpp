@@ -492,8 +492,8 @@ inline void LayoutTask::promise_type::operator delete(void* p, std::size_t bytes
 // record written; null when none was. `current`, when not null, is the
 // frame's current record: a size it already holds is then known without
 // looking the frame up.
-const doc::Node* set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width,
-                                      double height, const doc::Node* current = nullptr);
+doc::Node* set_size_after_given(doc::Document& d, doc::NodeId frame, GivenSize given, double width,
+                                double height, const doc::Node* current = nullptr);
 
 // What is left to do after a child took the size its parent gave it: a
 // child with auto layout is laid out again, and a frame among those lets

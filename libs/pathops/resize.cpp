@@ -234,13 +234,18 @@ SizeChange size_change(const doc::Node& now, double width, double height) {
 
 namespace {
 
-// Whether a new size of the layer scales what lives in its box: a vector
-// network's points, a text's path.
-bool scales_inside(const doc::Node& now) {
-  if (const auto* v = now.as<doc::NodeKind::Vector>())
-    return !(v->network.vertices.empty() && v->network.segments.empty());
-  const auto* t = now.as<doc::NodeKind::Text>();
-  return t && t->path;
+// The record for writing when `decide` says the change writes it, with the
+// change; decided on the shared record, since taking it for writing copies
+// it and marks it changed, which a layer that stays as it is must not pay
+// for.
+template <class Decide>
+auto take_if_changed(doc::Document& doc, NodeId id, Decide decide) {
+  std::invoke_result_t<Decide, const doc::Node&> c;
+  doc::Node* n = doc.get_node_mut_if(id, [&](const doc::Node& now) {
+    c = decide(now);
+    return c.writes;
+  });
+  return std::pair{n, c};
 }
 
 // Gives the record taken for writing the size (w, h) and scales what lives
@@ -252,8 +257,8 @@ void write_size(doc::Node* n, double w, double h) {
   const double fx = n->width > kSizeEpsilon ? w / n->width : 1;
   const double fy = n->height > kSizeEpsilon ? h / n->height : 1;
   const doc::Node& now = *n;
-  const bool scales = scales_inside(now);
-  if (scales && now.as<doc::NodeKind::Vector>()) {
+  if (const auto* cv = now.as<doc::NodeKind::Vector>();
+      cv && !(cv->network.vertices.empty() && cv->network.segments.empty())) {
     auto* v = n->as<doc::NodeKind::Vector>();
     for (doc::Vertex& p : v->network.vertices) {
       p.x *= fx;
@@ -265,7 +270,7 @@ void write_size(doc::Node* n, double w, double h) {
       s.tb.x *= fx;
       s.tb.y *= fy;
     }
-  } else if (scales) {
+  } else if (const auto* ct = now.as<doc::NodeKind::Text>(); ct && ct->path) {
     n->as<doc::NodeKind::Text>()->path->scale(fx, fy);
   }
   n->width = w;
@@ -274,25 +279,9 @@ void write_size(doc::Node* n, double w, double h) {
 
 }  // namespace
 
-// The size is decided on the shared record, since taking it for writing
-// copies it and marks it changed, which a layer that stays as it is must
-// not pay for. A layer whose box holds nothing to scale is taken for its
-// geometry alone (see Document::geometry_mut_if).
-const doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
-  SizeChange c;
-  bool scales = false;
-  const doc::NodeGeometry g = doc.geometry_mut_if(id, [&](const doc::Node& now) {
-    c = size_change(now, width, height);
-    scales = c.writes && scales_inside(now);
-    return c.writes && !scales;
-  });
-  if (g) {
-    g.width() = c.width;
-    g.height() = c.height;
-    return &g.node();
-  }
-  if (!scales) return nullptr;
-  doc::Node* n = doc.get_node_mut(id);
+doc::Node* set_node_size(doc::Document& doc, NodeId id, double width, double height) {
+  const auto [n, c] =
+      take_if_changed(doc, id, [&](const doc::Node& now) { return size_change(now, width, height); });
   if (!n) return nullptr;
   write_size(n, c.width, c.height);
   return n;
@@ -331,17 +320,8 @@ PositionChange position_change(const doc::Node& now, double x, double y) {
   return position_change(rb.x0, rb.y0, now.transform.e, now.transform.f, x, y);
 }
 
-const doc::Node* set_node_size_and_position(doc::Document& doc, NodeId id, double width, double height, double x,
-                                            double y) {
-  const doc::NodeGeometry g = doc.geometry_mut_if(id, [](const doc::Node& now) { return !scales_inside(now); });
-  if (g) {
-    g.width() = width;
-    g.height() = height;
-    const PositionChange c = position_change(g.node(), x, y);
-    g.transform().e = c.e;
-    g.transform().f = c.f;
-    return &g.node();
-  }
+doc::Node* set_node_size_and_position(doc::Document& doc, NodeId id, double width, double height, double x,
+                                      double y) {
   doc::Node* n = doc.get_node_mut(id);
   if (!n) return nullptr;
   write_size(n, width, height);
@@ -351,16 +331,13 @@ const doc::Node* set_node_size_and_position(doc::Document& doc, NodeId id, doubl
   return n;
 }
 
-const doc::Node* set_node_position(doc::Document& doc, NodeId id, double x, double y) {
-  PositionChange c;
-  const doc::NodeGeometry g = doc.geometry_mut_if(id, [&](const doc::Node& now) {
-    c = position_change(now, x, y);
-    return c.writes;
-  });
-  if (!g) return nullptr;
-  g.transform().e = c.e;
-  g.transform().f = c.f;
-  return &g.node();
+doc::Node* set_node_position(doc::Document& doc, NodeId id, double x, double y) {
+  const auto [n, c] =
+      take_if_changed(doc, id, [&](const doc::Node& now) { return position_change(now, x, y); });
+  if (!n) return nullptr;
+  n->transform.e = c.e;
+  n->transform.f = c.f;
+  return n;
 }
 
 BoxFactors box_scale_factors(double a, double b, double c, double d, double sx, double sy) {

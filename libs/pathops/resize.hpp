@@ -40,7 +40,7 @@ geom::Bounds full_box(const doc::Node& node);
 // negative one becomes 0. A node whose size stays is not written: it keeps
 // sharing its record and is not recorded as changed. Returns the record
 // written, or null when nothing was.
-const doc::Node* set_node_size(doc::Document& doc, doc::NodeId id, double width, double height);
+doc::Node* set_node_size(doc::Document& doc, doc::NodeId id, double width, double height);
 
 // What set_node_size makes of the record `now`: the size it gets, and
 // whether that writes the record at all.
@@ -58,7 +58,7 @@ SizeChange size_change(double old_width, double old_height, double width, double
 // that would give a translation that is not finite keeps the old one. A
 // node already there is not written (nor recorded as changed). Returns the
 // record written, or null when nothing was.
-const doc::Node* set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
+doc::Node* set_node_position(doc::Document& doc, doc::NodeId id, double x, double y);
 
 // Whether a new size writes nothing of the layer but its width and height:
 // set_node_size scales nothing inside it (no vector network, no text path),
@@ -73,8 +73,8 @@ geom::Bounds upright_box(double width, double height);
 // record once instead of twice. The size is written as given, so it must be
 // the size that set_node_size would give (see size_change) and differ from
 // the layer's. Returns the record written, or null for a missing layer.
-const doc::Node* set_node_size_and_position(doc::Document& doc, doc::NodeId id, double width, double height,
-                                            double x, double y);
+doc::Node* set_node_size_and_position(doc::Document& doc, doc::NodeId id, double width, double height, double x,
+                                      double y);
 
 // What set_node_position makes of the record `now`: the translation it
 // gets, and whether that writes the record at all.

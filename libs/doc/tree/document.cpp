@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 #include "base/block_pool.hpp"
 #include "doc/prototype/key_trigger.hpp"
-#include "doc/tree/node_defaults_p.hpp"
 #include "doc/tree/record_pool_p.hpp"
 
 namespace sketvane::doc {
@@ -28,105 +25,7 @@ std::size_t record_offset(std::size_t bytes) { return (kRecordBlockBytes - bytes
 
 NodeId saturating_next(NodeId id) { return id == kHigh ? kHigh : id + 1; }
 
-// f(to's handle, from's handle) for each handle of a part out of line of a
-// layer record.
-template <class F>
-void each_part(Node& to, const Node& from, F f) {
-  f(to.rare_fields, from.rare_fields);
-  f(to.fills, from.fills);
-  f(to.cold_fields, from.cold_fields);
-  f(to.strokes, from.strokes);
-  f(to.stroke, from.stroke);
-  f(to.children, from.children);
-  f(to.kind, from.kind);
-  f(to.child_layout, from.child_layout);
-  f(to.layout, from.layout);
-}
-
 }  // namespace
-
-detail::LentRecord::LentRecord(std::shared_ptr<const Node> from, const Node& n) : source(std::move(from)) {
-  std::construct_at(&node);
-  Node& to = node;
-  each_part(to, n, [](auto& part, const auto& theirs) { part.share_uncounted(theirs); });
-  to.name = n.name;
-  to.visible = n.visible;
-  to.locked = n.locked;
-  to.blend = n.blend;
-  to.clip = n.clip;
-  to.is_mask = n.is_mask;
-  to.mask_type = n.mask_type;
-  to.constrain_proportions = n.constrain_proportions;
-  to.exposed = n.exposed;
-  to.bool_op = n.bool_op;
-  to.opacity = n.opacity;
-  to.transform = n.transform;
-  to.width = n.width;
-  to.height = n.height;
-  to.parent = n.parent;
-  to.id = n.id;
-  to.constraints = n.constraints;
-}
-
-detail::LentRecord::~LentRecord() {
-  each_part(node, node, [](auto& part, const auto&) { part.forget_uncounted(); });
-  std::destroy_at(&node);
-}
-
-namespace {
-
-using detail::LentRecord;
-
-// Every field is copied above: a field added to the record, or one that
-// grows, must be added there, and its handle, if it is one, forgotten.
-static_assert(sizeof(Node) == 224, "LentRecord copies every field of a layer record");
-static_assert(std::is_standard_layout_v<LentRecord>, "a lent record is found from its layer record");
-static_assert(sizeof(LentRecord) + 2 * sizeof(void*) <= kRecordBlockBytes, "a lent record fills a record's block");
-static_assert(offsetof(LentRecord, node) + sizeof(Node) == sizeof(LentRecord), "the record ends its block");
-static_assert(offsetof(LentRecord, node) == sizeof(LentRecord::source), "the source's handle is just in front");
-
-// Whether a whole copy of the record takes a reference to a part that is
-// the layer's own, whose count has likely left the caches: a child list,
-// an auto layout, kind data that is not its kind's shared default. The
-// other parts of most layers are records that many share, or none.
-bool holds_own_parts(const Node& n) {
-  if (!n.children.empty() || n.layout.has_value()) return true;
-  switch (n.type()) {
-    // Kinds that hold no data: every layer of them shares the default.
-    case NodeType::Frame:
-    case NodeType::Group:
-    case NodeType::Rectangle:
-    case NodeType::Line:
-    case NodeType::Slice:
-      return false;
-    default:
-      return !holds_made_kind(n);
-  }
-}
-
-}  // namespace
-
-Node& Document::geometry_of(NodeRef& r) {
-  if (Node* n = r.lent_mut()) {
-    // Once no other record holds the source, the lent record is what keeps
-    // it: a whole copy then takes the parts' references, and the source's
-    // block goes back, so that a layer outliving the documents before it
-    // keeps one record, not two.
-    if (LentRecord::of(*n).source.use_count() != 1) return *n;
-    return r.make_mut();
-  }
-  // A record held by this handle alone is written in place; one whose
-  // parts are all shared widely is copied whole, which writes no count
-  // that has left the caches, where a lent copy's drop writes its
-  // source's.
-  if (!r.is_lent() && (r.shared().use_count() == 1 || !holds_own_parts(r.get()))) return r.make_mut();
-  std::shared_ptr<const Node> source = r.is_lent() ? LentRecord::of(r.get()).source : r.shared();
-  auto lent = std::allocate_shared<LentRecord>(base::BlocksAllocator<LentRecord, RecordBlocks>{}, std::move(source),
-                                               r.get());
-  Node* n = &lent->node;
-  r = NodeRef::lent(std::shared_ptr<Node>(std::move(lent), n));
-  return *n;
-}
 
 thread_local base::BlockBatch* detail::t_record_batch = nullptr;
 

@@ -49,43 +49,7 @@ struct RecordBlocks {
   static void give(void* block, std::size_t bytes) noexcept;
   // The records held by some handle; for the tests of what holds them.
   static std::size_t held();
-  // Asks for the count of the record that a lent record (see
-  // Document::geometry_mut_if) reads its parts through: what dropping the
-  // lent record writes beyond its own lines, in place of its parts' counts.
-  static void prefetch_lent(const Node& lent);
 };
-
-namespace detail {
-// A copy of a layer record for a write of its geometry: its own small
-// fields and name, and the handles of the parts out of line of the record
-// it was copied from, which it holds that record for instead of a
-// reference to each. Its block is a record's block, the record at the same
-// place in it, the source's handle in front of it where a plain record's
-// block is padding.
-struct LentRecord {
-  // The record that holds the parts; never itself a lent one, so that a
-  // layer laid out pass after pass keeps two records alive, not a chain.
-  std::shared_ptr<const Node> source;
-  union {
-    Node node;
-  };
-
-  LentRecord(std::shared_ptr<const Node> from, const Node& n);
-  LentRecord(const LentRecord&) = delete;
-  LentRecord& operator=(const LentRecord&) = delete;
-  ~LentRecord();
-
-  // The lent record that holds `n`, which a Cow says is lent.
-  static const LentRecord& of(const Node& n) {
-    return *reinterpret_cast<const LentRecord*>(reinterpret_cast<const std::byte*>(&n) - offsetof(LentRecord, node));
-  }
-};
-}  // namespace detail
-
-inline void RecordBlocks::prefetch_lent(const Node& lent) {
-  // The count lies in front of the record, as Cow::prefetch_count says.
-  base::prefetch(reinterpret_cast<const std::byte*>(detail::LentRecord::of(lent).source.get()) - 2 * sizeof(void*));
-}
 
 // While one lives on a thread, the layer records and kind data the thread
 // makes take their blocks from the pools some at a time (base::BlockBatch):
@@ -108,25 +72,6 @@ class RecordBatchScope {
 
 // A shared layer record: copies share it until one of them writes.
 using NodeRef = base::Cow<Node, RecordBlocks>;
-
-// The fields of a layer record that placing and sizing it write, for
-// writing, beside the whole record for reading: what a layout pass takes of
-// a record it only moves or sizes (Document::geometry_mut_if). Valid, as a
-// record pointer is, until the record is taken or stored again.
-class NodeGeometry {
- public:
-  NodeGeometry() = default;
-  explicit operator bool() const { return n_ != nullptr; }
-  const Node& node() const { return *n_; }
-  geom::Transform& transform() const { return n_->transform; }
-  double& width() const { return n_->width; }
-  double& height() const { return n_->height; }
-
- private:
-  friend class Document;
-  explicit NodeGeometry(Node* n) : n_(n) {}
-  Node* n_ = nullptr;
-};
 // Every layer record of a document by id, in ascending id order.
 using NodeMap = base::PersistentMap<NodeId, NodeRef>;
 
@@ -263,29 +208,6 @@ class Document {
     return out;
   }
 
-  // As get_node_mut_if for a caller that writes the record's transform,
-  // width and height and nothing else. A record shared with another
-  // document (the one before an edit, say) is copied as for any write, but
-  // the copy shares the parts out of line (kind data, child list, auto
-  // layout, paints, ...) with the record it was copied from, holding one
-  // reference to that record instead of one to each part: in a document
-  // larger than the caches the counts of those parts are misses, for the
-  // copy and again for its drop, where the record's own count lies in lines
-  // the copy reads anyway. Any other write to such a copy, through
-  // get_node_mut and the like, makes a whole copy first.
-  template <class F>
-  NodeGeometry geometry_mut_if(NodeId id, F&& writes) {
-    Node* out = nullptr;
-    if (!nodes_.update_if(id, [&](const NodeRef& r) { return writes(r.get()); },
-                          [&](NodeRef& r) { out = &geometry_of(r); }))
-      return {};
-    // No mask changes: a mask is not its geometry.
-    changed.insert(id);
-    ++record_writes_;
-    remember(id, out);
-    return NodeGeometry(out);
-  }
-
   // How many times a record has been taken for writing, stored or removed.
   // While it stays the same, every record pointer read from this document
   // is its current record, so a pass may keep the records it has found
@@ -372,9 +294,6 @@ class Document {
 
  private:
   void forget_masks() { has_masks_.store(kUnknown, std::memory_order_relaxed); }
-  // The record of the handle for a write of its geometry alone: in place
-  // when only the handle holds it, else a copy that shares its parts.
-  static Node& geometry_of(NodeRef& r);
   void remember(NodeId id, const Node* record);
   // Remembers that the map holds no record under the id.
   void remember_gone(NodeId id);

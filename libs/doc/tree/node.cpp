@@ -128,10 +128,6 @@ const MadeDefaults& made_defaults() {
 
 }  // namespace
 
-bool holds_made_kind(const Node& n) {
-  return n.kind.same_record(made_defaults().kinds[static_cast<std::size_t>(n.type())]);
-}
-
 void share_made_defaults(Node& n) {
   const MadeDefaults& shared = made_defaults();
   // The record is taken only where the values are already the same, so

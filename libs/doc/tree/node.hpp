@@ -363,15 +363,6 @@ class NodeKindField {
 
   // True when both handles hold the very same data (or both none).
   bool same_record(const NodeKindField& o) const { return data_.same_record(o.data_); }
-  // See SharedField::share_uncounted.
-  void share_uncounted(const NodeKindField& o) noexcept {
-    data_.share_uncounted(o.data_);
-    type_ = o.type_;
-  }
-  void forget_uncounted() noexcept {
-    data_.forget_uncounted();
-    type_ = NodeType::Page;
-  }
 
   // Asks for the count of the data, which copying or dropping the field
   // writes; nothing is read.
@@ -493,15 +484,6 @@ class ChildLayoutField {
 
   // True when both handles hold the very same record (or both none).
   bool same_record(const ChildLayoutField& o) const { return data_.same_record(o.data_); }
-  // See SharedField::share_uncounted.
-  void share_uncounted(const ChildLayoutField& o) noexcept {
-    data_.share_uncounted(o.data_);
-    summary_ = o.summary_;
-  }
-  void forget_uncounted() noexcept {
-    data_.forget_uncounted();
-    summary_ = kDefaultSummary;
-  }
   // Asks for the count of the shared value, which copying or dropping the
   // field writes; nothing is read.
   void prefetch_count() const { data_.prefetch_count(); }

@@ -12,8 +12,4 @@ namespace sketvane::doc {
 // layers then holds no paint list of its own per layer.
 void share_made_defaults(Node& n);
 
-// Whether the layer's kind data is the record that new layers of its kind
-// share (a rectangle's, a frame's), not data of its own.
-bool holds_made_kind(const Node& n);
-
 }  // namespace sketvane::doc

@@ -87,14 +87,6 @@ class SharedField {
   // True when both handles hold the very same record (or both none).
   bool same_record(const SharedField& o) const { return block_ == o.block_; }
 
-  // For a layer record that reads its parts through another record which
-  // holds them for it (see Document::geometry_mut_if): takes the value of
-  // `o` into this handle, which holds none, without taking a reference, and
-  // lets it go again without giving one back. The count stays where it is,
-  // so any other use of the pair unbalances it.
-  void share_uncounted(const SharedField& o) noexcept { block_ = o.block_; }
-  void forget_uncounted() noexcept { block_ = nullptr; }
-
   // Asks for the count of the shared value, which copying or dropping the
   // field writes; nothing is read.
   void prefetch_count() const {
