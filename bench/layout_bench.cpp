@@ -751,10 +751,7 @@ struct StandIn {
   std::array<double, (Bytes - 8 * sizeof(void*) - sizeof(std::string) - sizeof(NodeId)) / sizeof(double)> values{};
 };
 static_assert(sizeof(StandIn<176>) == 176 && StandIn<176>::kLines == 3);
-// The four-line row stands for a layer's record: as many lines with its
-// count.
-static_assert(sizeof(StandIn<224>) == 224 && StandIn<224>::kLines == 4 &&
-              StandIn<224>::kLines == (sizeof(doc::Node) + 16 + 63) / 64);
+static_assert(sizeof(StandIn<224>) == sizeof(doc::Node) && StandIn<224>::kLines == 4);
 static_assert(sizeof(StandIn<288>) == 288 && StandIn<288>::kLines == 5);
 
 // Stand-ins for the records of `tree`, made in the order in which its

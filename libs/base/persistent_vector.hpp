@@ -1545,7 +1545,7 @@ class PersistentVector {
   static PersistentVector build(std::span<const T> values) {
     PersistentVector out;
     if (values.empty()) return out;
-    out.size_ = static_cast<std::uint32_t>(values.size());
+    out.size_ = values.size();
     if (kAppendTail && values.size() > static_cast<std::size_t>(kLeafCap)) {
       // The last values, one to a leaf's worth, make the tail.
       const std::size_t in_tail = (values.size() - 1) % kLeafCap + 1;
@@ -1587,10 +1587,7 @@ class PersistentVector {
   // The tail (with the tree before it) or, in the plain tree and in a list
   // of one leaf, the root.
   Node* head_ = nullptr;
-  // 32 bits, far above any list a document holds: the four bytes after it
-  // are free for a small field of the record that holds the vector (a
-  // layer's children leave them to its constraints).
-  std::uint32_t size_ = 0;
+  std::size_t size_ = 0;
 };
 
 // The same sequence kept as the tree alone: the reference the tail is

@@ -1568,11 +1568,11 @@ std::vector<NodeId> layout_order(const Document& d, std::span<const NodeId> fram
 LayoutInputs layout_inputs(const Node& n) {
   // Every field of the layer record is named here, so adding a field to it
   // stops the build until someone decides whether auto layout reads it.
-  // The cold fields, the rare ones among them, are one record, none of which
-  // auto layout reads.
-  [[maybe_unused]] const auto& [cold_fields, name, fills, strokes, stroke, children, constraints, kind, visible,
+  // The rare fields are one record, none of which auto layout reads.
+  [[maybe_unused]] const auto& [rare_fields, name, fills, cold_fields, strokes, stroke, children, kind, visible,
                                 locked, blend, clip, is_mask, mask_type, constrain_proportions, child_layout,
-                                exposed, bool_op, opacity, layout, transform, width, height, parent, id] = n;
+                                exposed, bool_op, opacity, layout, transform, width, height, parent, id,
+                                constraints] = n;
   return LayoutInputs(width, height, transform, visible, parent, children, layout.get(), child_layout.get(),
                       stroke.get(), strokes.size(), kind.get());
 }

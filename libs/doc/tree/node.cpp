@@ -207,7 +207,7 @@ Node& Node::operator=(const Node&) = default;
 Node& Node::operator=(Node&&) noexcept = default;
 Node::~Node() = default;
 
-NodeRare& Node::rare_mut() { return cold_fields.mut().rare_fields.mut(); }
+NodeRare& Node::rare_mut() { return rare_fields.mut(); }
 
 namespace {
 

@@ -264,19 +264,14 @@ struct NodeRare {
 
 // The fields of a layer that neither auto layout nor the commit read, and
 // that are large: its effects, its corner radii and, inside an instance, the
-// layer it copies, with the handle of its rare fields. Kept in one shared
-// record out of line (see `Node::cold()`), so that the many copies of layer
-// records that a pass makes are smaller and take one reference for them, and
-// destroying one drops one. The rare fields are read still less often than
-// these, so their handle costs the record none of its own bytes here; a
-// write to them unshares this record too (see `Node::rare_mut()`).
+// layer it copies. Kept in one shared record out of line (see `Node::cold()`),
+// so that the many copies of layer records that a pass makes are smaller and
+// take one reference for them, and destroying one drops one.
 struct NodeCold {
   std::vector<Effect> effects;
   Corners corners;
   // For a layer inside an instance: the main component's layer it copies.
   std::optional<NodeId> source;
-  // The layer's rare fields; see `Node::rare()`.
-  SharedField<NodeRare> rare_fields;
   friend bool operator==(const NodeCold&, const NodeCold&) = default;
 };
 
@@ -521,10 +516,10 @@ class ChildLayoutField {
 // One layer, pages included. Other layers are named only by id.
 //
 // The fields that a plain layer leaves at their defaults and that are large
-// (kind data, paints, stroke settings, auto layout, child layout, the cold
-// fields with the rare ones inside them) are shared handles: copying a record
-// shares them, and a write through `mut()` / `cold_mut()` / `rare_mut()`
-// copies only the field (or record of fields) written.
+// (kind data, paints, stroke settings, auto layout, child layout, the cold and
+// the rare fields) are shared handles: copying a record shares them, and a write
+// through `mut()` / `cold_mut()` / `rare_mut()` copies only the field (or
+// record of fields) written.
 struct Node {
   // The fields come in the order of who touches them, so that each pass
   // takes few cache lines of a record: in a document larger than the caches
@@ -532,23 +527,20 @@ struct Node {
   // (strings, shared handles), so that destroying a record touches those
   // lines and no other; they end with the three that a walk over a frame's
   // flow children reads, and the walk reads from the kind's type to the
-  // size, 96 bytes. A record and its count end at the end of their block
-  // (see document.cpp), which puts those bytes in the block's last two lines
-  // and a frame's strokes and children, which its own pass reads, in the
-  // line before. The small fields fill the bytes that the child list's, the
-  // kind's and the sizing's handles leave free after their size, type and
-  // summary (no unique address lets them): the constraints, which only a
-  // resize outside auto layout reads, after the child list; the visible
-  // ones first, beside the type; what only drawing and the panels read
-  // after the sizing.
-  SharedField<NodeCold> cold_fields;
+  // size, 96 bytes: two lines of a record in three cases of four, where a
+  // copy takes four or five. The small fields fill the bytes that the
+  // kind's and the sizing's handles leave free after their type and summary
+  // (no unique address lets them), visible first, beside the type. What
+  // only drawing and the panels read comes first; the constraints, which
+  // only a resize outside auto layout reads, last.
+  SharedField<NodeRare> rare_fields;
   std::string name;
   SharedList<Paint> fills;
+  SharedField<NodeCold> cold_fields;
   SharedList<Paint> strokes;
   SharedField<StrokeProps> stroke;
   // Paint order: the first child is painted first, lowest.
-  [[no_unique_address]] ChildList children;
-  Constraints constraints;
+  ChildList children;
   [[no_unique_address]] NodeKindField kind;
   bool visible = true;
   bool locked = false;
@@ -569,6 +561,7 @@ struct Node {
   double height = 0;
   std::optional<NodeId> parent;
   NodeId id = 0;
+  Constraints constraints;
 
   Node() = default;
   // Out of line: copying, moving or destroying a record walks its effects,
@@ -591,6 +584,7 @@ struct Node {
   // few ahead (see base::Cow::prefetch_parts); nothing is read but the
   // record.
   void prefetch_parts() const {
+    rare_fields.prefetch_count();
     fills.prefetch_count();
     cold_fields.prefetch_count();
     strokes.prefetch_count();
@@ -601,9 +595,9 @@ struct Node {
     child_layout.prefetch_count();
   }
   // The rare fields for reading: a shared empty record when none is set.
-  const NodeRare& rare() const { return cold_fields.get().rare_fields.get(); }
-  // The rare fields for writing, made or unshared first, and the cold record
-  // that holds their handle with them. Out of line, as copying the record is.
+  const NodeRare& rare() const { return rare_fields.get(); }
+  // The rare fields for writing, made or unshared first. Out of line, as
+  // copying the record is.
   NodeRare& rare_mut();
 
   // A new layer with the values every new layer of its kind gets. Width and

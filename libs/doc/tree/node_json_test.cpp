@@ -53,7 +53,7 @@ TEST(NodeJson, SmallestFrameReadsWithEveryDefaultAndWritesFiveKeys) {
   EXPECT_EQ(n.child_layout.get(), ChildLayout{});
   EXPECT_EQ(n.rare(), NodeRare{});
   // A layer read with nothing rare set shares the empty rare record.
-  EXPECT_TRUE(n.cold().rare_fields.same_record(SharedField<NodeRare>()));
+  EXPECT_TRUE(n.rare_fields.same_record(SharedField<NodeRare>()));
   // Plain kinds share one record; a kind with data of its own does not.
   EXPECT_TRUE(read_ok<Node>(Via::Text, kFrame).kind.same_record(n.kind));
   const std::string star = R"({"id":1,"name":"S","type":"star","count":5,"inner_ratio":0.5,"width":1,"height":1})";

@@ -150,7 +150,7 @@ TEST(NodeSharedFields, CopiesShareUntilOneWrites) {
   b.child_layout.mut().sizing_h = Sizing::Fixed;
   b.layout.reset();
   b.rare_mut().dev_note.clear();
-  EXPECT_FALSE(b.cold().rare_fields.same_record(a.cold().rare_fields));
+  EXPECT_FALSE(b.rare_fields.same_record(a.rare_fields));
   EXPECT_TRUE(a == b);
 
   Node text = Node::make(3, NodeKind::of_type(NodeType::Text), "t", 1, 1);
@@ -585,7 +585,7 @@ TEST(NodeSharedFields, ColdFieldsAreWrittenAsOneRecord) {
   EXPECT_FALSE(a.cold().source);
   EXPECT_TRUE(b.fills.same_record(a.fills));
   EXPECT_TRUE(b.kind.same_record(a.kind));
-  EXPECT_TRUE(b.cold().rare_fields.same_record(a.cold().rare_fields));
+  EXPECT_TRUE(b.rare_fields.same_record(a.rare_fields));
   EXPECT_FALSE(a == b);
 
   Node c = b;
@@ -598,36 +598,6 @@ TEST(NodeSharedFields, ColdFieldsAreWrittenAsOneRecord) {
   b.cold_mut() = NodeCold{};
   EXPECT_FALSE(b.cold_fields.same_record(a.cold_fields));
   EXPECT_TRUE(a == b);
-}
-
-// The rare fields' handle is kept in the cold record: a write to either
-// keeps what the other holds, shows through no copy, and a copy whose cold
-// fields are written still shares the rare ones.
-TEST(NodeSharedFields, RareFieldsKeepTheirOwnMeaningInsideTheColdRecord) {
-  Node a = Node::make(1, NodeKind::of_type(NodeType::Frame), "f", 10, 10);
-  a.cold_mut().corners.radii = {2, 2, 2, 2};
-  a.rare_mut().dev_note = "first";
-  EXPECT_EQ(a.cold().corners.radii, (std::array<double, 4>{2, 2, 2, 2}));
-
-  Node b = a;
-  b.rare_mut().dev_note = "second";
-  EXPECT_EQ(a.rare().dev_note, "first");
-  EXPECT_EQ(b.cold().corners.radii, a.cold().corners.radii);
-  EXPECT_FALSE(b.cold_fields.same_record(a.cold_fields));
-
-  Node c = b;
-  c.cold_mut().effects.push_back(Effect{});
-  EXPECT_EQ(c.rare().dev_note, "second");
-  EXPECT_TRUE(c.cold().rare_fields.same_record(b.cold().rare_fields));
-  EXPECT_TRUE(b.cold().effects.empty());
-
-  // A layer whose rare fields go back to empty equals one that never set
-  // them, cold fields and all.
-  Node d = Node::make(1, NodeKind::of_type(NodeType::Frame), "f", 10, 10);
-  d.cold_mut().corners.radii = {2, 2, 2, 2};
-  b.rare_mut() = NodeRare{};
-  EXPECT_TRUE(b == d);
-  EXPECT_FALSE(a == d);
 }
 
 TEST(NodeImageRefs, EveryImagePaintCountsOnce) {

@@ -343,11 +343,9 @@ doc::Node Builder::make_root() const {
   rare.overrides = from_main.overrides;
   rare.code_links.clear();
   if (rare == old.rare()) {
-    if (!root.cold().rare_fields.same_record(old.cold().rare_fields)) {
-      root.cold_mut().rare_fields = old.cold().rare_fields;
-    }
+    root.rare_fields = old.rare_fields;
   } else if (!(rare == from_main)) {
-    root.cold_mut().rare_fields = std::move(rare);
+    root.rare_fields = std::move(rare);
   }
   keep_property_bindings(old, root);
 

@@ -127,7 +127,7 @@ bool derivation_reads_the_same(const doc::Node& before, const doc::Node& now) {
   if (!std::equal(before.children.begin(), before.children.end(), now.children.begin(), now.children.end())) {
     return false;
   }
-  if (!before.cold().rare_fields.same_record(now.cold().rare_fields)) {
+  if (!before.rare_fields.same_record(now.rare_fields)) {
     const doc::NodeRare& a = before.rare();
     const doc::NodeRare& b = now.rare();
     if (a.scroll_position != b.scroll_position || a.interactions != b.interactions) return false;
