@@ -109,8 +109,7 @@ class PersistentMap {
   static constexpr int kLeafCap = kLeafFit < 8 ? 8 : kLeafFit > 32 ? 32 : kLeafFit;
   static constexpr int kInnerCap = 8;
   // Below these a node on an erase's path is merged with or refilled from a
-  // neighbour (a leaf only from a neighbour this map owns; see
-  // erase_owned). Every split leaves both halves at least two children (or one
+  // neighbour. Every split leaves both halves at least two children (or one
   // entry), and a refill never leaves fewer, so a subtree of height h holds
   // at least 2^h entries: no path is longer than 64 steps.
   static constexpr int kLeafMin = kLeafCap / 4;
@@ -693,12 +692,12 @@ class PersistentMap {
           --size_;
           return true;
         }
-        // Found by the plain walk down: the mark needs the entry, not the
-        // path to it, which a fold finds again.
-        const Entry* found = leaf_entry(find_leaf(key), key);
-        if (!found || !pred(std::as_const(found->second))) return false;
+        Path path;
+        if (!locate(key, path)) return false;
+        const Entry& found = as_leaf(path.nodes[path.height])->at(path.pos);
+        if (!pred(std::as_const(found.second))) return false;
         if (!shadow_ || shadow_->count < kShadowCap) {
-          shadow_put(*found, true);
+          shadow_put(found, true);
           --size_;
           return true;
         }
@@ -1220,10 +1219,12 @@ class PersistentMap {
         leaf = as_leaf(own_path(path));
       }
       if (gone_at(s, i)) {
-        // A leaf refilled from a neighbour, merged into it or dropped is
-        // looked up again for the next key.
+        // A leaf left short is refilled from a neighbour or merged into it
+        // (and then gone); asked before the removal.
+        const bool stays = leaf->count > kLeafMin;
         shadow_erase(s, i);
-        if (!erase_owned(path, leaf)) leaf = nullptr;
+        erase_owned(path, leaf);
+        if (!stays || root_ != path.nodes[0]) leaf = nullptr;
       } else {
         leaf->at(path.pos).second = std::move(s->at(i).second);
         shadow_erase(s, i);
@@ -1835,46 +1836,22 @@ class PersistentMap {
   }
   // Removes the entry at the end of a located path that is this map's own.
   // A refill that fails to allocate leaves a node short, which every walk
-  // takes as it is, with the entry gone. Returns whether the leaf and the
-  // path above it stay as they were (no node refilled, merged or dropped).
-  //
-  // A short leaf whose neighbour is shared, as every neighbour of a copied
-  // path is with the map copied from, is not refilled: the neighbour's copy
-  // would take a reference to every value it holds, in a map larger than
-  // the caches a miss to memory each, and the drop of the original would
-  // give them up again. Removals one after another, as of siblings, drain
-  // leaf after leaf and would pay that every few removals. Such a leaf
-  // stays short until it is empty and leaves its parent, which touches no
-  // neighbour. Beside a neighbour this map owns (a map built or changed by
-  // one owner), a short leaf is refilled as an inner node is.
-  bool erase_owned(const Path& path, Leaf* leaf) {
+  // takes as it is, with the entry gone.
+  void erase_owned(const Path& path, Leaf* leaf) {
     // The refills below may merge nodes on the path, or above it.
     drop_finger();
     leaf_erase(leaf, path.pos);
-    bool stays = true;
     // Refill short nodes from the leaf up; a node that is full enough
     // leaves everything above it as it was.
     for (int d = path.height - 1; d >= 0; --d) {
       const Header* child = path.nodes[d + 1];
-      Inner* parent = as_inner(path.nodes[d]);
-      if (child->height > 0) {
-        if (child->count >= kInnerMin) break;
-      } else if (child->count >= kLeafMin ||
-                 (child->count > 0 && !(path.owned && neighbour_owned(parent, path.index[d])))) {
-        break;
-      }
-      stays = false;
-      if (child->count == 0) {
-        drop_empty_child(parent, path.index[d]);
-      } else {
-        refill(parent, path.index[d]);
-      }
+      if (child->count >= (child->height == 0 ? kLeafMin : kInnerMin)) break;
+      refill(as_inner(path.nodes[d]), path.index[d]);
     }
     if (root_->height == 0) {
       if (root_->count == 0) {
         release(root_);
         root_ = nullptr;
-        stays = false;
       }
     } else if (root_->count == 1) {
       // The root is ours; hand its only child's reference up.
@@ -1882,34 +1859,7 @@ class PersistentMap {
       root_ = old->children[0];
       old->count = 0;
       delete old;
-      stays = false;
     }
-    return stays;
-  }
-
-  // Whether the neighbour that refill(in, i) takes child i's entries from
-  // is this map's alone. Asked only on a path this map owned before the
-  // change: a copied path's neighbours are all shared.
-  static bool neighbour_owned(const Inner* in, int i) {
-    const int other = i + 1 < in->count ? i + 1 : i - 1;
-    return in->children[other]->refs.load(std::memory_order_acquire) == 1;
-  }
-
-  // Takes the empty leaf i out of the owned node `in`, which keeps at least
-  // one child, with the separator beside it.
-  static void drop_empty_child(Inner* in, int i) {
-    Header* gone = in->children[i];
-    if (i > 0) {
-      inner_remove(in, i - 1);
-    } else {
-      // The first child goes, and the separator after it with it.
-      const int nk = in->count - 1;
-      for (int j = 0; j + 1 < nk; ++j) in->key(j) = std::move(in->key(j + 1));
-      std::destroy_at(&in->keys[nk - 1].k);
-      std::move(in->children + 1, in->children + in->count, in->children);
-      --in->count;
-    }
-    release(gone);
   }
 
   // Child i of the owned node `in` is short: merge it with a neighbour, or

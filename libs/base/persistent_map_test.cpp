@@ -622,48 +622,6 @@ TEST(PersistentMap, EraseCopiesOnlyWhatIsShared) {
   EXPECT_EQ(snapshot.find(500)->v, 500);
 }
 
-// Removing siblings one after another, each from a copy of the version
-// before, drains leaf after leaf of a tree whose every node the versions
-// share. Each removal copies the path down to its key's leaf and no more:
-// a leaf left short beside a shared neighbour waits until it is empty
-// instead of copying that neighbour's entries into itself. The versions
-// kept read as they did, and the last one as the plain map.
-TEST(PersistentMap, RemovingSiblingsFromSharedVersionsCopiesNoNeighbour) {
-  using Tree = PersistentTreeMap<std::uint64_t, Counted>;
-  // The entries of one leaf of this map.
-  constexpr int kOneLeaf = 32;
-  const auto expect_holds = [](const Tree& map, const std::vector<std::uint64_t>& keys) {
-    ASSERT_EQ(map.size(), keys.size());
-    std::size_t i = 0;
-    map.for_each([&](std::uint64_t k, const Counted& v) {
-      ASSERT_LT(i, keys.size());
-      EXPECT_EQ(k, keys[i]);
-      EXPECT_EQ(v.v, static_cast<int>(k));
-      ++i;
-    });
-    EXPECT_EQ(i, keys.size());
-  };
-  Tree m;
-  std::vector<std::uint64_t> keys;
-  for (std::uint64_t k = 0; k < 20000; ++k) {
-    m.set(k, Counted(static_cast<int>(k)));
-    keys.push_back(k);
-  }
-  std::vector<std::pair<Tree, std::vector<std::uint64_t>>> kept;
-  for (int edit = 0; edit < 600; ++edit) {
-    if (edit % 97 == 0) kept.emplace_back(m, keys);
-    const Tree before = m;
-    // The middle sibling, as a user removing layer after layer there.
-    const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2);
-    Counted::copies = 0;
-    ASSERT_TRUE(m.erase(*middle));
-    EXPECT_LE(Counted::copies, kOneLeaf) << "removal " << edit << " of " << *middle;
-    keys.erase(middle);
-  }
-  for (const auto& [version, held] : kept) expect_holds(version, held);
-  expect_holds(m, keys);
-}
-
 // Every stored value is destroyed exactly once, whatever mix of sharing,
 // splits and merges held it.
 struct Live {
