@@ -274,12 +274,7 @@ std::expected<FigValue, std::string> decode_followed_array(FigReader& reader, co
   FigArray items;
   items.reserve(count);
   // After the list: it goes only once the watch lets go of it.
-  struct Abandon {
-    FigRootWatch* watch;
-    ~Abandon() {
-      if (watch != nullptr) watch->abandon();
-    }
-  } abandon{reader.watch};
+  FigWatchGuard abandon(reader.watch);
   for (std::uint32_t i = 0; i < count; ++i) {
     auto value = decode_fig_value(reader, type, depth);
     if (!value) return std::unexpected(std::move(value.error()));
@@ -290,7 +285,7 @@ std::expected<FigValue, std::string> decode_followed_array(FigReader& reader, co
     // file's message, whose bytes are copied out).
     if (reader.source != nullptr) reader.source->passed(reader.pos);
   }
-  abandon.watch = nullptr;
+  abandon.keep();
   return FigValue::array(std::move(items));
 }
 

@@ -63,6 +63,25 @@ class FigRootWatch {
   virtual void abandon() = 0;
 };
 
+// Abandons a watch when it leaves its scope, unless kept: a decoding that
+// does not give its message back lets the watch go before what it decoded
+// goes.
+class FigWatchGuard {
+ public:
+  explicit FigWatchGuard(FigRootWatch* watch) : watch_(watch) {}
+  ~FigWatchGuard() { abandon(); }
+  FigWatchGuard(const FigWatchGuard&) = delete;
+  FigWatchGuard& operator=(const FigWatchGuard&) = delete;
+  // The decoding gave its message: the watch may go on reading it.
+  void keep() { watch_ = nullptr; }
+  void abandon() {
+    if (watch_ != nullptr) std::exchange(watch_, nullptr)->abandon();
+  }
+
+ private:
+  FigRootWatch* watch_;
+};
+
 // Bytes that come in pieces, as a chunk decompresses: the reader's `bytes`
 // are then a window onto them, which the source moves on when the reader
 // needs more than the window holds. Nothing decoded points into the

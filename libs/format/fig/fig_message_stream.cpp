@@ -260,23 +260,6 @@ class StreamedMessage final : public FigSource {
   std::jthread inflating_;
 };
 
-// Abandons a watch when the decoding it was told of does not give its
-// message back, before what it decoded goes.
-class WatchGuard {
- public:
-  explicit WatchGuard(FigRootWatch* watch) : watch_(watch) {}
-  ~WatchGuard() { abandon(); }
-  WatchGuard(const WatchGuard&) = delete;
-  WatchGuard& operator=(const WatchGuard&) = delete;
-  void keep() { watch_ = nullptr; }
-  void abandon() {
-    if (watch_ != nullptr) std::exchange(watch_, nullptr)->abandon();
-  }
-
- private:
-  FigRootWatch* watch_;
-};
-
 // What a sound chunk gives: a schema without a root, then the decoder's
 // own error, before the message.
 std::expected<FigValue, FileError> decoded_message(std::optional<std::size_t> root,
@@ -302,7 +285,7 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
   std::jthread faulting = out->fault_ahead(2 * chunk.size());
   std::expected<FigValue, std::string> message = std::unexpected(std::string());
   bool sound = false;
-  WatchGuard kept(watch);
+  FigWatchGuard kept(watch);
   {
     StreamedMessage source(chunk, form, *out, cap, step);
     if (!source.start()) return std::nullopt;
@@ -310,7 +293,7 @@ std::optional<std::expected<FigValue, FileError>> read_streamed_message(std::spa
       FigReader reader{.schema = &schema, .budget = kFigValueBudget, .source = &source, .watch = watch};
       // Declared after the reader, whose fields hold what was decoded
       // when the decoding fails: the watch lets go of it first.
-      WatchGuard decoding(watch);
+      FigWatchGuard decoding(watch);
       message = decode_fig_message_in_parts(reader, *root, part_bytes);
       if (message) decoding.keep();
     }
@@ -340,7 +323,7 @@ std::expected<FigValue, FileError> read_fig_message(std::span<const std::uint8_t
   } else if (auto whole = read_fig_chunk_at_once(chunk, limit)) {
     if (!root) return decoded_message(root, std::unexpected(std::string()));
     FigReader reader{.bytes = whole->bytes(), .schema = &schema, .budget = kFigValueBudget, .watch = watch};
-    WatchGuard decoding(watch);
+    FigWatchGuard decoding(watch);
     auto message = decode_fig_message_in_parts(reader, *root, part_bytes);
     if (message) decoding.keep();
     return decoded_message(root, std::move(message));
