@@ -12,13 +12,22 @@
 
 namespace sketvane::render {
 
-void end_workers_before_exit() {
-  struct Workers {
-    tbb::task_scheduler_handle handle{tbb::attach{}};
-    ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
-  };
-  static Workers workers;
-}
+namespace {
+
+// The handle that makes exit wait for the scheduler's workers. It is made
+// while the program starts, on its one thread, and so is gone after every
+// exit handler registered once it runs: made on the first parallel render
+// instead, the scheduler could be setting up an arena on another thread at
+// that moment, and both threads then waited for each other inside it.
+struct Workers {
+  tbb::task_scheduler_handle handle{tbb::attach{}};
+  ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
+};
+const Workers workers_at_start;
+
+}  // namespace
+
+void end_workers_before_exit() { (void)&workers_at_start; }
 
 namespace {
 
