@@ -472,7 +472,9 @@ TEST(Guest, AStopWhileConnectingEndsTheConnectAtOnce) {
       EXPECT_TRUE(eventually([] { return threads_named("live-guest") == 1; }));
       EXPECT_EQ(net.sessions(), (std::vector<engine::SessionId>{4}));
     }
-    EXPECT_EQ(threads_named("live-"), 0);
+    // A joined thread can still be listed for a moment while the system
+    // lets it go.
+    EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
   }
 }
 
@@ -651,8 +653,9 @@ TEST(Guest, PublishingReportsThenJoinsTheNewFile) {
       }));
     }
     base::detail::init_logging_with_sink("warn", sink);
-    // The publishing thread, now a guest's, ended with the object.
-    EXPECT_EQ(threads_named("live-"), 0);
+    // The publishing thread, now a guest's, ended with the object (and is
+    // let go by the system a moment later).
+    EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
     EXPECT_EQ(kinds_until_joined(events), c.kinds);
     const auto published = std::ranges::find_if(events, [](const NetEvent& e) {
       return std::holds_alternative<NetEvent::Published>(e.value);
