@@ -14,20 +14,27 @@ namespace sketvane::render {
 
 namespace {
 
-// The handle that makes exit wait for the scheduler's workers. It is made
-// while the program starts, on its one thread, and so is gone after every
-// exit handler registered once it runs: made on the first parallel render
+// The handle that lets exit wait for the scheduler's workers, made while
+// the program starts, on its one thread: made on the first parallel render
 // instead, the scheduler could be setting up an arena on another thread at
 // that moment, and both threads then waited for each other inside it.
-struct Workers {
+struct WorkersHandle {
   tbb::task_scheduler_handle handle{tbb::attach{}};
-  ~Workers() { (void)tbb::finalize(handle, std::nothrow); }
 };
-const Workers workers_at_start;
+WorkersHandle workers_at_start;
 
 }  // namespace
 
-void end_workers_before_exit() { (void)&workers_at_start; }
+void end_workers_before_exit() {
+  // The wait itself is set up on the first call, as before, so that it
+  // comes at the same place among the exit handlers: before those of the
+  // libraries the workers' tasks used, which free a worker's own state of
+  // theirs only while they are still set up when it ends.
+  struct Workers {
+    ~Workers() { (void)tbb::finalize(workers_at_start.handle, std::nothrow); }
+  };
+  static Workers workers;
+}
 
 namespace {
 

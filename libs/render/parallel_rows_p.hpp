@@ -109,11 +109,10 @@ void run_side_by_side(const std::function<void()>& first, const std::function<vo
 // The task scheduler's worker threads are otherwise only told to end when
 // the process exits, and wind down while the last exit handlers run (in
 // the sanitizer builds, the leak checker's, which stops every thread and can
-// fault on one that is half gone). Exit waits until every worker has
-// ended, from a handle made while the program starts, before any thread
-// of its own; what waits at exit for work on the pool calls this before
-// registering its wait, which keeps the handle linked in and the workers
-// there while it waits.
+// fault on one that is half gone). Called from the first parallel render
+// on, it makes exit wait until every worker has ended; anything that waits
+// at exit for work on the pool calls it before registering its wait, so
+// the workers are still there while it waits.
 void end_workers_before_exit();
 
 // Clearing or copying this many bytes costs about what one pixel of a
