@@ -224,7 +224,11 @@ std::expected<ServerAddress, std::string> parse_server_address(std::string_view 
                             : std::string(authority) + (server.secure ? ":443" : ":80");
   if (!is_host_and_port(server.address)) return std::unexpected(std::string(kBadHost));
 
-  const bool path_ok = !path.empty() && path.size() <= kMaxPathBytes && path.front() == '/' &&
+  // The limit holds for the path as kept, with its closing "/": a path of
+  // the full length without one would otherwise be written one byte longer
+  // than it can be read back.
+  const std::size_t kept_size = path.size() + (path.ends_with('/') ? 0 : 1);
+  const bool path_ok = !path.empty() && kept_size <= kMaxPathBytes && path.front() == '/' &&
                        std::ranges::all_of(path, [](char c) {
                          return is_ascii_alnum(c) || c == '-' || c == '.' || c == '/' || c == '_' || c == '~';
                        });

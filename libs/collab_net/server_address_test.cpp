@@ -76,6 +76,35 @@ TEST(ServerAddress, AddressesAreReadAsTheyArePasted) {
   EXPECT_EQ(query_value(*keyed, "b"), std::nullopt);
 }
 
+// A path is at most 256 bytes as it is kept, with the "/" that closes it:
+// every address that reads writes a URL that reads back to it.
+TEST(ServerAddress, APathAtTheLimitReadsBackThroughItsUrl) {
+  const std::string full = "/" + std::string(254, 'p') + "/";  // 256 with its "/"
+  const std::string open = "/" + std::string(255, 'p');         // 256, one more once closed
+  const struct {
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"ws://h:1" + full, true},
+      {"ws://h:1" + full.substr(0, full.size() - 1), true},  // closed to 256
+      {"ws://h:1" + open, false},
+      {"wss://h" + open + "?key=k", false},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_server_address(c.text);
+    ASSERT_EQ(parsed.has_value(), c.taken) << c.text;
+    if (!parsed) {
+      EXPECT_EQ(parsed.error(), kPathError);
+      continue;
+    }
+    EXPECT_EQ(parsed->path.size(), 256u);
+    auto again = parse_server_address(url_form(*parsed));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(again->path, parsed->path);
+    EXPECT_EQ(again->address, parsed->address);
+  }
+}
+
 TEST(ServerAddress, AHostAndPortIsCheckedToItsLastByte) {
   EXPECT_TRUE(is_host_and_port("1.2.3.4:80"));
   EXPECT_TRUE(is_host_and_port("[::1]:80"));

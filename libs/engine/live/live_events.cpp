@@ -221,9 +221,12 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event) {
         } else if constexpr (std::is_same_v<T, NetEvent::Hosting>) {
           s.hosting = sanitize_host_info(std::move(v.info));
         } else if constexpr (std::is_same_v<T, NetEvent::Published>) {
-          apply_published(engine, s, std::move(v.reply));
+          // Only an upload this app started reports a file kept and its
+          // links: any other session (a share on the local network with its
+          // own code, a joined file) keeps what it has.
+          if (s.publishing) apply_published(engine, s, std::move(v.reply));
         } else if constexpr (std::is_same_v<T, NetEvent::Links>) {
-          apply_share_links(engine, s, std::move(v.links));
+          if (s.publishing) apply_share_links(engine, s, std::move(v.links));
         } else if constexpr (std::is_same_v<T, NetEvent::Reported>) {
           post(engine, v.error ? "The report wasn't sent: " + *v.error
                                : std::string("Your report was sent to the server's operator"));

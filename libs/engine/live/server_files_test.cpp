@@ -171,6 +171,45 @@ TEST(ServerFileCommands, PublicationReportsLandInTheSessionAndTheOnlineFiles) {
   EXPECT_EQ(f.engine.prefs.online_files.size(), 200u);
 }
 
+// A server's publication reports are kept only by the upload that asked for
+// them: a share on the local network keeps its own twenty-symbol code, and
+// no online file is recorded for it.
+TEST(ServerFileCommands, OnlyAPublicationKeepsAServersLinks) {
+  Fixture f;
+  ASSERT_EQ(f.run("collab.share", R"({"via": "local", "bind": "local"})"), "<ok>");
+  const SessionId id = f.engine.live.last_session_id;
+  const std::optional<Shared> before = f.engine.live.sessions.at(id).share->links;
+  ASSERT_TRUE(before && before->edit.code);
+  ASSERT_EQ(before->edit.code->size(), 20u);
+  const PublishReply reply{.expires = {},
+                           .server = "ws://127.0.0.1:1",
+                           .file = "f",
+                           .name = "F",
+                           .edit_link = "ws://127.0.0.1:1/?file=f&token=t",
+                           .view_link = "",
+                           .owner_token = "o"};
+  const ShareLinks links{.edit = {.id = "e", .link = "ws://x/?a", .code = "AlCDEFGHJ"}, .view = {}};
+  f.net->results = {{id, NetEvent{NetEvent::Published{reply}}}, {id, NetEvent{NetEvent::Links{links}}}};
+  (void)apply_background_results(f.engine);
+  const LiveSession& s = f.engine.live.sessions.at(id);
+  EXPECT_EQ(s.share->links, before);
+  EXPECT_FALSE(s.published.has_value());
+  EXPECT_TRUE(f.engine.prefs.online_files.empty());
+
+  // The same reports for an upload are kept, its code read as typed.
+  ASSERT_EQ(f.run("collab.leave", "{}"), "<ok>");
+  ASSERT_EQ(f.run("collab.share", R"({"server": "ws://127.0.0.1:1"})"), "<ok>");
+  const SessionId online = f.engine.live.last_session_id;
+  f.net->results = {{online, NetEvent{NetEvent::Published{reply}}}, {online, NetEvent{NetEvent::Links{links}}}};
+  (void)apply_background_results(f.engine);
+  ASSERT_EQ(f.engine.prefs.online_files.size(), 1u);
+  ASSERT_TRUE(f.engine.prefs.online_files[0].shared.has_value());
+  EXPECT_EQ(f.engine.prefs.online_files[0].shared->edit.code, "A1CDEFGHJ");
+  const auto& share = f.engine.live.sessions.at(online).share;
+  ASSERT_TRUE(share && share->links);
+  EXPECT_EQ(share->links->edit.code, "A1CDEFGHJ");
+}
+
 // A live session the user joined, on the fixture's tab.
 LiveSession joined_session(const Fixture& f) {
   LiveSession s;
