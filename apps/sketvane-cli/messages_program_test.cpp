@@ -176,6 +176,49 @@ TEST_F(MessagesProgram, VariableAndStyleNamesAreQuotedInErrors) {
   }
 }
 
+// File systems allow names that are not UTF-8: an SVG or PNG named so is
+// still read by its extension, by `info` and `convert` and through
+// file.open (`run --in`), never taken for the program's own format.
+TEST_F(MessagesProgram, FilesWhoseNamesAreNotUtf8AreReadByTheirExtension) {
+  write("logo\xff.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="51" height="20"><rect width="51" height="20"/></svg>)");
+  write("square.jsonl",
+        "{\"command\":\"node.create\",\"params\":{\"type\":\"rectangle\",\"width\":4,\"height\":4}}\n");
+  ASSERT_EQ(run({"run", "square.jsonl", "--out", "square.png"}).status, 0);
+  fs::rename(path("square.png"), path("pic\xfe\xc3.PNG"));
+  write("list.jsonl", "{\"command\":\"page.list\"}\n");
+  for (const std::string name : {"logo\xff.svg", "pic\xfe\xc3.PNG"}) {
+    SCOPED_TRACE(base::quote_input(name));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", name}, std::vector<std::string>{"convert", name, "out.sketvane"},
+          std::vector<std::string>{"run", "list.jsonl", "--in", name, "--out", "again.sketvane"}}) {
+      const auto ran = run(args);
+      EXPECT_EQ(ran.status, 0) << args[0] << ": " << base::quote_input(ran.err);
+      EXPECT_EQ(ran.err.find("zip"), std::string::npos) << args[0] << ": " << ran.err;
+    }
+    EXPECT_EQ(run({"info", "out.sketvane"}).status, 0);
+  }
+}
+
+// The closing line of a script that named an unknown command quotes the id
+// as every other message does: a terminal escape in it is written out.
+TEST_F(MessagesProgram, AnUnknownCommandIdIsQuotedInTheClosingLine) {
+  write("unknown.jsonl", "{\"command\":\"no.such\\u001b]0;PWNED\\u0007\"}\n");
+  const auto ran = run({"run", "unknown.jsonl"});
+  EXPECT_EQ(ran.status, 1);
+  const std::string id = "no.such\\u001b]0;PWNED\\u0007";
+  EXPECT_EQ(ran.err, "error: step 0 (" + id + ") failed: unknown command `" + id + "`\n");
+  const std::vector<std::string> lines = testing::lines_of(ran.out);
+  ASSERT_EQ(lines.size(), 1u);
+  auto line = base::json::parse(lines[0]);
+  ASSERT_TRUE(line) << lines[0];
+  EXPECT_EQ(line->find("error")->as_string(), "unknown command `" + id + "`");
+  for (const std::string* text : {&ran.out, &ran.err}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos) << base::quote_input(*text);
+    EXPECT_EQ(text->find('\x07'), std::string::npos) << base::quote_input(*text);
+  }
+}
+
 }  // namespace
 // `info --json` of REST API file JSON lists the imported pages and counts
 // and what was left out.

@@ -1,6 +1,7 @@
 #include "doc/tree/errors.hpp"
 
 #include "base/overloaded.hpp"
+#include "base/quote_input.hpp"
 
 #include <fmt/format.h>
 
@@ -49,7 +50,9 @@ CommandError CommandError::internal(std::string id, std::string detail) {
 std::string CommandError::to_string() const {
   return std::visit(
       base::Overloaded{
-          [](const UnknownCommand& e) { return fmt::format("unknown command `{}`", e.id); },
+          // The id of an unknown command is whatever was asked for: quoted
+          // as all outside input in a message is.
+          [](const UnknownCommand& e) { return fmt::format("unknown command `{}`", base::quote_input(e.id)); },
           [](const NotAvailable& e) {
             return fmt::format("command `{}` is not available right now: {}", e.id, e.reason);
           },

@@ -104,6 +104,21 @@ TEST(FileImport, SvgBecomesOneSelectedFrameCentredWhenAsked) {
   }
 }
 
+// The editor hands file.open and file.import a path as the system gave it:
+// a name that is not UTF-8 is still read by its extension.
+TEST(FileImport, APathWhoseNameIsNotUtf8IsReadByItsExtension) {
+  testing::TempDir dir;
+  const std::string path = dir.at("logo\xff.svg");
+  testing::write_file(path, R"(<svg xmlns="http://www.w3.org/2000/svg" width="51" height="20"><rect width="51" height="20"/></svg>)");
+  Engine e = Engine::from_document(doc::Document("Doc"));
+  const Value r = run(e, Value(Object{{"path", Value(path)}}));
+  const doc::Node* frame = e.active_tab()->document->node(r.find("id")->as_u64());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width, 51);
+  const Value opened = testing::run(e, "file.open", Value(Object{{"path", Value(path)}}));
+  EXPECT_EQ(e.tabs.size(), 2u) << base::json::to_string(opened);
+}
+
 // A file with a style, a collection and variable, two pages, an instance of
 // a component on the other page and flows: one from a frame of the first
 // page, one from a frame that is not in the file.

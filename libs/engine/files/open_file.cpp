@@ -130,10 +130,10 @@ std::string file_name_of(std::string_view path) {
 }
 
 std::string lowercase_extension(std::string_view path) {
-  const std::string_view name = file_name_part(path);
-  if (!base::utf8::is_valid(name)) return {};
-  const auto ext = split_name(name).second;
-  if (!ext) return {};
+  // Only the extension's own bytes count: a name that is not UTF-8 before
+  // its last dot (as file systems allow) still says what the file is.
+  const auto ext = split_name(file_name_part(path)).second;
+  if (!ext || !base::utf8::is_valid(*ext)) return {};
   std::string out(*ext);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });

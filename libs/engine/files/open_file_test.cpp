@@ -52,7 +52,11 @@ TEST(FileNames, StemAndExtension) {
       {"", "Untitled", ""},
       {"/", "Untitled", ""},
       {"a/..", "Untitled", ""},
-      {"bad\xff.png", "Untitled", ""},
+      // A name that is not UTF-8 still has its extension; only the
+      // document's name falls back.
+      {"bad\xff.png", "Untitled", "png"},
+      {"dir\xfe/Logo\xff.SVG", "Untitled", "svg"},
+      {"bad.p\xffg", "Untitled", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(file_name_of(c.path), c.stem) << c.path;
