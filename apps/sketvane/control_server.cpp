@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -180,7 +181,7 @@ void take_control_requests(ControlQueue& queue, std::vector<ControlRequestPtr>& 
 }
 
 void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, const ControlSettings& settings,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, const std::function<bool()>& admit) {
   Fd owner{fd};
   if (settings.timeout <= std::chrono::nanoseconds::zero()) return;
   const int flags = ::fcntl(fd, F_GETFL);
@@ -206,6 +207,7 @@ void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, 
       case ControlLine::Action::ReplyClose: (void)write_line(fd, got.reply, settings, stop); return;
       case ControlLine::Action::Queue: break;
     }
+    if (first && admit && !admit()) return;
     first = false;
 
     auto request = std::make_unique<ControlRequest>();
@@ -259,16 +261,60 @@ void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, 
 
 namespace {
 
+// Where a connection stands: waiting for its token, admitted as one of
+// the clients, or told to give way to a newer connection while it waited.
+enum class ConnectionPhase : std::uint8_t { Waiting, Admitted, Dismissed };
+
+// What the listener and a connection's thread share about the connection.
+struct ConnectionState {
+  std::atomic<ConnectionPhase> phase{ConnectionPhase::Waiting};
+  // Set to end the connection: when it gives way, and when the server stops.
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+
+  // A second descriptor of the connection's socket, through which the
+  // listener wakes a connection that gives way at once; the socket ends
+  // when the thread has closed its own and this one. Being open until the
+  // thread lets it go, it keeps the number from naming another socket.
+  std::mutex socket_mutex;
+  int socket = -1;
+
+  void end_now() {
+    stop.store(true);
+    std::lock_guard lock(socket_mutex);
+    if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+  }
+  void let_socket_go() {
+    std::lock_guard lock(socket_mutex);
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+  }
+};
+
 // The body of a "sketvane-control-conn" thread: serves the connection to
-// its end; what the serving returns is dropped. `done` lets the listener
-// count the thread as finished.
+// its end; what the serving returns is dropped. `admitted` counts the
+// clients in; the connection's place among them is given back before the
+// listener may count the thread as finished.
 void control_connection_job(int fd, std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> slot,
-                            const ControlSettings& settings, const std::atomic<bool>* stop,
-                            std::shared_ptr<std::atomic<bool>> done) {
-  serve_control_connection(fd, *queue, *slot, settings, stop);
+                            const ControlSettings& settings, std::shared_ptr<ConnectionState> state,
+                            std::atomic<std::size_t>& admitted) {
+  const auto admit = [&] {
+    std::size_t in = admitted.load();
+    do {
+      if (in >= kMaxControlConnections) return false;
+    } while (!admitted.compare_exchange_weak(in, in + 1));
+    // A connection told to give way meanwhile stays out.
+    ConnectionPhase waiting = ConnectionPhase::Waiting;
+    if (state->phase.compare_exchange_strong(waiting, ConnectionPhase::Admitted)) return true;
+    admitted.fetch_sub(1);
+    return false;
+  };
+  serve_control_connection(fd, *queue, *slot, settings, &state->stop, admit);
+  state->let_socket_go();
   queue.reset();
   slot.reset();
-  done->store(true);
+  if (state->phase.load() == ConnectionPhase::Admitted) admitted.fetch_sub(1);
+  state->done.store(true);
 }
 
 // A listening TCP socket on `address` (a loopback one only) and `port`, or
@@ -301,35 +347,58 @@ struct ControlServer::State {
   std::uint16_t port = 0;
   std::filesystem::path token_file;  // owner thread only
 
+  // Clients that showed the token and are still served; never more than 8.
+  std::atomic<std::size_t> admitted{0};
+
   struct Connection {
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<ConnectionState> state;
   };
-  std::vector<Connection> connections;  // touched by the accept thread only
+  std::vector<Connection> connections;  // touched by the accept thread only, oldest first
   std::jthread accept_thread;
 
-  // Starts a connection thread for `fd` unless 8 are still running, in
-  // which case the connection is closed at once without a reply.
+  // Makes room for a new connection among those still to show the token:
+  // when 4 wait, the one that has waited longest gives way. Its thread,
+  // woken at once, ends before the new one starts, so threads stay
+  // bounded however fast connections come.
+  void make_room_to_wait() {
+    const auto waiting = std::ranges::count_if(
+        connections, [](const Connection& c) { return c.state->phase.load() == ConnectionPhase::Waiting; });
+    if (static_cast<std::size_t>(waiting) < kMaxWaitingControlConnections) return;
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+      ConnectionPhase expected = ConnectionPhase::Waiting;
+      // One admitted meanwhile keeps its place; the next waiting one goes.
+      if (!it->state->phase.compare_exchange_strong(expected, ConnectionPhase::Dismissed)) continue;
+      it->state->end_now();
+      it->thread.join();
+      connections.erase(it);
+      return;
+    }
+  }
+
+  // Starts a connection thread for `fd`, which waits for the token apart
+  // from the clients already in.
   void spawn_control_connection(int fd) {
     // Finished threads are joined at once (they have ended) and dropped.
     std::erase_if(connections, [](Connection& c) {
-      if (!c.done->load()) return false;
+      if (!c.state->done.load()) return false;
       c.thread.join();
       return true;
     });
-    if (connections.size() >= kMaxControlConnections) {
-      ::close(fd);
-      return;
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
+    make_room_to_wait();
+    auto state = std::make_shared<ConnectionState>();
+    // Without a second descriptor the connection still ends on its stop,
+    // within a poll slice.
+    state->socket = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     try {
-      std::thread t([this, fd, done, queue = queue, slot = slot]() mutable {
+      std::thread t([this, fd, state, queue = queue, slot = slot]() mutable {
         base::set_current_thread_name("sketvane-control-conn");
-        control_connection_job(fd, std::move(queue), std::move(slot), settings, &stop, done);
+        control_connection_job(fd, std::move(queue), std::move(slot), settings, std::move(state), admitted);
       });
-      connections.push_back({std::move(t), done});
+      connections.push_back({std::move(t), std::move(state)});
     } catch (const std::system_error& e) {
       ::close(fd);
+      state->let_socket_go();
       base::logger("sketvane::control_server")->error("control connection thread: {}", e.what());
     }
   }
@@ -348,6 +417,7 @@ struct ControlServer::State {
       if (stop.load()) break;
       spawn_control_connection(socket.release());
     }
+    for (auto& c : connections) c.state->stop.store(true);
     for (auto& c : connections) c.thread.join();
     connections.clear();
   }

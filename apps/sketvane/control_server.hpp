@@ -59,7 +59,15 @@ struct UiContextSlot {
   std::function<void()> request_repaint;
 };
 
+// Clients that showed the token, served at once.
 inline constexpr std::size_t kMaxControlConnections = 8;
+// Connections still to show the token are kept apart from those eight:
+// at most this many wait at once, and a newcomer makes the one that has
+// waited longest give way, so connections that never send the token can
+// neither take a client's place nor keep a new client out (a client sends
+// its token the moment it connects). A client that shows the token while
+// eight are in is closed without a reply.
+inline constexpr std::size_t kMaxWaitingControlConnections = 4;
 inline constexpr std::size_t kMaxQueuedControlRequests = 8;
 inline constexpr std::size_t kMaxHeldControlRequests = 8;
 inline constexpr std::size_t kMaxControlLine = 32u << 20;
@@ -68,8 +76,8 @@ inline constexpr std::chrono::seconds kControlTimeout{60};
 // A client that means to talk sends its token line the moment it connects
 // (the token is read from a local file before connecting), so a few
 // seconds are plenty even on a loaded machine. A connection that stays
-// silent longer gives its slot up: one of only 8, which silent connections
-// would otherwise hold for the whole idle time-out.
+// silent longer is closed: it would otherwise hold its thread for the
+// whole idle time-out.
 inline constexpr std::chrono::seconds kControlTokenTimeout{5};
 
 struct ControlSettings {
@@ -146,7 +154,9 @@ ControlLine read_control_line(std::string_view line, bool first, const ControlSe
 
 // Serves one accepted connection until it ends (exposed for the fuzz
 // target and tests: `fd` is any connected stream socket; it is closed).
+// `admit`, when given, is asked once the first line has shown the token;
+// false closes the connection without a reply (no client's place is free).
 void serve_control_connection(int fd, ControlQueue& queue, UiContextSlot& slot, const ControlSettings& settings,
-                              const std::atomic<bool>* stop = nullptr);
+                              const std::atomic<bool>* stop = nullptr, const std::function<bool()>& admit = {});
 
 }  // namespace sketvane::app

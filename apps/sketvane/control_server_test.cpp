@@ -243,9 +243,8 @@ TEST(ControlServer, TheNinthConnectionIsClosed) {
   EXPECT_TRUE(served);
 }
 
-// A connection that does not send its token line gives its slot up after
-// the token time-out, long before the idle time-out: eight silent local
-// connections cannot lock a real client out, and neither can one that
+// A connection that does not send its token line is closed after the
+// token time-out, long before the idle time-out, and so is one that
 // trickles its first line a byte at a time.
 TEST(ControlServer, SilentConnectionsGiveTheirSlotsUpSoon) {
   // The idle time-out is far longer than this test may take, so a slot that
@@ -257,8 +256,7 @@ TEST(ControlServer, SilentConnectionsGiveTheirSlotsUpSoon) {
     silent.push_back(std::make_unique<Client>(s.port()));
     ASSERT_TRUE(silent.back()->connected());
   }
-  // While all eight slots are held a new connection is closed at once, so
-  // the real client tries again until it is served: at most 1,200 tries a
+  // The real client tries again until it is served: at most 1,200 tries a
   // tenth of a second apart (two minutes, far above the one-second token
   // wait and far below the idle time-out).
   bool served = false;
@@ -285,6 +283,39 @@ TEST(ControlServer, SilentConnectionsGiveTheirSlotsUpSoon) {
   });
   EXPECT_TRUE(trickle.closed_silently());
   sender.request_stop();
+}
+
+// Connections that have not shown the token wait apart from the clients:
+// eight of them beside the owner's client, opened again and again, neither
+// hold up the owner's client nor keep a new one out. The token wait is far
+// longer than this test may take, so only their being kept apart lets the
+// owner's new clients in, each on its first try.
+TEST(ControlServer, ConnectionsWithoutTheTokenTakeNoClientsPlace) {
+  Server s({.timeout = 10min, .token_timeout = 10min, .max_line = kMaxControlLine, .token = kToken});
+  FakeUi ui(s.queue);
+  Client owner(s.port());
+  owner.send(hello());
+  ASSERT_EQ(owner.line(), R"({"id":0,"ok":true,"result":{}})");
+  std::vector<std::unique_ptr<Client>> strangers;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t i = 0; i < kMaxControlConnections; ++i) {
+      strangers.push_back(std::make_unique<Client>(s.port()));
+      ASSERT_TRUE(strangers.back()->connected());
+      // A stranger's first line without the token, or only part of one.
+      if (i % 2 == 0) strangers.back()->send(R"({"method":"echo")");
+    }
+    const std::string id = std::to_string(round + 1);
+    owner.send(R"({"method":"echo","id":)" + id + "}\n");
+    EXPECT_EQ(owner.line(), R"({"id":)" + id + R"(,"ok":true,"result":{}})");
+    Client again(s.port());
+    again.send(hello());
+    EXPECT_EQ(again.line(), R"({"id":0,"ok":true,"result":{}})");
+  }
+  // The strangers that gave way were closed without a word; at most four
+  // still wait, the newest.
+  for (std::size_t i = 0; i + kMaxWaitingControlConnections < strangers.size(); ++i)
+    EXPECT_TRUE(strangers[i]->closed_silently()) << i;
 }
 
 TEST(ControlServer, TimesOut) {
