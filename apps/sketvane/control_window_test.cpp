@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/platform_test_support.hpp"
 #include "sketvane/panel_window_test_support.hpp"
 #include "ui/control/control_test_support.hpp"
 #include "ui/window_model.hpp"
@@ -82,6 +87,41 @@ TEST_F(ControlWindowTest, ConnectionsWithoutTheTokenAreRefused) {
   ASSERT_FALSE(refused) << json::to_string(*refused);
   EXPECT_NE(refused.error().find("closed the connection"), std::string::npos) << refused.error();
   EXPECT_EQ(open_file_count(editor()), 0u);
+}
+
+// Another local user's eight connections that never show the token take
+// no place of the owner's clients: the client already in goes on being
+// answered, and a new one (as `sketvane-cli mcp --attach` connects) is
+// answered at once.
+TEST_F(ControlWindowTest, ConnectionsWithoutTheTokenLeaveTheOwnersClientsServed) {
+  EditorProcess& c = editor();
+  const std::string address = c.control_address();
+  const auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+  std::vector<int> strangers;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    strangers.push_back(fd);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  }
+  EXPECT_EQ(open_file_count(c), 0u);
+
+  const auto env = platform::testing::env_of({{"XDG_RUNTIME_DIR", (scratch_.path / "run").string()}});
+  auto token = platform::read_control_token(platform::control_token_path(port, env).value());
+  ASSERT_TRUE(token) << token.error();
+  auto owner = platform::ControlClient::connect_with_token(address, std::move(*token), kReplyTimeout, kEditorTimeout);
+  ASSERT_TRUE(owner) << owner.error();
+  const json::Value request(json::Object{{"id", json::Value(std::uint64_t{1})},
+                                         {"method", json::Value("window.list")},
+                                         {"params", json::Value(json::Object{})}});
+  auto answered = owner->call(request);
+  ASSERT_TRUE(answered) << answered.error();
+  EXPECT_EQ(json::to_string(member(*answered, "ok")), "true") << json::to_string(*answered);
+  for (int fd : strangers) ::close(fd);
 }
 
 TEST_F(ControlWindowTest, ScreenshotsAreOfTheRenderedWindow) {
