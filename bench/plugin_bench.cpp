@@ -1,6 +1,8 @@
 // The plugin sandbox's speed: fuel units per second on a tight loop, on
 // fib(27) compiled from C and on a memory-copy loop, and load_plugin of a
-// module of about 1 MiB. The modules are built when the program starts by
+// module of about 1 MiB; and a whole `plugin.run` through the engine of a
+// plugin that doubles the page with a few host calls, whose time and size
+// the budget must bound however many rounds it asks for. The modules are built when the program starts by
 // the same tools the tests use (wat2wasm, clang-16 and wasm-ld).
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.hpp"
+#include "base/json/reader.hpp"
+#include "doc/tree/tree.hpp"
+#include "engine/core/dispatch.hpp"
+#include "engine/core/engine.hpp"
 #include "plugin/quiet_host.hpp"
 #include "plugin/sandbox.hpp"
 
@@ -172,5 +179,67 @@ void BM_LoadPlugin1MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * module.size()));
 }
 BENCHMARK(BM_LoadPlugin1MiB)->Unit(benchmark::kMillisecond);
+
+// Rounds of select.all and edit.duplicate (0: until the run is stopped),
+// each doubling the page, run with the whole budget on a page of one
+// rectangle. The host calls pay for the layers they make, so the run stops
+// out of fuel near 10^5 layers whatever the rounds. The counters: whether
+// the run was stopped (its changes then rolled back), the layers it left,
+// and the host calls of a run that finished.
+void BM_DuplicatingPlugin(benchmark::State& state) {
+  namespace engine = sketvane::engine;
+  namespace json = sketvane::base::json;
+  const auto rounds = static_cast<int>(state.range(0));
+  const std::string loop = rounds ? "(br_if $rounds (i32.lt_u (local.tee $round (i32.add (local.get $round) "
+                                    "(i32.const 1))) (i32.const " + std::to_string(rounds) + ")))"
+                                  : "(br $rounds)";
+  const auto module = from_wat("duplicate" + std::to_string(rounds), R"((module
+    (import "sketvane" "call" (func $call (param i32 i32 i32 i32) (result i32)))
+    (memory (export "memory") 1)
+    (data (i32.const 0) "select.all")
+    (data (i32.const 16) "edit.duplicate")
+    (func (export "sketvane_run") (param $n i32) (result i32)
+      (local $round i32)
+      (loop $rounds
+        (drop (call $call (i32.const 0) (i32.const 10) (i32.const 0) (i32.const 0)))
+        (drop (call $call (i32.const 16) (i32.const 14) (i32.const 0) (i32.const 0)))
+        )" + loop + R"()
+      (i32.const 0))))");
+  if (module.empty()) {
+    state.SkipWithError("wat2wasm is missing");
+    return;
+  }
+  const std::string import = R"({"manifest":{"id":"doubler","name":"Doubler","main":"plugin.wasm",)"
+                             R"("permissions":{"access":"write"}},"wasm":")" +
+                             sketvane::base::base64_encode(module) + "\"}";
+  std::uint64_t calls = 0;
+  std::size_t layers = 0;
+  bool stopped = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::EngineServices services;
+    services.plugins = plugin::plugin_sandbox();
+    sketvane::doc::Document d("Doubled");
+    (void)sketvane::doc::insert_new_node(d, d.pages.front(),
+                                         sketvane::doc::NodeKind::of_type(sketvane::doc::NodeType::Rectangle), "r", 0,
+                                         0, 10, 10);
+    engine::Engine e = engine::Engine::from_document(std::move(d), std::move(services));
+    if (!engine::execute_command(e, "plugin.import", *json::parse(import))) {
+      state.SkipWithError("plugin.import failed");
+      return;
+    }
+    state.ResumeTiming();
+    auto run = engine::execute_command(e, "plugin.run", *json::parse(R"({"id":"doubler"})"));
+    state.PauseTiming();
+    stopped = !run;
+    calls = run ? run->find("calls")->as_u64() : 0;
+    layers = e.tabs.front().document->nodes().size();
+    state.ResumeTiming();
+  }
+  state.counters["stopped"] = stopped ? 1 : 0;
+  state.counters["calls"] = static_cast<double>(calls);
+  state.counters["layers"] = static_cast<double>(layers);
+}
+BENCHMARK(BM_DuplicatingPlugin)->Arg(12)->Arg(16)->Arg(20)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

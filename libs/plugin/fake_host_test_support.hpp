@@ -21,6 +21,8 @@ class FakeHost : public PluginHost {
   const SandboxPlugin* watched = nullptr;
   std::vector<std::string> calls;  // "op(arg, arg)" per call, in order
   std::pair<std::uint64_t, std::string> call_answer{0, "{\"ok\":true}"};
+  // The layers each call's command is said to have made or changed.
+  std::uint64_t call_layers = 0;
   std::string selection = "[]";
   std::map<std::string, std::string> settings;
   std::optional<std::string> set_refusal;
@@ -30,6 +32,7 @@ class FakeHost : public PluginHost {
     note("call(" + std::string(command) + ", " + std::string(params) + ")");
     return call_answer;
   }
+  std::uint64_t host_call_layers() const override { return call_layers; }
   std::string host_selection() override {
     note("selection()");
     return selection;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -321,15 +322,31 @@ void reset_run(State& state) {
   state.log_bytes = 0;
 }
 
+// What a command called through `call` costs beyond the call itself: each
+// layer it made, changed or removed, and each byte of its reply. Saturates.
+std::uint64_t call_work_fuel(const Limits& limits, std::uint64_t layers, std::uint64_t reply_bytes) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (limits.layer_fuel && layers > (kMax - reply_bytes) / limits.layer_fuel) return kMax;
+  return layers * limits.layer_fuel + reply_bytes;
+}
+
 // Answers the pending request through the host; the values resume the call.
-std::vector<std::uint64_t> answer(State& state, HostRequest req, PluginHost& host) {
+// None when the answer could not be paid for: the failure is in the state.
+std::optional<std::vector<std::uint64_t>> answer(Instance& in, State& state, HostRequest req, PluginHost& host) {
   struct Visitor {
+    Instance& in;
     State& state;
     PluginHost& host;
-    std::vector<std::uint64_t> operator()(HostRequest::Call& c) {
+    std::optional<std::vector<std::uint64_t>> operator()(HostRequest::Call& c) {
       auto [status, text] = host.host_call(c.command, c.params);
+      // The work is paid for once it is done; a run that cannot pay ends
+      // out of fuel, and the engine rolls the run's changes back.
+      if (!in.take_fuel(call_work_fuel(state.limits, host.host_call_layers(), text.size()))) {
+        state.failure = PluginError{PluginError::OutOfFuel{}};
+        return std::nullopt;
+      }
       check_result_size(state, std::move(text));
-      return {static_cast<std::uint32_t>(status)};
+      return std::vector<std::uint64_t>{static_cast<std::uint32_t>(status)};
     }
     std::vector<std::uint64_t> operator()(HostRequest::Selection&) {
       return {check_result_size(state, host.host_selection())};
@@ -363,7 +380,8 @@ std::vector<std::uint64_t> answer(State& state, HostRequest req, PluginHost& hos
       return {};
     }
   };
-  return std::visit(Visitor{state, host}, req.kind);
+  return std::visit(
+      [&](auto& r) -> std::optional<std::vector<std::uint64_t>> { return Visitor{in, state, host}(r); }, req.kind);
 }
 
 }  // namespace
@@ -432,8 +450,9 @@ std::expected<RunOutput, PluginError> run_plugin(LoadedPlugin& loaded, std::span
         if (!state.pending) return std::unexpected(outcome_error(state, o, false));
         HostRequest req = std::move(*state.pending);
         state.pending.reset();
-        const std::vector<std::uint64_t> results = answer(state, std::move(req), host);
-        o = in.resume(results);
+        const std::optional<std::vector<std::uint64_t>> results = answer(in, state, std::move(req), host);
+        if (!results) return std::unexpected(to_plugin_error(state, std::nullopt, {}, false));
+        o = in.resume(*results);
         break;
       }
     }

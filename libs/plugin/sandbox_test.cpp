@@ -197,6 +197,41 @@ TEST(Sandbox, RunOutputCountsAndResets) {
   EXPECT_TRUE(std::holds_alternative<engine::PanelUnchanged>(out->panel));
 }
 
+// A call pays for the work its command did, after it is done: each layer at
+// `layer_fuel` and each byte of the reply at one unit. A run that cannot pay
+// ends out of fuel, however few calls it made.
+TEST(Sandbox, ACallPaysForTheLayersItsCommandMadeAndItsReply) {
+  const auto module = testing::wat(plugin_text(
+      "(drop (call $call (i32.const 0) (i32.const 1) (i32.const 0) (i32.const 0))) (i32.const 0)", "x"));
+  const struct {
+    std::uint64_t layers;
+    std::uint64_t fuel;
+    bool stopped;
+  } rows[] = {{0, 1'000'000'000, false}, {7, 1'000'000'000, false}, {98, 1'000'000, false}, {100, 1'000'000, true}};
+  std::uint64_t without_layers = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.layers);
+    Limits limits;
+    limits.fuel = row.fuel;
+    auto loaded = load_plugin(module, limits);
+    ASSERT_TRUE(loaded);
+    FakeHost host;
+    host.call_layers = row.layers;
+    auto run = run_plugin(**loaded, {}, host);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"call(x, {})"});
+    if (row.stopped) {
+      ASSERT_FALSE(run);
+      EXPECT_EQ(run.error().text(), "the plugin ran out of its instruction budget (an endless loop?)");
+      continue;
+    }
+    ASSERT_TRUE(run) << run.error().text();
+    if (row.layers == 0) without_layers = run->fuel_used;
+    // 10,000 for the call, 1 for the id, 11 for the reply {"ok":true}.
+    EXPECT_GE(without_layers, 10'012u);
+    EXPECT_EQ(run->fuel_used, without_layers + row.layers * limits.layer_fuel);
+  }
+}
+
 TEST(Sandbox, StartFunctionMayUseOnlyTheSandboxsOwnHostFunctions) {
   const auto asks_engine = testing::wat(plugin_text("(i32.const 0)", "", "(func $s (drop (call $selection))) (start $s)"));
   auto refused = load_plugin(asks_engine, {});

@@ -78,6 +78,24 @@ void roll_back_fence(Engine& engine, const EngineFence& fence) {
   cut_back(engine.command_log, fence.command_log);
 }
 
+std::uint64_t fence_layers_changed(const Engine& engine, const EngineFence& fence) {
+  std::uint64_t layers = 0;
+  for (const OpenDoc& tab : engine.tabs) {
+    const auto snap = std::find_if(fence.tabs.begin(), fence.tabs.end(),
+                                   [&](const TabSnapshot& s) { return s.id == tab.id; });
+    if (snap == fence.tabs.end()) {
+      layers += tab.document->nodes().size();
+      continue;
+    }
+    if (tab.document.same_record(snap->document)) continue;
+    snap->document->nodes().diff(tab.document->nodes(), [&](const NodeId&, const auto*, const auto*) {
+      ++layers;
+      return true;
+    });
+  }
+  return layers;
+}
+
 void commit_fence(Engine& engine, const EngineFence& fence, const std::string& label) {
   std::vector<const TabSnapshot*> changed;
   for (const TabSnapshot& snap : fence.tabs) {
@@ -164,6 +182,7 @@ std::optional<std::string> plugin_call_refusal(const Engine& engine, const Manif
 // ---- the host ------------------------------------------------------------------
 
 std::pair<std::uint64_t, std::string> EnginePluginHost::host_call(std::string_view command, std::string_view text) {
+  last_call_layers_ = 0;
   auto params = json::parse(text);
   if (!params) return refuse(fmt::format("params for `{}` aren't JSON: {}", base::quote_input(command), params.error().to_string()));
   if (auto refusal = plugin_call_refusal(engine_, manifest_, command, *params)) return refuse(std::move(*refusal));
@@ -174,6 +193,9 @@ std::pair<std::uint64_t, std::string> EnginePluginHost::host_call(std::string_vi
   EngineFence fence = raise_fence(engine_);
   CommandResult result = execute_command(engine_, command, *params);
   release_fence_holds(engine_, fence);
+  // Counted before a refusal below rolls the work back: it was done all
+  // the same.
+  last_call_layers_ = fence_layers_changed(engine_, fence);
 
   if (result) {
     const std::string id(command);

@@ -50,6 +50,11 @@ void release_fence_holds(Engine& engine, const EngineFence& fence);
 // and limit), closes the tabs the fenced work opened, makes the tab that
 // was active active again and cuts the command log back.
 void roll_back_fence(Engine& engine, const EngineFence& fence);
+// The layers the fenced work made, changed or removed: in each snapshotted
+// tab, the layers whose records differ from the snapshot's (shared parts of
+// the two documents are stepped over, so this costs what the work changed),
+// and every layer of the tabs it opened.
+std::uint64_t fence_layers_changed(const Engine& engine, const EngineFence& fence);
 // Drops the undo steps the fenced work pushed and records one step, under
 // `label`, on every snapshotted tab whose document changed and that has no
 // gesture under way.
@@ -84,6 +89,7 @@ class EnginePluginHost final : public PluginHost {
   // The host keeps a reference: the manifest must outlive it.
   EnginePluginHost(Engine& engine, Manifest&& manifest) = delete;
   std::pair<std::uint64_t, std::string> host_call(std::string_view command, std::string_view params) override;
+  std::uint64_t host_call_layers() const override { return last_call_layers_; }
   std::string host_selection() override;
   void host_notify(std::string_view text) override;
   void host_log(std::string_view text) override;
@@ -93,6 +99,7 @@ class EnginePluginHost final : public PluginHost {
  private:
   Engine& engine_;
   const Manifest& manifest_;
+  std::uint64_t last_call_layers_ = 0;
 };
 
 // The largest total of one plugin's settings: key bytes plus compact value

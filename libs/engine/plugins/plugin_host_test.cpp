@@ -162,6 +162,33 @@ TEST(PluginHost, EveryCollaborationCommandIsFlaggedAsReachingOutside) {
   }
 }
 
+// What a call's command did is what the run pays for: the layers it made,
+// changed or removed (a layer made or removed changes its parent's child
+// list too), and nothing for a call that was refused or only read.
+TEST(PluginHost, ACallCountsTheLayersItsCommandMadeChangedOrRemoved) {
+  Engine e = test_engine();
+  const Manifest m = manifest();
+  EnginePluginHost host(e, m);
+  const struct {
+    std::string_view command, params;
+    std::uint64_t status, layers;
+  } rows[] = {
+      {"node.create", R"({"type":"rectangle","name":"A"})", 0, 2},
+      {"select.all", "{}", 0, 0},
+      {"edit.duplicate", "{}", 0, 2},
+      {"edit.delete", "{}", 0, 2},
+      {"node.set", "{nope", 1, 0},
+      {"no.such", "{}", 1, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    EXPECT_EQ(host.host_call(row.command, row.params).first, row.status);
+    EXPECT_EQ(host.host_call_layers(), row.layers);
+  }
+  // The page and layer A are left: the copy was selected and deleted.
+  EXPECT_EQ(e.tabs[0].document->nodes().size(), 2u);
+}
+
 TEST(PluginHost, ParamsThatAreNotJsonAndCallsWithoutADocument) {
   Engine e = test_engine();
   const Manifest m = manifest();

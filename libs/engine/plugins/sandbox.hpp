@@ -25,6 +25,12 @@ namespace sketvane::engine {
 
 // What one plugin load and each of its runs may consume; the defaults are
 // the standard limits.
+//
+// `layer_fuel` is what a host call pays for each layer its command made,
+// changed or removed, and a call pays one unit for each byte of its reply
+// too: a command costs in proportion to the work it does, so a few calls
+// that double a page cannot spend minutes and gigabytes on a budget meant
+// for a few seconds. A layer costs as much as a host call.
 struct Limits {
   std::uint64_t fuel = 1'000'000'000;
   std::uint64_t host_call_fuel = 10'000;
@@ -35,6 +41,7 @@ struct Limits {
   std::uint64_t log_line_bytes = 8'192;
   std::uint64_t log_bytes = 1ull << 20;
   std::uint32_t host_calls = 100'000;
+  std::uint64_t layer_fuel = 10'000;
 };
 
 // A failed load or run.
@@ -99,6 +106,10 @@ class PluginHost {
   virtual ~PluginHost() = default;
   // Status 0 with the command's JSON result, or 1 with an error message.
   virtual std::pair<std::uint64_t, std::string> host_call(std::string_view command, std::string_view params) = 0;
+  // The layers the last `host_call` made, changed or removed in the open
+  // documents, which the run pays for; a call refused before its command
+  // ran did none.
+  virtual std::uint64_t host_call_layers() const { return 0; }
   virtual std::string host_selection() = 0;
   virtual void host_notify(std::string_view text) = 0;
   virtual void host_log(std::string_view text) = 0;
