@@ -3,8 +3,11 @@
 // each over the same busy backdrop, against the backdrop alone, and the
 // blur and a frosted lens inside three nested layers; and the
 // box blur by itself at three sigmas, with each way of taking its means,
-// and its passes down the columns alone in pieces of three widths.
+// and its passes down the columns alone in pieces of three widths; and a
+// 100 × 100 rectangle with 10^3 and with 10^4 drop shadows, side by side,
+// whose memory must not grow with the count.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "render/box_means_p.hpp"
 #include "render/effects.hpp"
 #include "render/render.hpp"
+
+#include "bench_memory.hpp"
 
 namespace {
 
@@ -198,6 +203,36 @@ void BM_BlurColumnPieces(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1440 * 900);
 }
 
+// One 100 × 100 rectangle with `state.range(0)` drop shadows (offset 4,
+// radius 8), drawn into a 100 × 100 picture: the time grows with the
+// shadows drawn, the memory of the picture's drawing must not (it held one
+// layer-sized image per shadow until the layer was composed: 270 KB a
+// shadow at the editor's and the file thumbnails' sizes).
+void BM_ManyDropShadows(benchmark::State& state) {
+  doc::Document d("Shadows");
+  const doc::NodeId card = add(d, doc::NodeType::Rectangle, 0, 0, 100, 100, {0.2f, 0.4f, 0.9f, 1});
+  doc::DropShadow shadow;
+  shadow.color = {0, 0, 0, 0.25f};
+  shadow.offset = {0, 4};
+  shadow.radius = 8;
+  (**d.node_mut(card)).cold_mut().effects.assign(static_cast<std::size_t>(state.range(0)), doc::Effect{shadow});
+  const std::vector<doc::NodeId> ids = {d.pages.front()};
+  // What earlier rows freed goes back to the system, so that the growth is
+  // this row's own.
+  malloc_trim(0);
+  const std::size_t before = bench::resident_bytes();
+  bench::reset_peak_resident();
+  for (auto _ : state) {
+    auto picture = render::render_pixmap(d, ids, {0, 0, 100, 100}, 1, 0);
+    benchmark::DoNotOptimize(picture);
+  }
+  const std::size_t peak = bench::peak_resident_bytes();
+  state.counters["peak growth MB"] = static_cast<double>(peak - std::min(peak, before)) / 1e6;
+  state.counters["shadows/s"] =
+      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_ManyDropShadows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurSigma)->Arg(2)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurNarrow)->Arg(24)->Arg(56)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlurMeans)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -388,10 +388,21 @@ DrawnLayer draw_own_layer(const RenderContext& context, const PixelBuffer& buffe
     }
   }
   if (has_visible<doc::DropShadow>(node)) {
-    const ShadowSource source = shadow_source(document, node, layer, layer_transform, scale, context.text);
-    each_visible<doc::DropShadow>(node, [&](const doc::Shadow& shadow) {
-      if (auto image = drop_shadow(source, shadow)) out.shadows.emplace_back(std::move(*image), shadow.blend);
-    });
+    ShadowSource source = shadow_source(document, node, layer, layer_transform, scale, context.text);
+    const std::vector<doc::Effect>& effects = node.cold().effects;
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+      const auto* shadow = std::get_if<doc::DropShadow>(&effects[i].kind);
+      if (!shadow || !effects[i].visible) continue;
+      if (made == kShadowsMadeAhead) {
+        out.node = &node;
+        out.shadows_later_from = i;
+        out.shadow_source = std::move(source);
+        break;
+      }
+      ++made;
+      if (auto image = drop_shadow(source, *shadow)) out.shadows.emplace_back(std::move(*image), shadow->blend);
+    }
   }
   return out;
 }
@@ -401,6 +412,19 @@ void compose_layer(PixelBuffer& buffer, DrawnLayer&& drawn) {
   for (auto& [image, blend] : drawn.shadows) {
     composite_layer(buffer, drawn.ix, drawn.iy, image, drawn.opacity, blend);
     keep_offscreen(std::move(image));
+  }
+  if (drawn.shadow_source) {
+    // The layer has moved with the DrawnLayer since the source was made.
+    drawn.shadow_source->layer = &*drawn.layer;
+    const std::vector<doc::Effect>& effects = drawn.node->cold().effects;
+    for (std::size_t i = drawn.shadows_later_from; i < effects.size(); ++i) {
+      const auto* shadow = std::get_if<doc::DropShadow>(&effects[i].kind);
+      if (!shadow || !effects[i].visible) continue;
+      if (auto image = drop_shadow(*drawn.shadow_source, *shadow)) {
+        composite_layer(buffer, drawn.ix, drawn.iy, *image, drawn.opacity, shadow->blend);
+        keep_offscreen(std::move(*image));
+      }
+    }
   }
   composite_layer(buffer, drawn.ix, drawn.iy, *drawn.layer, drawn.opacity, drawn.blend);
   keep_offscreen(std::move(*drawn.layer));

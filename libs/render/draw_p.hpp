@@ -28,6 +28,7 @@
 #include "render/backdrop.hpp"
 #include "render/child_records_p.hpp"
 #include "render/draw.hpp"
+#include "render/effects.hpp"
 #include "render/geometry.hpp"
 #include "render/raster_p.hpp"
 #include "render/scene_index.hpp"
@@ -326,11 +327,21 @@ Route route_record(const RenderContext& context, const PixelBuffer& buffer, doc:
 
 // A record's own layer, drawn: the layer and the drop shadows made from
 // it, each composed into the buffer at (ix, iy) in turn.
+// The first drop shadows of a layer are made with the layer, ahead of
+// composing; the rest are made one at a time while it is composed, so that a
+// layer with thousands of shadows holds a few shadow images, not one each.
+inline constexpr std::size_t kShadowsMadeAhead = 4;
+
 struct DrawnLayer {
   std::int32_t ix = 0;
   std::int32_t iy = 0;
   std::optional<PixelBuffer> layer;
   std::vector<std::pair<PixelBuffer, doc::BlendMode>> shadows;
+  // The shadows still to make, from this index of the node's effects on,
+  // and what they are made from (its layer is `layer` above).
+  const doc::Node* node = nullptr;
+  std::size_t shadows_later_from = 0;
+  std::optional<ShadowSource> shadow_source;
   float opacity = 1;
   doc::BlendMode blend = doc::BlendMode::Normal;
 };

@@ -13,12 +13,14 @@
 
 #include "geom/shapes.hpp"
 #include "render/draw.hpp"
+#include "render/draw_p.hpp"
 #include "render/box_means_p.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/node_render.hpp"
 #include "render/offscreen_pool_p.hpp"
 #include "render/pixel_lanes_p.hpp"
 #include "render/raster.hpp"
+#include "render/render.hpp"
 
 namespace sketvane::render {
 namespace {
@@ -940,6 +942,41 @@ TEST(EffectDrawing, DropShadowUnderTheNodeWithItsOpacity) {
   children.set(children.size() - 1, first);
   const PixelBuffer multiplied = s.draw();
   EXPECT_EQ(px(multiplied, 20, 22), (Px{0, 0, 0, 255}));  // red × green
+}
+
+// A layer makes its first few drop shadows ahead and the rest one at a time
+// while it is composed: every visible shadow is drawn, in list order (a
+// later one over an earlier), a hidden one is not, and the direct drawing
+// and the parallel renderer agree.
+TEST(EffectDrawing, EveryDropShadowOfAManyIsDrawnInListOrder) {
+  EffectScene s;
+  const auto node = s.add(NodeType::Rectangle, s.t.page, 5, 5, 10, 10, doc::Color{0, 0, 1, 1});
+  const doc::Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, yellow{1, 1, 0, 1};
+  std::vector<doc::Effect> effects;
+  for (int i = 0; i < 8; ++i) {
+    doc::DropShadow shadow;
+    static_cast<doc::Shadow&>(shadow) = plain_shadow({12.0 * std::min(i + 1, 7), 0}, true);
+    shadow.color = i == 7 ? yellow : i % 2 ? green : red;
+    effects.push_back(doc::Effect{shadow, i != 3});
+  }
+  s.t.edit(node).cold_mut().effects = effects;
+  ASSERT_GT(effects.size(), kShadowsMadeAhead + 2);
+  const PixelBuffer picture = s.draw(120, 30);
+  const Px want[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 0},
+                     {255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(px(picture, 10 + 12 * (i + 1), 10), want[i]);
+  }
+  EXPECT_EQ(px(picture, 10, 10), (Px{0, 0, 255, 255}));
+  const doc::NodeId ids[] = {s.t.page};
+  auto rendered = render_pixmap(s.t.doc, ids, {0, 0, 120, 30}, 1, 0);
+  ASSERT_TRUE(rendered);
+  // (Where no shadow falls the page's background shows.)
+  for (int i = 0; i < 7; ++i)
+    if (i != 3) {
+      EXPECT_EQ(px(*rendered, 10 + 12 * (i + 1), 10), want[i]) << i;
+    }
 }
 
 TEST(EffectDrawing, RasterisedLayerKeepsItsDropShadow) {
