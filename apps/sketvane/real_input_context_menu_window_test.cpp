@@ -1,6 +1,7 @@
-// The canvas context menu under a real mouse: a right click on a layer
-// offers what applies to it, and the rows that have nothing to act on
-// there are shown disabled.
+// The context menus under a real mouse: a right click on a layer offers
+// what applies to it, and the rows that have nothing to act on there are
+// shown disabled; a right click on a document tab offers to open its file
+// in a window of its own.
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,33 @@ TEST_F(RealInputContextMenuTest, CopyAsCssPutsTheLayersCssOnTheClipboard) {
       wait_clipboard([](const std::string& s) { return s.find("width: 120px;") != std::string::npos; });
   EXPECT_NE(css.find("height: 48px;"), std::string::npos) << css;
   expect_notice("Copied as CSS");
+}
+
+// A right click on a document tab opens the tab's menu as the kit draws
+// it: one row, in the interface's language, across the menu's fixed 200
+// points; choosing it moves the file into a window of its own.
+TEST_F(RealInputContextMenuTest, ATabsMenuOpensItsFileInANewWindow) {
+  exec("pref.language", R"({"language":"de"})");
+  new_file();
+  const auto windows = [&] { return editor().result("window.list", R"({"window":0})"); };
+  const json::Value before = windows();
+  ASSERT_EQ(before.as_array().size(), 1u) << json::to_string(before);
+  const json::Value files = member(before.as_array()[0], "files");
+  ASSERT_TRUE(files.is_array() && files.as_array().size() == 1) << json::to_string(before);
+  const std::string name(files.as_array()[0].as_string());
+  hand().click(wait_steady("listItem", name).centre(), Button::Secondary);
+  const Widget row = wait_steady("menuItem", "In neuem Fenster öffnen");
+  EXPECT_FALSE(find("menuItem", "Open in new window")) << "the row is translated";
+  EXPECT_NEAR(row.bounds[2] - row.bounds[0], 200.0f, 0.5f) << "the row spans the menu's width";
+  hand().click(row.centre());
+  json::Value after;
+  EXPECT_TRUE(wait_until([&] {
+    after = windows();
+    return after.as_array().size() == 2;
+  })) << json::to_string(after);
+  ASSERT_EQ(after.as_array().size(), 2u);
+  EXPECT_EQ(json::to_string(member(after.as_array()[0], "files")), "[]");
+  EXPECT_EQ(json::to_string(member(after.as_array()[1], "files")), json::to_string(files));
 }
 
 }  // namespace

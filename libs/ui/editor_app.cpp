@@ -78,6 +78,7 @@
 #include "ui/widgets/field_number.hpp"
 #include "ui/widgets/screen_color.hpp"
 #include "ui/widgets/scrub_field.hpp"
+#include "ui/widgets/tab_menu.hpp"
 #include "ui/widgets/text_fields.hpp"
 #include "ui/windows/unsaved_dialog.hpp"
 #include "ui/windows/window_logic.hpp"
@@ -530,9 +531,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
   // ---- tab bar strip
   dl->AddRectFilled(v(left, top), v(right, top + kTabBarHeight), t.bg_sunken);
   std::optional<std::size_t> pending_switch, pending_close;
-  // A tab to open in a new window, with the pointer position (window
-  // points) when it was dragged off the bar.
-  std::optional<std::pair<std::size_t, std::optional<ImVec2>>> pending_move;
+  // A tab to open in a new window: chosen from its menu, or dragged off
+  // the bar (with the pointer position in window points).
+  std::optional<TabWindowRequest> pending_move;
   const float room = window_button_room(ui.title_bar_mode);
   if (ui.title_bar_mode == 1) {
     const std::array<Icon, 3> icons = {Icon::WinMinimize, frame.maximized ? Icon::WinRestore : Icon::WinMaximize,
@@ -599,13 +600,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
       const ImVec2 pointer = ImGui::GetIO().MousePos;
       if (ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
           drag_leaves_bar(pointer.y, c)) {
-        pending_move = {i, pointer};
+        pending_move = TabWindowRequest{.index = i, .origin = 1, .drop_x = pointer.x, .drop_y = pointer.y};
       }
       if (ImGui::BeginPopupContextItem("tab_menu")) {
-        if (ImGui::MenuItem("Open in new window")) {
-          pending_move = {i, std::nullopt};
-          ImGui::CloseCurrentPopup();
-        }
+        tab_context_menu(t, pending_move, i);
         ImGui::EndPopup();
       }
     }
@@ -686,12 +684,12 @@ void EditorApp::editor_frame(FrameContext& frame) {
   }
   if (pending_move) {
     std::optional<Position> at;
-    if (pending_move->second) {
+    if (pending_move->origin == 1) {
       Rect inner = frame.window_rect;
       if (window_system) inner = window_system->inner_rect(current_window.value_or(0)).value_or(inner);
-      at = Position{inner.min_x + pending_move->second->x - 60, inner.min_y + pending_move->second->y - 20};
+      at = Position{inner.min_x + pending_move->drop_x - 60, inner.min_y + pending_move->drop_y - 20};
     }
-    auto moved = route_file_command(*this, pending_move->first, at);
+    auto moved = route_file_command(*this, pending_move->index, at);
     if (!moved) set_notice(moved.error());
   }
   if (pending_close && *pending_close < engine.tabs.size()) {
