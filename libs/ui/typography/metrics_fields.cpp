@@ -49,13 +49,15 @@ class MetricsRow {
 }  // namespace
 
 ItemResponse popup_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
-                            float popup_width, const std::function<void(bool just_opened)>& body) {
+                            float popup_width, PopupClose close,
+                            const std::function<void(bool just_opened)>& body) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   ImGui::PushID(key.data(), key.data() + key.size());
   const ItemResponse response = dropdown(shown, width);
   describe_combo(memory, response, caption, shown, is_popup_open(response));
   PopupSettings settings = popup_below(response);
   settings.min_width = popup_width;
+  settings.close = close;
   const bool opening = response.clicked && !is_popup_open(response);
   show_popup(settings, [&] { body(opening); });
   ImGui::PopID();
@@ -77,16 +79,15 @@ void text_metrics_fields(EditorApp& app, const std::vector<doc::NodeId>& text_la
   {
     MetricsRow row(A);
     popup_dropdown("ty_family", tr("Font family"), common.family.value_or(mixed), A - 32.0f,
-                   std::max(A - 32.0f, 240.0f), [&](bool just_opened) {
+                   std::max(A - 32.0f, 240.0f), PopupClose::OnClickOutside, [&](bool just_opened) {
                      font_family_popup(app, common.family, just_opened, set, preview);
                    });
   }
   {
     MetricsRow row(A);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    popup_dropdown("ty_style", tr("Font style"), common.style.value_or(mixed), W, 200.0f, [&](bool) {
-      font_style_popup(app, common.family, tokens.text_tertiary, common.style, set, target);
-    });
+    popup_dropdown("ty_style", tr("Font style"), common.style.value_or(mixed), W, 200.0f, PopupClose::OnAnyClick,
+                   [&](bool) { font_style_popup(app, common.family, tokens.text_tertiary, common.style, set, target); });
     row.after(at.x + W, 8.0f);
     const WidgetId size_id = widget_id("ty_size");
     const float size_width = std::max(W - 20.0f, 1.0f);
@@ -115,6 +116,7 @@ void text_metrics_fields(EditorApp& app, const std::vector<doc::NodeId>& text_la
                                              tr("Font size"));
     PopupSettings settings = popup_below(chevron);
     settings.min_width = 90.0f;
+    settings.close = PopupClose::OnAnyClick;
     show_popup(settings, [&] { font_size_popup(common.size, set); });
   }
   {

@@ -13,6 +13,7 @@
 #include "ui/a11y/describe.hpp"
 #include "ui/typography/font_picker.hpp"
 #include "ui/typography/text_targets.hpp"
+#include "ui/widgets/popup.hpp"
 
 namespace sketvane::ui {
 
@@ -22,7 +23,8 @@ class EditorApp;
 // the response (clicked on the frame it opened or closed the popup). The
 // style editor's font fields use it too.
 ItemResponse popup_dropdown(std::string_view key, std::string_view caption, std::string_view shown, float width,
-                            float popup_width, const std::function<void(bool just_opened)>& body);
+                            float popup_width, PopupClose close,
+                            const std::function<void(bool just_opened)>& body);
 
 void text_metrics_fields(EditorApp& app, const std::vector<doc::NodeId>& text_layers,
                          std::span<const doc::TextStyle> styles, bool text_editing, const TextTarget& target,

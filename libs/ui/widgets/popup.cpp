@@ -45,6 +45,8 @@ namespace {
 struct PopupTrack {
   bool open_last_frame = false;
   bool open_at_press = false;
+  // The last press of any button came while the popup was open.
+  bool pressed_while_open = false;
   // The size the popup takes next frame, from what it drew in this one;
   // none before it has drawn.
   std::optional<Point> size;
@@ -59,6 +61,16 @@ Point next_popup_size(float min_width) {
   return {std::max(content_x + w->WindowPadding.x * 2.0f, min_width), content_y + w->WindowPadding.y * 2.0f};
 }
 
+// A click of any button, begun while the popup was open, completed in
+// this frame without becoming a drag.
+bool click_completed_while_open(const PopupTrack& track) {
+  if (!track.pressed_while_open) return false;
+  for (const ImGuiMouseButton b : {ImGuiMouseButton_Left, ImGuiMouseButton_Right, ImGuiMouseButton_Middle}) {
+    if (ImGui::IsMouseReleased(b) && !ImGui::IsMouseDragPastThreshold(b)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool show_popup(const PopupSettings& settings, const std::function<void()>& body) {
@@ -66,7 +78,11 @@ bool show_popup(const PopupSettings& settings, const std::function<void()>& body
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const WidgetId track_id = child_id(settings.popup_id, "track");
   PopupTrack track = memory.get<PopupTrack>(track_id).value_or(PopupTrack{});
-  if (ImGui::GetIO().MouseClicked[0]) track.open_at_press = track.open_last_frame;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.MouseClicked[0]) track.open_at_press = track.open_last_frame;
+  if (io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2]) track.pressed_while_open = track.open_last_frame;
+  const bool closes_on_this_click = settings.close == PopupClose::OnAnyClick && track.open_last_frame &&
+                                    click_completed_while_open(track);
   if (settings.toggle) {
     if (ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) {
       ImGui::ClosePopupToLevel(ImGui::GetCurrentContext()->BeginPopupStack.Size, true);
@@ -97,6 +113,10 @@ bool show_popup(const PopupSettings& settings, const std::function<void()>& body
     // area that raises itself every frame (the style picker does).
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     body();
+    // The body's own entries close it as they choose; any other click
+    // inside it closes it here (a second close of a popup the body has
+    // closed already is no close of its parent: the toolkit ignores it).
+    if (closes_on_this_click) ImGui::CloseCurrentPopup();
     const Point size = next_popup_size(settings.min_width);
     ImGui::EndPopup();
     memory.update<PopupTrack>(track_id, [&](PopupTrack& t) { t.size = size; });

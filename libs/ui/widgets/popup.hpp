@@ -4,6 +4,7 @@
 // wide as it (48 points at the least), opened and closed by clicks on it,
 // and kept inside the window.
 
+#include <cstdint>
 #include <functional>
 
 #include "ui/a11y/describe.hpp"
@@ -13,12 +14,18 @@ struct ImGuiStyle;
 
 namespace sketvane::ui {
 
+// What closes a popup besides Escape and its button: a click outside it,
+// or any click, one inside it (on a note, its padding, its scroll bar)
+// included.
+enum class PopupClose : std::uint8_t { OnClickOutside, OnAnyClick };
+
 struct PopupSettings {
   WidgetId popup_id = 0;  // the button's own popup (`popup_id_of`)
   Point position;         // the popup's top-left corner: the button's bottom-left
   float min_width = 48;
   bool toggle = false;    // the button was clicked this frame
   float anchor_height = 0;  // the button's height: a popup with no room below it opens above it
+  PopupClose close = PopupClose::OnClickOutside;
 };
 
 inline constexpr float kMinPopupWidth = 48.0f;
