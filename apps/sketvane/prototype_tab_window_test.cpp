@@ -3,12 +3,14 @@
 // A, B and C two starting points are added (at A, then B), one flow is
 // renamed in place, and the device, its colour, its rotation, a custom
 // width and the background are set; each edit is read back from the saved
-// file and is one undo step. Reference pictures of the tab, light, dark
-// and German.
+// file and is one undo step. A custom size dragged by its W or H label
+// follows the pointer and is one undo step. Reference pictures of the tab,
+// light, dark and German.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -165,6 +167,51 @@ TEST_F(PrototypeTabWindowTest, FlowsAndSettingsAreEditedAsCommandsOneUndoStepEac
   frames(5);
   EXPECT_EQ(undo_steps(), steps);
   EXPECT_EQ(saved_settings().background.to_hex(), "#00000080");
+}
+
+// A drag of the custom size's W or H label changes that side at every
+// step, while the button is still held, and the drag is one undo step.
+TEST_F(PrototypeTabWindowTest, DraggingACustomSizeLabelResizesLiveInOneUndoStep) {
+  page_of_three_frames();
+  exec("proto.settings", R"({"width":400,"height":300})");
+  struct Side {
+    const char* field;
+    double before;
+    std::function<double(const doc::PrototypeSettings&)> of;
+  };
+  const Side cases[] = {
+      {"Width", 400, [](const doc::PrototypeSettings& s) { return s.custom_size.x; }},
+      {"Height", 300, [](const doc::PrototypeSettings& s) { return s.custom_size.y; }},
+  };
+  for (const Side& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::size_t steps = undo_steps();
+    rest_hand();
+    const Widget field = wait_steady("button", c.field);
+    // The shown value, as the field's accessible node says.
+    const auto shown = [&] {
+      const std::optional<Widget> now = find_in(a11y(), "button", c.field);
+      return now ? json::to_string(member(now->node, "value")) : std::string("<no field>");
+    };
+    const std::string before = shown();
+    ASSERT_EQ(before, "\"" + std::to_string(static_cast<int>(c.before)) + "\"");
+    // The label stands left of the value; the pointer goes 60 points right
+    // with the button held.
+    const std::array<float, 2> from{field.bounds[0] - 12, field.centre()[1]};
+    hand().press_and_move(from, {from[0] + 60, from[1]});
+    EXPECT_TRUE(wait_until([&] { return shown() != before; }))
+        << "the size follows the drag before the release";
+    hand().finish_drag();
+    double after = c.before;
+    EXPECT_TRUE(wait_until([&] {
+      after = c.of(saved_settings());
+      return after > c.before;
+    }));
+    EXPECT_EQ(undo_steps(), steps + 1) << "one drag, one undo step";
+    EXPECT_EQ(undo_titles().front(), "Edit");
+    exec("edit.undo");
+    EXPECT_EQ(c.of(saved_settings()), c.before) << "one undo takes the whole drag back";
+  }
 }
 
 // A flow renamed to white space only is refused by the command, and the

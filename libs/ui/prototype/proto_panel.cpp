@@ -17,6 +17,7 @@
 #include "ui/i18n/bidi_text.hpp"
 #include "ui/prototype/proto_interactions.hpp"
 #include "ui/right/paint_texts.hpp"
+#include "ui/right/field_edit.hpp"
 #include "ui/right/panel_rows.hpp"
 #include "ui/translate.hpp"
 #include "ui/widgets/buttons.hpp"
@@ -286,11 +287,14 @@ void custom_size_editor(float row_height, double width, double height, float fie
     row.next(field_width);
     const ScrubResult result = scrub_field(widget_id("proto_custom", key), LeadText{std::string(lead)}, shown, "",
                                            field_width, 1.0, NotBindable{}, tr("Mixed"));
-    const auto* edit = std::get_if<FieldEdit>(&result.change);
-    // A drag sends the value it ends at: one command, one undo step.
-    if (!edit || (edit->scrubbing && !edit->released)) return;
-    if (const std::optional<double> send = custom_side_to_send(edit->value, shown))
-      settings_command(app, key, json::Value::f64_or_null(*send));
+    // Every value the field reports is applied, a drag's at each step
+    // inside one gesture: the size follows the pointer and the drag is one
+    // undo step.
+    commit_field_command(app, result.change, "proto.settings", [&](double v) -> std::optional<json::Value> {
+      const std::optional<double> send = custom_side_to_send(v, shown);
+      if (!send) return std::nullopt;
+      return json::Value(json::Object{{key, json::Value::f64_or_null(*send)}});
+    });
   };
   side("width", "W", width);
   side("height", "H", height);

@@ -89,13 +89,15 @@ std::vector<doc::NodeId> ids_of(const json::Value& args) {
   return out;
 }
 
-void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, const json::Value& args,
+void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, const std::optional<json::Value>& args,
            std::string_view gesture) {
   WidgetMemory& memory = window_memory();
   const engine::OpenDoc* tab = app.engine.active_tab();
   const engine::TabId tab_id = tab ? tab->id : 0;
-  std::vector<doc::NodeId> ids = ids_of(args);
-  if (const auto open = memory.get<FieldScrub>(scrub_memory_id())) {
+  const auto open = memory.get<FieldScrub>(scrub_memory_id());
+  // A step that changes nothing edits what the drag edits.
+  std::vector<doc::NodeId> ids = args ? ids_of(*args) : open ? open->ids : std::vector<doc::NodeId>{};
+  if (open) {
     if (open->tab != tab_id || open->ids != ids || open->command != command) {
       // The drag no longer edits what it began on: it ends here, and the
       // field lets go of the pointer so that it does not start again.
@@ -106,7 +108,7 @@ void scrub(EditorApp& app, const FieldEdit& edit, std::string_view command, cons
     }
   }
   (void)engine::begin_gesture(app.engine, std::string(gesture));
-  (void)engine::execute_command(app.engine, command, args);
+  if (args) (void)engine::execute_command(app.engine, command, *args);
   if (edit.released) {
     (void)engine::finish_gesture(app.engine);
     memory.remove<FieldScrub>(scrub_memory_id());
@@ -252,12 +254,13 @@ std::optional<FieldEdit> direct_edit(const FieldResponse& response) {
 }
 
 void commit_field_command(EditorApp& app, const FieldResponse& response, std::string_view command,
-                          const std::function<json::Value(double)>& build, std::string_view gesture) {
+                          const std::function<std::optional<json::Value>(double)>& build,
+                          std::string_view gesture) {
   const std::optional<FieldEdit> edit = direct_edit(response);
   if (!edit) return;
-  json::Value args = build(edit->value);
+  const std::optional<json::Value> args = build(edit->value);
   if (!edit->scrubbing) {
-    (void)app.run_command(command, args);
+    if (args) (void)app.run_command(command, *args);
     return;
   }
   scrub(app, *edit, command, args, gesture);

@@ -8,6 +8,7 @@
 // it into the property's range on the way.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -110,9 +111,11 @@ std::optional<FieldEdit> direct_edit(const FieldResponse& response);
 // command straight through the dispatcher (no notice, no undo step of its
 // own) and finishes the gesture on the frame of the release. A scrub of
 // other layers than the open drag's (the selection changed) ends that drag
-// instead.
+// instead. A value for which `build` gives nothing changes nothing: no
+// command runs, and a drag's step keeps its gesture open all the same (its
+// release finishes it), so that one drag stays one undo step.
 void commit_field_command(EditorApp& app, const FieldResponse& response, std::string_view command,
-                          const std::function<base::json::Value(double)>& build,
+                          const std::function<std::optional<base::json::Value>(double)>& build,
                           std::string_view gesture = "Edit");
 // "node.set" of one property of the layers, the value written by `rule`;
 // nothing for an empty id list. An operation typed over "Mixed" on a
