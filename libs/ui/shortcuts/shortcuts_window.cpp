@@ -13,6 +13,7 @@
 #include "ui/translate.hpp"
 #include "ui/ui_motion.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/segmented_tabs.hpp"
 
 namespace sketvane::ui {
 
@@ -26,7 +27,6 @@ constexpr float kSearchWidth = 180.0f;
 constexpr float kLabelSize = 12.0f;
 constexpr float kKeySize = 11.0f;
 constexpr float kOrSize = 10.0f;
-constexpr float kPillHeight = 24.0f;
 
 bool contains_lower(std::string_view text, std::string_view lowered_query) {
   return base::utf8::to_lower(text).find(lowered_query) != std::string::npos;
@@ -43,31 +43,19 @@ void text_at(ImDrawList* dl, ImVec2 at, Rgba colour, std::string_view text, floa
 
 std::size_t rows_per_column(std::size_t rows) { return (rows + kColumns - 1) / kColumns; }
 
-// One pill of the group selector; true when clicked.
-bool group_pill(std::uint8_t group, bool selected, const UiTokens& tokens) {
-  std::string_view title = group_title(group);
-  ImVec2 size(measure(title, kKeySize).x + 16.0f, kPillHeight);
-  ImGui::PushID(group);
-  ImVec2 at = ImGui::GetCursorScreenPos();
-  bool clicked = ImGui::InvisibleButton("pill", size);
-  bool hovered = ImGui::IsItemHovered();
-  ImGui::PopID();
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  if (selected || hovered) dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), tokens.bg_hover, 5.0f);
-  float text_h = measure(title, kKeySize).y;
-  text_at(dl, ImVec2(at.x + 8.0f, at.y + (size.y - text_h) * 0.5f),
-          selected ? tokens.text : tokens.text_secondary, title, kKeySize);
-  return clicked;
+// The categories as the kit's tab strip lists them, in group order.
+std::array<TabOption, engine::kShortcutGroupCount> group_tabs() {
+  std::array<TabOption, engine::kShortcutGroupCount> tabs{};
+  for (std::uint8_t group = 0; group < engine::kShortcutGroupCount; ++group) {
+    tabs[group] = TabOption{group, engine::shortcut_group_title(group)};
+  }
+  return tabs;
 }
 
 void shortcuts_header(ShortcutsWindowState& state, float width, const UiTokens& tokens) {
   float left = ImGui::GetCursorPosX();
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, 0.0f));
-  for (std::uint8_t group = 0; group < engine::kShortcutGroupCount; ++group) {
-    if (group > 0) ImGui::SameLine();
-    if (group_pill(group, state.group == group, tokens)) state.group = group;
-  }
-  ImGui::PopStyleVar();
+  static const std::array<TabOption, engine::kShortcutGroupCount> kGroupTabs = group_tabs();
+  segmented_tabs(tokens, kGroupTabs, state.group);
   ImGui::SameLine(left + width - kSearchWidth, 0.0f);
   shortcut_search_field(state.query);
 }
