@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "base/json/writer.hpp"
+#include "ui/a11y/a11y_state.hpp"
 #include "ui/menus/menu_bar.hpp"
+#include "ui/widget_memory.hpp"
 #include "ui/runner_test_support.hpp"
 #include "ui/toolbar/headless_ui_test_support.hpp"
 
@@ -532,9 +534,15 @@ TEST_F(WindowFrames, ATabDraggedOffTheBarOpensUnderThePointerUnlessThereIsOneWin
 TEST_F(WindowFrames, TheTabMenuOpensTheTabInANewWindow) {
   const float x = home_tab_left(0, 0) + 44 + 50;
   auto menu_click = [&] {
-    for (bool down : {false, true, false}) main_frame(x, 20, 1, down);
-    // The menu's only item sits just inside the popup's top-left corner.
-    for (bool down : {false, true, false, false}) main_frame(x + 20, 20 + 14, 0, down);
+    for (bool down : {false, true, false, false}) main_frame(x, 20, 1, down);
+    // The menu's only row, where the frame shows it; without a menu the
+    // click goes just inside where its top-left corner would be.
+    std::array<float, 2> at{x + 20, 20 + 14};
+    for (const A11yNode& n : a11y_nodes(widget_memory(ImGui::GetCurrentContext()))) {
+      if (n.role == A11yRole::MenuItem && n.label == "Open in new window")
+        at = {(n.bounds.min_x + n.bounds.max_x) / 2, (n.bounds.min_y + n.bounds.max_y) / 2};
+    }
+    for (bool down : {false, true, false, false}) main_frame(at[0], at[1], 0, down);
   };
   os->one = true;
   menu_click();
