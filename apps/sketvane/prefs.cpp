@@ -246,12 +246,7 @@ std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs&
     base::logger("sketvane::services")->warn("preferences: couldn't save them in {}: {}", folder.string(), error);
     return std::unexpected(error);
   };
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
-    ::chmod(folder.c_str(), 0700);
-  }
+  if (auto made = platform::create_owner_only_folders(folder); !made) return fail(made.error());
   auto text = prefs_file_text(prefs, codec);
   if (!text) return fail(text.error());
   if (auto w = base::write_owner_only_file_atomic(folder / kPrefsFileName, *text); !w) return fail(w.error());

@@ -9,6 +9,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/online/online_files.hpp"
+#include "platform/folders.hpp"
 #include "sketvane/recovery_copy.hpp"
 
 namespace sketvane::app {
@@ -190,9 +191,7 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
 std::optional<RecoveryState> set_up_instance_folder(const fs::path& recovery_folder, std::uint64_t pid,
                                                     std::vector<PendingRecovery>& pending) {
   fs::path folder = recovery_folder / std::to_string(pid);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::nullopt;
+  if (!platform::create_owner_only_folders(folder)) return std::nullopt;
   auto lock = LockedFile::lock(folder / "lock", true);
   if (!lock) return std::nullopt;
   RecoveryState state;

@@ -1,6 +1,7 @@
 #include "sketvane/recovery.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -94,6 +95,38 @@ TEST_F(RecoveryTest, TwoInstancesKeepOutOfEachOther) {
   auto scan = scan_recovery_folder(root_, engine_);
   EXPECT_EQ(scan.reopened, 0u);
   EXPECT_TRUE(fs::exists(root_ / "100"));
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+// The copies are the user's unsaved designs: under the usual umask the
+// folders that hold them and the copies with their notes are the owner's
+// alone.
+TEST_F(RecoveryTest, FoldersAndCopiesAreOwnerOnly) {
+  const mode_t old = ::umask(022);
+  const fs::path app = scratch_.path / "fresh" / "tallowbay UI";
+  std::vector<PendingRecovery> none;
+  auto state = set_up_instance_folder(app / "Recovery", 500, none);
+  ASSERT_TRUE(state);
+  state->online_file_info = [](const engine::Engine&, const engine::OpenDoc&) {
+    return std::optional<std::string>("wss://s\nf\n1 2 3");
+  };
+  engine::add_tab(engine_, engine::open_document(doc::Document("A")));
+  make_changed(engine_.tabs[0]);
+  // A temporary file that an older writer left readable.
+  const fs::path copy = state->folder / (std::to_string(engine_.tabs[0].id) + ".sketvane");
+  write_text(fs::path(copy).replace_extension("tmp"), "old");
+  ::chmod(fs::path(copy).replace_extension("tmp").c_str(), 0644);
+  start_recovery_writer(*state, engine_, true);
+  ::umask(old);
+  for (const auto& folder : {app, app / "Recovery", state->folder}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  EXPECT_EQ(mode_of(copy), 0600u);
+  EXPECT_EQ(mode_of(fs::path(copy).replace_extension("online")), 0600u);
+  EXPECT_EQ(mode_of(state->folder / "lock"), 0600u);
 }
 
 class RecoveryWriterTest : public RecoveryTest {

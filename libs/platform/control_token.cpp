@@ -44,11 +44,8 @@ std::optional<fs::path> control_token_path(std::uint16_t port, const Environment
 
 std::expected<void, std::string> write_control_token(const fs::path& path, std::string_view token) {
   const fs::path folder = path.parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(folder.string() + ": " + ec.message());
-    ::chmod(folder.c_str(), 0700);
+  if (!folder.empty()) {
+    if (auto made = create_owner_only_folders(folder); !made) return std::unexpected(made.error());
   }
   return base::write_owner_only_file_atomic(path, token);
 }

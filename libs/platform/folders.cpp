@@ -1,9 +1,12 @@
 #include "platform/folders.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace sketvane::platform {
@@ -66,6 +69,36 @@ std::optional<fs::path> local_data_folder(const Environment& env) {
 
 std::optional<fs::path> cache_folder(const Environment& env) {
   return folder(env, "LOCALAPPDATA", "XDG_CACHE_HOME", ".cache");
+}
+
+std::expected<void, std::string> create_owner_only_folders(const fs::path& path) {
+  auto failure = [](const fs::path& at, int err) -> std::expected<void, std::string> {
+    return std::unexpected(at.string() + ": " + std::system_category().message(err));
+  };
+  // The missing folders, the deepest first.
+  std::vector<fs::path> missing;
+  for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+    struct stat st{};
+    if (::stat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return failure(at, ENOTDIR);
+      break;
+    }
+    // Not a folder further up: the walk finds which name it is.
+    if (errno != ENOENT && errno != ENOTDIR) return failure(at, errno);
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0) {
+      // Another process made it in the meantime: theirs stands.
+      if (errno == EEXIST) continue;
+      return failure(*it, errno);
+    }
+    // The umask only takes bits away; a umask that took the owner's would
+    // leave a folder we can't use.
+    if (::chmod(it->c_str(), 0700) != 0) return failure(*it, errno);
+  }
+  return {};
 }
 
 }  // namespace sketvane::platform

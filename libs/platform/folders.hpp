@@ -8,6 +8,7 @@
 // map onto the XDG base directories unless the variables are set, so a user
 // or a test can still point the program elsewhere.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,5 +45,12 @@ std::optional<std::filesystem::path> local_data_folder(const Environment& env = 
 // LOCALAPPDATA when set (as it stands), else $XDG_CACHE_HOME when it is an
 // absolute path, else ~/.cache. None without any of them.
 std::optional<std::filesystem::path> cache_folder(const Environment& env = Environment::system());
+
+// Makes `path` and every missing folder above it, each one this call makes
+// owner-only (0700) whatever the umask: the folders hold the user's
+// settings and unsaved work. A folder that exists already keeps its mode.
+// The error is the folder's path, ": " and the system's reason; a name
+// that exists but is not a folder is an error too.
+[[nodiscard]] std::expected<void, std::string> create_owner_only_folders(const std::filesystem::path& path);
 
 }  // namespace sketvane::platform

@@ -1,10 +1,15 @@
 #include "platform/folders.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include <map>
 #include <optional>
 #include <string>
+
+#include "platform/platform_test_support.hpp"
 
 namespace sketvane::platform {
 namespace {
@@ -58,6 +63,39 @@ TEST(Folders, ResolutionOrder) {
     EXPECT_EQ(local_data_folder(env), c.local_data) << c.name;
     EXPECT_EQ(cache_folder(env), c.cache) << c.name;
   }
+}
+
+mode_t mode_of(const std::filesystem::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// The folders hold settings and unsaved work: whatever the umask lets
+// through, every folder made is the owner's alone, and one that was there
+// keeps its mode.
+TEST(Folders, OwnerOnlyFoldersWhateverTheUmask) {
+  testing::ScratchDir scratch;
+  const auto& root = scratch.path;
+  ::chmod(root.c_str(), 0755);
+  for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+    const mode_t old = ::umask(mask);
+    const auto top = root / ("m" + std::to_string(mask));
+    const auto deep = top / "app" / "Recovery" / "1";
+    const auto made = create_owner_only_folders(deep);
+    ::umask(old);
+    ASSERT_TRUE(made) << made.error();
+    for (const auto& p : {top, top / "app", top / "app" / "Recovery", deep}) EXPECT_EQ(mode_of(p), 0700u) << p;
+    // Again over folders that are there: nothing changes.
+    EXPECT_TRUE(create_owner_only_folders(deep));
+    EXPECT_EQ(mode_of(deep), 0700u);
+  }
+  EXPECT_EQ(mode_of(root), 0755u);
+
+  std::ofstream(root / "file") << "x";
+  const auto blocked = create_owner_only_folders(root / "file" / "sub");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), (root / "file").string() + ": Not a directory");
 }
 
 }  // namespace

@@ -60,10 +60,7 @@ std::expected<std::string, std::string> DataProtector::key(bool create) const {
     return std::unexpected(key_file_.string() + ": not a key file");
   if (read.error().system != ENOENT || !create) return std::unexpected(sys_error(key_file_, read.error().system));
 
-  std::error_code ec;
-  fs::create_directories(key_file_.parent_path(), ec);
-  if (ec) return std::unexpected(key_file_.parent_path().string() + ": " + ec.message());
-  ::chmod(key_file_.parent_path().c_str(), 0700);
+  if (auto made = create_owner_only_folders(key_file_.parent_path()); !made) return std::unexpected(made.error());
 
   std::array<unsigned char, kKeySize> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
