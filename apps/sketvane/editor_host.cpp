@@ -10,13 +10,13 @@ namespace sketvane::app {
 
 EditorHost::EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
                        std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake,
-                       const platform::Environment& env, SecretCodec codec)
+                       const platform::Environment& env, std::shared_ptr<const AppServices> host)
     : queue_(std::move(queue)),
       ui_context_(std::move(ui_context)),
       recovery_(std::move(recovery)),
       wake_(std::move(wake)),
       env_(env),
-      codec_(std::move(codec)) {}
+      host_(std::move(host)) {}
 
 void EditorHost::before_frame(ui::FrameContext& frame) {
   {
@@ -53,7 +53,7 @@ void EditorHost::update(ui::FrameContext& frame) {
 
 void EditorHost::on_exit() {
   if (auto borrow = ui::AppBorrow::take()) {
-    save_prefs_to_data_folder(borrow->app().engine.prefs, env_, codec_);
+    host_->save_prefs_at_exit(borrow->app().engine.prefs, env_);
     borrow->app().control_state.held.clear();
   }
   finish_recovery(*recovery_);

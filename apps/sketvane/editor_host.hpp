@@ -13,6 +13,7 @@
 
 #include "platform/folders.hpp"
 #include "sketvane/control_server.hpp"
+#include "sketvane/host_services.hpp"
 #include "sketvane/online_files.hpp"
 #include "sketvane/recovery.hpp"
 #include "ui/window_shell.hpp"
@@ -23,7 +24,7 @@ class EditorHost : public ui::WindowHooks {
  public:
   EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
              std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake, const platform::Environment& env,
-             SecretCodec codec);
+             std::shared_ptr<const AppServices> host);
 
   void before_frame(ui::FrameContext& frame) override;
   void update(ui::FrameContext& frame) override;
@@ -38,7 +39,7 @@ class EditorHost : public ui::WindowHooks {
   std::shared_ptr<RecoveryStateSlot> recovery_;
   ui::WakeUp wake_;
   const platform::Environment& env_;
-  SecretCodec codec_;
+  std::shared_ptr<const AppServices> host_;
 };
 
 // Answers the held control requests that no method of this build serves:

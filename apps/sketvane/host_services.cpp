@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fmt/core.h>
+
 #include "base/log.hpp"
 #include "base/thread.hpp"
 #include "platform/file_dialogs.hpp"
@@ -124,7 +126,8 @@ AppServices AppServices::load(const platform::Environment& env, SecretCodec code
                               std::shared_ptr<RecoverySlot> recovery) {
   auto folder = app_data_dir(env);
   std::optional<engine::Prefs> prefs;
-  if (folder) prefs = load_prefs_from(*folder, codec);
+  std::vector<SkippedField> unread;
+  if (folder) prefs = load_prefs_from(*folder, codec, &unread);
   std::optional<std::string> languages;
   if (auto read = platform::read_system_languages(env)) {
     languages = std::move(*read);
@@ -138,6 +141,7 @@ AppServices AppServices::load(const platform::Environment& env, SecretCodec code
   (void)start_animation_setting_job(flag, [env_copy = env] { return platform::read_animation_setting(env_copy); });
   AppServices services(std::move(folder), std::move(prefs), std::move(languages), std::move(flag), std::move(codec),
                        std::move(recovery));
+  if (!unread.empty()) services.keep_unread_prefs(unread);
   // The desktop's own dialogs; the window layer adds the clipboard and the
   // controllers.
   const platform::FileDialogs dialogs;
@@ -208,9 +212,49 @@ void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Envir
   if (auto folder = app_data_dir(env)) (void)save_prefs(*folder, prefs, codec);
 }
 
+void AppServices::keep_unread_prefs(const std::vector<SkippedField>& unread) {
+  auto log = base::logger("sketvane::services");
+  const fs::path file = *data_folder_ / kPrefsFileName;
+  for (const auto& u : unread) {
+    if (u.key.empty()) {
+      log->warn("preferences: couldn't read {}: {}; every setting has its default", file.string(), u.error);
+    } else {
+      log->warn("preferences: couldn't read `{}` in {}: {}; it has its default", u.key, file.string(), u.error);
+    }
+  }
+  // Kept before any save can write over it; a save then writes only what
+  // did read.
+  const fs::path kept = *data_folder_ / kUnreadPrefsFileName;
+  if (auto k = keep_unread_prefs_file(*data_folder_); !k) {
+    log->warn("preferences: couldn't keep {} as {}: {}; it is not written over", file.string(), kept.string(),
+              k.error());
+    keep_prefs_file_ = true;
+    prefs_notice_ = fmt::format("Some settings could not be read and {} could not be kept aside, so settings "
+                                "changed now are not saved: {}",
+                                file.string(), k.error());
+    return;
+  }
+  log->warn("preferences: kept the file as it was as {}", kept.string());
+  prefs_notice_ = unread_prefs_notice(unread, kept);
+}
+
 void AppServices::save_prefs(const engine::Prefs& prefs) const {
   if (!data_folder_) return;
+  if (keep_prefs_file_) {
+    base::logger("sketvane::services")
+        ->warn("preferences: not saved: {} did not read whole and could not be kept aside",
+               (*data_folder_ / kPrefsFileName).string());
+    return;
+  }
   (void)app::save_prefs(*data_folder_, prefs, codec_);
+}
+
+void AppServices::save_prefs_at_exit(const engine::Prefs& prefs, const platform::Environment& env) const {
+  if (keep_prefs_file_) {
+    save_prefs(prefs);
+    return;
+  }
+  save_prefs_to_data_folder(prefs, env, codec_);
 }
 
 std::expected<void, std::string> AppServices::open_url(std::string_view url) const {

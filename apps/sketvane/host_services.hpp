@@ -23,6 +23,7 @@
 #include "engine/core/prefs_defaults.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/online_files.hpp"
+#include "sketvane/record_reader.hpp"
 
 namespace sketvane::engine {
 class Engine;
@@ -143,6 +144,13 @@ class AppServices {
   // Writes "state.json" in the data folder; does nothing without one. The
   // writer logs its own failures.
   void save_prefs(const engine::Prefs& prefs) const;
+  // The exit hook's save, to the data folder worked out again from `env`.
+  void save_prefs_at_exit(const engine::Prefs& prefs, const platform::Environment& env) const;
+
+  // Said once in the editor after the start: the settings file was not read
+  // whole and where the old one is kept (or that it could not be kept, and
+  // so is not written over in this run).
+  const std::optional<std::string>& prefs_notice() const noexcept { return prefs_notice_; }
 
   // Opens the address in the user's browser.
   [[nodiscard]] std::expected<void, std::string> open_url(std::string_view url) const;
@@ -170,6 +178,14 @@ class AppServices {
   std::shared_ptr<RecoverySlot> recovery_slot_;
   DesktopAccess desktop_;
   SecretCodec codec_;
+  // Logs what did not read, keeps the file as "state.json.bad" and words
+  // the notice.
+  void keep_unread_prefs(const std::vector<SkippedField>& unread);
+
+  std::optional<std::string> prefs_notice_;
+  // The settings file did not read whole and could not be kept aside: no
+  // save of this run writes over it.
+  bool keep_prefs_file_ = false;
 };
 
 // Saves to the data folder worked out again from the environment; does

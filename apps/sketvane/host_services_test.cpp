@@ -222,6 +222,52 @@ TEST(HostServices, LoadsAndSavesThePreferences) {
   EXPECT_FALSE(none.system_reduce_motion());
 }
 
+// The start-up's reading of a settings file with a field of the wrong type:
+// the other fields count, the field is named in the log, and the file is
+// kept beside before any save writes over it. When it can't be kept, no
+// save of the run writes over it.
+TEST(HostServices, ASettingsFileNotReadWholeIsKeptBeforeItIsWrittenOver) {
+  TempDir dir;
+  const auto env = env_of({{"APPDATA", (dir.path / "roaming").string()}, {"LANG", "C"}});
+  const fs::path folder = dir.path / "roaming" / "tallowbay UI";
+  fs::create_directories(folder);
+  const std::string old_text = R"({"prefs":{"nudge_small":"3","user_name":"Ann","nudge_big":[]}})";
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::ofstream(folder / "state.json") << old_text;
+  std::ostringstream log;
+  base::detail::init_logging_with_sink("sketvane::services=warn",
+                                       std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  const AppServices services = AppServices::load(env, SecretCodec{});
+  ASSERT_TRUE(services.startup_prefs());
+  EXPECT_EQ(services.startup_prefs()->user_name, "Ann");
+  EXPECT_EQ(services.startup_prefs()->nudge_small, 1.0);
+  for (std::string_view field : {"`nudge_small`", "`nudge_big`"})
+    EXPECT_NE(log.str().find(field), std::string::npos) << log.str();
+  EXPECT_EQ(services.prefs_notice(),
+            "Some settings could not be read and are back to their defaults (nudge_big, nudge_small); the old file "
+            "is kept as " +
+                (folder / "state.json.bad").string());
+  EXPECT_EQ(slurp(folder / "state.json.bad"), old_text);
+  services.save_prefs(*services.startup_prefs());
+  EXPECT_NE(slurp(folder / "state.json").find(R"("user_name":"Ann")"), std::string::npos);
+  EXPECT_EQ(slurp(folder / "state.json.bad"), old_text);
+
+  // Nowhere to keep it (a folder with something in it holds the name).
+  fs::remove(folder / "state.json.bad");
+  fs::create_directories(folder / "state.json.bad" / "x");
+  std::ofstream(folder / "state.json", std::ios::trunc) << "not json";
+  const AppServices stuck = AppServices::load(env, SecretCodec{});
+  EXPECT_FALSE(stuck.startup_prefs());
+  ASSERT_TRUE(stuck.prefs_notice());
+  EXPECT_NE(stuck.prefs_notice()->find("could not be kept aside"), std::string::npos) << *stuck.prefs_notice();
+  stuck.save_prefs(engine::Prefs::defaults());
+  stuck.save_prefs_at_exit(engine::Prefs::defaults(), env);
+  EXPECT_EQ(slurp(folder / "state.json"), "not json");
+}
+
 // Languages that can't be read leave the field empty and say why in the
 // log, at info level; the object is built all the same.
 TEST(HostServices, LanguagesThatCantBeReadAreNoneAndLogged) {

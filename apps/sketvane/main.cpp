@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "base/log.hpp"
 #include "engine/collab/url_protocol_sync.hpp"
@@ -160,11 +161,15 @@ int run(int argc, char** argv) {
   };
   auto editor = std::make_unique<ui::EditorApp>(std::move(engine), std::move(hooks));
   ui::install_editor_services(*editor);
-  // 15. Recovered-files notice.
+  // 15. Recovered-files notice, with what the start has to say about the
+  // settings file: one notice shows at a time, so they share it.
+  std::vector<std::string> notices;
   if (recovered > 0) {
-    editor->set_notice(fmt::format(
+    notices.push_back(fmt::format(
         "Recovered {} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
   }
+  if (host->prefs_notice()) notices.push_back(*host->prefs_notice());
+  if (!notices.empty()) editor->set_notice(fmt::format("{}", fmt::join(notices, "\n")));
   // 16. Invite link.
   if (line.invite_link) {
     ui::join_submit(*editor, *line.invite_link);
@@ -186,7 +191,7 @@ int run(int argc, char** argv) {
     // The window system is up: the host reaches its clipboard and
     // controllers from now on.
     host->set_desktop(app::with_window_layer(host->desktop()));
-    return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, codec);
+    return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, host);
   });
   // 19. End.
   pending.clear();

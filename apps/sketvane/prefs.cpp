@@ -1,8 +1,12 @@
 #include "sketvane/prefs.hpp"
 
+#include <fmt/core.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -104,7 +108,8 @@ std::expected<InstalledPlugin, std::string> installed_plugin_from_value(const Va
   return p;
 }
 
-std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec) {
+std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec,
+                                                   std::vector<SkippedField>* skipped) {
   Prefs p = Prefs::defaults();
   const FieldReader fields[] = {
       {"nudge_small", [&](const Value& x) { return store(read_f64(x), p.nudge_small); }},
@@ -135,7 +140,7 @@ std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretC
       {"home_sort", [&](const Value& x) { return store(read_text(x), p.home_sort); }},
       {"home_order", [&](const Value& x) { return store(read_text(x), p.home_order); }},
   };
-  if (auto r = read_record(v, "Prefs", fields); !r) return std::unexpected(r.error());
+  if (auto r = read_record(v, "Prefs", fields, skipped); !r) return std::unexpected(r.error());
   return p;
 }
 
@@ -198,13 +203,21 @@ std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCod
   return Value(std::move(o));
 }
 
-std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec) {
+std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
+                                          std::vector<SkippedField>* unread) {
+  std::vector<SkippedField> skipped;
+  auto whole = [&](std::string error) -> std::optional<Prefs> {
+    if (unread) unread->push_back({"", std::move(error)});
+    return std::nullopt;
+  };
   auto parsed = base::json::parse(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  if (!parsed) return whole("not JSON: " + parsed.error().to_string());
+  if (!parsed->is_object()) return whole("not a JSON object");
   const Value* inner = parsed->find("prefs");
-  if (!inner) return std::nullopt;
-  auto prefs = prefs_from_value(*inner, codec);
-  if (!prefs) return std::nullopt;
+  if (!inner) return whole("no \"prefs\"");
+  auto prefs = prefs_from_value(*inner, codec, &skipped);
+  if (!prefs) return whole(prefs.error());
+  if (unread) unread->insert(unread->end(), skipped.begin(), skipped.end());
   if (prefs->recent_files.empty()) {
     if (const Value* recents = parsed->find("recents"); recents && recents->is_array()) {
       for (const auto& r : recents->as_array()) {
@@ -234,11 +247,57 @@ SecretCodec user_secret_codec(const platform::Environment& env) {
   return secret_codec_of(std::move(*protector));
 }
 
-std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& codec) {
+std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& codec,
+                                     std::vector<SkippedField>* unread) {
   const fs::path file = folder / kPrefsFileName;
   auto text = base::read_bounded_text_file(file, {.limit = kMaxPrefsFileSize, .what = "a settings file"});
-  if (!text) return std::nullopt;
-  return prefs_from_file_text(*text, codec);
+  if (!text) {
+    const bool missing = text.error().kind == base::BoundedReadError::Kind::System && text.error().system == ENOENT;
+    if (unread && !missing) unread->push_back({"", text.error().text});
+    return std::nullopt;
+  }
+  return prefs_from_file_text(*text, codec, unread);
+}
+
+std::expected<void, std::string> keep_unread_prefs_file(const fs::path& folder) {
+  const fs::path file = folder / kPrefsFileName;
+  const fs::path kept = folder / kUnreadPrefsFileName;
+  // A second name for the same file costs nothing whatever its size, and
+  // every save replaces "state.json" by a rename, which leaves this one
+  // holding the old text. Made beside and renamed over an older one.
+  const fs::path link = folder / (std::string(kUnreadPrefsFileName) + ".tmp");
+  std::error_code ec;
+  fs::remove(link, ec);
+  if (::link(file.c_str(), link.c_str()) == 0) {
+    fs::rename(link, kept, ec);
+    if (!ec) return {};
+    fs::remove(link, ec);
+  }
+  // A file system without links: a copy, read whatever its size, since it
+  // is the user's only copy of what did not read.
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected(file.string() + ": " + std::strerror(errno));
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(file.string() + ": can't be read");
+  }
+  return base::write_owner_only_file_atomic(kept, bytes);
+}
+
+std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const fs::path& kept) {
+  std::string fields;
+  for (const auto& u : unread) {
+    if (u.key.empty()) continue;
+    if (!fields.empty()) fields += ", ";
+    fields += u.key;
+  }
+  if (fields.empty()) {
+    return fmt::format("Your settings could not be read and are back to their defaults; the old file is kept as {}",
+                       kept.string());
+  }
+  return fmt::format("Some settings could not be read and are back to their defaults ({}); the old file is kept as {}",
+                     fields, kept.string());
 }
 
 std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs& prefs, const SecretCodec& codec) {

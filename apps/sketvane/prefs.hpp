@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/value.hpp"
 #include "engine/core/prefs_defaults.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/online_files.hpp"
+#include "sketvane/record_reader.hpp"
 
 namespace sketvane::app {
 
@@ -32,19 +34,28 @@ inline constexpr std::uintmax_t kMaxPrefsFileSize = 64u << 20;
     const base::json::Value& v);
 
 // Reads `Prefs` from the value of the envelope's "prefs": an object by its
-// keys, an array by position; the first error fails the whole record.
+// keys, an array by position. Without `skipped` the first error fails the
+// whole record; with it, each field that does not read keeps its default and
+// is added there, and only a value that is neither an object nor an array
+// fails.
 [[nodiscard]] std::expected<engine::Prefs, std::string> prefs_from_value(const base::json::Value& v,
-                                                                         const SecretCodec& codec);
+                                                                         const SecretCodec& codec,
+                                                                         std::vector<SkippedField>* skipped = nullptr);
 
 // The JSON object of the preferences. Fails only when a secret cannot be
 // protected; nothing is then written.
 [[nodiscard]] std::expected<base::json::Value, std::string> prefs_to_value(const engine::Prefs& prefs,
                                                                            const SecretCodec& codec);
 
-// The preferences held by the text of a "state.json", or none: text that is
-// not one JSON value, a top level without "prefs", or a "prefs" that does not
-// read. Applies the older "recents" list and keeps the first 20 recent files.
-std::optional<engine::Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec);
+// The preferences held by the text of a "state.json", field by field: a
+// field that does not read keeps its default and the others count. None
+// for text that is not one JSON value, a top level without "prefs", or a
+// "prefs" that is neither an object nor an array. Applies the older
+// "recents" list and keeps the first 20 recent files. What did not read
+// goes into `unread` when given: each field that kept its default, or one
+// entry with an empty key saying why the text as a whole did not.
+std::optional<engine::Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
+                                                  std::vector<SkippedField>* unread = nullptr);
 
 // The compact text of the file: {"prefs":...}.
 [[nodiscard]] std::expected<std::string, std::string> prefs_file_text(const engine::Prefs& prefs,
@@ -58,9 +69,23 @@ std::optional<std::filesystem::path> app_data_dir(const platform::Environment& e
 // data folder); without that folder it protects nothing and opens nothing.
 SecretCodec user_secret_codec(const platform::Environment& env = platform::Environment::system());
 
-// Reads "state.json" in the folder; none for a missing or unreadable file
-// and for everything `prefs_from_file_text` refuses. Never logs.
-std::optional<engine::Prefs> load_prefs_from(const std::filesystem::path& folder, const SecretCodec& codec);
+// Reads "state.json" in the folder as `prefs_from_file_text` does; none for
+// a missing file too. A file that is there but can't be read (too large, not
+// a file, a system error) adds its reason to `unread`. Never logs.
+std::optional<engine::Prefs> load_prefs_from(const std::filesystem::path& folder, const SecretCodec& codec,
+                                             std::vector<SkippedField>* unread = nullptr);
+
+// Where a "state.json" that was not read whole is kept before anything is
+// written over it.
+inline constexpr std::string_view kUnreadPrefsFileName = "state.json.bad";
+
+// Copies the folder's "state.json" to "state.json.bad" (owner-only, through a
+// temporary file), replacing an older one; the error when it could not.
+[[nodiscard]] std::expected<void, std::string> keep_unread_prefs_file(const std::filesystem::path& folder);
+
+// The notice that says the settings were not all read and where the old file
+// is kept; `unread` as `load_prefs_from` gave it, not empty.
+std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const std::filesystem::path& kept);
 
 // Writes "state.json" in the folder (created 0700 when missing) through an
 // atomic replace, owner-only (0600). A failure is logged as a warning under

@@ -52,7 +52,8 @@ TEST_F(PrefsTest, WritingTheDefaultsGivesExactlyTheirKeys) {
   p.nudge_big = std::numeric_limits<double>::infinity();
   const std::string text = write(p);
   EXPECT_NE(text.find(R"("nudge_big":null)"), std::string::npos);
-  EXPECT_EQ(read(text), std::nullopt);
+  // null is no number: that field alone is back to its default.
+  EXPECT_EQ(read(text), Prefs::defaults());
 
   p = Prefs::defaults();
   p.invite_links = true;
@@ -67,7 +68,9 @@ TEST_F(PrefsTest, WritingTheDefaultsGivesExactlyTheirKeys) {
   EXPECT_EQ(read(full), p);
 }
 
-TEST_F(PrefsTest, ReadsAllOrNothing) {
+// Each field reads on its own: one that doesn't keeps its default, is named
+// among what did not read, and the others count.
+TEST_F(PrefsTest, ReadsFieldByField) {
   const Prefs d = Prefs::defaults();
   auto with = [&](auto change) {
     Prefs p = d;
@@ -77,6 +80,8 @@ TEST_F(PrefsTest, ReadsAllOrNothing) {
   struct Case {
     std::string text;
     std::optional<Prefs> want;
+    // The fields that did not read; "" for a text that did not read at all.
+    std::vector<std::string> unread = {};
   };
   const std::vector<Case> cases = {
       {R"({"prefs":{}})", d},
@@ -84,37 +89,60 @@ TEST_F(PrefsTest, ReadsAllOrNothing) {
       {R"( {"prefs":{}} )" "\r\n\t", d},
       {R"({"prefs":{"theme":"dark","extra":[1,2,3]}})", with([](Prefs& p) { p.theme = "dark"; })},
       {R"({"prefs":{"nudge_small":2}})", with([](Prefs& p) { p.nudge_small = 2.0; })},
-      {R"({"prefs":{"nudge_small":"2"}})", std::nullopt},
-      {R"({"prefs":{"theme":null}})", std::nullopt},
+      {R"({"prefs":{"nudge_small":"2"}})", d, {"nudge_small"}},
+      {R"({"prefs":{"nudge_small":"3","user_name":"Ann","recent_files":["/a"],"nudge_big":4}})",
+       with([](Prefs& p) {
+         p.user_name = "Ann";
+         p.recent_files = {"/a"};
+         p.nudge_big = 4.0;
+       }),
+       {"nudge_small"}},
+      {R"({"prefs":{"theme":null}})", d, {"theme"}},
       {R"({"prefs":{"Theme":"dark"}})", d},
       {R"({"prefs":{"theme":"dark","theme":"light"}})", d},
-      {R"({"prefs":{"panel_widths":[300]}})", std::nullopt},
-      {R"({"prefs":{"panel_widths":[300,200,100]}})", std::nullopt},
+      {R"({"prefs":{"panel_widths":[300]}})", d, {"panel_widths"}},
+      {R"({"prefs":{"panel_widths":[300,200,100]}})", d, {"panel_widths"}},
       {R"({"prefs":{"panel_widths":[300,200]}})", with([](Prefs& p) { p.panel_widths = {300, 200}; })},
       {R"({"prefs":{"invite_links":null}})", d},
       {R"({"prefs":{"invite_links":false}})", with([](Prefs& p) { p.invite_links = false; })},
-      {R"({"prefs":{"invite_links":0}})", std::nullopt},
+      {R"({"prefs":{"invite_links":0}})", d, {"invite_links"}},
       {R"({"prefs":{"recent_files":[]},"recents":["a",7,"b"]})", with([](Prefs& p) { p.recent_files = {"a", "b"}; })},
       {R"({"prefs":{},"recents":"a"})", d},
       {R"({"prefs":{"recent_files":["c"]},"recents":["a"]})", with([](Prefs& p) { p.recent_files = {"c"}; })},
-      {R"({"prefs":{"recent_files":["a",7]}})", std::nullopt},
-      {R"({"prefs":{"home_views":{"recents":1}}})", std::nullopt},
+      {R"({"prefs":{"recent_files":["a",7]}})", d, {"recent_files"}},
+      {R"({"prefs":{"home_views":{"recents":1}}})", d, {"home_views"}},
       {R"({"prefs":[2,20]})", with([](Prefs& p) {
          p.nudge_small = 2.0;
          p.nudge_big = 20.0;
        })},
       {R"({"prefs":[1,10,false,false,true,true,true,"light",[240,240],"system","You",false,null,[],{},null,"s",[],null,false,{},"modified","desc","x"]})",
-       std::nullopt},
-      {R"({"prefs":"x"})", std::nullopt},
-      {R"([{"prefs":{}}])", std::nullopt},
-      {R"({"recents":["a"]})", std::nullopt},
-      {"\xEF\xBB\xBF{\"prefs\":{}}", std::nullopt},
-      {"", std::nullopt},
-      {R"({"prefs":{}} x)", std::nullopt},
-      {R"({"prefs":{"plugin_settings":{"p":5}}})", std::nullopt},
+       with([](Prefs& p) { p.publish_server = "s"; }), {"elements past the 23 fields"}},
+      {R"({"prefs":[2,"x",true]})", with([](Prefs& p) {
+         p.nudge_small = 2.0;
+         p.keep_tool = true;
+       }),
+       {"nudge_big"}},
+      {R"({"prefs":"x"})", std::nullopt, {""}},
+      {R"([{"prefs":{}}])", std::nullopt, {""}},
+      {R"({"recents":["a"]})", std::nullopt, {""}},
+      {"\xEF\xBB\xBF{\"prefs\":{}}", std::nullopt, {""}},
+      {"", std::nullopt, {""}},
+      {R"({"prefs":{}} x)", std::nullopt, {""}},
+      {R"({"prefs":{"plugin_settings":{"p":5}}})", d, {"plugin_settings"}},
+      {R"({"prefs":{"plugins":[{"manifest":{"id":"p"}}],"theme":"dark"}})", with([](Prefs& p) { p.theme = "dark"; }),
+       {"plugins"}},
       {R"({"prefs":{"plugin_settings":{}}})", d},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.text), c.want) << c.text;
+  for (const auto& c : cases) {
+    std::vector<SkippedField> unread;
+    EXPECT_EQ(prefs_from_file_text(c.text, codec_, &unread), c.want) << c.text;
+    std::vector<std::string> keys;
+    for (const auto& u : unread) {
+      keys.push_back(u.key);
+      EXPECT_FALSE(u.error.empty()) << c.text;
+    }
+    EXPECT_EQ(keys, c.unread) << c.text;
+  }
 
   // 25 recent files read back as the first 20; the older list is cut too.
   std::string many = R"({"prefs":{"recent_files":[)";
@@ -165,12 +193,18 @@ TEST_F(PrefsTest, InstalledPluginsAreReadStrictly) {
       {R"([{"manifest":{"id":"p","name":"P","main":"m","permissions":{"access":{"write":null}}}}])", true, 1},
       {"{}", false},
   };
+  // The list reads whole or not at all; when not, it alone is left at its
+  // default and named, and the other fields count.
   for (const auto& c : cases) {
-    auto p = read(R"({"prefs":{"plugins":)" + c.plugins + "}}");
-    ASSERT_EQ(p.has_value(), c.readable) << c.plugins;
-    if (p) {
-      EXPECT_EQ(p->plugins.size(), c.count) << c.plugins;
+    std::vector<SkippedField> unread;
+    auto p = prefs_from_file_text(R"({"prefs":{"theme":"dark","plugins":)" + c.plugins + "}}", codec_, &unread);
+    ASSERT_TRUE(p) << c.plugins;
+    EXPECT_EQ(p->theme, "dark");
+    EXPECT_EQ(unread.empty(), c.readable) << c.plugins;
+    if (!unread.empty()) {
+      EXPECT_EQ(unread[0].key, "plugins");
     }
+    EXPECT_EQ(p->plugins.size(), c.count) << c.plugins;
   }
 }
 
@@ -218,9 +252,9 @@ TEST_F(PrefsTest, SavesPrivatelyAndLoadsBack) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(load_prefs_from(folder, codec_), p);
 
-  // A file that does not read leaves no preferences, and is untouched.
+  // A field that does not read has its default, and the file is untouched.
   std::ofstream(folder / "state.json") << R"({"prefs":{"theme":7}})";
-  EXPECT_EQ(load_prefs_from(folder, codec_), std::nullopt);
+  EXPECT_EQ(load_prefs_from(folder, codec_), Prefs::defaults());
 
   // A save that cannot protect its secrets fails and keeps the old file.
   engine::OnlineFile online;

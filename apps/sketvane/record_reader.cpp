@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace sketvane::app {
@@ -35,15 +36,27 @@ std::string in_field(std::string_view record, std::string_view key, const std::s
 
 }  // namespace
 
-ReadResult read_record(const Value& v, std::string_view record, std::span<const FieldReader> fields) {
+ReadResult read_record(const Value& v, std::string_view record, std::span<const FieldReader> fields,
+                       std::vector<SkippedField>* skipped) {
   std::vector<bool> given(fields.size(), false);
+  // A field that does not read: noted and kept as it was when the caller
+  // asked for that, else the end of the record.
+  auto unread = [&](std::string_view key, const std::string& error) -> bool {
+    if (!skipped) return false;
+    skipped->push_back({std::string(key), error});
+    return true;
+  };
   if (auto items = v.if_array()) {
     if (items->size() > fields.size()) {
-      return std::unexpected(fmt::format("{}: invalid length {}, expected at most {} elements", record,
-                                         items->size(), fields.size()));
+      std::string error =
+          fmt::format("{}: invalid length {}, expected at most {} elements", record, items->size(), fields.size());
+      if (!unread(fmt::format("elements past the {} fields", fields.size()), error)) return std::unexpected(error);
     }
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      if (auto r = fields[i].read((*items)[i]); !r) return std::unexpected(in_field(record, fields[i].key, r.error()));
+    for (std::size_t i = 0; i < std::min(items->size(), fields.size()); ++i) {
+      if (auto r = fields[i].read((*items)[i]); !r) {
+        if (!unread(fields[i].key, r.error())) return std::unexpected(in_field(record, fields[i].key, r.error()));
+        continue;
+      }
       given[i] = true;
     }
   } else if (auto members = v.if_object()) {
@@ -52,7 +65,10 @@ ReadResult read_record(const Value& v, std::string_view record, std::span<const 
         const auto& f = fields[i];
         if (m.key.view() != f.key && (f.alias.empty() || m.key.view() != f.alias)) continue;
         if (given[i]) return std::unexpected(fmt::format("{}: duplicate field `{}`", record, f.key));
-        if (auto r = f.read(m.value); !r) return std::unexpected(in_field(record, f.key, r.error()));
+        if (auto r = f.read(m.value); !r) {
+          if (!unread(f.key, r.error())) return std::unexpected(in_field(record, f.key, r.error()));
+          break;
+        }
         given[i] = true;
         break;
       }

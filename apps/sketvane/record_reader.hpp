@@ -30,10 +30,22 @@ struct FieldReader {
   std::string_view alias = {};
 };
 
+// A field whose value did not read, and why.
+struct SkippedField {
+  std::string key;
+  std::string error;
+  bool operator==(const SkippedField&) const = default;
+};
+
 // Runs the field readers over an object or an array. Fields not given keep
-// what the caller set before.
+// what the caller set before. With `skipped`, a field whose value does not
+// read keeps it too and is added there, and the reading goes on (elements
+// past the record's end in the array form are one such entry); only a value
+// that is neither an object nor an array, or a missing required field,
+// fails the record then.
 [[nodiscard]] ReadResult read_record(const base::json::Value& v, std::string_view record,
-                                     std::span<const FieldReader> fields);
+                                     std::span<const FieldReader> fields,
+                                     std::vector<SkippedField>* skipped = nullptr);
 
 // One value of a field, by its JSON form.
 [[nodiscard]] std::expected<std::string, std::string> read_text(const base::json::Value& v);
