@@ -308,6 +308,10 @@ std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs&
   if (auto made = platform::create_owner_only_folders(folder); !made) return fail(made.error());
   auto text = prefs_file_text(prefs, codec);
   if (!text) return fail(text.error());
+  if (text->size() > kMaxPrefsFileSize) {
+    return fail(fmt::format("they would take {} bytes, more than the {} a preferences file may have", text->size(),
+                            kMaxPrefsFileSize));
+  }
   if (auto w = base::write_owner_only_file_atomic(folder / kPrefsFileName, *text); !w) return fail(w.error());
   return {};
 }

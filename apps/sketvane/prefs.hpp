@@ -25,8 +25,8 @@ inline constexpr std::string_view kAppFolderName = "tallowbay UI";
 inline constexpr std::string_view kPrefsFileName = "state.json";
 // Recent files kept when loading.
 inline constexpr std::size_t kRecentFilesKept = 20;
-// A preferences file larger than this is not read.
-inline constexpr std::uintmax_t kMaxPrefsFileSize = 64u << 20;
+// A preferences file larger than this is not read, and none is written.
+inline constexpr std::uintmax_t kMaxPrefsFileSize = engine::kMaxPrefsFileBytes;
 
 // One installed plugin by its JSON form; the manifest is checked and kept
 // in its written form.
@@ -88,7 +88,8 @@ inline constexpr std::string_view kUnreadPrefsFileName = "state.json.bad";
 std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const std::filesystem::path& kept);
 
 // Writes "state.json" in the folder (created 0700 when missing) through an
-// atomic replace, owner-only (0600). A failure is logged as a warning under
+// atomic replace, owner-only (0600). Text larger than kMaxPrefsFileSize, which
+// would not read back, is not written. A failure is logged as a warning under
 // "sketvane::services" and the old file stays; the text is also returned.
 [[nodiscard]] std::expected<void, std::string> save_prefs(const std::filesystem::path& folder,
                                                           const engine::Prefs& prefs, const SecretCodec& codec);

@@ -268,6 +268,17 @@ TEST_F(PrefsTest, SavesPrivatelyAndLoadsBack) {
   std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, R"({"prefs":{"theme":7}})");
 
+  // Text the reader would not take is not written: the old file stays.
+  Prefs huge;
+  huge.user_name = std::string(kMaxPrefsFileSize, 'x');
+  const auto refused = save_prefs(folder, huge, codec_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "they would take " + std::to_string(prefs_file_text(huge, codec_)->size()) +
+                                 " bytes, more than the 67108864 a preferences file may have");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(std::ifstream(folder / "state.json").rdbuf())),
+                        std::istreambuf_iterator<char>()),
+            R"({"prefs":{"theme":7}})");
+
   // A folder that cannot be made is an error, not a crash.
   std::ofstream(dir_ / "plain") << "x";
   EXPECT_FALSE(save_prefs(dir_ / "plain" / "sub", p, codec_));

@@ -10,6 +10,7 @@
 // given, and cut off (`server_without_query`) before anything is stored,
 // listed, returned or quoted.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@
 #include "engine/plugins/sandbox.hpp"
 
 namespace sketvane::engine {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -188,6 +191,17 @@ CommandResult directory_install(Engine& engine, const Value& args) {
   if (!download) return refused(download.error());
   const std::string source = server_without_query(*server);
   download->manifest.main = std::string(kDirectoryModuleFile);
+  // Checked before anything is written, with the path the files will get.
+  std::optional<std::string> future_path;
+  if (engine.plugins_folder) {
+    if (auto name = directory_folder_name(download->manifest.id))
+      future_path = (fs::path(*engine.plugins_folder) / *name / std::string(kPluginManifestFile)).string();
+  }
+  if (auto room = check_plugins_room(engine, InstalledPlugin{.manifest = plugin_manifest_to_value(download->manifest),
+                                                             .path = std::move(future_path),
+                                                             .source = source});
+      !room)
+    return refused(room.error());
   auto path = write_downloaded_plugin(engine, download->manifest, download->bundle);
   if (!path) return refused(path.error());
 

@@ -53,6 +53,10 @@ struct OnlineFile {
   friend bool operator==(const OnlineFile&, const OnlineFile&) = default;
 };
 
+// The most bytes a preferences file may have: the editor reads no larger
+// one, so no writer of it may write more.
+inline constexpr std::uint64_t kMaxPrefsFileBytes = 64u << 20;
+
 // The team server used for online sharing when the user sets none.
 inline constexpr const char* kDefaultPublishServer = "wss://share.sketvane.app/";
 

@@ -86,6 +86,29 @@ void close_plugin_panels(Engine& engine, std::string_view plugin_id) {
   std::erase_if(engine.plugin_panels, [&](const std::shared_ptr<PluginPanel>& p) { return p->manifest.id == plugin_id; });
 }
 
+std::uint64_t plugin_prefs_bytes(const InstalledPlugin& plugin) {
+  json::Object entry;
+  entry.insert("manifest", plugin.manifest);
+  if (plugin.path) entry.insert("path", Value(*plugin.path));
+  if (plugin.source) entry.insert("source", Value(*plugin.source));
+  // The entry, its comma in the list, and its settings with their id and
+  // braces.
+  const std::string id = installed_plugin_id(plugin);
+  return json::to_string(Value(std::move(entry))).size() + 1 + kPluginSettingsMaxBytes + 2 * id.size() + 16;
+}
+
+std::expected<void, std::string> check_plugins_room(const Engine& engine, const InstalledPlugin& plugin) {
+  const std::string id = installed_plugin_id(plugin);
+  std::uint64_t total = plugin_prefs_bytes(plugin);
+  for (const InstalledPlugin& p : engine.prefs.plugins)
+    if (installed_plugin_id(p) != id) total += plugin_prefs_bytes(p);
+  if (total <= kPluginsPrefsBudget) return {};
+  return std::unexpected(fmt::format(
+      "the installed plugins would take {} bytes of the preferences file, more than the {} it keeps for them; "
+      "remove a plugin first",
+      total, kPluginsPrefsBudget));
+}
+
 bool install_plugin(Engine& engine, InstalledPlugin plugin, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
   const std::string id = installed_plugin_id(plugin);
   if (plugin.path)
@@ -162,6 +185,8 @@ CommandResult plugin_import(Engine& engine, const Value& args) {
 
   InstalledPlugin plugin{
       .manifest = plugin_manifest_to_value(imported->manifest), .path = imported->path, .source = std::nullopt};
+  if (auto room = check_plugins_room(engine, plugin); !room)
+    return std::unexpected(CommandError::failed(fmt::format("{}: {}", imported->manifest.name, room.error())));
   Value entry = plugin_list_entry(engine, plugin);
   const bool replaced = install_plugin(
       engine, std::move(plugin), std::make_shared<const std::vector<std::uint8_t>>(std::move(imported->module)));

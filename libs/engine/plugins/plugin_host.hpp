@@ -120,6 +120,16 @@ std::string installed_plugin_id(const InstalledPlugin& plugin);
 [[nodiscard]] std::expected<const InstalledPlugin*, CommandError> find_plugin(const Engine& engine,
                                                                              std::string_view command,
                                                                              std::string_view id);
+// The installed plugins' share of the preferences file, which keeps each
+// plugin's entry and settings: three quarters of what the file may have,
+// the rest left to the other preferences.
+inline constexpr std::uint64_t kPluginsPrefsBudget = kMaxPrefsFileBytes / 4 * 3;
+// The most bytes the plugin takes in the preferences file: its entry as
+// written and room for the settings it may keep.
+std::uint64_t plugin_prefs_bytes(const InstalledPlugin& plugin);
+// Why installing `plugin` (in place of one with the same id) would take
+// the installed plugins past kPluginsPrefsBudget; nothing when it fits.
+[[nodiscard]] std::expected<void, std::string> check_plugins_room(const Engine& engine, const InstalledPlugin& plugin);
 // Installs the plugin, replacing one with the same id in place; true when
 // one was replaced. A plugin without a path keeps `bytes` in memory.
 bool install_plugin(Engine& engine, InstalledPlugin plugin, std::shared_ptr<const std::vector<std::uint8_t>> bytes);

@@ -332,6 +332,43 @@ TEST_F(PluginRuns, ImportingAManifestWithItsModule) {
             "invalid parameters for `plugin.import`: the module is too large");
 }
 
+// The installed plugins live in the preferences file, which is read only up
+// to its limit: an import that would take them past their share of it is
+// refused and changes nothing, while one in place of a plugin of the same id
+// is counted without the plugin it replaces.
+TEST_F(PluginRuns, AnImportThatWouldPassThePreferencesFileLimitIsRefused) {
+  const std::string wasm = R"(,"wasm":")" + testing::wasm_of("rect") + "\"";
+  const auto import_args = [&](std::string_view id) {
+    return R"({"manifest":)" + json::to_string(manifest_json(std::string(id))) + wasm + "}";
+  };
+  // Plugins whose manifests carry a 1 MiB description each, on disk.
+  const std::string description(1u << 20, 'd');
+  std::uint64_t total = 0;
+  for (int i = 0; total <= kPluginsPrefsBudget; ++i) {
+    Value m = manifest_json("big" + std::to_string(i));
+    m.mut_object().insert("description", Value(description));
+    InstalledPlugin p{.manifest = std::move(m), .path = "/plugins/big" + std::to_string(i), .source = std::nullopt};
+    total += plugin_prefs_bytes(p);
+    engine.prefs.plugins.push_back(std::move(p));
+  }
+  const auto before = engine.prefs.plugins;
+  const std::string refused = error("plugin.import", import_args("small"));
+  EXPECT_TRUE(refused.starts_with("P small: the installed plugins would take ")) << refused;
+  EXPECT_TRUE(refused.ends_with(" bytes of the preferences file, more than the " +
+                                std::to_string(kPluginsPrefsBudget) + " it keeps for them; remove a plugin first"))
+      << refused;
+  EXPECT_EQ(engine.prefs.plugins, before);
+  EXPECT_GT(kPluginsPrefsBudget, 0u);
+  EXPECT_LT(kPluginsPrefsBudget, kMaxPrefsFileBytes);
+
+  // In place of a big one: counted without it, so it fits.
+  EXPECT_NE(ok("plugin.import", import_args("big0")).find(R"("replaced":true)"), std::string::npos);
+  EXPECT_EQ(engine.prefs.plugins.size(), before.size());
+  // Removing one makes room for another.
+  ok("plugin.remove", R"({"id":"big1"})");
+  ok("plugin.import", import_args("small"));
+}
+
 TEST_F(PluginRuns, AModuleThatLivedOnlyInMemoryIsNotLoadedAfterARestart) {
   import_script(engine, manifest_json("mem"), "rect");
   Engine restarted = Engine::from_document(default_document("Doc"), testing::scripted_services(sandbox));
