@@ -114,17 +114,22 @@ int run(int argc, char** argv) {
   if (host->startup_prefs()) engine.prefs = *host->startup_prefs();
   // 10. Crash recovery.
   auto recovery = std::make_shared<app::RecoveryStateSlot>();
-  std::vector<app::PendingRecovery> pending;
-  std::size_t recovered = 0;
+  // Without a folder of its own the scan's copies stay here, and on disk,
+  // until the end.
+  app::RecoveryScan scan;
+  std::optional<std::string> no_recovery;
   if (recovery_folder) {
-    auto scan = app::scan_recovery_folder(*recovery_folder, engine);
-    recovered = scan.reopened;
-    pending = std::move(scan.pending);
-    if (auto state = app::set_up_instance_folder(*recovery_folder, static_cast<std::uint64_t>(::getpid()), pending)) {
+    scan = app::scan_recovery_folder(*recovery_folder, engine);
+    auto state = app::set_up_instance_folder(*recovery_folder, static_cast<std::uint64_t>(::getpid()), scan);
+    if (state) {
       std::lock_guard lock(recovery->mutex);
       recovery->state = std::move(*state);
+    } else {
+      log->error("recovery: can't keep copies of unsaved changes in this session: {}", state.error());
+      no_recovery = app::no_recovery_notice(state.error());
     }
   }
+  const std::size_t recovered = scan.reopened;
   {
     std::lock_guard lock(recovery_writer->mutex);
     recovery_writer->write = [recovery](engine::Engine& e) {
@@ -168,6 +173,7 @@ int run(int argc, char** argv) {
     notices.push_back(fmt::format(
         "Recovered {} unsaved files after the app quit unexpectedly: save them to keep them", recovered));
   }
+  if (no_recovery) notices.push_back(*no_recovery);
   if (host->prefs_notice()) notices.push_back(*host->prefs_notice());
   if (!notices.empty()) editor->set_notice(fmt::format("{}", fmt::join(notices, "\n")));
   // 16. Invite link.
@@ -194,7 +200,7 @@ int run(int argc, char** argv) {
     return std::make_unique<app::EditorHost>(queue, ui_context, recovery, std::move(wake), env, host);
   });
   // 19. End.
-  pending.clear();
+  scan = {};
   {
     // The server's threads must not reach the window after it is gone.
     std::lock_guard lock(ui_context->mutex);

@@ -138,15 +138,17 @@ TEST_F(OnlineFilesWindowTest, AnEditTheServerNeverHadIsSentAfterACrash) {
   run("node.create", R"({"type":"rectangle","name":"Unsent","width":10,"height":10})");
 
   // The recovery copy and its note, within the writer's ten seconds.
-  const fs::path folder = data_folder() / "Recovery" / std::to_string(editor().pid());
+  const fs::path recovery = data_folder() / "Recovery";
   fs::path note;
   ASSERT_TRUE(poll_until([&] {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-      if (it->path().extension() == ".online" && fs::exists(fs::path(it->path()).replace_extension(".sketvane")))
-        note = it->path();
+    for (const auto& folder : instance_recovery_folders(recovery, editor().pid())) {
+      std::error_code ec;
+      for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".online" && fs::exists(fs::path(it->path()).replace_extension(".sketvane")))
+          note = it->path();
+    }
     return !note.empty();
-  })) << folder;
+  })) << recovery;
   const std::string text = read(note);
   EXPECT_EQ(text.substr(0, text.find('\n')), a.sockets().url()) << text;
   EXPECT_EQ(text.find(FakeTeamServer::kOwner), std::string::npos);

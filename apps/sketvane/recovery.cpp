@@ -1,7 +1,14 @@
 #include "sketvane/recovery.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <random>
+#include <system_error>
 #include <string_view>
+
+#include <fmt/core.h>
 
 #include "base/bounded_read.hpp"
 #include "base/json/value.hpp"
@@ -115,16 +122,17 @@ void let_go(CopyRecord& record) {
   record.writer.reset();
 }
 
-void write_now(const fs::path& copy, const std::shared_ptr<const doc::Document>& snapshot, const fs::path& sidecar,
+bool write_now(const fs::path& copy, const std::shared_ptr<const doc::Document>& snapshot, const fs::path& sidecar,
                const std::optional<std::string>& text) {
-  recovery_copy_job(copy, snapshot, sidecar, text);
+  return recovery_copy_job(copy, snapshot, sidecar, text);
 }
 
 }  // namespace
 
 bool tab_needs_copy(const engine::OpenDoc& tab) { return !tab.file.branch_link && tab.unsaved(); }
 
-void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending, const fs::path& copy,
+void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending,
+                           std::vector<AdoptedCopy>& adopted, const fs::path& copy,
                            const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine) {
   if (copy.extension() != ".sketvane") return;
   if (folder_lock) {
@@ -145,7 +153,11 @@ void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pen
                                           json::Value(json::Object{{"path", json::Value(copy.string())}}));
   if (!reopened) return;
   ++count;
-  remove_quietly(copy);
+  // The copy is the only one on disk until this instance writes its own.
+  const json::Value* index = reopened->is_object() ? reopened->find("index") : nullptr;
+  if (index && index->kind() == json::Kind::U64 && index->as_u64() < engine.tabs.size()) {
+    adopted.push_back({engine.tabs[static_cast<std::size_t>(index->as_u64())].id, copy, folder_lock});
+  }
 }
 
 RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engine& engine) {
@@ -161,7 +173,7 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
   for (const auto& entry : entries) {
     std::error_code st_ec;
     if (!fs::is_directory(entry, st_ec) || st_ec) {
-      recover_unsaved_files(scan.reopened, scan.pending, entry, nullptr, engine);
+      recover_unsaved_files(scan.reopened, scan.pending, scan.adopted, entry, nullptr, engine);
       continue;
     }
     auto lock = LockedFile::lock(entry / "lock", false);
@@ -177,7 +189,7 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
         remove_quietly(file);
         continue;
       }
-      recover_unsaved_files(scan.reopened, scan.pending, file, lock, engine);
+      recover_unsaved_files(scan.reopened, scan.pending, scan.adopted, file, lock, engine);
     }
     for (const auto& file : files) {
       std::error_code ex_ec;
@@ -188,12 +200,30 @@ RecoveryScan scan_recovery_folder(const fs::path& recovery_folder, engine::Engin
   return scan;
 }
 
-std::optional<RecoveryState> set_up_instance_folder(const fs::path& recovery_folder, std::uint64_t pid,
-                                                    std::vector<PendingRecovery>& pending) {
-  fs::path folder = recovery_folder / std::to_string(pid);
-  if (!platform::create_owner_only_folders(folder)) return std::nullopt;
+std::expected<RecoveryState, std::string> set_up_instance_folder(const fs::path& recovery_folder, std::uint64_t pid,
+                                                                 RecoveryScan& scan) {
+  if (auto made = platform::create_owner_only_folders(recovery_folder); !made) return std::unexpected(made.error());
+  // A folder of its own: a process id comes again after a restart or in
+  // another container, and a dead instance's folder under it may still hold
+  // a copy that could not be reopened.
+  std::random_device random;
+  fs::path folder;
+  for (int attempt = 0;; ++attempt) {
+    const std::uint64_t part = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    folder = recovery_folder / fmt::format("{}-{:016x}", pid, part);
+    if (::mkdir(folder.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt == 8) {
+      return std::unexpected(folder.string() + ": " + std::system_category().message(errno));
+    }
+  }
+  ::chmod(folder.c_str(), 0700);
   auto lock = LockedFile::lock(folder / "lock", true);
-  if (!lock) return std::nullopt;
+  if (!lock) {
+    const int err = errno;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return std::unexpected((folder / "lock").string() + ": " + std::system_category().message(err));
+  }
   RecoveryState state;
   state.online_file_info = [](const engine::Engine& e, const engine::OpenDoc& tab) -> std::optional<std::string> {
     auto note = engine::recovery_note_for_tab(e, tab.id);
@@ -202,10 +232,43 @@ std::optional<RecoveryState> set_up_instance_folder(const fs::path& recovery_fol
   };
   state.folder = std::move(folder);
   state.lock = std::move(lock);
-  state.pending = std::move(pending);
-  pending.clear();
+  state.pending = std::move(scan.pending);
+  state.adopted = std::move(scan.adopted);
+  scan.pending.clear();
+  scan.adopted.clear();
   return state;
 }
+
+std::string no_recovery_notice(std::string_view why) {
+  return fmt::format("Unsaved changes can't be kept for recovery in this session: {}", why);
+}
+
+namespace {
+
+// Lets a dead instance's copy go: the copy with its note, and its folder
+// once nothing else of it is held.
+void drop_adopted(AdoptedCopy& adopted) {
+  remove_quietly(adopted.copy);
+  remove_quietly(with_extension(adopted.copy, "online"));
+  if (adopted.folder_lock) release_dead_folder(adopted.folder_lock, adopted.copy.parent_path());
+}
+
+// The dead instances' copies whose tabs no longer need them: this instance
+// has its own copy of the tab in place, or the tab was saved or closed.
+void settle_adopted(RecoveryState& state, engine::Engine& engine) {
+  std::erase_if(state.adopted, [&](AdoptedCopy& adopted) {
+    const engine::OpenDoc* tab = engine.tab_by_id(adopted.tab);
+    bool settled = !tab || !tab_needs_copy(*tab);
+    if (!settled) {
+      auto record = state.copies.find(adopted.tab);
+      settled = record != state.copies.end() && record->second.written->load();
+    }
+    if (settled) drop_adopted(adopted);
+    return settled;
+  });
+}
+
+}  // namespace
 
 void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool now) {
   for (const auto& tab : engine.tabs) {
@@ -226,15 +289,15 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
     std::shared_ptr<const doc::Document> snapshot = tab.document.shared();
     std::optional<std::string> text = state.online_file_info ? state.online_file_info(engine, tab) : std::nullopt;
     if (now) {
-      write_now(copy, snapshot, sidecar, text);
+      if (write_now(copy, snapshot, sidecar, text)) record.written->store(true);
       continue;
     }
     let_go(record);
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-      record.writer = std::thread([copy, snapshot, sidecar, text, done] {
+      record.writer = std::thread([copy, snapshot, sidecar, text, done, written = record.written] {
         base::set_current_thread_name("recovery");
-        write_now(copy, snapshot, sidecar, text);
+        if (write_now(copy, snapshot, sidecar, text)) written->store(true);
         done->store(true);
       });
       record.writer_done = std::move(done);
@@ -254,6 +317,7 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
     remove_quietly(with_extension(copy, "online"));
     it = state.copies.erase(it);
   }
+  settle_adopted(state, engine);
 }
 
 std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engine, double t) {
@@ -278,6 +342,8 @@ std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engi
       it = state.pending.erase(it);
     }
   }
+  // A writer thread may have put a tab's copy in place since the last frame.
+  if (!state.adopted.empty()) settle_adopted(state, engine);
   bool needed = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
     if (!tab_needs_copy(tab)) return false;
     auto found = state.copies.find(tab.id);
@@ -307,6 +373,8 @@ void finish_recovery(RecoveryStateSlot& slot) {
   state->lock.reset();
   std::error_code ec;
   fs::remove_all(state->folder, ec);
+  for (auto& adopted : state->adopted) drop_adopted(adopted);
+  state->adopted.clear();
   state->pending.clear();
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 // Crash recovery: each running instance keeps recovery copies of its
-// changed tabs in a folder of its own under "Recovery", locked for as long
-// as it lives. At start the folders nobody holds belong to instances that
-// died; their copies are reopened and the folders removed. File-system
-// failures are never reported: recovery goes on with the next item.
+// changed tabs in a folder of its own under "Recovery", made fresh at start
+// and locked for as long as it lives. At start the folders nobody holds
+// belong to instances that died; their copies are reopened, and each stays
+// on disk until this instance's own copy of the tab is in place or the tab
+// is saved or closed; then the folders go. A copy that can't be reopened
+// stays for the next start. File-system failures on the way are not
+// reported: recovery goes on with the next item. That this instance can
+// keep no copies at all is said.
 
 #include <atomic>
+#include <expected>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,9 +44,22 @@ struct PendingRecovery {
   std::uint64_t session = 0;
 };
 
+// A plain copy of a dead instance reopened as the tab `tab`: the copy stays
+// (with its folder, through a share of the folder's lock when it has one)
+// until this instance's own copy of the tab has been written, or the tab is
+// saved or closed.
+struct AdoptedCopy {
+  std::uint64_t tab = 0;
+  std::filesystem::path copy;
+  std::shared_ptr<LockedFile> folder_lock;
+};
+
 struct CopyRecord {
   std::optional<std::thread> writer;
   std::shared_ptr<std::atomic<bool>> writer_done;
+  // Set once a copy of the tab has been renamed into place, and never
+  // cleared: from then on a copy of this instance stands for the tab.
+  std::shared_ptr<std::atomic<bool>> written = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t counter = 0;
 };
 
@@ -52,6 +70,7 @@ using OnlineFileInfo = std::function<std::optional<std::string>(const engine::En
 struct RecoveryState {
   std::filesystem::path folder;
   std::vector<PendingRecovery> pending;
+  std::vector<AdoptedCopy> adopted;
   std::map<std::uint64_t, CopyRecord> copies;
   std::shared_ptr<LockedFile> lock;
   double next_write_due = 0.0;
@@ -73,6 +92,7 @@ struct RecoveryStateSlot {
 
 struct RecoveryScan {
   std::vector<PendingRecovery> pending;
+  std::vector<AdoptedCopy> adopted;
   // Copies reopened as plain unsaved documents.
   std::size_t reopened = 0;
 };
@@ -81,11 +101,12 @@ struct RecoveryScan {
 RecoveryScan scan_recovery_folder(const std::filesystem::path& recovery_folder, engine::Engine& engine);
 
 // Handles one file found while scanning: an online copy with a valid
-// sidecar goes to "collab.recoverFile" (and stays), anything else with the
-// ".sketvane" extension to "file.recover" (and is deleted once reopened).
+// sidecar goes to "collab.recoverFile" (and stays while its session lives),
+// anything else with the ".sketvane" extension to "file.recover" (and stays,
+// adopted by the new tab, until that tab is copied, saved or closed).
 void recover_unsaved_files(std::size_t& count, std::vector<PendingRecovery>& pending,
-                           const std::filesystem::path& copy, const std::shared_ptr<LockedFile>& folder_lock,
-                           engine::Engine& engine);
+                           std::vector<AdoptedCopy>& adopted, const std::filesystem::path& copy,
+                           const std::shared_ptr<LockedFile>& folder_lock, engine::Engine& engine);
 
 // The most bytes a sidecar may have: three short lines (a server address
 // of at most 2048 bytes, a file id and three numbers).
@@ -99,10 +120,16 @@ std::optional<std::string> read_recovery_sidecar(const std::filesystem::path& si
 // none when the text does not hold the three lines with three numbers.
 std::optional<base::json::Value> recover_file_args(const std::filesystem::path& copy, std::string_view sidecar);
 
-// Creates and locks this instance's folder, named by `pid`. None when any
-// step fails; the pending list then stays with the caller.
-std::optional<RecoveryState> set_up_instance_folder(const std::filesystem::path& recovery_folder, std::uint64_t pid,
-                                                    std::vector<PendingRecovery>& pending);
+// Creates and locks this instance's folder: a new one that no other copy
+// lives in, named by `pid` and a random part ("4242-9f03c1d2e4b5a687"). The
+// scan's pending and adopted lists move into the state. When a step fails,
+// why ("{path}: {reason}"), and both lists stay with the caller, whose copies
+// then stay on disk.
+[[nodiscard]] std::expected<RecoveryState, std::string> set_up_instance_folder(
+    const std::filesystem::path& recovery_folder, std::uint64_t pid, RecoveryScan& scan);
+
+// What the editor says when this instance can keep no recovery copies.
+std::string no_recovery_notice(std::string_view why);
 
 // One frame's recovery work at frame time `t` (seconds). Returns whether
 // the UI should wake up, and after how many seconds.
@@ -113,7 +140,8 @@ std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engi
 void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool now);
 
 // The normal end: joins the writers, releases the lock and removes this
-// instance's folder.
+// instance's folder, and the dead instances' copies that its tabs took over
+// (quitting lets their unsaved changes go as it does this instance's own).
 void finish_recovery(RecoveryStateSlot& slot);
 
 // Changed by the engine's dirty test; a branch tab never counts.

@@ -51,15 +51,16 @@ bool write_recovery_copy(const fs::path& copy, const doc::Document& document) {
   return true;
 }
 
-void recovery_copy_job(const fs::path& copy, std::shared_ptr<const doc::Document> snapshot, const fs::path& note_path,
+bool recovery_copy_job(const fs::path& copy, std::shared_ptr<const doc::Document> snapshot, const fs::path& note_path,
                        const std::optional<std::string>& note) {
-  if (!snapshot || !write_recovery_copy(copy, *snapshot)) return;
+  if (!snapshot || !write_recovery_copy(copy, *snapshot)) return false;
   if (note) {
     (void)base::write_owner_only_file_atomic(note_path, *note);
-    return;
+    return true;
   }
   std::error_code ec;
   fs::remove(note_path, ec);
+  return true;
 }
 
 }  // namespace sketvane::app

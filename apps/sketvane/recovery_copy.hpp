@@ -21,9 +21,9 @@ bool write_recovery_copy(const std::filesystem::path& copy, const doc::Document&
 
 // The "recovery" thread's work: the copy, then, only when it was written,
 // the note at `note_path` (replaced), or no note file when there is no
-// note, so that no stale note stays beside a fresh copy. Every failure is
-// dropped.
-void recovery_copy_job(const std::filesystem::path& copy, std::shared_ptr<const doc::Document> snapshot,
+// note, so that no stale note stays beside a fresh copy. True when the copy
+// was written; every other failure is dropped.
+bool recovery_copy_job(const std::filesystem::path& copy, std::shared_ptr<const doc::Document> snapshot,
                        const std::filesystem::path& note_path, const std::optional<std::string>& note);
 
 }  // namespace sketvane::app

@@ -10,15 +10,29 @@
 #include "engine/core/engine.hpp"
 #include "platform/platform_test_support.hpp"
 #include "sketvane/recovery_copy.hpp"
+#include "sketvane/window_test_support.hpp"
 
 namespace sketvane::app {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::poll_until;
 
 void write_text(const fs::path& p, std::string_view text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The normal end of an instance whose state the test holds.
+void finish_recovery_of(RecoveryState state) {
+  RecoveryStateSlot slot;
+  slot.state = std::move(state);
+  finish_recovery(slot);
 }
 
 // A tab whose document is not the one it saved.
@@ -47,7 +61,10 @@ class RecoveryTest : public ::testing::Test {
   engine::Engine engine_;
 };
 
-TEST_F(RecoveryTest, DeadFolderIsReopenedAndRemoved) {
+// The dead instance's copies stay, and its folder with them, until this
+// instance's own copies of the reopened tabs are in place: a kill in between
+// loses nothing.
+TEST_F(RecoveryTest, DeadFolderIsReopenedAndRemovedOnceTheNewCopiesAreWritten) {
   fs::path folder = dead_folder("4242", {3, 7});
   write_text(folder / "3.tmp", "half");
   write_text(folder / "9.online", "orphan\nsidecar\n1 2 3");
@@ -56,7 +73,22 @@ TEST_F(RecoveryTest, DeadFolderIsReopenedAndRemoved) {
   EXPECT_TRUE(scan.pending.empty());
   EXPECT_EQ(engine_.tabs.size(), 2u);
   for (const auto& tab : engine_.tabs) EXPECT_TRUE(tab.unsaved());
+  EXPECT_TRUE(fs::exists(folder / "3.sketvane"));
+  EXPECT_TRUE(fs::exists(folder / "7.sketvane"));
+  EXPECT_FALSE(fs::exists(folder / "3.tmp"));
+  EXPECT_FALSE(fs::exists(folder / "9.online"));
+  // Held by this instance meanwhile: another start leaves it alone.
+  engine::Engine other;
+  EXPECT_EQ(scan_recovery_folder(root_, other).reopened, 0u);
+
+  auto state = set_up_instance_folder(root_, 1, scan);
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_TRUE(scan.adopted.empty());
+  EXPECT_TRUE(fs::exists(folder / "3.sketvane"));
+  start_recovery_writer(*state, engine_, true);
+  for (const auto& tab : engine_.tabs) EXPECT_TRUE(fs::exists(state->folder / (std::to_string(tab.id) + ".sketvane")));
   EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(state->adopted.empty());
 }
 
 TEST_F(RecoveryTest, LivingInstanceIsLeftAlone) {
@@ -79,22 +111,78 @@ TEST_F(RecoveryTest, LooseCopiesDamagedCopiesAndBadSidecars) {
   write_text(folder / "4.online", "wss://server\nfile\n1 x 3");
   auto scan = scan_recovery_folder(root_, engine_);
   EXPECT_EQ(scan.reopened, 3u);
-  EXPECT_FALSE(fs::exists(root_ / "5.sketvane"));
+  EXPECT_EQ(scan.adopted.size(), 3u);
   EXPECT_TRUE(fs::exists(root_ / "notes.txt"));
+  auto state = set_up_instance_folder(root_, 1, scan);
+  ASSERT_TRUE(state) << state.error();
+  start_recovery_writer(*state, engine_, true);
+  EXPECT_FALSE(fs::exists(root_ / "5.sketvane"));
+  EXPECT_FALSE(fs::exists(folder / "2.sketvane"));
+  EXPECT_FALSE(fs::exists(folder / "2.online"));
   // The damaged copy stays for the next start, and so does its folder.
   EXPECT_TRUE(fs::exists(folder / "6.sketvane"));
-  EXPECT_FALSE(fs::exists(folder / "2.sketvane"));
+  finish_recovery_of(std::move(*state));
+  EXPECT_EQ(read_text(folder / "6.sketvane"), "not a document");
 }
 
+// Two instances, even under the same process id, take folders of their own
+// and leave each other's alone.
 TEST_F(RecoveryTest, TwoInstancesKeepOutOfEachOther) {
-  std::vector<PendingRecovery> none;
+  RecoveryScan none;
   auto first = set_up_instance_folder(root_, 100, none);
-  ASSERT_TRUE(first);
+  ASSERT_TRUE(first) << first.error();
   auto second = set_up_instance_folder(root_, 100, none);
-  EXPECT_FALSE(second);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_NE(first->folder, second->folder);
+  EXPECT_TRUE(first->folder.filename().string().starts_with("100-")) << first->folder;
   auto scan = scan_recovery_folder(root_, engine_);
   EXPECT_EQ(scan.reopened, 0u);
-  EXPECT_TRUE(fs::exists(root_ / "100"));
+  EXPECT_TRUE(fs::exists(first->folder / "lock"));
+  EXPECT_TRUE(fs::exists(second->folder / "lock"));
+}
+
+// A dead folder named by a process id that this instance got again, whose
+// copy could not be reopened: this instance writes elsewhere, and neither
+// its copies nor its exit touch that copy.
+TEST_F(RecoveryTest, AReusedProcessIdLeavesTheDeadInstancesCopyAlone) {
+  const fs::path dead = root_ / "200";
+  fs::create_directories(dead);
+  write_text(dead / "lock", "");
+  write_text(dead / "1.sketvane", "damaged");
+  auto scan = scan_recovery_folder(root_, engine_);
+  EXPECT_EQ(scan.reopened, 0u);
+  auto state = set_up_instance_folder(root_, 200, scan);
+  ASSERT_TRUE(state) << state.error();
+  EXPECT_NE(state->folder, dead);
+  for (int i = 0; i < 2; ++i) {
+    engine::add_tab(engine_, engine::open_document(doc::Document("T")));
+    make_changed(engine_.tabs.back());
+  }
+  start_recovery_writer(*state, engine_, true);
+  finish_recovery_of(std::move(*state));
+  EXPECT_EQ(read_text(dead / "1.sketvane"), "damaged");
+  // Still offered at the next start.
+  engine::Engine next;
+  auto again = scan_recovery_folder(root_, next);
+  EXPECT_TRUE(fs::exists(dead / "1.sketvane"));
+}
+
+// No folder of its own: why, for the log and the notice, and the dead
+// instances' copies stay on disk.
+TEST_F(RecoveryTest, AnInstanceThatCantKeepCopiesSaysWhy) {
+  fs::path folder = dead_folder("4242", {3});
+  auto scan = scan_recovery_folder(root_, engine_);
+  ASSERT_EQ(scan.adopted.size(), 1u);
+  const fs::path blocked = scratch_.path / "plain";
+  write_text(blocked, "");
+  auto state = set_up_instance_folder(blocked / "Recovery", 1, scan);
+  ASSERT_FALSE(state);
+  EXPECT_EQ(state.error(), blocked.string() + ": Not a directory");
+  EXPECT_EQ(no_recovery_notice(state.error()),
+            "Unsaved changes can't be kept for recovery in this session: " + blocked.string() + ": Not a directory");
+  EXPECT_EQ(scan.adopted.size(), 1u);
+  scan = {};
+  EXPECT_TRUE(fs::exists(folder / "3.sketvane"));
 }
 
 mode_t mode_of(const fs::path& p) {
@@ -109,9 +197,9 @@ mode_t mode_of(const fs::path& p) {
 TEST_F(RecoveryTest, FoldersAndCopiesAreOwnerOnly) {
   const mode_t old = ::umask(022);
   const fs::path app = scratch_.path / "fresh" / "tallowbay UI";
-  std::vector<PendingRecovery> none;
+  RecoveryScan none;
   auto state = set_up_instance_folder(app / "Recovery", 500, none);
-  ASSERT_TRUE(state);
+  ASSERT_TRUE(state) << state.error();
   state->online_file_info = [](const engine::Engine&, const engine::OpenDoc&) {
     return std::optional<std::string>("wss://s\nf\n1 2 3");
   };
@@ -129,22 +217,88 @@ TEST_F(RecoveryTest, FoldersAndCopiesAreOwnerOnly) {
   EXPECT_EQ(mode_of(state->folder / "lock"), 0600u);
 }
 
+// Blocks the writing of this instance's copy of a tab: a folder with
+// something in it holds the temporary name, so no copy is renamed in.
+void block_copy(const RecoveryState& state, std::uint64_t tab) {
+  const fs::path tmp = state.folder / (std::to_string(tab) + ".tmp");
+  fs::create_directories(tmp);
+  write_text(tmp / "x", "");
+}
+
+// The reopened tab's own copy fails (a full disk, say): the dead instance's
+// copy stays; once the tab's copy is renamed in, on a "recovery" thread,
+// the dead copy and its folder go.
+TEST_F(RecoveryTest, ADeadCopyStaysUntilTheNewCopyOfItsTabIsWritten) {
+  const fs::path folder = dead_folder("4242", {3});
+  auto scan = scan_recovery_folder(root_, engine_);
+  auto state = set_up_instance_folder(root_, 1, scan);
+  ASSERT_TRUE(state) << state.error();
+  ASSERT_EQ(engine_.tabs.size(), 1u);
+  engine::OpenDoc& tab = engine_.tabs[0];
+  block_copy(*state, tab.id);
+  start_recovery_writer(*state, engine_, true);
+  recovery_tick(*state, engine_, 0.0);
+  ASSERT_FALSE(state->copies.empty());
+  EXPECT_TRUE(fs::exists(folder / "3.sketvane"));
+  EXPECT_EQ(state->adopted.size(), 1u);
+
+  fs::remove_all(state->folder / (std::to_string(tab.id) + ".tmp"));
+  ++tab.change_counter;
+  double t = 10.0;
+  const bool settled = poll_until([&] {
+    recovery_tick(*state, engine_, t);
+    t += 10.0;
+    return !fs::exists(folder);
+  });
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(fs::exists(state->folder / (std::to_string(tab.id) + ".sketvane")));
+  finish_recovery_of(std::move(*state));
+}
+
+// Saving a reopened tab, closing it, or quitting settles its dead copy too,
+// even when no copy of this instance was ever written.
+TEST_F(RecoveryTest, ADeadCopyGoesWhenItsTabIsSavedClosedOrQuit) {
+  const fs::path folder = dead_folder("4242", {1, 2, 3});
+  auto scan = scan_recovery_folder(root_, engine_);
+  auto state = set_up_instance_folder(root_, 1, scan);
+  ASSERT_TRUE(state) << state.error();
+  ASSERT_EQ(engine_.tabs.size(), 3u);
+  for (const auto& tab : engine_.tabs) block_copy(*state, tab.id);
+  auto dead_copies = [&] {
+    int n = 0;
+    for (int i : {1, 2, 3}) n += fs::exists(folder / (std::to_string(i) + ".sketvane"));
+    return n;
+  };
+  start_recovery_writer(*state, engine_, true);
+  EXPECT_EQ(dead_copies(), 3);
+  engine_.tabs[0].saved = engine_.tabs[0].document;
+  start_recovery_writer(*state, engine_, true);
+  EXPECT_EQ(dead_copies(), 2);
+  engine_.tabs.erase(engine_.tabs.begin() + 1);
+  start_recovery_writer(*state, engine_, true);
+  EXPECT_EQ(dead_copies(), 1);
+  finish_recovery_of(std::move(*state));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 class RecoveryWriterTest : public RecoveryTest {
  protected:
   void SetUp() override {
     RecoveryTest::SetUp();
-    std::vector<PendingRecovery> none;
+    RecoveryScan none;
     auto state = set_up_instance_folder(root_, 200, none);
-    ASSERT_TRUE(state);
+    ASSERT_TRUE(state) << state.error();
+    folder_ = state->folder;
     slot_.state = std::move(*state);
     engine::add_tab(engine_, engine::open_document(doc::Document("A")));
     engine::add_tab(engine_, engine::open_document(doc::Document("B")));
   }
   fs::path copy_of(std::size_t index) const {
-    return root_ / "200" / (std::to_string(engine_.tabs[index].id) + ".sketvane");
+    return folder_ / (std::to_string(engine_.tabs[index].id) + ".sketvane");
   }
   RecoveryState& state() { return *slot_.state; }
   RecoveryStateSlot slot_;
+  fs::path folder_;
 };
 
 TEST_F(RecoveryWriterTest, CopiesFollowChangesSavesAndCloses) {
@@ -175,7 +329,7 @@ TEST_F(RecoveryWriterTest, BranchTabGetsNoCopyAndNoWakeUp) {
   auto later = recovery_tick(state(), engine_, 3.0);
   EXPECT_EQ(later, std::make_pair(false, 0.5));
   finish_recovery(slot_);
-  EXPECT_FALSE(fs::exists(root_ / "200"));
+  EXPECT_FALSE(fs::exists(folder_));
 }
 
 TEST_F(RecoveryWriterTest, TickWritesOnThreadsAtMostEveryTenSeconds) {
@@ -193,7 +347,7 @@ TEST_F(RecoveryWriterTest, TickWritesOnThreadsAtMostEveryTenSeconds) {
   finish_recovery(slot_);
   EXPECT_FALSE(slot_.state);
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_FALSE(fs::exists(root_ / "200"));
+  EXPECT_FALSE(fs::exists(folder_));
 }
 
 TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {

@@ -115,7 +115,7 @@ TEST_F(EditorWindowTest, QuitSavesPreferencesAndCleansUp) {
   start_editor({});
   expect_scene("editor_home", kHeight, 0);
   const fs::path folder = config_ / std::string(kAppFolderName);
-  ASSERT_TRUE(fs::exists(folder / "Recovery" / std::to_string(editor_->pid())));
+  ASSERT_EQ(instance_recovery_folders(folder / "Recovery", editor_->pid()).size(), 1u);
   ::kill(editor_->pid(), SIGTERM);
   const std::optional<int> status = editor_->wait_for_end();
   ASSERT_TRUE(status) << "the editor did not end";

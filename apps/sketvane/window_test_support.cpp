@@ -335,6 +335,15 @@ json::Value member(const json::Value& v, std::string_view name) {
   return m ? *m : json::Value();
 }
 
+std::vector<fs::path> instance_recovery_folders(const fs::path& recovery, pid_t pid) {
+  std::vector<fs::path> found;
+  const std::string prefix = std::to_string(pid) + "-";
+  std::error_code ec;
+  for (fs::directory_iterator d(recovery, ec); !ec && d != fs::directory_iterator(); d.increment(ec))
+    if (d->path().filename().string().starts_with(prefix)) found.push_back(d->path());
+  return found;
+}
+
 std::size_t open_file_count(EditorProcess& editor, std::uint64_t window) {
   const json::Value windows = editor.result("window.list");
   if (!windows.is_array()) return 0;

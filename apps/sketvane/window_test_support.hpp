@@ -217,6 +217,10 @@ class EditorProcess {
 // null when absent.
 json::Value member(const json::Value& v, std::string_view name);
 
+// The recovery folders under `recovery` of the instance with process id
+// `pid`: each is named by the id, "-" and a random part.
+std::vector<fs::path> instance_recovery_folders(const fs::path& recovery, pid_t pid);
+
 // The number of files open in a window (the main one unless told),
 // from "window.list".
 std::size_t open_file_count(EditorProcess& editor, std::uint64_t window = 0);

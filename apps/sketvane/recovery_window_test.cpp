@@ -1,0 +1,115 @@
+// Crash recovery in the real editor: the copies are the owner's alone, a
+// restart that is itself killed at once still leaves the work on disk, and
+// an editor that can keep no copies says so.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "sketvane/window_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+// An instance's recovery copies: the ".sketvane" files of its folder.
+std::vector<fs::path> copies_of(const fs::path& recovery, pid_t pid) {
+  std::vector<fs::path> found;
+  for (const auto& folder : instance_recovery_folders(recovery, pid)) {
+    std::error_code ec;
+    for (fs::directory_iterator f(folder, ec); !ec && f != fs::directory_iterator(); f.increment(ec))
+      if (f->path().extension() == ".sketvane") found.push_back(f->path());
+  }
+  return found;
+}
+
+bool logged(EditorProcess& editor, std::string_view text) {
+  return poll_until([&] {
+    (void)editor.call("window.list");
+    return editor.log().find(text) != std::string::npos;
+  });
+}
+
+class RecoveryWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<EditorProcess> start() {
+    auto started = EditorProcess::start(xvfb_.display(), scratch_.path, {});
+    EXPECT_TRUE(started) << started.error();
+    return started ? std::move(*started) : nullptr;
+  }
+  void kill_now(std::unique_ptr<EditorProcess>& editor) {
+    ::kill(editor->pid(), SIGKILL);
+    (void)editor->wait_for_end();
+    editor.reset();
+  }
+  fs::path data_folder() const { return scratch_.path / "config" / "tallowbay UI"; }
+
+  Xvfb xvfb_;
+  platform::testing::ScratchDir scratch_;
+};
+
+TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  // The usual umask, which the editor inherits.
+  const mode_t old = ::umask(022);
+  auto first = start();
+  ::umask(old);
+  ASSERT_TRUE(first);
+  first->result("engine.execute", R"({"command":"file.new"})");
+  first->result("engine.execute",
+                R"({"command":"node.create","params":{"type":"rectangle","name":"Unsaved","width":10,"height":10}})");
+  const fs::path recovery = data_folder() / "Recovery";
+  std::vector<fs::path> copies;
+  ASSERT_TRUE(poll_until([&] { return !(copies = copies_of(recovery, first->pid())).empty(); })) << recovery;
+  for (const auto& folder : {data_folder(), recovery, copies[0].parent_path()}) EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  EXPECT_EQ(mode_of(copies[0]), 0600u);
+  kill_now(first);
+
+  // The restart reopens the copy and is killed at once, before anything
+  // says it wrote a copy of its own: the work is still on disk.
+  auto second = start();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+      << second->log();
+  kill_now(second);
+
+  auto third = start();
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(logged(*third, "unsaved files after the app quit unexpectedly: save them to keep them")) << third->log();
+  EXPECT_GE(open_file_count(*third), 1u);
+  // Once this instance has its own copy, the dead instances' folders go.
+  ASSERT_TRUE(poll_until([&] {
+    std::size_t folders = 0;
+    std::error_code ec;
+    for (fs::directory_iterator d(recovery, ec); !ec && d != fs::directory_iterator(); d.increment(ec)) ++folders;
+    return folders == 1 && !copies_of(recovery, third->pid()).empty();
+  })) << recovery;
+  ASSERT_TRUE(third->quit());
+}
+
+TEST_F(RecoveryWindowTest, AnEditorThatCantKeepCopiesSaysSo) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  fs::create_directories(data_folder());
+  std::ofstream(data_folder() / "Recovery") << "not a folder";
+  auto editor = start();
+  ASSERT_TRUE(editor);
+  const std::string why = (data_folder() / "Recovery").string() + ": Not a directory";
+  EXPECT_TRUE(editor->wait_for_notice("Unsaved changes can't be kept for recovery in this session: " + why))
+      << editor->log();
+  EXPECT_NE(editor->log().find("recovery: can't keep copies of unsaved changes in this session: " + why),
+            std::string::npos)
+      << editor->log();
+  ASSERT_TRUE(editor->quit());
+}
+
+}  // namespace
+}  // namespace sketvane::app
