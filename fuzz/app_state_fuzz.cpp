@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "engine/online/online_files.hpp"
@@ -55,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto written = app::prefs_file_text(*prefs, codec);
     SKETVANE_FUZZ_CHECK(written.has_value());
     if (!all_finite(*prefs)) return 0;
-    auto again = app::prefs_from_file_text(*written, codec);
+    // What the editor writes reads back whole, every field.
+    std::vector<app::SkippedField> unread;
+    auto again = app::prefs_from_file_text(*written, codec, &unread);
     SKETVANE_FUZZ_CHECK(again.has_value());
+    SKETVANE_FUZZ_CHECK(unread.empty());
     SKETVANE_FUZZ_CHECK(*again == *prefs);
     return 0;
   }
