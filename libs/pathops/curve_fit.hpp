@@ -6,6 +6,7 @@
 // Unlike `simplify_path`, which only drops points from straight runs, this
 // bends the path through curved runs with few pieces.
 
+#include <optional>
 #include <span>
 
 #include "geom/bezier_path.hpp"
@@ -22,5 +23,16 @@ namespace sketvane::pathops {
 // finite gives an empty path; one point gives a move alone. An accuracy
 // that is not a positive finite number counts as 0.75.
 geom::BezierPath fit_polyline(std::span<const geom::Point> points, double accuracy, double angle_threshold);
+
+// A path fitted anew with fewer curves. Each sub-path is cut at its corners,
+// the joins where the direction turns by more than `angle_threshold`
+// (radians); a stretch of one segment between corners stays as it is, and a
+// stretch of several is sampled and fitted with cubics (`fit_polyline`'s
+// fitting) that leave and arrive along the original directions, every
+// sample within `accuracy` of them. Closed sub-paths stay closed. None when
+// a coordinate is not finite or the path would take more than about a
+// million samples; an accuracy that is not a positive finite number counts
+// as 0.75.
+std::optional<geom::BezierPath> fit_path(const geom::BezierPath& path, double accuracy, double angle_threshold);
 
 }  // namespace sketvane::pathops

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -244,27 +245,34 @@ NodeId add_vector(doc::Document& d, std::vector<geom::Point> points, bool closed
 }
 
 // A tolerance below 0.01 counts as 0.01; an unreadable one as 0.5. An open
-// path stays open.
+// path stays open. A gentle wave of many nearly collinear points is refitted
+// with few curves; the corners of a zigzag all stay.
 TEST(StructurePathCommands, SimplifyToleranceRules) {
+  std::vector<geom::Point> wave;
+  for (int i = 0; i <= 400; ++i) wave.push_back({i * 1.0, 3 * std::sin(i * std::numbers::pi / 200)});
   std::vector<geom::Point> zigzag;
   for (int i = 0; i <= 20; ++i) zigzag.push_back({i * 5.0, i % 2 ? 0.3 : 0.0});
-  struct Row {
-    Value tolerance;
-    std::size_t max_vertices, min_vertices;
-  };
-  const Row rows[] = {{Value(0), 21, 21}, {Value("abc"), 2, 2}, {Value(), 2, 2}, {Value("1px"), 2, 2}};
-  for (const Row& row : rows) {
+  auto simplified = [&](const std::vector<geom::Point>& points, Value tolerance) {
     doc::Document d = testing::structure_document();
-    const NodeId id = add_vector(d, zigzag, false);
+    const NodeId id = add_vector(d, points, false);
     Engine e = testing::engine_with(std::move(d));
     Object extra;
-    if (!row.tolerance.is_null()) extra.insert("tolerance", row.tolerance);
-    ASSERT_TRUE(execute_command(e, "vector.simplify", ids_args({id}, std::move(extra))));
+    if (!tolerance.is_null()) extra.insert("tolerance", std::move(tolerance));
+    EXPECT_TRUE(execute_command(e, "vector.simplify", ids_args({id}, std::move(extra))));
     const doc::VectorNetwork& net = network_of(e, id);
-    EXPECT_LE(net.vertices.size(), row.max_vertices);
-    EXPECT_GE(net.vertices.size(), row.min_vertices);
     EXPECT_TRUE(net.regions.empty());
-  }
+    return net.vertices.size();
+  };
+  const std::size_t fine = simplified(wave, Value(0));
+  const std::size_t coarse = simplified(wave, Value::f64_or_null(0.5));
+  EXPECT_LT(coarse, fine);
+  EXPECT_LT(fine, 40u);
+  EXPECT_GE(coarse, 2u);
+  EXPECT_EQ(simplified(wave, Value("abc")), coarse);
+  EXPECT_EQ(simplified(wave, Value()), coarse);
+  EXPECT_LE(simplified(wave, Value("1px")), coarse);
+  EXPECT_EQ(simplified(wave, Value::f64_or_null(0.001)), fine);
+  EXPECT_EQ(simplified(zigzag, Value::f64_or_null(0.5)), 21u);
 }
 
 TEST(StructurePathCommands, ReverseTwiceRestoresTheNetwork) {

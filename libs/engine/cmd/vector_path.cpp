@@ -16,7 +16,7 @@
 #include "engine/vectoredit/point_edits.hpp"
 #include "geom/segment.hpp"
 #include "pathops/fill_path.hpp"
-#include "pathops/simplify.hpp"
+#include "pathops/curve_fit.hpp"
 #include "text/outlines.hpp"
 
 namespace sketvane::engine::structure_cmd {
@@ -33,6 +33,8 @@ constexpr std::string_view kJoin = "vector.join";
 
 constexpr double kDefaultTolerance = 0.5;
 constexpr double kSmallestTolerance = 0.01;
+// Only joins that turn by more than this stay corners of the refitted path.
+constexpr double kSimplifyCornerAngle = 0.001;
 
 // The network of a vector path with every region filled even-odd.
 doc::VectorNetwork even_odd_network(const geom::BezierPath& path) {
@@ -114,7 +116,7 @@ CommandResult simplify_paths(Engine& engine, const Value& args) {
     if (!vector) continue;
     geom::BezierPath path = doc::to_path(vector->network);
     if (path.empty()) path = doc::fill_path(vector->network);
-    std::optional<geom::BezierPath> fitted = pathops::simplify_path(path, tolerance);
+    std::optional<geom::BezierPath> fitted = pathops::fit_path(path, tolerance, kSimplifyCornerAngle);
     if (!fitted) continue;
     doc::VectorNetwork network = doc::VectorNetwork::from_path(*fitted);
     if (vector->network.regions.empty()) network.regions.clear();
