@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,30 +356,49 @@ std::string recover_args(const std::string& path, std::uint64_t session, std::ui
                                             {"seq", Value(seq)}}));
 }
 
+// The layer of `document` named `name`, if any.
+std::optional<NodeId> layer_named(const doc::Document& document, std::string_view name) {
+  for (const auto& [nid, node] : document.nodes())
+    if (node->name == name) return nid;
+  return std::nullopt;
+}
+
 TEST(OnlineFileCommands, ARecoveredCopySettlesOneOfItsWays) {
   base::testing::TempDir dir;
-  const doc::Document server = poster();
+  // The file on the server holds a layer that participant 7 made.
+  const doc::Document server = [] {
+    doc::Document d = with_box(poster(), 7);
+    d.get_node_mut(*layer_named(d, "Recovered box"))->name = "Their box";
+    return d;
+  }();
+  const std::string beside =
+      "Poster changed on the server before your last changes reached it: they are open beside it as \u201cPoster "
+      "(recovered copy)\u201d";
+  enum class Copy { Same, OwnBox, TheirBoxRenamed, NotComparable };
   struct Case {
     const char* what;
-    bool copy_has_more;
+    Copy copy;
     bool server_moved_on;
     bool ends_before;
     std::size_t tabs;
     std::string notice;
   };
   const Case cases[] = {
-      {"everything on the server", false, false, false, 1, "Joined Poster"},
-      {"only own changes", true, false, false, 1, "Recovered your changes to Poster that hadn't reached the server"},
-      {"the server moved on", true, true, false, 2,
-       "Poster changed on the server before your last changes reached it: they are open beside it as \u201cPoster "
-       "(recovered copy)\u201d"},
-      {"never joined", true, false, true, 1,
+      {"everything on the server", Copy::Same, false, false, 1, "Joined Poster"},
+      {"only own changes", Copy::OwnBox, false, false, 1,
+       "Recovered your changes to Poster that hadn't reached the server"},
+      {"the server moved on", Copy::OwnBox, true, false, 2, beside},
+      {"another participant's layer changed", Copy::TheirBoxRenamed, false, false, 2, beside},
+      {"a difference that can't be worked out", Copy::NotComparable, false, false, 2, beside},
+      {"never joined", Copy::OwnBox, false, true, 1,
        "Poster couldn't be opened from its server: your recovered copy is open, with its unsaved changes"},
   };
   for (const Case& c : cases) {
     auto room = server_room(server);
     if (c.server_moved_on) room->hub.seq = 9;
-    const doc::Document copy = c.copy_has_more ? with_box(server, room->hub.next_client) : server;
+    doc::Document copy = server;
+    if (c.copy == Copy::OwnBox || c.copy == Copy::NotComparable) copy = with_box(server, room->hub.next_client);
+    if (c.copy == Copy::TheirBoxRenamed) copy.get_node_mut(*layer_named(copy, "Their box"))->name = "Mine now";
     const std::string path = write_copy(dir, copy);
     Owner o(room);
     o.engine.prefs.online_files = {record("wss://a.example/", "f1")};
@@ -389,19 +409,30 @@ TEST(OnlineFileCommands, ARecoveredCopySettlesOneOfItsWays) {
     ASSERT_EQ(o.engine.pending_recoveries.size(), 1u);
     EXPECT_EQ(error_of(o.run("collab.recoverFile", recover_args(path, 1004, 3, 0))),
               "invalid parameters for `collab.recoverFile`: this file is open already");
+    if (c.copy == Copy::NotComparable) {
+      // A value no change can carry: no difference to the server's copy can
+      // be written, so none can be replayed.
+      doc::Document& pending = o.engine.pending_recoveries[0].tab.document.make_mut();
+      pending.get_node_mut(*layer_named(pending, "Recovered box"))->opacity = std::numeric_limits<float>::quiet_NaN();
+    }
     if (c.ends_before) o.engine.live.sessions.erase(id);
     o.frame();
     o.frame();
     EXPECT_TRUE(o.engine.pending_recoveries.empty()) << c.what;
-    ASSERT_EQ(o.engine.tabs.size(), c.tabs) << c.what;
     EXPECT_EQ(o.engine.notice.value_or(""), c.notice) << c.what;
-    const bool has_box = [&] {
-      for (const auto& [nid, node] : o.engine.tabs[0].document->nodes())
-        if (node->name == "Recovered box") return true;
-      return false;
-    }();
-    EXPECT_EQ(has_box, c.copy_has_more && !c.server_moved_on) << c.what;
-    if (c.tabs == 2) { EXPECT_EQ(o.engine.tabs[1].document->name, "Poster (recovered copy)"); }
+    if (o.engine.tabs.size() != c.tabs) {
+      ADD_FAILURE() << c.what << ": " << o.engine.tabs.size() << " tabs";
+      continue;
+    }
+    const bool has_box = layer_named(*o.engine.tabs[0].document, "Recovered box").has_value();
+    EXPECT_EQ(has_box, c.copy == Copy::OwnBox && !c.server_moved_on) << c.what;
+    EXPECT_TRUE(layer_named(*o.engine.tabs[0].document, "Their box").has_value() || c.ends_before) << c.what;
+    if (c.tabs == 2) {
+      EXPECT_EQ(o.engine.tabs[1].document->name, "Poster (recovered copy)") << c.what;
+      // The server's copy stays the active tab; the recovered one is beside it.
+      EXPECT_EQ(o.engine.active, 0u) << c.what;
+      EXPECT_TRUE(o.net->batches().empty()) << c.what;
+    }
     if (std::string(c.what) == "only own changes") {
       // One live edit, labelled, that the hub took.
       ASSERT_EQ(o.net->batches().size(), 1u);

@@ -177,10 +177,11 @@ OpenDoc open_document(doc::Document document, std::optional<std::string> path) {
   return tab;
 }
 
-std::size_t add_tab(Engine& engine, OpenDoc tab) {
+std::size_t add_tab(Engine& engine, OpenDoc tab, TabFocus focus) {
   engine.tabs.push_back(std::move(tab));
-  engine.active = engine.tabs.size() - 1;
-  return engine.active;
+  const std::size_t index = engine.tabs.size() - 1;
+  if (focus == TabFocus::Activate || engine.tabs.size() == 1) engine.active = index;
+  return index;
 }
 
 std::expected<OpenDoc*, CommandError> active_tab_mut(Engine& engine) {

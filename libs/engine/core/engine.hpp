@@ -218,8 +218,10 @@ class Engine {
 
 // Builds a tab for the document; the caller appends it and makes it active.
 OpenDoc open_document(doc::Document document, std::optional<std::string> path = std::nullopt);
-// Appends the tab and makes it active; returns its index.
-std::size_t add_tab(Engine& engine, OpenDoc tab);
+// Whether a tab appended to the list becomes the active one.
+enum class TabFocus { Activate, Behind };
+// Appends the tab, active unless asked to stay behind; returns its index.
+std::size_t add_tab(Engine& engine, OpenDoc tab, TabFocus focus = TabFocus::Activate);
 
 [[nodiscard]] std::expected<OpenDoc*, CommandError> active_tab_mut(Engine& engine);
 [[nodiscard]] std::expected<doc::Document*, CommandError> active_doc_mut(Engine& engine);
