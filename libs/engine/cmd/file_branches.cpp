@@ -613,7 +613,10 @@ CommandResult branch_merge_into(Engine& engine, std::string_view command, const 
   branch.state = format::BranchState::Merged;
   const TabId main_id = main.id;
   const std::string branch_id = branch.id;
-  record_undo_step(engine, main_id, "Merge branch", before, selection, page);
+  // Undoing the merge makes the branch active again with the main file as it
+  // was, so that it can be merged anew; redoing it makes it merged again.
+  record_undo_step(engine, main_id, "Merge branch", before, selection, page,
+                   BranchStateStep{branch_id, format::BranchState::Active});
   close_branch_tab(engine, main_id, branch_id);
   const std::size_t index = tab_index_by_id(engine, main_id).value_or(0);
   engine.active = index;

@@ -78,12 +78,21 @@ struct ViewState {
   bool ui_hidden = false;
 };
 
+// The state a branch of the tab's file returns to with an undo or redo
+// step: merging a branch makes it merged, and undoing the merge makes it
+// active again with the main file as it was.
+struct BranchStateStep {
+  std::string branch;
+  format::BranchState state = format::BranchState::Active;
+};
+
 // One undo or redo step: the state to return to.
 struct UndoEntry {
   std::string title;
   std::vector<NodeId> selection;
   DocHandle document;
   std::optional<NodeId> page;
+  std::optional<BranchStateStep> branch_state;
 };
 
 // One direction of a tab's history, oldest step first. A plain vector that

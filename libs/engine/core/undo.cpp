@@ -9,6 +9,18 @@ namespace sketvane::engine {
 
 namespace {
 
+// Sets the branch to the step's state and gives back the state it had, for
+// the step in the other direction; none when the file has no such branch.
+std::optional<BranchStateStep> swap_branch_state(OpenDoc& tab, const std::optional<BranchStateStep>& step) {
+  if (!step) return std::nullopt;
+  const auto branch = std::ranges::find(tab.file.branches, step->branch, &BranchRecord::id);
+  if (branch == tab.file.branches.end()) return std::nullopt;
+  BranchStateStep previous{step->branch, branch->state};
+  branch->state = step->state;
+  tab.file.file_records_changed = true;
+  return previous;
+}
+
 bool is_page_of(const doc::Document& d, std::optional<NodeId> id) {
   return id && std::find(d.pages.begin(), d.pages.end(), *id) != d.pages.end();
 }
@@ -35,7 +47,8 @@ bool is_page_of(const doc::Document& d, std::optional<NodeId> id) {
   if (from.empty()) return false;
   UndoEntry e = std::move(from.back());
   from.pop_back();
-  to.push_back(UndoEntry{e.title, tab->selection, tab->document, tab->page});
+  to.push_back(
+      UndoEntry{e.title, tab->selection, tab->document, tab->page, swap_branch_state(*tab, e.branch_state)});
   tab->document = std::move(e.document);
   tab->selection = std::move(e.selection);
   if (is_page_of(*tab->document, e.page)) tab->page = e.page;
@@ -47,7 +60,8 @@ bool is_page_of(const doc::Document& d, std::optional<NodeId> id) {
 }  // namespace
 
 void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> title, DocHandle previous,
-                      std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page) {
+                      std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page,
+                      std::optional<BranchStateStep> previous_branch_state) {
   if (const LiveSession* s = first_editing_session(engine.live, tab_id); s && session_syncs(*s)) {
     if (const auto& sync = engine.services().live.sync_edit) {
       sync(engine, tab_id, std::move(title));
@@ -61,7 +75,8 @@ void record_undo_step(Engine& engine, TabId tab_id, std::optional<std::string> t
   OpenDoc* tab = engine.tab_by_id(tab_id);
   if (!tab || !title) return;
   tab->undo.push_back(
-      UndoEntry{std::move(*title), std::move(previous_selection), std::move(previous), previous_page});
+      UndoEntry{std::move(*title), std::move(previous_selection), std::move(previous), previous_page,
+                std::move(previous_branch_state)});
   const std::size_t limit = std::max<std::size_t>(tab->undo_limit, 1);
   while (tab->undo.size() > limit) tab->undo.pop_front();
   tab->redo.clear();

@@ -10,11 +10,13 @@
 
 namespace sketvane::engine {
 
-// Records one step on the tab: the state to go back to. A missing title
+// Records one step on the tab: the state to go back to, with the state of
+// one of its file's branches when the step changed it. A missing title
 // records nothing locally; in a live session not hosted here the change goes
 // to the session instead.
 void record_undo_step(Engine& engine, TabId tab, std::optional<std::string> title, DocHandle previous,
-                      std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page);
+                      std::vector<NodeId> previous_selection, std::optional<NodeId> previous_page,
+                      std::optional<BranchStateStep> previous_branch_state = std::nullopt);
 
 // True when a step was taken, false when there was none.
 [[nodiscard]] std::expected<bool, CommandError> undo(Engine& engine);
