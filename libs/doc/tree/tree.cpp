@@ -49,20 +49,61 @@ enum class Placement { Fits, Cycle, TooDeep };
 // node. A chain that does not end within the depth limit is never taken for
 // "no cycle": the node might lie above the part walked, and linking it under
 // its own descendant would cut the whole branch off the page.
-// `parent_record` is the parent's record when the caller has found it.
+// `parent_record` is the parent's record when the caller has found it;
+// `height` the levels the placed layer's subtree reaches below it, which
+// must fit under the limit too.
 Placement placement_under(const Document& doc, std::optional<NodeId> node, NodeId parent,
-                          const Node* parent_record = nullptr) {
+                          const Node* parent_record = nullptr, std::size_t height = 0) {
   NodeId cur = parent;
   // `depth` counts the parent links between the parent and `cur`.
   for (std::size_t depth = 0;; ++depth) {
     if (node && cur == *node) return Placement::Cycle;
     const Node* n = depth == 0 && parent_record ? parent_record : doc.node(cur);
     // The chain ends here: the parent sits `depth` levels below its top and
-    // the layer would go one level below the parent.
-    if (!n || !n->parent) return depth < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep;
+    // the layer would go one level below the parent, its deepest descendant
+    // `height` levels further.
+    if (!n || !n->parent) return depth + height < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep;
     if (depth + 1 >= kMaxLayerDepth) return Placement::TooDeep;
     cur = *n->parent;
   }
+}
+
+// The parent links from the node up to the top of its chain (0 for a page),
+// counting no more than the ancestor limit.
+std::size_t links_to_top(const Document& doc, NodeId id) {
+  std::size_t links = 0;
+  for (const Node* n = doc.node(id); n && n->parent && links < kMaxAncestors; n = doc.node(*n->parent)) ++links;
+  return links;
+}
+
+// The levels the records' tree reaches below `root` (0 for a leaf),
+// counting no further than the depth limit. `children(id, visit)` calls
+// visit with each child of a record; the walk keeps to the subtree id limit.
+template <class Children>
+std::size_t tree_height(NodeId root, Children&& children) {
+  std::size_t height = 0;
+  std::size_t visited = 0;
+  std::vector<std::pair<NodeId, std::size_t>> stack{{root, 0}};
+  while (!stack.empty() && height <= kMaxLayerDepth && visited++ < kMaxSubtreeIds) {
+    const auto [id, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    children(id, [&](NodeId child) { stack.emplace_back(child, level + 1); });
+  }
+  return height;
+}
+
+// The levels that the subtree of a layer moved under `new_parent` adds below
+// it, when the move puts it deeper than it is. A move up or across keeps
+// every layer of the subtree as deep as it was or less, so only a move down
+// walks the subtree.
+std::size_t moved_height(const Document& doc, const Node& node, NodeId new_parent) {
+  if (node.parent == new_parent || node.children.empty()) return 0;
+  if (links_to_top(doc, new_parent) + 1 <= links_to_top(doc, node.id)) return 0;
+  return tree_height(node.id, [&](NodeId id, auto&& visit) {
+    if (const Node* n = doc.node(id))
+      for (NodeId child : n->children) visit(child);
+  });
 }
 
 // The rules on what may go where that every edit placing a layer shares:
@@ -406,10 +447,11 @@ std::expected<void, DocError> remove_node(Document& doc, NodeId id) {
 std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_parent,
                                         std::optional<std::size_t> position) {
   const Node* target = doc.node(new_parent);
-  const Placement placement = placement_under(doc, id, new_parent, target);
+  const Node* n = doc.node(id);
+  const std::size_t height = n ? moved_height(doc, *n, new_parent) : 0;
+  const Placement placement = placement_under(doc, id, new_parent, target, height);
   if (placement == Placement::Cycle) return std::unexpected(DocError::would_create_cycle(id, new_parent));
   if (auto ok = check_container(target, new_parent); !ok) return std::unexpected(ok.error());
-  const Node* n = doc.node(id);
   if (!n) return std::unexpected(DocError::no_such_node(id));
   if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
     return std::unexpected(sections_cant_go_there());
@@ -460,7 +502,7 @@ std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new
   if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
     return std::unexpected(sections_cant_go_there());
   }
-  switch (placement_under(doc, id, new_parent, target)) {
+  switch (placement_under(doc, id, new_parent, target, moved_height(doc, *n, new_parent))) {
     case Placement::Fits: break;
     case Placement::Cycle: return std::unexpected(DocError::would_create_cycle(id, new_parent));
     case Placement::TooDeep: return std::unexpected(too_deep());
@@ -538,7 +580,17 @@ std::expected<NodeId, DocError> copy_subtree_into(Document& doc, std::span<const
     return std::unexpected(DocError::no_such_node(root));
   }
   if (auto ok = check_copied_set(records, id_map, root); !ok) return std::unexpected(ok.error());
-  if (placement_under(doc, std::nullopt, parent) == Placement::TooDeep) return std::unexpected(too_deep());
+  // The copy's deepest layer must fit under the limit, not only its root.
+  std::unordered_map<NodeId, const Node*> by_id;
+  for (const Node& rec : records)
+    if (id_map.contains(rec.id)) by_id.emplace(rec.id, &rec);
+  const std::size_t height = tree_height(root, [&](NodeId id, auto&& visit) {
+    if (const auto it = by_id.find(id); it != by_id.end())
+      for (NodeId child : it->second->children)
+        if (by_id.contains(child)) visit(child);
+  });
+  if (placement_under(doc, std::nullopt, parent, nullptr, height) == Placement::TooDeep)
+    return std::unexpected(too_deep());
   // A copy must never take the place of a layer already in the document, nor
   // give one new id to two copied layers (the second would overwrite the
   // first and its parent would list it twice).

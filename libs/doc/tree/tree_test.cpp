@@ -227,6 +227,37 @@ TEST(TreeEdits, InsertStopsAtTheDepthLimit) {
   EXPECT_TRUE(move_node(t.doc, loose, *t.get(parent).parent));
 }
 
+// A layer placed under another brings its subtree along: moving, linking,
+// duplicating or copying it is refused when its deepest layer would end
+// past the limit, even though the layer itself would fit.
+TEST(TreeEdits, ThePlacedSubtreeMustFitUnderTheLimit) {
+  TestDoc t;
+  const NodeId bottom = link_chain(t.doc, 1, kMaxLayerDepth - 2).back();
+  // Three levels on the page: one more than fits under `bottom`.
+  const Ids three = link_chain(t.doc, 1, 3);
+  const std::string want = fmt::format("layers can't be nested more than {} levels deep", kMaxLayerDepth);
+  const auto before = t.doc.nodes();
+  EXPECT_EQ(move_node(t.doc, three[0], bottom).error().fmt(), want);
+  EXPECT_EQ(reparent_node(t.doc, three[0], bottom, 0).error().fmt(), want);
+  EXPECT_EQ(duplicate_subtree(t.doc, three[0], bottom, std::nullopt).error().fmt(), want);
+  std::vector<Node> records;
+  std::map<NodeId, NodeId> id_map;
+  for (NodeId id : three) {
+    records.push_back(t.get(id));
+    id_map.emplace(id, id + 1000000);
+  }
+  EXPECT_EQ(copy_subtree_into(t.doc, records, id_map, three[0], bottom, std::nullopt).error().fmt(), want);
+  EXPECT_TRUE(t.doc.nodes().shares_root_with(before));
+  // Its lower two levels fit there, and the moved layer's bottom ends at the
+  // limit; moved back up to the page, they fit again.
+  ASSERT_TRUE(move_node(t.doc, three[1], bottom));
+  EXPECT_EQ(ancestor_ids(t.doc, three[2]).size(), kMaxLayerDepth);
+  ASSERT_TRUE(move_node(t.doc, three[1], 1));
+  ASSERT_TRUE(reparent_node(t.doc, three[1], bottom, 0));
+  EXPECT_EQ(ancestor_ids(t.doc, three[2]).size(), kMaxLayerDepth);
+  EXPECT_TRUE(move_node(t.doc, three[1], three[0]));
+}
+
 // Moving the top of a chain deeper than the cycle walk reaches under its own
 // bottom layer must be refused: accepted, it cut the chain off the page and
 // the next clean-up deleted every layer of it.
@@ -665,7 +696,8 @@ TEST(TreeEdits, DeepChainIsCopiedMeasuredAndRemoved) {
   constexpr std::size_t kDepth = 100'000;
   TestDoc t;
   const NodeId top = t.add(NodeType::Group, 1, 1, 1, 10, 10);
-  const NodeId parent = link_chain(t.doc, top, kDepth - 1).back();
+  const Ids chain = link_chain(t.doc, top, kDepth - 1);
+  const NodeId parent = chain.back();
   EXPECT_EQ(subtree_ids(t.doc, top).size(), kDepth);
   const auto bounds = render_bounds(t.doc, top);
   ASSERT_TRUE(bounds);
@@ -676,11 +708,16 @@ TEST(TreeEdits, DeepChainIsCopiedMeasuredAndRemoved) {
   EXPECT_TRUE(validate_tree(t.doc).empty());
   EXPECT_EQ(hit_pick(t.doc, 1, {5, 5}, 0), std::nullopt);  // groups are never hit themselves
 
-  auto copy = duplicate_subtree(t.doc, top, 1, std::nullopt);
+  // A copy of the whole chain would be as far past the nesting limit as the
+  // chain; its lowest layers, as many as the limit, copy onto the page.
+  auto whole = duplicate_subtree(t.doc, top, 1, std::nullopt);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().fmt(), fmt::format("layers can't be nested more than {} levels deep", kMaxLayerDepth));
+  auto copy = duplicate_subtree(t.doc, chain[kDepth - 1 - kMaxLayerDepth], 1, std::nullopt);
   ASSERT_TRUE(copy);
-  EXPECT_EQ(t.doc.nodes().size(), 1 + 2 * kDepth);
+  EXPECT_EQ(t.doc.nodes().size(), 1 + kDepth + kMaxLayerDepth);
   ASSERT_TRUE(remove_node(t.doc, top));
-  EXPECT_EQ(t.doc.nodes().size(), 1 + kDepth);
+  EXPECT_EQ(t.doc.nodes().size(), 1 + kMaxLayerDepth);
   ASSERT_TRUE(remove_node(t.doc, *copy));
   EXPECT_EQ(t.doc.nodes().size(), 1u);
 }
