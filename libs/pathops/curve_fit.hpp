@@ -27,12 +27,14 @@ geom::BezierPath fit_polyline(std::span<const geom::Point> points, double accura
 // A path fitted anew with fewer curves. Each sub-path is cut at its corners,
 // the joins where the direction turns by more than `angle_threshold`
 // (radians); a stretch of one segment between corners stays as it is, and a
-// stretch of several is sampled and fitted with cubics (`fit_polyline`'s
-// fitting) that leave and arrive along the original directions, every
-// sample within `accuracy` of them. Closed sub-paths stay closed. None when
-// a coordinate is not finite or the path would take more than about a
-// million samples; an accuracy that is not a positive finite number counts
-// as 0.75.
+// stretch of several is sampled and fitted with cubics that leave and
+// arrive along the original directions, every sample within `accuracy` of
+// them. A piece that misses is cut halfway along, so a smooth closed
+// sub-path comes back in even pieces (a circle in quarters); a stretch
+// whose fit would take as many pieces as it had is kept as it was. Closed
+// sub-paths stay closed. None when a coordinate is not finite or the path
+// would take more than about a million samples; an accuracy that is not a
+// positive finite number counts as 0.75.
 std::optional<geom::BezierPath> fit_path(const geom::BezierPath& path, double accuracy, double angle_threshold);
 
 }  // namespace sketvane::pathops
