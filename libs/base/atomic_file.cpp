@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kNameAttempts = 16;
 constexpr std::string_view kTemporaryMark = ".tmp-sketvane.";
 constexpr std::size_t kRandomPartLength = 16;  // random_part()'s hexadecimal digits
+// The most links followed from one path, as the kernel counts for a lookup.
+constexpr int kMostLinksFollowed = 40;
 
 std::string reason(int err) { return std::system_category().message(err); }
 
@@ -93,6 +96,22 @@ void sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
+std::expected<std::filesystem::path, std::string> link_target_of(const std::filesystem::path& path) {
+  std::filesystem::path file = path;
+  for (int hop = 0; hop <= kMostLinksFollowed; ++hop) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    std::string target(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink(file.c_str(), target.data(), target.size());
+    if (n < 0) return std::unexpected(fail(file.string(), errno));
+    if (static_cast<std::size_t>(n) >= target.size()) return std::unexpected(fail(file.string(), ENAMETOOLONG));
+    target.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path next(target);
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  return std::unexpected(fail(path.string(), ELOOP));
+}
+
 void remove_stale_temporary_files(const std::filesystem::path& path) {
   const std::string prefix = path.filename().string() + std::string(kTemporaryMark);
   if (prefix.size() == kTemporaryMark.size()) return;
@@ -119,10 +138,15 @@ void remove_stale_temporary_files(const std::filesystem::path& path) {
 
 namespace detail {
 
-std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
+std::expected<void, std::string> write_file_atomic(const std::filesystem::path& named,
                                                    std::span<const std::byte> bytes,
                                                    const std::function<std::string()>& unique_part,
                                                    bool owner_only) {
+  // A symbolic link stays a link: the file it names is the one replaced,
+  // through a temporary file in that file's folder.
+  const auto target = link_target_of(named);
+  if (!target) return std::unexpected(target.error());
+  const std::filesystem::path& path = *target;
   // Keep the replaced file's permission bits; a new file gets 0644 less the
   // umask, which open() applies. An owner-only file is 0600 from its creation
   // on, whatever it replaces.

@@ -15,7 +15,9 @@ namespace sketvane::base {
 
 // Writes the bytes to a new temporary file beside `path` (its name is the
 // path, ".tmp-sketvane." and a random part), flushes it to disk, renames it
-// over `path` and flushes the directory. The new file gets the permission
+// over `path` and flushes the directory. When `path` is a symbolic link, the
+// file its links end in (`link_target_of`) is written that way instead and
+// the link stays as it was. The new file gets the permission
 // bits of the file it replaces, or 0644 less the umask. Temporary files that
 // earlier writes of `path` left behind are removed first
 // (`remove_stale_temporary_files`).
@@ -31,6 +33,13 @@ namespace sketvane::base {
 // its creation on, whatever the file it replaces allowed.
 [[nodiscard]] std::expected<void, std::string> write_owner_only_file_atomic(const std::filesystem::path& path,
                                                                           std::string_view bytes);
+
+// The file that `path` names in the end: `path` itself unless it is a
+// symbolic link, else the end of its chain of links (a relative target
+// counted from the folder of the link holding it); the end need not exist.
+// Fails with "{path}: {reason}" for a link that cannot be read or a chain
+// longer than the system follows.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> link_target_of(const std::filesystem::path& path);
 
 // Removes the temporary files that writes of `path` left behind when their
 // process died before the rename: entries beside `path` named as above with

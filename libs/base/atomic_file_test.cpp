@@ -136,6 +136,20 @@ TEST_F(AtomicFile, LinkPlantedAtTemporaryNameIsNotFollowed) {
   EXPECT_EQ(read(victim), "victim");
 }
 
+// A link whose file does not exist yet is written like any other: the file
+// is made where the link points, with the permissions of a new file, and the
+// link stays a link.
+TEST_F(AtomicFile, DanglingLinkGetsItsFileMade) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  fs::create_symlink("../b/new.json", dir_ / "a" / "new.json");
+  ASSERT_TRUE(write_file_atomic(dir_ / "a" / "new.json", "made"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "new.json"));
+  EXPECT_EQ(read(dir_ / "b" / "new.json"), "made");
+  EXPECT_EQ(link_target_of(dir_ / "a" / "new.json").value(), dir_ / "a" / "../b/new.json");
+  EXPECT_EQ(link_target_of(dir_ / "b" / "new.json").value(), dir_ / "b" / "new.json");
+}
+
 // A write killed before its rename leaves its temporary file; the next
 // write of the same file removes it, and only what is surely such a file:
 // a regular file of ours, named for this file with a random part as the

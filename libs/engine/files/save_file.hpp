@@ -51,8 +51,8 @@ std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& d
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(
     const OpenDoc& tab, double thumbnail_side = kThumbnailSide);
 
-// Writes the bytes to a new exclusive temporary file beside the path and
-// renames it over the path; fails with Failed "{path}: {reason}" (see
+// Writes the bytes to a new exclusive temporary file beside the path (beside
+// the file a symbolic link names, which stays a link) and renames it over it; fails with Failed "{path}: {reason}" (see
 // save_error_text). No temporary file is left behind.
 [[nodiscard]] std::expected<void, CommandError> write_file_atomically(std::string_view path,
                                                                       std::span<const std::uint8_t> bytes);

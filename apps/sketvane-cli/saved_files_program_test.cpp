@@ -1,0 +1,114 @@
+// Where saves land, through the real console program: a symbolic link is
+// written through to the file it names and stays a link.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli_test_program.hpp"
+
+namespace sketvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SavedFilesProgram : public testing::ScratchTest {
+ protected:
+  void write(std::string_view name, std::string_view text) {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+
+  // The result lines of a script run by the program in the scratch folder.
+  std::vector<std::string> run_steps(std::string_view steps, const std::vector<std::string>& options = {}) {
+    write("steps.jsonl", steps);
+    std::vector<std::string> args{"run", "steps.jsonl"};
+    args.insert(args.end(), options.begin(), options.end());
+    auto ran = run(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return testing::lines_of(ran.out);
+  }
+
+  // The first line `info` prints for a file: its name and how many layers.
+  std::string summary_of(std::string_view name) {
+    auto ran = run({"info", std::string(name)});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return testing::lines_of(ran.out).empty() ? std::string() : testing::lines_of(ran.out).front();
+  }
+
+  // Every entry of a folder (recursively), so a test sees no temporary file left.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      names.push_back(e.path().lexically_relative(dir_).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+constexpr std::string_view kTwoLayers =
+    "{\"command\":\"node.create\",\"params\":{\"type\":\"rectangle\",\"name\":\"A\"}}\n"
+    "{\"command\":\"node.create\",\"params\":{\"type\":\"rectangle\",\"name\":\"B\"}}\n";
+
+// Each writer of a user's file, given a link (relative, in another folder,
+// and a link to a link), replaces the file at the end of the links through
+// a temporary file in that file's folder; the links stay links and nothing
+// else is left behind.
+TEST_F(SavedFilesProgram, WritesThroughSymbolicLinksToTheFileTheyName) {
+  fs::create_directories(path("real"));
+  fs::create_directories(path("links"));
+  ASSERT_EQ(run_steps("{\"command\":\"node.create\",\"params\":{\"type\":\"rectangle\"}}\n",
+                      {"--out", "real/doc.sketvane"})
+                .size(),
+            1u);
+  fs::copy_file(path("real/doc.sketvane"), path("real/out.sketvane"));
+  fs::copy_file(path("real/doc.sketvane"), path("real/converted.json"));
+  fs::create_symlink("../real/doc.sketvane", path("links/doc.sketvane"));
+  fs::create_symlink("../real/out.sketvane", path("links/hop.sketvane"));
+  fs::create_symlink("hop.sketvane", path("links/out.sketvane"));
+  fs::create_symlink("../real/converted.json", path("links/converted.json"));
+  const std::string before = summary_of("real/doc.sketvane");
+  ASSERT_NE(before.find("(2 nodes"), std::string::npos) << before;
+
+  // file.save of a file opened through its link.
+  auto saved = run_steps(
+      "{\"command\":\"file.open\",\"params\":{\"path\":\"links/doc.sketvane\"}}\n"
+      "{\"command\":\"node.create\",\"params\":{\"type\":\"rectangle\"}}\n"
+      "{\"command\":\"file.save\",\"params\":{}}\n");
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_NE(saved[2].find("\"ok\":true"), std::string::npos) << saved[2];
+  // run --out through two links.
+  ASSERT_EQ(run_steps(kTwoLayers, {"--out", "links/out.sketvane"}).size(), 2u);
+  // convert to a link.
+  auto converted = run({"convert", "real/out.sketvane", "links/converted.json"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+
+  for (const char* link : {"links/doc.sketvane", "links/hop.sketvane", "links/out.sketvane", "links/converted.json"})
+    EXPECT_TRUE(fs::is_symlink(path(link))) << link << " is no longer a link";
+  EXPECT_NE(summary_of("real/doc.sketvane").find("(3 nodes"), std::string::npos) << summary_of("real/doc.sketvane");
+  EXPECT_NE(summary_of("real/out.sketvane").find("(3 nodes"), std::string::npos) << summary_of("real/out.sketvane");
+  EXPECT_NE(summary_of("real/converted.json").find("(3 nodes"), std::string::npos)
+      << summary_of("real/converted.json");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"links", "links/converted.json", "links/doc.sketvane",
+                                                 "links/hop.sketvane", "links/out.sketvane", "real",
+                                                 "real/converted.json", "real/doc.sketvane", "real/out.sketvane",
+                                                 "steps.jsonl"}));
+}
+
+// A link that names itself cannot be written through: the save says so and
+// the link is left alone.
+TEST_F(SavedFilesProgram, LinkLoopIsRefusedAndLeftAlone) {
+  fs::create_symlink("loop.sketvane", path("loop.sketvane"));
+  write("steps.jsonl", kTwoLayers);
+  auto ran = run({"run", "steps.jsonl", "--out", "loop.sketvane"});
+  EXPECT_NE(ran.status, 0);
+  EXPECT_NE(ran.err.find("loop.sketvane: Too many levels of symbolic links"), std::string::npos) << ran.err;
+  EXPECT_TRUE(fs::is_symlink(path("loop.sketvane")));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"loop.sketvane", "steps.jsonl"}));
+}
+
+}  // namespace
+}  // namespace sketvane::cli
