@@ -1,5 +1,6 @@
-// Where saves land, through the real console program: a symbolic link is
-// written through to the file it names and stays a link.
+// Files as the tabs that hold them, through the real console program: a
+// symbolic link is written through to the file it names and stays a link,
+// and a file is one tab however its path is spelled.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "cli_test_program.hpp"
 
@@ -108,6 +111,29 @@ TEST_F(SavedFilesProgram, LinkLoopIsRefusedAndLeftAlone) {
   EXPECT_NE(ran.err.find("loop.sketvane: Too many levels of symbolic links"), std::string::npos) << ran.err;
   EXPECT_TRUE(fs::is_symlink(path("loop.sketvane")));
   EXPECT_EQ(entries(), (std::vector<std::string>{"loop.sketvane", "steps.jsonl"}));
+}
+
+// The same file opened as an absolute path, bare, with "./", through ".."
+// and through a link is one tab: every open after the first switches to it
+// and reads nothing (its answer is the index alone), and the tab keeps the
+// first spelling.
+TEST_F(SavedFilesProgram, OneFileIsOneTabHoweverItsPathIsSpelled) {
+  fs::create_directories(path("sub"));
+  ASSERT_EQ(run_steps(kTwoLayers, {"--out", "doc.sketvane"}).size(), 2u);
+  fs::create_symlink("../doc.sketvane", path("sub/link.sketvane"));
+  std::string steps;
+  for (const std::string& spelling : {path("doc.sketvane"), std::string("doc.sketvane"), std::string("./doc.sketvane"),
+                                      std::string("sub/../doc.sketvane"), std::string("sub/link.sketvane")})
+    steps += "{\"command\":\"file.open\",\"params\":{\"path\":\"" + spelling + "\"}}\n";
+  steps += "{\"command\":\"doc.list\",\"params\":{}}\n";
+  auto lines = run_steps(steps);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "{\"command\":\"file.open\",\"ok\":true,\"result\":{\"index\":1,\"repairs\":[]},\"step\":0}");
+  for (std::size_t i = 1; i < 5; ++i)
+    EXPECT_EQ(lines[i], fmt::format("{{\"command\":\"file.open\",\"ok\":true,\"result\":{{\"index\":1}},\"step\":{}}}", i));
+  EXPECT_EQ(lines[5], "{\"command\":\"doc.list\",\"ok\":true,\"result\":[{\"active\":false,\"dirty\":false,\"index\":0,"
+                      "\"name\":\"Untitled\",\"path\":null},{\"active\":true,\"dirty\":false,\"index\":1,"
+                      "\"name\":\"Untitled\",\"path\":\"" + path("doc.sketvane") + "\"}],\"step\":5}");
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ CallResult answer(std::string_view method, const Value& params) {
       return Value(Object{{"data", Value(b64("jj"))}, {"format", Value(f)}});
     }
     if (command == "command.batch") return parsed(R"~([{"ok":true}])~");
+    // A file a tab holds (doc.list below) is switched to: the index alone.
+    if (command == "file.open") {
+      const std::string_view path = args.find("path")->as_string();
+      if (path == "open.sketvane") return parsed(R"~({"index":1})~");
+      if (path == "clean.sketvane") return parsed(R"~({"index":0})~");
+      return parsed(R"~({"index":3,"repairs":[]})~");
+    }
     if (command == "doc.list") {
       return parsed(R"~([{"active":true,"dirty":false,"index":0,"name":"Clean","path":"clean.sketvane"},
                          {"active":false,"dirty":true,"index":1,"name":"Open","path":"open.sketvane"},

@@ -36,17 +36,21 @@ std::expected<double, std::string> coordinate(const Arguments& args, std::string
   return **number;
 }
 
-// The tab that already holds the file at `path`, as "doc.list" reports it
-// (the same exact comparison "file.open" makes): opening such a file only
-// switches to its tab and reads nothing from disk, which the answer of
-// "file.open" alone ({"index"}) does not tell an agent. None when no tab
-// holds it or the list can't be had.
-std::optional<Value> tab_holding(McpBackend& backend, std::string_view path) {
+// The tab that "file.open" switched to when it found the file open already
+// (its answer then holds the index alone, no "repairs" or "warnings": it
+// found the tab by what the file is, however the path was spelled), as
+// "doc.list" reports it; opening such a file reads nothing from disk, which
+// an agent must be told. None for a file that was read, or when the list
+// can't be had.
+std::optional<Value> tab_switched_to(McpBackend& backend, const Value& opened) {
+  if (!opened.is_object() || opened.find("repairs") || opened.find("warnings")) return std::nullopt;
+  const Value* index = opened.find("index");
+  if (!index) return std::nullopt;
   auto tabs = backend_execute(backend, "doc.list", Value(Object{}));
   if (!tabs || !tabs->is_array()) return std::nullopt;
   for (const Value& tab : tabs->as_array()) {
-    const Value* held = tab.is_object() ? tab.find("path") : nullptr;
-    if (held && held->is_string() && held->as_string() == path) return tab;
+    const Value* at = tab.is_object() ? tab.find("index") : nullptr;
+    if (at && *at == *index) return tab;
   }
   return std::nullopt;
 }
@@ -152,9 +156,9 @@ ToolOutcome open_file(McpBackend& backend, const Arguments& args) {
     }
     params.insert("variables", *variables);
   }
-  const std::optional<Value> open_tab = tab_holding(backend, *path);
   auto opened = backend_execute(backend, "file.open", Value(std::move(params)));
   if (!opened) return std::unexpected(opened.error());
+  const std::optional<Value> open_tab = tab_switched_to(backend, *opened);
   auto document = backend.call("document.inspect", Value(Object{{"depth", Value(1)}}));
   if (!document) return std::unexpected(document.error());
   Object result{{"document", std::move(*document)}, {"opened", std::move(*opened)}};

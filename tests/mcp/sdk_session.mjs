@@ -7,8 +7,8 @@
 // broken expectation.
 
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { performance } from "node:perf_hooks";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -96,6 +96,20 @@ const reopened = await client.callTool({ name: "open_file", arguments: { path: j
 const again = JSON.parse(reopened.content[0].text);
 check(!reopened.isError && again.alreadyOpen?.unsaved === false && Number.isInteger(again.alreadyOpen?.index),
       `open_file of an open file: ${reopened.content[0].text}`);
+// However the path spells it, the same file finds the same tab: through
+// "..", through a link and (against the headless server, which shares this
+// process's working folder) relative to it.
+mkdirSync(join(scratch, "sub"), { recursive: true });
+rmSync(join(scratch, "card-link.sketvane"), { force: true });
+symlinkSync("card.sketvane", join(scratch, "card-link.sketvane"));
+const spellings = [join(scratch, "sub", "..", "card.sketvane"), join(scratch, "card-link.sketvane")];
+if (!attach) spellings.push(relative(process.cwd(), join(scratch, "card.sketvane")));
+for (const spelling of spellings) {
+  const r = await client.callTool({ name: "open_file", arguments: { path: spelling } });
+  const answer = JSON.parse(r.content[0].text);
+  check(!r.isError && answer.alreadyOpen?.index === again.alreadyOpen.index,
+        `open_file of ${spelling} finds the open tab: ${r.content[0].text}`);
+}
 
 // A screen as an agent builds it: a phone frame with auto layout and a
 // button, through the layer and property tools with their shorthands.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/file_stamp.hpp"
 #include "base/quote_input.hpp"
 #include "engine/cmd/file_p.hpp"
 #include "engine/core/args.hpp"
@@ -62,10 +63,15 @@ CommandResult file_open(Engine& engine, const Value& args) {
   auto variables = read_variables_arg(kOpen, args);
   if (!variables) return std::unexpected(std::move(variables.error()));
 
+  // A file is found by what it is, not by how the path spells it: opened
+  // again as "./doc.sketvane", through ".." or a link, it is the same file,
+  // and a second tab of it would overwrite the first one's edits on save.
   for (std::size_t i = 0; i < engine.tabs.size(); ++i) {
-    if (engine.tabs[i].path != *path) continue;
+    const std::optional<std::string>& held = engine.tabs[i].path;
+    if (!held || !base::same_file(*held, *path)) continue;
     engine.active = i;
-    add_recent_file(engine, *path);
+    // The recent list keeps one entry per file, as the tab spells it.
+    add_recent_file(engine, *held);
     return index_result(i);
   }
 
