@@ -1,6 +1,7 @@
 // Files as the tabs that hold them, through the real console program: a
 // symbolic link is written through to the file it names and stays a link,
-// and a file is one tab however its path is spelled.
+// a file is one tab however its path is spelled, and a save does not
+// overwrite what another program wrote to the file since the tab read it.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,42 @@ TEST_F(SavedFilesProgram, OneFileIsOneTabHoweverItsPathIsSpelled) {
   EXPECT_EQ(lines[5], "{\"command\":\"doc.list\",\"ok\":true,\"result\":[{\"active\":false,\"dirty\":false,\"index\":0,"
                       "\"name\":\"Untitled\",\"path\":null},{\"active\":true,\"dirty\":false,\"index\":1,"
                       "\"name\":\"Untitled\",\"path\":\"" + path("doc.sketvane") + "\"}],\"step\":5}");
+}
+
+std::string step(std::string_view command, std::string_view params = "{}") {
+  return fmt::format("{{\"command\":\"{}\",\"params\":{}}}\n", command, params);
+}
+
+// Two tabs stand for two editors of one file: the second saves over it, so
+// the first one's save is refused with a text that says what to do, and the
+// file keeps the second one's design. Saving again what the tab itself
+// wrote, or what it read again, goes through; file.saveAs to the path
+// overwrites on purpose. (Another process changing the file, and a file
+// only touched, are in the MCP session test.)
+TEST_F(SavedFilesProgram, SaveRefusesToOverwriteAnotherProgramsChange) {
+  ASSERT_EQ(run_steps(kTwoLayers, {"--out", "doc.sketvane"}).size(), 2u);
+  const std::string rectangle = step("node.create", R"({"type":"rectangle"})");
+  write("steps.jsonl", step("file.open", R"({"path":"doc.sketvane"})") + rectangle + step("file.save") +
+                           // Read again, then saved again.
+                           step("file.revert") + rectangle + step("file.save") +
+                           // Another editor writes the file.
+                           step("file.new") + rectangle + rectangle + rectangle + rectangle + rectangle +
+                           step("file.saveAs", R"({"path":"doc.sketvane"})") + step("doc.switch", R"({"index":1})") +
+                           rectangle + step("file.save"));
+  auto ran = run({"run", "steps.jsonl"});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  auto lines = testing::lines_of(ran.out);
+  ASSERT_EQ(lines.size(), 16u) << ran.out;
+  EXPECT_NE(lines[2].find("\"ok\":true"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[5].find("\"ok\":true"), std::string::npos) << lines[5];
+  EXPECT_NE(lines[12].find("\"ok\":true"), std::string::npos) << lines[12];
+  EXPECT_NE(lines[15].find("\"ok\":false"), std::string::npos) << lines[15];
+  EXPECT_NE(lines[15].find("doc.sketvane was changed by another program since it was opened or saved here: "
+                           "`file.saveAs` with its path overwrites it, another path keeps both, `file.revert` "
+                           "reads it again"),
+            std::string::npos)
+      << lines[15];
+  EXPECT_NE(summary_of("doc.sketvane").find("(6 nodes"), std::string::npos) << summary_of("doc.sketvane");
 }
 
 }  // namespace

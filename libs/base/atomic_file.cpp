@@ -141,7 +141,7 @@ namespace detail {
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& named,
                                                    std::span<const std::byte> bytes,
                                                    const std::function<std::string()>& unique_part,
-                                                   bool owner_only) {
+                                                   bool owner_only, std::optional<FileStamp>* written) {
   // A symbolic link stays a link: the file it names is the one replaced,
   // through a temporary file in that file's folder.
   const auto target = link_target_of(named);
@@ -196,6 +196,9 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
     ::close(fd);
     return std::unexpected(fail(path.string(), err));
   }
+  // Taken from the descriptor, so that it is the file this write made even
+  // when another program replaced it a moment after the rename.
+  if (written) *written = stamp_of_descriptor(fd, bytes);
   // The contents reached the disk with the fsync above; closing only gives
   // up the lock.
   ::close(fd);
@@ -206,8 +209,9 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
 }  // namespace detail
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::span<const std::byte> bytes) {
-  return detail::write_file_atomic(path, bytes, random_part);
+                                                   std::span<const std::byte> bytes,
+                                                   std::optional<FileStamp>* written) {
+  return detail::write_file_atomic(path, bytes, random_part, false, written);
 }
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {

@@ -7,9 +7,12 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/file_stamp.hpp"
 
 namespace sketvane::base {
 
@@ -25,8 +28,11 @@ namespace sketvane::base {
 // On failure the temporary file is removed, `path` is left as it was, and
 // the error text is the temporary file's path (for a failed create, write or
 // flush) or `path` (for a failed rename), then ": " and the system's reason.
+// With `written`, it receives what the file is once written (none when the
+// file could not be examined after its rename).
 [[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::span<const std::byte> bytes);
+                                                   std::span<const std::byte> bytes,
+                                                   std::optional<FileStamp>* written = nullptr);
 [[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // As above for a file only its owner may read: the new file is 0600 from
@@ -55,7 +61,8 @@ namespace detail {
 [[nodiscard]] std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::span<const std::byte> bytes,
                                                    const std::function<std::string()>& unique_part,
-                                                   bool owner_only = false);
+                                                   bool owner_only = false,
+                                                   std::optional<FileStamp>* written = nullptr);
 }  // namespace detail
 
 }  // namespace sketvane::base

@@ -36,7 +36,7 @@ std::optional<FileStamp> stamp_of_descriptor(int fd, std::span<const std::uint8_
   return stamp_of_descriptor(fd, std::as_bytes(content));
 }
 
-FileCheck check_file_stamp(const std::filesystem::path& path, const FileStamp& stamp) {
+FileCheck check_file_stamp(const std::string& path, const FileStamp& stamp) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileCheck::Missing : FileCheck::Changed;
   if (static_cast<std::uint64_t>(st.st_size) != stamp.size) return FileCheck::Changed;
@@ -49,7 +49,7 @@ FileCheck check_file_stamp(const std::filesystem::path& path, const FileStamp& s
   return digest && *digest == stamp.digest ? FileCheck::Unchanged : FileCheck::Changed;
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool same_file(const std::string& a, const std::string& b) {
   if (a == b) return true;
   struct stat sa{};
   struct stat sb{};
@@ -57,7 +57,7 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
          sa.st_ino == sb.st_ino;
 }
 
-bool is_stamped_file(const std::filesystem::path& path, const FileStamp& stamp) {
+bool is_stamped_file(const std::string& path, const FileStamp& stamp) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && same_identity(st, stamp);
 }

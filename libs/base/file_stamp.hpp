@@ -7,11 +7,15 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "base/hash.hpp"
+
+// Paths are plain text here: this header sits under the tab state, which
+// many files include, and the library's path type brings stream helpers
+// into every one of them.
 
 namespace sketvane::base {
 
@@ -41,13 +45,13 @@ enum class FileCheck : std::uint8_t {
 // describes: the same file with the same size and time, or else the same
 // size and digest (a file touched, or written again with what it held).
 // A file that can't be examined or read counts as changed.
-[[nodiscard]] FileCheck check_file_stamp(const std::filesystem::path& path, const FileStamp& stamp);
+[[nodiscard]] FileCheck check_file_stamp(const std::string& path, const FileStamp& stamp);
 
 // Whether the two paths name one file: spelled the same, or both exist and
 // are the same device and inode (a relative spelling, "..", a link).
-[[nodiscard]] bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] bool same_file(const std::string& a, const std::string& b);
 
 // Whether the file at `path` (links followed) is the one `stamp` was taken of.
-[[nodiscard]] bool is_stamped_file(const std::filesystem::path& path, const FileStamp& stamp);
+[[nodiscard]] bool is_stamped_file(const std::string& path, const FileStamp& stamp);
 
 }  // namespace sketvane::base

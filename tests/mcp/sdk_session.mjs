@@ -7,7 +7,7 @@
 // broken expectation.
 
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { performance } from "node:perf_hooks";
@@ -110,6 +110,24 @@ for (const spelling of spellings) {
   check(!r.isError && answer.alreadyOpen?.index === again.alreadyOpen.index,
         `open_file of ${spelling} finds the open tab: ${r.content[0].text}`);
 }
+
+// Another program and the open tab: a file only touched (same bytes, a new
+// time) saves; once another run of the program has written the file, the
+// save is refused, says why, and leaves that run's design in the file.
+const touchedAt = new Date(Date.now() + 5000);
+utimesSync(join(scratch, "card.sketvane"), touchedAt, touchedAt);
+const touchedSave = await client.callTool({ name: "save_file", arguments: {} });
+check(!touchedSave.isError, `save_file of a touched file: ${JSON.stringify(touchedSave)}`);
+writeFileSync(join(scratch, "other.jsonl"),
+              '{"command":"node.create","params":{"type":"rectangle","name":"Outside","width":5,"height":5}}\n');
+const outside = spawnSync(cli, ["run", "other.jsonl", "--out", "card.sketvane"], { cwd: scratch, encoding: "utf8" });
+check(outside.status === 0, `writing the file from outside: ${outside.stderr}`);
+const refused = await client.callTool({ name: "save_file", arguments: {} });
+check(refused.isError && refused.content[0].text.includes("was changed by another program since it was opened or saved here"),
+      `save_file over another program's change: ${JSON.stringify(refused)}`);
+const kept = spawnSync(cli, ["convert", "card.sketvane", "kept.json"], { cwd: scratch, encoding: "utf8" });
+check(kept.status === 0 && readFileSync(join(scratch, "kept.json"), "utf8").includes('"Outside"'),
+      `the other program's design stays in the file: ${kept.stderr}`);
 
 // A screen as an agent builds it: a phone frame with auto layout and a
 // button, through the layer and property tools with their shorthands.

@@ -33,6 +33,7 @@ OpenDoc tab_from(LoadedFile loaded, std::optional<std::string> path) {
   OpenDoc tab = open_document(std::move(loaded.document), std::move(path));
   tab.file.versions = std::move(loaded.versions);
   tab.file.branches = std::move(loaded.branches);
+  if (tab.path) tab.file.disk = std::move(loaded.disk);
   return tab;
 }
 

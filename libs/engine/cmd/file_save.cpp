@@ -59,7 +59,7 @@ CommandResult file_save_as(Engine& engine, const Value& args) {
     return std::unexpected(CommandError::not_available("file.saveAs", "pass `path`"));
   }
   if (lowercase_extension(*path).empty()) *path += ".sketvane";
-  return save_to_path(engine, *path);
+  return save_to_path(engine, *path, ChangedOnDisk::Overwrite);
 }
 
 CommandResult file_close(Engine& engine, const Value& args) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_stamp.hpp"
 #include "engine/core/core_types.hpp"
 #include "format/branches.hpp"
 #include "format/versions.hpp"
@@ -169,6 +170,10 @@ struct TabFileRecords {
   std::optional<BranchLink> branch_link;
   // Set when versions or branch records changed since the last save.
   bool file_records_changed = false;
+  // The tab's file as this tab last read or wrote it, so that a save can
+  // tell when another program changed it since; none for a tab that never
+  // read or wrote a file of its own.
+  std::optional<base::FileStamp> disk;
   // The tab's document when a version was last saved or restored in it, so
   // that an autosave or checkpoint of the same design is skipped.
   std::optional<DocHandle> last_version_doc;

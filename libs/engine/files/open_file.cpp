@@ -111,7 +111,8 @@ bool starts_like_json(const base::BoundedFile& file) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path, const FileLimit& limit) {
+std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path, const FileLimit& limit,
+                                                                       std::optional<base::FileStamp>* stamp) {
   auto file = base::BoundedFile::open(std::string(path), {.limit = limit.bytes, .what = limit.what});
   if (!file) return std::unexpected(CommandError::failed(std::move(file.error().text)));
   // Checked on the opened file, before any of it is read.
@@ -120,6 +121,7 @@ std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::stri
                                                             path, base::byte_limit_text(*limit.json_bytes))));
   auto bytes = file->read_all();
   if (!bytes) return std::unexpected(CommandError::failed(std::move(bytes.error().text)));
+  if (stamp) *stamp = base::stamp_of_descriptor(file->descriptor(), std::span<const std::uint8_t>(*bytes));
   return std::move(*bytes);
 }
 
@@ -408,12 +410,15 @@ void prepare_document_after_read(doc::Document& document) {
 }
 
 std::expected<LoadedFile, CommandError> open_document_file(std::string_view path, std::optional<Value> variables) {
-  auto bytes = read_file_bytes(path, file_limit_for(path));
+  std::optional<base::FileStamp> disk;
+  auto bytes = read_file_bytes(path, file_limit_for(path), &disk);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // A save killed before its rename left its temporary file beside this one.
   base::remove_stale_temporary_files(std::filesystem::path(std::string(path)));
   if (!variables) variables = default_variables_file(path);
-  return load_any_file(*bytes, path, variables, image_lookup_in(images_folder_to_read(path)));
+  auto loaded = load_any_file(*bytes, path, variables, image_lookup_in(images_folder_to_read(path)));
+  if (loaded) loaded->disk = std::move(disk);
+  return loaded;
 }
 
 }  // namespace sketvane::engine

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_stamp.hpp"
 #include "base/json/value.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
@@ -41,6 +42,8 @@ struct LoadedFile {
   std::vector<format::Branch> branches = {};
   // The document came from a ".fig" archive or REST API file JSON.
   bool imported = false;
+  // The file as it was read, for a file opened by path.
+  std::optional<base::FileStamp> disk = std::nullopt;
 };
 
 // The most bytes a file beside the opened one (a variables file, an image
@@ -95,8 +98,9 @@ inline constexpr FileLimit kVariablesFileLimit{kBesideFileLimit, "a variables fi
 // refused above `limit.json_bytes` on its size, before it is read.
 // Failed "{path}: {system message}", "{path} is not a file" (a pipe or a
 // device) or "{path}: larger than {limit}, the most {what} may have".
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(std::string_view path,
-                                                                                   const FileLimit& limit);
+// With `stamp`, it receives what the file was as it was read.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, CommandError> read_file_bytes(
+    std::string_view path, const FileLimit& limit, std::optional<base::FileStamp>* stamp = nullptr);
 
 // The file name without its last extension (a name whose only dot is its
 // first character is kept whole); "Untitled" without a usable name.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/file_stamp.hpp"
 #include "base/json/value.hpp"
 #include "base/quote_input.hpp"
 #include "doc/tree/geometry.hpp"
@@ -20,6 +21,10 @@
 namespace sketvane::engine {
 
 namespace {
+
+constexpr std::string_view kChangedOnDisk =
+    "{} was changed by another program since it was opened or saved here: `file.saveAs` with its path "
+    "overwrites it, another path keeps both, `file.revert` reads it again";
 
 std::uint64_t pixel_side(double length, double scale) {
   const double px = std::ceil(length * scale);
@@ -85,11 +90,24 @@ std::string save_error_text(std::string_view path, std::string_view atomic_error
   return fmt::format("{}: {}", base::quote_input(path), reason);
 }
 
-std::expected<void, CommandError> write_file_atomically(std::string_view path, std::span<const std::uint8_t> bytes) {
-  auto written = base::write_file_atomic(std::filesystem::path(std::string(path)), std::as_bytes(bytes));
-  if (!written) return std::unexpected(CommandError::failed(save_error_text(path, written.error())));
+std::expected<void, CommandError> write_file_atomically(std::string_view path, std::span<const std::uint8_t> bytes,
+                                                        std::optional<base::FileStamp>* written) {
+  auto wrote = base::write_file_atomic(std::filesystem::path(std::string(path)), std::as_bytes(bytes), written);
+  if (!wrote) return std::unexpected(CommandError::failed(save_error_text(path, wrote.error())));
   return {};
 }
+
+namespace {
+
+// Whether writing `path` would replace what another program put in the
+// tab's own file since the tab read or wrote it.
+bool replaces_outside_change(const OpenDoc& tab, const std::string& path) {
+  if (!tab.file.disk) return false;
+  const bool own_file = (tab.path && base::same_file(path, *tab.path)) || base::is_stamped_file(path, *tab.file.disk);
+  return own_file && base::check_file_stamp(path, *tab.file.disk) == base::FileCheck::Changed;
+}
+
+}  // namespace
 
 std::optional<std::size_t> file_tab_index(const Engine& engine) {
   const OpenDoc* active = engine.active_tab();
@@ -101,15 +119,21 @@ std::optional<std::size_t> file_tab_index(const Engine& engine) {
   return engine.active;
 }
 
-CommandResult save_to_path(Engine& engine, const std::string& path) {
+CommandResult save_to_path(Engine& engine, const std::string& path, ChangedOnDisk changed) {
   const auto index = file_tab_index(engine);
   if (!index) return std::unexpected(CommandError::no_open_document());
   OpenDoc& tab = engine.tabs[*index];
+  if (changed == ChangedOnDisk::Refuse && replaces_outside_change(tab, path)) {
+    return std::unexpected(CommandError::failed(fmt::format(kChangedOnDisk, base::quote_input(path))));
+  }
   auto bytes = save_document_file(tab);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  if (auto written = write_file_atomically(path, *bytes); !written) return std::unexpected(std::move(written.error()));
+  std::optional<base::FileStamp> disk;
+  if (auto written = write_file_atomically(path, *bytes, &disk); !written)
+    return std::unexpected(std::move(written.error()));
 
   tab.path = path;
+  tab.file.disk = std::move(disk);
   tab.saved = tab.document;
   tab.file.file_records_changed = false;
   ++tab.change_counter;

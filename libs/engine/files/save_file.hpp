@@ -54,8 +54,9 @@ std::optional<std::vector<std::uint8_t>> render_thumbnail(const doc::Document& d
 // Writes the bytes to a new exclusive temporary file beside the path (beside
 // the file a symbolic link names, which stays a link) and renames it over it; fails with Failed "{path}: {reason}" (see
 // save_error_text). No temporary file is left behind.
-[[nodiscard]] std::expected<void, CommandError> write_file_atomically(std::string_view path,
-                                                                      std::span<const std::uint8_t> bytes);
+// With `written`, it receives what the file is once written.
+[[nodiscard]] std::expected<void, CommandError> write_file_atomically(
+    std::string_view path, std::span<const std::uint8_t> bytes, std::optional<base::FileStamp>* written = nullptr);
 
 // The text of a failed atomic write of `path` as the user sees it: the file
 // they asked for, never the temporary file beside it, and why: "{path}: the
@@ -68,9 +69,17 @@ std::string save_error_text(std::string_view path, std::string_view atomic_error
 // tab; none without tabs.
 std::optional<std::size_t> file_tab_index(const Engine& engine);
 
+// What a save does when the path is the tab's own file and another program
+// changed that file since this tab read or wrote it: "file.save" refuses,
+// so that one editor does not silently drop what another saved;
+// "file.saveAs", where the user named the file, overwrites it.
+enum class ChangedOnDisk : std::uint8_t { Refuse, Overwrite };
+
 // Saves the file of the active tab (`file_tab_index`) to the path: the tab
 // and its branch tabs count as saved and the path goes to the front of the
-// recent files. {"path", "bytes"}.
-[[nodiscard]] CommandResult save_to_path(Engine& engine, const std::string& path);
+// recent files. {"path", "bytes"}. A refused overwrite fails with Failed
+// naming the file and how to go on, and changes nothing.
+[[nodiscard]] CommandResult save_to_path(Engine& engine, const std::string& path,
+                                         ChangedOnDisk changed = ChangedOnDisk::Refuse);
 
 }  // namespace sketvane::engine
