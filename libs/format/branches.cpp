@@ -97,7 +97,8 @@ std::expected<void, FileError> write_branches(ArchiveWriter& writer, const std::
   }
   j::Object index;
   index.insert("branches", j::Value(std::move(records)));
-  return writer.add_entry(kBranchIndexEntry, j::to_string(j::Value(std::move(index))), Compression::Deflate);
+  return writer.add_entry(kBranchIndexEntry, valid_utf8_text(j::to_string(j::Value(std::move(index)))),
+                          Compression::Deflate);
 }
 
 std::expected<std::shared_ptr<const doc::Document>, FileError> read_branch_document(

@@ -194,6 +194,28 @@ TEST(DocumentFile, SystemZipToolsAcceptSavedFiles) {
   }
 }
 
+// Bytes that are not UTF-8 in a name, a text, a version's name and a
+// branch's name (come in some way that did not mend them) never make the
+// file unreadable: the writer puts U+FFFD where the reader would refuse.
+TEST(DocumentFile, TextThatIsNotUtf8IsWrittenAsTheReaderTakesIt) {
+  doc::Document d;
+  d.name = "doc \xff";
+  const auto shared = std::make_shared<const doc::Document>(d);
+  const std::vector<Version> versions = {Version{.id = "v1", .name = "v \xed\xa0\x80", .time = 1,
+                                                 .design = VersionContent{VersionContent::Design{shared}}}};
+  const std::vector<Branch> branches = {Branch{.id = "b-1", .name = "b \xfe", .base = shared, .head = shared}};
+  auto opened = read_document_file(save(d, std::nullopt, versions, branches));
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  EXPECT_EQ(opened->warnings, Warnings{});
+  EXPECT_EQ(opened->document.name, "doc \uFFFD");
+  ASSERT_EQ(opened->versions.size(), 1u);
+  EXPECT_EQ(opened->versions[0].name, "v \uFFFD\uFFFD\uFFFD");
+  ASSERT_EQ(opened->branches.size(), 1u);
+  EXPECT_EQ(opened->branches[0].name, "b \uFFFD");
+  ASSERT_TRUE(opened->branches[0].base);
+  EXPECT_EQ(opened->branches[0].base->name, "doc \uFFFD");
+}
+
 TEST(DocumentFile, SavedLayoutOfEntries) {
   const doc::Document d = document_with_pngs(3, 30);
   // The version shares one image with the document and brings one of its own.

@@ -87,6 +87,13 @@ std::expected<void, FileError> check_utf8(std::string_view text) {
   return std::unexpected(FileError::not_valid(fmt::format("incomplete utf-8 byte sequence from index {}", at)));
 }
 
+std::string valid_utf8_text(std::string text) {
+  if (base::utf8::valid_up_to(text) == text.size()) return text;
+  std::string mended;
+  (void)base::utf8::lossy(text, mended);
+  return mended;
+}
+
 std::expected<std::string, FileError> document_text(const doc::Document& document) {
   j::TextWriter w;
   // What is written must read back.
@@ -97,7 +104,7 @@ std::expected<std::string, FileError> document_text(const doc::Document& documen
   w.end_object();
   auto text = std::move(w).finish();
   if (!text) return std::unexpected(FileError::other(json_error_message(text.error())));
-  return std::move(*text);
+  return valid_utf8_text(std::move(*text));
 }
 
 std::expected<void, FileError> serialize_document(ArchiveWriter& writer, std::string_view entry_name,

@@ -62,6 +62,13 @@ std::string json_error_message(const base::json::Error& error);
 // from index {}" or "incomplete utf-8 byte sequence from index {}".
 [[nodiscard]] std::expected<void, FileError> check_utf8(std::string_view text);
 
+// JSON text that `check_utf8` passes, as every writer of a file entry that
+// its reader checks so leaves it: each sequence that is not UTF-8 (only a
+// string can hold one; the rest of the text is ASCII) becomes U+FFFD, so
+// that bytes which came into the document by some other way never make the
+// file unreadable.
+std::string valid_utf8_text(std::string text);
+
 // The whole text of a document with its envelope; Other when a value can't
 // be written.
 [[nodiscard]] std::expected<std::string, FileError> document_text(const doc::Document& document);

@@ -72,7 +72,8 @@ std::expected<void, FileError> write_published_library(ArchiveWriter& writer,
   if (auto w = write_library_manifest(library.manifest, manifest); !w) {
     return std::unexpected(FileError::other(json_error_message(w.error())));
   }
-  if (auto w = writer.add_entry(kLibraryManifestEntry, manifest, Compression::Deflate); !w) return w;
+  if (auto w = writer.add_entry(kLibraryManifestEntry, valid_utf8_text(std::move(manifest)), Compression::Deflate); !w)
+    return w;
   if (!library.document) return std::unexpected(FileError::other("the published library has no design"));
   if (auto w = serialize_document(writer, kLibraryDocumentEntry, *library.document); !w) return w;
   for (const auto& [hash, image] : library.document->images) {

@@ -119,7 +119,7 @@ std::expected<void, FileError> write_versions(ArchiveWriter& writer, std::string
   }
   j::Object index;
   index.insert("versions", j::Value(std::move(records)));
-  return writer.add_entry(version_index_entry(prefix), j::to_string(j::Value(std::move(index))),
+  return writer.add_entry(version_index_entry(prefix), valid_utf8_text(j::to_string(j::Value(std::move(index)))),
                           Compression::Deflate);
 }
 

@@ -20,6 +20,7 @@
 
 #include "ui/dialogs/window_shadows.hpp"
 #include "ui/font_discovery.hpp"
+#include "ui/menus/clipboard.hpp"
 #include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/widget_memory.hpp"
@@ -102,6 +103,17 @@ bool on_stand_in_driver() {
 using Clock = std::chrono::steady_clock;
 
 // One operating-system window with its graphics and toolkit contexts.
+// The toolkit's fields paste through here: the clipboard's text mended as
+// the editor's own paste mends it, so that a field never holds bytes that
+// are not UTF-8. `user_data` is the window's kept text.
+const char* toolkit_clipboard_text(void* user_data) {
+  auto* kept = static_cast<std::string*>(user_data);
+  char* raw = SDL_GetClipboardText();
+  *kept = raw ? clipboard_text_of(raw) : std::string();
+  SDL_free(raw);
+  return kept->c_str();
+}
+
 struct ShellWindow {
   std::uint64_t id = 0;  // 0 the main window
   SDL_Window* sdl = nullptr;
@@ -120,6 +132,8 @@ struct ShellWindow {
   PointerTrack pointer;
   bool close_requested = false;
   std::string title;
+  // The clipboard's text as this window's toolkit last read it.
+  std::string clipboard_text;
 
   // Makes this window's contexts the current ones.
   void enter() const {
@@ -137,6 +151,12 @@ struct ShellWindow {
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h)};
   }
 };
+
+// After the toolkit's window layer set up its own clipboard reading.
+void take_toolkit_clipboard(ShellWindow& w) {
+  w.context->IO.GetClipboardTextFn = toolkit_clipboard_text;
+  w.context->IO.ClipboardUserData = &w.clipboard_text;
+}
 
 // The windows of one loop, as the editor's `WindowSystem`.
 class SdlWindows final : public WindowSystem {
@@ -288,6 +308,7 @@ class SdlWindows final : public WindowSystem {
     io.LogFilename = nullptr;
     ImGui_ImplSDL2_InitForOpenGL(sdl, gl);
     ImGui_ImplOpenGL3_Init("#version 330");
+    take_toolkit_clipboard(*w);
     if (show.title_bar_mode == 1) SDL_SetWindowHitTest(sdl, hit_test, &w->hit);
     windows.push_back(std::move(w));
     return windows.back().get();
@@ -571,6 +592,7 @@ std::expected<void, std::string> run_window_loop(const WindowOptions& options,
     main->gl = gl;
     main->context = context;
     main->title = options.title;
+    take_toolkit_clipboard(*main);
     system->windows.push_back(std::move(main));
   }
   ShellWindow& main_window = *system->windows[0];

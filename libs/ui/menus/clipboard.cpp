@@ -36,13 +36,23 @@ platform::ClipboardProgram picture_program() {
   return p;
 }
 
+}  // namespace
+
+std::string clipboard_text_of(std::string_view raw) {
+  std::string mended;
+  const std::string_view text = base::utf8::lossy(raw, mended);
+  return text.data() == mended.data() ? std::move(mended) : std::string(text);
+}
+
+namespace {
+
 class SdlClipboard final : public SystemClipboard {
  public:
   std::optional<std::string> text() override {
     if (!SDL_HasClipboardText()) return std::nullopt;
     char* raw = SDL_GetClipboardText();
     if (!raw) return std::nullopt;
-    std::string out(raw);
+    std::string out = clipboard_text_of(raw);
     SDL_free(raw);
     return out;
   }

@@ -39,6 +39,11 @@ class SystemClipboard {
   [[nodiscard]] virtual bool set_image(const ClipboardImage& image) = 0;
 };
 
+// The text another program put on the clipboard as the editor takes it:
+// every sequence that is not UTF-8 becomes U+FFFD, so that no text layer,
+// name or field holds bytes that the document file would not read back.
+std::string clipboard_text_of(std::string_view raw);
+
 // The clipboard of the window layer (SDL) for text; SDL 2 offers no image
 // formats, so pictures go through the desktop's clipboard program as PNG
 // (`platform/clipboard_pictures.hpp`). Without that program `image` is none

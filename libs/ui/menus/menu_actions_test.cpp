@@ -133,6 +133,21 @@ TEST(MenuActions, OutsideTextAfterACopyBecomesATextLayerAtTheViewCentre) {
   EXPECT_NE(h.copied->find("<svg"), std::string::npos);
 }
 
+// What another program put on the clipboard comes in as UTF-8 whatever its
+// bytes: a byte that starts no character, a cut-off sequence and an encoded
+// surrogate each become U+FFFD; valid text, NUL-free ASCII and characters
+// of every length pass unchanged.
+TEST(ClipboardText, EveryTextThatComesInIsUtf8) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"ok \xff\xfe bad \xed\xa0\x80", "ok \uFFFD\uFFFD bad \uFFFD\uFFFD\uFFFD"},
+      {"cut \xe2\x82", "cut \uFFFD\uFFFD"},
+      {"\xc0\xaf overlong", "\uFFFD\uFFFD overlong"},
+      {"caf\u00e9 \u20ac \U0001F600", "caf\u00e9 \u20ac \U0001F600"},
+      {"", ""},
+  };
+  for (const auto& [raw, taken] : cases) EXPECT_EQ(clipboard_text_of(raw), taken) << raw;
+}
+
 TEST(MenuActions, CopyLinkAndCopyAsText) {
   Harness h;
   run_menu_action(h.host(), "edit.copyLink");
