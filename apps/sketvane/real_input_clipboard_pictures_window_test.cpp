@@ -38,6 +38,15 @@ class RealInputClipboardPicturesTest : public RealInputWindowTest {
                                 "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
+
+  // Another program offers the file's bytes as the clipboard's text, as
+  // they are, whether they are UTF-8 or not.
+  void offer_text(const fs::path& file) {
+    const std::string command = "DISPLAY='" + xvfb_.display() +
+                                "' xclip -selection clipboard -t UTF8_STRING -i '" + file.string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
 };
 
 TEST_F(RealInputClipboardPicturesTest, CopyAsPngReachesOtherProgramsAndTheirPicturesPaste) {
@@ -105,6 +114,35 @@ TEST_F(RealInputClipboardPicturesTest, TextTheEditorCopiedPastesAsText) {
     return ids.size() == 1 && ids[0] != hello;
   })) << "the paste selected nothing new";
   EXPECT_EQ(json::to_string(member(node(ids[0]), "characters")), R"("Hello there")");
+}
+
+// Text with bytes that are not UTF-8, put on the clipboard by another
+// program, pastes with Ctrl+V as a text layer holding U+FFFD in their place;
+// saved, the file opens again with the same text.
+TEST_F(RealInputClipboardPicturesTest, TextThatIsNotUtf8PastesMendedAndTheFileOpensAgain) {
+  new_file();
+  const std::string bytes = "ok \xff\xfe bad \xed\xa0\x80";
+  const fs::path file = scratch_.path / "bad.txt";
+  std::ofstream(file, std::ios::binary) << bytes;
+  offer_text(file);
+  ASSERT_TRUE(poll_until([&] { return clipboard() == bytes; })) << "xclip did not offer it";
+  hand().move(on_screen(400, 420));
+  hand().key("V", {.ctrl = true});
+  std::vector<std::string> ids;
+  ASSERT_TRUE(wait_until([&] {
+    ids = selected_ids();
+    return ids.size() == 1;
+  })) << "the paste selected nothing";
+  const std::string mended = "\"ok \uFFFD\uFFFD bad \uFFFD\uFFFD\uFFFD\"";
+  EXPECT_EQ(json::to_string(member(node(ids[0]), "characters")), mended);
+
+  const fs::path saved = scratch_.path / "pasted.sketvane";
+  (void)editor_->result("engine.execute",
+                        R"({"command":"file.save","params":{"path":")" + saved.string() + R"("}})");
+  fs::copy_file(saved, scratch_.path / "again.sketvane");
+  (void)editor_->result("engine.execute", R"({"command":"file.open","params":{"path":")" +
+                                              (scratch_.path / "again.sketvane").string() + R"("}})");
+  EXPECT_EQ(json::to_string(member(node(ids[0]), "characters")), mended);
 }
 
 }  // namespace
