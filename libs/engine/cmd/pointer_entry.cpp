@@ -392,19 +392,6 @@ std::expected<void, CommandError> handle_pointer(Engine& engine, const PointerEv
   return {};
 }
 
-std::expected<void, CommandError> end_pointer_drag(Engine& engine) {
-  PointerState& ps = pointer_state(engine);
-  const std::optional<PenPath> pen = std::exchange(ps.pen, std::nullopt);
-  const bool had = !std::holds_alternative<std::monostate>(ps.drag) || (pen && pen->layer);
-  ps.drag = std::monostate{};
-  ps.last_pointer.reset();
-  engine.overlay.pen.clear();
-  engine.overlay.rubber.reset();
-  const OpenDoc* tab = engine.active_tab();
-  if (had && tab && tab->gesture) return finish_gesture(engine);
-  return {};
-}
-
 void reset_tool_state(Engine& engine, Tool tool) {
   // A pen path is kept as drawn when the tool changes.
   if (pointer_state(engine).pen) (void)end_pointer_drag(engine);

@@ -39,10 +39,6 @@ class Engine;
 // more. The pen path and a drag in progress stay.
 void pointer_away(Engine& engine);
 
-// Ends the Pen tool's path and the drag in progress: a gesture still open
-// is kept as one undo step.
-[[nodiscard]] std::expected<void, CommandError> end_pointer_drag(Engine& engine);
-
 // Escape on the canvas: steps out of one level per press: ends the pen
 // path, cancels a drag (no undo step), hides a shown rotation origin,
 // ends text editing, the vector pen path and then vector edit mode,

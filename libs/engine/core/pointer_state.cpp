@@ -1,6 +1,7 @@
 #include "engine/core/pointer_state.hpp"
 
 #include "engine/core/engine.hpp"
+#include "engine/core/undo.hpp"
 
 namespace sketvane::engine {
 
@@ -21,5 +22,18 @@ std::optional<NodeId> hovered_layer(const Engine& engine) {
 }
 
 bool pen_path_active(const Engine& engine) { return engine.pointer && engine.pointer->pen.has_value(); }
+
+std::expected<void, CommandError> end_pointer_drag(Engine& engine) {
+  PointerState& ps = pointer_state(engine);
+  const std::optional<PenPath> pen = std::exchange(ps.pen, std::nullopt);
+  const bool had = !std::holds_alternative<std::monostate>(ps.drag) || (pen && pen->layer);
+  ps.drag = std::monostate{};
+  ps.last_pointer.reset();
+  engine.overlay.pen.clear();
+  engine.overlay.rubber.reset();
+  const OpenDoc* tab = engine.active_tab();
+  if (had && tab && tab->gesture) return finish_gesture(engine);
+  return {};
+}
 
 }  // namespace sketvane::engine

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -436,5 +437,9 @@ bool pointer_drag_active(const Engine& engine);
 std::optional<NodeId> hovered_layer(const Engine& engine);
 // The Pen tool is drawing a path (between its presses no drag is active).
 bool pen_path_active(const Engine& engine);
+
+// Ends the Pen tool's path and the drag in progress: a gesture still open
+// is kept as one undo step.
+[[nodiscard]] std::expected<void, CommandError> end_pointer_drag(Engine& engine);
 
 }  // namespace sketvane::engine

@@ -11,6 +11,7 @@
 #include "base/quote_input.hpp"
 #include "base/json/writer.hpp"
 #include "engine/core/args.hpp"
+#include "engine/core/pointer_state.hpp"
 #include "engine/json/manifest_json.hpp"
 #include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugin_host_p.hpp"
@@ -72,6 +73,15 @@ std::expected<RunOutput, RunFailure> run_plugin_on_document(Engine& engine, cons
   if (!engine.active_tab()) return std::unexpected(RunFailure{CommandError::no_open_document()});
   const PluginSandbox* sandbox = sandbox_of(engine);
   if (!sandbox) return std::unexpected(RunFailure{CommandError::not_available(std::string(kRun), std::string(kNoPluginSandbox))});
+  // A canvas drag redraws every step from the document its press found, so
+  // what the plugin changed would vanish at the next pointer move. A plugin
+  // that may edit ends the drag first: the drag keeps its own undo step and
+  // the run gets one of its own.
+  const OpenDoc* tab = engine.active_tab();
+  if (manifest.permissions.access != PluginAccess::Read && tab->gesture &&
+      (pointer_drag_active(engine) || pen_path_active(engine))) {
+    if (auto ended = end_pointer_drag(engine); !ended) return std::unexpected(RunFailure{std::move(ended.error())});
+  }
   const EngineFence fence = raise_fence(engine);
   EnginePluginHost host(engine, manifest);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
