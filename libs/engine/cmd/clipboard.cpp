@@ -299,6 +299,37 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
   }
 }
 
+// The styles and variables of the source file that the pasted layers use
+// come along, and the layers point to them: left with the source's ids,
+// they would show nothing of them here and be taken over by the next style
+// or variable this file makes under the same id.
+void bring_styles_and_variables(doc::Document& target, const doc::Document& source, const PasteMap& pasted) {
+  AssetIdSet styles;
+  VariablesUsed variables;
+  for (const auto& [old_id, new_id] : pasted) {
+    if (const doc::Node* old = source.node(old_id)) {
+      add_styles_used(*old, styles);
+      add_variables_used(*old, variables);
+    }
+  }
+  if (styles.empty() && variables.variables.empty() && variables.collections.empty()) return;
+  const AssetIdMap style_copies = copy_file_styles(target, source, styles);
+  const LinkedVariableCopies variable_copies =
+      copy_file_variables(target, source, variables.variables, variables.collections);
+  for (const auto& [old_id, new_id] : pasted) {
+    const doc::Node* old = source.node(old_id);
+    if (!old || !target.node(new_id)) continue;
+    AssetIdSet own_styles;
+    VariablesUsed own_variables;
+    add_styles_used(*old, own_styles);
+    add_variables_used(*old, own_variables);
+    if (own_styles.empty() && own_variables.variables.empty() && own_variables.collections.empty()) continue;
+    doc::Node* n = target.get_node_mut(new_id);
+    rewrite_style_links(*n, style_copies);
+    rewrite_bindings(*n, variable_copies);
+  }
+}
+
 // A paste from another tab: brings along the components the pasted
 // instances use, then points the pasted records' references at them.
 [[nodiscard]] std::expected<void, CommandError> paste_nodes(doc::Document& target, const doc::Document& source,
@@ -310,6 +341,8 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
   auto own = own_library_components(target, source, source_path, used);
   if (!own) return std::unexpected(own.error());
   components->insert(own->begin(), own->end());
+
+  bring_styles_and_variables(target, source, pasted);
 
   ReferenceMap refs(target, pasted, *components);
   for (const auto& [old_id, new_id] : pasted) {

@@ -118,33 +118,6 @@ std::optional<std::string> through(const Map& map, const std::optional<std::stri
   return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
-void rewrite_style_links(doc::Node& record, const AssetIdMap& styles) {
-  if (record.rare().styles != doc::StyleRefs{}) {
-    doc::StyleRefs& refs = record.rare_mut().styles;
-    for (std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
-      *ref = through(styles, *ref);
-  }
-  auto* text = record.as<doc::NodeKind::Text>();
-  if (!text) return;
-  text->style.style_id = through(styles, text->style.style_id);
-  for (doc::StyleRun& run : text->runs) run.style.style_id = through(styles, run.style.style_id);
-  text->normalize_runs();
-}
-
-void rewrite_bindings(doc::Node& record, const LinkedVariableCopies& copies) {
-  if (record.rare().bound.empty() && record.rare().var_modes.empty()) return;
-  doc::NodeRare& rare = record.rare_mut();
-  std::map<std::string, std::string, std::less<>> bound;
-  for (const auto& [path, variable] : rare.bound)
-    if (const auto it = copies.variables.find(variable); it != copies.variables.end()) bound.emplace(path, it->second);
-  rare.bound = std::move(bound);
-  std::map<std::string, std::string, std::less<>> modes;
-  for (const auto& [collection, mode] : rare.var_modes)
-    if (const auto it = copies.collections.find(collection); it != copies.collections.end())
-      modes.emplace(it->second, mode);
-  rare.var_modes = std::move(modes);
-}
-
 void rewrite_interactions(doc::Node& record, const LayerIdMap& ids) {
   if (record.rare().interactions.empty()) return;
   std::vector<doc::Interaction>& interactions = record.rare_mut().interactions;
@@ -210,24 +183,63 @@ std::vector<NodeId> collect_needed_components(const doc::Document& document, std
   return out;
 }
 
+void add_styles_used(const doc::Node& layer, AssetIdSet& out) {
+  const doc::StyleRefs& refs = layer.rare().styles;
+  for (const std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
+    if (*ref) out.insert(**ref);
+  // The text's own style and its runs' link text styles too, which the
+  // copy rewrites (or drops) with the rest.
+  const auto* text = layer.as<doc::NodeKind::Text>();
+  if (!text) return;
+  if (text->style.style_id) out.insert(*text->style.style_id);
+  for (const doc::StyleRun& run : text->runs)
+    if (run.style.style_id) out.insert(*run.style.style_id);
+}
+
+void add_variables_used(const doc::Node& layer, VariablesUsed& out) {
+  for (const auto& [path, variable] : layer.rare().bound) out.variables.insert(variable);
+  for (const auto& [collection, mode] : layer.rare().var_modes) out.collections.insert(collection);
+}
+
 AssetIdSet styles_used_by(const doc::Document& document, std::span<const NodeId> roots) {
   AssetIdSet out;
-  for_each_layer(document, roots, [&](const doc::Node& n) {
-    const doc::StyleRefs& refs = n.rare().styles;
-    for (const std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
-      if (*ref) out.insert(**ref);
-  });
+  for_each_layer(document, roots, [&](const doc::Node& n) { add_styles_used(n, out); });
   return out;
 }
 
 VariablesUsed variables_used_by(const doc::Document& document, std::span<const NodeId> roots) {
   VariablesUsed out;
-  for_each_layer(document, roots, [&](const doc::Node& n) {
-    for (const auto& [path, variable] : n.rare().bound) out.variables.insert(variable);
-    for (const auto& [collection, mode] : n.rare().var_modes) out.collections.insert(collection);
-  });
+  for_each_layer(document, roots, [&](const doc::Node& n) { add_variables_used(n, out); });
   return out;
 }
+
+void rewrite_style_links(doc::Node& record, const AssetIdMap& styles) {
+  if (record.rare().styles != doc::StyleRefs{}) {
+    doc::StyleRefs& refs = record.rare_mut().styles;
+    for (std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
+      *ref = through(styles, *ref);
+  }
+  auto* text = record.as<doc::NodeKind::Text>();
+  if (!text) return;
+  text->style.style_id = through(styles, text->style.style_id);
+  for (doc::StyleRun& run : text->runs) run.style.style_id = through(styles, run.style.style_id);
+  text->normalize_runs();
+}
+
+void rewrite_bindings(doc::Node& record, const LinkedVariableCopies& copies) {
+  if (record.rare().bound.empty() && record.rare().var_modes.empty()) return;
+  doc::NodeRare& rare = record.rare_mut();
+  std::map<std::string, std::string, std::less<>> bound;
+  for (const auto& [path, variable] : rare.bound)
+    if (const auto it = copies.variables.find(variable); it != copies.variables.end()) bound.emplace(path, it->second);
+  rare.bound = std::move(bound);
+  std::map<std::string, std::string, std::less<>> modes;
+  for (const auto& [collection, mode] : rare.var_modes)
+    if (const auto it = copies.collections.find(collection); it != copies.collections.end())
+      modes.emplace(it->second, mode);
+  rare.var_modes = std::move(modes);
+}
+
 
 void rewrite_copied_layer(doc::Node& record, const doc::Document& source, const LayerIdMap& ids,
                           const CopiedAssets* assets) {

@@ -36,6 +36,8 @@ std::vector<NodeId> collect_needed_components(const doc::Document& document, std
 
 // The style ids the layers of the subtrees link to, sorted.
 AssetIdSet styles_used_by(const doc::Document& document, std::span<const NodeId> roots);
+// Adds the style ids the one layer links to.
+void add_styles_used(const doc::Node& layer, AssetIdSet& out);
 
 struct VariablesUsed {
   // Variables bound to the layers.
@@ -44,12 +46,20 @@ struct VariablesUsed {
   AssetIdSet collections;
 };
 VariablesUsed variables_used_by(const doc::Document& document, std::span<const NodeId> roots);
+// Adds what the one layer binds and the collections it chooses a mode of.
+void add_variables_used(const doc::Node& layer, VariablesUsed& out);
 
 // The linked copies of what the copied layers use.
 struct CopiedAssets {
   const AssetIdMap& styles;
   const LinkedVariableCopies& variables;
 };
+
+// Points a copied layer's style links (its text's and runs' included) and
+// its variable bindings and mode choices at the copies; a link or binding
+// with no copy goes, so the layer keeps its values.
+void rewrite_style_links(doc::Node& record, const AssetIdMap& styles);
+void rewrite_bindings(doc::Node& record, const LinkedVariableCopies& copies);
 
 // Fits one layer record cloned from `source` for the document it is copied
 // into, before `doc::copy_subtree_into` inserts it through the same map

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "doc/tree/record_ids.hpp"
+
 namespace sketvane::engine {
 
 namespace {
@@ -88,6 +90,51 @@ doc::VariableValues copied_values(const doc::VariableValues& values, const doc::
     out.emplace(mode, doc::VariableValue{doc::VariableValue::Alias{local->second}});
   }
   return out;
+}
+
+// The record that marks `local` as a linked copy of a library asset.
+const doc::ImportedRecord* record_of_copy(std::span<const doc::ImportedRecord> records, std::string_view local) {
+  for (const doc::ImportedRecord& r : records)
+    if (r.local == local) return &r;
+  return nullptr;
+}
+
+// Where one asset of the source file goes in the target: an id the target
+// already uses for it, or none when it is to be copied. `record` marks the
+// asset as a linked library copy, which the target's copy keeps.
+struct Placement {
+  std::optional<std::string> reused;
+  const doc::ImportedRecord* record = nullptr;
+};
+
+template <class Items, class Item>
+Placement place_asset(const Item& item, const Items& target_items, std::span<const doc::ImportedRecord> source_records,
+                      std::span<const doc::ImportedRecord> target_records) {
+  Placement out;
+  out.record = record_of_copy(source_records, item.id);
+  if (out.record) {
+    const auto live = [&](std::string_view id) {
+      return std::any_of(target_items.begin(), target_items.end(), [&](const Item& i) { return i.id == id; });
+    };
+    if (const doc::ImportedRecord* mine = live_record(target_records, out.record->library, out.record->key, live))
+      out.reused = mine->local;
+    return out;
+  }
+  for (const Item& mine : target_items)
+    if (mine.id == item.id && mine == item) out.reused = item.id;
+  return out;
+}
+
+template <class Items>
+std::string copy_asset_id(const Placement& placed, const Items& target_items, const std::function<std::string()>& fresh) {
+  if (!placed.record) return fresh();
+  return new_local_asset_id(placed.record->library, placed.record->key, [&](std::string_view id) {
+    return std::any_of(target_items.begin(), target_items.end(), [&](const auto& i) { return i.id == id; });
+  });
+}
+
+void keep_record(std::vector<doc::ImportedRecord>& records, const Placement& placed, const std::string& local) {
+  if (placed.record) upsert_imported_record(records, {placed.record->library, placed.record->key, local, placed.record->version});
 }
 
 }  // namespace
@@ -242,6 +289,111 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
     }
     upsert_imported_record(document.libraries.make_mut().variables, {library_id, q.variable->id, q.local, q.version});
   }
+  return out;
+}
+
+AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids) {
+  AssetIdMap out;
+  AssetIdSet image_keys;
+  for (const std::string& id : style_ids) {
+    const doc::Style* style = item_by_id(source.styles, id);
+    if (!style) continue;
+    const Placement placed =
+        place_asset(*style, document.styles.get(), source.libraries->styles, document.libraries->styles);
+    if (placed.reused) {
+      out.emplace(id, *placed.reused);
+      continue;
+    }
+    doc::Style copy = *style;
+    copy.id = copy_asset_id(placed, document.styles.get(), [&] { return doc::new_style_id(document); });
+    if (placed.record) keep_record(document.libraries.make_mut().styles, placed, copy.id);
+    out.emplace(id, copy.id);
+    document.styles.mut().push_back(std::move(copy));
+    add_style_image_keys(*style, image_keys);
+  }
+  copy_library_images(document, source, image_keys);
+  return out;
+}
+
+LinkedVariableCopies copy_file_variables(doc::Document& document, const doc::Document& source,
+                                         const AssetIdSet& variable_ids, const AssetIdSet& collection_ids) {
+  LinkedVariableCopies out;
+  const AssetIdSet gathered = gather_variables(source, variable_ids);
+  AssetIdSet needed_collections = collection_ids;
+  for (const std::string& id : gathered)
+    if (const doc::Variable* v = library_variable_by_id_or_name(source, id)) needed_collections.insert(v->collection);
+
+  for (const std::string& id : needed_collections) {
+    const doc::Collection* collection = item_by_id(source.variables.collections, id);
+    if (!collection) continue;
+    const Placement placed = place_asset(*collection, document.variables.collections.get(),
+                                         source.libraries->collections, document.libraries->collections);
+    if (placed.reused) {
+      out.collections.emplace(id, *placed.reused);
+      continue;
+    }
+    doc::Collection copy = *collection;
+    copy.extends.reset();
+    copy.id = copy_asset_id(placed, document.variables.collections.get(),
+                            [&] { return doc::new_collection_id(document); });
+    if (placed.record) keep_record(document.libraries.make_mut().collections, placed, copy.id);
+    out.collections.emplace(id, copy.id);
+    document.variables.collections.mut().push_back(std::move(copy));
+  }
+
+  // A variable of this file with the same id and content is used as it is
+  // only when its collection and everything it aliases are too: otherwise
+  // the pasted layers would show values other than they did.
+  std::map<std::string, Placement, std::less<>> placements;
+  for (const std::string& id : gathered) {
+    const doc::Variable* variable = item_by_id(source.variables.variables.items(), id);
+    if (!variable || !out.collections.contains(variable->collection)) continue;
+    Placement placed = place_asset(*variable, document.variables.variables.items(), source.libraries->variables,
+                                   document.libraries->variables);
+    if (placed.reused && !placed.record && out.collections.at(variable->collection) != variable->collection)
+      placed.reused.reset();
+    placements.emplace(id, placed);
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto& [id, placed] : placements) {
+      if (!placed.reused || placed.record) continue;
+      const doc::Variable* variable = item_by_id(source.variables.variables.items(), id);
+      for (const auto& [mode, value] : variable->values) {
+        const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value);
+        if (!alias) continue;
+        const doc::Variable* target = library_variable_by_id_or_name(source, alias->id);
+        const auto it = target ? placements.find(target->id) : placements.end();
+        if (it != placements.end() && it->second.reused && it->second.reused == target->id) continue;
+        placed.reused.reset();
+        changed = true;
+        break;
+      }
+    }
+  }
+
+  // Each copy is added as soon as it has its id, so the next new id is
+  // another; its aliases are pointed at the copies once all have theirs.
+  std::vector<std::pair<const doc::Variable*, std::string>> copied;
+  for (const auto& [id, placed] : placements) {
+    if (placed.reused) {
+      out.variables.emplace(id, *placed.reused);
+      continue;
+    }
+    const doc::Variable* variable = item_by_id(source.variables.variables.items(), id);
+    doc::Variable copy = *variable;
+    copy.id = copy_asset_id(placed, document.variables.variables.items(),
+                            [&] { return doc::new_variable_id(document); });
+    copy.collection = out.collections.at(variable->collection);
+    copy.extends.reset();
+    copy.overrides.clear();
+    if (placed.record) keep_record(document.libraries.make_mut().variables, placed, copy.id);
+    out.variables.emplace(id, copy.id);
+    copied.emplace_back(variable, copy.id);
+    document.variables.variables.push_back(std::move(copy));
+  }
+  for (const auto& [variable, local] : copied)
+    item_by_id(document.variables.variables.edit(), local)->values = copied_values(variable->values, source, out.variables);
   return out;
 }
 

@@ -68,6 +68,18 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
                                             const AssetIdSet& variable_ids, const AssetIdSet& collection_ids,
                                             bool update);
 
+// The styles and variables of another open file that layers pasted from it
+// use, brought into `document` so that the pasted layers look as they did
+// and no later style or variable of this file takes them over. A style,
+// collection or variable this file holds under the same id with the same
+// content is used as it is; a linked library copy goes to this file's live
+// copy of the same library asset, or is copied with its record; anything
+// else is copied under a new id of this file. Ids the source file lacks
+// are left out of the maps.
+AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids);
+LinkedVariableCopies copy_file_variables(doc::Document& document, const doc::Document& source,
+                                         const AssetIdSet& variable_ids, const AssetIdSet& collection_ids);
+
 // Shares the library document's image entries under the same content keys;
 // a key the document already holds keeps its own entry.
 void copy_library_images(doc::Document& document, const doc::Document& library_document, const AssetIdSet& keys);
