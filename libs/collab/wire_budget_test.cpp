@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/heap_counter_test_support.hpp"
+#include "base/json/value.hpp"
 #include "base/leb128.hpp"
 #include "collab/wire_codec.hpp"
 
@@ -90,6 +92,36 @@ TEST(WireBudget, A64MiBFrameOfTinyOperationsBuildsAtMostTheBudget) {
   EXPECT_LE(base::heap_counter::peak(), static_cast<std::int64_t>(kBudget));
   // It did build, up to its budget.
   EXPECT_GT(base::heap_counter::peak(), static_cast<std::int64_t>(kBudget / 8));
+}
+
+// What a Welcome's snapshot holds is counted without building it, for the
+// words of a budget refusal: its layers, pages not among them; any other
+// frame counts nothing.
+TEST(WireBudget, AWelcomesLayersAreCountedWithoutTheBudget) {
+  ServerMessage::Welcome welcome;
+  CatchUp::Snapshot snapshot;
+  const auto create = [](NodeId id, std::optional<NodeId> parent) {
+    RecordOp::Create c;
+    c.id = id;
+    c.kind = base::json::Value("RECTANGLE");
+    c.parent = parent;
+    c.props.emplace_back(NodeField::Name, base::json::Value(std::string(64, 'n')));
+    return RecordOp{c};
+  };
+  snapshot.ops.push_back(create(1, std::nullopt));
+  for (NodeId id = 2; id < 12; ++id) snapshot.ops.push_back(create(id, 1));
+  snapshot.ops.push_back(RecordOp{RecordOp::SetDoc{DocField::Name, base::json::Value("File")}});
+  welcome.catch_up.value = snapshot;
+  const Bytes frame = frame_server_message(ServerMessage{welcome}).value();
+  ASSERT_FALSE(decode_server_message(frame, 1 << 20, 1024).has_value());
+  EXPECT_EQ(welcome_snapshot_layers(frame), 10u);
+
+  ServerMessage::Welcome caught_up;
+  caught_up.catch_up.value = CatchUp::Delta{};
+  EXPECT_EQ(welcome_snapshot_layers(frame_server_message(ServerMessage{caught_up}).value()), std::nullopt);
+  EXPECT_EQ(welcome_snapshot_layers(frame_server_message(ServerMessage{ServerMessage::Pong{}}).value()), std::nullopt);
+  EXPECT_EQ(welcome_snapshot_layers(Bytes(frame.begin(), frame.begin() + frame.size() / 2)), std::nullopt);
+  EXPECT_EQ(welcome_snapshot_layers(Bytes{}), std::nullopt);
 }
 
 }  // namespace

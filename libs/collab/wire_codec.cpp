@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -143,7 +144,12 @@ class Decoder {
       : at_(bytes.data()), end_(bytes.data() + bytes.size()), budget_(budget) {}
 
   std::string_view error;
+  // Off: document values are stepped over, not parsed (for counting what a
+  // message holds without building it).
+  bool parse_values = true;
   bool failed() const { return !error.empty(); }
+  // A list's count, checked against the bytes left as a list's is.
+  std::size_t count() { return length(); }
   std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
 
   void get(std::uint64_t& v) { v = varint(10, 1); }
@@ -174,7 +180,7 @@ class Decoder {
   void get(base::json::Value& v) {
     std::string text;
     get(text);
-    if (failed() || !charge(kParsedTreeFactor * text.size() + kParsedTreeOverhead)) return;
+    if (failed() || !charge(kParsedTreeFactor * text.size() + kParsedTreeOverhead) || !parse_values) return;
     auto parsed = base::json::parse(text);
     if (!parsed) return fail(kWireRejectedValue);
     v = std::move(*parsed);
@@ -343,6 +349,37 @@ std::expected<ClientMessage, CollabError> decode_client_message(std::span<const 
 std::expected<ServerMessage, CollabError> decode_server_message(std::span<const std::uint8_t> bytes,
                                                                 std::uint64_t limit, std::uint64_t budget) {
   return decode_frame<ServerMessage>(bytes, limit, budget);
+}
+
+std::optional<std::uint64_t> welcome_snapshot_layers(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes[0] != kWireVersion) return std::nullopt;
+  Decoder decoder(bytes.subspan(1), std::numeric_limits<std::uint64_t>::max());
+  decoder.parse_values = false;
+  // The fields of a Welcome up to its catch-up, in their wire order.
+  std::uint32_t kind = 0;
+  std::uint64_t session = 0;
+  std::uint32_t client_id = 0;
+  std::uint64_t seq = 0;
+  std::uint32_t catch_up = 0;
+  decoder.get(kind);
+  if (decoder.failed() || kind != 0) return std::nullopt;
+  static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(ServerMessage::value)>, ServerMessage::Welcome>);
+  static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(CatchUp::value)>, CatchUp::Snapshot>);
+  decoder.get(session);
+  decoder.get(client_id);
+  decoder.get(seq);
+  decoder.get(catch_up);
+  if (decoder.failed() || catch_up != 0) return std::nullopt;
+  const std::size_t ops = decoder.count();
+  std::uint64_t layers = 0;
+  // One operation at a time, each let go before the next is read.
+  for (std::size_t i = 0; i < ops && !decoder.failed(); ++i) {
+    RecordOp op = blank<RecordOp>();
+    decoder.get(op);
+    if (const auto* create = std::get_if<RecordOp::Create>(&op.value); create && create->parent) ++layers;
+  }
+  if (decoder.failed()) return std::nullopt;
+  return layers;
 }
 
 std::expected<void, std::string> encode_record_op(const RecordOp& op, std::vector<std::uint8_t>& out) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ inline constexpr std::uint64_t kDefaultDecodeBudget = 1ull << 30;
     std::span<const std::uint8_t> bytes, std::uint64_t limit, std::uint64_t budget = kDefaultDecodeBudget);
 [[nodiscard]] std::expected<ServerMessage, CollabError> decode_server_message(
     std::span<const std::uint8_t> bytes, std::uint64_t limit, std::uint64_t budget = kDefaultDecodeBudget);
+
+// The layers (pages not counted) of the document snapshot that a host's
+// Welcome frame carries, counted without building the document; none when
+// the frame is no such Welcome or is malformed. For saying how large a
+// document was that the decoding budget would not take.
+[[nodiscard]] std::optional<std::uint64_t> welcome_snapshot_layers(std::span<const std::uint8_t> bytes);
 
 // One record operation in its wire form, appended to `out`, or the
 // encoder's message: the encoder that both programs give their engines for

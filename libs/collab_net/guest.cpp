@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket/error.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +38,12 @@ NetEvent failure(std::string text) { return NetEvent{NetEvent::Status{std::move(
 
 // How long the closing handshake of a user who leaves may take.
 constexpr std::chrono::milliseconds kLeaveGrace{1000};
+
+// The close code of a message too big to take in.
+constexpr std::uint16_t kCloseTooBig = 1009;
+constexpr std::string_view kTooLargeToJoin = "this document is larger than this program takes in a live session";
+constexpr std::string_view kTooLargeMessage =
+    "Lost the connection to the host: it sent a change larger than this program takes in a live session";
 
 }  // namespace
 
@@ -179,6 +186,8 @@ class GuestRun {
     bool writing = false;
     bool welcomed = false;
     bool leaving = false;
+    // How a connection that this guest closes ended, when not by a stop.
+    std::optional<ConnectionEnd> leave_end;
     Clock::time_point last_write = Clock::now();
     Throttle<collab::Presence> throttle{kPresenceInterval};
     std::optional<ConnectionEnd> end;
@@ -325,6 +334,36 @@ class GuestRun {
 
   // Ends the connection once: every operation and timer stops, so the
   // io_context runs out of work and the attempt returns.
+  // This program's own budget refused the message: the host and the
+  // version are not to blame, and the text says how large the document is.
+  static bool over_budget(const collab::CollabError& error) {
+    const auto* decode = std::get_if<collab::CollabError::Decode>(&error.value);
+    return decode && decode->detail == collab::kWireOverBudget;
+  }
+  static ConnectionEnd over_budget_end(std::span<const std::uint8_t> bytes) {
+    if (const std::optional<std::uint64_t> layers = collab::welcome_snapshot_layers(bytes))
+      return {ConnectionEnd::Failed{fmt::format("Couldn't join the live session: {}: {} layers", kTooLargeToJoin, *layers)}};
+    return {ConnectionEnd::Failed{std::string(kTooLargeMessage)}};
+  }
+
+  // Ends the connection with a close frame, so that the host sees this
+  // guest leave at once; `end` is how the connection ended for the user.
+  void leave_with(ConnectionEnd end) {
+    Connection& conn = *conn_;
+    if (conn.end || conn.leaving) return;
+    conn.leaving = true;
+    conn.leave_end = std::move(end);
+    conn.channel.async_close([this](error_code) { finish(take_leave_end()); }, kCloseTooBig);
+    conn.leave_timer.expires_after(kLeaveGrace);
+    conn.leave_timer.async_wait([this](error_code ec) {
+      if (!ec) finish(take_leave_end());
+    });
+  }
+  ConnectionEnd take_leave_end() {
+    std::optional<ConnectionEnd> end = std::exchange(conn_->leave_end, std::nullopt);
+    return end ? std::move(*end) : ConnectionEnd{ConnectionEnd::Stopped{}};
+  }
+
   void finish(ConnectionEnd end) {
     Connection& conn = *conn_;
     if (conn.end) return;
@@ -381,7 +420,7 @@ class GuestRun {
       conn.answer_polled = false;
     }
     if (conn.leaving) {
-      if (ec) finish({ConnectionEnd::Stopped{}});
+      if (ec) finish(take_leave_end());
       else start_read();
       return;
     }
@@ -393,9 +432,14 @@ class GuestRun {
     const auto bytes = conn.channel.message();
     auto message = collab::decode_server_message(bytes, config_.limits.guest_max_message_bytes,
                                                  config_.limits.decode_budget_bytes);
-    if (!message)
+    if (!message) {
+      if (over_budget(message.error())) {
+        leave_with(over_budget_end(bytes));
+        return start_read();
+      }
       return finish({ConnectionEnd::Refused{"the host sent a message this version can't read (" +
                                             message.error().to_string() + ")"}});
+    }
     if (auto end = handle(std::move(*message))) return finish(std::move(*end));
     start_read();
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "doc/tree/tree.hpp"
 #include "collab_net/hub_test_support.hpp"
 #include "collab_net/net_services.hpp"
 #include "collab_net/relay_test_support.hpp"
@@ -590,6 +591,56 @@ TEST(Guest, JoinsAKeptFilesSessionOnTheStandInServer) {
   net.stop_session(2);
   ASSERT_TRUE(take_until([&] { return find.template operator()<NetEvent::PeerLeft>(1, any) != nullptr; }));
   EXPECT_EQ(server.session_state(file).second.size(), 1u);
+}
+
+// A guest whose own decoding budget can't take the host's document says
+// so, with the document's size, instead of blaming the host or a version;
+// and the host hears that the guest left.
+TEST(Guest, ADocumentOverTheGuestsBudgetIsNamedAndTheHostSeesItLeave) {
+  ASSERT_TRUE(eventually([] { return threads_named("live-") == 0; }));
+  engine::HostRequest request = testing::test_host_request("Hana");
+  auto document = std::make_shared<doc::Document>("Shared file");
+  const doc::NodeId page = document->pages.at(0);
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(doc::insert_new_node(*document, page, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Box", i, 0,
+                                     1, 1)
+                    .has_value());
+  request.document = document;
+  TeamServerClient host;
+  NetLimits small;
+  small.decode_budget_bytes = 2048;
+  TeamServerClient guest(small);
+  auto hosted = host.host(1, request);
+  ASSERT_TRUE(hosted.has_value()) << hosted.error();
+  ASSERT_TRUE(guest.join(2, hosted->invite_link, "Gina", std::nullopt).has_value());
+  std::vector<std::pair<engine::SessionId, NetEvent>> seen;
+  const auto take_until = [&](auto done) {
+    return eventually([&] {
+      for (auto& r : host.take_results()) seen.push_back(std::move(r));
+      for (auto& r : guest.take_results()) seen.push_back(std::move(r));
+      return done();
+    });
+  };
+  const auto has = [&](engine::SessionId id, auto probe) {
+    return std::ranges::any_of(seen, [&](const auto& r) { return r.first == id && probe(r.second); });
+  };
+  const auto failure_text = [&]() -> std::string {
+    for (const auto& [id, e] : seen) {
+      const auto* s = std::get_if<NetEvent::Status>(&e.value);
+      if (id == 2 && s && std::holds_alternative<std::string>(s->state)) return std::get<std::string>(s->state);
+    }
+    return {};
+  };
+  ASSERT_TRUE(take_until([&] { return !failure_text().empty(); }));
+  EXPECT_EQ(failure_text(), "Couldn't join the live session: this document is larger than this program takes in a "
+                            "live session: 40 layers");
+  EXPECT_FALSE(has(2, [](const NetEvent& e) { return std::holds_alternative<NetEvent::Joined>(e.value); }));
+  ASSERT_TRUE(take_until([&] {
+    return has(1, [](const NetEvent& e) { return std::holds_alternative<NetEvent::PeerLeft>(e.value); });
+  }));
+  host.stop_session(1);
+  guest.stop_session(2);
+  EXPECT_TRUE(eventually([] { return threads_named("live-") == 0; }));
 }
 
 // The kinds of the events, named, up to and with the first Joined.
