@@ -131,7 +131,7 @@ Array list() {
 
   tools.push_back(tool_entry(
       "batch", "Run commands as one step",
-      R"~(Run several commands in order as ONE undo step (engine `command.batch`). If any command fails, everything is rolled back and the error names the failing step. Returns an array of the results in order. Note: later commands cannot reference ids created by earlier ones in the same batch (ids are only known afterwards), so create containers first, then batch the edits.)~",
+      R"~(Run several commands in order as ONE undo step (engine `command.batch`). If any command fails, everything is rolled back and the error names the failing step. A batch refuses the steps it could not take back: edit.undo, edit.redo, file.close, and every command that writes a file (file.save, file.saveAs; file.export, file.exportSvg, file.exportFramesPdf, variable.export, codeConnect.export and component.playground with a `path`; file.exportLayers with a `dir`): run those after the batch. Returns an array of the results in order. Note: later commands cannot reference ids created by earlier ones in the same batch (ids are only known afterwards), so create containers first, then batch the edits.)~",
       object_schema({{"commands", Value(Object{{"description", Value("Steps to run")},
                                                {"items", batch_step_schema()},
                                                {"minItems", Value(1)},

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
+#include "engine/core/registry.hpp"
 #include "mcp/mcp_test_support.hpp"
 
 namespace sketvane::mcp::tools {
@@ -101,6 +103,32 @@ TEST(McpCatalogue, ParameterShapes) {
   for (std::string_view says : {"its name label just above its top-left corner", "starts a marquee",
                                 "with `cmd` a click selects the deepest layer under the point"})
     EXPECT_NE(pointer.find(says), std::string::npos) << says;
+}
+
+// The batch tool names every command a batch refuses for writing files,
+// as the engine's table flags them, so an agent knows to run them after.
+TEST(McpCatalogue, TheBatchNamesTheCommandsItRefuses) {
+  const json::Array tools = list();
+  const std::string batch(tool_named(tools, "batch").find("description")->as_string());
+  // The id whole, not as the start of a longer one.
+  const auto names = [&](std::string_view id) {
+    for (std::size_t at = batch.find(id); at != std::string::npos; at = batch.find(id, at + 1)) {
+      const std::size_t end = at + id.size();
+      if (end == batch.size() || !(std::isalnum(static_cast<unsigned char>(batch[end])) || batch[end] == '.'))
+        return true;
+    }
+    return false;
+  };
+  std::size_t flagged = 0;
+  for (const engine::CommandEntry& entry : engine::command_registry().entries()) {
+    const bool writes = entry.writes_files || !entry.file_write_args[0].empty();
+    if (!writes) continue;
+    ++flagged;
+    EXPECT_TRUE(names(entry.id)) << entry.id;
+  }
+  EXPECT_GE(flagged, 9u);
+  for (std::string_view id : {"edit.undo", "edit.redo", "file.close"})
+    EXPECT_TRUE(names(id)) << id;
 }
 
 // The hints that the catalogue gives, by tool. Where a tool overwrites

@@ -246,7 +246,8 @@ void register_code_connect_commands(CommandRegistry& r) {
                         "name, template}]}, sorted  → {text, links} or {path, links}",
          .handler = code_connect_export,
          .outside_args = {"path"},
-         .outside_arg_refusal = kPluginsWriteNoFiles});
+         .outside_arg_refusal = kPluginsWriteNoFiles,
+         .file_write_args = {"path"}});
   r.add({.id = kImport,
          .label = "Import code connections",
          .params_help = "{json (the connect JSON as codeConnect.export writes it: an object or JSON text) | path (a "

@@ -88,7 +88,8 @@ void register_playground_command(CommandRegistry& r) {
              "its look. Nothing in the document changes",
          .handler = component_playground,
          .outside_args = {"path"},
-         .outside_arg_refusal = "plugins can't write files: leave out `path` to get the answer without the PNG"});
+         .outside_arg_refusal = "plugins can't write files: leave out `path` to get the answer without the PNG",
+         .file_write_args = {"path"}});
 }
 
 }  // namespace sketvane::engine

@@ -356,7 +356,8 @@ void register_variable_exchange_commands(CommandRegistry& r) {
                         "[data-<collection>=\"<mode>\"]), path? (write it there)}  → {text}, or {path} when written",
          .handler = export_variables,
          .outside_args = {"path"},
-         .outside_arg_refusal = kPluginsWriteNoFiles});
+         .outside_arg_refusal = kPluginsWriteNoFiles,
+         .file_write_args = {"path"}});
   r.add({.id = "variable.import",
          .label = "Import variables",
          .params_help = "{variables (the local variables JSON, as variable.export writes it: an object, JSON text or a "

@@ -7,6 +7,15 @@
 
 namespace sketvane::engine {
 
+bool writes_files_with(const CommandEntry& entry, const base::json::Value& args) {
+  if (entry.writes_files) return true;
+  for (std::string_view name : entry.file_write_args) {
+    if (name.empty()) continue;
+    if (const base::json::Value* v = args.is_object() ? args.find(name) : nullptr; v && !v->is_null()) return true;
+  }
+  return false;
+}
+
 void CommandRegistry::add(const CommandEntry& entry) {
   std::size_t pos = entries_.size();
   entries_.push_back(entry);

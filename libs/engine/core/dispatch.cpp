@@ -186,6 +186,8 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
   if (!entry || !entry->handler) return std::unexpected(CommandError::unknown_command(std::string(id)));
   if (auto shape = check_args_object(id, args); !shape) return std::unexpected(std::move(shape.error()));
 
+  if (engine.batch_depth > 0 && writes_files_with(*entry, args))
+    return std::unexpected(CommandError::not_available(std::string(id), std::string(kFileWriteInBatch)));
   if (!entry->refused_while_live.empty()) {
     const OpenDoc* tab = engine.active_tab();
     const LiveSession& s =

@@ -60,7 +60,20 @@ struct CommandEntry {
   // refused with `outside_arg_refusal`; a run without them stays theirs.
   std::array<std::string_view, 2> outside_args = {};
   std::string_view outside_arg_refusal = {};
+  // Writes a file outside the open documents (a save, an export) whenever
+  // it runs, or when given one of `file_write_args` other than as null. A
+  // command batch refuses it: a batch that fails puts its open documents
+  // back, but could not take back a file written.
+  bool writes_files = false;
+  std::array<std::string_view, 2> file_write_args = {};
 };
+
+// Why a command batch refuses a step that writes files.
+inline constexpr std::string_view kFileWriteInBatch =
+    "files can't be written inside a command batch: save or export after the batch";
+
+// Whether a run of the command with these arguments writes a file.
+bool writes_files_with(const CommandEntry& entry, const base::json::Value& args);
 
 // The refusal of a command that writes its answer to `path` when given one
 // and hands it back otherwise.
