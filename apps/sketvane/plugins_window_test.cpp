@@ -8,7 +8,8 @@
 // reach its notice quoted); its Browse view lists the stand-in team
 // server's directory, installs a plugin through the confirmation and
 // removes it; a command's form takes its select and list parameters from
-// a drop-down and radio rows worked by hand.
+// a drop-down and radio rows worked by hand; a plugin run while the real
+// mouse drags a layer ends the drag first.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ class PluginsWindowTest : public RealInputWindowTest {
     return widgets.as_array().empty() ? "no widget" : json::to_string(*widgets.as_array()[0].find("state"));
   }
 };
+
+// A plugin run while the real mouse drags a layer: the drag ends first with
+// its own undo step, the plugin deletes the layer as one more, and the
+// moves of the mouse still held bring nothing back.
+TEST_F(PluginsWindowTest, APluginRunDuringADragEndsTheDragFirst) {
+  new_file();
+  exec("plugin.import", R"({"manifest":{"id":"wipe","name":"Wipe","main":"plugin.wasm",)"
+                        R"("permissions":{"access":"write"}},"wasm":")" +
+                            module_text("delete_selection") + R"("})");
+  const std::string rect = make("rectangle", 100, 100, 200, 150);
+  exec("select.set", R"({"ids":[]})");
+  const std::size_t steps = undo_steps();
+
+  hand().press_and_move(on_screen(200, 175), on_screen(300, 225));
+  EXPECT_TRUE(wait_until([&] { return box(rect)[0] == 200; })) << json::to_string(node(rect));
+  EXPECT_EQ(json::to_string(member(exec("plugin.run", R"({"id":"wipe"})"), "output")),
+            R"({"deleted":[)" + rect + "]}");
+  hand().move(on_screen(350, 250));
+  hand().finish_drag();
+  EXPECT_TRUE(wait_until([&] { return undo_steps() == steps + 2; })) << undo_steps() - steps;
+  EXPECT_EQ(layer_count(), 0u);
+  exec("edit.undo");
+  EXPECT_EQ(box(rect)[0], 200) << "the drag's step keeps the layer where it was dragged";
+}
 
 TEST_F(PluginsWindowTest, RunLastPluginRunsTheLastPluginFromItsShortcutAndItsMenuRow) {
   new_file();
