@@ -313,9 +313,10 @@ void bring_styles_and_variables(doc::Document& target, const doc::Document& sour
     }
   }
   if (styles.empty() && variables.variables.empty() && variables.collections.empty()) return;
-  const AssetIdMap style_copies = copy_file_styles(target, source, styles);
+  variables.variables.merge(variables_bound_to_styles(source, styles));
   const LinkedVariableCopies variable_copies =
       copy_file_variables(target, source, variables.variables, variables.collections);
+  const AssetIdMap style_copies = copy_file_styles(target, source, styles, variable_copies.variables);
   for (const auto& [old_id, new_id] : pasted) {
     const doc::Node* old = source.node(old_id);
     if (!old || !target.node(new_id)) continue;

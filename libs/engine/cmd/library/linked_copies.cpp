@@ -292,19 +292,38 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
   return out;
 }
 
-AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids) {
+AssetIdSet variables_bound_to_styles(const doc::Document& source, const AssetIdSet& style_ids) {
+  AssetIdSet out;
+  for (const std::string& id : style_ids)
+    if (const doc::Style* style = item_by_id(source.styles, id))
+      for (const auto& [field, variable] : style->bound) out.insert(variable);
+  return out;
+}
+
+AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids,
+                            const AssetIdMap& variables) {
   AssetIdMap out;
   AssetIdSet image_keys;
   for (const std::string& id : style_ids) {
     const doc::Style* style = item_by_id(source.styles, id);
     if (!style) continue;
-    const Placement placed =
+    Placement placed =
         place_asset(*style, document.styles.get(), source.libraries->styles, document.libraries->styles);
+    // This file's equal style shows the same only when its variables are
+    // the same ones here.
+    const bool same_variables = std::all_of(style->bound.begin(), style->bound.end(), [&](const auto& b) {
+      const auto it = variables.find(b.second);
+      return it != variables.end() && it->second == b.second;
+    });
+    if (placed.reused && !placed.record && !same_variables) placed.reused.reset();
     if (placed.reused) {
       out.emplace(id, *placed.reused);
       continue;
     }
     doc::Style copy = *style;
+    copy.bound.clear();
+    for (const auto& [field, variable] : style->bound)
+      if (const auto it = variables.find(variable); it != variables.end()) copy.bound.emplace(field, it->second);
     copy.id = copy_asset_id(placed, document.styles.get(), [&] { return doc::new_style_id(document); });
     if (placed.record) keep_record(document.libraries.make_mut().styles, placed, copy.id);
     out.emplace(id, copy.id);

@@ -75,10 +75,14 @@ LinkedVariableCopies copy_library_variables(doc::Document& document, const doc::
 // content is used as it is; a linked library copy goes to this file's live
 // copy of the same library asset, or is copied with its record; anything
 // else is copied under a new id of this file. Ids the source file lacks
-// are left out of the maps.
-AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids);
+// are left out of the maps. The variables come first: a copied style's
+// bindings follow `variables` (source id -> id here) or go.
 LinkedVariableCopies copy_file_variables(doc::Document& document, const doc::Document& source,
                                          const AssetIdSet& variable_ids, const AssetIdSet& collection_ids);
+AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source, const AssetIdSet& style_ids,
+                            const AssetIdMap& variables);
+// The variables the source file's styles bind their fields to.
+AssetIdSet variables_bound_to_styles(const doc::Document& source, const AssetIdSet& style_ids);
 
 // Shares the library document's image entries under the same content keys;
 // a key the document already holds keeps its own entry.
