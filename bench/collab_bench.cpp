@@ -2,7 +2,10 @@
 // few layers: only the layers the two node maps do not share are visited,
 // so the time follows the number of changed layers, not the size of the
 // document (a 1-layer change at 10^5 layers must cost about what it costs
-// at 10^2). Also one reorder in a long child list, which re-keys one child.
+// at 10^2). Also one reorder in a long child list, which re-keys one child,
+// and the batch of a select-all and duplicate in one long child list
+// applied to a keyed copy, as the hub and every guest apply it: its time
+// must grow with the layers it creates, not with their square.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "collab/apply.hpp"
 #include "collab/document_diff.hpp"
 #include "doc/tree/document.hpp"
 #include "doc/tree/tree.hpp"
@@ -77,5 +81,57 @@ void BM_DiffOneMove(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DiffOneMove)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A page of `n` rectangles, each duplicated in place (the copy right above
+// its original, as a duplicate of the whole selection puts them): the
+// batch creates `n` layers, each keyed between two old siblings.
+struct DuplicateBatch {
+  collab::KeyedDocument before;
+  std::vector<collab::RecordOp> ops;
+};
+
+DuplicateBatch duplicate_batch(std::size_t n) {
+  doc::Document d;
+  const NodeId page = *doc::insert_page(d, doc::Node::make(d.take_node_id(), doc::NodeKind::of_type(doc::NodeType::Page), "Page", 0, 0));
+  std::vector<NodeId> originals;
+  originals.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const NodeId id = d.take_node_id();
+    (void)doc::insert_node(d, doc::Node::make(id, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Rectangle", 10, 10), page, i);
+    originals.push_back(id);
+  }
+  (void)d.take_changed();
+  DuplicateBatch b;
+  b.before = collab::keyed_document(std::move(d));
+  doc::Document after = b.before.document;
+  for (std::size_t i = 0; i < n; ++i) {
+    const NodeId original = originals[i];
+    (void)doc::duplicate_subtree(after, original, page, 2 * i + 1);
+  }
+  auto diff = collab::diff_documents(b.before, after);
+  if (!diff) std::abort();
+  b.ops = std::move(diff->ops);
+  return b;
+}
+
+void BM_ApplyDuplicateBatch(benchmark::State& state) {
+  const DuplicateBatch b = duplicate_batch(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    collab::KeyedDocument target = b.before;
+    state.ResumeTiming();
+    auto applied = collab::apply_operations(target, b.ops, false);
+    if (!applied) state.SkipWithError(applied.error().to_string().c_str());
+    benchmark::DoNotOptimize(applied);
+    state.PauseTiming();
+    target = {};
+    state.ResumeTiming();
+  }
+  state.counters["created"] = static_cast<double>(state.range(0));
+  state.counters["per_layer_us"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ApplyDuplicateBatch)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

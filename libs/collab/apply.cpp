@@ -102,7 +102,48 @@ struct Call {
     NodeId id = 0;
   };
   std::map<NodeId, LastChild> last_children;
+  // Parents whose children this call found in (key, id) order. Every
+  // operation of a call places a child at the count of its siblings before
+  // it, which in an ordered list is its place in that order, so a list
+  // found ordered stays so for the rest of the call, and a new child's
+  // place is found by halving instead of by counting every sibling: a
+  // batch that creates a child beside each of n siblings (a duplicate of
+  // all of them) costs n log n, not n squared. A failed operation, which
+  // may have left a key set without its move, forgets them all.
+  std::set<NodeId> ordered_parents;
 };
+
+// Whether the children stand in (key, id) order.
+bool in_key_order(const PositionKeys& keys, const doc::ChildList& children) {
+  std::string_view previous_key;
+  NodeId previous = 0;
+  bool first = true;
+  for (NodeId child : children) {
+    const std::string_view key = key_of(keys, child);
+    if (!first && !key_before(previous_key, previous, key, child)) return false;
+    previous_key = key;
+    previous = child;
+    first = false;
+  }
+  return true;
+}
+
+// The count of children before (key, id) in a list in (key, id) order.
+std::size_t ordered_index(const PositionKeys& keys, const doc::ChildList& children, NodeId id,
+                          std::string_view key) {
+  std::size_t low = 0;
+  std::size_t high = children.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const NodeId sibling = children[mid];
+    if (key_before(key_of(keys, sibling), sibling, key, id)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
 
 // The index of a new child `id` with `key` under `parent_id`: the number
 // of siblings before it in (key, id) order, as sibling_index counts them.
@@ -116,7 +157,15 @@ std::size_t create_index(Call& call, NodeId parent_id, const doc::ChildList& chi
     last->second = {children.size() + 1, key, id};
     return children.size();
   }
-  const std::size_t index = sibling_index(call.target.position_keys, children.to_vector(), id, key);
+  // A new id is none of the children, so in an ordered list the count of
+  // siblings before it is its place in the order.
+  bool ordered = call.ordered_parents.contains(parent_id);
+  if (!ordered && in_key_order(call.target.position_keys, children)) {
+    call.ordered_parents.insert(parent_id);
+    ordered = true;
+  }
+  const std::size_t index = ordered ? ordered_index(call.target.position_keys, children, id, key)
+                                    : sibling_index(call.target.position_keys, children.to_vector(), id, key);
   if (index == children.size()) {
     call.last_children.insert_or_assign(parent_id, Call::LastChild{children.size() + 1, key, id});
   } else {
@@ -496,6 +545,7 @@ std::expected<ApplyReport, CollabError> apply_operations(KeyedDocument& target, 
   for (const RecordOp& op : ops) {
     if (auto ok = apply_one(call, op); !ok) {
       if (!lenient) return std::unexpected(std::move(ok.error()));
+      call.ordered_parents.clear();
       ++skipped;
     }
   }

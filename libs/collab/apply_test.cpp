@@ -128,6 +128,80 @@ TEST(Apply, CreatesInOneCallLandWhereEachAloneWould) {
   EXPECT_EQ(k.document.node(2)->children, (std::vector<NodeId>{3, 4, 20, 21, 22, 23}));
 }
 
+// Long runs of operations in one call, under a parent whose children stand
+// in key order and one whose children do not (a list of a file made before
+// keys were kept in order): each lands where it would in a call of its own,
+// and a list in key order is in key order after every operation.
+TEST(Apply, RandomRunsInOneCallLandWhereEachAloneWould) {
+  const auto make = [] {
+    doc::Document d;
+    const NodeId ordered = add(d, 1, NodeType::Frame);
+    const NodeId unordered = add(d, 1, NodeType::Frame);
+    for (int i = 0; i < 24; ++i) add(d, ordered);
+    for (int i = 0; i < 24; ++i) add(d, unordered);
+    KeyedDocument k = keyed_document(std::move(d));
+    // The second frame's children keyed against their list order.
+    const std::vector<NodeId> children = k.document.node(unordered)->children.to_vector();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      k.position_keys.set(children[i], fmt::format("a{}", (i * 7) % 10));
+    }
+    return k;
+  };
+  const KeyedDocument start = make();
+  const NodeId ordered = 2;
+  const NodeId unordered = 3;
+  ASSERT_TRUE(start.document.node(ordered) && start.document.node(unordered));
+  std::uint64_t seed = 0x9e3779b97f4a7c15u;
+  const auto next = [&seed](std::uint64_t bound) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed % bound;
+  };
+  const auto key = [&] {
+    std::string k = fmt::format("a{}", next(10));
+    if (next(2)) k += static_cast<char>('0' + next(10));
+    if (next(3) == 0) k += 'V';
+    return k;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<RecordOp> ops;
+    NodeId fresh = 1000 + static_cast<NodeId>(round) * 100;
+    std::vector<NodeId> made;
+    for (int i = 0; i < 60; ++i) {
+      const NodeId parent = next(3) == 0 ? unordered : ordered;
+      const std::uint64_t what = next(10);
+      const NodeId some = made.empty() || next(2) ? static_cast<NodeId>(4 + next(48)) : made[next(made.size())];
+      if (what < 6) {
+        ops.push_back(create(fresh, NodeType::Rectangle, parent, key()));
+        made.push_back(fresh++);
+      } else if (what < 8) {
+        ops.push_back(set(some, NodeField::Position, j::Value(key())));
+      } else if (what < 9) {
+        ops.push_back(set(some, NodeField::Parent, j::Value(parent)));
+      } else {
+        ops.push_back(del(some));
+      }
+    }
+    KeyedDocument together = start;
+    (void)run(together, ops, true);
+    KeyedDocument alone = start;
+    for (const RecordOp& op : ops) (void)run(alone, {op}, true);
+    for (const NodeId parent : {ordered, unordered}) {
+      SCOPED_TRACE(parent);
+      const std::vector<NodeId> got = together.document.node(parent)->children.to_vector();
+      EXPECT_EQ(got, alone.document.node(parent)->children.to_vector());
+      if (parent != ordered) continue;
+      for (std::size_t i = 1; i < got.size(); ++i) {
+        const std::string a = *together.position_keys.find(got[i - 1]);
+        const std::string b = *together.position_keys.find(got[i]);
+        EXPECT_TRUE(a < b || (a == b && got[i - 1] < got[i])) << a << " " << got[i - 1] << " / " << b << " " << got[i];
+      }
+    }
+  }
+}
+
 TEST(Apply, NodeOperationErrors) {
   struct Case {
     const char* what;
