@@ -1,7 +1,10 @@
 // Saving and opening a large document file: 100,000 layers and 100 images,
-// built in memory and read back from memory (no disk).
+// built in memory and read back from memory (no disk). And a file of many
+// tiny images opened at two sizes side by side: the heap the opened images
+// keep must follow their bytes, with a small fixed cost each.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -100,6 +103,50 @@ void BM_OpenDocumentFile(benchmark::State& state) {
   report(state, bytes.size());
 }
 BENCHMARK(BM_OpenDocumentFile)->Unit(benchmark::kMillisecond);
+
+// A 1 x 1 RGB PNG whose one pixel is `colour`: about 70 bytes.
+std::vector<std::uint8_t> pixel_png(std::uint32_t colour) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header;
+  put_be32(header, 1);
+  put_be32(header, 1);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  put_chunk(out, "IHDR", header);
+  const std::uint8_t raw[4] = {0, static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                               static_cast<std::uint8_t>(colour)};
+  uLongf size = compressBound(sizeof raw);
+  std::vector<std::uint8_t> packed(size);
+  compress(packed.data(), &size, raw, sizeof raw);
+  packed.resize(size);
+  put_chunk(out, "IDAT", packed);
+  put_chunk(out, "IEND", {});
+  return out;
+}
+
+void BM_OpenManyTinyImages(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  doc::Document d = bench::synthetic_document(10).document;
+  std::size_t image_bytes = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto png = pixel_png(i);
+    image_bytes += png.size();
+    (void)format::add_image(d, std::move(png));
+  }
+  const auto bytes = format::write_document_file(d, {}, {}, {}).value();
+  double kept = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    auto opened = format::read_document_file(bytes);
+    if (!opened) state.SkipWithError(opened.error().text().c_str());
+    kept = static_cast<double>(mallinfo2().uordblks - before);
+    benchmark::DoNotOptimize(opened);
+  }
+  state.counters["images"] = count;
+  state.counters["heap_bytes_per_image"] = kept / count;
+  state.counters["image_bytes_each"] = static_cast<double>(image_bytes) / count;
+}
+BENCHMARK(BM_OpenManyTinyImages)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // The plain reading of document.json beside the one the reader uses: UTF-8
 // checked first, the text parsed once for the envelope and again for the

@@ -680,14 +680,23 @@ std::expected<std::vector<std::uint8_t>, FileError> ArchiveReader::read_entry(st
   // Nor more than the stored bytes can inflate to (deflate's ratio is at
   // most 1032 to 1).
   if ((st.valid & ZIP_STAT_COMP_SIZE) != 0 && st.comp_size < hint / 1032) hint = st.comp_size * 1032;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, std::uint64_t{64} << 20)));
+  // One byte more than the declared size lets the read that finds the end
+  // go into room already there: an entry of a few bytes (a small image, of
+  // which a file may hold tens of thousands) then keeps a buffer of its own
+  // size, not one of a whole read chunk.
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, std::uint64_t{64} << 20)) + 1);
   for (;;) {
     const std::size_t before = out.size();
-    out.resize(before + kReadChunk);
+    const std::size_t room = out.capacity() - before;
+    out.resize(before + (room > 0 ? room : kReadChunk));
     auto got = read_some(*reading, std::span(out).subspan(before));
     if (!got) return std::unexpected(std::move(got.error()));
     out.resize(before + *got);
-    if (*got == 0) return out;
+    if (*got != 0) continue;
+    // A size that was not declared, or declared too small, grew the buffer
+    // by whole chunks; what is kept holds only the bytes.
+    if (out.capacity() - out.size() > out.size() / 8 + 64) out.shrink_to_fit();
+    return out;
   }
 }
 

@@ -293,6 +293,34 @@ TEST(Archive, ReadEntryKeepsToItsLimit) {
   }
 }
 
+// What an entry's bytes keep is about their size, whether the size was
+// declared true, too small or not at all: a file of tens of thousands of
+// tiny images must not keep a read chunk for each.
+TEST(Archive, ReadEntriesKeepAboutTheirOwnSize) {
+  for (const Compression compression : {Compression::Stored, Compression::Deflate}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{70}, std::size_t{5000}, std::size_t{300'000}}) {
+      const std::vector<std::uint8_t> payload = pseudo_random(size, 3);
+      ArchiveWriter w;
+      ASSERT_TRUE(w.add_entry("e", payload, compression).has_value());
+      auto zip = w.finish();
+      ASSERT_TRUE(zip.has_value());
+      for (const std::optional<std::uint32_t> declared : {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(1)}) {
+        SCOPED_TRACE(::testing::Message() << size << (declared ? " declared small" : " declared true"));
+        auto bytes = *zip;
+        if (declared && compression == Compression::Deflate && size > 1) {
+          testing::declare_size(bytes, testing::raw_entries(bytes)[0], *declared);
+        }
+        auto reader = ArchiveReader::open(bytes);
+        ASSERT_TRUE(reader.has_value()) << reader.error().text();
+        auto got = reader->read_entry("e", 1 << 20);
+        if (!got) continue;  // a lie the archive library noticed is an error, tested above
+        EXPECT_EQ(*got, payload);
+        EXPECT_LE(got->capacity(), size + size / 8 + 64);
+      }
+    }
+  }
+}
+
 // An entry whose headers claim less than its data holds: the reader stops
 // at the limit (or the archive library notices the lie); it never hands
 // over the whole inflated data.
