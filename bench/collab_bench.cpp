@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,13 +119,13 @@ void BM_ApplyDuplicateBatch(benchmark::State& state) {
   const DuplicateBatch b = duplicate_batch(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    collab::KeyedDocument target = b.before;
+    auto target = std::make_unique<collab::KeyedDocument>(b.before);
     state.ResumeTiming();
-    auto applied = collab::apply_operations(target, b.ops, false);
+    auto applied = collab::apply_operations(*target, b.ops, false);
     if (!applied) state.SkipWithError(applied.error().to_string().c_str());
     benchmark::DoNotOptimize(applied);
     state.PauseTiming();
-    target = {};
+    target.reset();
     state.ResumeTiming();
   }
   state.counters["created"] = static_cast<double>(state.range(0));

@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "bench_documents.hpp"
+#include "tiny_png.hpp"
 #include "doc/tree/document_json.hpp"
 #include "doc/tree/normalize.hpp"
 #include "format/archive.hpp"
@@ -22,26 +22,8 @@ namespace {
 
 using namespace sketvane;
 
-void put_be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  put_be32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put_be32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
 // A real 64 x 64 RGB PNG of noise, about 12 KiB.
 std::vector<std::uint8_t> noise_png(std::uint32_t seed) {
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> header;
-  put_be32(header, 64);
-  put_be32(header, 64);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  put_chunk(out, "IHDR", header);
   std::vector<std::uint8_t> raw;
   std::uint32_t state = seed * 2654435761u + 1;
   for (int y = 0; y < 64; ++y) {
@@ -51,13 +33,7 @@ std::vector<std::uint8_t> noise_png(std::uint32_t seed) {
       raw.push_back(static_cast<std::uint8_t>(state >> 24));
     }
   }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(size);
-  compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  packed.resize(size);
-  put_chunk(out, "IDAT", packed);
-  put_chunk(out, "IEND", {});
-  return out;
+  return bench::rgb_png(64, 64, raw);
 }
 
 const doc::Document& large_document() {
@@ -104,31 +80,12 @@ void BM_OpenDocumentFile(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocumentFile)->Unit(benchmark::kMillisecond);
 
-// A 1 x 1 RGB PNG whose one pixel is `colour`: about 70 bytes.
-std::vector<std::uint8_t> pixel_png(std::uint32_t colour) {
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> header;
-  put_be32(header, 1);
-  put_be32(header, 1);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  put_chunk(out, "IHDR", header);
-  const std::uint8_t raw[4] = {0, static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                               static_cast<std::uint8_t>(colour)};
-  uLongf size = compressBound(sizeof raw);
-  std::vector<std::uint8_t> packed(size);
-  compress(packed.data(), &size, raw, sizeof raw);
-  packed.resize(size);
-  put_chunk(out, "IDAT", packed);
-  put_chunk(out, "IEND", {});
-  return out;
-}
-
 void BM_OpenManyTinyImages(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
   doc::Document d = bench::synthetic_document(10).document;
   std::size_t image_bytes = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    auto png = pixel_png(i);
+    auto png = bench::pixel_png(i);
     image_bytes += png.size();
     (void)format::add_image(d, std::move(png));
   }

@@ -1,5 +1,7 @@
 // Dispatch overhead of a trivial edit, and commit cost by number of changed
-// layers, on large documents.
+// layers, on large documents. And one more image placed in a document that
+// holds 2,000 or 16,000 placed images, each with its undo step: a placement
+// must cost the same however many came before it.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/base64.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -17,6 +20,7 @@
 
 #include "bench_documents.hpp"
 #include "bench_memory.hpp"
+#include "tiny_png.hpp"
 
 namespace {
 
@@ -143,5 +147,32 @@ void BM_CommitChangedLayers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommitChangedLayers)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+json::Value place_args(std::uint32_t colour) {
+  return json::Value(json::Object{{"data", json::Value(base::base64_encode(bench::pixel_png(colour)))}});
+}
+
+void BM_ImagePlaceAfterMany(benchmark::State& state) {
+  const auto before = static_cast<std::uint32_t>(state.range(0));
+  Engine e;
+  (void)engine::execute_command(e, "file.new", json::Value(json::Object{}));
+  for (std::uint32_t i = 0; i < before; ++i) {
+    if (!engine::execute_command(e, "image.place", place_args(i))) {
+      state.SkipWithError("a placement failed");
+      return;
+    }
+  }
+  std::uint32_t next = before;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const json::Value args = place_args(next++);
+    state.ResumeTiming();
+    auto placed = engine::execute_command(e, "image.place", args);
+    if (!placed) state.SkipWithError(placed.error().to_string().c_str());
+    benchmark::DoNotOptimize(placed);
+  }
+  state.counters["images_before"] = before;
+}
+BENCHMARK(BM_ImagePlaceAfterMany)->Arg(2'000)->Arg(16'000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,7 +74,7 @@ class ImagesProgram : public testing::ScratchTest {
     doc::Document design("One image");
     const Bytes photo = png(3, 2, 10);
     const std::string key = doc::image_key(photo).value();
-    design.images[key] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
+    design.images.insert_or_assign(key, doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)});
     write("a.sketvane", text_of(format::write_document_file(design, std::nullopt, {}, {}).value()));
     if (run({"convert", "a.sketvane", std::string(name)}).status != 0) return {};
     return key;
@@ -144,8 +144,7 @@ TEST_F(ImagesProgram, EveryImporterMakesADocumentThatSavesAndReopens) {
 TEST_F(ImagesProgram, DocumentJsonRoundTripKeepsImagesVariablesAndStyles) {
   doc::Document design = doc::generate_document({.seed = 7, .layers = 60});
   const Bytes photo = png(3, 2, 10);
-  design.images[doc::image_key(photo).value()] =
-      doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)};
+  design.images.insert_or_assign(doc::image_key(photo).value(), doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(photo)});
   ASSERT_GE(design.images.size(), 2u);
   ASSERT_FALSE(design.styles.empty());
   ASSERT_FALSE(design.variables.variables.items().empty());

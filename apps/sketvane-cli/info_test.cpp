@@ -31,7 +31,7 @@ TEST(Info, JsonFormHasEveryMemberInKeyOrder) {
   ASSERT_TRUE(doc::insert_new_node(d, 1, doc::NodeKind::of_type(doc::NodeType::Group), "G", 0, 0, 1, 1));
   d.styles.mut().resize(2);
   d.variables.variables.resize(3);
-  d.images["a"] = {};
+  d.images.insert_or_assign("a", {});
   const std::vector<std::string> notes = {"first note", "second"};
   EXPECT_EQ(base::json::to_pretty_string(info_report("x.fig", d, notes)),
             R"({

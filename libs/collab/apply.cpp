@@ -444,8 +444,8 @@ OpResult put_image(doc::Document& d, const std::string& key, const j::Value& val
   // could claim any size, and the size decides what is allocated for it.
   const std::optional<doc::ImagePixelSize> size = doc::image_header_size(*bytes);
   if (!size) return std::unexpected(other("image: the bytes are not an image of a known format"));
-  d.images[key] = doc::ImageValue{size->width, size->height,
-                                  std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes))};
+  d.images.insert_or_assign(key, doc::ImageValue{size->width, size->height,
+                                                 std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes))});
   return {};
 }
 
@@ -477,9 +477,7 @@ void remove(doc::Document& d, const RecordOp::Remove& op) {
                  [&](const EntryKey::Collection& k) { remove_keyed(d.variables.collections.mut(), k.id); },
                  [&](const EntryKey::Variable& k) { remove_keyed(d.variables.variables.edit(), k.id); },
                  [&](const EntryKey::DevSnapshot& k) { d.dev_snapshots.erase(k.id); },
-                 [&](const EntryKey::Image& k) {
-                   if (auto it = d.images.find(k.hash); it != d.images.end()) d.images.erase(it);
-                 },
+                 [&](const EntryKey::Image& k) { d.images.erase(k.hash); },
              },
              op.entry.value);
 }

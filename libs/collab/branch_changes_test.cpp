@@ -157,12 +157,12 @@ TEST(BranchChanges, Conflicts) {
        {}},
       {"images are never in dispute",
        [](auto& d) {
-         d.images["new"] = doc::ImageValue{1, 1, image_bytes(1)};
+         d.images.insert_or_assign("new", doc::ImageValue{1, 1, image_bytes(1)});
          d.images.erase("old");
        },
        [](auto& d) {
-         d.images["new"] = doc::ImageValue{2, 2, image_bytes(2)};
-         d.images["old"] = doc::ImageValue{9, 9, image_bytes(9)};
+         d.images.insert_or_assign("new", doc::ImageValue{2, 2, image_bytes(2)});
+         d.images.insert_or_assign("old", doc::ImageValue{9, 9, image_bytes(9)});
        },
        {}},
       // Field conflicts in key order, then the branch's deletions, then the
@@ -185,7 +185,7 @@ TEST(BranchChanges, Conflicts) {
   };
   doc::Document base = branch_base();
   base.styles.mut().push_back(style("S:1", "s"));
-  base.images["old"] = doc::ImageValue{1, 1, image_bytes(0)};
+  base.images.insert_or_assign("old", doc::ImageValue{1, 1, image_bytes(0)});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const doc::Document branch = edited(base, c.branch);

@@ -100,7 +100,7 @@ TEST(BranchMerge, Merges) {
       {"no conflicts",
        [](auto& d) {
          rename(d, kInner, "B");
-         d.images["png"] = png_image();
+         d.images.insert_or_assign("png", png_image());
          d.images.erase("old");
        },
        [](auto& d) { rename(d, kSecond, "M"); },
@@ -279,7 +279,7 @@ TEST(BranchMerge, Merges) {
        }},
   };
   doc::Document base = branch_base();
-  base.images["old"] = doc::ImageValue{1, 1, image_bytes(0)};
+  base.images.insert_or_assign("old", doc::ImageValue{1, 1, image_bytes(0)});
   const std::string base_outline = outline(base);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

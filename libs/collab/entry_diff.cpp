@@ -140,6 +140,31 @@ Result diff_map(const Map& before, const Map& after, Eq eq, Write write, Key key
   return {};
 }
 
+// As diff_map, for the image store: a persistent map, whose diff visits only
+// the entries the two stores do not share, so an edit beside a store of many
+// images costs nothing for them.
+Result diff_images(const doc::ImageMap& before, const doc::ImageMap& after, std::vector<RecordOp>& ops) {
+  std::vector<std::string> removed;
+  Result result;
+  before.diff(after, [&](const std::string& hash, const doc::ImageValue* was, const doc::ImageValue* now) {
+    if (!now) {
+      removed.push_back(hash);
+      return true;
+    }
+    if (was && images_eq(*was, *now)) return true;
+    auto value = image_entry_value(*now);
+    if (!value) {
+      result = std::unexpected(std::move(value.error()));
+      return false;
+    }
+    ops.push_back(RecordOp{RecordOp::Put{EntryKey{EntryKey::Image{hash}}, std::move(*value)}});
+    return true;
+  });
+  if (!result) return result;
+  for (std::string& hash : removed) ops.push_back(RecordOp{RecordOp::Remove{EntryKey{EntryKey::Image{std::move(hash)}}}});
+  return {};
+}
+
 std::string style_id(const doc::Style& s) { return s.id; }
 std::uint64_t comment_id(const doc::Comment& c) { return c.id; }
 std::string collection_id(const doc::Collection& c) { return c.id; }
@@ -197,9 +222,7 @@ Result diff_document_entries(const doc::Document& before, const doc::Document& a
       !r) {
     return r;
   }
-  return diff_map(
-      before.images, after.images, images_eq, [](const doc::ImageValue& v) { return image_entry_value(v); },
-      [](const std::string& hash) { return EntryKey{EntryKey::Image{hash}}; }, ops);
+  return diff_images(before.images, after.images, ops);
 }
 
 }  // namespace sketvane::collab

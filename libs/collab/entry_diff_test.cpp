@@ -68,8 +68,7 @@ TEST(DiffDocumentEntries, SnapshotOfEverything) {
   full.comments = {comment(9), comment(1)};
   full.variables.collections = {doc::Collection{.id = "C:1"}};
   full.variables.variables = {variable("V:1")};
-  full.images["k"] =
-      doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{7})};
+  full.images.insert_or_assign("k", doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{7})});
   full.dev_snapshots[5] = std::make_shared<const doc::DevSnapshot>();
   EXPECT_EQ(shape(empty, full),
             (Lines{"setDoc name", "put style/S:2", "put style/S:1", "put comment/9", "put comment/1",
@@ -156,15 +155,17 @@ TEST(DiffDocumentEntries, DocumentFields) {
 TEST(DiffDocumentEntries, ImagesAndSnapshots) {
   auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
   doc::Document before;
-  before.images["a"] = doc::ImageValue{4, 4, bytes};
-  before.images["b"] = doc::ImageValue{4, 4, bytes};
+  before.images.insert_or_assign("a", doc::ImageValue{4, 4, bytes});
+  before.images.insert_or_assign("b", doc::ImageValue{4, 4, bytes});
   before.dev_snapshots[1] = std::make_shared<const doc::DevSnapshot>();
   before.dev_snapshots[2] = std::make_shared<const doc::DevSnapshot>();
   doc::Document after = before;
-  after.images["a"].width = 5;  // same hash, other width
-  after.images["b"].bytes = std::make_shared<const std::vector<std::uint8_t>>(*bytes);  // equal copy
+  after.images.update("a", [](doc::ImageValue& v) { v.width = 5; });  // same hash, other width
+  after.images.update("b", [&](doc::ImageValue& v) {  // equal copy
+    v.bytes = std::make_shared<const std::vector<std::uint8_t>>(*bytes);
+  });
   after.images.erase("b");
-  after.images["c"] = doc::ImageValue{1, 1, bytes};
+  after.images.insert_or_assign("c", doc::ImageValue{1, 1, bytes});
   after.dev_snapshots[2] = std::make_shared<const doc::DevSnapshot>();  // equal contents
   after.dev_snapshots.erase(1);
   EXPECT_EQ(shape(before, after),
@@ -186,7 +187,7 @@ TEST(DiffDocumentEntries, ImagesAndSnapshots) {
   EXPECT_EQ(shape(with_layer, renamed), Lines{"put devSnapshot/1"});
 
   doc::Document copy = before;
-  copy.images["a"].bytes = std::make_shared<const std::vector<std::uint8_t>>(*bytes);
+  copy.images.update("a", [&](doc::ImageValue& v) { v.bytes = std::make_shared<const std::vector<std::uint8_t>>(*bytes); });
   EXPECT_EQ(shape(before, copy), Lines{});
 }
 

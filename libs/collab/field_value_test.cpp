@@ -141,8 +141,8 @@ TEST(EntryValue, FirstMatchAndAbsent) {
 
 TEST(EntryValue, ImageBytesInBase64) {
   doc::Document d;
-  d.images["h"] = doc::ImageValue{
-      2, 3, std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xfb})};
+  d.images.insert_or_assign("h", doc::ImageValue{
+      2, 3, std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{0xfb})});
   auto v = entry_value(d, EntryKey{EntryKey::Image{"h"}});
   ASSERT_TRUE(v && *v);
   EXPECT_EQ(text(**v), R"({"bytes":"+w==","height":3,"width":2})");

@@ -480,7 +480,7 @@ TEST(DocumentFile, ImageNamesMustBeHashes) {
 
   // A store key that is no hash is refused when saving, never written.
   doc::Document bad;
-  bad.images["../escape"] = image_entry_from_bytes(bytes_of("x"));
+  bad.images.insert_or_assign("../escape", image_entry_from_bytes(bytes_of("x")));
   EXPECT_EQ(write_document_file(bad, {}, {}, {}).error(), FileError::other("invalid image hash `../escape`"));
 }
 

@@ -50,8 +50,8 @@ TEST(Envelope, HeaderKeepsVersionAndImageIndex) {
 
 TEST(Envelope, TextLeadsWithTheEnvelopeThenTheDocumentFields) {
   doc::Document d;
-  d.images["b"] = doc::ImageValue{3, 4, nullptr};
-  d.images["a"] = doc::ImageValue{1, 2, nullptr};
+  d.images.insert_or_assign("b", doc::ImageValue{3, 4, nullptr});
+  d.images.insert_or_assign("a", doc::ImageValue{1, 2, nullptr});
   const std::string text = document_text(d).value();
   const std::string fields = doc::serialize_document(d).value();
   EXPECT_EQ(text, R"({"format":"sketvane","version":1,"imageIndex":[{"hash":"a","width":1,"height":2},)"

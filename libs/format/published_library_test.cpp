@@ -84,7 +84,7 @@ TEST(PublishedLibrary, RoundTripsThroughTheArchive) {
   expected.images.erase(too_long);
   // Read back from its entry, the library's own image is sized from its
   // bytes, which are no picture.
-  expected.images.at(own).width = expected.images.at(own).height = 0;
+  expected.images.update(own, [](doc::ImageValue& v) { v.width = v.height = 0; });
   EXPECT_EQ(text_of(back), text_of(expected));
   ASSERT_EQ(back.images.size(), 2u);
   // Shared with the file's loaded image, not read again.

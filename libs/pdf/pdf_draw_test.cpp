@@ -56,7 +56,7 @@ render::PixelBuffer two_colour_picture(std::uint8_t alpha = 255, std::uint32_t s
 
 void add_image(doc::Document& d, const std::string& key, std::vector<std::uint8_t> bytes, std::uint32_t w,
                std::uint32_t h) {
-  d.images[key] = doc::ImageValue{w, h, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))};
+  d.images.insert_or_assign(key, doc::ImageValue{w, h, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))});
 }
 
 doc::Paint image_paint(const std::string& key, doc::ScaleMode mode = doc::ScaleMode::Fill) {

@@ -21,6 +21,7 @@
 #include "doc/values/comment.hpp"
 #include "doc/tree/document_library.hpp"
 #include "doc/tree/errors.hpp"
+#include "doc/tree/image_map.hpp"
 #include "doc/paint/gradient.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/tree/node_id.hpp"
@@ -89,13 +90,6 @@ struct RecordsRead {
   bool unchanged_in(const NodeMap& now) const;
 };
 
-// An image of the document's image store.
-struct ImageValue {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-};
-
 // A saved image-filter preset.
 struct ImagePreset {
   std::string name;
@@ -147,7 +141,7 @@ class Document {
   SharedList<Style> styles;
   Variables variables;
   // The image store by content hash.
-  std::map<std::string, ImageValue, std::less<>> images;
+  ImageMap images;
   std::optional<NodeId> current_page;
   std::vector<Color> document_colors;
   // Shared by the copies of the document until one of them writes: an edit

@@ -938,8 +938,8 @@ struct DocumentGenerator::State {
       auto bytes = std::make_shared<std::vector<std::uint8_t>>();
       for (std::size_t i = 0; i < 16; ++i) bytes->push_back(static_cast<std::uint8_t>(r.u64()));
       std::string key = image_key(*bytes).value_or(std::string(kImageKeyLength, '0'));
-      doc.images[key] = ImageValue{static_cast<std::uint32_t>(r.below(500) + 1),
-                                   static_cast<std::uint32_t>(r.below(500) + 1), std::move(bytes)};
+      doc.images.insert_or_assign(key, ImageValue{static_cast<std::uint32_t>(r.below(500) + 1),
+                                                  static_cast<std::uint32_t>(r.below(500) + 1), std::move(bytes)});
       pools.images.emplace_back(std::move(key));
     }
   }

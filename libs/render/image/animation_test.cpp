@@ -148,13 +148,13 @@ TEST_F(AnimationTest, StateOfASubtree) {
     return id;
   };
   EXPECT_EQ(animation_state(t.doc, t.page, 0.2), std::nullopt);
-  t.doc.images["one"] = entry_of(testing::encode_gif(1, 1, {{0, 0, 1, 1, {0}, 10}}));
+  t.doc.images.insert_or_assign("one", entry_of(testing::encode_gif(1, 1, {{0, 0, 1, 1, {0}, 10}})));
   add_image("one", 0);
   EXPECT_EQ(animation_state(t.doc, t.page, 0.2), std::nullopt);
 
-  t.doc.images["three"] = entry_of(three_frames());
-  t.doc.images["slow"] = entry_of(testing::encode_gif(
-      1, 1, {{0, 0, 1, 1, {0}, 100}, {0, 0, 1, 1, {1}, 100}}));  // end times 1, 2
+  t.doc.images.insert_or_assign("three", entry_of(three_frames()));
+  t.doc.images.insert_or_assign("slow", entry_of(testing::encode_gif(
+      1, 1, {{0, 0, 1, 1, {0}, 100}, {0, 0, 1, 1, {1}, 100}})));  // end times 1, 2
   add_image("three", 20);
   const doc::NodeId slow = add_image("slow", 40);
   // At 0.2: frame 2 of the first (next change at 0.25), frame 0 of the

@@ -34,7 +34,7 @@ doc::Paint image_paint(doc::ImagePaint image) {
 
 struct ImageScene {
   doc::testing::TestDoc t;
-  ImageScene() { t.doc.images["quad"] = entry_of(quad_png()); }
+  ImageScene() { t.doc.images.insert_or_assign("quad", entry_of(quad_png())); }
   doc::NodeId add(double x, double y, double w, double h, doc::ImagePaint image, const char* key = "quad") {
     image.image = key;
     const doc::NodeId id = t.add(NodeType::Rectangle, t.page, x, y, w, h);
@@ -89,7 +89,7 @@ SKETVANE_RENDER_SCENE(image_filters_and_turns) {
 TEST(ImagePaint, PaintsMissingOrBrokenImagesAreSkipped) {
   clear_image_caches();
   doc::testing::TestDoc t;
-  t.doc.images["broken"] = entry_of({'G', 'I', 'F', '8', '9', 'a'});
+  t.doc.images.insert_or_assign("broken", entry_of({'G', 'I', 'F', '8', '9', 'a'}));
   const doc::NodeId id = t.add(NodeType::Rectangle, t.page, 0, 0, 4, 4);
   doc::ImagePaint broken;
   broken.image = "broken";
@@ -108,8 +108,8 @@ TEST(ImagePaint, AnimatedGifShowsTheFrameForTheTime) {
   clear_animation_cache();
   doc::testing::TestDoc t;
   // Red for 0.1 s, green for 0.1 s, blue for 0.05 s.
-  t.doc.images["gif"] = entry_of(
-      testing::encode_gif(2, 2, {{0, 0, 2, 2, {0, 0, 0, 0}, 10}, {0, 0, 2, 2, {1, 1, 1, 1}, 10}, {0, 0, 2, 2, {2, 2, 2, 2}, 5}}));
+  t.doc.images.insert_or_assign("gif", entry_of(
+      testing::encode_gif(2, 2, {{0, 0, 2, 2, {0, 0, 0, 0}, 10}, {0, 0, 2, 2, {1, 1, 1, 1}, 10}, {0, 0, 2, 2, {2, 2, 2, 2}, 5}})));
   const doc::NodeId id = t.add(NodeType::Rectangle, t.page, 0, 0, 4, 4);
   doc::ImagePaint gif;
   gif.image = "gif";

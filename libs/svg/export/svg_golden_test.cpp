@@ -172,7 +172,7 @@ const std::map<std::string, SceneMaker>& scenes() {
            }
          }
          const auto png = render::encode_png(pixels).value();
-         s.t.doc.images["pic"] = doc::ImageValue{4, 4, std::make_shared<const std::vector<std::uint8_t>>(png)};
+         s.t.doc.images.insert_or_assign("pic", doc::ImageValue{4, 4, std::make_shared<const std::vector<std::uint8_t>>(png)});
          doc::ImagePaint image;
          image.image = "pic";
          add(s, NodeType::Rectangle, s.t.page, 2, 2, 28, 28, {doc::Paint{image}});

@@ -81,9 +81,9 @@ TEST(SvgPaint, ImagesEmbedStoredBytesOrPng) {
   auto pixels = render::PixelBuffer::make(3, 2).value();
   for (std::size_t i = 0; i < pixels.pixels.size(); ++i) pixels.pixels[i] = 255;
   const auto png = render::encode_png(pixels).value();
-  t.doc.images["png"] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(png)};
+  t.doc.images.insert_or_assign("png", doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(png)});
   const std::vector<std::uint8_t> jpeg_head{0xFF, 0xD8, 0xFF, 0xE0};
-  t.doc.images["jpeg"] = doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(jpeg_head)};
+  t.doc.images.insert_or_assign("jpeg", doc::ImageValue{3, 2, std::make_shared<const std::vector<std::uint8_t>>(jpeg_head)});
   SvgWriter w{t.doc, {}, {}};
 
   doc::ImagePaint fill;
@@ -115,7 +115,7 @@ TEST(SvgPaint, GradientThenImageIdsInOrder) {
   doc::testing::TestDoc t;
   auto pixels = render::PixelBuffer::make(1, 1).value();
   const auto png = render::encode_png(pixels).value();
-  t.doc.images["k"] = doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(png)};
+  t.doc.images.insert_or_assign("k", doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(png)});
   const doc::NodeId r = add_filled(t, NodeType::Rectangle, t.page, 0, 0, 10, 10, rgb(1, 0, 0));
   doc::ImagePaint img;
   img.image = "k";

@@ -441,7 +441,7 @@ std::optional<std::string> store_svg_image(doc::Document& document, std::span<co
   value.width = dim(width);
   value.height = dim(height);
   value.bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  document.images[*key] = std::move(value);
+  document.images.insert_or_assign(*key, std::move(value));
   return std::move(*key);
 }
 

@@ -143,7 +143,7 @@ TEST(CanvasHandles, RadialWidthPointIsAHandleAndStaysPut) {
 TEST(CanvasHandles, CropCornersKeepProportionsAndNeverFlip) {
   Handles h;
   const NodeId rect = h.t.add(NodeType::Rectangle, 1, 100, 100, 200, 100);
-  h.t.doc.images["img"] = doc::ImageValue{200, 100, nullptr};
+  h.t.doc.images.insert_or_assign("img", doc::ImageValue{200, 100, nullptr});
   doc::ImagePaint image;
   image.image = "img";
   image.scale_mode = doc::ScaleMode::Crop;

@@ -120,7 +120,7 @@ TEST(EditHandlesTargets, OnlyTheFirstTargetThatExistsDraws) {
   layer_blur.radius = 8;
   blur.kind = layer_blur;
   r.s.document().node_mut(r.row).value()->cold_mut().effects = {blur};
-  r.s.document().images["img"] = doc::ImageValue{200, 100, nullptr};
+  r.s.document().images.insert_or_assign("img", doc::ImageValue{200, 100, nullptr});
   doc::ImagePaint image;
   image.image = "img";
   image.scale_mode = doc::ScaleMode::Crop;

@@ -77,8 +77,8 @@ struct LibraryFixture {
     const auto bytes = [](std::uint8_t b) {
       return std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{b});
     };
-    d.images["pic"] = doc::ImageValue{1, 1, bytes(1)};
-    d.images["kept"] = doc::ImageValue{1, 1, bytes(2)};
+    d.images.insert_or_assign("pic", doc::ImageValue{1, 1, bytes(1)});
+    d.images.insert_or_assign("kept", doc::ImageValue{1, 1, bytes(2)});
     d.variables.collections = {
         doc::Collection{"C:colours", "Colours", {{"m:light", "Light"}, {"m:dark", "Dark"}}, std::nullopt},
         doc::Collection{"C:dense", "Dense", {{"m:light", "Light"}, {"m:dark", "Dark"}}, "C:colours"},

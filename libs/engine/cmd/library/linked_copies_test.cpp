@@ -121,7 +121,7 @@ TEST(LinkedCopies, ACopyWhoseStyleWasDeletedIsMadeAgainAndItsRecordOverwritten) 
 TEST(LinkedCopies, ImagesOfPaintStylesAreSharedNotReplaced) {
   LibraryFixture f;
   const auto own = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{9});
-  f.doc.images["kept"] = doc::ImageValue{1, 1, own};
+  f.doc.images.insert_or_assign("kept", doc::ImageValue{1, 1, own});
   (void)copy_library_styles(f.doc, *f.library, {"S:picture"}, false);
   ASSERT_TRUE(f.doc.images.contains("pic"));
   EXPECT_EQ(f.doc.images.at("pic").bytes, f.library->document->images.at("pic").bytes);

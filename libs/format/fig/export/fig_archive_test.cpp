@@ -288,7 +288,7 @@ TEST(FigArchiveWriter, EntriesCanvasHeaderChunksAndSameBytesTwice) {
   doc::Document d("Doc");
   const doc::NodeId rect = add_layer(d, 1, doc::NodeType::Rectangle);
   const auto image = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{9, 8, 7});
-  d.images["key"] = doc::ImageValue{1, 1, image};
+  d.images.insert_or_assign("key", doc::ImageValue{1, 1, image});
   doc::ImagePaint fill;
   fill.image = "key";
   d.get_node_mut(rect)->fills = {doc::Paint{fill}, doc::Paint{fill}};
@@ -329,7 +329,7 @@ TEST(FigArchiveWriter, EntriesCanvasHeaderChunksAndSameBytesTwice) {
 TEST(FigArchiveWriter, SizeLimitsFailWithNoBytes) {
   doc::Document d("Doc");
   const doc::NodeId rect = add_layer(d, 1, doc::NodeType::Rectangle);
-  d.images["key"] = doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(1000, 7)};
+  d.images.insert_or_assign("key", doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(1000, 7)});
   doc::ImagePaint fill;
   fill.image = "key";
   d.get_node_mut(rect)->fills = {doc::Paint{fill}};

@@ -89,8 +89,8 @@ TEST(FigPaint, GradientTransformsAndTheOneLineNote) {
 TEST(FigPaint, ImagesStoredOncePerContentWithTheirNotes) {
   doc::Document d("Doc");
   const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
-  d.images["k1"] = doc::ImageValue{1, 1, bytes};
-  d.images["k2"] = doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(*bytes)};
+  d.images.insert_or_assign("k1", doc::ImageValue{1, 1, bytes});
+  d.images.insert_or_assign("k2", doc::ImageValue{1, 1, std::make_shared<const std::vector<std::uint8_t>>(*bytes)});
   doc::Paint filtered = image("k1", -1, 1e40);
   std::get<doc::ImagePaint>(filtered.kind).filters.exposure = NAN;
   const doc::Paint paints[] = {image("k1", 5), image("k2"), image("missing"), image("missing"), filtered};
