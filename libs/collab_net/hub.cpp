@@ -25,6 +25,7 @@
 #include "collab_net/hub_state_p.hpp"
 #include "collab_net/hub_thread_p.hpp"
 #include "collab_net/server_address.hpp"
+#include "doc/tree/record_ids.hpp"
 
 namespace sketvane::collab_net {
 
@@ -247,7 +248,7 @@ void stop_hub(HubHandle& handle) {
 
 collab::HubDocument start_hub_history(doc::Document copy, const HubLimits& limits) {
   collab::HubDocument history;
-  const std::uint32_t highest = collab::highest_client_number(copy);
+  const std::uint32_t highest = doc::max_client_number(copy);
   history.next_client = highest == std::numeric_limits<std::uint32_t>::max() ? highest : highest + 1;
   history.session = collab::random_session_number();
   history.document = collab::keyed_document(std::move(copy));

@@ -262,6 +262,14 @@ TEST(HubSession, TheHistoryStartsAboveTheDocumentsClientNumbers) {
   EXPECT_EQ(history.history_max_changes, 1000000u);
   EXPECT_EQ(history.history_max_bytes, kUnlimited);
   EXPECT_NE(collab::random_session_number(), collab::random_session_number());
+
+  // A client number that only a mode id carries counts as well: the first
+  // guest of this file must not be handed client 5's range.
+  doc::Document modes("modes");
+  const std::string mode = fmt::format("VariableCollectionId:1/mode{}", (std::uint64_t{5} << 32) + 1);
+  modes.variables.collections = {
+      doc::Collection{.id = "VariableCollectionId:1", .name = "Theme", .modes = {{mode, "Light"}}}};
+  EXPECT_EQ(start_hub_history(modes, {}).next_client, 6u);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "collab/hub_checks.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
+#include "doc/tree/record_ids.hpp"
 #include "collab/record.hpp"
 #include "collab/wire_codec.hpp"
 #include "collab_net/plugin_directory_test_support.hpp"
@@ -365,7 +366,7 @@ class FakeTeamServer {
     auto document = collab::document_from_snapshot(ops);
     if (!document) return std::unexpected(document.error().to_string());
     file.hub.document = std::move(*document);
-    const std::uint32_t highest = collab::highest_client_number(file.hub.document.document);
+    const std::uint32_t highest = doc::max_client_number(file.hub.document.document);
     file.hub.next_client = highest == UINT32_MAX ? highest : highest + 1;
     file.hub.session = 1000 + counter_;
     const std::string id = "file" + std::to_string(++counter_);

@@ -186,40 +186,6 @@ CommentPoint comment_position(const Comment& comment, const Document& document) 
   return {comment.x, comment.y};
 }
 
-namespace {
-
-bool thread_id_taken(std::span<const Comment> comments, std::uint64_t id) {
-  return std::any_of(comments.begin(), comments.end(), [&](const Comment& c) { return c.id == id; });
-}
-
-// One more than the largest thread id; a file whose largest id is the last
-// one there is gets the lowest free id instead of wrapping to 0.
-std::uint64_t after_largest_thread_id(std::span<const Comment> comments) {
-  std::uint64_t largest = 0;
-  for (const Comment& c : comments) largest = std::max(largest, c.id);
-  if (largest < UINT64_MAX) return largest + 1;
-  std::uint64_t id = 1;
-  while (thread_id_taken(comments, id)) ++id;
-  return id;
-}
-
-}  // namespace
-
-std::uint64_t next_comment_id(Document& document) {
-  if (document.id_client != 0) {
-    const IdRange range = client_id_range(document.id_client);
-    std::uint64_t id = document.next_id;
-    for (const Comment& c : document.comments) {
-      if (range.contains(c.id)) id = std::max(id, c.id < UINT64_MAX ? c.id + 1 : c.id);
-    }
-    if (range.contains(id) && !thread_id_taken(document.comments, id)) {
-      document.next_id = id < UINT64_MAX ? id + 1 : id;
-      return id;
-    }
-  }
-  return after_largest_thread_id(document.comments);
-}
-
 void reset_read_by(Comment& comment, std::string_view name) {
   comment.read_by = std::vector<std::string>{std::string(name)};
 }

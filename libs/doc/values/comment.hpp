@@ -112,13 +112,6 @@ struct CommentPoint {
 };
 CommentPoint comment_position(const Comment& comment, const Document& document);
 
-// The id for a new thread. In a live session (the document has a client
-// number) an id of the client's range, at or past the document's next id and
-// past every thread id of that range, and the next id moves one past it.
-// Otherwise, and when the range is used up, one more than the largest thread
-// id (1 for the first thread); never an id a thread already holds.
-std::uint64_t next_comment_id(Document& document);
-
 // The thread counts as read by that one person only.
 void reset_read_by(Comment& comment, std::string_view name);
 

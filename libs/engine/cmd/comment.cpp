@@ -18,6 +18,7 @@
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/record_ids.hpp"
 #include "engine/canvas/view_math.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/comments/comments.hpp"
@@ -343,7 +344,7 @@ CommandResult comment_add(Engine& engine, const Value& args) {
   const CommentPin pin = page_to_anchor_local(current, anchor.has_value(), anchor.value_or(0), *x, *y);
   auto d = active_doc_mut(engine);
   if (!d) return std::unexpected(std::move(d.error()));
-  doc::Comment thread{.id = doc::next_comment_id(**d), .page = *page, .x = pin.x, .y = pin.y, .anchor = pin.anchor};
+  doc::Comment thread{.id = doc::new_comment_id(**d), .page = *page, .x = pin.x, .y = pin.y, .anchor = pin.anchor};
   thread.message = new_message(engine, author, std::move(*text));
   doc::reset_read_by(thread, author);
   const std::uint64_t id = thread.id;

@@ -508,6 +508,18 @@ TEST(CommentCommands, ThreadIds) {
   EXPECT_EQ(g.active_tab()->document->next_id, want + 1);
   const std::string second = run(g, "comment.add", R"({"x": 1, "y": 1, "text": "b"})");
   EXPECT_EQ(second, fmt::format(R"({{"id":{},"link":"sketvane://comment/{}"}})", want + 1, want + 1));
+
+  // The last id of client 3's range: the thread takes it and the counter,
+  // shared with new layers, stays in the range instead of moving on into
+  // client 4's, whose layers it would then collide with.
+  doc::Document top = pins_document();
+  top.next_free_id(3);
+  const NodeId last = (NodeId{4} << 32) - 1;
+  top.next_id = last;
+  Engine h = pins_engine(std::move(top));
+  EXPECT_EQ(run(h, "comment.add", R"({"x": 1, "y": 1, "text": "a"})"),
+            fmt::format(R"({{"id":{},"link":"sketvane://comment/{}"}})", last, last));
+  EXPECT_EQ(h.active_tab()->document->next_id >> 32, 3u);
 }
 
 // Pins whose position is not finite (from a file or a peer) never reach

@@ -22,6 +22,7 @@
 #include "collab/branch_merge.hpp"
 #include "collab/field_value.hpp"
 #include "doc/tree/node_id.hpp"
+#include "doc/tree/record_ids.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/branch_review.hpp"
 #include "engine/cmd/file_versions_p.hpp"
@@ -170,24 +171,6 @@ std::expected<std::size_t, CommandError> open_branch(Engine& engine, TabId main,
   return add_tab(engine, std::move(tab));
 }
 
-std::uint32_t client_of(NodeId id) { return static_cast<std::uint32_t>(id >> 32); }
-
-std::uint32_t client_of_text(std::string_view id) {
-  auto parsed = doc::parse_node_id(id);
-  return parsed ? client_of(*parsed) : 0;
-}
-
-// The largest client number any id of the design was made under.
-std::uint32_t largest_client_in(const doc::Document& design) {
-  std::uint32_t out = design.id_client;
-  for (const auto& [id, node] : design.nodes()) out = std::max(out, client_of(id));
-  for (const doc::Style& s : design.styles) out = std::max(out, client_of_text(s.id));
-  for (const doc::Comment& c : design.comments) out = std::max(out, client_of(c.id));
-  for (const auto& c : design.variables.collections) out = std::max(out, client_of_text(c.id));
-  for (const auto& v : design.variables.variables) out = std::max(out, client_of_text(v.id));
-  return out;
-}
-
 // ---- create, list, open, archive
 
 CommandResult branch_create(Engine& engine, const Value& args) {
@@ -209,7 +192,9 @@ CommandResult branch_create(Engine& engine, const Value& args) {
   name = format::cut_to_chars(name, format::kMaxNameChars);
 
   const DocHandle& base = tab->effective_document();
-  std::uint32_t largest = largest_client_in(*base);
+  // Past every client number the file's ids were made under: its own, any
+  // id of the design (mode ids included) and the branches made before.
+  std::uint32_t largest = std::max(base->id_client, doc::max_client_number(*base));
   for (const BranchRecord& b : branches) largest = std::max(largest, b.client);
   if (largest == std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(CommandError::not_available(std::string(kCommand), "no id space left for a new branch"));

@@ -22,6 +22,7 @@
 #include "base/json/reader.hpp"
 #include "collab/hub_messages.hpp"
 #include "collab/hub_start.hpp"
+#include "doc/tree/record_ids.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/server_request.hpp"
 #include "engine/core/server_requests.hpp"
@@ -75,7 +76,7 @@ struct MemoryNet : NetServices {
     if (refuse) return std::unexpected(*std::exchange(refuse, std::nullopt));
     hosted.push_back(request);
     collab::HubDocument fresh;
-    const std::uint32_t highest = collab::highest_client_number(*request.document);
+    const std::uint32_t highest = doc::max_client_number(*request.document);
     fresh.next_client = highest + 1;
     fresh.session = 77;
     fresh.document = collab::keyed_document(doc::Document(*request.document));
