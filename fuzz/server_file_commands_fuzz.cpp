@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::EngineServices services;
   services.net = net;
   services.live = engine::live_hooks();
-  services.unix_now = [] { return std::uint64_t{1000}; };
+  services.unix_now_ms = [] { return std::uint64_t{1000000}; };
   engine::Engine e(std::move(services));
   engine::add_tab(e, engine::open_document(doc::Document("Fuzz")));
   fuzz_script::for_each_step(*script, kMaxSteps, [&](const std::string& id, const json::Value& args) {

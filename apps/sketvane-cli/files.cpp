@@ -116,7 +116,10 @@ std::expected<std::optional<std::uint64_t>, Failed> clock_pin() {
 
 engine::EngineServices services_at(std::optional<std::uint64_t> pin) {
   engine::EngineServices services = program::engine_services();
-  if (pin) services.unix_now = [seconds = *pin] { return seconds; };
+  // The pin is whole seconds; the clock stands at the first millisecond of
+  // that second (of the last whole second there is, for a larger pin).
+  constexpr std::uint64_t kLastSecond = UINT64_MAX / 1000;
+  if (pin) services.unix_now_ms = [ms = std::min(*pin, kLastSecond) * 1000] { return ms; };
   return services;
 }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "base/json/reader.hpp"
@@ -185,6 +186,49 @@ TEST_F(FilesProgram, RunPinsTheClockFromTheEnvironment) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "error: SKETVANE_CLOCK must be whole seconds since 1970, not `12x\\u001b[2J`\n");
+}
+
+// Unpinned, the engine clock counts milliseconds: a branch and a version
+// made now have ids of the milliseconds between the program's start and
+// its end (a whole-seconds clock times 1000 falls before the start, except
+// in the one millisecond that begins a second), and the version's time is
+// the whole second of its id.
+TEST_F(FilesProgram, TimeIdsAreTheClocksMilliseconds) {
+  write("s.jsonl",
+        "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"V\"}}\n"
+        "{\"command\":\"branch.create\"}\n");
+  unsetenv("SKETVANE_CLOCK");
+  const auto millis = [] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+  };
+  const std::uint64_t before = millis();
+  auto made = run({"run", "s.jsonl"});
+  const std::uint64_t after = millis();
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<std::string> lines = testing::lines_of(made.out);
+  ASSERT_EQ(lines.size(), 2u) << made.out;
+  auto field = [](const std::string& line, std::string_view member) -> base::json::Value {
+    auto step = base::json::parse(line);
+    if (!step) return {};
+    const base::json::Value* result = step->find("result");
+    const base::json::Value* value = result ? result->find(member) : nullptr;
+    return value ? *value : base::json::Value();
+  };
+  const auto id_of = [&](const std::string& line) {
+    const base::json::Value id = field(line, "id");
+    return id.kind() == base::json::Kind::String ? std::stoull(std::string(id.as_string())) : 0;
+  };
+  const std::uint64_t version = id_of(lines[0]);
+  const std::uint64_t branch = id_of(lines[1]);
+  for (const std::uint64_t id : {version, branch}) {
+    EXPECT_GE(id, before) << made.out;
+    EXPECT_LE(id, after) << made.out;
+  }
+  const base::json::Value time = field(lines[0], "time");
+  ASSERT_EQ(time.kind(), base::json::Kind::U64) << made.out;
+  EXPECT_EQ(time.as_u64(), version / 1000) << made.out;
 }
 
 // Repairs a reader made are shown by `info` alone: as notes before the text

@@ -116,7 +116,7 @@ const doc::Message& message_at(const doc::Comment& c, std::size_t index) {
   return index == 0 ? c.message : c.replies[index - 1];
 }
 
-std::uint64_t unix_now(const Engine& engine) { return engine.services().unix_now(); }
+std::uint64_t unix_now(const Engine& engine) { return unix_seconds(engine.services()); }
 
 doc::Message new_message(const Engine& engine, std::string author, std::string text) {
   return doc::Message{.author = std::move(author), .text = std::move(text), .created = unix_now(engine)};

@@ -66,7 +66,7 @@ doc::Document pins_document() {
 Engine pins_engine(doc::Document d = pins_document()) {
   EngineServices services;
   auto clock = std::make_shared<std::uint64_t>(1000);
-  services.unix_now = [clock] { return (*clock)++; };
+  services.unix_now_ms = [clock] { return 1000 * (*clock)++; };
   Engine engine(std::move(services));
   add_tab(engine, open_document(std::move(d)));
   testing::set_test_view(*engine.active_tab());

@@ -27,6 +27,7 @@
 #include "engine/cmd/branch_review.hpp"
 #include "engine/cmd/file_versions_p.hpp"
 #include "engine/cmd/modules.hpp"
+#include "engine/collab/collab_ops.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
@@ -205,9 +206,9 @@ CommandResult branch_create(Engine& engine, const Value& args) {
   head.name = name;
   branch.base = base.shared();
   branch.head = std::make_shared<const doc::Document>(std::move(head));
-  const std::uint64_t now = engine.services().unix_now();
-  branch.id = file_cmd::unique_millis_id(now, [&](std::string_view id) { return branch_index(branches, id).has_value(); });
-  branch.time = now;
+  const std::uint64_t now_ms = unix_millis(engine.services());
+  branch.id = unique_branch_id(branches, now_ms);
+  branch.time = now_ms / 1000;
   branch.name = name;
   branch.state = format::BranchState::Active;
   const std::string id = branch.id;
@@ -590,10 +591,10 @@ CommandResult branch_merge_into(Engine& engine, std::string_view command, const 
   const std::vector<NodeId> selection = main.selection;
   const std::optional<NodeId> page = main.page;
   const DocHandle before = main.document;
-  const std::uint64_t now = engine.services().unix_now();
-  (void)file_cmd::autosave_checkpoint(main, now);
+  const std::uint64_t now_ms = unix_millis(engine.services());
+  (void)file_cmd::autosave_checkpoint(main, now_ms);
   replace_tab_document(main, std::move(result));
-  (void)file_cmd::save_version(main, now, fmt::format("Merged “{}”", branch.name), "", false);
+  (void)file_cmd::save_version(main, now_ms, fmt::format("Merged “{}”", branch.name), "", false);
   main.file.file_records_changed = true;
   branch.state = format::BranchState::Merged;
   const TabId main_id = main.id;

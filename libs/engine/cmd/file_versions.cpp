@@ -77,8 +77,8 @@ std::optional<NodeId> page_in(const doc::Document& design, std::optional<NodeId>
 
 }  // namespace
 
-std::string unique_millis_id(std::uint64_t now, const std::function<bool(std::string_view)>& taken) {
-  std::uint64_t n = now <= UINT64_MAX / 1000 ? now * 1000 : UINT64_MAX / 1000;
+std::string unique_millis_id(std::uint64_t now_ms, const std::function<bool(std::string_view)>& taken) {
+  std::uint64_t n = now_ms;
   std::string id = std::to_string(n);
   while (taken(id)) id = std::to_string(++n);
   return id;
@@ -94,7 +94,7 @@ Value version_json(std::size_t index, const FileVersion& version) {
   return Value(std::move(out));
 }
 
-std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now, std::string_view name, std::string_view description,
+std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name, std::string_view description,
                                   bool is_auto) {
   std::vector<FileVersion>& versions = tab.file.versions;
   const auto autosaves = static_cast<std::size_t>(std::ranges::count_if(versions, &FileVersion::is_auto));
@@ -114,8 +114,8 @@ std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now, std::string_v
     snapshot = std::make_shared<const doc::Document>(std::move(on_page));
   }
   FileVersion version;
-  version.id = unique_millis_id(now, [&](std::string_view id) { return has_version_id(versions, id); });
-  version.time = now;
+  version.id = unique_millis_id(now_ms, [&](std::string_view id) { return has_version_id(versions, id); });
+  version.time = now_ms / 1000;
   version.name = format::cut_to_chars(name, format::kMaxNameChars);
   version.description = format::cut_to_chars(description, format::kMaxDescriptionChars);
   version.is_auto = is_auto;
@@ -152,9 +152,9 @@ bool is_last_version_design(const OpenDoc& tab) {
   return last.same_record(current) || document_meta_eq(*last, *current);
 }
 
-bool autosave_checkpoint(OpenDoc& tab, std::uint64_t now) {
+bool autosave_checkpoint(OpenDoc& tab, std::uint64_t now_ms) {
   if (tab.file.branch_link || is_last_version_design(tab)) return false;
-  return save_version(tab, now, kAutosaveName, "", true).has_value();
+  return save_version(tab, now_ms, kAutosaveName, "", true).has_value();
 }
 
 CommandResult file_save_version(Engine& engine, const Value& args) {
@@ -170,7 +170,7 @@ CommandResult file_save_version(Engine& engine, const Value& args) {
   std::string name = trimmed(arg_str(args, "name").value_or(""));
   if (name.empty()) name = fmt::format("Version {}", tab->file.versions.size() + 1);
   const std::string description = trimmed(arg_str(args, "description").value_or(""));
-  auto saved = save_version(*tab, engine.services().unix_now(), name, description, false);
+  auto saved = save_version(*tab, unix_millis(engine.services()), name, description, false);
   if (!saved) return std::unexpected(full());
   return std::move(*saved);
 }
@@ -259,7 +259,7 @@ CommandResult version_autosave(Engine& engine, const Value&) {
   if (tab->preview.version_preview) return not_saved;
   const bool clean = tab->effective_document().same_record(tab->saved) && !tab->file.file_records_changed;
   if (clean || is_last_version_design(*tab)) return not_saved;
-  auto saved = save_version(*tab, engine.services().unix_now(), kAutosaveName, "", true);
+  auto saved = save_version(*tab, unix_millis(engine.services()), kAutosaveName, "", true);
   if (!saved) return not_saved;
   return Value(Object{{"saved", true}, {"version", std::move(*saved)}});
 }
@@ -280,7 +280,7 @@ CommandResult version_restore(Engine& engine, const Value& args) {
 
   // The checkpoint may push the restored version out and, in the same
   // millisecond, take its id: only the versions before it are looked at.
-  const bool checkpoint = autosave_checkpoint(*tab, engine.services().unix_now());
+  const bool checkpoint = autosave_checkpoint(*tab, unix_millis(engine.services()));
   const std::size_t kept = tab->file.versions.size() - (checkpoint ? 1 : 0);
   Value result;
   for (std::size_t i = 0; i < kept; ++i)

@@ -26,18 +26,18 @@ using base::json::Value;
 inline constexpr std::size_t kMaxHistory = 100;
 inline constexpr std::size_t kMaxAutosaves = 20;
 
-// The decimal text of the engine clock's time in milliseconds (`now`, whole
-// Unix seconds, times 1000), raised by 1 while `taken` says the text is in
-// use.
-std::string unique_millis_id(std::uint64_t now, const std::function<bool(std::string_view)>& taken);
+// The decimal text of `now_ms` (the engine clock's whole Unix
+// milliseconds), raised by 1 while `taken` says the text is in use.
+std::string unique_millis_id(std::uint64_t now_ms, const std::function<bool(std::string_view)>& taken);
 
 // {"auto"?, "description", "id", "index", "name", "time"}.
 Value version_json(std::size_t index, const FileVersion& version);
 
 // Adds a version of the tab's current design (on the tab's current page);
 // gives its JSON, or none when the history has no room.
-// `now` is the engine clock's time (EngineServices::unix_now).
-std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now, std::string_view name, std::string_view description,
+// `now_ms` is the engine clock's time (EngineServices::unix_now_ms): the
+// id is made of its milliseconds, the time kept is its whole seconds.
+std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name, std::string_view description,
                                   bool is_auto);
 
 // The index of the version that "id" or "index" names, or the error for the
@@ -53,7 +53,7 @@ bool is_last_version_design(const OpenDoc& tab);
 // Before a design is replaced: an "Autosave" of the current one on a tab
 // that is no branch tab, unless it is the last version's design. Its result
 // is ignored; true when one was added (as the last version).
-bool autosave_checkpoint(OpenDoc& tab, std::uint64_t now);
+bool autosave_checkpoint(OpenDoc& tab, std::uint64_t now_ms);
 
 [[nodiscard]] CommandResult file_save_version(Engine& engine, const Value& args);
 [[nodiscard]] CommandResult file_version_history(Engine& engine, const Value& args);

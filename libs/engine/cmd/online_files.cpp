@@ -210,7 +210,7 @@ std::expected<SessionId, CommandError> join_online_file(Engine& engine, std::str
   OnlineFile moved = std::move(list[index]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
   const EngineServices& services = engine.services();
-  moved.opened = services.unix_now ? services.unix_now() : system_unix_now();
+  moved.opened = unix_seconds(services);
   list.insert(list.begin(), std::move(moved));
   online_files_changed(engine);
   return *id;

@@ -266,7 +266,7 @@ struct Owner {
     EngineServices s;
     s.net = std::move(net);
     s.live = live_hooks();
-    s.unix_now = [] { return std::uint64_t{5000}; };
+    s.unix_now_ms = [] { return std::uint64_t{5000000}; };
     return s;
   }
   CommandResult run(std::string_view id, const std::string& params) { return execute_command(engine, id, args(params)); }

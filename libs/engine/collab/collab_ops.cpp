@@ -4,7 +4,6 @@
 
 #include "base/overloaded.hpp"
 #include "engine/collab/join_codes.hpp"
-#include "engine/core/services.hpp"
 
 namespace sketvane::engine {
 
@@ -104,11 +103,6 @@ std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64
   std::uint64_t n = now_ms;
   while (taken.contains(std::to_string(n))) ++n;
   return std::to_string(n);
-}
-
-std::string unique_branch_id(std::span<const BranchRecord> branches, const EngineServices& services) {
-  const std::uint64_t now = services.unix_now ? services.unix_now() : system_unix_now();
-  return unique_branch_id(branches, now <= UINT64_MAX / 1000 ? now * 1000 : UINT64_MAX / 1000);
 }
 
 }  // namespace sketvane::engine

@@ -20,8 +20,6 @@
 
 namespace sketvane::engine {
 
-struct EngineServices;
-
 // One link of a shared online file and its join code.
 struct ShareLink {
   std::string link;
@@ -76,10 +74,10 @@ base::json::Value open_file_result(const OpenFileResult& result);
 [[nodiscard]] std::expected<std::uint64_t, CommandError> arg_whole_required(const base::json::Value& args,
                                                                             std::string_view name);
 
-// The decimal milliseconds of `now_ms`, moved up past every branch id in use.
+// The decimal milliseconds of `now_ms` (the engine clock, read once by the
+// caller, which keeps its seconds as the branch's time), moved up past
+// every branch id in use.
 std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms);
-// The same at the time of the engine clock (EngineServices::unix_now).
-std::string unique_branch_id(std::span<const BranchRecord> branches, const EngineServices& services);
 
 inline constexpr std::string_view kServerMadeNoLinks = "the server made no links";
 

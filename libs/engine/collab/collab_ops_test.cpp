@@ -8,7 +8,6 @@
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 #include "engine/collab/join_codes.hpp"
-#include "engine/core/services.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -200,8 +199,7 @@ TEST(UniqueBranchId, MovesPastIdsInUse) {
   branches.push_back({.id = "1001", .name = "b"});
   EXPECT_EQ(unique_branch_id(branches, 1000), "1002");
   EXPECT_EQ(unique_branch_id(branches, 999), "999");
-  EXPECT_EQ(unique_branch_id(branches, EngineServices{.unix_now = [] { return std::uint64_t{1}; }}), "1002")
-      << "the engine clock's second, in milliseconds";
+  EXPECT_EQ(unique_branch_id(branches, 1767225600123), "1767225600123") << "whole milliseconds";
 }
 
 }  // namespace

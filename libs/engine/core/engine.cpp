@@ -129,14 +129,20 @@ Engine::Engine(EngineServices services) : services_(std::move(services)) {
   install_library_rule(services_);
   // Pinned threads follow their layers: the commit's last step.
   install_comment_steps(services_.commit);
-  if (!services_.unix_now) services_.unix_now = system_unix_now;
+  if (!services_.unix_now_ms) services_.unix_now_ms = system_unix_now_ms;
 }
 
-std::uint64_t system_unix_now() {
+std::uint64_t system_unix_now_ms() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  return s > 0 ? static_cast<std::uint64_t>(s) : 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
+
+std::uint64_t unix_millis(const EngineServices& services) {
+  return services.unix_now_ms ? services.unix_now_ms() : system_unix_now_ms();
+}
+
+std::uint64_t unix_seconds(const EngineServices& services) { return unix_millis(services) / 1000; }
 
 Engine::Engine(Engine&&) noexcept = default;
 Engine& Engine::operator=(Engine&&) noexcept = default;

@@ -74,18 +74,24 @@ struct EngineServices {
   // kNoPluginSandbox.
   std::shared_ptr<const PluginSandbox> plugins = {};
   // The one clock of the times the engine stores (comment messages, file
-  // and library versions, branch ids): whole seconds since 1970-01-01 UTC,
-  // 0 for a clock set earlier. Empty, the engine installs the system clock;
+  // and library versions, branch ids): whole milliseconds since 1970-01-01
+  // UTC, 0 for a clock set earlier. Ids made of the time (versions,
+  // branches) take its milliseconds, times kept in seconds its whole
+  // seconds (`unix_seconds`). Empty, the engine installs the system clock;
   // the console program lets a script pin it.
-  std::function<std::uint64_t()> unix_now = {};
+  std::function<std::uint64_t()> unix_now_ms = {};
 };
 
 // The reason given when a plugin is to run in a program built without the
 // sandbox.
 inline constexpr std::string_view kNoPluginSandbox = "plugins are not available in this program";
 
-// The system clock in whole Unix seconds, 0 before 1970.
-std::uint64_t system_unix_now();
+// The system clock in whole Unix milliseconds, 0 before 1970.
+std::uint64_t system_unix_now_ms();
+// The services' clock (the system clock when none is set) in whole Unix
+// milliseconds, and in whole seconds.
+std::uint64_t unix_millis(const EngineServices& services);
+std::uint64_t unix_seconds(const EngineServices& services);
 
 // The reason given when a live tab needs the live-session layer and the
 // engine was built without it.

@@ -28,7 +28,7 @@ bool is_web_link(std::string_view text) {
 
 std::uint64_t now_seconds(const Engine& engine) {
   const EngineServices& services = engine.services();
-  return services.unix_now ? services.unix_now() : system_unix_now();
+  return unix_seconds(services);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct Fixture {
     EngineServices s;
     s.net = net;
     s.live = live_hooks();
-    s.unix_now = [] { return std::uint64_t{1000}; };
+    s.unix_now_ms = [] { return std::uint64_t{1000000}; };
     return s;
   }
   std::string run(std::string_view id, std::string_view params) {

@@ -39,7 +39,7 @@ TemplateKit make_template_kit(std::string name, const Engine* like) {
   EngineServices services;
   if (like) {
     services.commit.measure = like->services().commit.measure;
-    services.unix_now = like->services().unix_now;
+    services.unix_now_ms = like->services().unix_now_ms;
   }
   TemplateKit kit(Engine::from_document(doc::Document(std::move(name)), std::move(services)));
   if (like) kit.engine.commands = like->commands;

@@ -187,7 +187,7 @@ CommandResult publish_library(Engine& engine, const json::Value& args) {
   auto selection = read_publish_selection(kPublish, document, args, previous);
   if (!selection) return std::unexpected(std::move(selection.error()));
   auto next = library_changes(document, previous, selection->items, selection->description, tab->id,
-                              engine.services().unix_now());
+                              unix_seconds(engine.services()));
   if (!next) return std::unexpected(std::move(next.error()));
   json::Object result = publish_result(*selection, *next);
   auto writable = active_doc_mut(engine);
@@ -236,7 +236,7 @@ CommandResult publish_library_to_server(Engine& engine, const json::Value& args)
   if (!selection) return std::unexpected(std::move(selection.error()));
   SharedLibrary publication;
   if (auto next = library_changes(document, previous, selection->items, selection->description, tab->id,
-                              engine.services().unix_now())) {
+                              unix_seconds(engine.services()))) {
     publication = std::make_shared<const doc::PublishedLibrary>(std::move(*next));
   } else if (document.published_library && !*on_server && !selection->offers_nothing()) {
     // The file's own publication, unchanged, reaches a server that has

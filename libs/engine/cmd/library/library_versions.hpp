@@ -30,8 +30,8 @@ std::string_view library_style_type(const doc::Style& style);
 
 // The next publication of `document` after `previous` (none before the
 // first), offering `selection`. `tab_id` only feeds the id of a first
-// publication; `now` (the engine clock, EngineServices::unix_now) is the
-// publication's time. Nothing in the file changes.
+// publication; `now` (the engine clock's whole seconds, `unix_seconds`) is
+// the publication's time. Nothing in the file changes.
 [[nodiscard]] std::expected<doc::PublishedLibrary, CommandError> library_changes(
     const doc::Document& document, const doc::PublishedLibrary* previous, const PublishSelection& selection,
     const std::optional<std::string>& description, std::uint64_t tab_id, std::uint64_t now);
