@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <map>
 #include <set>
 #include <span>
 #include <unordered_set>
 
 #include "doc/variables/style.hpp"
+#include "doc/variables/text_styles.hpp"
 #include "doc/text/text.hpp"
 #include "doc/tree/tree.hpp"
 
@@ -138,12 +138,7 @@ void Document::normalize() {
 }
 
 void Document::normalize_texts() {
-  std::map<std::string, const TextStyle*, std::less<>> text_styles;
-  for (const Style& style : styles) {
-    if (const auto* text = std::get_if<StyleKind::Text>(&style.kind.value)) {
-      text_styles.insert_or_assign(style.id, &text->style);
-    }
-  }
+  const TextStyleTable text_styles = text_style_table(*this);
   std::vector<NodeRef> fixes;
   for (const auto& [id, rec] : nodes_) {
     const auto* text = rec->as<NodeKind::Text>();
@@ -152,7 +147,7 @@ void Document::normalize_texts() {
     Node& n = fixed.make_mut();
     auto& data = *n.as<NodeKind::Text>();
     const std::string link = *n.rare().styles.text;
-    if (auto it = text_styles.find(link); it != text_styles.end()) data.bind_matching_styles(*it->second, link);
+    if (auto it = text_styles.find(link); it != text_styles.end()) data.bind_matching_styles(it->second, link);
     const CommonStyleId common = data.common_style_id();
     if (const auto* one = std::get_if<CommonStyleId::Id>(&common.value)) {
       n.rare_mut().styles.text = one->id;

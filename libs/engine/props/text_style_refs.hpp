@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "doc/text/text.hpp"
+#include "doc/variables/text_styles.hpp"
 
 namespace sketvane::engine::props {
 
 // Old id -> new id.
 using StyleIdTable = std::map<std::string, std::string, std::less<>>;
 // Style id -> the shared style's current values.
-using TextStyleTable = std::map<std::string, doc::TextStyle, std::less<>>;
+using TextStyleTable = doc::TextStyleTable;
 
 // A deleted style: references to `id` are removed.
 void clear_text_style_id(doc::TextData& text, std::string_view id);

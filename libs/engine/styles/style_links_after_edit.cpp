@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/variables/text_styles.hpp"
 #include "engine/props/style_values.hpp"
 #include "engine/props/text_style_refs.hpp"
 #include "engine/styles/resolution.hpp"
@@ -123,14 +125,15 @@ void apply_text_styles(doc::Document& document, std::span<const NodeId> layers) 
     if (text && (n->rare().styles.text || has_style_id(*text))) texts.push_back(id);
   }
   if (texts.empty()) return;
-  props::TextStyleTable stored;
+  // Of two text styles with one id the later wins, as when the file was
+  // opened; a bound style counts only where it is that later one.
+  const props::TextStyleTable stored = doc::text_style_table(document);
+  std::map<std::string_view, const doc::Style*> last_text_style;
+  for (const doc::Style& s : document.styles)
+    if (std::holds_alternative<doc::StyleKind::Text>(s.kind.value)) last_text_style.insert_or_assign(s.id, &s);
   std::vector<const doc::Style*> bound_styles;
-  for (const doc::Style& s : document.styles) {
-    const auto* text = std::get_if<doc::StyleKind::Text>(&s.kind.value);
-    if (!text) continue;
-    stored.try_emplace(s.id, text->style);
-    if (!s.bound.empty()) bound_styles.push_back(&s);
-  }
+  for (const auto& [id, s] : last_text_style)
+    if (!s->bound.empty()) bound_styles.push_back(s);
   struct Rewrite {
     NodeId id;
     doc::TextData text;

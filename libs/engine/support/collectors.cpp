@@ -114,13 +114,6 @@ std::vector<std::string> variable_ids_in_use(const doc::Document& document, cons
   return out;
 }
 
-std::vector<std::pair<std::string, doc::TextStyle>> text_styles_by_id(const doc::Document& document) {
-  std::vector<std::pair<std::string, doc::TextStyle>> out;
-  for (const doc::Style& s : document.styles)
-    if (const auto* text = std::get_if<doc::StyleKind::Text>(&s.kind.value)) out.emplace_back(s.id, text->style);
-  return out;
-}
-
 std::vector<doc::ImportedRecord> imported_records_in_use(std::span<const doc::ImportedRecord> records,
                                                          std::string_view library, const IdSet& used_local_ids) {
   std::vector<doc::ImportedRecord> out;

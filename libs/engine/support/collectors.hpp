@@ -50,8 +50,8 @@ std::vector<std::string> style_ids_off_library_page(const doc::Document& documen
 // variables whose id is not skipped.
 std::vector<std::string> variable_ids_in_use(const doc::Document& document, const IdSet& skipped);
 
-// (style id, text style) of each text style, in list order.
-std::vector<std::pair<std::string, doc::TextStyle>> text_styles_by_id(const doc::Document& document);
+// The text styles by id are collected by `doc::text_styles_by_id`
+// (doc/variables/text_styles.hpp), which opening a file uses too.
 
 // Copies of the records of `library` whose local id is used.
 std::vector<doc::ImportedRecord> imported_records_in_use(std::span<const doc::ImportedRecord> records,

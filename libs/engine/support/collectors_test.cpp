@@ -8,6 +8,7 @@
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/variables/text_styles.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -111,10 +112,24 @@ TEST(Collectors, TextStylesAndImportedRecords) {
   doc.styles.mut()[0].id = "S:1";
   doc.styles.mut()[1].id = "S:2";
   doc.styles.mut()[1].kind.value = doc::StyleKind::Text{big};
-  const auto texts = text_styles_by_id(doc);
+  const auto texts = doc::text_styles_by_id(doc);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].first, "S:2");
   EXPECT_EQ(texts[0].second, big);
+
+  // A second text style with the same id: both are listed, in order, and
+  // the table keyed by id keeps the later one.
+  doc::TextStyle small;
+  small.font_size = 8;
+  doc.styles.mut().push_back(doc::Style{});
+  doc.styles.mut().back().id = "S:2";
+  doc.styles.mut().back().kind.value = doc::StyleKind::Text{small};
+  const auto both = doc::text_styles_by_id(doc);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].second, small);
+  const doc::TextStyleTable table = doc::text_style_table(doc);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.at("S:2"), small);
 
   const std::vector<doc::ImportedRecord> records = {
       record("L", "k1", "S:1"), record("M", "k2", "S:1"), record("L", "k3", "S:3")};
