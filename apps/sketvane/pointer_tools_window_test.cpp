@@ -74,7 +74,7 @@ TEST_F(PointerToolsWindowTest, DrawSelectMoveAndResizeARectangle) {
 
   // A neighbour to snap to, placed by the same tool through "tool.place".
   const json::Value placed = exec("tool.place", R"({"tool":"rectangle","x":650,"y":500})");
-  const json::Value placed_ids = member(placed, "selection");
+  const json::Value placed_ids = member(placed, "ids");
   ASSERT_TRUE(placed_ids.is_array() && placed_ids.as_array().size() == 1) << json::to_string(placed);
   const std::string other = std::to_string(placed_ids.as_array()[0].as_u64());
   EXPECT_EQ(box(other), (std::array<double, 4>{600, 450, 100, 100}));

@@ -417,9 +417,9 @@ void reset_tool_state(Engine& engine, Tool tool) {
 std::expected<void, CommandError> place_tool_shape(Engine& engine, std::optional<geom::Point> centre) {
   constexpr std::string_view kPlace = "tool.place";
   if (!is_placing_tool(engine.tool))
-    return std::unexpected(CommandError::invalid_params(kPlace, "choose a shape or frame tool first"));
+    return std::unexpected(CommandError::not_available(std::string(kPlace), "choose a shape or frame tool first"));
   if (pointer_drag_active(engine))
-    return std::unexpected(CommandError::invalid_params(kPlace, "finish the drag first"));
+    return std::unexpected(CommandError::not_available(std::string(kPlace), "finish the drag first"));
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
   const geom::Point c = centre.value_or(geom::Point{tab->view.center_x, tab->view.center_y});

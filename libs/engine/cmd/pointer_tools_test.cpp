@@ -881,7 +881,7 @@ TEST(PointerTools, ToolPlaceCentresTheDefaultShape) {
   Canvas c;
   c.open();
   EXPECT_EQ(c.run("tool.place", R"({"tool":"move"})"),
-            "invalid parameters for `tool.place`: choose a shape or frame tool first");
+            "command `tool.place` is not available right now: choose a shape or frame tool first");
   ASSERT_EQ(c.run("tool.place", R"({"tool":"section","x":500,"y":400})"), "");
   const NodeId section = c.tab().selection.front();
   EXPECT_EQ(c.node(section).type(), NodeType::Section);
@@ -892,7 +892,7 @@ TEST(PointerTools, ToolPlaceCentresTheDefaultShape) {
   EXPECT_EQ(c.last_undo_title(), "Section");
   ASSERT_EQ(c.run("tool.set", R"({"tool":"star"})"), "");
   ASSERT_EQ(c.send(R"({"x":1000,"y":1000,"kind":"down"})"), "");
-  EXPECT_EQ(c.run("tool.place", "{}"), "invalid parameters for `tool.place`: finish the drag first");
+  EXPECT_EQ(c.run("tool.place", "{}"), "command `tool.place` is not available right now: finish the drag first");
 }
 
 TEST(PointerTools, HandPansAndPointerEventsNeedADocument) {

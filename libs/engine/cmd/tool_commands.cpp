@@ -94,9 +94,10 @@ CommandResult tool_place(Engine& engine, const Value& args) {
   std::optional<geom::Point> centre;
   if (auto x = arg_number_opt(args, "x"), y = arg_number_opt(args, "y"); x && y) centre = geom::Point{*x, *y};
   if (auto placed = place_tool_shape(engine, centre); !placed) return std::unexpected(std::move(placed.error()));
-  Array selection;
-  for (NodeId id : current_selection(engine)) selection.emplace_back(id);
-  return Value(Object{{"selection", Value(std::move(selection))}, {"tool", Value(tool_name(engine.tool))}});
+  // The tool selects what it made.
+  Array ids;
+  for (NodeId id : current_selection(engine)) ids.emplace_back(id);
+  return Value(Object{{"ids", Value(std::move(ids))}});
 }
 
 CommandResult pencil_brush_on(ToolSettings& settings, const Value& args) {

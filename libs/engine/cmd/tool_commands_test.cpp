@@ -55,10 +55,11 @@ TEST(ToolCommands, Table) {
       {"tool.set", R"({"tool": 7})", "invalid parameters for `tool.set`: unknown tool `7`", Tool::Pen},
       {"tool.set", "{}", "invalid parameters for `tool.set`: `tool` must be a string", Tool::Pen},
       {"tool.set", R"({"tool": ["move"]})", "invalid parameters for `tool.set`: `tool` must be a string", Tool::Pen},
-      {"tool.place", "{}", "invalid parameters for `tool.place`: choose a shape or frame tool first", Tool::Pen},
+      {"tool.place", "{}", "command `tool.place` is not available right now: choose a shape or frame tool first",
+       Tool::Pen},
       // The tool stays chosen although nothing could be placed.
-      {"tool.place", R"({"tool": "text"})", "invalid parameters for `tool.place`: choose a shape or frame tool first",
-       Tool::Text},
+      {"tool.place", R"({"tool": "text"})",
+       "command `tool.place` is not available right now: choose a shape or frame tool first", Tool::Text},
       {"tool.place", R"({"tool": "bogus"})", "invalid parameters for `tool.place`: unknown tool `bogus`", Tool::Pen},
   };
   for (const Case& c : cases) {
@@ -109,7 +110,7 @@ TEST(ToolPlace, RefusesWhileADragIsPendingAndWithoutATab) {
   Engine engine = testing::frames_engine();
   engine.tool = Tool::Rectangle;
   pointer_state(engine).drag = MarqueeDrag{};
-  EXPECT_EQ(answer(engine, "tool.place", "{}"), "invalid parameters for `tool.place`: finish the drag first");
+  EXPECT_EQ(answer(engine, "tool.place", "{}"), "command `tool.place` is not available right now: finish the drag first");
   Engine empty;
   empty.tool = Tool::Frame;
   EXPECT_EQ(answer(empty, "tool.place", R"({"x": 1, "y": 2})"), "no open document");
@@ -128,7 +129,7 @@ TEST(ToolPlace, PlacesTheDefaultShapeAtTheViewCentre) {
   const std::string placed = answer(engine, "tool.place", R"({"tool": "ellipse", "x": 5})");
   ASSERT_EQ(tab.selection.size(), 1u) << placed;
   const NodeId id = tab.selection.front();
-  EXPECT_EQ(placed, R"({"selection":[)" + std::to_string(id) + R"(],"tool":"move"})");
+  EXPECT_EQ(placed, R"({"ids":[)" + std::to_string(id) + R"(]})");
   const doc::Node& n = *tab.document->node(id);
   EXPECT_EQ(n.type(), doc::NodeType::Ellipse);
   EXPECT_EQ(n.transform.e, 450);
