@@ -60,13 +60,9 @@ std::expected<PlaygroundPreview, CommandError> playground_preview(const doc::Doc
                                json::Value(json::Object{{"ids", json::Value(json::Array{json::Value(
                                                                     static_cast<std::uint64_t>(*instance))})},
                                                         {"properties", json::Value(std::move(values))}}));
-    if (!set) {
-      // A refused value reads as the playground's, once: its detail, not
-      // the other command's whole text behind a second prefix.
-      const auto* invalid = std::get_if<CommandError::InvalidParams>(&set.error().value);
-      return std::unexpected(
-          CommandError::invalid_params_with(kPlayground, invalid ? invalid->detail : set.error().to_string()));
-    }
+    // A refused value is the playground's, with the whole text of what
+    // refused it, so the caller sees which command did.
+    if (!set) return std::unexpected(CommandError::invalid_params_with(kPlayground, set.error().to_string()));
   }
   const OpenDoc* tab = scratch.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
