@@ -65,6 +65,11 @@ TEST(EffectJson, ErrorsOfBothReaders) {
 
 TEST(EffectJson, RepeatedKeysInTheFile) {
   EXPECT_EQ(error_of(read_text<Effect>(R"({"type":"layerBlur","type":"noise"})")), "duplicate field `type`");
+  // A second tag is found before the first one's name is looked up: an
+  // unknown first name is still reported as the duplicate.
+  EXPECT_EQ(error_of(read_text<Effect>(R"({"type":"blur","type":"layerBlur"})")), "duplicate field `type`");
+  EXPECT_EQ(error_of(read_text<std::vector<Effect>>(R"([{"type":"glass"},{"type":"blur","radius":2,"type":7}])")),
+            "duplicate field `type`");
   EXPECT_EQ(error_of(read_text<Effect>(R"({"type":"glass","visible":true,"visible":true})")),
             "duplicate field `visible`");
   EXPECT_EQ(error_of(read_text<Effect>(R"({"type":"noise","sizeY":1,"size_y":2})")), "duplicate field `size_y`");
