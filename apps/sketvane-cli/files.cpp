@@ -131,7 +131,8 @@ engine::Engine untitled_engine() {
   return engine::Engine::from_document(doc::Document("Untitled"), services_at(pin.value_or(std::nullopt)));
 }
 
-std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input) {
+std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input,
+                                                    std::vector<std::string>* notes) {
   auto pin = clock_pin();
   if (!pin) return std::unexpected(std::move(pin.error()));
   if (!input) return engine::Engine::from_document(doc::Document("Untitled"), services_at(*pin));
@@ -141,6 +142,17 @@ std::expected<engine::Engine, Failed> start_session(const std::optional<std::str
   // A headless session has no user interface to act on what commands ask of it.
   session.ui_requests.clear();
   if (!opened) return std::unexpected(cant_open(*input, opened.error()));
+  // What the open repaired or left out: "repairs" of an own file, the
+  // "warnings" of an import.
+  if (notes != nullptr) {
+    for (std::string_view key : {"repairs", "warnings"}) {
+      const base::json::Value* said = opened->find(key);
+      if (said == nullptr || !said->is_array()) continue;
+      for (const base::json::Value& note : said->as_array()) {
+        if (note.is_string()) notes->emplace_back(note.as_string());
+      }
+    }
+  }
   return session;
 }
 

@@ -26,6 +26,7 @@ using doc::NodeId;
 struct FileHistory {
   std::vector<format::Version> versions;
   std::vector<format::Branch> branches;
+  std::vector<format::CarriedBranch> carried_branches;
 };
 
 // A file as the subcommands see it: the document, the reader's notes (what
@@ -71,6 +72,8 @@ engine::Engine untitled_engine();
 // engine whose only tab is the input opened by "file.open". The environment
 // variable SKETVANE_CLOCK, when set, pins the engine clock to that many
 // whole seconds since 1970 (for scripts whose expected output holds times).
-[[nodiscard]] std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input);
+// What opening the input repaired or left out is added to `notes` when given.
+[[nodiscard]] std::expected<engine::Engine, Failed> start_session(const std::optional<std::string>& input,
+                                                                  std::vector<std::string>* notes = nullptr);
 
 }  // namespace sketvane::cli::files

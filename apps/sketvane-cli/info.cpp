@@ -109,9 +109,7 @@ CliOutcome info(const std::string& file, bool json, std::FILE* out, std::FILE* e
     write(out, is_terminal(out) ? terminal_json(text) : text);
     return Done{0};
   }
-  const bool err_terminal = is_terminal(err);
-  for (const auto& note : loaded->notes)
-    write(err, fmt::format("note: {}\n", err_terminal ? terminal_text(note) : note));
+  write_notes(err, loaded->notes);
   write(out, info_text(report, is_terminal(out)));
   return Done{0};
 }

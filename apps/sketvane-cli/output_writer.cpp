@@ -119,7 +119,8 @@ std::expected<std::string, Failed> own_file_bytes(const doc::Document& document,
   const auto thumbnail = engine::render_thumbnail(document);
   std::optional<std::span<const std::uint8_t>> thumbnail_view;
   if (thumbnail) thumbnail_view = std::span<const std::uint8_t>(*thumbnail);
-  auto bytes = format::write_document_file(document, thumbnail_view, history.versions, history.branches);
+  auto bytes = format::write_document_file(document, thumbnail_view, history.versions, history.branches,
+                                           history.carried_branches);
   if (!bytes) return std::unexpected(Failed{bytes.error().text()});
   return std::string(bytes->begin(), bytes->end());
 }

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "cli_test_program.hpp"
 #include "format/archive.hpp"
@@ -76,6 +79,59 @@ void replace_once(std::string& text, std::string_view what, std::string_view wit
   const std::size_t at = text.find(what);
   ASSERT_NE(at, std::string::npos) << what << " in " << text;
   text.replace(at, what.size(), with);
+}
+
+// The archive bytes with the size declared for `entry` (in its local and its
+// central header) set to `size`: an entry that claims to be over a read's
+// limit or budget without taking the room, so that a test stays small.
+std::string with_declared_size(std::string bytes, std::string_view entry, std::uint32_t size) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8;
+  };
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  int patched = 0;
+  for (std::size_t at = 0; at + 46 <= bytes.size(); ++at) {
+    const std::string_view here(bytes.data() + at, bytes.size() - at);
+    if (here.starts_with("PK\x03\x04") && here.substr(30, u16(at + 26)) == entry) {
+      put32(at + 22, size);
+      ++patched;
+    } else if (here.starts_with("PK\x01\x02") && here.substr(46, u16(at + 28)) == entry) {
+      put32(at + 24, size);
+      ++patched;
+    }
+  }
+  EXPECT_EQ(patched, 2) << entry;
+  return bytes;
+}
+
+// What an archive on disk keeps of an entry, as stored.
+struct StoredEntry {
+  format::Compression compression;
+  std::uint32_t crc;
+  std::uint64_t size;
+  std::vector<std::uint8_t> data;
+  friend bool operator==(const StoredEntry&, const StoredEntry&) = default;
+};
+
+std::optional<StoredEntry> stored_entry(const std::string& bytes, std::string_view entry) {
+  auto archive =
+      format::ArchiveReader::open(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!archive) return std::nullopt;
+  auto raw = archive->raw_entry(entry);
+  if (!raw) return std::nullopt;
+  return StoredEntry{raw->compression, raw->crc, raw->size, std::move(raw->data)};
+}
+
+// The text between `"{key}":"` and the next quote, after `from`.
+std::string quoted_after(std::string_view text, std::string_view key, std::size_t from = 0) {
+  const std::string marker = fmt::format("\"{}\":\"", key);
+  const std::size_t at = text.find(marker, from);
+  if (at == std::string_view::npos) return {};
+  const std::size_t begin = at + marker.size();
+  return std::string(text.substr(begin, text.find('"', begin) - begin));
 }
 
 // A file with a rectangle, a version and a branch whose copy lists an image
@@ -219,6 +275,70 @@ TEST_F(OwnFileProgram, RecoveredBranchesKeepWhatTheirInstancesChange) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[3].find("\"id\":5,\"name\":\"Changed\""), std::string::npos) << lines[3];
   }
+}
+
+// A version and a branch whose documents the file declares larger than a
+// read takes in are skipped when the file is opened, said by `info` and by
+// `run --in`, and kept: the file saved again holds their entries exactly as
+// they were stored, with their records, and says the same when opened.
+// The next save used to write the file without them.
+TEST_F(OwnFileProgram, EntriesAReadSkipsAreSavedBackUnchanged) {
+  const auto made = run_script("make.jsonl",
+                               "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,"
+                               "\"height\":20,\"props\":{\"name\":\"Card\"}}}\n"
+                               "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"Small\"}}\n"
+                               "{\"command\":\"node.set\",\"params\":{\"id\":2,\"name\":\"Later card\"}}\n"
+                               "{\"command\":\"file.saveVersion\",\"params\":{\"name\":\"Large\"}}\n"
+                               "{\"command\":\"branch.create\",\"params\":{\"name\":\"Side\"}}\n"
+                               "{\"command\":\"file.save\",\"params\":{\"path\":\"made.sketvane\"}}\n");
+  ASSERT_EQ(made.size(), 6u);
+  const std::string large = quoted_after(made[3], "id");
+  const std::string branch = quoted_after(made[4], "id");
+  ASSERT_FALSE(large.empty() || branch.empty()) << made[3] << made[4];
+  const std::string large_entry = "versions/" + large + ".json";
+  const std::string base_entry = "branches/" + branch + "/base.json";
+
+  // 600 MiB each: past what one document may hold, let alone the budget.
+  constexpr std::uint32_t kClaimed = 600u << 20;
+  std::string plan = testing::read_file(path("made.sketvane"));
+  plan = with_declared_size(std::move(plan), large_entry, kClaimed);
+  plan = with_declared_size(std::move(plan), base_entry, kClaimed);
+  write("plan.sketvane", plan);
+
+  const std::string notes =
+      "note: version `" + large + "` was skipped: not a valid tallowbay UI file: " + large_entry +
+      " is too large: it is kept as it is, and saving this file writes it back unchanged\n"
+      "note: branch `" + branch + "` was skipped: not a valid tallowbay UI file: " + base_entry +
+      " is too large: it is kept as it is, and saving this file writes it back unchanged\n";
+  auto info = run({"info", "plan.sketvane"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.err, notes);
+
+  write("edit.jsonl",
+        "{\"command\":\"node.set\",\"params\":{\"id\":2,\"name\":\"Edited card\"}}\n"
+        "{\"command\":\"version.list\"}\n"
+        "{\"command\":\"branch.list\"}\n");
+  auto edited = run({"run", "edit.jsonl", "--in", "plan.sketvane", "--out", "again.sketvane"});
+  ASSERT_EQ(edited.status, 0) << edited.err;
+  EXPECT_EQ(edited.err, notes + "wrote again.sketvane\n");
+  const auto lines = testing::lines_of(edited.out);
+  ASSERT_EQ(lines.size(), 3u);
+  // The skipped version stays in the history (it can't be shown); the
+  // skipped branch is not listed, but kept.
+  EXPECT_NE(lines[1].find("\"name\":\"Large\""), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "{\"command\":\"branch.list\",\"ok\":true,\"result\":[],\"step\":2}");
+
+  const std::string again = testing::read_file(path("again.sketvane"));
+  for (const std::string& entry : {large_entry, base_entry, "branches/" + branch + "/head.json"}) {
+    SCOPED_TRACE(entry);
+    const auto before = stored_entry(plan, entry);
+    const auto after = stored_entry(again, entry);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(*after, *before);
+  }
+  auto reopened = run({"info", "again.sketvane"});
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  EXPECT_EQ(reopened.err, notes);
 }
 
 // A file whose document text is broken, or was written by a newer program,

@@ -13,6 +13,7 @@
 #include "engine/files/save_file.hpp"
 #include "files.hpp"
 #include "output_writer.hpp"
+#include "terminal_text.hpp"
 
 namespace sketvane::cli::files {
 
@@ -143,8 +144,12 @@ CliOutcome run_script(const std::string& script, const std::optional<std::string
   auto steps = parse_steps(*values);
   if (!steps) return Failed{fmt::format("{}: {}", script, steps.error())};
 
-  auto session = start_session(in);
+  std::vector<std::string> notes;
+  auto session = start_session(in, &notes);
   if (!session) return session.error();
+  // Said as `info` says it, so that a script's user learns what the file
+  // left out (and what a save keeps of it) before the steps run.
+  write_notes(err_stream, notes);
   for (std::size_t i = 0; i < steps->size(); ++i) {
     const ScriptStep& step = (*steps)[i];
     const auto result = engine::execute_command(*session, step.command, step.params);

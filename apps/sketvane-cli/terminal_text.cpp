@@ -48,4 +48,13 @@ std::string terminal_json(std::string_view text) {
   });
 }
 
+void write_notes(std::FILE* stream, const std::vector<std::string>& notes) {
+  if (stream == nullptr) return;
+  const bool terminal = is_terminal(stream);
+  for (const std::string& note : notes) {
+    const std::string line = fmt::format("note: {}\n", terminal ? terminal_text(note) : note);
+    std::fwrite(line.data(), 1, line.size(), stream);
+  }
+}
+
 }  // namespace sketvane::cli

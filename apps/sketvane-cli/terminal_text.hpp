@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sketvane::cli {
 
@@ -26,5 +27,9 @@ std::string terminal_text(std::string_view text);
 // escapes, so the value read back is unchanged; a byte that does not begin
 // well-formed UTF-8 becomes U+FFFD. The writer's own line breaks stay.
 std::string terminal_json(std::string_view text);
+
+// "note: {note}" on its own line for each note of an opened file (what it
+// repaired or left out), with terminal_text when the stream is a terminal.
+void write_notes(std::FILE* stream, const std::vector<std::string>& notes);
 
 }  // namespace sketvane::cli

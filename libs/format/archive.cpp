@@ -39,6 +39,11 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+void patch16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
 void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -161,6 +166,37 @@ std::expected<void, FileError> ArchiveWriter::add_entry(std::string_view name, s
 std::expected<void, FileError> ArchiveWriter::add_entry(std::string_view name, std::string_view bytes,
                                                         Compression compression) {
   return add_entry(name, as_bytes(bytes), compression);
+}
+
+std::expected<void, FileError> ArchiveWriter::add_raw_entry(std::string_view name, const RawEntry& entry) {
+  State& s = *state_;
+  if (entry.size >= kMax32 || entry.data.size() >= kMax32) {
+    if (auto r = s.check_usable(); !r) return r;
+    return s.fail(fmt::format("{}: the entry reaches 4 GiB", name));
+  }
+  // Begun as stored, so that the bytes go in as they are; the method and
+  // checksum are the entry's own.
+  if (auto r = begin_entry(name, Compression::Stored); !r) return r;
+  s.out.insert(s.out.end(), entry.data.begin(), entry.data.end());
+  const std::uint16_t method = entry.compression == Compression::Deflate ? kMethodDeflate : kMethodStored;
+  if (s.header_at >= kMax32 || s.out.size() - s.data_at >= kMax32) {
+    return s.fail(fmt::format("{}: the archive reaches 4 GiB", name));
+  }
+  patch16(s.out, s.header_at + 8, method);
+  patch32(s.out, s.header_at + 14, entry.crc);
+  patch32(s.out, s.header_at + 18, static_cast<std::uint32_t>(entry.data.size()));
+  patch32(s.out, s.header_at + 22, static_cast<std::uint32_t>(entry.size));
+  s.records.push_back(CentralRecord{
+      .name = s.name,
+      .method = method,
+      .crc = entry.crc,
+      .compressed = static_cast<std::uint32_t>(entry.data.size()),
+      .uncompressed = static_cast<std::uint32_t>(entry.size),
+      .offset = static_cast<std::uint32_t>(s.header_at),
+  });
+  s.names.insert(s.name);
+  s.open = false;
+  return {};
 }
 
 std::expected<void, FileError> ArchiveWriter::begin_entry(std::string_view name, Compression compression) {
@@ -655,6 +691,35 @@ std::optional<std::span<const std::uint8_t>> ArchiveReader::stored_entry(std::st
   auto data = stored_data(state_->bytes, it->second, name, st);
   if (!data || libdeflate_crc32(0, data->data(), data->size()) != st.crc) return std::nullopt;
   return data;
+}
+
+std::optional<RawEntry> ArchiveReader::raw_entry(std::string_view name) const {
+  const auto it = state_->index.find(std::string(name));
+  if (it == state_->index.end()) return std::nullopt;
+  zip_t* z = state_->zip.get();
+  zip_stat_t st;
+  zip_stat_init(&st);
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                   ZIP_STAT_ENCRYPTION_METHOD;
+  if (zip_stat_index(z, it->second, 0, &st) != 0 || (st.valid & kNeeded) != kNeeded ||
+      st.encryption_method != ZIP_EM_NONE || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) ||
+      st.size >= kMax32 || st.comp_size >= kMax32 || st.comp_size > state_->bytes.size()) {
+    return std::nullopt;
+  }
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(z, it->second, ZIP_FL_COMPRESSED));
+  if (!file) return std::nullopt;
+  RawEntry raw;
+  raw.compression = st.comp_method == ZIP_CM_DEFLATE ? Compression::Deflate : Compression::Stored;
+  raw.crc = st.crc;
+  raw.size = st.size;
+  raw.data.resize(static_cast<std::size_t>(st.comp_size));
+  std::size_t at = 0;
+  while (at < raw.data.size()) {
+    const zip_int64_t got = zip_fread(file.get(), raw.data.data() + at, raw.data.size() - at);
+    if (got <= 0) return std::nullopt;
+    at += static_cast<std::size_t>(got);
+  }
+  return raw;
 }
 
 std::optional<std::uint64_t> ArchiveReader::declared_size(std::string_view name) const {

@@ -44,6 +44,18 @@ inline constexpr std::size_t kMaxArchiveEntries = 65535;
 // sizes the archive at once leaves this much over for its deflated entries.
 inline constexpr std::size_t kArchiveDeflateStep = 64 * 1024;
 
+// An entry as an archive keeps it: its bytes still compressed, with the
+// method, checksum and size the archive declares for them. An entry a read
+// could not take in is carried into the next save this way, unchanged.
+struct RawEntry {
+  Compression compression = Compression::Stored;
+  std::uint32_t crc = 0;
+  // After decompression, as declared.
+  std::uint64_t size = 0;
+  // As stored in the archive.
+  std::vector<std::uint8_t> data;
+};
+
 // Builds an archive in memory. Errors are FileError::Other with the entry
 // name and the reason; after an error the writer refuses everything else.
 class ArchiveWriter {
@@ -60,6 +72,10 @@ class ArchiveWriter {
                                                          Compression compression);
   [[nodiscard]] std::expected<void, FileError> add_entry(std::string_view name, std::string_view bytes,
                                                          Compression compression);
+
+  // An entry copied as another archive kept it (same method, checksum and
+  // bytes); refused when it would need zip64.
+  [[nodiscard]] std::expected<void, FileError> add_raw_entry(std::string_view name, const RawEntry& entry);
 
   // One entry written in pieces: begin_entry, any number of write_entry,
   // then end_entry. No other entry may begin before this one ends.
@@ -131,6 +147,11 @@ class ArchiveReader {
   // checksum right. None for any other (read_entry then says why), so the
   // bytes read are the same either way.
   std::optional<std::span<const std::uint8_t>> stored_entry(std::string_view name, std::uint64_t limit) const;
+
+  // The entry as the archive keeps it, for copying it into another archive
+  // unchanged: none when there is no such entry, or it is encrypted, uses a
+  // method other than stored or deflate, or its stored bytes can't be taken.
+  std::optional<RawEntry> raw_entry(std::string_view name) const;
 
   // The size the archive declares for the entry, none when it has no such
   // entry. Declared sizes come from the file and may lie.

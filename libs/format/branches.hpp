@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,26 @@ struct Branch {
   // The client number under which layers made on the branch get their ids.
   std::uint32_t client = 0;
   BranchState state = BranchState::Active;
+  // The text sizes of base and head as last counted, each with the document
+  // it was counted of (a head that changed since is counted again).
+  struct CountedText {
+    std::weak_ptr<const doc::Document> of;
+    std::uint64_t size = 0;
+  };
+  CountedText base_size;
+  CountedText head_size;
+};
+
+// A branch the read could not take in (its base or head past the budget of
+// the file's branches, or damaged): its index record and every entry under
+// "branches/{id}/" as the archive kept them, written back unchanged by the
+// next save, with the images its record and its history name.
+struct CarriedBranch {
+  std::string id;
+  base::json::Value record;
+  // Entry names after "branches/{id}/", with the entries.
+  std::vector<std::pair<std::string, std::shared_ptr<const RawEntry>>> entries;
+  ImageMap images;
 };
 
 // Most branches kept from one file, and the budget of their documents.
@@ -71,14 +92,30 @@ base::json::Value branch_index_record(const Branch& branch);
 // Writes every branch and the index. Fails (Other) with "invalid or duplicate
 // branch id `{}`" on a bad or repeated id, or with the first document,
 // version or archive error.
+// The documents a read takes in (every base, head and branch version, in
+// that order) are held to kBranchBudget before the index is written; carried
+// branches are written back as they came, after the others, and count for
+// nothing.
 [[nodiscard]] std::expected<void, FileError> write_branches(ArchiveWriter& writer,
-                                                            const std::vector<Branch>& branches);
+                                                            const std::vector<Branch>& branches,
+                                                            const std::vector<CarriedBranch>& carried = {});
+
+// The bytes of the document texts a read of the branch takes in, in the
+// order it takes them (base, head, each version); Other when a design can't
+// be written. Counts each document once: the branch keeps what it counted.
+[[nodiscard]] std::expected<std::vector<std::uint64_t>, FileError> branch_text_sizes(Branch& branch);
+
+// "the branches of this file", the name of their budget in refusals.
+inline constexpr std::string_view kBranchBudgetName = "the branches of this file";
 
 // Reads every branch. Never fails: a broken index costs all branches, a bad
 // record or an unreadable base or head costs that branch, records past the
 // hundredth cost the rest, each with one warning appended; a branch's
 // history adds its own warnings.
-std::vector<Branch> read_branches(const ArchiveReader& archive, const ImageMap& loaded, Warnings& warnings);
+// A branch whose base or head can't be read is kept in `carried`, when given
+// and its entries can be taken as stored.
+std::vector<Branch> read_branches(const ArchiveReader& archive, const ImageMap& loaded, Warnings& warnings,
+                                  std::vector<CarriedBranch>* carried = nullptr);
 
 // Reads "branches/{id}/{document_key}.json" as a document whose images are
 // those of `record`'s `images_key` list found in `loaded`. Lowers `budget` by

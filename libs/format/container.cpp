@@ -239,9 +239,11 @@ std::expected<OpenedFile, FileError> read_bare_text(std::string_view text, const
 
 std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
     const doc::Document& document, std::optional<std::span<const std::uint8_t>> thumbnail,
-    const std::vector<Version>& versions, const std::vector<Branch>& branches) {
+    const std::vector<Version>& versions, const std::vector<Branch>& branches,
+    const std::vector<CarriedBranch>& carried_branches) {
   ArchiveWriter writer;
-  if (auto w = serialize_document(writer, kDocumentEntry, document); !w) return std::unexpected(std::move(w.error()));
+  if (auto w = serialize_document(writer, kDocumentEntry, document, kDocumentLimit); !w)
+    return std::unexpected(std::move(w.error()));
 
   HashSet written;
   if (auto w = write_images(writer, document.images, written); !w) return std::unexpected(std::move(w.error()));
@@ -257,6 +259,9 @@ std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
       return std::unexpected(std::move(w.error()));
     }
   }
+  for (const CarriedBranch& branch : carried_branches) {
+    if (auto w = write_images(writer, branch.images, written); !w) return std::unexpected(std::move(w.error()));
+  }
 
   if (thumbnail) {
     if (auto w = writer.add_entry(kThumbnailEntry, *thumbnail, Compression::Stored); !w) {
@@ -264,8 +269,8 @@ std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
     }
   }
   if (auto w = write_versions(writer, kVersionsPrefix, versions); !w) return std::unexpected(std::move(w.error()));
-  if (!branches.empty()) {
-    if (auto w = write_branches(writer, branches); !w) return std::unexpected(std::move(w.error()));
+  if (!branches.empty() || !carried_branches.empty()) {
+    if (auto w = write_branches(writer, branches, carried_branches); !w) return std::unexpected(std::move(w.error()));
   }
   if (document.published_library) {
     if (auto w = write_published_library(writer, *document.published_library, written); !w) {
@@ -329,7 +334,7 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
 
   std::uint64_t version_budget = kVersionBudget;
   opened.versions = read_versions(*archive, kVersionsPrefix, loaded.images, opened.warnings, version_budget);
-  opened.branches = read_branches(*archive, loaded.images, opened.warnings);
+  opened.branches = read_branches(*archive, loaded.images, opened.warnings, &opened.carried_branches);
 
   // Images that only versions and branches use stay with them when the
   // document lists its own.
@@ -340,6 +345,9 @@ std::expected<OpenedFile, FileError> detail::read_document_file(std::span<const 
       if (branch.base) for (const auto& entry : branch.base->images) elsewhere.insert(entry.first);
       if (branch.head) for (const auto& entry : branch.head->images) elsewhere.insert(entry.first);
       collect_version_hashes(branch.versions, elsewhere);
+    }
+    for (const CarriedBranch& branch : opened.carried_branches) {
+      for (const auto& entry : branch.images) elsewhere.insert(entry.first);
     }
     for (const std::string& hash : elsewhere) {
       if (!prepared->image_index->contains(hash)) loaded.images.erase(hash);

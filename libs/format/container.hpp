@@ -48,10 +48,15 @@ inline constexpr std::uint64_t kImagesBudget = 2'147'483'648;
 inline constexpr std::size_t kMaxImageWarnings = 20;
 
 // The archive of a document with its optional thumbnail (PNG bytes), its
-// version history and its branches (both empty for a recovery copy).
+// version history and its branches (both empty for a recovery copy), and
+// the branches an earlier read carried, written back unchanged. Every limit
+// and budget the reader holds is held here first: a document, history or
+// branch list the reader would not take in whole is refused (Other, naming
+// the limit) and no bytes are made.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
     const doc::Document& document, std::optional<std::span<const std::uint8_t>> thumbnail,
-    const std::vector<Version>& versions, const std::vector<Branch>& branches);
+    const std::vector<Version>& versions, const std::vector<Branch>& branches,
+    const std::vector<CarriedBranch>& carried_branches = {});
 
 // Where the images of document.json text on its own are kept (beside the
 // file): the bytes of the image with this hash, or none.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/bounded_read.hpp"
 #include "base/json/content.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/typed_codec.hpp"
@@ -107,11 +108,26 @@ std::expected<std::string, FileError> document_text(const doc::Document& documen
   return valid_utf8_text(std::move(*text));
 }
 
-std::expected<void, FileError> serialize_document(ArchiveWriter& writer, std::string_view entry_name,
-                                                  const doc::Document& document) {
-  if (auto begun = writer.begin_entry(entry_name, Compression::Deflate); !begun) return begun;
+std::expected<std::uint64_t, FileError> document_text_size(const doc::Document& document) {
   auto text = document_text(document);
   if (!text) return std::unexpected(std::move(text.error()));
+  return text->size();
+}
+
+std::string text_over_limit(std::string_view entry_name, std::uint64_t size, std::uint64_t limit) {
+  return fmt::format("{} would be {} bytes, larger than {}, the most a document file reads back", entry_name, size,
+                     base::byte_limit_text(limit));
+}
+
+std::expected<void, FileError> serialize_document(ArchiveWriter& writer, std::string_view entry_name,
+                                                  const doc::Document& document, std::uint64_t limit,
+                                                  std::uint64_t* size) {
+  auto text = document_text(document);
+  if (!text) return std::unexpected(std::move(text.error()));
+  // The reader's limit is held before the entry begins.
+  if (text->size() > limit) return std::unexpected(FileError::other(text_over_limit(entry_name, text->size(), limit)));
+  if (size != nullptr) *size = text->size();
+  if (auto begun = writer.begin_entry(entry_name, Compression::Deflate); !begun) return begun;
   const std::string_view all = *text;
   for (std::size_t at = 0; at < all.size(); at += kWriteBuffer) {
     if (auto wrote = writer.write_entry(all.substr(at, kWriteBuffer)); !wrote) return wrote;

@@ -73,10 +73,20 @@ std::string valid_utf8_text(std::string text);
 // be written.
 [[nodiscard]] std::expected<std::string, FileError> document_text(const doc::Document& document);
 
-// Writes the document's text as entry `entry_name`, deflated. Errors are
-// Other.
+// The bytes of document_text.
+[[nodiscard]] std::expected<std::uint64_t, FileError> document_text_size(const doc::Document& document);
+
+// "{entry} would be {size} bytes, larger than {limit}, the most a document
+// file reads back": a writer's refusal of a text past its reader's limit.
+std::string text_over_limit(std::string_view entry_name, std::uint64_t size, std::uint64_t limit);
+
+// Writes the document's text as entry `entry_name`, deflated, and its size
+// in bytes to `size` when given. A text of more than `limit` bytes (the
+// limit the entry's reader holds) is refused before the entry begins.
+// Errors are Other.
 [[nodiscard]] std::expected<void, FileError> serialize_document(ArchiveWriter& writer, std::string_view entry_name,
-                                                                const doc::Document& document);
+                                                                const doc::Document& document, std::uint64_t limit,
+                                                                std::uint64_t* size = nullptr);
 
 // The envelope pass alone. NotValid on any JSON error, or when the top
 // level is not an object.

@@ -21,6 +21,9 @@ struct OpenedFile {
   std::vector<Version> versions;
   // The branches, empty when the file has none.
   std::vector<Branch> branches;
+  // The branches the read could not take in, kept as the file holds them so
+  // that saving writes them back (a warning names each).
+  std::vector<CarriedBranch> carried_branches;
 };
 
 }  // namespace sketvane::format

@@ -75,7 +75,7 @@ std::expected<void, FileError> write_published_library(ArchiveWriter& writer,
   if (auto w = writer.add_entry(kLibraryManifestEntry, valid_utf8_text(std::move(manifest)), Compression::Deflate); !w)
     return w;
   if (!library.document) return std::unexpected(FileError::other("the published library has no design"));
-  if (auto w = serialize_document(writer, kLibraryDocumentEntry, *library.document); !w) return w;
+  if (auto w = serialize_document(writer, kLibraryDocumentEntry, *library.document, kDocumentEntryLimit); !w) return w;
   for (const auto& [hash, image] : library.document->images) {
     if (written.contains(hash) || !is_valid_library_image_hash(hash)) continue;
     const std::span<const std::uint8_t> bytes =

@@ -269,9 +269,9 @@ TEST(ReadVersions, KeepsTheFirstHundred) {
   EXPECT_EQ(warnings, Warnings{"only the first 100 versions were kept"});
 }
 
-TEST(ReadVersions, SkipsEveryVersionPastTheBudget) {
+TEST(ReadVersions, CarriesEveryVersionPastTheBudgetIntoTheNextSave) {
   auto archive = archive_of({
-      {"p/index.json", R"({"versions":[{"id":"a"},{"id":"b"},{"id":"c"},{"id":"d"}]})"},
+      {"p/index.json", R"({"versions":[{"id":"a"},{"id":"b"},{"id":"c","name":"Late"},{"id":"d"}]})"},
       {"p/a.json", "aaaa"},
       {"p/b.json", "bb"},
       {"p/c.json", "c"},
@@ -283,11 +283,47 @@ TEST(ReadVersions, SkipsEveryVersionPastTheBudget) {
   auto read = read_versions(*archive.reader, "p", {}, warnings, budget);
   std::vector<std::string> ids;
   for (const Version& v : read) ids.push_back(v.id);
-  // An empty entry still fits a spent budget.
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "d"}));
+  // An empty entry still fits a spent budget; the one past it stays in the
+  // history, kept as the archive holds it.
+  ASSERT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(budget, 0u);
-  EXPECT_EQ(warnings,
-            Warnings{"version `c` was skipped: not a valid tallowbay UI file: p/c.json is too large"});
+  EXPECT_EQ(read[2].name, "Late");
+  ASSERT_TRUE(std::holds_alternative<VersionContent::Carried>(read[2].design.value));
+  EXPECT_EQ(warnings, Warnings{"version `c` was skipped: not a valid tallowbay UI file: p/c.json is too large (the "
+                               "versions of a file may hold 1 GiB (1073741824 bytes) of documents together): it is "
+                               "kept as it is, and saving this file writes it back unchanged"});
+  auto loaded = load_version_design(read[2]);
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().text(), "not a valid tallowbay UI file: p/c.json is too large");
+
+  // Written again and read with room to spare, the carried version is the
+  // text it was.
+  ArchiveWriter writer;
+  ASSERT_TRUE(write_versions(writer, "q", read).has_value());
+  auto again = finish_and_open(writer);
+  ASSERT_TRUE(again.reader);
+  Warnings none;
+  std::uint64_t room = kVersionBudget;
+  auto reread = read_versions(*again.reader, "q", {}, none, room);
+  EXPECT_TRUE(none.empty());
+  ASSERT_EQ(reread.size(), 4u);
+  EXPECT_EQ(reread[2].name, "Late");
+  EXPECT_EQ(stored_of(reread[2]).view(), "c");
+  EXPECT_EQ(stored_of(reread[0]).view(), "aaaa");
+}
+
+TEST(WriteVersions, RefusesAHistoryPastWhatAReadTakesIn) {
+  // Held to a budget of 5 bytes, the two texts of 3 bytes would leave the
+  // second unread: the write refuses, naming the budget.
+  std::vector<Version> versions = {stored_version("a", "aaa"), stored_version("b", "bbb")};
+  ArchiveWriter writer;
+  auto written = write_versions(writer, "versions", versions, "the versions of this file", 5);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().text(),
+            "the versions of this file would take 6 bytes of documents, more than 5 bytes, the most a file reads "
+            "back of them");
+  ArchiveWriter fits;
+  EXPECT_TRUE(write_versions(fits, "versions", versions, "the versions of this file", 6).has_value());
 }
 
 }  // namespace

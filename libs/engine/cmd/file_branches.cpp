@@ -172,6 +172,27 @@ std::expected<std::size_t, CommandError> open_branch(Engine& engine, TabId main,
   return add_tab(engine, std::move(tab));
 }
 
+// Whether a read of the file would take in every branch with `added`
+// among them: the documents of all branches share one budget, held when a
+// branch is made rather than found short when the file is opened again.
+// The reason, naming the budget, when not.
+std::expected<void, std::string> branch_fits_budget(std::vector<BranchRecord>& branches, BranchRecord& added) {
+  std::vector<std::uint64_t> sizes;
+  const auto count = [&](BranchRecord& branch) -> std::expected<void, std::string> {
+    auto counted = format::branch_text_sizes(branch);
+    if (!counted) return std::unexpected(counted.error().text());
+    sizes.insert(sizes.end(), counted->begin(), counted->end());
+    return {};
+  };
+  for (BranchRecord& branch : branches) {
+    if (auto counted = count(branch); !counted) return counted;
+  }
+  if (auto counted = count(added); !counted) return counted;
+  if (auto fits = format::check_text_budget(sizes, format::kBranchBudget, format::kBranchBudgetName); !fits)
+    return std::unexpected(fmt::format("{}: delete branches first", fits.error().text()));
+  return {};
+}
+
 // ---- create, list, open, archive
 
 CommandResult branch_create(Engine& engine, const Value& args) {
@@ -184,7 +205,8 @@ CommandResult branch_create(Engine& engine, const Value& args) {
   if (in_live_session(engine, tab->id))
     return std::unexpected(CommandError::not_available(std::string(kCommand), std::string(kLiveReason)));
   std::vector<BranchRecord>& branches = tab->file.branches;
-  if (branches.size() >= format::kMaxBranches)
+  const std::vector<format::CarriedBranch>& carried = tab->file.carried_branches;
+  if (branches.size() + carried.size() >= format::kMaxBranches)
     return std::unexpected(CommandError::not_available(
         std::string(kCommand), fmt::format("the file has the most branches it can keep ({})", format::kMaxBranches)));
 
@@ -206,8 +228,12 @@ CommandResult branch_create(Engine& engine, const Value& args) {
   head.name = name;
   branch.base = base.shared();
   branch.head = std::make_shared<const doc::Document>(std::move(head));
+  if (auto fits = branch_fits_budget(branches, branch); !fits)
+    return std::unexpected(CommandError::not_available(std::string(kCommand), std::move(fits.error())));
   const std::uint64_t now_ms = unix_millis(engine.services());
-  branch.id = unique_branch_id(branches, now_ms);
+  std::vector<std::string> carried_ids;
+  for (const format::CarriedBranch& c : carried) carried_ids.push_back(c.id);
+  branch.id = unique_branch_id(branches, now_ms, carried_ids);
   branch.time = now_ms / 1000;
   branch.name = name;
   branch.state = format::BranchState::Active;

@@ -13,6 +13,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/files/files_test_support.hpp"
+#include "format/branches.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -338,6 +339,31 @@ TEST(BranchCommands, AFullHistoryOnlySkipsTheMergedVersion) {
   EXPECT_EQ(f.node(f.b, 0)->transform.e, 40);
   EXPECT_EQ(e.tabs[0].file.versions.size(), 100u);
   EXPECT_EQ(e.tabs[0].file.versions.back().name, "Version 100");
+}
+
+// The documents of all branches share one read budget of 1 GiB: a branch
+// that would pass it is refused when it is made, naming the budget. (A
+// branch counted at 512 MiB a document stands for a large one.)
+TEST(BranchCommands, ABranchPastTheReadBudgetIsRefusedWhenMade) {
+  Fixture f;
+  Engine& e = f.e;
+  OpenDoc& tab = *e.active_tab();
+  BranchRecord big;
+  big.id = "big";
+  big.name = "Big";
+  big.base = tab.document.shared();
+  big.head = tab.document.shared();
+  big.base_size = {big.base, format::kDocumentEntryLimit};
+  big.head_size = {big.head, format::kDocumentEntryLimit};
+  tab.file.branches.push_back(big);
+  const std::string refused = fails(e, "branch.create", Value(Object{{"name", "Side"}}));
+  EXPECT_NE(refused.find("the branches of this file would take"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("more than 1 GiB (1073741824 bytes), the most a file reads back of them: delete branches "
+                         "first"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(e.active_tab()->file.branches.size(), 1u);
+  EXPECT_EQ(e.tabs.size(), 1u);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ OpenDoc tab_from(LoadedFile loaded, std::optional<std::string> path) {
   tab.file.versions = std::move(loaded.versions);
   tab.file.branches = std::move(loaded.branches);
   if (tab.path) tab.file.disk = std::move(loaded.disk);
+  tab.file.carried_branches = std::move(loaded.carried_branches);
   return tab;
 }
 

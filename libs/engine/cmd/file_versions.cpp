@@ -14,6 +14,8 @@
 #include "engine/core/live_state.hpp"
 #include "engine/files/deep_copy.hpp"
 #include "engine/files/open_file.hpp"
+#include "format/branches.hpp"
+#include "format/envelope.hpp"
 #include "format/versions.hpp"
 
 namespace sketvane::engine::file_cmd {
@@ -24,6 +26,12 @@ using base::json::Array;
 using base::json::Object;
 
 constexpr std::string_view kAutosaveName = "Autosave";
+
+constexpr std::string_view kVersionsBudgetName = "the versions of this file";
+
+std::string history_full_text() {
+  return fmt::format("the version history is full ({} versions): delete old versions first", kMaxHistory);
+}
 
 std::string trimmed(std::string_view text) { return std::string(base::utf8::trim_white_space(text)); }
 
@@ -94,17 +102,15 @@ Value version_json(std::size_t index, const FileVersion& version) {
   return Value(std::move(out));
 }
 
-std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name, std::string_view description,
-                                  bool is_auto) {
+std::expected<Value, std::string> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name,
+                                               std::string_view description, bool is_auto) {
   std::vector<FileVersion>& versions = tab.file.versions;
   const auto autosaves = static_cast<std::size_t>(std::ranges::count_if(versions, &FileVersion::is_auto));
-  if ((is_auto && autosaves >= kMaxAutosaves) || versions.size() >= kMaxHistory) {
-    if (auto oldest = std::ranges::find_if(versions, &FileVersion::is_auto); oldest != versions.end()) {
-      versions.erase(oldest);
-      tab.file.file_records_changed = true;
-    }
-  }
-  if (versions.size() >= kMaxHistory) return std::nullopt;
+  const bool drops_oldest_autosave = (is_auto && autosaves >= kMaxAutosaves) || versions.size() >= kMaxHistory;
+  const auto oldest_autosave = std::ranges::find_if(versions, &FileVersion::is_auto);
+  const bool has_room =
+      versions.size() < kMaxHistory || (drops_oldest_autosave && oldest_autosave != versions.end());
+  if (!has_room) return std::unexpected(history_full_text());
 
   const DocHandle& current = tab.effective_document();
   std::shared_ptr<const doc::Document> snapshot = current.shared();
@@ -113,13 +119,36 @@ std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now_ms, std::strin
     on_page.current_page = tab.page;
     snapshot = std::make_shared<const doc::Document>(std::move(on_page));
   }
+  // A read of the file takes in its versions' documents up to a budget:
+  // a version past it is refused now, not found missing when the file is
+  // opened again.
+  auto size = format::document_text_size(*snapshot);
+  if (!size) return std::unexpected(size.error().text());
+  std::vector<std::uint64_t> sizes;
+  for (auto it = versions.begin(); it != versions.end(); ++it) {
+    if (drops_oldest_autosave && it == oldest_autosave) continue;
+    auto counted = format::version_text_size(*it);
+    if (!counted) return std::unexpected(counted.error().text());
+    if (*counted != 0) sizes.push_back(*counted);
+  }
+  sizes.push_back(*size);
+  const bool on_branch = tab.file.branch_link.has_value();
+  if (auto fits = format::check_text_budget(sizes, on_branch ? format::kBranchBudget : format::kVersionBudget,
+                                            on_branch ? format::kBranchBudgetName : kVersionsBudgetName);
+      !fits)
+    return std::unexpected(fmt::format("{}: delete old versions first", fits.error().text()));
+  if (drops_oldest_autosave && oldest_autosave != versions.end()) {
+    versions.erase(oldest_autosave);
+    tab.file.file_records_changed = true;
+  }
+
   FileVersion version;
   version.id = unique_millis_id(now_ms, [&](std::string_view id) { return has_version_id(versions, id); });
   version.time = now_ms / 1000;
   version.name = format::cut_to_chars(name, format::kMaxNameChars);
   version.description = format::cut_to_chars(description, format::kMaxDescriptionChars);
   version.is_auto = is_auto;
-  version.design.value = format::VersionContent::Design{std::move(snapshot)};
+  version.design.value = format::VersionContent::Design{std::move(snapshot), *size};
   versions.push_back(std::move(version));
   tab.file.file_records_changed = true;
   tab.file.last_version_doc = current;
@@ -161,17 +190,15 @@ CommandResult file_save_version(Engine& engine, const Value& args) {
   constexpr std::string_view kCommand = "file.saveVersion";
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const auto full = [&] {
-    return CommandError::not_available(
-        std::string(kCommand),
-        fmt::format("the version history is full ({} versions): delete old versions first", kMaxHistory));
+  const auto refused = [&](std::string reason) {
+    return CommandError::not_available(std::string(kCommand), std::move(reason));
   };
-  if (tab->file.versions.size() >= kMaxHistory) return std::unexpected(full());
+  if (tab->file.versions.size() >= kMaxHistory) return std::unexpected(refused(history_full_text()));
   std::string name = trimmed(arg_str(args, "name").value_or(""));
   if (name.empty()) name = fmt::format("Version {}", tab->file.versions.size() + 1);
   const std::string description = trimmed(arg_str(args, "description").value_or(""));
   auto saved = save_version(*tab, unix_millis(engine.services()), name, description, false);
-  if (!saved) return std::unexpected(full());
+  if (!saved) return std::unexpected(refused(std::move(saved.error())));
   return std::move(*saved);
 }
 

@@ -34,11 +34,14 @@ std::string unique_millis_id(std::uint64_t now_ms, const std::function<bool(std:
 Value version_json(std::size_t index, const FileVersion& version);
 
 // Adds a version of the tab's current design (on the tab's current page);
-// gives its JSON, or none when the history has no room.
-// `now_ms` is the engine clock's time (EngineServices::unix_now_ms): the
-// id is made of its milliseconds, the time kept is its whole seconds.
-std::optional<Value> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name, std::string_view description,
-                                  bool is_auto);
+// gives its JSON, or why it was not added: the history has no room, or the
+// versions' documents would pass what a read of the file takes in (its
+// budget: a branch tab's versions count toward the branches'), nothing
+// changed then. `now_ms` is the engine clock's time
+// (EngineServices::unix_now_ms): the id is made of its milliseconds, the
+// time kept is its whole seconds.
+[[nodiscard]] std::expected<Value, std::string> save_version(OpenDoc& tab, std::uint64_t now_ms, std::string_view name,
+                                                             std::string_view description, bool is_auto);
 
 // The index of the version that "id" or "index" names, or the error for the
 // command.

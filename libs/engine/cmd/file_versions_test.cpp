@@ -15,6 +15,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
 #include "engine/core/undo.hpp"
+#include "format/versions.hpp"
 
 namespace sketvane::engine {
 namespace {
@@ -322,6 +323,36 @@ TEST(VersionCommands, TheHistoryTravelsWithTheSavedFile) {
   EXPECT_EQ(run(reopened, "version.list"), run(e, "version.list"));
   run(reopened, "version.preview", at_index(0));
   EXPECT_EQ(reopened.active_tab()->document->name, "Plan");
+}
+
+// A read of the file takes in its versions' documents up to 1 GiB together:
+// a version that would pass it is refused when it is made, with the budget
+// named and the history as it was. (Two versions counted at 512 MiB each
+// stand for large designs without taking the memory.)
+TEST(VersionCommands, AVersionPastTheReadBudgetIsRefusedWhenMade) {
+  Engine e = plan();
+  OpenDoc& tab = *e.active_tab();
+  for (const char* id : {"1", "2"}) {
+    FileVersion version;
+    version.id = id;
+    version.name = id;
+    version.design.value = format::VersionContent::Design{tab.document.shared(), format::kDocumentEntryLimit};
+    tab.file.versions.push_back(std::move(version));
+  }
+  const std::string refused = fails(e, "file.saveVersion", Value(Object{{"name", "One more"}}));
+  EXPECT_NE(refused.find("the versions of this file would take"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("more than 1 GiB (1073741824 bytes), the most a file reads back of them: delete old "
+                         "versions first"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(e.active_tab()->file.versions.size(), 2u);
+  EXPECT_FALSE(run(e, "version.autosave").find("saved")->as_bool());
+  EXPECT_EQ(e.active_tab()->file.versions.size(), 2u);
+
+  // With one gone there is room again.
+  e.active_tab()->file.versions.pop_back();
+  run(e, "file.saveVersion", Value(Object{{"name", "One more"}}));
+  EXPECT_EQ(e.active_tab()->file.versions.size(), 2u);
 }
 
 }  // namespace

@@ -97,9 +97,11 @@ std::expected<std::uint64_t, CommandError> arg_whole_required(const Value& args,
       CommandError::invalid_params_with("collab.recoverFile", "`" + std::string(name) + "` must be a whole number"));
 }
 
-std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms) {
+std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms,
+                             std::span<const std::string> also_taken) {
   std::unordered_set<std::string_view> taken;
   for (const BranchRecord& b : branches) taken.insert(b.id);
+  for (const std::string& id : also_taken) taken.insert(id);
   std::uint64_t n = now_ms;
   while (taken.contains(std::to_string(n))) ++n;
   return std::to_string(n);

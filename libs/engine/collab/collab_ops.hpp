@@ -76,8 +76,10 @@ base::json::Value open_file_result(const OpenFileResult& result);
 
 // The decimal milliseconds of `now_ms` (the engine clock, read once by the
 // caller, which keeps its seconds as the branch's time), moved up past
-// every branch id in use.
-std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms);
+// every branch id in use: the branches' own and `also_taken` (those of
+// branches a read could not take in, which the file keeps).
+std::string unique_branch_id(std::span<const BranchRecord> branches, std::uint64_t now_ms,
+                             std::span<const std::string> also_taken = {});
 
 inline constexpr std::string_view kServerMadeNoLinks = "the server made no links";
 

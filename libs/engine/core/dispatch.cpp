@@ -365,6 +365,7 @@ std::expected<std::vector<Value>, CommandError> run_batch(
       t.path = std::move(now->path);
       t.file.versions = std::move(now->file.versions);
       t.file.branches = std::move(now->file.branches);
+      t.file.carried_branches = std::move(now->file.carried_branches);
       t.file.file_records_changed = now->file.file_records_changed;
     }
     engine.active = saved_active;

@@ -167,6 +167,9 @@ struct BranchLink {
 struct TabFileRecords {
   std::vector<FileVersion> versions;
   std::vector<BranchRecord> branches;
+  // The branches the file holds that its read could not take in (past the
+  // budget of its branches, or damaged): written back unchanged by a save.
+  std::vector<format::CarriedBranch> carried_branches;
   std::optional<BranchLink> branch_link;
   // Set when versions or branch records changed since the last save.
   bool file_records_changed = false;

@@ -321,7 +321,8 @@ std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8
   LoadedFile out{.document = std::move(opened->document),
                  .warnings = std::move(opened->warnings),
                  .versions = std::move(opened->versions),
-                 .branches = std::move(opened->branches)};
+                 .branches = std::move(opened->branches),
+                 .carried_branches = std::move(opened->carried_branches)};
   if (out.document.name.empty()) out.document.name = name;
   prepare_document_after_read(out.document);
   prepare_branches_after_read(out.branches);

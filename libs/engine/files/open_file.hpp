@@ -40,6 +40,8 @@ struct LoadedFile {
   // own document file.
   std::vector<format::Version> versions = {};
   std::vector<format::Branch> branches = {};
+  // The branches the read could not take in, kept as the file holds them.
+  std::vector<format::CarriedBranch> carried_branches = {};
   // The document came from a ".fig" archive or REST API file JSON.
   bool imported = false;
   // The file as it was read, for a file opened by path.

@@ -89,6 +89,7 @@ std::expected<OpenDoc, CommandError> recover_file(std::string_view path) {
   OpenDoc tab = open_document(std::move(opened->document));
   tab.file.versions = std::move(opened->versions);
   tab.file.branches = std::move(opened->branches);
+  tab.file.carried_branches = std::move(opened->carried_branches);
   return with_blank_saved_document(std::move(tab));
 }
 

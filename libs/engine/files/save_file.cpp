@@ -74,7 +74,8 @@ std::expected<std::vector<std::uint8_t>, CommandError> save_document_file(const 
   const auto thumbnail = render_thumbnail(copy, thumbnail_side);
   std::optional<std::span<const std::uint8_t>> picture;
   if (thumbnail) picture = std::span<const std::uint8_t>(*thumbnail);
-  auto bytes = format::write_document_file(copy, picture, tab.file.versions, tab.file.branches);
+  auto bytes = format::write_document_file(copy, picture, tab.file.versions, tab.file.branches,
+                                           tab.file.carried_branches);
   if (!bytes) return std::unexpected(CommandError::failed(bytes.error().text()));
   return std::move(*bytes);
 }
