@@ -50,7 +50,7 @@ crop and bleed marks, CMYK colour). `run` executes a JSON array (or JSON lines) 
 `plugin publish` sends a plugin folder (sketvane-plugin.json, its module, an optional assets/ folder)
 to a sketvane-server's plugin directory as a new version; the server's key comes from the address or
 the SKETVANE_SERVER_KEY environment variable (which keeps it out of the shell history).
-`perf` times generated files of 10 to 1000000 layers (a larger count is lowered to 1000000, the most
+`perf` times generated files of 10 to 2000000 layers (a larger count is lowered to 2000000, the most
 whose saved file still reads back) and a design system in use with up to 100000 instances (0: none).
 See docs/cli.md and docs/mcp.md.)usage";
 

@@ -169,7 +169,7 @@ TEST(PerfDocument, TheLargestFileItMeasuresStaysUnderTheReadLimit) {
   ASSERT_TRUE(size.has_value());
   const double per_layer = static_cast<double>(*size) / kLayers;
   EXPECT_LT(per_layer * 1.1 * static_cast<double>(engine::kMaxSyntheticLayers),
-            static_cast<double>(format::kDocumentLimit))
+            static_cast<double>(format::kArchiveDocumentLimit))
       << per_layer << " bytes a layer";
 }
 

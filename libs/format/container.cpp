@@ -242,7 +242,7 @@ std::expected<std::vector<std::uint8_t>, FileError> write_document_file(
     const std::vector<Version>& versions, const std::vector<Branch>& branches,
     const std::vector<CarriedBranch>& carried_branches) {
   ArchiveWriter writer;
-  if (auto w = serialize_document(writer, kDocumentEntry, document, kDocumentLimit); !w)
+  if (auto w = serialize_document(writer, kDocumentEntry, document, kArchiveDocumentLimit); !w)
     return std::unexpected(std::move(w.error()));
 
   HashSet written;

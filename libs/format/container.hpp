@@ -12,8 +12,9 @@
 // is left out with a warning.
 //
 // Limits when reading, against damaged or hostile files: document.json and
-// each image at most kDocumentLimit and kImageLimit bytes after
-// decompression; all images together at most kImagesBudget; at most
+// each image at most kArchiveDocumentLimit and kImageLimit bytes after
+// decompression (the writer refuses a document.json past its limit before
+// anything is written); all images together at most kImagesBudget; at most
 // kMaxArchiveEntries entries. An image entry is taken only under a name that
 // is "images/" and a hash of exactly 64 lowercase hexadecimal digits, so no
 // other name is ever written back; when a name occurs twice the first entry
@@ -40,7 +41,15 @@ inline constexpr std::string_view kImagePrefix = "images/";
 inline constexpr std::string_view kThumbnailEntry = "thumbnail.png";
 inline constexpr std::string_view kVersionsPrefix = "versions";
 
+// JSON document text on its own (a ".json" file, or a document file that
+// is the text alone): read whole, so held to 512 MiB.
 inline constexpr std::uint64_t kDocumentLimit = 536'870'912;
+// document.json of an archive. It is read as it inflates, never whole, so
+// what a read holds is the document it makes; the limit only stops an entry
+// that would inflate without end. 2 GiB holds the largest document the
+// program generates (2,000,000 layers, about 900 MB of text) twice over
+// and stays below the 4 GiB an entry without zip64 can hold.
+inline constexpr std::uint64_t kArchiveDocumentLimit = 2'147'483'648;
 inline constexpr std::uint64_t kImageLimit = 536'870'912;
 // All images of one file together, after decompression.
 inline constexpr std::uint64_t kImagesBudget = 2'147'483'648;
@@ -74,7 +83,7 @@ using ImageLookup = std::function<std::optional<std::vector<std::uint8_t>>(std::
 namespace detail {
 // The read limits, lowered by tests to show what happens at them.
 struct ReadLimits {
-  std::uint64_t document = kDocumentLimit;
+  std::uint64_t document = kArchiveDocumentLimit;
   std::uint64_t image = kImageLimit;
   std::uint64_t images_budget = kImagesBudget;
   // The declared size of document.json from which its next piece inflates

@@ -364,9 +364,10 @@ TEST(DocumentFile, RequiredPartsMissingOrBroken) {
   EXPECT_EQ(open_text(bytes_of("PK\x03\x04 not really")), "not a valid tallowbay UI file: Not a zip archive");
   EXPECT_EQ(open_text(archive_of({{"other.json", "{}"}})), "not a valid tallowbay UI file: document.json: No such file");
 
-  // A declared size above 512 MiB is refused before anything is read.
+  // A declared size above the limit of document.json is refused before
+  // anything is read.
   auto zip = save(doc::Document{});
-  testing::declare_size(zip, testing::raw_entries(zip)[0], 536'870'913);
+  testing::declare_size(zip, testing::raw_entries(zip)[0], static_cast<std::uint32_t>(kArchiveDocumentLimit + 1));
   EXPECT_EQ(open_text(zip), "not a valid tallowbay UI file: document.json is too large");
   // The actual size counts too, whatever the headers say.
   const auto text = bytes_of(doc::serialize_document(doc::Document{}).value());

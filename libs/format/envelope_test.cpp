@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "doc/tree/document_json.hpp"
 
 namespace sketvane::format {
@@ -63,6 +65,30 @@ TEST(Envelope, TextLeadsWithTheEnvelopeThenTheDocumentFields) {
   EXPECT_TRUE(prepared->warnings.empty());
   EXPECT_TRUE(prepared->document.images.empty());
   EXPECT_EQ(doc::serialize_document(prepared->document).value(), fields);
+}
+
+// The writer holds its reader's limit before the entry begins: a text one
+// byte past it is refused with the limit named and the archive has no such
+// entry; at the limit it is written. The program's own document.json is
+// held so to kArchiveDocumentLimit, which the reader holds too.
+TEST(Envelope, WriterRefusesATextPastItsReadersLimit) {
+  const doc::Document document("Plan");
+  auto size = document_text_size(document);
+  ASSERT_TRUE(size.has_value());
+  ArchiveWriter refused;
+  auto over = serialize_document(refused, "document.json", document, *size - 1);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().text(), fmt::format("document.json would be {} bytes, larger than {} bytes, the most a "
+                                             "document file reads back",
+                                             *size, *size - 1));
+  EXPECT_FALSE(refused.has_entry("document.json"));
+  EXPECT_EQ(refused.size(), 0u);
+
+  ArchiveWriter written;
+  std::uint64_t counted = 0;
+  ASSERT_TRUE(serialize_document(written, "document.json", document, *size, &counted).has_value());
+  EXPECT_EQ(counted, *size);
+  EXPECT_TRUE(written.has_entry("document.json"));
 }
 
 }  // namespace

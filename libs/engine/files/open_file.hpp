@@ -57,8 +57,9 @@ inline constexpr std::uint64_t kBesideFileLimit = 268'435'456;
 
 // The most bytes a document file (the own archive or document JSON on its
 // own) may have. It is read whole before any of its entries, so this bounds
-// what an open costs; the reader takes at most 512 MiB of document text and
-// 2 GiB of images from it, and real files, even with many images, stay far
+// what an open costs; the reader takes at most 2 GiB of document.json (as
+// it inflates, never whole), 512 MiB of document text on its own and 2 GiB
+// of images from it, and real files, even with many images, stay far
 // below 2 GiB.
 inline constexpr std::uint64_t kDocumentFileLimit = 2'147'483'648;
 

@@ -33,10 +33,11 @@ struct SyntheticDocument {
 
 // The fewest and the most layers a generated document holds. Its
 // document.json takes about 450 bytes a layer, so the largest file (about
-// 450 MB of it) still reads back under the reader's 512 MiB limit; a
-// benchmark that saves and loads it can measure both.
+// 900 MB of it) reads back under the reader's limit of document.json
+// (format::kArchiveDocumentLimit); a benchmark that saves and loads it can
+// measure both.
 inline constexpr std::uint64_t kMinSyntheticLayers = 10;
-inline constexpr std::uint64_t kMaxSyntheticLayers = 1'000'000;
+inline constexpr std::uint64_t kMaxSyntheticLayers = 2'000'000;
 
 // A committed document "Synthetic" of exactly `layers` layers (clamped to
 // kMinSyntheticLayers..kMaxSyntheticLayers; the page does not count, an
