@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/atomic_file.hpp"
+#include "base/bounded_read.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/quote_input.hpp"
@@ -89,13 +90,25 @@ std::expected<void, Failed> write_file(const std::string& path, std::string_view
   return {};
 }
 
+std::expected<std::string, Failed> json_file_text(std::string compact, std::uint64_t limit) {
+  if (compact.size() > limit) {
+    return std::unexpected(Failed{fmt::format("the document's JSON text would be {} bytes, larger than {}, the most "
+                                              "JSON document text may have",
+                                              compact.size(), base::byte_limit_text(limit))});
+  }
+  if (compact.size() > limit / 2) return compact;
+  // Read back into a value, whose objects keep their members in key order.
+  auto value = json::parse(compact);
+  if (!value) return std::unexpected(Failed{value.error().to_string()});
+  std::string pretty = json::to_pretty_string(*value);
+  if (pretty.size() > limit) return compact;
+  return pretty;
+}
+
 std::expected<std::string, Failed> document_json(const doc::Document& document) {
   auto text = format::document_text(document);
   if (!text) return std::unexpected(Failed{text.error().text()});
-  // Read back into a value, whose objects keep their members in key order.
-  auto value = json::parse(*text);
-  if (!value) return std::unexpected(Failed{value.error().to_string()});
-  return json::to_pretty_string(*value);
+  return json_file_text(std::move(*text), format::kDocumentLimit);
 }
 
 std::expected<void, Failed> write_images_beside(const doc::Document& document, const std::string& output) {

@@ -29,8 +29,16 @@ std::string output_extension(std::string_view path);
 
 // The document JSON of the own file's "document.json", with every object's
 // members in ascending byte order of their keys and two-space indentation,
-// without a final line break.
+// without a final line break: json_file_text of its compact text, held to
+// the JSON reader's format::kDocumentLimit.
 [[nodiscard]] std::expected<std::string, Failed> document_json(const doc::Document& document);
+
+// The text a ".json" document is written as, from its compact text, so that
+// the JSON reader (which holds `limit`) takes it back: the pretty form while
+// the compact text is at most half the limit and the pretty one fits, else
+// the compact text as it is; past the limit even compact, refused with the
+// limit named before anything is written.
+[[nodiscard]] std::expected<std::string, Failed> json_file_text(std::string compact, std::uint64_t limit);
 
 // Document JSON holds no image bytes: each image of the store is written to
 // the folder "images" beside `output` under its key, where opening the JSON

@@ -1,6 +1,7 @@
 #include "output_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,34 @@ TEST_F(OutputWriter, JsonIsTheDocumentTextSortedAndIndented) {
   EXPECT_NE(text.find("\n  \"format\": \"sketvane\",\n"), std::string::npos);
   // Node "10" sorts before node "9" in byte order.
   EXPECT_LT(text.find("\n    \"10\": {"), text.find("\n    \"9\": {"));
+}
+
+// A ".json" document is written so that the JSON reader, which holds
+// format::kDocumentLimit, takes it back: indented while that fits with room,
+// compact when only that fits, refused with the limit named past it. (The
+// rule at a small limit: a 900-byte limit stands for 512 MiB.)
+TEST(JsonFileText, StaysWithinTheReadersLimit) {
+  const std::string compact = *format::document_text(testing::design_document());
+  auto pretty = base::json::parse(compact);
+  ASSERT_TRUE(pretty);
+  const std::string indented = base::json::to_pretty_string(*pretty);
+  ASSERT_GT(indented.size(), compact.size());
+
+  EXPECT_EQ(json_file_text(compact, 2 * indented.size()).value_or(""), indented);
+  // The compact text is more than half the limit: it is written as it is.
+  EXPECT_EQ(json_file_text(compact, 2 * compact.size() - 1).value_or(""), compact);
+  // Small enough to indent, but indented it would pass the limit.
+  if (indented.size() > 2 * compact.size()) {
+    EXPECT_EQ(json_file_text(compact, 2 * compact.size()).value_or(""), compact);
+  }
+  EXPECT_EQ(json_file_text(compact, compact.size()).value_or(""), compact);
+
+  auto refused = json_file_text(compact, compact.size() - 1);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message,
+            fmt::format("the document's JSON text would be {} bytes, larger than {} bytes, the most JSON document "
+                        "text may have",
+                        compact.size(), compact.size() - 1));
 }
 
 TEST_F(OutputWriter, OwnFileReadsBackAsTheSameDocument) {
