@@ -229,7 +229,11 @@ CliOutcome export_file(const ExportArgs& args, std::FILE* out, std::FILE* err) {
                           args.options.scale);
   }
   if (!bytes) return bytes.error();
-  return write_and_print(args.output, *bytes, out);
+  auto written = write_and_print(args.output, *bytes, out);
+  if (format == doc::ExportFormat::Svg && std::holds_alternative<Done>(written) &&
+      std::get<Done>(written).status == 0)
+    write_svg_warnings(err, as_text(*bytes));
+  return written;
 }
 
 CliOutcome render_file(const RenderArgs& args, std::FILE* out) {

@@ -5,6 +5,7 @@
 #include "export.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <sstream>
 #include <webp/decode.h>
@@ -183,6 +184,39 @@ TEST_F(ExportProgram, AGradientWithoutStopsPaintsNothingInVectorExports) {
     EXPECT_EQ(pdf.find("/Shading") != std::string::npos, painted);
     EXPECT_EQ(std::system(("qpdf --check '" + path("fill.pdf") + "' > /dev/null 2>&1").c_str()), 0);
   }
+}
+
+// 130 frames nested one in another export to an SVG whose groups nest deeper
+// than the program's SVG import keeps: the file is written (other programs
+// read it) and the user is told, in the command's answer and on the
+// console, by `run`'s file.export and by `convert`.
+TEST_F(ExportProgram, AnSvgPastWhatTheImportTakesIsWrittenWithAWarning) {
+  std::string script;
+  for (int i = 0; i < 130; ++i) {
+    script += fmt::format(R"({{"command": "node.create", "params": {{"type": "frame", "name": "F{}", )", i);
+    if (i > 0) script += fmt::format(R"("parent": {}, )", i + 1);
+    script += R"("x": 0, "y": 0, "width": 10, "height": 10}})" "\n";
+  }
+  std::ofstream(path("deep.jsonl"), std::ios::binary)
+      << script << R"({"command": "file.export", "params": {"ids": [2], "format": "svg", "path": "deep.svg"}})" "\n"
+      << R"({"command": "file.save", "params": {"path": "deep.sketvane"}})" "\n";
+  const auto made = run({"run", "deep.jsonl"});
+  ASSERT_EQ(made.status, 0) << made.err << made.out;
+  const auto lines = testing::lines_of(made.out);
+  ASSERT_EQ(lines.size(), 132u);
+  const std::string warning = "the SVG nests groups ";
+  EXPECT_NE(lines[130].find("\"warnings\":[\"" + warning), std::string::npos) << lines[130];
+  EXPECT_NE(lines[130].find("this program imports: layers below that are left out when it is imported here"),
+            std::string::npos)
+      << lines[130];
+  EXPECT_NE(made.err.find(warning), std::string::npos) << made.err;
+  EXPECT_NE(testing::read_file(path("deep.svg")).find("<svg"), std::string::npos);
+
+  const auto converted = run({"convert", "deep.sketvane", "all.svg"});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.out, "all.svg\n");
+  EXPECT_NE(converted.err.find("warning: " + warning), std::string::npos) << converted.err;
+  EXPECT_TRUE(fs::exists(path("all.svg")));
 }
 
 // A pass-through group at opacity 0.6 holds a green square that multiplies

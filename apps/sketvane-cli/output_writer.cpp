@@ -173,7 +173,13 @@ std::expected<void, CliOutcome> write_output(const doc::Document& document, doc:
   const std::string_view text =
       binary ? std::string_view(reinterpret_cast<const char*>(binary->data()), binary->size()) : *bytes;
   if (auto wrote = write_file(output, text); !wrote) return std::unexpected(wrote.error());
+  if (extension == "svg") write_svg_warnings(stderr, text);
   return {};
+}
+
+void write_svg_warnings(std::FILE* err, std::string_view svg_text) {
+  for (const std::string& warning : svg::svg_import_limit_warnings(svg_text))
+    write(err, fmt::format("warning: {}\n", warning));
 }
 
 CliOutcome convert(const std::string& input, const std::string& output, std::FILE* out) {

@@ -40,6 +40,10 @@ std::string output_extension(std::string_view path);
 // limit named before anything is written.
 [[nodiscard]] std::expected<std::string, Failed> json_file_text(std::string compact, std::uint64_t limit);
 
+// "warning: {}" on its own line for each limit of the program's SVG import
+// that the SVG text passes (svg::svg_import_limit_warnings).
+void write_svg_warnings(std::FILE* err, std::string_view svg_text);
+
 // Document JSON holds no image bytes: each image of the store is written to
 // the folder "images" beside `output` under its key, where opening the JSON
 // looks for it. An image already there with the same bytes is kept as it

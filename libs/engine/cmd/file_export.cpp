@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/base64.hpp"
+#include "base/log.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_p.hpp"
 #include "engine/core/args.hpp"
@@ -17,6 +18,7 @@
 #include "engine/export/export_nodes.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
+#include "svg/export/svg_export.hpp"
 
 namespace sketvane::engine::file_cmd {
 
@@ -141,7 +143,24 @@ CommandResult file_export(Engine& engine, const Value& args) {
 
   auto bytes = export_nodes(document, ids, *setting, scale);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return deliver(*bytes, path, Object{{"format", Value(export_extension(setting->format))}});
+  Object answer{{"format", Value(export_extension(setting->format))}};
+  // The SVG is for other programs too, so it is written; the user learns
+  // when this program's import would refuse or cut it.
+  std::vector<std::string> warnings;
+  if (setting->format == doc::ExportFormat::Svg) {
+    warnings = svg::svg_import_limit_warnings(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    Array said;
+    for (const std::string& w : warnings) said.push_back(Value(w));
+    if (!warnings.empty()) answer.insert("warnings", Value(std::move(said)));
+  }
+  auto delivered = deliver(*bytes, path, std::move(answer));
+  if (delivered && !warnings.empty()) {
+    auto log = base::logger("sketvane_engine::export");
+    for (const std::string& w : warnings) log->warn("{}", w);
+    engine.notice = warnings.front();
+  }
+  return delivered;
 }
 
 CommandResult file_export_svg(Engine& engine, const Value& args) {

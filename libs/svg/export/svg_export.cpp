@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/bounded_read.hpp"
 #include "base/overloaded.hpp"
 #include "doc/tree/export_depth.hpp"
 #include "doc/tree/geometry.hpp"
 #include "svg/export/svg_writer_p.hpp"
+#include "svg/import/svg_import.hpp"
 
 namespace sketvane::svg {
 
@@ -49,6 +51,99 @@ geom::Transform parent_world_transform(const doc::Document& document, const doc:
 }
 
 }  // namespace
+
+namespace {
+
+// Elements, and the deepest nesting of group elements, of SVG text as the
+// writer makes it: comments, processing instructions, declarations and
+// character data hold no elements, and attribute values are quoted.
+struct SvgShape {
+  std::size_t elements = 0;
+  int group_depth = 0;
+};
+
+bool is_group_element(std::string_view name) {
+  return name == "g" || name == "svg" || name == "a" || name == "switch";
+}
+
+SvgShape measure_svg(std::string_view text) {
+  SvgShape shape;
+  std::vector<bool> open;  // whether each open element is a group
+  int groups = 0;
+  std::size_t at = 0;
+  const auto skip_past = [&](std::string_view end) {
+    const std::size_t found = text.find(end, at);
+    at = found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--")) {
+      skip_past("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skip_past("]]>");
+    } else if (rest.starts_with("<?")) {
+      skip_past("?>");
+    } else if (rest.starts_with("<!")) {
+      skip_past(">");
+    } else if (rest.starts_with("</")) {
+      skip_past(">");
+      if (!open.empty()) {
+        if (open.back()) --groups;
+        open.pop_back();
+      }
+    } else {
+      ++shape.elements;
+      std::size_t end = 1;
+      while (end < rest.size() && rest[end] != ' ' && rest[end] != '>' && rest[end] != '/' && rest[end] != '\n' &&
+             rest[end] != '\t' && rest[end] != '\r')
+        ++end;
+      const bool group = is_group_element(rest.substr(1, end - 1));
+      char quote = 0;
+      bool self_closing = false;
+      for (; end < rest.size(); ++end) {
+        const char c = rest[end];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          self_closing = rest[end - 1] == '/';
+          break;
+        }
+      }
+      at += std::min(end + 1, rest.size());
+      if (!self_closing) {
+        open.push_back(group);
+        if (group) shape.group_depth = std::max(shape.group_depth, ++groups);
+      }
+      continue;
+    }
+  }
+  return shape;
+}
+
+}  // namespace
+
+std::vector<std::string> svg_import_limit_warnings(std::string_view text) {
+  std::vector<std::string> warnings;
+  if (text.size() > kMaxSvgBytes) {
+    warnings.push_back(fmt::format("the SVG is {} bytes, larger than {}, the most this program imports: it can't "
+                                   "be imported here again",
+                                   text.size(), base::byte_limit_text(kMaxSvgBytes)));
+  }
+  const SvgShape shape = measure_svg(text);
+  if (shape.elements > kMaxSvgElements) {
+    warnings.push_back(fmt::format("the SVG has {} elements, more than the {} this program imports: it can't be "
+                                   "imported here again",
+                                   shape.elements, kMaxSvgElements));
+  }
+  if (shape.group_depth > kMaxSvgGroupDepth) {
+    warnings.push_back(fmt::format("the SVG nests groups {} deep, deeper than the {} this program imports: layers "
+                                   "below that are left out when it is imported here",
+                                   shape.group_depth, kMaxSvgGroupDepth));
+  }
+  return warnings;
+}
 
 std::expected<std::string, SvgExportError> export_svg(const doc::Document& document, std::span<const doc::NodeId> ids,
                                                       const SvgExportOptions& options) {

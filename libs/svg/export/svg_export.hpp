@@ -8,7 +8,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "doc/tree/document.hpp"
 #include "doc/tree/export_depth.hpp"
@@ -45,6 +47,13 @@ struct SvgExportError {
   // The text the export commands report.
   std::string fmt() const;
 };
+
+// What the program's SVG import would refuse or cut in `text`, one warning
+// each, in this order: a text larger than kMaxSvgBytes, more elements than
+// kMaxSvgElements (both refuse the import whole), groups nested deeper than
+// kMaxSvgGroupDepth (the deeper layers are left out). The export still
+// writes such a file (other programs may read it); its user is told.
+std::vector<std::string> svg_import_limit_warnings(std::string_view text);
 
 // The whole SVG document text for the layers `ids` (painted in that order).
 [[nodiscard]] std::expected<std::string, SvgExportError> export_svg(const doc::Document& document,

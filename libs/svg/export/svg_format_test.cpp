@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "svg/export/svg_export_test_support.hpp"
 #include "svg/export/svg_writer_p.hpp"
+#include "svg/import/svg_import.hpp"
 
 namespace sketvane::svg {
 namespace {
@@ -185,6 +188,37 @@ TEST(SvgExport, TwoRootsShareIdsAndDefsComeLast) {
   EXPECT_LT(svg.rfind("</g>"), svg.find("<defs>"));
   // Byte-equal output for equal input.
   EXPECT_EQ(svg, export_ok(t.doc, {a, b}, o));
+}
+
+// An export past what the program's SVG import takes is still written, with
+// a warning for each limit it passes, measured with the import's own
+// constants: its size, its element count and its group nesting.
+TEST(SvgImportLimits, EachLimitPassedIsOneWarning) {
+  const auto nested = [](int groups) {
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    for (int i = 1; i < groups; ++i) text += "<g transform=\"translate(1 1)\">";
+    text += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 1; i < groups; ++i) text += "</g>";
+    return text + "</svg>";
+  };
+  EXPECT_TRUE(svg_import_limit_warnings(nested(kMaxSvgGroupDepth)).empty());
+  EXPECT_EQ(svg_import_limit_warnings(nested(kMaxSvgGroupDepth + 1)),
+            std::vector<std::string>{"the SVG nests groups 129 deep, deeper than the 128 this program imports: "
+                                     "layers below that are left out when it is imported here"});
+
+  // Comments, character data, quoted ">" and self-closing elements neither
+  // count as elements nor nest.
+  std::string many = "<svg><!-- <g> --><style><![CDATA[ <g> ]]></style>";
+  for (std::size_t i = 2; i < kMaxSvgElements; ++i) many += "<path d=\"M0 0\" data-x=\"a>b\"/>";
+  EXPECT_TRUE(svg_import_limit_warnings(many + "</svg>").empty());
+  EXPECT_EQ(svg_import_limit_warnings(many + "<path/></svg>"),
+            std::vector<std::string>{"the SVG has 250001 elements, more than the 250000 this program imports: it "
+                                     "can't be imported here again"});
+
+  std::string large = "<svg>" + std::string(kMaxSvgBytes, ' ') + "</svg>";
+  EXPECT_EQ(svg_import_limit_warnings(large),
+            std::vector<std::string>{"the SVG is 67108875 bytes, larger than 64 MiB (67108864 bytes), the most this "
+                                     "program imports: it can't be imported here again"});
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace sketvane::svg {
 // The most SVG text the reader takes, plain or after decompressing a
 // gzip-compressed file.
 inline constexpr std::size_t kMaxSvgBytes = 67'108'864;
+// The most elements the reader accepts in one document.
+inline constexpr std::size_t kMaxSvgElements = 250'000;
+// Groups nested deeper than this are left out (with a warning).
+inline constexpr int kMaxSvgGroupDepth = 128;
 
 struct SvgImportResult {
   // Distinct texts in ascending byte order.

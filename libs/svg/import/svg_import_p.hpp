@@ -87,7 +87,6 @@ struct SvgImportContext {
 
 inline constexpr std::size_t kMaxSvgLayers = 100'000;
 inline constexpr int kMaxShiftedTiles = 16;
-inline constexpr int kMaxSvgGroupDepth = 128;
 
 void import_svg_group(SvgImportContext& ctx, const SvgGroup& group, doc::NodeId parent, const geom::Transform& t,
                       int depth);

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "svg/import/svg_import.hpp"
 #include "svg/import/svg_tree.hpp"
 #include "text/font_face.hpp"
 
@@ -36,7 +37,7 @@ struct SvgReaderOptions {
   // Pixels per inch for absolute units.
   double dpi = 96;
   // The most elements the reader accepts in one document.
-  std::size_t max_elements = 250'000;
+  std::size_t max_elements = kMaxSvgElements;
 };
 
 // Parses SVG text into a resolved tree, or fails with the error texts of the
