@@ -10,12 +10,14 @@
 #include <sstream>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "cli_test_documents.hpp"
 #include "cli_test_program.hpp"
+#include "base/json/reader.hpp"
 #include "base/test_paths.hpp"
 #include "doc/tree/document_generator.hpp"
 #include "doc/tree/tree.hpp"
@@ -277,6 +279,46 @@ TEST_F(ExportProgram, ALayerALastBitPastAColumnIsExported) {
   const auto fig = run({"convert", "sliver.sketvane", "sliver.fig"});
   ASSERT_EQ(fig.status, 0) << fig.err;
   EXPECT_EQ(std::system(("unzip -tq '" + path("sliver.fig") + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+// Layer names through the program's own .fig: what the export can't keep
+// (a NUL, which the format can't hold; past the 200 characters the .fig
+// reader keeps) is noted when it writes, and reading the file back gives
+// the names as written, with no further cut. The export wrote names of 501
+// and 5,000 characters whole, which the reader cut to 200 without a word,
+// and dropped the NUL of "a\0b" silently.
+TEST_F(ExportProgram, LayerNamesComeBackFromOwnFigAsWrittenAndCutsAreNoted) {
+  doc::Document d("Names");
+  std::string accented;
+  for (int i = 0; i < 501; ++i) accented += "\u00e9";
+  const std::string names[] = {accented, std::string(5000, 'b'), std::string("a\0b", 3), "Plain"};
+  for (const std::string& name : names) add(d, 1, NodeType::Rectangle, name, 10, 10);
+  save(d, "names.sketvane");
+
+  const auto fig = run({"convert", "names.sketvane", "names.fig"});
+  ASSERT_EQ(fig.status, 0) << fig.err;
+  EXPECT_NE(fig.err.find("note: NUL characters in layer names were left out: a .fig file can't hold them\n"),
+            std::string::npos)
+      << fig.err;
+  EXPECT_NE(fig.err.find("note: layer names longer than 200 characters were cut to 200, the most a .fig file's "
+                         "reader keeps\n"),
+            std::string::npos)
+      << fig.err;
+
+  const auto back = run({"convert", "names.fig", "back.json"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.err.find("cut"), std::string::npos) << back.err;
+  auto json = base::json::parse(testing::read_file(path("back.json")));
+  ASSERT_TRUE(json.has_value());
+  std::vector<std::string> read;
+  for (const auto& entry : json->find("nodes")->as_object()) {
+    const std::string_view name = entry.value.find("name")->as_string();
+    if (entry.value.find("type") && entry.value.find("type")->as_string() == "rectangle") read.emplace_back(name);
+  }
+  std::sort(read.begin(), read.end());
+  std::vector<std::string> want = {accented.substr(0, 400), std::string(200, 'b'), "ab", "Plain"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(read, want);
 }
 
 TEST_F(ExportProgram, FormatTextsAndFigRequests) {

@@ -38,6 +38,17 @@ const Value& member(const Value& object, std::string_view key) { return rest_mem
 
 double clamp(double v, double lo, double hi) { return std::clamp(v, lo, hi); }
 
+// A layer's or page's name as the import keeps it, its first kRestNameLimit
+// characters, with a warning when that cuts it.
+std::string_view kept_name(RestImportContext& context, std::string_view name) {
+  const std::string_view kept = first_200_chars(name);
+  if (kept.size() < name.size()) {
+    context.warnings.bump(
+        fmt::format("layer names longer than {} characters were cut to {}", kRestNameLimit, kRestNameLimit));
+  }
+  return kept;
+}
+
 std::optional<double> number(const Value& object, std::string_view key) { return rest_number(object, key); }
 
 std::string_view text_or_empty(const Value& object, std::string_view key) { return rest_text(object, key); }
@@ -709,7 +720,7 @@ void map_rest_layer_tree(RestImportContext& context, const Value& layer, doc::No
   auto id = context.document.new_node_id();
   if (!id) return;
   const auto name = rest_string(layer, "name");
-  const std::string node_name = name ? std::string(first_200_chars(*name)) : default_name(*kind);
+  const std::string node_name = name ? std::string(kept_name(context, *name)) : default_name(*kind);
   doc::Node node = doc::Node::make(*id, std::move(*kind), node_name, placement.width, placement.height);
   node.transform = local_transform(frames.parent_world, placement.world);
   map_rest_layer(context, node, layer, parent_layout_mode);
@@ -776,7 +787,7 @@ void map_rest_page_children(RestImportContext& context, std::span<const Value> c
 
 std::optional<doc::NodeId> map_rest_page_settings(RestImportContext& context, const Value& canvas) {
   const auto name = rest_string(canvas, "name");
-  auto page = doc::add_page(context.document, name ? first_200_chars(*name) : std::string_view("Page"));
+  auto page = doc::add_page(context.document, name ? kept_name(context, *name) : std::string_view("Page"));
   if (!page) return std::nullopt;
   doc::Node* node = context.document.get_node_mut(*page);
   auto* settings = node ? node->as<doc::NodeKind::Page>() : nullptr;

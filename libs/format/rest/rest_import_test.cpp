@@ -136,6 +136,13 @@ TEST(RestImportFile, RootsPagesAndNames) {
        {"Page 1"},
        std::string(200, 'n'),
        {}},
+      // A page's and a layer's names are cut to 200 characters, and said.
+      {canvases(fmt::format(R"([{{"type": "CANVAS", "name": "{}", "children": [{{"type": "FRAME", "name": "{}",
+                              "relativeTransform": [[1,0,0],[0,1,0]]}}]}}])",
+                            std::string(201, 'p'), std::string(5000, 'l'))),
+       {std::string(200, 'p')},
+       "Imported file",
+       {"layer names longer than 200 characters were cut to 200 (\u00d72)"}},
   };
   for (const Case& c : cases) {
     const RestImport imported = import_text(c.text);

@@ -8,12 +8,14 @@
 #include <unordered_set>
 #include <variant>
 
+#include <fmt/format.h>
 #include <tbb/parallel_for.h>
 
 #include "base/hash.hpp"
 #include "doc/tree/node.hpp"
 #include "doc/values/component_records.hpp"
 #include "format/fig/export/fig_component_props.hpp"
+#include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
 
@@ -105,6 +107,26 @@ void fig_add_record(FigExportState& state, FigValue record) {
 void note_loss(FigExportState& state, std::string_view text) {
   if (std::find(state.notes.begin(), state.notes.end(), text) == state.notes.end())
     state.notes.emplace_back(text);
+}
+
+std::string fig_name(FigExportState& state, std::string_view name) {
+  std::string out;
+  if (name.find('\0') != std::string_view::npos) {
+    out.reserve(name.size());
+    for (char c : name)
+      if (c != '\0') out.push_back(c);
+    note_loss(state, "NUL characters in layer names were left out: a .fig file can't hold them");
+  } else {
+    out = std::string(name);
+  }
+  const std::string_view kept = first_200_chars(out);
+  if (kept.size() < out.size()) {
+    note_loss(state, fmt::format("layer names longer than {} characters were cut to {}, the most a .fig file's "
+                                 "reader keeps",
+                                 kRestNameLimit, kRestNameLimit));
+    out.resize(kept.size());
+  }
+  return out;
 }
 
 namespace {

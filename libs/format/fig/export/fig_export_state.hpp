@@ -207,6 +207,12 @@ void fig_add_record(FigExportState& state, FigValue record);
 // The one way a writer reports a loss: each text once, in order.
 void note_loss(FigExportState& state, std::string_view text);
 
+// A layer's or page's name as a .fig file holds it and the .fig reader keeps
+// it whole: without NUL characters (the format ends a text at one) and at
+// most kRestNameLimit characters, the most the reader keeps; each kind of
+// loss noted once.
+std::string fig_name(FigExportState& state, std::string_view name);
+
 // Gives every layer, style, collection, variable, mode and property
 // definition its GUID, and gathers flow starts and overlay settings.
 // Writes no record.

@@ -791,7 +791,7 @@ bool fig_export_kind_fields(FigExportState& state, const doc::Node& node, const 
   const bool as_instance = instance_of_present_component(state, node);
   if (type == NodeType::Instance && !as_instance && !override_mode) note_loss(state, kFigMissingComponentNote);
   if (!override_mode) add(fields, "type", FigValue::enumeration(as_instance ? "INSTANCE" : fig_type_name(type)));
-  add(fields, "name", fig_str(node.name));
+  add(fields, "name", fig_str(fig_name(state, node.name)));
   fig_export_node_fields(state, node, parent, fields);
 
   if (type == NodeType::Group) {

@@ -49,7 +49,7 @@ void fig_export_layer(FigExportState& state, doc::NodeId id, FigGuid parent, std
   bool children = true;
   if (const auto* page = node->as<doc::kinds::Page>()) {
     fields.push_back({"type", FigValue::enumeration("CANVAS")});
-    fields.push_back({"name", fig_str(node->name)});
+    fields.push_back({"name", fig_str(fig_name(state, node->name))});
     add_all(fields, canvas_default_fields());
     fields.push_back({"backgroundColor", fig_color(page->background)});
     fields.push_back({"backgroundOpacity", FigValue::number(page->background.a)});
