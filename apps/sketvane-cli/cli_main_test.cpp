@@ -54,10 +54,10 @@ TEST(CommandLine, HandsEachSubcommandItsValues) {
        PluginPublishArgs{"dir", "ws://h:1/?key=k"}},
       // Counts are held to their limits; zero instances are dropped.
       {{"perf", "--layers", "5,3000000", "--instances", "0"},
-       PerfArgs{{10, 1000000}, {}}},
+       PerfArgs{{10, 2000000}, {}}},
       // The largest count is the largest whose saved file reads back.
-      {{"perf", "--layers", "1000000,1000001,2000000", "--instances", "0"},
-       PerfArgs{{1000000, 1000000, 1000000}, {}}},
+      {{"perf", "--layers", "2000000,2000001,3000000", "--instances", "0"},
+       PerfArgs{{2000000, 2000000, 2000000}, {}}},
       {{"perf", "--instances", "0,7,200000"},
        PerfArgs{{1000, 10000}, {7, 100000}}},
       // Stray words are ignored.
