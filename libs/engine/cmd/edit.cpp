@@ -73,8 +73,8 @@ constexpr std::string_view kExportUpdateHelp =
 // order menus and listings show them.
 void register_edit_commands(CommandRegistry& r) {
   using namespace edit_cmd;
-  r.add({.id = "edit.undo", .label = "Undo", .params_help = "{}", .handler = undo_command});
-  r.add({.id = "edit.redo", .label = "Redo", .params_help = "{}", .handler = redo_command});
+  r.add({.id = "edit.undo", .label = "Undo", .params_help = "{}", .handler = undo_command, .restores_history = true});
+  r.add({.id = "edit.redo", .label = "Redo", .params_help = "{}", .handler = redo_command, .restores_history = true});
   r.add({.id = "edit.delete",
          .label = "Delete",
          .params_help = "{ids?}",

@@ -244,7 +244,8 @@ CommandResult execute_command(Engine& engine, std::string_view id, const Value& 
     // stays the very instance it was (so a clean tab stays clean).
     const bool swapped_preview =
         entry->switches_version_preview || was_previewing != tab->preview.version_preview.has_value();
-    const bool changed = !tab->document.same_record(before->document) && !swapped_preview;
+    const bool from_history = entry->restores_history && !tab_is_live(engine, tab->id);
+    const bool changed = !tab->document.same_record(before->document) && !swapped_preview && !from_history;
     if (changed && tab->preview.version_preview && !entry->switches_version_preview) {
       restore(engine, before);
       return std::unexpected(CommandError::not_available(std::string(id), std::string(kVersionPreviewReason)));

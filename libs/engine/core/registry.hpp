@@ -46,6 +46,12 @@ struct CommandEntry {
   bool leaves_version_preview = false;
   // May replace the version shown in a version preview.
   bool switches_version_preview = false;
+  // Puts back a document of the tab's own history (undo, redo): that
+  // document was committed when it was made, so it is not committed again
+  // and the very instance comes back (a tab undone to what it saved is
+  // clean again). A live tab's history is the session's: its result is
+  // committed as any change.
+  bool restores_history = false;
   // Refused with this reason while the tab's live session is attached for
   // editing; empty when the command may run in a live session.
   std::string_view refused_while_live = {};
