@@ -495,8 +495,15 @@ void EditorApp::editor_frame(FrameContext& frame) {
     // and to a layer row's drag (it cancels it).
     // The home screen hides the window's documents: Escape is no canvas's
     // there.
-    keys.menu_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||
-                     type_settings_popup_open() || layer_dragging || !window_has_doc || ui.home_forced;
+    // A menu or a popover open over the canvas takes every key: typing
+    // there is its own (the main menu searches its actions), never a
+    // canvas shortcut. The toolkit's own popups (dropdowns, row menus)
+    // count as well.
+    keys.popover_open = ui.context_menu.has_value() || ui.main_menu_open || ui.color_target.has_value() ||
+                        ui.style_picker.has_value() || variable_picker_state(memory).has_value() ||
+                        ui.open_flyout.has_value() || type_settings_popup_open() ||
+                        ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    keys.menu_open = layer_dragging || !window_has_doc || ui.home_forced;
     keys.os_is_mac = ImGui::GetIO().ConfigMacOSXBehaviors;
     keys.time = frame.time;
     const engine::OpenDoc* active = engine.active_tab();

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <string>
 
 #include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/a11y_state.hpp"
@@ -12,6 +13,7 @@
 #include "ui/menus/main_menu_entries.hpp"
 #include "ui/menus/menu_rows.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
+#include "ui/shortcuts/toolkit_input.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -63,13 +65,27 @@ bool actions_row(const MenuBodyHost& host, const UiTokens& tokens, float width) 
   return clicked;
 }
 
+// What was typed this frame, when it holds more than spaces (a space
+// activates the focused row instead).
+std::string typed_search() {
+  std::string typed = frame_typed_text(ImGui::GetIO());
+  std::erase_if(typed, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  if (typed.find_first_not_of(' ') == std::string::npos) return {};
+  return typed;
+}
+
 }  // namespace
 
 void main_menu(const MenuBodyHost& host, const UiTokens& tokens, bool& close) {
   WidgetMemory& memory = widget_memory(ImGui::GetCurrentContext());
   const float width = menu_width_setup();
   if (actions_row(host, tokens, width)) {
-    if (host.open_palette) host.open_palette();
+    if (host.open_palette) host.open_palette(std::string());
+    close = true;
+  } else if (const std::string typed = typed_search(); !typed.empty()) {
+    // Typing with the menu open is a search of its actions, as a click on
+    // the row and then the same letters would be.
+    if (host.open_palette) host.open_palette(typed);
     close = true;
   }
   ImGui::Dummy(ImVec2(0, 6));

@@ -70,7 +70,7 @@ MenuBodyHost menu_body_host(EditorApp& app, std::function<void(std::string_view 
   host.run_command = [&app](std::string_view id, const json::Value& args) { return app.run_command(id, args); };
   host.recent_files = app.engine.prefs.recent_files;
   host.leave_home = [&app] { app.ui.home_forced = false; };
-  host.open_palette = [&app] { app.ui.palette = std::string(); };
+  host.open_palette = [&app](std::string query) { app.ui.palette = std::move(query); };
   host.canvas_rect = app.canvas_rect;
   host.windows_embedded = one_window_mode(app);
   host.plugin_rows = [&app] { return plugin_menu_entries(app, ui_tokens(widget_memory(ImGui::GetCurrentContext()))); };

@@ -55,8 +55,9 @@ struct MenuBodyHost {
   // The installed plugins' rows at the top of "Plugins"; true when one was
   // chosen (and started).
   std::function<bool()> plugin_rows;
-  // Opens the actions palette with an empty query.
-  std::function<void()> open_palette;
+  // Opens the actions palette with the query given (empty from a click on
+  // "Actions…", the letters typed while the main menu was open otherwise).
+  std::function<void(std::string query)> open_palette;
   // The canvas rectangle in screen points.
   Rect canvas_rect;
 };

@@ -60,6 +60,7 @@ struct Recorder {
   std::vector<std::string> actions;
   std::vector<std::string> commands;  // "id args"
   int palettes = 0;
+  std::string palette_query;
   int home_left = 0;
   json::Value answer = json::Value(json::Object{});
   engine::Engine* engine = nullptr;
@@ -79,7 +80,10 @@ struct Recorder {
       return answer;
     };
     h.leave_home = [this] { ++home_left; };
-    h.open_palette = [this] { ++palettes; };
+    h.open_palette = [this](std::string query) {
+      ++palettes;
+      palette_query = std::move(query);
+    };
     return h;
   }
 };
@@ -205,6 +209,7 @@ TEST(MenuBodies, MainMenuOpensThePaletteAndItsSubmenus) {
     click_after_showing(frames, 100, 96 + 15,
                         [&] { (void)menu_frame("main_menu", 8, 88, kMinMenuWidth, [&] { main_menu(host, {}, close); }); });
     EXPECT_EQ(rec.palettes, 1);
+    EXPECT_EQ(rec.palette_query, "");
     EXPECT_TRUE(close);
   }
   // Hovering "Edit" opens its submenu beside it; a row there runs and closes.
@@ -337,8 +342,10 @@ TEST(MenuBodies, EditorHostReachesTheApplication) {
   EXPECT_EQ(host.engine, &app.engine);
   EXPECT_EQ(host.recent_files, app.engine.prefs.recent_files);
   EXPECT_EQ(host.canvas_rect, app.canvas_rect);
-  host.open_palette();
+  host.open_palette("");
   EXPECT_EQ(app.ui.palette, std::optional<std::string>(""));
+  host.open_palette("ell");
+  EXPECT_EQ(app.ui.palette, std::optional<std::string>("ell"));
   host.leave_home();
   EXPECT_FALSE(app.ui.home_forced);
   EXPECT_TRUE(host.run_command("select.all", json::Value(json::Object{})).has_value());

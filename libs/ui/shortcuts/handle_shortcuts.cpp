@@ -422,7 +422,7 @@ bool opacity_digit_key(engine::Engine& engine, ShortcutState& state, const Short
 void handle_shortcuts(engine::Engine& engine, ShortcutState& state, const ShortcutHost& host,
                       std::span<const InputEvent> events, const ShortcutFrame& frame) {
   set_platform_flag(frame.os_is_mac ? 1 : 2);
-  if (frame.skip || frame.widget_has_focus || frame.palette_open) return;
+  if (frame.skip || frame.widget_has_focus || frame.palette_open || frame.popover_open) return;
   if (events.empty()) return;
   // The handlers may run commands that change what later events see, so
   // they work on a copy of the frame's events.

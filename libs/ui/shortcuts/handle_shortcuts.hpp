@@ -75,7 +75,10 @@ struct ShortcutFrame {
   // A widget other than the focus region holds the keyboard focus now.
   bool widget_has_focus = false;
   bool palette_open = false;
-  // A menu is open: Escape closes it and does nothing else.
+  // A menu or a popover is open over the canvas: it takes every key.
+  bool popover_open = false;
+  // Escape is not the canvas's (a layer row is dragged, the home screen
+  // shows): it does nothing here.
   bool menu_open = false;
   // The toolkit reports a Mac.
   bool os_is_mac = false;

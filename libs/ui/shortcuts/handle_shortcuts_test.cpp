@@ -189,6 +189,17 @@ TEST_F(ShortcutsTest, EscapeOnlyClosesAnOpenMenu) {
   EXPECT_EQ(engine.active_tab()->selection, std::vector<doc::NodeId>{rect});
 }
 
+// With a menu or a popover open no key reaches the canvas: letters, arrows,
+// Escape and the modified shortcuts are all the popover's.
+TEST_F(ShortcutsTest, NoKeyPassesAnOpenPopover) {
+  select({rect});
+  ShortcutFrame popover;
+  popover.popover_open = true;
+  EXPECT_EQ(press({key("O"), key("ArrowDown"), key("Escape"), key("D", {.ctrl = true, .command = true})}, popover),
+            Calls{});
+  EXPECT_EQ(engine.active_tab()->selection, std::vector<doc::NodeId>{rect});
+}
+
 TEST_F(ShortcutsTest, DeleteEndsADragOrRemovesAGradientStopFirst) {
   bool dragging = true;
   host.pointer_drag_active = [&] { return dragging; };

@@ -1,0 +1,125 @@
+// Where a key goes under a real keyboard: what is open over the canvas (a
+// menu, a popover) takes every key, and typing in the main menu searches
+// its actions; a key that a side panel's widget does not use, Escape among
+// them, reaches the canvas once the field it was typed into is left.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sketvane/real_input_test_support.hpp"
+
+namespace sketvane::app {
+namespace {
+
+using namespace testing;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+class RealInputKeysTest : public RealInputWindowTest {
+ protected:
+  bool on(std::string_view key) { return json::to_string(member(inspect(), key)) == "true"; }
+  std::string view() { return json::to_string(exec("view.get")); }
+
+  // The labels of the rows the open palette lists.
+  std::vector<std::string> palette_rows() {
+    std::vector<std::string> out;
+    const json::Value nodes = a11y();
+    if (!nodes.is_array()) return out;
+    for (const json::Value& n : nodes.as_array()) {
+      if (json::to_string(member(n, "role")) != R"("menuItem")") continue;
+      const json::Value label = member(n, "label");
+      if (label.is_string()) out.emplace_back(label.as_string());
+    }
+    return out;
+  }
+
+  std::string a_, b_, r_;
+};
+
+// Letters typed with the main menu open go into a search of its actions:
+// the palette opens with them, and none of them is a canvas shortcut (E,
+// L, I, P and S choose tools and pick colours there). Escape then closes
+// the palette alone.
+TEST_F(RealInputKeysTest, TypingInTheMainMenuSearchesItsActions) {
+  frames_and_a_rectangle_selected(a_, b_, r_);
+  const std::string before = view();
+  hand().click(wait_steady("button", "Main menu").centre());
+  ASSERT_TRUE(wait_until([&] { return on("mainMenu"); })) << "the menu button opens the main menu";
+  (void)wait_steady("menuItem", "File");
+  hand().type("ellipse");
+  std::vector<std::string> rows;
+  EXPECT_TRUE(wait_until([&] {
+    if (!on("palette") || on("mainMenu")) return false;
+    rows = palette_rows();
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const std::string& row) {
+      return lower(row).find("ellipse") != std::string::npos;
+    });
+  })) << "the palette lists what matches every letter typed; rows: " << ::testing::PrintToString(rows);
+  EXPECT_EQ(tool(), R"("move")") << "no letter chose a tool";
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{r_});
+  EXPECT_EQ(view(), before);
+  hand().key("Escape");
+  EXPECT_TRUE(wait_until([&] { return !on("palette"); }));
+  EXPECT_EQ(selected_ids(), std::vector<std::string>{r_}) << "Escape closed the palette and nothing else";
+}
+
+// With a menu or a popover open no key is a canvas shortcut: the key
+// reaches whatever is open, and the tool, the selection and the view stay.
+TEST_F(RealInputKeysTest, NoKeyPassesAnOpenMenuOrPopover) {
+  frames_and_a_rectangle_selected(a_, b_, r_);
+  struct Case {
+    const char* name;
+    std::string open_key;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"the main menu", "mainMenu", [&] { hand().click(wait_steady("button", "Main menu").centre()); }},
+      {"the context menu", "",
+       [&] {
+         hand().click(on_screen(box(r_)[0] + 5, box(r_)[1] + 5), Button::Secondary);
+         (void)wait_steady("menuItem", "Copy");
+       }},
+      {"the colour picker", "",
+       [&] {
+         (void)editor_->result("ui.set", R"({"colorPicker":{"fills":true}})");
+         (void)wait_steady("button", "Hex");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    select({r_});
+    exec("tool.set", R"({"tool":"move"})");
+    const std::string before = view();
+    c.open();
+    if (!c.open_key.empty()) {
+      ASSERT_TRUE(wait_until([&] { return on(c.open_key); }));
+    }
+    const std::uint64_t steps = undo_depth();
+    hand().key("Down");
+    hand().key("O");
+    hand().key("D", {.ctrl = true});
+    hand().key("minus");
+    frames(5);
+    EXPECT_EQ(tool(), R"("move")");
+    EXPECT_EQ(selected_ids(), std::vector<std::string>{r_});
+    EXPECT_EQ(undo_depth(), steps) << "no nudge, no duplicate";
+    EXPECT_EQ(view(), before);
+    hand().key("Escape");
+    EXPECT_TRUE(wait_until([&] { return !on("mainMenu") && !on("palette") && member(inspect(), "colorPicker").is_null() &&
+                                        !find("menuItem", "Copy"); }))
+        << "one Escape closes what is open";
+  }
+}
+
+}  // namespace
+}  // namespace sketvane::app
