@@ -190,8 +190,11 @@ CommandResult file_export_frames_pdf(Engine& engine, const Value& args) {
   if (!print) return std::unexpected(std::move(print.error()));
   auto pdf = export_frames_pdf(document, *page, *print);
   if (!pdf) return std::unexpected(std::move(pdf.error()));
-  return deliver(pdf->bytes, arg_str(args, "path"),
-                 Object{{"format", "pdf"}, {"pages", Value(static_cast<std::uint64_t>(pdf->pages))}});
+  // Written to a path, the answer is the file, its size and its page count.
+  const std::optional<std::string> path = arg_str(args, "path");
+  Object answer{{"pages", Value(static_cast<std::uint64_t>(pdf->pages))}};
+  if (!path) answer.insert("format", Value("pdf"));
+  return deliver(pdf->bytes, path, std::move(answer));
 }
 
 CommandResult file_export_layers(Engine& engine, const Value& args) {

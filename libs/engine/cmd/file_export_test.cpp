@@ -317,12 +317,14 @@ TEST(FileExportFramesPdf, ArgumentsAndPagesWithoutVisibleFrames) {
     const auto pdf = data_of(r);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<std::size_t>(pdf.size(), 5)), "%PDF-");
   }
-  // With a path: the file, its size and the page count; qpdf accepts it.
+  // With a path: the file, its size and the page count, no format; qpdf
+  // accepts it.
   TempDir dir;
   const Value written =
       run(e, "file.exportFramesPdf", Value(Object{{"page", Value(second)}, {"path", dir.at("frames.pdf")}}));
   EXPECT_EQ(*written.find("pages"), Value(1));
   EXPECT_EQ(written.find("bytes")->as_u64(), fs::file_size(dir.at("frames.pdf")));
+  EXPECT_EQ(written.find("format"), nullptr);
   EXPECT_EQ(std::system(fmt::format("qpdf --check '{}' > /dev/null 2>&1", dir.at("frames.pdf")).c_str()), 0);
 }
 
