@@ -130,6 +130,4 @@ geom::Point end_vertex_direction(const doc::VectorNetwork& network, std::uint64_
   return {dir.x * length, dir.y * length};
 }
 
-std::vector<NodeId> pair_ids(NodeId a, NodeId b) { return {a, b}; }
-
 }  // namespace sketvane::engine

@@ -73,6 +73,4 @@ bool vertex_has_handle(const doc::VectorNetwork& network, std::uint64_t vertex);
 geom::Point end_vertex_direction(const doc::VectorNetwork& network, std::uint64_t vertex, double length,
                                  geom::Point fallback);
 
-std::vector<NodeId> pair_ids(NodeId a, NodeId b);
-
 }  // namespace sketvane::engine

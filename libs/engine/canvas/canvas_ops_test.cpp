@@ -66,8 +66,6 @@ TEST(CanvasOps, PointerAndPathHelpers) {
   EXPECT_EQ(lines[0], (std::vector<geom::Point>{{0, 0}, {1, 0}}));
   EXPECT_EQ(lines[1], (std::vector<geom::Point>{{5, 5}}));
 
-  EXPECT_EQ(pair_ids(4, 2), (std::vector<NodeId>{4, 2}));
-
   const auto args = base::json::parse(R"({"axis":"x"})").value();
   EXPECT_EQ(base::json::to_string(guide_args_with_frame(args, 7, 1)), R"({"axis":"x","frame":7})");
   EXPECT_EQ(base::json::to_string(guide_args_with_frame(args, 1, 1)), R"({"axis":"x"})");

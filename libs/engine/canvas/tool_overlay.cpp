@@ -69,17 +69,6 @@ std::optional<ArcHandles> overlay_arc_handles(const Engine& engine) {
   return arc_handles(*tab->document, tab->selection, tab->view.zoom);
 }
 
-std::optional<Quad> insert_line_for(const Engine& engine, std::span<const NodeId> layers, bool vertical, double gap) {
-  const OpenDoc* tab = engine.active_tab();
-  if (!tab) return std::nullopt;
-  const std::optional<geom::Bounds> b = doc::nodes_bounds(*tab->document, layers);
-  if (!b) return std::nullopt;
-  // Halfway into the gap before the layers, however small or large it is.
-  const double t = std::isnan(gap) ? 3.0 : std::clamp(gap / 2, 3.0, 24.0);
-  if (vertical) return Quad{b->x0, b->y0 - t, b->x1, b->y0 - t};
-  return Quad{b->x0 - t, b->y0, b->x0 - t, b->y1};
-}
-
 json::Value tool_overlay_json(const Engine& engine) {
   json::Array shapes;
   for (const CornerHandle& h : overlay_shape_handles(engine)) {

@@ -36,14 +36,6 @@ std::vector<CornerHandle> overlay_shape_handles(const Engine& engine);
 // but an arc or corner-radius one.
 std::optional<ArcHandles> overlay_arc_handles(const Engine& engine);
 
-// The insertion line drawn before layers moved into an auto-layout flow:
-// just before the union of their page bounds in the active tab's document,
-// set off by half the gap kept within 3 .. 24 (3 for a gap that is not a
-// number), upright at the left edge of a horizontal flow and level at the
-// top edge of a vertical one, across the layers. None without a tab or
-// without bounds.
-std::optional<Quad> insert_line_for(const Engine& engine, std::span<const NodeId> layers, bool vertical, double gap);
-
 // {"tool", "busy", "overlay", "arcHandles", "shapeHandles"}; "busy" while
 // a pointer drag is in progress.
 base::json::Value tool_overlay_json(const Engine& engine);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/json/value.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
@@ -32,8 +33,9 @@ std::optional<std::pair<std::string_view, json::Object>> guide_command(const Eng
   const auto [owner, index] = *selected;
   const doc::Guide* guide = guide_of(tab, owner, index);
   if (!guide) return std::nullopt;
-  json::Object args{{"index", json::Value(index)}};
-  if (tab.page && owner != *tab.page) args.insert("frame", json::Value(owner));
+  const json::Value addressed = guide_args_with_frame(
+      json::Value(json::Object{{"index", json::Value(index)}}), owner, tab.page.value_or(0));
+  json::Object args(addressed.as_object());
   if (key == "Delete") return std::pair(std::string_view("guide.remove"), std::move(args));
   if (key == "Escape") return std::pair(std::string_view("guide.select"), json::Object{});
   const double nudge = shift ? engine.prefs.nudge_big : engine.prefs.nudge_small;

@@ -13,24 +13,25 @@
 #include "doc/tree/hit_testing.hpp"
 #include "doc/tree/search.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/arc_handles.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/canvas/corner_handles.hpp"
 #include "engine/canvas/drawn_layers.hpp"
 #include "engine/canvas/layer_boxes.hpp"
+#include "engine/canvas/layer_transform.hpp"
 #include "engine/canvas/layout_queries.hpp"
 #include "engine/canvas/measure_lines.hpp"
-#include "engine/cmd/pointer_tools.hpp"
-#include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/canvas/selection.hpp"
 #include "engine/canvas/spacing_snap.hpp"
 #include "engine/canvas/tool_overlay.hpp"
 #include "engine/canvas/transform_box.hpp"
-#include "engine/canvas/layer_transform.hpp"
+#include "engine/cmd/pointer_tools.hpp"
+#include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
 #include "engine/props/sizing.hpp"
 #include "engine/support/labels.hpp"
-#include "engine/canvas/arc_handles.hpp"
 
 namespace sketvane::engine {
 
@@ -46,8 +47,7 @@ double round_half_away(double v) { return std::round(v); }
 
 bool is_rotated(const Transform& t) { return std::abs(t.b) >= 0.0000001 || std::abs(t.c) >= 0.0000001; }
 
-// The linear part of `t` applied to a vector, and its inverse.
-Point apply_linear(const Transform& t, Point v) { return {t.a * v.x + t.c * v.y, t.b * v.x + t.d * v.y}; }
+// The linear part of `t` undone on a vector.
 Point unapply_linear(const Transform& t, Point v) {
   const double det = t.a * t.d - t.b * t.c;
   return {(t.d * v.x - t.c * v.y) / det, (-t.b * v.x + t.a * v.y) / det};
@@ -147,7 +147,8 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
     const Point local = unapply_linear(s, delta);
     const Point origin{m.snap->moving_box->x0, m.snap->moving_box->y0};
     const Point rounded{round_half_away(origin.x + local.x) - origin.x, round_half_away(origin.y + local.y) - origin.y};
-    if (std::isfinite(rounded.x) && std::isfinite(rounded.y)) delta = apply_linear(s, rounded);
+    if (std::isfinite(rounded.x) && std::isfinite(rounded.y))
+      delta = transform_vector(s, rounded.x, rounded.y);
   }
 
   const NodeId page = tab->page.value_or(0);
@@ -252,8 +253,13 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
     // The moved layers already sit in the flow at their new place: the line
     // goes just before them.
     const doc::Node* flow = engine.active_tab()->document->node(target);
-    if (flow && flow->layout && flow->layout->mode != doc::LayoutMode::Grid)
-      o.insert_line = insert_line_for(engine, moved, flow->layout->mode == doc::LayoutMode::Vertical, flow->layout->gap);
+    // Halfway into the gap before the layers: upright at the left edge of
+    // a horizontal flow, level at the top edge of a vertical one.
+    if (flow && flow->layout && flow->layout->mode != doc::LayoutMode::Grid) {
+      const bool upright = flow->layout->mode != doc::LayoutMode::Vertical;
+      if (auto line = side_marker_segment(engine, moved, upright, flow->layout->gap))
+        o.insert_line = Quad{line->first.x, line->first.y, line->second.x, line->second.y};
+    }
   }
   o.drop_cell.reset();
   if (into_layout && cell) o.drop_cell = Quad{cell->bounds.x0, cell->bounds.y0, cell->bounds.x1, cell->bounds.y1};

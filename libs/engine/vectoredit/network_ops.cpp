@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/canvas/canvas_ops.hpp"
 
 namespace sketvane::engine::vectoredit {
 
@@ -525,23 +526,6 @@ void merge_vertices(VectorNetwork& network, std::uint64_t kept, std::uint64_t me
   realign_loops(network);
 }
 
-Point join_handle(const VectorNetwork& network, double length, std::uint64_t vertex, Point fallback) {
-  const std::vector<SegmentEnd> ends = segment_ends_at(network, vertex);
-  Point direction = fallback;
-  if (ends.size() == 1) {
-    const Segment& s = network.segments[ends[0].segment];
-    const Point handle = ends[0].start ? s.ta : s.tb;
-    const std::uint64_t other = ends[0].start ? s.b : s.a;
-    if (geom::length(handle) > 1e-9) {
-      direction = -handle / geom::length(handle);
-    } else if (other < network.vertices.size() && vertex < network.vertices.size()) {
-      const Point chord = position(network, other) - position(network, vertex);
-      if (geom::length(chord) > 1e-9) direction = -chord / geom::length(chord);
-    }
-  }
-  return direction * length;
-}
-
 std::uint64_t join_end_points(VectorNetwork& network, std::span<const std::uint64_t> vertices, bool smooth) {
   std::vector<std::uint64_t> points = index_set(vertices, network.vertices.size());
   std::vector<std::uint64_t> pairs;
@@ -577,8 +561,8 @@ std::uint64_t join_end_points(VectorNetwork& network, std::span<const std::uint6
       const Point ph = position(network, h);
       const double span = geom::distance(pd, ph);
       const Point u = span > 1e-9 ? (ph - pd) / span : Point{};
-      handle_d = join_handle(network, span / 3, d, u);
-      handle_h = join_handle(network, span / 3, h, -u);
+      handle_d = end_vertex_direction(network, d, span / 3, u);
+      handle_h = end_vertex_direction(network, h, span / 3, -u);
     }
     if (connect_vertices(network, d, h, handle_d, handle_h)) ++joins;
   }

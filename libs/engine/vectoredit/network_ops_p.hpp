@@ -122,10 +122,6 @@ void delete_segments(doc::VectorNetwork& network, std::span<const std::uint64_t>
 // segment between them, fitted to pass through where the point was.
 void delete_vertices(doc::VectorNetwork& network, std::span<const std::uint64_t> vertices, bool heal);
 
-// The handle of length `length` at an end point for a smooth join: outward
-// along its one segment, else `fallback` scaled.
-geom::Point join_handle(const doc::VectorNetwork& network, double length, std::uint64_t vertex, geom::Point fallback);
-
 // Joins the listed points: two points under 0.5 apart are merged; otherwise
 // the open ends and lone points among them (or exactly the two given) are
 // connected in pairs, nearest first. Returns the number of joins made.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/vector_refit.hpp"
@@ -91,7 +92,7 @@ CommandResult pen_command(Engine& engine, const Value& args) {
     const bool anchored = now && now->edit.vector_edit && now->edit.vector_edit->anchor;
     return Value(Object{{"vertex", anchored ? Value(*now->edit.vector_edit->anchor) : Value()}});
   }
-  const geom::Point local_drag{inverse.a * dx + inverse.c * dy, inverse.b * dx + inverse.d * dy};
+  const geom::Point local_drag = transform_vector(inverse, dx, dy);
   std::optional<std::pair<double, double>> drag;
   if (geom::is_finite(local_drag) && std::hypot(local_drag.x, local_drag.y) > kShortestDrag)
     drag = std::pair{local_drag.x, local_drag.y};

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/canvas/measure_lines.hpp"
 #include "engine/canvas/selection.hpp"
 #include "geom/transform.hpp"
@@ -135,8 +136,9 @@ void finish_drag(EditorApp& app, const engine::OpenDoc& tab, const Rect& canvas,
   if (on_ruler) {
     if (!drag.is_new && !drag.duplicate) {
       run(app, "guide.remove",
-          with_guide_frame(json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(drag.index))}}),
-                           drag.owner, &tab));
+          engine::guide_args_with_frame(
+              json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(drag.index))}}),
+              drag.owner, tab.page.value_or(0)));
     }
     return;
   }
@@ -148,17 +150,19 @@ void finish_drag(EditorApp& app, const engine::OpenDoc& tab, const Rect& canvas,
       if (at && *at == preview->offset) return;
     }
     run(app, "guide.add",
-        with_guide_frame(json::Value(json::Object{{"vertical", json::Value(preview->vertical)},
-                                                  {"offset", json::Value::f64_or_null(preview->offset)}}),
-                         preview->owner, &tab));
+        engine::guide_args_with_frame(
+            json::Value(json::Object{{"vertical", json::Value(preview->vertical)},
+                                     {"offset", json::Value::f64_or_null(preview->offset)}}),
+            preview->owner, tab.page.value_or(0)));
     return;
   }
   const std::optional<double> at = current_offset(document, drag.owner, drag.index);
   if (at && *at == preview->offset) return;
   run(app, "guide.move",
-      with_guide_frame(json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(drag.index))},
-                                                {"offset", json::Value::f64_or_null(preview->offset)}}),
-                       drag.owner, &tab));
+      engine::guide_args_with_frame(
+          json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(drag.index))},
+                                   {"offset", json::Value::f64_or_null(preview->offset)}}),
+          drag.owner, tab.page.value_or(0)));
 }
 
 }  // namespace
@@ -329,15 +333,6 @@ std::optional<doc::NodeId> selection_top_frame(const engine::OpenDoc& tab) {
   return std::nullopt;
 }
 
-json::Value with_guide_frame(json::Value args, doc::NodeId owner, const engine::OpenDoc* tab) {
-  if ((!tab || tab->page != owner) && args.is_object()) {
-    json::Object out = args.as_object();
-    out.insert("frame", json::Value(owner));
-    return json::Value(std::move(out));
-  }
-  return args;
-}
-
 std::optional<GuideDrag> guide_drag(const WidgetMemory& memory) { return memory.get<GuideDrag>(drag_key()); }
 std::optional<GuideRef> guide_preview(const WidgetMemory& memory) { return memory.get<GuideRef>(preview_key()); }
 
@@ -406,8 +401,9 @@ GuidePanelResult guides_panel(EditorApp& app, WidgetMemory& memory, const Rect& 
   std::optional<doc::NodeId> measuring = selection_top_frame(*tab);
   if (!measuring && hit->kind == GuideKind::Frame) measuring = hit->owner;
   run(app, "guide.select",
-      with_guide_frame(json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(hit->index))}}),
-                       hit->owner, tab));
+      engine::guide_args_with_frame(
+          json::Value(json::Object{{"index", json::Value(static_cast<std::uint64_t>(hit->index))}}),
+          hit->owner, tab->page.value_or(0)));
   if (in.secondary_click) {
     out.context_menu = true;
     return out;

@@ -93,9 +93,6 @@ std::optional<double> frame_guide_offset(const doc::Document& document, doc::Nod
 // between passed over) of the first selected layer.
 std::optional<doc::NodeId> selection_top_frame(const engine::OpenDoc& tab);
 
-// `args` with "frame": owner when the owner is not the current page.
-base::json::Value with_guide_frame(base::json::Value args, doc::NodeId owner, const engine::OpenDoc* tab);
-
 // One frame's pointer as the panel reads it.
 struct GuidePointer {
   float x = 0, y = 0;

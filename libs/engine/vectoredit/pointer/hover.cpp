@@ -11,6 +11,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/vector/vector_faces.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/canvas/gesture_snap.hpp"
 #include "engine/canvas/transform_box.hpp"
 #include "engine/core/engine.hpp"
@@ -63,12 +64,11 @@ std::vector<std::vector<Point>> face_outline(const doc::Document& d, NodeId laye
   // the layer's scale.
   const geom::Transform& w = space.world;
   const double scale = std::max(std::sqrt(std::abs(w.a * w.d - w.b * w.c)), 1e-9);
-  std::vector<std::vector<Point>> out;
-  geom::flatten(face->path, kFaceScreenAccuracy / zoom / scale, [&](const geom::PathEl& el) {
-    if (const auto* move = std::get_if<geom::MoveTo>(&el)) out.push_back({w.apply(move->p)});
-    else if (const auto* line = std::get_if<geom::LineTo>(&el); line && !out.empty()) out.back().push_back(w.apply(line->p));
-    return true;
-  });
+  std::vector<std::vector<Point>> out =
+      collect_polylines(geom::flattened(face->path, kFaceScreenAccuracy / zoom / scale).elements);
+  for (std::vector<Point>& polygon : out) {
+    for (Point& p : polygon) p = w.apply(p);
+  }
   std::erase_if(out, [](const std::vector<Point>& polygon) { return polygon.size() < 3; });
   return out;
 }

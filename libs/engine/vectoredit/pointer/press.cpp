@@ -10,6 +10,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/vector/vector_faces.hpp"
+#include "engine/canvas/canvas_ops.hpp"
 #include "engine/canvas/gesture_snap.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/undo.hpp"
@@ -67,10 +68,7 @@ std::expected<bool, CommandError> bend_press(Engine& engine, const PressContext&
     bool had_handles = false;
     Point position;
     if (const doc::VectorNetwork* network = vector_network_of(*press.document, layer)) {
-      for (const doc::Segment& s : network->segments) {
-        if ((s.a == v && (s.ta.x != 0 || s.ta.y != 0)) || (s.b == v && (s.tb.x != 0 || s.tb.y != 0)))
-          had_handles = true;
-      }
+      had_handles = vertex_has_handle(*network, v);
       if (v < network->vertices.size()) position = {network->vertices[v].x, network->vertices[v].y};
     }
     if (auto r = select_only_vertex(engine, v); !r) return std::unexpected(r.error());
