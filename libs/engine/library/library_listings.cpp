@@ -12,49 +12,12 @@ namespace sketvane::engine {
 namespace json = base::json;
 namespace {
 
-// The first record, in list order, whose id or name is a key: both texts of
-// a record are entered before the next record's, and an entry once made is
-// kept, so an earlier record wins over a later one with the same text.
-template <class T>
-class FirstByIdOrName {
- public:
-  explicit FirstByIdOrName(std::span<const T> records) : records_(records) {
-    index_.reserve(records.size() * 2);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      index_.emplace(records[i].id, i);
-      index_.emplace(records[i].name, i);
-    }
-  }
-  const T* find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &records_[it->second];
-  }
-
- private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::span<const T> records_;
-  std::unordered_map<std::string_view, std::size_t, Hash, std::equal_to<>> index_;
-};
-
 template <class T>
 std::optional<json::Object> keyed_entry(const FirstByIdOrName<T>& index, const TextSet& selected,
                                         std::string_view key) {
   const T* found = index.find(key);
   if (!found) return std::nullopt;
   return json::Object{{"id", found->id}, {"name", found->name}, {"selected", selected.contains(key)}};
-}
-
-template <class T>
-json::Array keyed_listing(std::span<const T> records, const TextSet& selected, std::span<const std::string> keys) {
-  const FirstByIdOrName<T> index(records);
-  json::Array out;
-  for (const std::string& key : keys) {
-    if (auto entry = keyed_entry(index, selected, key)) out.emplace_back(std::move(*entry));
-  }
-  return out;
 }
 
 // The page above the layer (itself included), looking at 10,000 layers at
@@ -77,14 +40,14 @@ std::optional<json::Object> component_listing_entry(const doc::Document& documen
   return json::Object{{"id", id}, {"name", n->name}, {"selected", selected.contains(id)}};
 }
 
-std::optional<json::Object> style_listing_entry(const doc::Document& document, const TextSet& selected,
-                                                std::string_view key) {
-  return keyed_entry(FirstByIdOrName<doc::Style>(document.styles), selected, key);
+std::optional<json::Object> style_listing_entry(const FirstByIdOrName<doc::Style>& styles,
+                                                const TextSet& selected, std::string_view key) {
+  return keyed_entry(styles, selected, key);
 }
 
-std::optional<json::Object> collection_listing_entry(const doc::Document& document, const TextSet& selected,
-                                                     std::string_view key) {
-  return keyed_entry(FirstByIdOrName<doc::Collection>(document.variables.collections), selected, key);
+std::optional<json::Object> collection_listing_entry(const FirstByIdOrName<doc::Collection>& collections,
+                                                     const TextSet& selected, std::string_view key) {
+  return keyed_entry(collections, selected, key);
 }
 
 json::Array component_listing(const doc::Document& document, const std::set<NodeId>& selected,
@@ -97,12 +60,23 @@ json::Array component_listing(const doc::Document& document, const std::set<Node
 }
 
 json::Array style_listing(const doc::Document& document, const TextSet& selected, std::span<const std::string> keys) {
-  return keyed_listing<doc::Style>(document.styles, selected, keys);
+  const FirstByIdOrName<doc::Style> styles(document.styles);
+  json::Array out;
+  for (const std::string& key : keys) {
+    if (auto entry = style_listing_entry(styles, selected, key)) out.emplace_back(std::move(*entry));
+  }
+  return out;
 }
 
 json::Array collection_listing(const doc::Document& document, const TextSet& selected,
                                std::span<const std::string> keys) {
-  return keyed_listing<doc::Collection>(document.variables.collections, selected, keys);
+  const FirstByIdOrName<doc::Collection> collections(document.variables.collections);
+  json::Array out;
+  for (const std::string& key : keys) {
+    if (auto entry = collection_listing_entry(collections, selected, key))
+      out.emplace_back(std::move(*entry));
+  }
+  return out;
 }
 
 std::optional<std::pair<std::string, std::optional<doc::Collection>>> extended_collection(

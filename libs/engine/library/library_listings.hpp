@@ -13,6 +13,7 @@
 // their work grows with what they list, not with what they look through.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -37,14 +38,42 @@ using TextSet = std::set<std::string, std::less<>>;
 std::optional<base::json::Object> component_listing_entry(const doc::Document& document,
                                                           const std::set<NodeId>& selected, NodeId id);
 
+// The first record, in list order, whose id or name is a key: both texts of
+// a record are entered before the next record's, and an entry once made is
+// kept, so an earlier record wins over a later one with the same text.
+// Built once for a listing of many keys.
+template <class T>
+class FirstByIdOrName {
+ public:
+  explicit FirstByIdOrName(std::span<const T> records) : records_(records) {
+    index_.reserve(records.size() * 2);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      index_.emplace(records[i].id, i);
+      index_.emplace(records[i].name, i);
+    }
+  }
+  const T* find(std::string_view key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &records_[it->second];
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::span<const T> records_;
+  std::unordered_map<std::string_view, std::size_t, Hash, std::equal_to<>> index_;
+};
+
 // The first style, in list order, whose id or name is the key, written with
 // its own id and name; "selected" tells whether the key itself is selected.
 // None when no style matches.
-std::optional<base::json::Object> style_listing_entry(const doc::Document& document, const TextSet& selected,
-                                                      std::string_view key);
+std::optional<base::json::Object> style_listing_entry(const FirstByIdOrName<doc::Style>& styles,
+                                                      const TextSet& selected, std::string_view key);
 // The same over the document's variable collections.
-std::optional<base::json::Object> collection_listing_entry(const doc::Document& document, const TextSet& selected,
-                                                           std::string_view key);
+std::optional<base::json::Object> collection_listing_entry(
+    const FirstByIdOrName<doc::Collection>& collections, const TextSet& selected, std::string_view key);
 
 // The entries of many keys in their order, keys that find nothing left out.
 base::json::Array component_listing(const doc::Document& document, const std::set<NodeId>& selected,

@@ -33,6 +33,8 @@ TEST(LibraryListings, PublishableEntries) {
   t.doc.variables.collections = {collection("C:1", "Colors"), collection("C:2", "Sizes")};
   const std::set<NodeId> chosen_ids = {button};
   const TextSet chosen = {"S:1", "Sizes", "C:1"};
+  const FirstByIdOrName<doc::Style> styles(t.doc.styles);
+  const FirstByIdOrName<doc::Collection> collections(t.doc.variables.collections);
 
   const struct {
     std::optional<json::Object> entry;
@@ -42,15 +44,17 @@ TEST(LibraryListings, PublishableEntries) {
       {component_listing_entry(t.doc, {}, button), R"({"id":2,"name":"Button","selected":false})"},
       // Deleted since it was chosen: left out, not written with an empty name.
       {component_listing_entry(t.doc, chosen_ids, 99), "none"},
-      {style_listing_entry(t.doc, chosen, "S:1"), R"({"id":"S:1","name":"Red","selected":true})"},
+      {style_listing_entry(styles, chosen, "S:1"), R"({"id":"S:1","name":"Red","selected":true})"},
       // Listed by name, written with the id; selection is of the key text.
-      {style_listing_entry(t.doc, chosen, "Green"), R"({"id":"S:3","name":"Green","selected":false})"},
-      {style_listing_entry(t.doc, chosen, "Red"), R"({"id":"S:1","name":"Red","selected":false})"},
-      {style_listing_entry(t.doc, chosen, "Blue"), R"({"id":"Red","name":"Blue","selected":false})"},
-      {style_listing_entry(t.doc, chosen, "S:9"), "none"},
-      {collection_listing_entry(t.doc, chosen, "Sizes"), R"({"id":"C:2","name":"Sizes","selected":true})"},
-      {collection_listing_entry(t.doc, chosen, "C:1"), R"({"id":"C:1","name":"Colors","selected":true})"},
-      {collection_listing_entry(t.doc, chosen, "Nope"), "none"},
+      {style_listing_entry(styles, chosen, "Green"), R"({"id":"S:3","name":"Green","selected":false})"},
+      {style_listing_entry(styles, chosen, "Red"), R"({"id":"S:1","name":"Red","selected":false})"},
+      {style_listing_entry(styles, chosen, "Blue"), R"({"id":"Red","name":"Blue","selected":false})"},
+      {style_listing_entry(styles, chosen, "S:9"), "none"},
+      {collection_listing_entry(collections, chosen, "Sizes"),
+       R"({"id":"C:2","name":"Sizes","selected":true})"},
+      {collection_listing_entry(collections, chosen, "C:1"),
+       R"({"id":"C:1","name":"Colors","selected":true})"},
+      {collection_listing_entry(collections, chosen, "Nope"), "none"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(text(cases[i].entry), cases[i].expected) << i;
 
