@@ -22,6 +22,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/open_file.hpp"
+#include "engine/library/library_rules.hpp"
 #include "svg/import/svg_import.hpp"
 
 namespace sketvane::engine::file_cmd {
@@ -42,10 +43,13 @@ void append_missing(std::vector<T>& into, const std::vector<T>& from, Id id_of) 
     if (have.insert(std::string(id_of(item))).second) into.push_back(item);
 }
 
-template <class T>
-void append_unless_present(std::vector<T>& into, const std::vector<T>& from) {
-  for (const T& item : from)
-    if (std::find(into.begin(), into.end(), item) == into.end()) into.push_back(item);
+// The other file's records whose copy this document now holds and whose
+// library item no record here names yet.
+template <class Locals>
+void append_missing_imports(std::vector<doc::ImportedRecord>& into,
+                            const std::vector<doc::ImportedRecord>& from, const Locals& locals) {
+  for (const doc::ImportedRecord& record : from)
+    if (missing_import(record, locals, into)) into.push_back(record);
 }
 
 // The prototype flows of an imported page, kept only when their start
@@ -411,9 +415,9 @@ std::expected<std::vector<NodeId>, CommandError> append_document(doc::Document& 
     const doc::Libraries& from = *other.libraries;
     append_missing(into.enabled, from.enabled,
                    [](const doc::LibraryLink& l) -> std::string_view { return l.id; });
-    append_unless_present(into.styles, from.styles);
-    append_unless_present(into.collections, from.collections);
-    append_unless_present(into.variables, from.variables);
+    append_missing_imports(into.styles, from.styles, document.styles.get());
+    append_missing_imports(into.collections, from.collections, document.variables.collections.get());
+    append_missing_imports(into.variables, from.variables, document.variables.variables.items());
   }
   return new_pages;
 }

@@ -5,12 +5,13 @@
 
 #include "base/base64.hpp"
 #include "base/json/writer.hpp"
+#include "doc/tree/normalize.hpp"
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/file_export_test_support.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/files/files_test_support.hpp"
-#include "doc/tree/normalize.hpp"
+#include "engine/styles/styles_test_support.hpp"
 #include "format/container.hpp"
 #include "format/rest/rest_design_system_test_support.hpp"
 
@@ -239,6 +240,29 @@ TEST_F(DesignImport, LibraryCopiesComeAlongWithTheirRecords) {
   other.libraries.make_mut().components.clear();
   EXPECT_EQ(error_of(e, Value(Object{{"data", Value(data())}, {"name", Value("other.sketvane")}})),
             "importing a file with library components that no record ties to their library is not possible");
+}
+
+// The file's library records come along for the copies they tie to a
+// library; a record of a library item that this file already names (here at
+// a newer version) or of a copy that the file does not hold stays behind.
+TEST_F(DesignImport, LibraryRecordsComeAlongOnlyForTheirCopies) {
+  other.styles.mut() = {engine::testing::make_style("S:1", "Old red"),
+                        engine::testing::make_style("S:2", "Blue")};
+  other.libraries.make_mut().styles = {
+      {.library = "LIB", .key = "red", .local = "S:1", .version = 1},
+      {.library = "LIB", .key = "blue", .local = "S:2", .version = 1},
+      {.library = "LIB", .key = "gone", .local = "S:9", .version = 1},
+  };
+  doc::Document mine("Mine");
+  mine.styles.mut().push_back(engine::testing::make_style("S:7", "Red"));
+  mine.libraries.make_mut().styles.push_back({.library = "LIB", .key = "red", .local = "S:7", .version = 3});
+
+  Engine e = Engine::from_document(std::move(mine));
+  (void)run(e, Value(Object{{"data", Value(data())}, {"name", Value("other.sketvane")}}));
+  const std::vector<doc::ImportedRecord>& records = e.active_tab()->document->libraries->styles;
+  std::vector<std::string> locals;
+  for (const doc::ImportedRecord& r : records) locals.push_back(r.local);
+  EXPECT_EQ(locals, (std::vector<std::string>{"S:7", "S:2"}));
 }
 
 TEST_F(DesignImport, FromAPathAndAFileThatDoesNotLoad) {

@@ -7,59 +7,6 @@
 
 namespace sketvane::engine {
 
-std::optional<NodeId> PageOfLayers::page_of(NodeId id) {
-  if (const auto it = found_.find(id); it != found_.end()) return it->second.page;
-  path_.clear();
-  // Every layer on the path learns what the walk found at index `at_index`,
-  // at its own distance; a page beyond the limit from a layer is none for it.
-  auto settle = [&](std::size_t at_index, Found end) {
-    for (std::size_t j = 0; j < path_.size(); ++j) {
-      const std::size_t distance = at_index - j + end.distance;
-      const bool within = end.page && distance < doc::kMaxAncestors;
-      found_[path_[j]] = Found{within ? end.page : std::nullopt, distance};
-    }
-  };
-  NodeId at = id;
-  while (true) {
-    if (path_.size() == doc::kMaxAncestors) {
-      // Only the first layer is known to find nothing: the others may reach
-      // a page within their own limit.
-      found_[id] = Found{};
-      return std::nullopt;
-    }
-    if (const auto it = found_.find(at); it != found_.end()) {
-      settle(path_.size(), it->second);
-      break;
-    }
-    const doc::Node* n = document_.node(at);
-    if (!n) {
-      settle(path_.size(), Found{});
-      break;
-    }
-    path_.push_back(at);
-    if (n->is(doc::NodeType::Page)) {
-      settle(path_.size() - 1, Found{at, 0});
-      break;
-    }
-    if (!n->parent) {
-      settle(path_.size() - 1, Found{});
-      break;
-    }
-    at = *n->parent;
-  }
-  return found_[id].page;
-}
-
-std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<NodeId> excluded_page) {
-  std::vector<NodeId> out;
-  out.reserve(document.nodes().size());
-  PageOfLayers pages(document);
-  for (const auto& [id, n] : document.nodes()) {
-    if (!pages.on_page(id, excluded_page)) out.push_back(id);
-  }
-  return out;
-}
-
 bool is_top_level_instance(const doc::Document& document, const doc::Node& layer) {
   if (!layer.is(doc::NodeType::Instance)) return false;
   // The walk of `instance_scope_chain`, stopped at the first instance above.
@@ -73,71 +20,6 @@ bool is_top_level_instance(const doc::Document& document, const doc::Node& layer
   return true;
 }
 
-namespace {
-
-// The first top-level instance off the excluded page whose main component
-// passes the test.
-template <class Test>
-std::optional<NodeId> first_top_level_instance(const doc::Document& document, std::optional<NodeId> excluded_page,
-                                               Test test) {
-  PageOfLayers pages(document);
-  for (const auto& [id, record] : document.nodes()) {
-    const doc::Node& n = *record;
-    const auto* instance = n.as<doc::NodeKind::Instance>();
-    if (!instance || !test(instance->component)) continue;
-    if (!is_top_level_instance(document, n) || pages.on_page(id, excluded_page)) continue;
-    return id;
-  }
-  return std::nullopt;
-}
-
-template <class Test>
-std::optional<NodeId> first_layer(const doc::Document& document, Test test) {
-  for (const auto& [id, n] : document.nodes()) {
-    if (test(*n)) return id;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool uses_components_of(const doc::Document& document, std::optional<NodeId> excluded_page,
-                        const doc::Document& other) {
-  return first_top_level_instance(document, excluded_page,
-                                  [&](NodeId main) { return inside_component(other, main); })
-      .has_value();
-}
-
-std::optional<NodeId> find_instance_of(const doc::Document& document, std::optional<NodeId> excluded_page,
-                                       const std::set<NodeId>& component_ids) {
-  if (component_ids.empty()) return std::nullopt;
-  return first_top_level_instance(document, excluded_page,
-                                  [&](NodeId main) { return component_ids.contains(main); });
-}
-
-std::optional<NodeId> find_mode_user(const doc::Document& document, std::string_view collection,
-                                     std::string_view mode) {
-  return first_layer(document, [&](const doc::Node& n) {
-    const auto& modes = n.rare().var_modes;
-    const auto it = modes.find(collection);
-    return it != modes.end() && it->second == mode;
-  });
-}
-
-std::optional<NodeId> find_collection_user(const doc::Document& document, std::string_view collection) {
-  return first_layer(document, [&](const doc::Node& n) { return n.rare().var_modes.contains(collection); });
-}
-
-ModeValues values_with_overrides(const doc::VariableValues& values, const doc::VariableValues& overrides) {
-  ModeValues out;
-  out.reserve(values.size());
-  for (const auto& [mode, value] : values) {
-    const auto o = overrides.find(mode);
-    out.emplace_back(mode, o != overrides.end() ? o->second : value);
-  }
-  return out;
-}
-
 ModeValues inherited_values(const doc::VariableValues& values, const doc::VariableValues& overrides,
                             const std::set<std::string, std::less<>>& modes) {
   ModeValues out;
@@ -148,14 +30,6 @@ ModeValues inherited_values(const doc::VariableValues& values, const doc::Variab
     out.emplace_back(mode, take ? o->second : value);
   }
   return out;
-}
-
-std::optional<std::pair<std::string, std::string>> match_by_name(const NameRow& copied,
-                                                                 std::span<const NameRow> published) {
-  for (const NameRow& item : published) {
-    if (item.name == copied.name) return std::pair{copied.id, item.id};
-  }
-  return std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> match_collection(const doc::ImportedRecord& record,
@@ -172,26 +46,6 @@ std::optional<std::pair<std::string, std::string>> match_collection(const doc::I
     if (published) return std::pair{local->id, c.id};
   }
   return std::nullopt;
-}
-
-doc::ModeSelection remap_var_modes(const doc::ModeSelection& var_modes, const ModeRemap& table) {
-  doc::ModeSelection out = var_modes;
-  for (auto& [collection, mode] : out) {
-    const auto modes = table.find(collection);
-    if (modes == table.end()) continue;
-    const auto to = modes->second.find(mode);
-    if (to != modes->second.end()) mode = to->second;
-  }
-  return out;
-}
-
-bool new_in_extended_collection(const doc::LibraryVariable& variable,
-                                const std::set<std::string, std::less<>>& extended_collections,
-                                std::span<const doc::Variable> locals) {
-  if (!extended_collections.contains(variable.collection)) return false;
-  return std::none_of(locals.begin(), locals.end(), [&](const doc::Variable& l) {
-    return l.id == variable.id || l.name == variable.name;
-  });
 }
 
 bool differs_from_published(const doc::Document& document, const doc::Document& published, NodeId id) {

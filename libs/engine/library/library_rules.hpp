@@ -21,76 +21,28 @@
 #include "doc/prototype/prototype.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/support/collectors.hpp"
 #include "engine/support/result_rows.hpp"
 
 namespace sketvane::engine {
 
 // ---- Layer queries: node-map order; layers on the excluded page left out ----
 
-// Answers "which page is this layer on?" for many layers of one document:
-// the first page upwards from the layer, itself included, looking at 10,000
-// layers at most; none when the walk breaks off (a missing record, no
-// parent, or the limit). What each walk finds is kept for the layers it
-// passed, so asking for every layer of a document looks at each about once.
-class PageOfLayers {
- public:
-  explicit PageOfLayers(const doc::Document& document) : document_(document) {}
-  std::optional<NodeId> page_of(NodeId id);
-  // Whether the layer lies on the excluded page; never without one.
-  bool on_page(NodeId id, std::optional<NodeId> excluded) {
-    return excluded && page_of(id) == excluded;
-  }
-
- private:
-  struct Found {
-    std::optional<NodeId> page;
-    std::size_t distance = 0;
-  };
-  const doc::Document& document_;
-  std::unordered_map<NodeId, Found> found_;
-  std::vector<NodeId> path_;
-};
-
-// Every layer not on the excluded page (every layer without one).
-std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<NodeId> excluded_page);
-
 // An instance that no other instance encloses within its scope chain (see
 // `instance_scope_chain`).
 bool is_top_level_instance(const doc::Document& document, const doc::Node& layer);
-
-// Some top-level instance off the excluded page has a main component that
-// is, or lies inside, a component or component set of the other document.
-bool uses_components_of(const doc::Document& document, std::optional<NodeId> excluded_page,
-                        const doc::Document& other);
-
-// The first top-level instance off the excluded page whose main component
-// is one of the ids.
-std::optional<NodeId> find_instance_of(const doc::Document& document, std::optional<NodeId> excluded_page,
-                                       const std::set<NodeId>& component_ids);
-
-// The first layer whose `var_modes` sets the collection to the mode.
-std::optional<NodeId> find_mode_user(const doc::Document& document, std::string_view collection,
-                                     std::string_view mode);
-// The first layer whose `var_modes` sets any mode of the collection.
-std::optional<NodeId> find_collection_user(const doc::Document& document, std::string_view collection);
 
 // ---- Value queries ----
 
 using ModeValues = std::vector<std::pair<std::string, doc::VariableValue>>;
 
 // For each mode of the variable, in mode-id order, the override when the
-// map holds the mode, otherwise the variable's own value.
-ModeValues values_with_overrides(const doc::VariableValues& values, const doc::VariableValues& overrides);
-// The same, but an override counts only for a mode in `modes`.
+// map holds the mode and the mode is in `modes`, otherwise the variable's
+// own value.
 ModeValues inherited_values(const doc::VariableValues& values, const doc::VariableValues& overrides,
                             const std::set<std::string, std::less<>>& modes);
 
 // ---- Id mapping for a library swap ----
-
-// (copied id, new id) for the first published item whose name equals the
-// copied item's, byte for byte.
-std::optional<std::pair<std::string, std::string>> match_by_name(const NameRow& copied,
-                                                                 std::span<const NameRow> published);
 
 // (local collection id, new collection id): the local collection is the
 // first of this document whose id or name is the record's `local`; the new
@@ -122,11 +74,6 @@ std::optional<std::pair<A, typename Map::mapped_type>> remap_through(const A& a,
   if (it == map.end()) return std::nullopt;
   return std::pair{a, it->second};
 }
-
-using ModeRemap = std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>>;
-// Each entry's mode replaced by its new id where the table holds both its
-// collection and, under it, the mode; other entries unchanged.
-doc::ModeSelection remap_var_modes(const doc::ModeSelection& var_modes, const ModeRemap& table);
 
 // ---- Update and merge tests ----
 
@@ -163,12 +110,6 @@ bool missing_import(const doc::ImportedRecord& record, const Locals& locals,
     return r.library == record.library && r.key == record.key;
   });
 }
-
-// A library variable of a collection this document extends that no local
-// variable matches by id or by name.
-bool new_in_extended_collection(const doc::LibraryVariable& variable,
-                                const std::set<std::string, std::less<>>& extended_collections,
-                                std::span<const doc::Variable> locals);
 
 // Whether the component's subtree differs from the published copy under the
 // same id: other ids or another order, a layer missing on either side, or a

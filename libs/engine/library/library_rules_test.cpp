@@ -115,37 +115,8 @@ struct InstanceDoc {
   }
 };
 
-TEST(LibraryRules, InstanceQueries) {
+TEST(LibraryRules, TopLevelInstances) {
   InstanceDoc d;
-  const std::optional<NodeId> all;
-  const struct {
-    std::set<NodeId> mains;
-    std::optional<NodeId> excluded;
-    std::optional<NodeId> found;
-  } cases[] = {
-      {{InstanceDoc::kA}, all, d.top},
-      {{InstanceDoc::kA}, d.t.page, d.copy},
-      {{InstanceDoc::kA}, d.hidden, d.top},
-      // Nested in another instance: never counts, even when it matches.
-      {{InstanceDoc::kB}, all, std::nullopt},
-      // A replaced slot ends the scope: the instance in it is top-level.
-      {{InstanceDoc::kC}, all, d.slotted},
-      {{}, all, std::nullopt},
-  };
-  for (const auto& k : cases) EXPECT_EQ(find_instance_of(d.t.doc, k.excluded, k.mains), k.found);
-
-  // The other document holds B as a component and C inside a set.
-  doc::Document other;
-  put(other, InstanceDoc::kB, NodeType::Component, 1);
-  put(other, 600, NodeType::ComponentSet, 1);
-  put(other, InstanceDoc::kC, NodeType::Frame, 600);
-  EXPECT_TRUE(uses_components_of(d.t.doc, std::nullopt, other));  // through C
-  d.t.edit(d.slotted).as<doc::NodeKind::Instance>()->component = 999;
-  EXPECT_FALSE(uses_components_of(d.t.doc, std::nullopt, other));  // B is nested only
-  put(other, InstanceDoc::kA, NodeType::Component, 1);
-  EXPECT_TRUE(uses_components_of(d.t.doc, std::nullopt, other));
-  EXPECT_TRUE(uses_components_of(d.t.doc, d.t.page, other));  // the copy
-
   // The early-stopping test agrees with the scope chain.
   for (const auto& [id, n] : d.t.doc.nodes()) {
     if (!n->is(NodeType::Instance)) continue;
@@ -156,46 +127,21 @@ TEST(LibraryRules, InstanceQueries) {
   }
 }
 
-TEST(LibraryRules, ModeUsers) {
-  doc::testing::TestDoc t;
-  const NodeId a = t.add(NodeType::Frame, t.page);
-  const NodeId b = t.add(NodeType::Frame, t.page);
-  t.edit(a).rare_mut().var_modes = {{"C:1", "m2"}};
-  t.edit(b).rare_mut().var_modes = {{"C:1", "m1"}, {"C:2", "x"}};
-  EXPECT_EQ(find_mode_user(t.doc, "C:1", "m1"), b);
-  EXPECT_EQ(find_mode_user(t.doc, "C:1", "m2"), a);
-  EXPECT_EQ(find_mode_user(t.doc, "C:2", "m1"), std::nullopt);
-  EXPECT_EQ(find_collection_user(t.doc, "C:1"), a);
-  EXPECT_EQ(find_collection_user(t.doc, "C:2"), b);
-  EXPECT_EQ(find_collection_user(t.doc, "C:3"), std::nullopt);
-}
-
 doc::VariableValue number(double v) { return doc::VariableValue{doc::VariableValue::Number{v}}; }
 
 TEST(LibraryRules, ValuesAndRemaps) {
   const doc::VariableValues own = {{"m1", number(1)}, {"m2", number(2)}, {"m3", number(3)}};
   const doc::VariableValues overrides = {{"m2", number(20)}, {"m3", number(30)}, {"m9", number(90)}};
-  EXPECT_EQ(values_with_overrides(own, overrides), (ModeValues{{"m1", number(1)}, {"m2", number(20)}, {"m3", number(30)}}));
   EXPECT_EQ(inherited_values(own, overrides, {"m3", "m1"}),
             (ModeValues{{"m1", number(1)}, {"m2", number(2)}, {"m3", number(30)}}));
 
-  const NameRow published[] = {{"n1", "Red"}, {"n2", "Blue"}, {"n3", "Blue"}};
   using Match = std::optional<std::pair<std::string, std::string>>;
-  EXPECT_EQ(match_by_name({"o1", "Blue"}, published), Match(std::pair{"o1", "n2"}));
-  EXPECT_EQ(match_by_name({"o2", "blue"}, published), std::nullopt);
-
   const std::map<std::string, std::string> map = {{"x", "X"}};
   EXPECT_EQ(remap_value(std::pair<std::string, std::string>{"a", "x"}, map), Match(std::pair{"a", "X"}));
   EXPECT_EQ(remap_value(std::pair<std::string, std::string>{"x", "a"}, map), std::nullopt);
   EXPECT_EQ(remap_key(std::pair<std::string, std::string>{"x", "b"}, map), Match(std::pair{"X", "b"}));
   EXPECT_EQ(remap_key(std::pair<std::string, std::string>{"b", "x"}, map), std::nullopt);
   EXPECT_EQ(remap_through(std::string("a"), std::string("x"), map), Match(std::pair{"a", "X"}));
-
-  const ModeRemap table = {{"C:1", {{"old", "new"}}}, {"C:2", {}}};
-  const doc::ModeSelection modes = {{"C:1", "old"}, {"C:2", "old"}, {"C:3", "old"}, {"C:4", "x"}};
-  EXPECT_EQ(remap_var_modes(modes, table),
-            (doc::ModeSelection{{"C:1", "new"}, {"C:2", "old"}, {"C:3", "old"}, {"C:4", "x"}}));
-  EXPECT_EQ(remap_var_modes({{"C:1", "other"}}, table), (doc::ModeSelection{{"C:1", "other"}}));
 }
 
 doc::ImportedRecord record(std::string library, std::string key, std::string local, std::uint64_t version) {
@@ -230,24 +176,6 @@ TEST(LibraryRules, UpdatesAndMerges) {
   EXPECT_TRUE(missing_import(record("L", "k2", "S:1", 7), locals, ours));
   EXPECT_TRUE(missing_import(record("M", "k1", "S:1", 7), locals, ours));
   EXPECT_FALSE(missing_import(record("M", "k1", "S:2", 7), locals, ours));  // no such local copy
-
-  doc::Variable local;
-  local.id = "V:1";
-  local.name = "bg";
-  const std::vector<doc::Variable> variables = {local};
-  const std::set<std::string, std::less<>> extended = {"C:base"};
-  auto lib_var = [](std::string id, std::string name, std::string collection) {
-    return doc::LibraryVariable{.id = std::move(id),
-                                .name = std::move(name),
-                                .collection = std::move(collection),
-                                .type = "COLOR",
-                                .version = 1,
-                                .published = true};
-  };
-  EXPECT_TRUE(new_in_extended_collection(lib_var("V:7", "fg", "C:base"), extended, variables));
-  EXPECT_FALSE(new_in_extended_collection(lib_var("V:1", "fg", "C:base"), extended, variables));
-  EXPECT_FALSE(new_in_extended_collection(lib_var("V:7", "bg", "C:base"), extended, variables));
-  EXPECT_FALSE(new_in_extended_collection(lib_var("V:7", "fg", "C:other"), extended, variables));
 }
 
 TEST(LibraryRules, MatchCollection) {

@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
+#include "doc/tree/walk_limits.hpp"
 #include "doc/variables/style.hpp"
 
 namespace sketvane::engine {
@@ -21,10 +22,8 @@ void add_style_ids(const doc::Node& n, std::vector<std::string>& out) {
 // Calls f(node) for every layer off the hidden library page, ascending ids.
 template <class F>
 void for_each_off_library_page(const doc::Document& document, F&& f) {
-  const std::optional<NodeId> hidden = hidden_library_page(document);
-  document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
-    if (!on_library_page(document, id, hidden)) f(*n);
-  });
+  for (NodeId id : nodes_off_page(document, hidden_library_page(document)))
+    if (const doc::Node* n = document.node(id)) f(*n);
 }
 
 std::string file_name_text(const std::filesystem::path& name) {
@@ -79,6 +78,59 @@ bool on_library_page(const doc::Document& document, NodeId id, std::optional<Nod
 
 bool on_library_page(const doc::Document& document, NodeId id) {
   return on_library_page(document, id, hidden_library_page(document));
+}
+
+std::optional<NodeId> PageOfLayers::page_of(NodeId id) {
+  if (const auto it = found_.find(id); it != found_.end()) return it->second.page;
+  path_.clear();
+  // Every layer on the path learns what the walk found at index `at_index`,
+  // at its own distance; a page beyond the limit from a layer is none for it.
+  auto settle = [&](std::size_t at_index, Found end) {
+    for (std::size_t j = 0; j < path_.size(); ++j) {
+      const std::size_t distance = at_index - j + end.distance;
+      const bool within = end.page && distance < doc::kMaxAncestors;
+      found_[path_[j]] = Found{within ? end.page : std::nullopt, distance};
+    }
+  };
+  NodeId at = id;
+  while (true) {
+    if (path_.size() == doc::kMaxAncestors) {
+      // Only the first layer is known to find nothing: the others may reach
+      // a page within their own limit.
+      found_[id] = Found{};
+      return std::nullopt;
+    }
+    if (const auto it = found_.find(at); it != found_.end()) {
+      settle(path_.size(), it->second);
+      break;
+    }
+    const doc::Node* n = document_.node(at);
+    if (!n) {
+      settle(path_.size(), Found{});
+      break;
+    }
+    path_.push_back(at);
+    if (n->is(doc::NodeType::Page)) {
+      settle(path_.size() - 1, Found{at, 0});
+      break;
+    }
+    if (!n->parent) {
+      settle(path_.size() - 1, Found{});
+      break;
+    }
+    at = *n->parent;
+  }
+  return found_[id].page;
+}
+
+std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<NodeId> excluded_page) {
+  std::vector<NodeId> out;
+  out.reserve(document.nodes().size());
+  PageOfLayers pages(document);
+  for (const auto& [id, n] : document.nodes()) {
+    if (!pages.on_page(id, excluded_page)) out.push_back(id);
+  }
+  return out;
 }
 
 std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots) {

@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,31 @@ std::optional<NodeId> hidden_library_page(const doc::Document& document);
 // page up once.
 bool on_library_page(const doc::Document& document, NodeId id, std::optional<NodeId> hidden_page);
 bool on_library_page(const doc::Document& document, NodeId id);
+
+// Answers "which page is this layer on?" for many layers of one document:
+// the first page upwards from the layer, itself included, looking at 10,000
+// layers at most; none when the walk breaks off (a missing record, no
+// parent, or the limit). What each walk finds is kept for the layers it
+// passed, so asking for every layer of a document looks at each about once.
+class PageOfLayers {
+ public:
+  explicit PageOfLayers(const doc::Document& document) : document_(document) {}
+  std::optional<NodeId> page_of(NodeId id);
+  // Whether the layer lies on the excluded page; never without one.
+  bool on_page(NodeId id, std::optional<NodeId> excluded) { return excluded && page_of(id) == excluded; }
+
+ private:
+  struct Found {
+    std::optional<NodeId> page;
+    std::size_t distance = 0;
+  };
+  const doc::Document& document_;
+  std::unordered_map<NodeId, Found> found_;
+  std::vector<NodeId> path_;
+};
+
+// Every layer not on the excluded page (every layer without one).
+std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<NodeId> excluded_page);
 
 // Style ids of each layer in the order fill, stroke, effect, grid, text.
 // Of the roots and their descendants (depth first, roots in order):

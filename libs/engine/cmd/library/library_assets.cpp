@@ -22,6 +22,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_listings.hpp"
+#include "engine/library/library_rules.hpp"
 #include "engine/library/variable_edits.hpp"
 
 namespace sketvane::engine {
@@ -163,16 +164,8 @@ void inherit(doc::Variable& v, const doc::Variable& parent, const std::vector<st
   std::erase_if(v.overrides, [&](const std::string& mode) {
     return std::find(parent_modes.begin(), parent_modes.end(), mode) == parent_modes.end();
   });
-  doc::VariableValues values;
-  for (const auto& [mode, value] : parent.values) {
-    const auto own = v.values.find(mode);
-    if (v.overrides.contains(mode) && own != v.values.end()) {
-      values.emplace(mode, own->second);
-    } else {
-      values.emplace(mode, value);
-    }
-  }
-  v.values = std::move(values);
+  const ModeValues values = inherited_values(parent.values, v.values, v.overrides);
+  v.values = doc::VariableValues(values.begin(), values.end());
 }
 
 void fit_own_variable(doc::Variable& v, const std::vector<std::string>& parent_modes) {

@@ -231,12 +231,11 @@ void rewrite_bindings(doc::Node& record, const LinkedVariableCopies& copies) {
   doc::NodeRare& rare = record.rare_mut();
   std::map<std::string, std::string, std::less<>> bound;
   for (const auto& [path, variable] : rare.bound)
-    if (const auto it = copies.variables.find(variable); it != copies.variables.end()) bound.emplace(path, it->second);
+    if (auto copied = remap_through(path, variable, copies.variables)) bound.emplace(std::move(*copied));
   rare.bound = std::move(bound);
   std::map<std::string, std::string, std::less<>> modes;
-  for (const auto& [collection, mode] : rare.var_modes)
-    if (const auto it = copies.collections.find(collection); it != copies.collections.end())
-      modes.emplace(it->second, mode);
+  for (const auto& choice : rare.var_modes)
+    if (auto copied = remap_key(choice, copies.collections)) modes.emplace(std::move(*copied));
   rare.var_modes = std::move(modes);
 }
 

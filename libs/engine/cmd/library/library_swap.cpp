@@ -270,9 +270,9 @@ struct Swap {
 
   // The style ids and bound variables of the layers off the store page.
   void used_off_store(TextSet& style_ids, TextSet& bound) const {
-    PageOfLayers pages(document);
-    for (const auto& [id, n] : document.nodes()) {
-      if (pages.on_page(id, store)) continue;
+    for (NodeId id : nodes_off_page(document, store)) {
+      const doc::Node* n = document.node(id);
+      if (!n) continue;
       const doc::NodeRare& rare = n->rare();
       for (const std::optional<std::string>* ref :
            {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid,
@@ -302,8 +302,8 @@ struct Swap {
     AssetIdSet wanted;
     for (const auto& [local, key] : pairs) wanted.insert(key);
     const AssetIdMap copied = copy_library_styles(document, to, wanted, false);
-    for (const auto& [local, key] : pairs)
-      if (auto it = copied.find(key); it != copied.end()) styles[local] = it->second;
+    for (const auto& pair : pairs)
+      if (auto swapped = remap_value(pair, copied)) styles.insert_or_assign(swapped->first, swapped->second);
     result.styles = styles.size();
   }
 
@@ -364,8 +364,9 @@ struct Swap {
     for (const auto& [local, key] : collection_pairs) wanted_collections.insert(key);
     const LinkedVariableCopies copied =
         copy_library_variables(document, to, wanted_variables, wanted_collections, false);
-    for (const auto& [local, key] : pairs)
-      if (auto it = copied.variables.find(key); it != copied.variables.end()) variables[local] = it->second;
+    for (const auto& pair : pairs)
+      if (auto swapped = remap_value(pair, copied.variables))
+        variables.insert_or_assign(swapped->first, swapped->second);
     result.variables = variables.size();
 
     const auto& all = document.variables.collections;
@@ -398,12 +399,7 @@ struct Swap {
   // ---- Re-pointing ----
 
   std::expected<void, CommandError> repoint_layers() {
-    std::vector<NodeId> layers;
-    {
-      PageOfLayers pages(document);
-      for (const auto& [id, n] : document.nodes())
-        if (!pages.on_page(id, store)) layers.push_back(id);
-    }
+    const std::vector<NodeId> layers = nodes_off_page(document, store);
     const auto through = [](std::optional<std::string>& ref, const TextMap& map) {
       if (!ref) return;
       if (auto it = map.find(*ref); it != map.end()) ref = it->second;

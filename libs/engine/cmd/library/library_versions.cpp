@@ -180,15 +180,14 @@ std::expected<doc::PublishedLibrary, CommandError> library_changes(
 
   const std::set<NodeId> offered_components(selection.components.begin(), selection.components.end());
   for (NodeId id : components) {
-    const doc::Node* n = lib.node(id);
-    if (!n) continue;
+    const std::optional<ComponentChangeRow> row = component_change_row(lib, previous, id, offered_components);
+    if (!row) continue;
     const auto kept = before ? previous_version(before->components, id) : std::nullopt;
-    manifest.components.push_back(
-        {.id = id,
-         .name = n->name,
-         .set = n->is(doc::NodeType::ComponentSet),
-         .version = version_of(kept, kept && before_doc && !differs_from_published(lib, *before_doc, id)),
-         .published = offered_components.contains(id)});
+    manifest.components.push_back({.id = row->id,
+                                   .name = row->name,
+                                   .set = row->set,
+                                   .version = version_of(kept, before_doc && !row->changed),
+                                   .published = row->selected});
   }
 
   const AssetIdSet offered_styles(selection.styles.begin(), selection.styles.end());

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "doc/tree/record_ids.hpp"
+#include "engine/library/library_rules.hpp"
 
 namespace sketvane::engine {
 
@@ -323,7 +324,7 @@ AssetIdMap copy_file_styles(doc::Document& document, const doc::Document& source
     doc::Style copy = *style;
     copy.bound.clear();
     for (const auto& [field, variable] : style->bound)
-      if (const auto it = variables.find(variable); it != variables.end()) copy.bound.emplace(field, it->second);
+      if (auto copied = remap_through(field, variable, variables)) copy.bound.emplace(std::move(*copied));
     copy.id = copy_asset_id(placed, document.styles.get(), [&] { return doc::new_style_id(document); });
     if (placed.record) keep_record(document.libraries.make_mut().styles, placed, copy.id);
     out.emplace(id, copy.id);
