@@ -40,19 +40,6 @@ std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> 
   return out;
 }
 
-bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc::PropDef, std::less<>>& definitions,
-                    const doc::Document& document) {
-  for (NodeId id : ids) {
-    const doc::Node* n = document.node(id);
-    if (n == nullptr) continue;
-    if (n->visible) return true;
-    const auto& refs = n->rare().prop_refs;
-    const auto it = refs.find("visible");
-    if (it != refs.end() && definitions.contains(it->second)) return true;
-  }
-  return false;
-}
-
 bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids) {
   const doc::StyleRefs& s = layer.rare().styles;
   for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
@@ -60,10 +47,10 @@ bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::les
   return false;
 }
 
-std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run) {
-  if (!run.style.style_id) return std::nullopt;
-  return base::json::Value(base::json::Array{base::json::Value(start), base::json::Value(end),
-                                             base::json::Value(*run.style.style_id)});
+std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::TextStyle& style) {
+  if (!style.style_id) return std::nullopt;
+  return base::json::Value(
+      base::json::Array{base::json::Value(start), base::json::Value(end), base::json::Value(*style.style_id)});
 }
 
 }  // namespace sketvane::engine

@@ -1,9 +1,8 @@
 #pragma once
 
 // Small rules of the canvas tools and of inspection: how pen pressure
-// becomes a width profile, when a hidden layer still counts as shown,
-// whether a layer uses one of a set of styles, and how a text's style runs
-// are written for inspection.
+// becomes a width profile, whether a layer uses one of a set of styles, and
+// how a text's style runs are written for inspection.
 
 #include <cstdint>
 #include <map>
@@ -38,15 +37,11 @@ std::vector<WidthStation> pressure_widths(std::span<const std::optional<float>> 
                                           std::span<const double> cumulative, double total_length,
                                           std::size_t stations, std::size_t first, std::size_t last);
 
-// True when one of the layers is visible, or a hidden one binds "visible"
-// to one of the component's property definitions.
-bool shown_for_code(std::span<const NodeId> ids, const std::map<std::string, doc::PropDef, std::less<>>& definitions,
-                    const doc::Document& document);
-
 // Whether any of the layer's five style references is in the set.
 bool uses_any_style(const doc::Node& layer, const std::set<std::string, std::less<>>& style_ids);
 
-// [start, end, style id] for a run with a style id; none otherwise.
-std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::StyleRun& run);
+// [start, end, style id] for a run of characters whose style has a style
+// id; none otherwise.
+std::optional<base::json::Value> style_run_json(std::uint64_t start, std::uint64_t end, const doc::TextStyle& style);
 
 }  // namespace sketvane::engine

@@ -43,33 +43,18 @@ TEST(CanvasRules, PressureWidths) {
   EXPECT_EQ(pressure_widths({}, {}, 5, 3, 0, 3).front().factor, 1.0);
 }
 
-TEST(CanvasRules, ShownStylesAndRuns) {
+TEST(CanvasRules, StylesAndRuns) {
   doc::testing::TestDoc t;
   const NodeId shown = t.add(NodeType::Rectangle, t.page);
-  const NodeId hidden = t.add(NodeType::Rectangle, t.page);
-  t.edit(hidden).visible = false;
-  const NodeId bound = t.add(NodeType::Rectangle, t.page);
-  t.edit(bound).visible = false;
-  t.edit(bound).rare_mut().prop_refs["visible"] = "Show icon";
-  std::map<std::string, doc::PropDef, std::less<>> defs;
-  defs.emplace("Show icon", doc::PropDef{});
-  const NodeId a[] = {hidden, shown};
-  const NodeId b[] = {hidden, 999};
-  const NodeId c[] = {bound};
-  EXPECT_TRUE(shown_for_code(a, defs, t.doc));
-  EXPECT_FALSE(shown_for_code(b, defs, t.doc));
-  EXPECT_TRUE(shown_for_code(c, defs, t.doc));
-  EXPECT_FALSE(shown_for_code(c, {}, t.doc));
-
   t.edit(shown).rare_mut().styles.text = "S:9";
   EXPECT_TRUE(uses_any_style(t.get(shown), {"S:1", "S:9"}));
   EXPECT_FALSE(uses_any_style(t.get(shown), {"S:1"}));
-  EXPECT_FALSE(uses_any_style(t.get(hidden), {"S:9"}));
+  EXPECT_FALSE(uses_any_style(t.get(t.page), {"S:9"}));
 
   doc::StyleRun run;
-  EXPECT_FALSE(style_run_json(0, 4, run).has_value());
+  EXPECT_FALSE(style_run_json(0, 4, run.style).has_value());
   run.style.style_id = "S:2";
-  EXPECT_EQ(base::json::to_string(*style_run_json(0, 4, run)), R"([0,4,"S:2"])");
+  EXPECT_EQ(base::json::to_string(*style_run_json(0, 4, run.style)), R"([0,4,"S:2"])");
 }
 
 }  // namespace

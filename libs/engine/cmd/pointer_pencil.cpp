@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "doc/tree/geometry.hpp"
+#include "engine/canvas/canvas_rules.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/cmd/pointer_tools_p.hpp"
 #include "engine/core/dispatch.hpp"
@@ -29,11 +30,6 @@ constexpr double kPencilAccuracy = 0.75;
 constexpr double kPencilCornerAngle = 0.001;
 constexpr std::size_t kProfileEntries = 32;
 
-double pressure_value(const std::optional<float>& p) {
-  if (!p || !std::isfinite(*p)) return 0.5;
-  return std::clamp(static_cast<double>(*p), 0.0, 1.0);
-}
-
 }  // namespace
 
 std::optional<json::Value> pencil_width_profile(std::span<const Point> points,
@@ -47,18 +43,8 @@ std::optional<json::Value> pencil_width_profile(std::span<const Point> points,
   if (!(total > 0) || !std::isfinite(total)) return std::nullopt;
   const std::size_t n = std::min(points.size(), kProfileEntries);
   json::Array profile;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
-    const double s = t * total;
-    std::size_t j = static_cast<std::size_t>(std::lower_bound(along.begin(), along.end(), s) - along.begin());
-    j = std::min(j, points.size() - 1);
-    double p = pressure_value(pressures[j]);
-    if (j > 0 && along[j] > along[j - 1]) {
-      const double before = pressure_value(pressures[j - 1]);
-      p = before + (s - along[j - 1]) / (along[j] - along[j - 1]) * (p - before);
-    }
-    profile.emplace_back(json::Array{json::Value::f64_or_null(t), json::Value::f64_or_null(std::clamp(2 * p, 0.1, 2.0))});
-  }
+  for (const WidthStation& station : pressure_widths(pressures, along, total, n, 0, n))
+    profile.emplace_back(json::Array{json::Value::f64_or_null(station.t), json::Value::f64_or_null(station.factor)});
   return json::Value(std::move(profile));
 }
 

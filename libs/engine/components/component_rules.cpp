@@ -62,15 +62,4 @@ bool pushable_group(std::string_view group, NodeId layer, NodeId instance) {
   return !(group == "name" && layer == instance);
 }
 
-std::optional<std::string> first_overridden_group(std::span<const std::string> groups,
-                                                  const std::set<std::string, std::less<>>& excluded,
-                                                  const doc::Node& layer) {
-  const auto& overrides = layer.rare().overrides;
-  for (const std::string& g : groups) {
-    if (g == "size" || g == "position" || excluded.contains(g)) continue;
-    if (overrides.contains(g)) return g;
-  }
-  return std::nullopt;
-}
-
 }  // namespace sketvane::engine

@@ -49,10 +49,4 @@ bool owned_by_instance(NodeId layer, NodeId root, std::optional<NodeId> target, 
 // "component"; "name" only for layers inside the instance.
 bool pushable_group(std::string_view group, NodeId layer, NodeId instance);
 
-// The first group of the list, other than "size", "position" and the
-// excluded ones, that the layer overrides.
-std::optional<std::string> first_overridden_group(std::span<const std::string> groups,
-                                                  const std::set<std::string, std::less<>>& excluded,
-                                                  const doc::Node& layer);
-
 }  // namespace sketvane::engine

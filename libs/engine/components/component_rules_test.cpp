@@ -99,17 +99,6 @@ TEST(ComponentRules, OverrideGroups) {
       {"props", 5, false},    {"position", 5, false},   {"component", 5, false},
   };
   for (const auto& k : push_cases) EXPECT_EQ(pushable_group(k.group, k.layer, 1), k.pushed) << k.group << k.layer;
-
-  doc::Node layer;
-  layer.rare_mut().overrides = {"size", "position", "fills", "name"};
-  const std::vector<std::string> order = {"size", "position", "effects", "name", "fills"};
-  using Found = std::optional<std::string>;
-  EXPECT_EQ(first_overridden_group(order, {}, layer), Found("name"));
-  EXPECT_EQ(first_overridden_group(order, {"name"}, layer), Found("fills"));
-  EXPECT_EQ(first_overridden_group(order, {"name", "fills"}, layer), std::nullopt);
-  // "size" and "position" are never found, even when overridden.
-  const std::vector<std::string> only_geometry = {"size", "position"};
-  EXPECT_EQ(first_overridden_group(only_geometry, {}, layer), std::nullopt);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ void each_variant_pair(std::string_view name, F&& f) {
   while (from <= name.size()) {
     const std::size_t comma = std::min(name.find(',', from), name.size());
     const std::string_view part = name.substr(from, comma - from);
-    if (const std::size_t eq = part.find('='); eq != std::string_view::npos)
-      f(base::utf8::trim_white_space(part.substr(0, eq)), base::utf8::trim_white_space(part.substr(eq + 1)));
+    if (const auto pair = split_variant_pair(part))
+      f(base::utf8::trim_white_space(pair->first), base::utf8::trim_white_space(pair->second));
     from = comma + 1;
   }
 }
@@ -97,9 +97,9 @@ std::optional<NodeId> find_variant(const doc::Document& document, NodeId set, co
   std::optional<NodeId> closest;
   std::size_t closest_count = 0;
   for (NodeId child : s->children) {
-    const doc::Node* c = document.node(child);
-    if (!c) continue;
-    const std::size_t count = match_count(parse_variant_values(c->name), wanted);
+    const std::optional<std::size_t> matched = variant_match_count(document, wanted, child);
+    if (!matched) continue;
+    const std::size_t count = *matched;
     if (count == wanted.size()) return child;
     if (!closest || count >= closest_count) {
       closest = child;
@@ -144,14 +144,14 @@ std::optional<NodeId> default_variant(const doc::Document& document, NodeId set)
 std::string variant_name(const VariantValues& values, std::span<const std::string> order) {
   std::string out;
   std::set<std::string_view> written;
-  auto add = [&](std::string_view property, std::string_view value) {
-    if (!written.insert(property).second) return;
+  auto add = [&](std::string_view property) {
+    const std::optional<std::string> pair = variant_pair_text(property, values);
+    if (!pair || !written.insert(property).second) return;
     if (!out.empty()) out += ", ";
-    out.append(property).append("=").append(value);
+    out += *pair;
   };
-  for (const std::string& property : order)
-    if (const auto it = values.find(property); it != values.end()) add(it->first, it->second);
-  for (const auto& [property, value] : values) add(property, value);
+  for (const std::string& property : order) add(property);
+  for (const auto& entry : values) add(entry.first);
   return out;
 }
 

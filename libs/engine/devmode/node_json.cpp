@@ -23,6 +23,7 @@
 #include "doc/values/export_json.hpp"
 #include "doc/values/unit_enums_json.hpp"
 #include "doc/values/value_text.hpp"
+#include "engine/canvas/canvas_rules.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/devmode/dev_resources.hpp"
 #include "engine/json/engine_values_json.hpp"
@@ -361,8 +362,8 @@ class Writer {
     if (!text.runs.empty()) add("styledRuns", written_list(text.runs));
     Array ranges;
     for (const doc::StyleSpan& span : doc::style_spans(text)) {
-      if (span.style == nullptr || !span.style->style_id) continue;
-      ranges.push_back(Value(Array{Value(span.start), Value(span.end), Value(*span.style->style_id)}));
+      if (span.style == nullptr) continue;
+      if (auto range = style_run_json(span.start, span.end, *span.style)) ranges.push_back(std::move(*range));
     }
     if (!ranges.empty()) add("textStyleRanges", Value(std::move(ranges)));
   }

@@ -3,6 +3,7 @@
 // their own modes, and a changed style reaches every layer linked to it.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "doc/text/text_edit.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/canvas_rules.hpp"
 #include "engine/props/style_link.hpp"
 #include "engine/props/style_values.hpp"
 #include "engine/styles/resolution.hpp"
@@ -18,17 +20,13 @@ namespace sketvane::engine {
 
 namespace {
 
-bool links_one_of(const doc::Node& n, const std::vector<std::string>& ids) {
-  const doc::StyleRefs& refs = n.rare().styles;
-  auto listed = [&](const std::optional<std::string>& link) {
-    return link && std::ranges::find(ids, *link) != ids.end();
-  };
-  if (listed(refs.fill) || listed(refs.stroke) || listed(refs.effect) || listed(refs.grid) || listed(refs.text))
-    return true;
+// The layer's own style links, or a text's style spans, name one of the ids.
+bool links_one_of(const doc::Node& n, const std::set<std::string, std::less<>>& ids) {
+  if (uses_any_style(n, ids)) return true;
   const auto* text = n.as<doc::NodeKind::Text>();
   if (!text) return false;
   for (const doc::StyleSpan& span : doc::style_spans(*text))
-    if (listed(span.style->style_id)) return true;
+    if (span.style->style_id && ids.contains(*span.style->style_id)) return true;
   return false;
 }
 
@@ -131,11 +129,11 @@ void resolve_style_variables(doc::Document& document) {
 }
 
 void apply_node_styles(doc::Document& document, const doc::Document* previous, const pathops::ResolveScope& scope) {
-  std::vector<std::string> ids;
+  std::set<std::string, std::less<>> ids;
   std::vector<const doc::Style*> bound_styles;
   for (const doc::Style& s : document.styles) {
     if (s.bound.empty()) continue;
-    ids.push_back(s.id);
+    ids.insert(s.id);
     bound_styles.push_back(&s);
   }
   if (ids.empty()) return;

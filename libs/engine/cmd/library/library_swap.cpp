@@ -18,6 +18,7 @@
 #include "engine/cmd/library/library_refs.hpp"
 #include "engine/cmd/library/library_versions.hpp"
 #include "engine/cmd/library/linked_copies.hpp"
+#include "engine/canvas/canvas_rules.hpp"
 #include "engine/components/instance_swap.hpp"
 #include "engine/components/variants.hpp"
 #include "engine/core/args.hpp"
@@ -404,6 +405,8 @@ struct Swap {
       if (!ref) return;
       if (auto it = map.find(*ref); it != map.end()) ref = it->second;
     };
+    TextSet swapped_styles;
+    for (const auto& entry : styles) swapped_styles.insert(entry.first);
     // Only the layers whose references change are taken for writing: the
     // commit after the swap works on what changed, and would otherwise
     // lay out and resolve the whole file.
@@ -412,11 +415,7 @@ struct Swap {
       if (!read) continue;
       const doc::NodeRare& seen = read->rare();
       const bool rare_changes =
-          std::ranges::any_of(
-              std::initializer_list<const std::optional<std::string>*>{&seen.styles.fill, &seen.styles.stroke,
-                                                                       &seen.styles.effect, &seen.styles.grid,
-                                                                       &seen.styles.text},
-              [&](const std::optional<std::string>* r) { return *r && styles.contains(**r); }) ||
+          uses_any_style(*read, swapped_styles) ||
           std::ranges::any_of(seen.bound, [&](const auto& b) { return variables.contains(b.second); }) ||
           std::ranges::any_of(seen.var_modes, [&](const auto& m) { return collections.contains(m.first); });
       std::optional<doc::TextData> text;
