@@ -229,8 +229,8 @@ std::optional<NodeId> drop_target_at(const doc::Document& document, NodeId root,
 }
 
 NodeId drop_parent_at(const doc::Document& document, NodeId root, double x, double y,
-                      std::span<const NodeId> dragged) {
-  const std::optional<NodeId> target = drop_target_at(document, root, x, y, dragged);
+                      std::span<const NodeId> dragged, const LayerBoxIndex* root_index) {
+  const std::optional<NodeId> target = drop_target_at(document, root, x, y, dragged, root_index);
   const NodeId fallback = target.value_or(root);
   const doc::Node* first = dragged.empty() ? nullptr : document.node(dragged.front());
   if (!first || !first->parent || *first->parent == root) return fallback;

@@ -69,9 +69,10 @@ std::optional<NodeId> drop_target_at(const doc::Document& document, NodeId root,
 
 // The parent the dragged layers get at the point. Their current frame-like
 // parent holds on to them while the point stays within its bounds (grown
-// by 8 for an auto-layout frame); else the target, or the root.
+// by 8 for an auto-layout frame); else the target, or the root. The index
+// is the one `drop_target_at` takes.
 NodeId drop_parent_at(const doc::Document& document, NodeId root, double x, double y,
-                      std::span<const NodeId> dragged);
+                      std::span<const NodeId> dragged, const LayerBoxIndex* root_index = nullptr);
 
 // Where a new layer placed at the point goes: the target container (the
 // root when none) and, in an auto-layout target, the insertion.

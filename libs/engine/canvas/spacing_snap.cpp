@@ -100,22 +100,6 @@ void box_edges(const geom::Bounds& b, std::vector<AxisTarget>& xs, std::vector<A
   ys = {{b.y0, b.x0, b.x1}, {(b.y0 + b.y1) / 2, b.x0, b.x1}, {b.y1, b.x0, b.x1}};
 }
 
-std::vector<GuideLine> guide_lines_of(std::span<const SpacingCandidate> candidates, SpacingAxis axis) {
-  std::vector<GuideLine> out;
-  auto add = [&](const SpacingGap& g) {
-    const std::string label = gap_label(std::abs(g.end - g.start));
-    const GuideLine line = axis == SpacingAxis::X ? GuideLine{g.start, g.cross, g.end, g.cross, label, false}
-                                                  : GuideLine{g.cross, g.start, g.cross, g.end, label, false};
-    if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
-  };
-  for (const SpacingCandidate& c : candidates) {
-    if (!(std::abs(c.offset) < kAtSpacing)) continue;
-    add(c.first);
-    add(c.second);
-  }
-  return out;
-}
-
 }  // namespace
 
 AxisRect axis_rect(const geom::Bounds& b, SpacingAxis axis) {
@@ -143,24 +127,31 @@ std::pair<std::vector<AxisRect>, std::vector<AxisRect>> split_rects_around(std::
 
 std::vector<SpacingCandidate> spacing_candidates(std::span<const geom::Bounds> boxes, const geom::Bounds& moved,
                                                  SpacingAxis axis) {
-  // One pass over the neighbours: only the two nearest on each side count.
-  const AxisRect b = along(moved, axis);
+  // Only the two nearest on each side count: the first two of a stable
+  // sort, taken without sorting.
+  const auto [before_list, after_list] = split_rects_around(boxes, moved, axis);
   NearestTwo before, after;
-  for (const geom::Bounds& box : boxes) {
-    const AxisRect r = along(box, axis);
-    if (!overlaps_across(r, b)) continue;
-    if (lies_before(r, b)) {
-      before.offer(r, [](const AxisRect& p, const AxisRect& q) { return p.m1 > q.m1; });
-    } else {
-      after.offer(r, [](const AxisRect& p, const AxisRect& q) { return p.m0 < q.m0; });
-    }
-  }
-  return candidates_from(b, before, after);
+  for (const AxisRect& r : before_list)
+    before.offer(r, [](const AxisRect& p, const AxisRect& q) { return p.m1 > q.m1; });
+  for (const AxisRect& r : after_list)
+    after.offer(r, [](const AxisRect& p, const AxisRect& q) { return p.m0 < q.m0; });
+  return candidates_from(along(moved, axis), before, after);
 }
 
-std::vector<GuideLine> spacing_guide_lines(std::span<const geom::Bounds> boxes, const geom::Bounds& moved,
-                                           SpacingAxis axis) {
-  return guide_lines_of(spacing_candidates(boxes, moved, axis), axis);
+std::vector<GuideLine> spacing_guide_lines(const SnapTargets& targets, const geom::Bounds& moved, SpacingAxis axis) {
+  std::vector<GuideLine> out;
+  auto add = [&](const SpacingGap& g) {
+    const std::string label = gap_label(std::abs(g.end - g.start));
+    const GuideLine line = axis == SpacingAxis::X ? GuideLine{g.start, g.cross, g.end, g.cross, label, false}
+                                                  : GuideLine{g.cross, g.start, g.cross, g.end, label, false};
+    if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(line);
+  };
+  for (const SpacingCandidate& c : set_candidates(targets, moved, axis)) {
+    if (!(std::abs(c.offset) < kAtSpacing)) continue;
+    add(c.first);
+    add(c.second);
+  }
+  return out;
 }
 
 
@@ -178,7 +169,7 @@ SnapResult snap_moved_box(const SnapTargets& t, double dx, double dy, double tol
   box_edges(placed, xs, ys);
   std::vector<GuideLine> guides = snap_guide_lines(t, xs, ys);
   for (SpacingAxis axis : {SpacingAxis::X, SpacingAxis::Y}) {
-    std::vector<GuideLine> spaced = guide_lines_of(set_candidates(t, placed, axis), axis);
+    std::vector<GuideLine> spaced = spacing_guide_lines(t, placed, axis);
     guides.insert(guides.end(), spaced.begin(), spaced.end());
   }
   return {s.a * sx + s.c * sy, s.b * sx + s.d * sy, guides_to_page(t, std::move(guides))};

@@ -59,9 +59,9 @@ std::pair<std::vector<AxisRect>, std::vector<AxisRect>> split_rects_around(std::
 // spacing of the two nearest before, and of the two nearest after.
 std::vector<SpacingCandidate> spacing_candidates(std::span<const geom::Bounds> boxes, const geom::Bounds& moved,
                                                  SpacingAxis axis);
-// Two labelled lines per spacing the box sits at exactly.
-std::vector<GuideLine> spacing_guide_lines(std::span<const geom::Bounds> boxes, const geom::Bounds& moved,
-                                           SpacingAxis axis);
+// Two labelled lines per spacing the box sits at exactly, among the target
+// set's neighbours.
+std::vector<GuideLine> spacing_guide_lines(const SnapTargets& targets, const geom::Bounds& moved, SpacingAxis axis);
 // A gap's label: rounded half away from zero at two decimals, whole
 // numbers without a point ("12.13", "12").
 std::string gap_label(double length);

@@ -45,7 +45,7 @@ TEST(SpacingSnap, ContinuingTheSpacingOfTwoNeighbours) {
   const SnapResult got = snap_moved_box(t, 142, 0, 5);
   EXPECT_DOUBLE_EQ(got.dx, -2);
   const std::vector<GuideLine> want = {{50, 25, 70, 25, "20", false}, {120, 25, 140, 25, "20", false}};
-  EXPECT_EQ(spacing_guide_lines(left, {140, 0, 170, 50}, SpacingAxis::X), want);
+  EXPECT_EQ(spacing_guide_lines(with_boxes(left, {}), {140, 0, 170, 50}, SpacingAxis::X), want);
   // The same on the right: the box before two neighbours.
   const std::vector<geom::Bounds> right = {{200, 0, 250, 50}, {270, 0, 320, 50}};
   const auto after = spacing_candidates(right, {152, 0, 182, 50}, SpacingAxis::X);
@@ -59,7 +59,7 @@ TEST(SpacingSnap, VerticalSpacingAndNeighboursOffTheAxis) {
   // Stacked boxes: the spacing is measured along y and drawn at the
   // middle of the shared x range.
   const std::vector<geom::Bounds> stack = {{0, 0, 40, 30}, {0, 50, 40, 80}};
-  const auto got = spacing_guide_lines(stack, {10, 100, 30, 120}, SpacingAxis::Y);
+  const auto got = spacing_guide_lines(with_boxes(stack, {}), {10, 100, 30, 120}, SpacingAxis::Y);
   const std::vector<GuideLine> want = {{20, 30, 20, 50, "20", false}, {20, 80, 20, 100, "20", false}};
   EXPECT_EQ(got, want);
   // A neighbour beside the box but not across from it plays no part.
@@ -91,7 +91,7 @@ TEST(SpacingSnap, Labels) {
   const Case cases[] = {{12.125, "12.13"}, {12.0, "12"}, {24, "24"}, {12.5, "12.5"}, {0.004, "0"}, {1e15, "1000000000000000"}};
   for (const Case& c : cases) EXPECT_EQ(gap_label(c.length), c.want) << c.length;
   const std::vector<geom::Bounds> boxes = {{0, 0, 100, 50}, {212.25, 0, 300, 50}};
-  EXPECT_EQ(labels(spacing_guide_lines(boxes, {112.125, 0, 200.125, 50}, SpacingAxis::X)),
+  EXPECT_EQ(labels(spacing_guide_lines(with_boxes(boxes, {}), {112.125, 0, 200.125, 50}, SpacingAxis::X)),
             (std::vector<std::string>{"12.13", "12.13"}));
 }
 

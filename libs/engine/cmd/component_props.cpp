@@ -21,6 +21,7 @@
 #include "engine/cmd/component_p.hpp"
 #include "engine/components/instance_rules.hpp"
 #include "engine/components/instance_scope.hpp"
+#include "engine/components/override_groups.hpp"
 #include "engine/components/variants.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
@@ -103,16 +104,12 @@ std::optional<Value> instance_value(const doc::PropDef& def) {
     auto m = d.node_mut(id);
     if (!m) return std::unexpected(doc::command_error_from(m.error()));
     auto& refs = (*m)->rare_mut().prop_refs;
-    for (auto it = refs.begin(); it != refs.end();) {
-      if (it->second != old_name) {
-        ++it;
-      } else if (renamed) {
-        it->second = std::string(*renamed);
-        ++it;
-      } else {
-        it = refs.erase(it);
-      }
+    if (!renamed) {
+      (void)take_property_references_to(refs, old_name);
+      continue;
     }
+    for (auto& [field, property] : refs)
+      if (property == old_name) property = std::string(*renamed);
   }
   const std::string old_bound = std::string(kBoundPrefix) + std::string(old_name);
   for (NodeId id : instances_of(d, component)) {

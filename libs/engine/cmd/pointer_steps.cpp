@@ -194,7 +194,7 @@ std::expected<void, CommandError> move_step(Engine& engine, MoveDrag m, const Po
       // otherwise take it in, half clipped.
       std::vector<NodeId> left_out = moved;
       if (m.duplicate) left_out.insert(left_out.end(), m.ids.begin(), m.ids.end());
-      target = drop_target_at(d, page, at.x, at.y, left_out, m.drop_index.get()).value_or(page);
+      target = drop_parent_at(d, page, at.x, at.y, left_out, m.drop_index.get());
     } else {
       target = first && first->parent ? *first->parent : page;
     }

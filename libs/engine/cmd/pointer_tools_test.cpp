@@ -454,6 +454,28 @@ TEST(PointerTools, AutoLayoutChildrenReorderLive) {
   EXPECT_FALSE(c.engine.overlay.insert_line.has_value());
 }
 
+// A child dragged out of its auto-layout frame stays in the flow until the
+// pointer is 8 units past the frame's edge.
+TEST(PointerTools, AnAutoLayoutFrameHoldsItsChildrenNearItsEdge) {
+  Canvas c;
+  const NodeId row = c.t.add(NodeType::Frame, c.t.page, 0, 0, 400, 100);
+  std::vector<NodeId> kids;
+  for (int i = 0; i < 3; ++i) kids.push_back(c.t.add(NodeType::Rectangle, row, 10 + 110.0 * i, 10, 100, 80));
+  c.t.edit(row).layout = doc::AutoLayout{};
+  c.open();
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"click","cmd":true})"), "");
+  ASSERT_EQ(c.send(R"({"x":50,"y":50,"kind":"down"})"), "");
+  ASSERT_EQ(c.send(R"({"x":405,"y":50,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(kids[0]).parent, row) << "5 past the edge";
+  EXPECT_EQ(c.node(row).children, (std::vector<NodeId>{kids[1], kids[2], kids[0]}));
+  ASSERT_EQ(c.send(R"({"x":50,"y":-7,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(kids[0]).parent, row) << "7 above the top";
+  ASSERT_EQ(c.send(R"({"x":409,"y":50,"kind":"move"})"), "");
+  EXPECT_EQ(c.node(kids[0]).parent, c.t.page) << "9 past the edge";
+  ASSERT_EQ(c.send(R"({"x":409,"y":50,"kind":"up"})"), "");
+  EXPECT_EQ(c.node(kids[0]).parent, c.t.page);
+}
+
 // The insertion line of a drag into an auto-layout flow sits just before
 // the moved layer at its new place, halfway into the gap, kept within 3 ..
 // 24 units of it: upright for a row, level for a column.
