@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
@@ -355,11 +356,32 @@ BandResult render_band(std::uint32_t index, const BandPlan& plan, const CanvasVi
                         backdrop_effects, {});
 }
 
+bool page_has_long_path(const doc::Document& document, doc::NodeId page) {
+  const doc::Node* page_node = document.node(page);
+  if (!page_node) return false;
+  std::vector<const doc::Node*> stack{page_node};
+  std::size_t visits = 0;
+  while (!stack.empty() && visits < kMaxLongPathVisits) {
+    const doc::Node* node = stack.back();
+    stack.pop_back();
+    ++visits;
+    if (const auto* v = node->as<doc::NodeKind::Vector>(); v && v->network.segments.size() >= kLongPathSegments)
+      return true;
+    // Children pushed last first, so that they are met in order.
+    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+      const doc::Node* child = document.node(*it);
+      if (child && child->visible) stack.push_back(child);
+    }
+  }
+  return false;
+}
+
 std::optional<BandPlan> plan_page_bands(const doc::Document& document, doc::NodeId page,
                                         const CanvasViewport& viewport, const RenderOptions& options,
                                         const TextServices* text, double backdrop_reach, std::uint32_t threads,
                                         bool backdrop_effects) {
   auto plan = plan_bands(viewport, backdrop_reach, threads);
+  if (plan && page_has_long_path(document, page)) return std::nullopt;
   if (!plan || !backdrop_effects) return plan;
   const std::vector<BackdropReader> readers = backdrop_readers(document, page, viewport, options, text);
   const std::optional<std::uint32_t> overlap = band_overlap(readers, *plan, viewport, plan->overlap);

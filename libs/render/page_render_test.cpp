@@ -300,6 +300,20 @@ TEST(RenderParallel, BandsDrawTheSinglePictureOfAStripOfEffects) {
   }
 }
 
+// The picture put together from each band of the plan drawn on its own;
+// a band that draws nothing leaves its rows clear (and fails the test).
+PixelBuffer banded_picture(const doc::testing::TestDoc& t, const CanvasViewport& viewport, const BandPlan& plan) {
+  PixelBuffer bands = *PixelBuffer::make(viewport.width, viewport.height);
+  for (std::uint32_t b = 0; b < plan.count; ++b) {
+    const BandResult band = render_band(b, plan, viewport, viewport.zoom, t.doc, t.page, {});
+    EXPECT_TRUE(band.pixels.has_value()) << "band " << b;
+    if (!band.pixels) continue;
+    for (std::uint32_t r = 0; r < band.pixels->height && band.first_row + r < bands.height; ++r)
+      std::memcpy(bands.row(band.first_row + r), band.pixels->row(r), std::size_t{bands.width} * 4);
+  }
+  return bands;
+}
+
 TEST(RenderParallel, ColumnTilesDrawTheSinglePicture) {
   doc::testing::TestDoc t = testing::strip_page();
   struct Case {
@@ -323,13 +337,7 @@ TEST(RenderParallel, ColumnTilesDrawTheSinglePicture) {
     EXPECT_GE(*std::max_element(columns.begin(), columns.end()), 4u) << c.name;
     // The tiles give the bands' pixels (the bands themselves are checked
     // against the single picture above), and so the single picture.
-    PixelBuffer bands = *PixelBuffer::make(c.viewport.width, c.viewport.height);
-    for (std::uint32_t b = 0; b < plan->count; ++b) {
-      const BandResult band = render_band(b, *plan, c.viewport, c.viewport.zoom, t.doc, t.page, {});
-      ASSERT_TRUE(band.pixels.has_value()) << c.name;
-      for (std::uint32_t r = 0; r < band.pixels->height && band.first_row + r < bands.height; ++r)
-        std::memcpy(bands.row(band.first_row + r), band.pixels->row(r), std::size_t{bands.width} * 4);
-    }
+    const PixelBuffer bands = banded_picture(t, c.viewport, *plan);
     const PixelBuffer tiled = arena.execute([&] { return render_parallel(t.doc, t.page, c.viewport, {}); });
     EXPECT_EQ(testing::differences(bands, tiled), "") << c.name;
     EXPECT_EQ(testing::differences(render_scene(t.doc, t.page, c.viewport, {}), tiled), "") << c.name;
@@ -347,6 +355,70 @@ TEST(RenderParallel, ColumnTilesDrawTheSinglePicture) {
   ASSERT_TRUE(strip_plan.has_value());
   EXPECT_EQ(plan_band_columns(t.doc, t.page, strip, *strip_plan, alone, 8),
             std::vector<std::uint32_t>(strip_plan->count, 1));
+}
+
+// A stroked polyline of `points` points wandering in steps of a quarter
+// pixel's multiples (so that many of its lines are collinear) over the
+// page, in the frame `parent` or on the page.
+doc::NodeId add_wander(doc::testing::TestDoc& t, doc::NodeId parent, std::size_t points) {
+  std::vector<geom::Point> at;
+  std::uint64_t state = 7;
+  double x = 300;
+  double y = 250;
+  for (std::size_t i = 0; i < points; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    x = std::clamp(x + static_cast<double>((state >> 40) % 33) / 4 - 4, 0.0, 600.0);
+    y = std::clamp(y + static_cast<double>((state >> 20) % 33) / 4 - 4, 0.0, 500.0);
+    at.push_back({x, y});
+  }
+  const doc::NodeId id = t.add(NodeType::Vector, parent, 0, 0, 600, 500);
+  doc::Node& n = t.edit(id);
+  n.as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(at, false);
+  n.fills = {};
+  n.strokes = {doc::solid_paint({0.1f, 0.2f, 0.6f, 1})};
+  n.stroke.mut().weight = 1.5;
+  n.stroke.mut().align = doc::StrokeAlign::Center;
+  return id;
+}
+
+TEST(RenderParallel, ALongPathIsDrawnInOnePieceWithTheBandsPicture) {
+  // Which pages hold a long path: only a visible vector of 2^14 segments or
+  // more counts, on the page or deeper.
+  struct Case {
+    const char* name;
+    std::size_t points;
+    bool in_frame;
+    bool hidden;
+    bool long_path;
+  };
+  const Case cases[] = {
+      {"one segment short", kLongPathSegments, false, false, false},
+      {"long enough", kLongPathSegments + 1, false, false, true},
+      {"in a frame", kLongPathSegments + 1, true, false, true},
+      {"hidden", kLongPathSegments + 1, false, true, false},
+  };
+  for (const Case& c : cases) {
+    doc::testing::TestDoc t;
+    const doc::NodeId parent = c.in_frame ? t.add(NodeType::Frame, t.page, 0, 0, 600, 500) : t.page;
+    const doc::NodeId path = add_wander(t, parent, c.points);
+    t.edit(path).visible = !c.hidden;
+    EXPECT_EQ(page_has_long_path(t.doc, t.page), c.long_path) << c.name;
+  }
+  // One such page is rendered in one piece, with the picture its bands
+  // would have drawn and the plain one of render_scene.
+  doc::testing::TestDoc t;
+  add_wander(t, t.page, 40'000);
+  const CanvasViewport viewport{0, 0, 1, 700, 500};  // 5 bands of 100 rows on 8 threads
+  const auto plan = plan_bands(viewport, 0, 8);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_FALSE(plan_page_bands(t.doc, t.page, viewport, {}, nullptr, 0, 8).has_value());
+  const PixelBuffer bands = banded_picture(t, viewport, *plan);
+  tbb::task_arena arena(8);
+  const PixelBuffer whole = arena.execute([&] { return render_parallel(t.doc, t.page, viewport, {}); });
+  EXPECT_EQ(testing::differences(bands, whole), "");
+  EXPECT_EQ(testing::differences(render_scene(t.doc, t.page, viewport, {}), whole), "");
+  // The path is drawn.
+  EXPECT_NE(whole.pixels, render_scene(doc::testing::TestDoc().doc, 1, viewport, {}).pixels);
 }
 
 TEST(RenderBand, CutsItsRowsOutOfTheOverlap) {

@@ -516,7 +516,6 @@ class BandCut {
       steps.push_back({Step::Move, s.start, s.after_close});
       std::optional<geom::Point> before;
       std::uint32_t pen = s.start;
-      bool run = false;
       // The line replacing the run from the pen to `to`, followed by `after`.
       auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
         const geom::Point v = device_[to] - device_[pen];
@@ -525,24 +524,38 @@ class BandCut {
         slanted |= surely_slanted(v);
         return true;
       };
+      auto keep = [&](std::uint32_t k) {
+        const Element& e = elements_[s.first + k];
+        steps.push_back({Step::Element, s.first + k, false});
+        slanted |= e.slanted;
+        before = line(s, k);
+        pen = last_point(e);
+      };
+      // The run of elements [from, to) from the pen, ending at the point
+      // `to_point` followed by `after`, as one line; where that line could
+      // join another or has no length, the run's own elements are kept one
+      // by one from its start until the line of the rest can stand for it
+      // (or none is left). An element kept beyond the band is one the
+      // whole path has in the same place, so the band's edges stay the
+      // whole path's: a long path crossing a band thousands of times was
+      // given to the band whole whenever any of its runs failed, and so
+      // was read whole by almost every band.
+      auto bridge = [&](std::uint32_t from, std::uint32_t to, std::uint32_t to_point,
+                        std::optional<geom::Point> after) {
+        for (std::uint32_t k = from; k < to; ++k) {
+          if (replace_run(to_point, after)) return;
+          keep(k);
+        }
+      };
       std::uint32_t next = 0;
       for (const Kept& r : kept) {
         // Runs grown into each other follow on without a gap.
-        run |= r.a > next;
-        for (std::uint32_t k = std::max(r.a, next); k < r.b; ++k) {
-          const Element& e = elements_[s.first + k];
-          if (run && !replace_run(e.from, line(s, k))) return Plan::Whole;
-          run = false;
-          steps.push_back({Step::Element, s.first + k, false});
-          slanted |= e.slanted;
-          before = line(s, k);
-          pen = last_point(e);
-        }
+        if (r.a > next) bridge(next, r.a, elements_[s.first + r.a].from, line(s, r.a));
+        for (std::uint32_t k = std::max(r.a, next); k < r.b; ++k) keep(k);
         next = std::max(next, r.b);
       }
-      run |= next < n;
       const std::uint32_t last = last_point(elements_[s.end - 1]);
-      if (run && !replace_run(last, closing)) return Plan::Whole;
+      if (next < n) bridge(next, n, last, closing);
       if (s.closed) steps.push_back({Step::Close, 0, false});
       slanted |= surely_slanted(device_[s.start] - device_[last]);
     }

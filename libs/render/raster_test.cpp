@@ -456,6 +456,54 @@ TEST(PathMask, BandsCutFromThePathHaveTheWholePathsCoverage) {
   EXPECT_GT(tall, 45);
 }
 
+// A long path wandering up and down through many bands, on a lattice of
+// quarter pixels with steps repeated, so that the line standing for a run
+// of it beyond a band is often collinear with the line before or after it
+// (or has no length): such runs keep their own elements, and the bands'
+// coverage is still the whole path's.
+TEST(PathMask, BandsOfAWanderingPathHaveTheWholePathsCoverage) {
+  std::mt19937 random(246);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < 24; ++i) {
+    const int n = 5000 + pick(15000);
+    const double w = 300;
+    const double h = 900;
+    RasterPath path;
+    double x = w / 2;
+    double y = h / 2;
+    double dx = 0;
+    double dy = 0;
+    for (int k = 0; k < n; ++k) {
+      // Steps go on in the same direction a while: collinear lines.
+      if (pick(4) == 0) {
+        dx = (pick(9) - 4) / 4.0;
+        dy = (pick(41) - 20) / 4.0;
+      }
+      x = std::clamp(x + dx, 0.0, w);
+      y = std::clamp(y + dy, 0.0, h);
+      path.verbs.push_back(k == 0 ? RasterVerb::Move : RasterVerb::Line);
+      path.points.push_back(static_cast<float>(x));
+      path.points.push_back(static_cast<float>(y));
+    }
+    if (i % 2) path.verbs.push_back(RasterVerb::Close);
+    path.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const double a = i % 3 == 0 ? 0 : (pick(100) - 50) / 200.0;
+    const std::uint32_t width = 320;
+    const std::uint32_t height = i % 4 == 0 ? 1 + static_cast<std::uint32_t>(pick(12)) : 900;
+    const geom::Transform t{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 10, -(i % 4 == 0 ? pick(800) : 0.0)};
+    const FillRule rule = i % 5 < 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    const std::optional<CoverageMask> cut = path_mask(width, height, path, rule, t, true);
+    std::optional<CoverageMask> whole;
+    {
+      const PlainRaster plain(PlainRaster::WholePathBands);
+      whole = path_mask(width, height, path, rule, t, true);
+    }
+    ASSERT_TRUE(cut && whole) << "case " << i;
+    EXPECT_TRUE(std::any_of(whole->data.begin(), whole->data.end(), [](auto v) { return v != 0; })) << "case " << i;
+    EXPECT_TRUE(cut->data == whole->data) << "case " << i << ", " << n << " points, " << height << " rows";
+  }
+}
+
 // A fill taller than a band is scan converted band by band, the bands at
 // once on the pool; each band writes its own rows whole, so the bytes are
 // those of the bands converted one after another on one thread. Shapes of
