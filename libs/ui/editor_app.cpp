@@ -117,7 +117,8 @@ void describe_hit_selectable(bool clicked, std::string_view text, bool selected)
 // The tab bar's tooltips hang below the bar, towards the middle of the
 // window from the pointer: beside the pointer, as tooltips elsewhere go,
 // the theme button's would cover the window's own buttons at its right.
-void tooltip(const char* text) {
+void tooltip(std::string_view english) {
+  const std::string_view text = tr(english);
   if (!ImGui::IsItemHovered() || !tooltip_due(widget_memory(ImGui::GetCurrentContext()), text)) return;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const float x = ImGui::GetIO().MousePos.x;
@@ -125,7 +126,7 @@ void tooltip(const char* text) {
   ImGui::SetNextWindowPos(v(right_half ? std::min(x + 8.0f, vp->Pos.x + vp->Size.x - 4.0f) : x,
                             vp->Pos.y + kTabBarHeight + 4.0f),
                           ImGuiCond_Always, v(right_half ? 1.0f : 0.0f, 0.0f));
-  ImGui::SetTooltip("%s", text);
+  ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
 float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f; }

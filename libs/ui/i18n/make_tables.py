@@ -6,7 +6,9 @@
 # With --check it writes nothing and fails when language_table.cpp is not
 # what translations.py makes, or when the interface passes a text to tr,
 # tr_fill or tr_plural that has no row (it would show in English in every
-# language), a text to tr_plural that has no plural forms, a command of the
+# language), a literal handed to a drawing call without tr, or to a helper
+# that translates it without a row, a text to tr_plural that has no plural
+# forms, a command of the
 # menus without a label, or, given the console program, a command of the
 # registry without a label in every full row.
 #   python3 libs/ui/i18n/make_tables.py --check [--commands-from PATH/sketvane-cli]
@@ -233,6 +235,181 @@ def untranslated_texts():
     return found
 
 
+# Texts handed to drawing calls. A literal with a letter in it that reaches
+# the screen through a drawing call without tr shows in English in every
+# language. Two kinds of call take a text:
+# - the ones that draw it as given: the toolkit's text calls (DRAWING_CALLS)
+#   and the kit's own widgets, read from the kit's headers (libs/ui/widgets):
+#   a parameter named like a label (DRAWN_PARAMETERS) is drawn as it comes;
+# - the helpers that translate it themselves: a function whose body hands
+#   one of its text parameters to tr, tr_fill or tr_plural. Their literals
+#   are keys and need their row, like the ones written inside tr.
+# A literal that is one of two in a conditional ("a ? \"x\" : \"y\"") counts
+# as both.
+DRAWING_CALLS = {"Text": [0], "TextUnformatted": [0], "TextDisabled": [0], "TextWrapped": [0], "TextColored": [1],
+                 "Button": [0], "SmallButton": [0], "Selectable": [0], "MenuItem": [0], "BeginMenu": [0],
+                 "Checkbox": [0], "RadioButton": [0], "SetTooltip": [0], "CollapsingHeader": [0], "TreeNode": [0],
+                 "BeginTabItem": [0], "LabelText": [0, 1], "BulletText": [0], "InputTextWithHint": [1],
+                 "AddText": [2, 3]}
+DRAWN_PARAMETERS = {"label", "text", "title", "caption", "hint", "placeholder", "heading", "message", "tip",
+                    "tooltip", "prompt"}
+# Sheets only the screenshot tests draw, to look at the kit's widgets side by
+# side; no user reaches them.
+SHEETS = {"libs/ui/widgets/widget_gallery.cpp", "libs/ui/widgets/gallery_section_b.cpp",
+          "libs/ui/right/panel_rows_gallery.cpp", "libs/ui/right/shared_rows_gallery.cpp",
+          "libs/ui/right/paint_gallery.cpp", "libs/ui/prototype/proto_gallery.cpp"}
+# Texts drawn as written on purpose, each with its reason.
+DRAWN_AS_WRITTEN = {
+    ("libs/ui/right/appearance_section.cpp", "iOS: 60%"):
+        "the platform's own name for its corner smoothing, shown as written in every language",
+    ("libs/ui/prototype/proto_conditions.cpp", "true"): "a boolean variable's value as a condition compares it",
+    ("libs/ui/prototype/proto_conditions.cpp", "false"): "a boolean variable's value as a condition compares it",
+    ("libs/ui/dev_mode/code_section.cpp", "rem"): "a CSS unit, written as CSS has it",
+    ("libs/ui/dev_mode/code_section.cpp", "px"): "a CSS unit, written as CSS has it",
+    ("libs/ui/prototype/proto_actions.cpp", "https://"): "the start of a web address",
+    ("libs/ui/dev_mode/dev_resources_section.cpp", "https://…"): "the start of a web address",
+    ("libs/ui/dev_mode/code_connect_form.cpp", "<Button size={size}>{label}</Button>"):
+        "an example of the code a user writes, in its own language",
+}
+FUNCTION = re.compile(r"(?:\b([a-z_][a-z0-9_]*)\s*|\bauto\s+([a-z_][a-z0-9_]*)\s*=\s*\[[^\]]*\]\s*)"
+                      r"\(([^()]*(?:\([^()]*\)[^()]*)*)\)\s*(?:const\s*)?(?:noexcept\s*)?(?:->\s*[\w:<>, ]+\s*)?([;{])")
+TEXT_PARAMETER = re.compile(r"^(?:const\s+)?(?:std::string_view|const\s+char\s*\*|char\s*const\s*\*|"
+                            r"std::string\s*&|std::string)\s*(?:&\s*)?(\w+)(?:\s*=.*)?$")
+
+
+def skip_quoted(source, i):
+    quoted = LITERAL if source[i] == '"' else r"'(?:[^'\\\n]|\\.)*'"
+    m = re.match(quoted, source[i:])
+    return i + (len(m.group(0)) if m else 1)
+
+
+# The source with its comments blanked (lines kept), so that a call in a
+# comment is not read.
+def without_comments(source):
+    out, i = [], 0
+    while i < len(source):
+        if source.startswith("//", i):
+            end = source.find("\n", i)
+            i = len(source) if end < 0 else end
+        elif source.startswith("/*", i):
+            end = source.find("*/", i)
+            out.append("\n" * source.count("\n", i, end))
+            i = end + 2
+        elif source[i] == '"' or (source[i] == "'" and not source[i - 1:i].isalnum()):
+            end = skip_quoted(source, i)
+            out.append(source[i:end])
+            i = end
+        else:
+            out.append(source[i])
+            i += 1
+    return "".join(out)
+
+
+# The arguments of the call whose "(" ends just before i, split at its own
+# commas; None when the source ends first.
+def call_arguments(source, i):
+    depth, start, j = 0, i, i
+    args = []
+    while j < len(source):
+        c = source[j]
+        if c in "\"'":
+            j = skip_quoted(source, j)
+            continue
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                args.append(source[start:j].strip())
+                return args
+            depth -= 1
+        elif c == "," and depth == 0:
+            args.append(source[start:j].strip())
+            start = j + 1
+        j += 1
+    return None
+
+
+def braced(source, i):
+    depth, j = 0, i
+    while j < len(source):
+        c = source[j]
+        if c in "\"'":
+            j = skip_quoted(source, j)
+            continue
+        depth += c == "{"
+        depth -= c == "}"
+        if depth == 0:
+            return source[i:j + 1]
+        j += 1
+    return source[i:]
+
+
+def literal_texts(argument):
+    if re.fullmatch(r"(?:" + LITERAL + r"\s*)+", argument):
+        return ["".join(cpp_text(part[1:-1]) for part in re.findall(LITERAL, argument))]
+    choice = re.fullmatch(r"[^?\"]+\?\s*(" + LITERAL + r")\s*:\s*(" + LITERAL + r")", argument)
+    return [cpp_text(choice.group(1)[1:-1]), cpp_text(choice.group(2)[1:-1])] if choice else []
+
+
+def drawn_texts():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+    paths = glob.glob(os.path.join(root, "libs", "ui", "**", "*.[ch]pp"), recursive=True)
+    paths += glob.glob(os.path.join(root, "apps", "sketvane", "*.[ch]pp"))
+    sources = {}
+    for path in sorted(paths):
+        name = os.path.basename(path)
+        if name.endswith("_test.cpp") or "_test_" in name or name == "language_table.cpp":
+            continue
+        with open(path, encoding="utf-8") as f:
+            sources[os.path.relpath(path, root)] = without_comments(f.read())
+    drawn, translated = {}, {"tr": {0}, "tr_fill": {0}, "tr_plural": {0}}
+    for where, source in sources.items():
+        kit = where.startswith("libs/ui/widgets/") and where.endswith(".hpp")
+        for m in FUNCTION.finditer(source):
+            name = m.group(1) or m.group(2)
+            if name in ("if", "for", "while", "switch", "return", "sizeof", "catch", "tr", "tr_fill", "tr_plural"):
+                continue
+            params = [p.strip() for p in re.split(r",(?![^<]*>)", m.group(3))] if m.group(3).strip() else []
+            names = [(TEXT_PARAMETER.match(p) or [None, None])[1] for p in params]
+            if kit:
+                drawn.setdefault(name, set()).update(k for k, n in enumerate(names) if n in DRAWN_PARAMETERS)
+            if m.group(4) == "{" and any(names):
+                body = braced(source, m.end() - 1)
+                translated.setdefault(name, set()).update(
+                    k for k, n in enumerate(names)
+                    if n and re.search(r"\btr(?:_fill|_plural)?\(\s*" + re.escape(n) + r"\b", body))
+    found = []
+    call = re.compile(r"(?<![\w:.>])(?:ImGui::([A-Za-z]+)|([a-z_][a-z0-9_]*)|->\s*(AddText))\(")
+    for where, source in sources.items():
+        if where in SHEETS:
+            continue
+        for m in call.finditer(source):
+            toolkit = m.group(1) or m.group(3)
+            name = m.group(1) or m.group(2) or m.group(3)
+            keys = set() if toolkit else translated.get(name, set())
+            shown = set(DRAWING_CALLS.get(name, [])) if toolkit else drawn.get(name, set()) - keys
+            if not keys and not shown:
+                continue
+            args = call_arguments(source, m.end())
+            if args is None:
+                continue
+            line = source.count("\n", 0, m.start()) + 1
+            for k in sorted(keys | shown):
+                if k >= len(args):
+                    continue
+                for text in literal_texts(args[k]):
+                    if k in keys:
+                        if text not in texts["en"] and not (name in ("tr", "tr_fill", "tr_plural")
+                                                            and re.fullmatch(LITERAL, args[k])):
+                            found.append(f"{where}:{line}: {text!r} goes to {name}, which translates it, "
+                                         f"but has no row in translations.py")
+                        continue
+                    shown_text = re.sub(r"%[-+ #0]*[0-9.*]*[a-zA-Z]", "", text.split("##")[0])
+                    if re.search(r"[A-Za-z]", shown_text) and (where, text) not in DRAWN_AS_WRITTEN:
+                        found.append(f"{where}:{line}: {text!r} is drawn by {name} without tr")
+    return found
+
+
 # The menus: each command has its label in every full row, or, for the few
 # that only Spanish names, in Spanish; each menu and submenu name, and each
 # row of the canvas context menu, is a text.
@@ -285,6 +462,7 @@ if "--check" in sys.argv[1:]:
     with open(table_path, encoding="utf-8") as f:
         problems = [] if f.read() == table_text else ["language_table.cpp is not what translations.py makes"]
     problems += untranslated_texts()
+    problems += drawn_texts()
     problems += unlabelled_menu_commands()
     program = option("--commands-from")
     if program:
