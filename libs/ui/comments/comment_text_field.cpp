@@ -359,8 +359,10 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
       const ImVec2 row = ImGui::GetCursorScreenPos();
       ImGui::PushOverrideID(field);
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::InvisibleButton("##mention", ImVec2(width, 26.0f))) clicked = i;
+      const bool pressed = ImGui::InvisibleButton("##mention", ImVec2(width, 26.0f));
+      if (pressed) clicked = i;
       const bool hovered = ImGui::IsItemHovered();
+      describe_selectable(memory, last_item_response(pressed), mentions.suggestions[i], i == mentions.highlighted);
       ImGui::PopID();
       ImGui::PopID();
       const ImVec2 end(row.x + width, row.y + 26.0f);

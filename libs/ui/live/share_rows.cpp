@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
+#include "ui/layers/caption_value_block.hpp"
 #include "ui/live/share_state.hpp"
 #include "ui/text_faces.hpp"
 #include "ui/translate.hpp"
@@ -83,18 +84,11 @@ void copy_row(EditorApp& app, std::string_view label, std::string_view value, st
   ImGui::PushID(label.data(), label.data() + label.size());
   const float block = std::max(ImGui::GetContentRegionAvail().x - kCopyButtonRoom, 1.0f);
   const ImVec2 start = ImGui::GetCursorScreenPos();
+  // The row's space above the block belongs to the row: the Copy button
+  // centres on both.
   ImGui::BeginGroup();
-  // The block is exactly this wide: the texts are cut to it and the
-  // spacer holds it open.
   ImGui::Dummy({block, 0.0f});
-  small_label(label, tokens.text_secondary);
-  {
-    const std::string shown = fit_label(value, block, ui_font(11.0f));
-    ScopedTextSize size(10.5f);
-    ImGui::PushStyleColor(ImGuiCol_Text, tokens.text);
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-    ImGui::PopStyleColor();
-  }
+  caption_value_block(block, label, tokens.text_secondary, value);
   ImGui::EndGroup();
   const float block_height = ImGui::GetItemRectSize().y;
   ImGui::SameLine();
