@@ -1,5 +1,5 @@
 // The keyboard-shortcuts dialog under a real mouse: its categories are the
-// kit's tab strip, so each is a selectable item that tells assistive
+// group pills, so each is a selectable item that tells assistive
 // technology whether it is the one shown, and a click on another category
 // shows that one. The clicks reach the editor through the X server
 // (XTEST); what is selected is read from the accessibility tree.

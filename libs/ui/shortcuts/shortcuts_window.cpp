@@ -43,19 +43,17 @@ void text_at(ImDrawList* dl, ImVec2 at, Rgba colour, std::string_view text, floa
 
 std::size_t rows_per_column(std::size_t rows) { return (rows + kColumns - 1) / kColumns; }
 
-// The categories as the kit's tab strip lists them, in group order.
-std::array<TabOption, engine::kShortcutGroupCount> group_tabs() {
-  std::array<TabOption, engine::kShortcutGroupCount> tabs{};
-  for (std::uint8_t group = 0; group < engine::kShortcutGroupCount; ++group) {
-    tabs[group] = TabOption{group, engine::shortcut_group_title(group)};
-  }
-  return tabs;
+// The groups in their order, for the group pills.
+constexpr std::array<std::uint8_t, engine::kShortcutGroupCount> group_options() {
+  std::array<std::uint8_t, engine::kShortcutGroupCount> groups{};
+  for (std::uint8_t group = 0; group < engine::kShortcutGroupCount; ++group) groups[group] = group;
+  return groups;
 }
 
 void shortcuts_header(ShortcutsWindowState& state, float width, const UiTokens& tokens) {
   float left = ImGui::GetCursorPosX();
-  static const std::array<TabOption, engine::kShortcutGroupCount> kGroupTabs = group_tabs();
-  segmented_tabs(tokens, kGroupTabs, state.group);
+  static constexpr std::array<std::uint8_t, engine::kShortcutGroupCount> kGroups = group_options();
+  pill_row(tokens, state.group, kGroups, group_title);
   ImGui::SameLine(left + width - kSearchWidth, 0.0f);
   shortcut_search_field(state.query);
 }
