@@ -1,7 +1,8 @@
 // The editor and another program writing one file: Ctrl+S (a real key
 // through the X server) of a file that was changed on disk since the editor
-// read or saved it does not overwrite that change; the editor says why and
-// the document stays unsaved.
+// read or saved it does not overwrite that change. The editor asks first:
+// Cancel leaves the other program's file and the document unsaved,
+// Overwrite writes the tab's document over it.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ class FileChangedTest : public RealInputWindowTest {
       if (json::to_string(member(tab, "active")) == "true") return json::to_string(member(tab, "dirty")) == "true";
     return false;
   }
+  bool asking() { return json::to_string(member(member(inspect(), "dialogs"), "changedFile")) == "true"; }
 };
 
 TEST_F(FileChangedTest, CtrlSDoesNotOverwriteAnotherProgramsChange) {
@@ -49,16 +51,28 @@ TEST_F(FileChangedTest, CtrlSDoesNotOverwriteAnotherProgramsChange) {
   expect_notice("Saved");
   EXPECT_FALSE(dirty());
 
-  // Another program puts other bytes there; the editor's next Ctrl+S is
-  // refused and leaves them.
+  // Another program puts other bytes there; the editor's next Ctrl+S
+  // asks before it writes, and Cancel leaves them.
   fs::copy_file(first, file, fs::copy_options::overwrite_existing);
   make("rectangle", 300, 100, 40, 20, R"(,"name":"Third")");
   hand().key("S", {.ctrl = true});
-  expect_notice(file.string() +
-                " was changed by another program since it was opened or saved here: `file.saveAs` with its path "
-                "overwrites it, another path keeps both, `file.revert` reads it again");
+  ASSERT_TRUE(wait_until([&] { return asking(); })) << "the save asks";
+  EXPECT_EQ(bytes_of(file), bytes_of(first)) << "nothing is written while it asks";
+  hand().click(wait_steady("button", "Cancel").centre());
+  ASSERT_TRUE(wait_until([&] { return !asking(); }));
   EXPECT_TRUE(dirty());
   EXPECT_EQ(bytes_of(file), bytes_of(first));
+
+  // Asked again, Overwrite writes the tab's document there.
+  hand().move(on_screen(400, 420));
+  hand().key("S", {.ctrl = true});
+  ASSERT_TRUE(wait_until([&] { return asking(); }));
+  hand().click(wait_steady("button", "Overwrite").centre());
+  ASSERT_TRUE(wait_until([&] { return !asking() && !dirty(); })) << "the document is saved";
+  EXPECT_NE(bytes_of(file), bytes_of(first));
+  exec("file.revert");
+  exec("select.byName", R"({"query":"Third"})");
+  EXPECT_EQ(selected_ids().size(), 1u) << "the file holds the tab's document";
 }
 
 }  // namespace

@@ -825,6 +825,9 @@ void EditorApp::editor_frame(FrameContext& frame) {
     }
   }
 
+  // ---- a save waiting on a file another program changed
+  changed_file_dialog(*this, (left + right) / 2, (top + bottom) / 2, t);
+
   // ---- previews last only while something asks for them
   if (ui.text_preview_requested) {
     ui.text_preview_requested = false;

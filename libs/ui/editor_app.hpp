@@ -286,6 +286,17 @@ inline constexpr Rect kEmptyRect{std::numeric_limits<float>::infinity(), std::nu
 // Everything one window keeps for itself. The window being drawn has its
 // state in the application's fields of the same names; the others keep
 // theirs in their records (`swap_window_state`).
+class EditorApp;
+
+// A save that waits for the user: another program changed the file.
+struct ChangedFileQuestion {
+  engine::TabId tab{};
+  // The file's name as the question shows it.
+  std::string name;
+  // What the save was to do once done (close a window, say).
+  std::function<void(EditorApp&)> then;
+};
+
 struct WindowState {
   UiState ui;
   // The notice at the bottom of the window, the last failed command's
@@ -316,6 +327,9 @@ struct WindowState {
   std::array<float, 2> panel_widths{240.0f, 240.0f};
   // The window shows the "Unsaved changes" dialog.
   bool unsaved_dialog_open = false;
+  // The question a save asks when another program changed the tab's file
+  // since the tab read or wrote it; none while no such save waits.
+  std::optional<ChangedFileQuestion> changed_file_question;
 
   WindowState() = default;
   // Out of line, as the interface state's are.

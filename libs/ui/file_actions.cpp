@@ -201,6 +201,11 @@ void follow_file_name(EditorApp& app, std::string_view path) {
 void save_active_file(EditorApp& app, std::function<void(EditorApp&)> then) {
   const std::optional<std::size_t> index = engine::file_tab_index(app.engine);
   if (index && *index < app.engine.tabs.size() && app.engine.tabs[*index].path) {
+    const engine::OpenDoc& tab = app.engine.tabs[*index];
+    if (engine::changed_on_disk(tab)) {
+      app.changed_file_question = ChangedFileQuestion{tab.id, path_file_name(*tab.path), std::move(then)};
+      return;
+    }
     if (run_command(app, "file.save", json::Value(json::Object{}))) {
       app.set_notice(std::string(tr("Saved")));
       if (then) then(app);
@@ -208,6 +213,25 @@ void save_active_file(EditorApp& app, std::function<void(EditorApp&)> then) {
     return;
   }
   save_as(app, std::move(then));
+}
+
+void answer_changed_file(EditorApp& app, ChangedFileChoice choice) {
+  if (!app.changed_file_question) return;
+  ChangedFileQuestion question = std::move(*app.changed_file_question);
+  app.changed_file_question.reset();
+  if (choice == ChangedFileChoice::Cancel || !switch_to_tab(app, question.tab)) return;
+  if (choice == ChangedFileChoice::SaveAs) {
+    save_as(app, std::move(question.then));
+    return;
+  }
+  const std::optional<std::size_t> index = engine::file_tab_index(app.engine);
+  if (!index || *index >= app.engine.tabs.size() || !app.engine.tabs[*index].path) return;
+  // "file.saveAs" to the tab's own path is the save that overwrites what
+  // the other program wrote.
+  const std::string path = *app.engine.tabs[*index].path;
+  if (!run_command(app, "file.saveAs", path_args(path))) return;
+  app.set_notice(std::string(tr("Saved")));
+  if (question.then) question.then(app);
 }
 
 void set_recents_sort(bool descending, std::uint8_t key, engine::Prefs& prefs) {

@@ -99,8 +99,18 @@ void save_as(EditorApp& app, std::function<void(EditorApp&)> then = {});
 // called; the file is saved again to hold it.
 void follow_file_name(EditorApp& app, std::string_view path);
 // Saves where the file is (the main file of a branch tab), else asks;
-// `then` as for save_as.
+// `then` as for save_as. When another program changed the file since the
+// tab read or wrote it, nothing is written yet: the window asks whether to
+// overwrite it, save as another file, or cancel (`answer_changed_file`).
 void save_active_file(EditorApp& app, std::function<void(EditorApp&)> then = {});
+
+enum class ChangedFileChoice : std::uint8_t { Overwrite, SaveAs, Cancel };
+
+// Answers the window's question about a file another program changed:
+// Overwrite writes the tab's file over the other program's change, Save as
+// asks for another file, Cancel leaves the tab unsaved. The question is
+// closed either way; `then` runs only once the document is saved.
+void answer_changed_file(EditorApp& app, ChangedFileChoice choice);
 
 // 0 "name", 1 "created", 2 "modified" and the order into the preferences
 // (memory only). A key above 2 is taken as 2.

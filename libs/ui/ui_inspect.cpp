@@ -115,7 +115,8 @@ json::Value dialogs_json(const EditorApp& app) {
                                   {"renameLayers", json::Value(ui.rename_layers.has_value())},
                                   {"export", json::Value(ui.export_open)},
                                   {"plugins", json::Value(ui.plugins_open)},
-                                  {"unsaved", json::Value(app.unsaved_dialog_open)}});
+                                  {"unsaved", json::Value(app.unsaved_dialog_open)},
+                                  {"changedFile", json::Value(app.changed_file_question.has_value())}});
 }
 
 void insert_source(json::Object& out, std::string_view key,

@@ -105,7 +105,7 @@ TEST_F(UiInspectTest, StatesSetByRequestsAndPanels) {
   EXPECT_EQ(key(state, "devCompare"), R"({"id":8,"mode":"sideBySide","split":0.5})");
   // The colour profile dialog opened on the document's profile.
   EXPECT_EQ(key(state, "colorProfileDialog"), R"("srgb")");
-  EXPECT_EQ(key(state, "dialogs"), R"({"about":false,"aboutTab":0,"export":false,"findReplace":false,)"
+  EXPECT_EQ(key(state, "dialogs"), R"({"about":false,"aboutTab":0,"changedFile":false,"export":false,"findReplace":false,)"
                                    R"("plugins":false,"preferences":false,"renameLayers":false,"shortcuts":false,"unsaved":false})");
   EXPECT_EQ(key(state, "annotationFilter"), R"("spacing")");
   EXPECT_EQ(key(state, "stylePicker"), R"("effect")");

@@ -110,6 +110,8 @@ bool replaces_outside_change(const OpenDoc& tab, const std::string& path) {
 
 }  // namespace
 
+bool changed_on_disk(const OpenDoc& tab) { return tab.path && replaces_outside_change(tab, *tab.path); }
+
 std::optional<std::size_t> file_tab_index(const Engine& engine) {
   const OpenDoc* active = engine.active_tab();
   if (!active) return std::nullopt;

@@ -21,7 +21,7 @@ constexpr bool strictly_sorted(const std::array<TranslationEntry, N>& list) {
          }) == list.end();
 }
 
-constexpr std::array<TranslationEntry, 1520> kEnTexts{{
+constexpr std::array<TranslationEntry, 1523> kEnTexts{{
     {"% of all commits", text("% of all commits")},
     {"(no longer published)", text("(no longer published)")},
     {"({n} warnings: some entries were skipped)", plural("({n} warnings: some entries were skipped)", "({n} warning: some entries were skipped)")},
@@ -484,6 +484,7 @@ constexpr std::array<TranslationEntry, 1520> kEnTexts{{
     {"Feb", text("Feb")},
     {"Fetching from the server…", text("Fetching from the server…")},
     {"File", text("File")},
+    {"File changed elsewhere", text("File changed elsewhere")},
     {"File name", text("File name")},
     {"File not found", text("File not found")},
     {"File published", text("File published")},
@@ -883,6 +884,7 @@ constexpr std::array<TranslationEntry, 1520> kEnTexts{{
     {"Overlay position", text("Overlay position")},
     {"Overridden here (the collection it extends has another value)", text("Overridden here (the collection it extends has another value)")},
     {"Overrides", text("Overrides")},
+    {"Overwrite", text("Overwrite")},
     {"Owner token", text("Owner token")},
     {"Owner token copied", text("Owner token copied")},
     {"PDF print options", text("PDF print options")},
@@ -1482,6 +1484,7 @@ constexpr std::array<TranslationEntry, 1520> kEnTexts{{
     {"{name} is on the server.", text("{name} is on the server.")},
     {"{name} is spotlighting", text("{name} is spotlighting")},
     {"{name} value", text("{name} value")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?")},
     {"{name} was removed from the server", text("{name} was removed from the server")},
     {"{name} · deleted on main", text("{name} · deleted on main")},
     {"{name} · deleted on the branch", text("{name} · deleted on the branch")},
@@ -1553,7 +1556,7 @@ constexpr std::array<TranslationEntry, 0> kEnShort{{
 }};
 static_assert(strictly_sorted(kEnShort));
 
-constexpr std::array<TranslationEntry, 1519> kDeTexts{{
+constexpr std::array<TranslationEntry, 1522> kDeTexts{{
     {"% of all commits", text("% aller Commits")},
     {"(no longer published)", text("(nicht mehr veröffentlicht)")},
     {"({n} warnings: some entries were skipped)", plural("({n} Warnungen: einige Einträge wurden übersprungen)", "({n} Warnung: einige Einträge wurden übersprungen)")},
@@ -2016,6 +2019,7 @@ constexpr std::array<TranslationEntry, 1519> kDeTexts{{
     {"Feb", text("Feb.")},
     {"Fetching from the server…", text("Wird vom Server geladen…")},
     {"File", text("Datei")},
+    {"File changed elsewhere", text("Datei anderswo geändert")},
     {"File name", text("Dateiname")},
     {"File not found", text("Datei nicht gefunden")},
     {"File published", text("Datei veröffentlicht")},
@@ -2414,6 +2418,7 @@ constexpr std::array<TranslationEntry, 1519> kDeTexts{{
     {"Overlay position", text("Position der Überlagerung")},
     {"Overridden here (the collection it extends has another value)", text("Hier überschrieben (die erweiterte Sammlung hat einen anderen Wert)")},
     {"Overrides", text("Überschreibungen")},
+    {"Overwrite", text("Überschreiben")},
     {"Owner token", text("Besitzer-Token")},
     {"Owner token copied", text("Besitzer-Token kopiert")},
     {"PDF print options", text("PDF-Druckoptionen")},
@@ -3013,6 +3018,7 @@ constexpr std::array<TranslationEntry, 1519> kDeTexts{{
     {"{name} is on the server.", text("{name} ist auf dem Server.")},
     {"{name} is spotlighting", text("{name} steht im Rampenlicht")},
     {"{name} value", text("Wert von {name}")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} wurde von einem anderen Programm geändert, seit die Datei hier geöffnet oder gespeichert wurde. Überschreiben, was das andere Programm gespeichert hat, oder beides behalten, indem du diesen Tab als andere Datei speicherst?")},
     {"{name} was removed from the server", text("{name} wurde vom Server entfernt")},
     {"{name} · deleted on main", text("{name} · in der Hauptdatei gelöscht")},
     {"{name} · deleted on the branch", text("{name} · im Branch gelöscht")},
@@ -3663,7 +3669,7 @@ constexpr std::array<TranslationEntry, 29> kDeShort{{
 }};
 static_assert(strictly_sorted(kDeShort));
 
-constexpr std::array<TranslationEntry, 1520> kEsTexts{{
+constexpr std::array<TranslationEntry, 1523> kEsTexts{{
     {"% of all commits", text("% de todos los commits")},
     {"(no longer published)", text("(ya no se publica)")},
     {"({n} warnings: some entries were skipped)", plural("({n} advertencias: se omitieron algunas entradas)", "({n} advertencia: se omitieron algunas entradas)")},
@@ -4126,6 +4132,7 @@ constexpr std::array<TranslationEntry, 1520> kEsTexts{{
     {"Feb", text("feb")},
     {"Fetching from the server…", text("Obteniendo del servidor…")},
     {"File", text("Archivo")},
+    {"File changed elsewhere", text("Archivo cambiado en otro lugar")},
     {"File name", text("Nombre del archivo")},
     {"File not found", text("Archivo no encontrado")},
     {"File published", text("Archivo publicado")},
@@ -4525,6 +4532,7 @@ constexpr std::array<TranslationEntry, 1520> kEsTexts{{
     {"Overlay position", text("Posición de la superposición")},
     {"Overridden here (the collection it extends has another value)", text("Sobrescrito aquí (la colección que amplía tiene otro valor)")},
     {"Overrides", text("Anulaciones")},
+    {"Overwrite", text("Sobrescribir")},
     {"Owner token", text("Token de propietario")},
     {"Owner token copied", text("Token de propietario copiado")},
     {"PDF print options", text("Opciones de impresión PDF")},
@@ -5124,6 +5132,7 @@ constexpr std::array<TranslationEntry, 1520> kEsTexts{{
     {"{name} is on the server.", text("{name} está en el servidor.")},
     {"{name} is spotlighting", text("{name} está destacando")},
     {"{name} value", text("Valor de {name}")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("Otro programa cambió {name} desde que se abrió o guardó aquí. ¿Sobrescribir lo que guardó el otro programa o conservar ambos guardando esta pestaña como otro archivo?")},
     {"{name} was removed from the server", text("{name} se quitó del servidor")},
     {"{name} · deleted on main", text("{name} · eliminado en la principal")},
     {"{name} · deleted on the branch", text("{name} · eliminado en la rama")},
@@ -5883,7 +5892,7 @@ constexpr std::array<TranslationEntry, 0> kEs419Short{{
 }};
 static_assert(strictly_sorted(kEs419Short));
 
-constexpr std::array<TranslationEntry, 1519> kFrTexts{{
+constexpr std::array<TranslationEntry, 1522> kFrTexts{{
     {"% of all commits", text("% de tous les commits")},
     {"(no longer published)", text("(n'est plus publié)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avertissements : certaines entrées ont été ignorées)", "({n} avertissement : certaines entrées ont été ignorées)")},
@@ -6346,6 +6355,7 @@ constexpr std::array<TranslationEntry, 1519> kFrTexts{{
     {"Feb", text("févr.")},
     {"Fetching from the server…", text("Récupération depuis le serveur…")},
     {"File", text("Fichier")},
+    {"File changed elsewhere", text("Fichier modifié ailleurs")},
     {"File name", text("Nom du fichier")},
     {"File not found", text("Fichier introuvable")},
     {"File published", text("Fichier publié")},
@@ -6744,6 +6754,7 @@ constexpr std::array<TranslationEntry, 1519> kFrTexts{{
     {"Overlay position", text("Position de la superposition")},
     {"Overridden here (the collection it extends has another value)", text("Remplacé ici (la collection étendue a une autre valeur)")},
     {"Overrides", text("Remplacements")},
+    {"Overwrite", text("Écraser")},
     {"Owner token", text("Jeton de propriétaire")},
     {"Owner token copied", text("Jeton de propriétaire copié")},
     {"PDF print options", text("Options d'impression PDF")},
@@ -7343,6 +7354,7 @@ constexpr std::array<TranslationEntry, 1519> kFrTexts{{
     {"{name} is on the server.", text("{name} est sur le serveur.")},
     {"{name} is spotlighting", text("{name} est à la une")},
     {"{name} value", text("Valeur de {name}")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} a été modifié par un autre programme depuis son ouverture ou son enregistrement ici. Écraser ce que l'autre programme a enregistré, ou garder les deux en enregistrant cet onglet dans un autre fichier ?")},
     {"{name} was removed from the server", text("{name} a été supprimé du serveur")},
     {"{name} · deleted on main", text("{name} · supprimé dans le fichier principal")},
     {"{name} · deleted on the branch", text("{name} · supprimé dans la branche")},
@@ -7993,7 +8005,7 @@ constexpr std::array<TranslationEntry, 29> kFrShort{{
 }};
 static_assert(strictly_sorted(kFrShort));
 
-constexpr std::array<TranslationEntry, 1519> kJaTexts{{
+constexpr std::array<TranslationEntry, 1522> kJaTexts{{
     {"% of all commits", text("全コミットに占める割合")},
     {"(no longer published)", text("（公開終了）")},
     {"({n} warnings: some entries were skipped)", plural("({n} 件の警告: 一部の項目をスキップしました)")},
@@ -8456,6 +8468,7 @@ constexpr std::array<TranslationEntry, 1519> kJaTexts{{
     {"Feb", text("2月")},
     {"Fetching from the server…", text("サーバーから取得中…")},
     {"File", text("ファイル")},
+    {"File changed elsewhere", text("ファイルがほかで変更されました")},
     {"File name", text("ファイル名")},
     {"File not found", text("ファイルが見つかりません")},
     {"File published", text("ファイルを公開しました")},
@@ -8854,6 +8867,7 @@ constexpr std::array<TranslationEntry, 1519> kJaTexts{{
     {"Overlay position", text("オーバーレイの位置")},
     {"Overridden here (the collection it extends has another value)", text("ここで上書き (拡張元のコレクションには別の値があります)")},
     {"Overrides", text("オーバーライド")},
+    {"Overwrite", text("上書き")},
     {"Owner token", text("所有者トークン")},
     {"Owner token copied", text("所有者トークンをコピーしました")},
     {"PDF print options", text("PDF の印刷オプション")},
@@ -9453,6 +9467,7 @@ constexpr std::array<TranslationEntry, 1519> kJaTexts{{
     {"{name} is on the server.", text("{name} はサーバー上にあります。")},
     {"{name} is spotlighting", text("{name} がスポットライト中")},
     {"{name} value", text("{name} の値")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} は、ここで開くか保存したあとにほかのプログラムによって変更されました。ほかのプログラムが保存した内容を上書きしますか？ それともこのタブを別のファイルとして保存して両方を残しますか？")},
     {"{name} was removed from the server", text("{name} をサーバーから削除しました")},
     {"{name} · deleted on main", text("{name} · メインで削除")},
     {"{name} · deleted on the branch", text("{name} · ブランチで削除")},
@@ -10103,7 +10118,7 @@ constexpr std::array<TranslationEntry, 29> kJaShort{{
 }};
 static_assert(strictly_sorted(kJaShort));
 
-constexpr std::array<TranslationEntry, 1519> kKoTexts{{
+constexpr std::array<TranslationEntry, 1522> kKoTexts{{
     {"% of all commits", text("전체 커밋 중 %")},
     {"(no longer published)", text("(더 이상 게시되지 않음)")},
     {"({n} warnings: some entries were skipped)", plural("(경고 {n}개: 일부 항목을 건너뛰었습니다)")},
@@ -10566,6 +10581,7 @@ constexpr std::array<TranslationEntry, 1519> kKoTexts{{
     {"Feb", text("2월")},
     {"Fetching from the server…", text("서버에서 가져오는 중…")},
     {"File", text("파일")},
+    {"File changed elsewhere", text("다른 곳에서 파일이 변경됨")},
     {"File name", text("파일 이름")},
     {"File not found", text("파일을 찾을 수 없음")},
     {"File published", text("파일을 게시했습니다")},
@@ -10964,6 +10980,7 @@ constexpr std::array<TranslationEntry, 1519> kKoTexts{{
     {"Overlay position", text("오버레이 위치")},
     {"Overridden here (the collection it extends has another value)", text("여기서 재정의됨(확장한 컬렉션에 다른 값이 있음)")},
     {"Overrides", text("재정의")},
+    {"Overwrite", text("덮어쓰기")},
     {"Owner token", text("소유자 토큰")},
     {"Owner token copied", text("소유자 토큰을 복사했습니다")},
     {"PDF print options", text("PDF 인쇄 옵션")},
@@ -11563,6 +11580,7 @@ constexpr std::array<TranslationEntry, 1519> kKoTexts{{
     {"{name} is on the server.", text("{name}이(가) 서버에 있습니다.")},
     {"{name} is spotlighting", text("{name} 님이 스포트라이트 중")},
     {"{name} value", text("{name} 값")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} 파일이 여기서 열거나 저장한 뒤 다른 프로그램에 의해 변경되었습니다. 다른 프로그램이 저장한 내용을 덮어쓸까요, 아니면 이 탭을 다른 파일로 저장해 둘 다 보관할까요?")},
     {"{name} was removed from the server", text("{name}을(를) 서버에서 제거했습니다")},
     {"{name} · deleted on main", text("{name} · 메인에서 삭제됨")},
     {"{name} · deleted on the branch", text("{name} · 브랜치에서 삭제됨")},
@@ -12213,7 +12231,7 @@ constexpr std::array<TranslationEntry, 29> kKoShort{{
 }};
 static_assert(strictly_sorted(kKoShort));
 
-constexpr std::array<TranslationEntry, 1519> kPtBrTexts{{
+constexpr std::array<TranslationEntry, 1522> kPtBrTexts{{
     {"% of all commits", text("% de todos os commits")},
     {"(no longer published)", text("(não é mais publicado)")},
     {"({n} warnings: some entries were skipped)", plural("({n} avisos: algumas entradas foram ignoradas)", "({n} aviso: algumas entradas foram ignoradas)")},
@@ -12676,6 +12694,7 @@ constexpr std::array<TranslationEntry, 1519> kPtBrTexts{{
     {"Feb", text("fev.")},
     {"Fetching from the server…", text("Buscando no servidor…")},
     {"File", text("Arquivo")},
+    {"File changed elsewhere", text("Arquivo alterado em outro lugar")},
     {"File name", text("Nome do arquivo")},
     {"File not found", text("Arquivo não encontrado")},
     {"File published", text("Arquivo publicado")},
@@ -13074,6 +13093,7 @@ constexpr std::array<TranslationEntry, 1519> kPtBrTexts{{
     {"Overlay position", text("Posição da sobreposição")},
     {"Overridden here (the collection it extends has another value)", text("Substituído aqui (a coleção estendida tem outro valor)")},
     {"Overrides", text("Substituições")},
+    {"Overwrite", text("Substituir")},
     {"Owner token", text("Token de proprietário")},
     {"Owner token copied", text("Token de proprietário copiado")},
     {"PDF print options", text("Opções de impressão PDF")},
@@ -13673,6 +13693,7 @@ constexpr std::array<TranslationEntry, 1519> kPtBrTexts{{
     {"{name} is on the server.", text("{name} está no servidor.")},
     {"{name} is spotlighting", text("{name} está em destaque")},
     {"{name} value", text("Valor de {name}")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("{name} foi alterado por outro programa desde que foi aberto ou salvo aqui. Substituir o que o outro programa salvou ou manter os dois salvando esta aba como outro arquivo?")},
     {"{name} was removed from the server", text("{name} foi removido do servidor")},
     {"{name} · deleted on main", text("{name} · excluído no principal")},
     {"{name} · deleted on the branch", text("{name} · excluído no branch")},
@@ -14323,7 +14344,7 @@ constexpr std::array<TranslationEntry, 29> kPtBrShort{{
 }};
 static_assert(strictly_sorted(kPtBrShort));
 
-constexpr std::array<TranslationEntry, 1519> kZhHansTexts{{
+constexpr std::array<TranslationEntry, 1522> kZhHansTexts{{
     {"% of all commits", text("占全部提交的百分比")},
     {"(no longer published)", text("（已不再发布）")},
     {"({n} warnings: some entries were skipped)", plural("（{n} 个警告：已跳过部分条目）")},
@@ -14786,6 +14807,7 @@ constexpr std::array<TranslationEntry, 1519> kZhHansTexts{{
     {"Feb", text("2月")},
     {"Fetching from the server…", text("正在从服务器获取…")},
     {"File", text("文件")},
+    {"File changed elsewhere", text("文件已在别处更改")},
     {"File name", text("文件名")},
     {"File not found", text("找不到文件")},
     {"File published", text("文件已发布")},
@@ -15184,6 +15206,7 @@ constexpr std::array<TranslationEntry, 1519> kZhHansTexts{{
     {"Overlay position", text("浮层位置")},
     {"Overridden here (the collection it extends has another value)", text("已在此覆盖（所扩展的集合有其他值）")},
     {"Overrides", text("覆盖")},
+    {"Overwrite", text("覆盖")},
     {"Owner token", text("所有者令牌")},
     {"Owner token copied", text("已复制所有者令牌")},
     {"PDF print options", text("PDF 打印选项")},
@@ -15783,6 +15806,7 @@ constexpr std::array<TranslationEntry, 1519> kZhHansTexts{{
     {"{name} is on the server.", text("{name} 已在服务器上。")},
     {"{name} is spotlighting", text("{name} 正在聚焦")},
     {"{name} value", text("{name} 的值")},
+    {"{name} was changed by another program since it was opened or saved here. Overwrite what the other program saved, or keep both by saving this tab as another file?", text("自从在这里打开或保存后，{name} 已被其他程序更改。要覆盖其他程序保存的内容，还是将此标签页另存为其他文件以保留两者？")},
     {"{name} was removed from the server", text("已从服务器中移除 {name}")},
     {"{name} · deleted on main", text("{name} · 已在主文件中删除")},
     {"{name} · deleted on the branch", text("{name} · 已在分支上删除")},

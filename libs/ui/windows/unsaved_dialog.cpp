@@ -2,8 +2,11 @@
 
 #include <imgui.h>
 
+#include <cfloat>
+
 #include "base/json/value.hpp"
 #include "ui/command_runner.hpp"
+#include "ui/dialogs/themed_window.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/file_actions.hpp"
 #include "ui/translate.hpp"
@@ -55,6 +58,39 @@ void save_unsaved_tabs(EditorApp& app, std::optional<std::uint64_t> window, std:
     return;
   }
   if (then) then(app);
+}
+
+std::optional<ChangedFileChoice> changed_file_dialog_body(std::string_view name, Rgba text_colour) {
+  ImGui::Dummy(ImVec2(kBodyWidth, 0));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWidth);
+  (void)small_label(tr_fill("{name} was changed by another program since it was opened or saved here. Overwrite "
+                            "what the other program saved, or keep both by saving this tab as another file?",
+                            {{"name", std::string(name)}}),
+                    text_colour);
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy(ImVec2(0, kQuestionGap));
+  std::optional<ChangedFileChoice> choice;
+  if (button(tr("Overwrite"), true).clicked) choice = ChangedFileChoice::Overwrite;
+  ImGui::SameLine();
+  if (button(tr("Save as…"), false).clicked && !choice) choice = ChangedFileChoice::SaveAs;
+  ImGui::SameLine();
+  if (button(tr("Cancel"), false).clicked && !choice) choice = ChangedFileChoice::Cancel;
+  return choice;
+}
+
+void changed_file_dialog(EditorApp& app, float centre_x, float centre_y, const UiTokens& tokens) {
+  if (!app.changed_file_question) return;
+  ImGui::SetNextWindowPos(ImVec2(centre_x, centre_y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  const float wide = kBodyWidth + 2 * kThemedWindowMargin;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(wide, 0), ImVec2(wide, FLT_MAX));
+  bool open = true;
+  std::optional<ChangedFileChoice> choice;
+  {
+    const ThemedWindow dialog(tr("File changed elsewhere"), "changed_file", &open, tokens, ImGuiWindowFlags_NoMove);
+    if (dialog.visible()) choice = changed_file_dialog_body(app.changed_file_question->name, tokens.text);
+  }
+  if (!open && !choice) choice = ChangedFileChoice::Cancel;
+  if (choice) answer_changed_file(app, *choice);
 }
 
 }  // namespace sketvane::ui
