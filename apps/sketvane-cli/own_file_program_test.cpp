@@ -341,6 +341,36 @@ TEST_F(OwnFileProgram, EntriesAReadSkipsAreSavedBackUnchanged) {
   EXPECT_EQ(reopened.err, notes);
 }
 
+// `run --in X --out X` writes X only when it is still the file the run
+// read: two runs of scripts on one file used to drop whatever the first
+// one to finish wrote. Here the change comes from a second tab of the same
+// run saving over X, which is what another process does to the first.
+TEST_F(OwnFileProgram, ARunDoesNotWriteOverAChangeMadeSinceItReadTheFile) {
+  write("make.jsonl",
+        "{\"command\":\"shape.rectangle\",\"params\":{\"x\":0,\"y\":0,\"width\":40,\"height\":20}}\n");
+  ASSERT_EQ(run({"run", "make.jsonl", "--out", "x.sketvane"}).status, 0);
+  write("meanwhile.jsonl",
+        "{\"command\":\"file.new\",\"params\":{}}\n"
+        "{\"command\":\"file.saveAs\",\"params\":{\"path\":\"x.sketvane\"}}\n"
+        "{\"command\":\"doc.switch\",\"params\":{\"index\":0}}\n");
+  auto refused = run({"run", "meanwhile.jsonl", "--in", "x.sketvane", "--out", "x.sketvane"});
+  const std::string changed = testing::read_file(path("x.sketvane"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "error: x.sketvane was changed since this run read it; nothing was written (run the script again on "
+            "the file as it is now, or write to another file with --out)\n");
+
+  // The same run writing a file of its own, or the file it read unchanged,
+  // writes as before.
+  auto elsewhere = run({"run", "meanwhile.jsonl", "--in", "x.sketvane", "--out", "y.sketvane"});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(testing::read_file(path("x.sketvane")).size(), changed.size());
+  write("edit.jsonl", "{\"command\":\"node.set\",\"params\":{\"id\":2,\"name\":\"Card\"}}\n");
+  ASSERT_EQ(run({"run", "make.jsonl", "--out", "z.sketvane"}).status, 0);
+  auto again = run({"run", "edit.jsonl", "--in", "z.sketvane", "--out", "z.sketvane"});
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
 // A file whose document text is broken, or was written by a newer program,
 // is refused with what is wrong with it; converting it leaves the file that
 // was to be replaced as it was, and no temporary file behind.

@@ -123,6 +123,14 @@ std::expected<void, CliOutcome> write_session(const engine::Engine& session, con
   const engine::OpenDoc* tab = session.active_tab();
   if (!tab) return std::unexpected(Failed{engine::CommandError::no_open_document().to_string()});
   if (output_extension(out) == "sketvane") {
+    // The file the run read, changed since by another program (another run
+    // of a script on it, say): writing it would drop that change.
+    if (engine::changed_on_disk(*tab, out)) {
+      return std::unexpected(Failed{fmt::format(
+          "{} was changed since this run read it; nothing was written (run the script "
+          "again on the file as it is now, or write to another file with --out)",
+          base::quote_input(out))});
+    }
     auto bytes = saved_tab_bytes(*tab);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto wrote = write_file(out, *bytes); !wrote) return std::unexpected(wrote.error());

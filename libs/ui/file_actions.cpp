@@ -202,7 +202,7 @@ void save_active_file(EditorApp& app, std::function<void(EditorApp&)> then) {
   const std::optional<std::size_t> index = engine::file_tab_index(app.engine);
   if (index && *index < app.engine.tabs.size() && app.engine.tabs[*index].path) {
     const engine::OpenDoc& tab = app.engine.tabs[*index];
-    if (engine::changed_on_disk(tab)) {
+    if (engine::changed_on_disk(tab, *tab.path)) {
       app.changed_file_question = ChangedFileQuestion{tab.id, path_file_name(*tab.path), std::move(then)};
       return;
     }

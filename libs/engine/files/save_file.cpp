@@ -98,19 +98,11 @@ std::expected<void, CommandError> write_file_atomically(std::string_view path, s
   return {};
 }
 
-namespace {
-
-// Whether writing `path` would replace what another program put in the
-// tab's own file since the tab read or wrote it.
-bool replaces_outside_change(const OpenDoc& tab, const std::string& path) {
+bool changed_on_disk(const OpenDoc& tab, const std::string& path) {
   if (!tab.file.disk) return false;
   const bool own_file = (tab.path && base::same_file(path, *tab.path)) || base::is_stamped_file(path, *tab.file.disk);
   return own_file && base::check_file_stamp(path, *tab.file.disk) == base::FileCheck::Changed;
 }
-
-}  // namespace
-
-bool changed_on_disk(const OpenDoc& tab) { return tab.path && replaces_outside_change(tab, *tab.path); }
 
 std::optional<std::size_t> file_tab_index(const Engine& engine) {
   const OpenDoc* active = engine.active_tab();
@@ -126,7 +118,7 @@ CommandResult save_to_path(Engine& engine, const std::string& path, ChangedOnDis
   const auto index = file_tab_index(engine);
   if (!index) return std::unexpected(CommandError::no_open_document());
   OpenDoc& tab = engine.tabs[*index];
-  if (changed == ChangedOnDisk::Refuse && replaces_outside_change(tab, path)) {
+  if (changed == ChangedOnDisk::Refuse && changed_on_disk(tab, path)) {
     return std::unexpected(CommandError::failed(fmt::format(kChangedOnDisk, base::quote_input(path))));
   }
   auto bytes = save_document_file(tab);

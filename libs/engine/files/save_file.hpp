@@ -75,10 +75,10 @@ std::optional<std::size_t> file_tab_index(const Engine& engine);
 // "file.saveAs", where the user named the file, overwrites it.
 enum class ChangedOnDisk : std::uint8_t { Refuse, Overwrite };
 
-// Whether another program changed the tab's own file since the tab read or
-// wrote it, so that "file.save" would refuse: the editor asks before it
-// overwrites.
-bool changed_on_disk(const OpenDoc& tab);
+// Whether writing `path` would replace what another program put in the
+// tab's own file since the tab read or wrote it, so that "file.save" would
+// refuse: the editor asks before it overwrites, a script's run refuses.
+bool changed_on_disk(const OpenDoc& tab, const std::string& path);
 
 // Saves the file of the active tab (`file_tab_index`) to the path: the tab
 // and its branch tabs count as saved and the path goes to the front of the
