@@ -128,7 +128,7 @@ Value kit_apply_styles(const TemplateKit& kit, const Value& props) {
   return Value(std::move(out));
 }
 
-void kit_register_style(TemplateKit& kit, std::string_view name, const Value& result) {
+void kit_remember_style(TemplateKit& kit, std::string_view name, const Value& result) {
   const Value* id = result.is_object() ? result.find("id") : nullptr;
   if (!id || !id->is_string()) return;
   kit.styles.insert_or_assign(std::string(name), std::string(id->as_string()));
@@ -295,7 +295,7 @@ KitDone kit_paint_style(TemplateKit& kit, std::span<const KitPaintStyle> styles)
     auto r = kit_run(kit, "style.create",
                      Value(Object{{"type", "paint"}, {"name", Value(s.name)}, {"value", Value(Array{Value(s.color)})}}));
     if (!r) return std::unexpected(std::move(r.error()));
-    kit_register_style(kit, s.name, *r);
+    kit_remember_style(kit, s.name, *r);
   }
   return {};
 }
@@ -308,7 +308,7 @@ KitDone kit_text_style(TemplateKit& kit, std::span<const KitTextStyle> styles) {
     auto r = kit_run(kit, "style.create",
                      Value(Object{{"type", "text"}, {"name", Value(s.name)}, {"value", std::move(value)}}));
     if (!r) return std::unexpected(std::move(r.error()));
-    kit_register_style(kit, s.name, *r);
+    kit_remember_style(kit, s.name, *r);
   }
   return {};
 }

@@ -125,10 +125,8 @@ base::json::Value kit_shadow();
 // "strokeStyle"); anything else, and a value that is not an object, as is.
 base::json::Value kit_apply_styles(const TemplateKit& kit, const base::json::Value& props);
 // Records name → the result's text "id"; any other result is passed over.
-void kit_register_style(TemplateKit& kit, std::string_view name, const base::json::Value& result);
-inline void kit_remember_style(TemplateKit& kit, std::string_view name, const base::json::Value& result) {
-  kit_register_style(kit, name, result);
-}
+// A later style of the same name replaces the entry.
+void kit_remember_style(TemplateKit& kit, std::string_view name, const base::json::Value& result);
 
 // ---- layers
 
