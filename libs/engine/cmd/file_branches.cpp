@@ -164,8 +164,7 @@ std::expected<std::size_t, CommandError> open_branch(Engine& engine, TabId main,
     return std::unexpected(CommandError::invalid_params_with(
         "branch.open", fmt::format("no branch `{}`", base::quote_input(id))));
   const BranchRecord& branch = engine.tabs[*main_index].file.branches[*at];
-  OpenDoc tab = open_document(branch_copy(*branch.head, branch.client));
-  tab.file.versions = clone_versions(branch.versions);
+  OpenDoc tab = with_versions(open_document(branch_copy(*branch.head, branch.client)), clone_versions(branch.versions));
   tab.file.branch_link = BranchLink{main, std::string(id)};
   std::shared_ptr<const doc::Document> head = tab.document.shared();
   engine.tabs[*main_index].file.branches[*at].head = std::move(head);
