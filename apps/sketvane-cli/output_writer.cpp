@@ -17,6 +17,7 @@
 #include "engine/core/library_texts.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "export.hpp"
 #include "files.hpp"
 #include "format/container.hpp"
@@ -121,7 +122,7 @@ std::expected<void, Failed> write_images_beside(const doc::Document& document, c
       return std::unexpected(Failed{fmt::format("invalid image hash `{}`", base::quote_input(key))});
     const std::vector<std::uint8_t>& bytes = image.bytes ? *image.bytes : kNoBytes;
     const std::string path = (std::filesystem::path(*folder) / key).string();
-    if (const auto there = engine::find_image_in_folder(*folder, key); there && *there == bytes) continue;
+    if (const auto there = engine::find_import_image(*folder, key); there && *there == bytes) continue;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (auto wrote = write_file(path, text); !wrote) return wrote;
   }

@@ -36,6 +36,7 @@
 #include "engine/files/deep_copy.hpp"
 #include "engine/json/layer_changes.hpp"
 #include "engine/json/review_json.hpp"
+#include "engine/support/list_resolvers.hpp"
 #include "engine/support/result_rows.hpp"
 #include "engine/support/support.hpp"
 #include "pathops/commit.hpp"
@@ -530,14 +531,10 @@ std::expected<Resolutions, CommandError> read_resolutions(std::string_view comma
   if (!given->is_object())
     return std::unexpected(CommandError::invalid_params(
         command, R"(`resolutions` is an object: {<conflict key>: "branch" | "main"})"));
+  auto read = read_merge_resolutions(command, *given);
+  if (!read) return std::unexpected(std::move(read.error()));
   Resolutions out;
-  for (const auto& m : given->as_object()) {
-    const std::string_view side = m.value.is_string() ? m.value.as_string() : std::string_view{};
-    if (side != "branch" && side != "main")
-      return std::unexpected(CommandError::invalid_params_with(
-          command, fmt::format(R"(the resolution of `{}` is "branch" or "main")", base::quote_input(m.key))));
-    out.insert_or_assign(std::string(m.key), side == "branch" ? MergeSide::Branch : MergeSide::Main);
-  }
+  for (auto& [key, main_wins] : *read) out.insert_or_assign(std::move(key), main_wins ? MergeSide::Main : MergeSide::Branch);
   return out;
 }
 

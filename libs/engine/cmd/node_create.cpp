@@ -24,6 +24,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/props/node_props.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "engine/support/text_args.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/segment.hpp"
@@ -103,33 +104,6 @@ std::optional<NodeId> parent_arg(const Value& args) {
 
 // "text", else "characters".
 std::optional<std::string> text_argument(const Value& args) { return characters_arg(arg_str(args, "text"), args); }
-
-// The first line of the text, cut to 64 characters; "Text" when it holds
-// only white space.
-std::string text_layer_name(std::string_view characters) {
-  std::string_view line = characters.substr(0, characters.find('\n'));
-  if (!line.empty() && line.back() == '\r' && line.size() < characters.size()) line.remove_suffix(1);
-  std::size_t cut = 0;
-  bool blank = true;
-  for (int n = 0; n < 64 && cut < line.size(); ++n) {
-    const base::utf8::Decoded ch = base::utf8::decode(line, cut);
-    if (!base::utf8::is_white_space(ch.code_point)) blank = false;
-    cut += std::max<std::size_t>(ch.length, 1);
-  }
-  if (blank) return "Text";
-  return std::string(line.substr(0, std::min(cut, line.size())));
-}
-
-std::string default_layer_name(const doc::Document& d, const KindRow& row, std::string_view characters) {
-  switch (row.type) {
-    case NodeType::Text: return text_layer_name(characters);
-    case NodeType::Frame:
-    case NodeType::Group:
-    case NodeType::Section:
-    case NodeType::Component: return doc::next_numbered_name(d, row.base_name);
-    default: return std::string(row.base_name);
-  }
-}
 
 // Whether the properties set a fill, which wins over the automatic white.
 bool props_set_fill(const Value& props) {
@@ -258,13 +232,10 @@ CommandResult create_node(Engine& engine, const Value& args) {
       offset = (*shape)->offset;
     }
   }
-  std::string characters;
   if (auto* text = std::get_if<NodeKind::Text>(&kind.value)) {
-    characters = text_argument(args).value_or("");
-    text->characters = characters;
+    text->characters = text_argument(args).value_or("");
     if (width > 0) text->auto_resize = doc::TextAutoResize::Height;
   }
-  std::string name = arg_str(args, "name").value_or(default_layer_name(before, *row, characters));
 
   const Value* props = arg_value(args, "props");
   const bool white_text_armed = row->type == NodeType::Text && engine.dark_appearance != Appearance::Unknown &&
@@ -283,8 +254,9 @@ CommandResult create_node(Engine& engine, const Value& args) {
   auto id = d.new_node_id();
   if (!id) return std::unexpected(doc::command_error_from(id.error()));
 
-  doc::Node layer = row->type == NodeType::Section ? new_section_node(*id, name, width, height)
-                                                   : new_named_node(*id, std::move(kind), name, width, height);
+  doc::Node layer = row->type == NodeType::Section ? new_section_node(*id, "", width, height)
+                                                   : new_named_node(*id, std::move(kind), "", width, height);
+  layer.name = arg_str(args, "name").value_or(default_node_name(layer, row->base_name, engine));
   if (white_text_armed) {
     const NodeId text_page = doc::page_of(d, *parent_id).value_or(page.value_or(0));
     if (auto white = page_text_fill(d, text_page)) layer.fills = std::move(*white);

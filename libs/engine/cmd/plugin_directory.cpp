@@ -32,6 +32,7 @@
 #include "engine/plugins/plugin_directory.hpp"
 #include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/sandbox.hpp"
+#include "engine/support/command_helpers.hpp"
 
 namespace sketvane::engine {
 
@@ -127,14 +128,6 @@ CommandResult directory_list(Engine& engine, const Value& args) {
 
 // ---- install ------------------------------------------------------------
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 struct Download {
   Manifest manifest;
   PluginBundle bundle;
@@ -156,7 +149,7 @@ std::expected<Download, std::string> check_download(PluginAnswer::Bundle& downlo
   if (!digest) return std::unexpected(std::move(digest.error()));
   if (*digest != entry.sha256)
     return std::unexpected(std::string("the download doesn't match the SHA-256 the directory lists"));
-  if (shown && !equal_ignoring_ascii_case(base::utf8::trim_white_space(*shown), *digest))
+  if (shown && digest_differs(*digest, *shown))
     return std::unexpected(std::string("the download isn't the version that was shown (its SHA-256 differs)"));
   auto bundle = read_bundle(download.bundle, kBundleMaxBytes);
   if (!bundle) return std::unexpected(std::move(bundle.error()));

@@ -142,12 +142,9 @@ TEST(FileLimits, FilesBesideTheOpenedOneAreSkippedPastTheirLimit) {
   EXPECT_TRUE(default_variables_file(dir.at("design.json")).has_value());
 
   std::filesystem::create_directories(dir.file("images"));
-  sparse_file(dir.at("images/photo.png"), kBesideFileLimit + 1);
-  EXPECT_FALSE(find_image_in_folder(dir.at("images"), "photo").has_value());
   sparse_file(dir.at("images/shot.png"), kImportImageLimit + 1);
   EXPECT_FALSE(find_import_image(dir.file("images"), "shot").has_value());
   write_file(dir.at("images/small.png"), "png");
-  EXPECT_TRUE(find_image_in_folder(dir.at("images"), "small").has_value());
   EXPECT_TRUE(find_import_image(dir.file("images"), "small").has_value());
 }
 

@@ -16,6 +16,7 @@
 #include "engine/components/instance_edit_rules.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "engine/styles/resolution.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "format/archive.hpp"
 #include "format/container.hpp"
 #include "format/fig/fig_import.hpp"
@@ -189,20 +190,6 @@ std::optional<Value> default_variables_file(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view folder, std::string_view reference) {
-  constexpr std::size_t kMaxReference = 128;
-  if (reference.empty() || reference.size() > kMaxReference) return std::nullopt;
-  const bool plain = std::all_of(reference.begin(), reference.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  });
-  if (!plain) return std::nullopt;
-  for (std::string_view suffix : {"", ".png", ".jpg", ".jpeg", ".gif", ".webp"}) {
-    if (auto bytes = read_beside_file(fs::path(folder) / fmt::format("{}{}", reference, suffix), kBesideFileLimit))
-      return bytes;
-  }
-  return std::nullopt;
-}
-
 bool is_fig_archive(std::span<const std::uint8_t> bytes) { return format::is_fig_data(bytes); }
 
 bool is_fig_archive_without_canvas(std::span<const std::uint8_t> bytes, std::string_view path) {
@@ -279,7 +266,7 @@ format::ImageLookup image_lookup_in(std::optional<std::string> folder) {
   // No lookup at all, rather than one that finds nothing: document text on
   // its own then opens without images and without a warning for each.
   if (!folder) return {};
-  return [folder = std::move(*folder)](std::string_view key) { return find_image_in_folder(folder, key); };
+  return [folder = std::move(*folder)](std::string_view key) { return find_import_image(folder, key); };
 }
 
 std::expected<LoadedFile, CommandError> load_any_file(std::span<const std::uint8_t> bytes, std::string_view path,

@@ -125,14 +125,6 @@ std::string lowercase_extension(std::string_view path);
 // link) of at most kBesideFileLimit bytes whose JSON is a variables file.
 std::optional<json::Value> default_variables_file(std::string_view path);
 
-// The image a REST API file refers to by `reference`, looked up in the
-// folder of images beside the file: only a reference of 1 to 128 ASCII
-// letters, digits, "-" and "_"; the names reference, then with ".png",
-// ".jpg", ".jpeg", ".gif", ".webp", in this order; the first that is a
-// regular file itself (never through a link) of at most kBesideFileLimit
-// bytes and reads. None otherwise.
-std::optional<std::vector<std::uint8_t>> find_image_in_folder(std::string_view folder, std::string_view reference);
-
 // The folder "images" beside the file: in the path's parent folder (the
 // current folder for a bare file name); none when the path has no file name.
 std::optional<std::string> images_dir_beside(std::string_view path);
@@ -143,7 +135,7 @@ std::optional<std::string> images_dir_beside(std::string_view path);
 std::optional<std::string> images_folder_to_read(std::string_view path);
 
 // The lookup of images by key or reference in the folder
-// (`find_image_in_folder`); no lookup (an empty function) without a folder,
+// (`find_import_image`); no lookup (an empty function) without a folder,
 // so that the images a text lists are neither looked for nor warned about.
 format::ImageLookup image_lookup_in(std::optional<std::string> folder);
 

@@ -19,6 +19,7 @@
 #include "engine/files/files_test_support.hpp"
 #include "engine/files/open_file.hpp"
 #include "engine/files/save_file.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "doc/tree/normalize.hpp"
 #include "engine/components/instance_sync.hpp"
 #include "format/archive.hpp"
@@ -189,16 +190,16 @@ TEST(FindImageInFolder, PlainReferencesToRegularFilesOnly) {
   fs::create_symlink(dir.at("outside.png"), images + "/linked.png");
   fs::create_directory(images + "/folder");
   // The link is passed over; the first regular file in the order wins.
-  auto found = find_image_in_folder(images, "abc");
+  auto found = find_import_image(images, "abc");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(std::string(found->begin(), found->end()), "jpeg bytes");
-  EXPECT_FALSE(find_image_in_folder(images, "linked").has_value());
-  EXPECT_FALSE(find_image_in_folder(images, "folder").has_value());
-  EXPECT_FALSE(find_image_in_folder(images, "missing").has_value());
+  EXPECT_FALSE(find_import_image(images, "linked").has_value());
+  EXPECT_FALSE(find_import_image(images, "folder").has_value());
+  EXPECT_FALSE(find_import_image(images, "missing").has_value());
   for (std::string_view bad : {std::string_view(""), std::string_view("../outside"), std::string_view("a/b"),
                                std::string_view("a.png"), std::string_view("x\0y", 3)})
-    EXPECT_FALSE(find_image_in_folder(images, bad).has_value()) << bad;
-  EXPECT_FALSE(find_image_in_folder(images, std::string(129, 'a')).has_value());
+    EXPECT_FALSE(find_import_image(images, bad).has_value()) << bad;
+  EXPECT_FALSE(find_import_image(images, std::string(129, 'a')).has_value());
 }
 
 TEST(ReadVariablesArg, ObjectsTextsAndPaths) {

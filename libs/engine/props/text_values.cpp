@@ -9,6 +9,7 @@
 #include "doc/values/value_text.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/style_args.hpp"
+#include "engine/support/command_helpers.hpp"
 
 namespace sketvane::engine::props {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 constexpr std::string_view kFeaturesHelp = R"(features: {tag: bool}, e.g. {"liga": false})";
 constexpr std::string_view kVariationsHelp = R"(variations: {axis: number}, e.g. {"wght": 550, "wdth": 85})";
 constexpr double kMaxAxisValue = 1'000'000;
-
-bool is_auto_word(std::string_view s) {
-  if (s.size() != 4) return false;
-  constexpr std::string_view kAuto = "auto";
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kAuto[i]) return false;
-  }
-  return true;
-}
 
 // The number before a trailing run of "%" signs, when the trimmed text ends
 // with one; none when it does not, and a failure when the rest is no number.
@@ -99,7 +89,7 @@ std::expected<std::vector<AxisSetting>, CommandError> parse_font_variations(std:
 
 std::optional<doc::LineHeight> parse_line_height(const json::Value& value) {
   if (value.is_string()) {
-    if (is_auto_word(value.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
+    if (is_auto_keyword(value.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
     if (auto p = percent_of(value.as_string())) {
       if (!*p) return std::nullopt;
       return doc::LineHeight{doc::LineHeight::Percent{**p}};

@@ -1,15 +1,14 @@
 #include "engine/support/command_helpers.hpp"
 
 #include <array>
-#include <charconv>
 #include <fstream>
-#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/bounded_read.hpp"
 #include "base/utf8.hpp"
+#include "doc/tree/search.hpp"
 #include "engine/core/engine.hpp"
 
 namespace sketvane::engine {
@@ -22,22 +21,6 @@ bool equal_nocase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-// The number N of a name "{label} N" (digits with an optional '+'), or none;
-// numbers too large to count past are left out.
-std::optional<std::uint64_t> numbered_name(std::string_view name, std::string_view label) {
-  if (name.size() <= label.size() + 1 || !name.starts_with(label) || name[label.size()] != ' ')
-    return std::nullopt;
-  std::string_view digits = name.substr(label.size() + 1);
-  if (digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint64_t n = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc{} || n == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
-  return n;
 }
 
 }  // namespace
@@ -123,10 +106,6 @@ bool digest_differs(std::string_view digest, std::string_view given) {
   return !equal_nocase(base::utf8::trim_white_space(given), digest);
 }
 
-bool has_fill_argument(const base::json::Value& args) {
-  return args.find("fill") != nullptr || args.find("fills") != nullptr || args.find("fillStyle") != nullptr;
-}
-
 bool message_matches_query(std::string_view query, const doc::Message& message) {
   return base::utf8::to_lower(message.text).find(query) != std::string::npos ||
          base::utf8::to_lower(message.author).find(query) != std::string::npos;
@@ -147,10 +126,7 @@ std::string default_node_name(const doc::Node& node, std::string_view label, con
   }
   const OpenDoc* tab = engine.active_tab();
   if ((label == "Frame" || label == "Group" || label == "Section" || label == "Component") && tab != nullptr) {
-    std::uint64_t highest = 0;
-    for (const auto& [id, record] : tab->document->nodes())
-      if (auto n = numbered_name(record->name, label)) highest = std::max(highest, *n);
-    return fmt::format("{} {}", label, highest + 1);
+    return doc::next_numbered_name(*tab->document, label);
   }
   return std::string(label);
 }

@@ -61,15 +61,13 @@ std::optional<doc::DevStatus> parse_dev_status(std::string_view text);
 // False only when `given`, trimmed of white space, equals `digest` ignoring
 // ASCII letter case.
 bool digest_differs(std::string_view digest, std::string_view given);
-// The object has a "fill", "fills" or "fillStyle" member, null included.
-bool has_fill_argument(const base::json::Value& args);
 // The lower-cased query occurs in the lower-cased text or author name.
 bool message_matches_query(std::string_view query, const doc::Message& message);
 
-// The name of the item (style, collection, variable) whose id is exactly
-// `id`, or none.
-template <class Item>
-std::optional<std::string> library_item_name(std::span<const Item> items, std::string_view id) {
+// The name of the item (style, collection, variable, component) whose id is
+// exactly `id`, or none.
+template <class Item, class Id>
+std::optional<std::string> library_item_name(std::span<const Item> items, const Id& id) {
   for (const Item& item : items)
     if (item.id == id) return item.name;
   return std::nullopt;

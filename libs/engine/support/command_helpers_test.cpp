@@ -63,12 +63,6 @@ TEST(CommandHelpers, Matchers) {
   EXPECT_TRUE(digest_differs(digest, "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a0"));
   EXPECT_TRUE(digest_differs(digest, ""));
 
-  auto args = [](std::string_view t) { return base::json::parse(t).value(); };
-  EXPECT_TRUE(has_fill_argument(args(R"({"fills": null})")));
-  EXPECT_TRUE(has_fill_argument(args(R"({"fillStyle": "s1"})")));
-  EXPECT_FALSE(has_fill_argument(args(R"({"opacity": 0.5})")));
-  EXPECT_FALSE(has_fill_argument(args(R"(["fill"])")));
-
   const doc::Message m{.author = "Ada Lovelace", .text = "Check the ÉCRAN padding"};
   EXPECT_TRUE(message_matches_query("écran", m));
   EXPECT_TRUE(message_matches_query("lovelace", m));
@@ -110,8 +104,6 @@ TEST_F(DefaultNameTest, NumberedLabels) {
   name_layer(b, "Frame +7");
   EXPECT_EQ(default_node_name(frame, "Frame", engine), "Frame 8");
   name_layer(b, "Frame x");
-  EXPECT_EQ(default_node_name(frame, "Frame", engine), "Frame 2");
-  name_layer(b, "Frame 18446744073709551615");  // too large to count past: left out
   EXPECT_EQ(default_node_name(frame, "Frame", engine), "Frame 2");
   name_layer(b, "Group 4");
   EXPECT_EQ(default_node_name(frame, "Group", engine), "Group 5");

@@ -114,20 +114,6 @@ std::expected<std::vector<doc::Collection>, CommandError> select_export_collecti
   return out;
 }
 
-std::expected<std::vector<doc::Style>, CommandError> resolve_style_refs(std::string_view command,
-                                                                        std::span<const std::string> references,
-                                                                        const doc::Document& document) {
-  std::vector<doc::Style> out;
-  for (const std::string& ref : references) {
-    const doc::Style* s = doc::style_by_name(document.styles, ref);
-    if (s == nullptr)
-      return std::unexpected(
-          CommandError::invalid_params_with(command, fmt::format("no style `{}`", base::quote_input(ref))));
-    out.push_back(*s);
-  }
-  return out;
-}
-
 std::expected<PublishSelection, CommandError> read_publish_selection(std::string_view command, const json::Value& args,
                                                                      std::string_view member,
                                                                      const PublishCandidates& candidates,

@@ -39,10 +39,6 @@ const doc::LibraryLink* find_enabled_library(std::span<const doc::LibraryLink> e
 [[nodiscard]] std::expected<std::vector<doc::Collection>, CommandError> select_export_collections(
     std::string_view command, base::json::ArrayView values, std::span<const doc::Collection> collections);
 
-// Styles by id or name; "no style `{ref}`" for the first that names none.
-[[nodiscard]] std::expected<std::vector<doc::Style>, CommandError> resolve_style_refs(
-    std::string_view command, std::span<const std::string> references, const doc::Document& document);
-
 // What a file offers for publishing: its main components and component
 // sets, its styles and its variable collections.
 struct PublishCandidates {

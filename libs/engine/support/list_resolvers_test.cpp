@@ -83,17 +83,6 @@ TEST(ListResolvers, ExportCollectionsAndStyles) {
     EXPECT_EQ(got->size(), c.count);
     EXPECT_EQ(got->front().id, "C:1") << c.values;
   }
-
-  doc::Document d;
-  d.styles.mut().push_back(make_style("S:1", "Red"));
-  const std::vector<std::string> ok_refs = {"Red", "S:1"};
-  auto styles = resolve_style_refs("style.apply", ok_refs, d);
-  ASSERT_TRUE(styles.has_value());
-  EXPECT_EQ(styles->size(), 2u);
-  const std::vector<std::string> bad_refs = {"Red", "red"};
-  auto bad = resolve_style_refs("style.apply", bad_refs, d);
-  ASSERT_FALSE(bad.has_value());
-  EXPECT_NE(error_text(bad.error()).find("no style `red`"), std::string::npos);
 }
 
 TEST(ListResolvers, PublishSelection) {

@@ -8,6 +8,7 @@
 #include "doc/text/text_json.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/style_args.hpp"
+#include "engine/support/command_helpers.hpp"
 #include "engine/support/support.hpp"
 
 namespace sketvane::engine {
@@ -91,24 +92,13 @@ std::optional<double> percent_text(std::string_view text) {
   return value_as_number(json::Value(text));
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<doc::LineHeight> parse_line_height(const json::Value& v) {
   if (v.is_object()) {
     auto read = line_height_from_value_in_engine(v);
     if (!read) return std::nullopt;
     return *read;
   }
-  if (v.is_string() && ascii_iequals(v.as_string(), "auto")) return doc::LineHeight{doc::LineHeight::Auto{}};
+  if (v.is_string() && is_auto_keyword(v.as_string())) return doc::LineHeight{doc::LineHeight::Auto{}};
   if (v.is_string() && v.as_string().ends_with('%')) {
     auto p = percent_text(v.as_string());
     if (!p) return std::nullopt;

@@ -16,6 +16,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/library_fetch.hpp"
 #include "engine/library/library_copies.hpp"
+#include "engine/support/command_helpers.hpp"
 
 namespace sketvane::engine {
 
@@ -25,10 +26,11 @@ using json::Array;
 using json::Object;
 using json::Value;
 
+// The manifest's name for the item, null when the manifest has none.
 template <class Entries, class Key>
 Value manifest_name(const Entries& entries, const Key& key) {
-  const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == key; });
-  return it == entries.end() ? Value() : Value(it->name);
+  auto name = library_item_name<typename Entries::value_type>(entries, key);
+  return name ? Value(std::move(*name)) : Value();
 }
 
 template <class Entries>
