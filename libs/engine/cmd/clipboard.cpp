@@ -23,6 +23,7 @@
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_listings.hpp"
+#include "engine/support/collectors.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/bounds.hpp"
 #include "geom/point.hpp"
@@ -304,6 +305,11 @@ void remap_swap_choices(doc::NodeKind::Instance& instance, const doc::NodeKind::
 // they would show nothing of them here and be taken over by the next style
 // or variable this file makes under the same id.
 void bring_styles_and_variables(doc::Document& target, const doc::Document& source, const PasteMap& pasted) {
+  const auto add_styles_used = [](const doc::Node& layer, AssetIdSet& out) {
+    std::vector<std::string> ids;
+    append_style_ids(layer, ids);
+    out.insert(ids.begin(), ids.end());
+  };
   AssetIdSet styles;
   VariablesUsed variables;
   for (const auto& [old_id, new_id] : pasted) {

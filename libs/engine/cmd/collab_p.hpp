@@ -33,7 +33,7 @@ struct JoinRecords {
 // of this computer's online files: links the record already has (or its
 // having none) answer at once; otherwise the server makes or revokes them
 // and the record and the file's sessions follow. Answers as
-// `share_links_json`; `WaitingForServer` while the server is asked.
+// `share_state_json`; `WaitingForServer` while the server is asked.
 [[nodiscard]] std::expected<base::json::Value, CommandError> share_online_file(Engine& engine,
                                                                                std::string_view server,
                                                                                std::string_view file,

@@ -37,17 +37,6 @@ constexpr std::string_view kUnreadable = "couldn't be read";
 
 Value or_null(const std::optional<std::string>& code) { return code ? Value(join_code_display(*code)) : Value(); }
 
-const char* status_text(SessionStatus::Kind kind) {
-  switch (kind) {
-    case SessionStatus::Kind::Connecting: return "connecting";
-    case SessionStatus::Kind::Live: return "live";
-    case SessionStatus::Kind::Reconnecting: return "reconnecting";
-    case SessionStatus::Kind::Failed: return "failed";
-    case SessionStatus::Kind::Off: break;
-  }
-  return "off";
-}
-
 const char* state_text(OnlineState state) {
   switch (state) {
     case OnlineState::Online: return "online";
@@ -224,23 +213,24 @@ CommandResult collab_open_file(Engine& engine, const Value& args) {
     return std::unexpected(CommandError::invalid_params(
         kOpenFile, "this file is no longer on its server (it was removed or expired): `collab.forgetFile` clears it "
                    "from the list"));
-  const auto result = [&](SessionId session, const char* status, std::optional<std::size_t> document, bool open) {
-    return Value(Object{{"session", Value(session)},
-                        {"status", Value(status)},
-                        {"document", index_or_null(document)},
-                        {"alreadyOpen", Value(open)},
-                        {"file", Value(f.file)},
-                        {"server", Value(f.server)},
-                        {"name", Value(f.name)}});
+  const auto result = [&](SessionId session, SessionStatus::Kind status, std::optional<std::size_t> document,
+                           bool open) {
+    return open_file_result(OpenFileResult{.session = session,
+                                           .status = status,
+                                           .document = document,
+                                           .already_open = open,
+                                           .file = f.file,
+                                           .server = f.server,
+                                           .name = f.name});
   };
   if (const LiveSession* open = session_of_online_file(engine, f)) {
     const std::optional<std::size_t> tab = session_tab(engine, *open);
     if (tab) engine.active = *tab;
-    return result(open->id, status_text(open->status.kind), tab, true);
+    return result(open->id, open->status.kind, tab, true);
   }
   auto id = join_online_file(engine, kOpenFile, *index, std::nullopt);
   if (!id) return std::unexpected(std::move(id.error()));
-  return result(*id, "connecting", std::nullopt, false);
+  return result(*id, SessionStatus::Kind::Connecting, std::nullopt, false);
 }
 
 CommandResult collab_forget_file(Engine& engine, const Value& args) {
@@ -296,8 +286,8 @@ std::expected<Value, CommandError> share_online_file(Engine& engine, std::string
                                                      std::string_view owner, bool share) {
   const auto& list = engine.prefs.online_files;
   const auto it = std::ranges::find_if(list, [&](const OnlineFile& r) { return r.file == file && same_server(r.server, server); });
-  if (it != list.end() && share && it->shared) return share_links_json(it->shared);
-  if (it != list.end() && !share && !it->shared) return share_links_json(std::nullopt);
+  if (it != list.end() && share && it->shared) return share_state_json(it->shared);
+  if (it != list.end() && !share && !it->shared) return share_state_json(std::nullopt);
   if (it == list.end() && !share)
     return std::unexpected(CommandError::invalid_params(
         "collab.manageFile",
@@ -317,7 +307,7 @@ std::expected<Value, CommandError> share_online_file(Engine& engine, std::string
   if (!shared->links) {
     if (share) return std::unexpected(CommandError::failed(std::string(kServerMadeNoLinks)));
     record_share_links(engine, server, file, std::nullopt);
-    return share_links_json(std::nullopt);
+    return share_state_json(std::nullopt);
   }
   const ShareLinks& made = *shared->links;
   const Shared links{.edit = {.id = made.edit.id, .link = made.edit.link, .code = server_code(made.edit.code)},
@@ -327,7 +317,7 @@ std::expected<Value, CommandError> share_online_file(Engine& engine, std::string
   if (!made.view.link.empty())
     kept.view = SharedLink{.id = made.view.id, .link = made.view.link, .code = server_code(made.view.code)};
   record_share_links(engine, server, file, kept);
-  return share_links_json(kept);
+  return share_state_json(kept);
 }
 
 void register_online_file_commands(CommandRegistry& r) {

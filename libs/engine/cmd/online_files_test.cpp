@@ -15,6 +15,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/cmd/collab_p.hpp"
+#include "engine/collab/collab_ops.hpp"
 #include "engine/core/scripted_net_test_support.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/files/save_file.hpp"
@@ -250,7 +251,7 @@ TEST(OnlineFileCommands, SharingAFileAsksTheServerOnlyWhenItMust) {
     EXPECT_EQ(asked.drop, c.dropped) << c.what;
     EXPECT_EQ(asked.make_links, c.share) << c.what;
     EXPECT_EQ(asked.owner, "owner-secret-1") << c.what;
-    if (r && c.recorded) { EXPECT_EQ(share_links_json(s.engine.prefs.online_files[0].shared), *r) << c.what; }
+    if (r && c.recorded) { EXPECT_EQ(share_state_json(s.engine.prefs.online_files[0].shared), *r) << c.what; }
   }
 }
 

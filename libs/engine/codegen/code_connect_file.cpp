@@ -12,6 +12,7 @@
 #include "base/json/writer.hpp"
 #include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
+#include "engine/collab/filters.hpp"
 
 namespace sketvane::engine {
 
@@ -50,8 +51,7 @@ std::optional<std::string_view> text_member(const json::Value& entry, std::strin
 std::vector<std::pair<std::string, NodeId>> named_code_owners(const doc::Document& document) {
   std::vector<std::pair<std::string, NodeId>> out;
   for (const auto& [id, rec] : document.nodes()) {
-    if (!rec->is(doc::NodeType::Component) && !rec->is(doc::NodeType::ComponentSet)) continue;
-    if (code_connect_owner(document, id) == id) out.emplace_back(rec->name, id);
+    if (is_listed_component(document, *rec)) out.emplace_back(rec->name, id);
   }
   return out;
 }

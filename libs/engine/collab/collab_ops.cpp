@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "base/overloaded.hpp"
 #include "engine/collab/join_codes.hpp"
+#include "engine/live/live.hpp"
 
 namespace sketvane::engine {
 
@@ -13,14 +13,6 @@ using base::json::Object;
 using base::json::Value;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-Value parsed_code(const std::optional<std::string>& code) {
-  if (!code) return Value();
-  auto parsed = parse_join_code(*code);
-  if (!parsed) return Value();
-  if (auto* server = std::get_if<ServerJoinCode>(&*parsed)) return Value(server->code);
-  return Value(encode_local_join_code(std::get<LocalInvite>(*parsed)));
-}
 
 }  // namespace
 
@@ -49,15 +41,14 @@ void take_join_code(CollabState& state) {
   if (normalised && normalised->size() == kServerJoinCodeLength) state.pending_join_code = std::move(*normalised);
 }
 
-Value share_state_json(const std::optional<ShareRecord>& share) {
-  const ShareLink* view = share && share->view ? &*share->view : nullptr;
-  return Value(Object{
-      {"share", share.has_value()},
-      {"code", share ? parsed_code(share->code) : Value()},
-      {"viewCode", view ? parsed_code(view->code) : Value()},
-      {"editLink", share ? Value(share->link) : Value()},
-      {"viewLink", view ? Value(view->link) : Value()},
-  });
+Value share_state_json(const std::optional<Shared>& links) {
+  const auto code = [](const std::optional<std::string>& c) { return c ? Value(format_join_code(*c)) : Value(); };
+  const SharedLink* view = links && links->view ? &*links->view : nullptr;
+  return Value(Object{{"shared", Value(links.has_value())},
+                      {"code", links ? code(links->edit.code) : Value()},
+                      {"viewCode", view ? code(view->code) : Value()},
+                      {"editLink", links ? Value(links->edit.link) : Value()},
+                      {"viewLink", view ? Value(view->link) : Value()}});
 }
 
 ShareRecord share_record_for_link(std::string_view link) {
@@ -66,21 +57,10 @@ ShareRecord share_record_for_link(std::string_view link) {
   return record;
 }
 
-std::string_view connection_status_text(const LiveConnectionState& state) {
-  return std::visit(base::Overloaded{
-                        [](const LiveNotLive&) { return std::string_view("off"); },
-                        [](const LiveJoining&) { return std::string_view("connecting"); },
-                        [](const LiveConnected&) { return std::string_view("live"); },
-                        [](const LiveReconnecting&) { return std::string_view("reconnecting"); },
-                        [](const LiveFailed&) { return std::string_view("failed"); },
-                    },
-                    state);
-}
-
 Value open_file_result(const OpenFileResult& r) {
   return Value(Object{
       {"session", r.session},
-      {"status", std::string(connection_status_text(r.status))},
+      {"status", Value(live_status_name(r.status))},
       {"document", r.document ? Value(static_cast<std::uint64_t>(*r.document)) : Value()},
       {"alreadyOpen", r.already_open},
       {"file", r.file},

@@ -16,7 +16,8 @@
 #include "base/json/value.hpp"
 #include "engine/core/core_types.hpp"
 #include "engine/core/tab_state.hpp"
-#include "engine/support/labels.hpp"
+#include "engine/core/live_state.hpp"
+#include "engine/core/prefs_defaults.hpp"
 
 namespace sketvane::engine {
 
@@ -49,8 +50,10 @@ bool same_server(std::string_view a, std::string_view b);
 // code (then in its normalised form).
 void take_join_code(CollabState& state);
 
-// {"share", "code", "viewCode", "editLink", "viewLink"}.
-base::json::Value share_state_json(const std::optional<ShareRecord>& share);
+// {"shared", "code", "viewCode", "editLink", "viewLink"} of an online
+// file's links, the join codes in their display form; what the file
+// management command answers for sharing and unsharing.
+base::json::Value share_state_json(const std::optional<Shared>& links);
 
 // The record for a link a share produced: the code of a local-network link
 // filled in, no view-only record.
@@ -58,7 +61,8 @@ ShareRecord share_record_for_link(std::string_view link);
 
 struct OpenFileResult {
   SessionId session = 0;
-  LiveConnectionState status = LiveJoining{};
+  // A session just started is connecting.
+  SessionStatus::Kind status = SessionStatus::Kind::Connecting;
   // The index of the tab showing the file, when one does.
   std::optional<std::size_t> document;
   bool already_open = false;
@@ -66,8 +70,8 @@ struct OpenFileResult {
   std::string server;
   std::string name;
 };
-// "off", "connecting", "live", "reconnecting" or "failed".
-std::string_view connection_status_text(const LiveConnectionState& state);
+// The answer of opening an online file, the status named as the live
+// status names it.
 base::json::Value open_file_result(const OpenFileResult& result);
 
 // Only a JSON number in its non-negative integer form.

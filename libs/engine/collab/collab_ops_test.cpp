@@ -129,12 +129,11 @@ TEST(TakeJoinCode, KeepsOnlyUsableServerCodes) {
 TEST(ShareState, JsonAndLinkRecords) {
   auto text = [](const Value& v) { return base::json::to_string(v); };
   EXPECT_EQ(text(share_state_json(std::nullopt)),
-            R"({"code":null,"editLink":null,"share":false,"viewCode":null,"viewLink":null})");
-  ShareRecord r{.link = "wss://s/?file=f&token=t",
-                .code = "abc-def-ghj",
-                .view = ShareLink{.link = "wss://s/?file=f&token=v", .code = "nonsense!"}};
-  EXPECT_EQ(text(share_state_json(r)),
-            R"({"code":"ABCDEFGHJ","editLink":"wss://s/?file=f&token=t","share":true,"viewCode":null,)"
+            R"({"code":null,"editLink":null,"shared":false,"viewCode":null,"viewLink":null})");
+  const Shared links{.edit = {.id = "e", .link = "wss://s/?file=f&token=t", .code = "ABCDEFGHJ"},
+                     .view = SharedLink{.id = "v", .link = "wss://s/?file=f&token=v", .code = std::nullopt}};
+  EXPECT_EQ(text(share_state_json(links)),
+            R"({"code":"ABC-DEF-GHJ","editLink":"wss://s/?file=f&token=t","shared":true,"viewCode":null,)"
             R"("viewLink":"wss://s/?file=f&token=v"})");
 
   const std::string local = "sketvane://join?host=10.0.0.2:4000&file=local&token=local-00000000001";
@@ -153,15 +152,12 @@ TEST(OpenFileResult, Members) {
   EXPECT_EQ(base::json::to_string(open_file_result(r)),
             R"({"alreadyOpen":false,"document":null,"file":"f","name":"Doc","server":"wss://s/","session":7,)"
             R"("status":"connecting"})");
-  r.status = LiveReconnecting{.attempt = 2};
+  r.status = SessionStatus::Kind::Reconnecting;
   r.document = 1;
   r.already_open = true;
   const Value v = open_file_result(r);
   EXPECT_EQ(v.as_object().find("status")->as_string(), "reconnecting");
   EXPECT_EQ(v.as_object().find("document")->as_u64(), 1u);
-  EXPECT_EQ(connection_status_text(LiveNotLive{}), "off");
-  EXPECT_EQ(connection_status_text(LiveConnected{}), "live");
-  EXPECT_EQ(connection_status_text(LiveFailed{"x"}), "failed");
 }
 
 TEST(ArgWholeRequired, AcceptsOnlyNonNegativeIntegerNumbers) {

@@ -11,6 +11,7 @@
 #include "engine/components/instance_build_p.hpp"
 #include "engine/components/instance_scope.hpp"
 #include "engine/core/args.hpp"
+#include "engine/support/collectors.hpp"
 #include "pathops/resize.hpp"
 #include "text/layout_text.hpp"
 
@@ -443,9 +444,9 @@ void Builder::rebuild_nested() {
   // The old layers that are gone, grouped by the first layer outside them
   // that their parent links lead to: a nested instance rebuilt from another
   // component may give their ids out again.
+  const auto gone = layers_to_build(matching_.old_records, matching_.claimed, d_);
   std::unordered_map<NodeId, const doc::NodeRef*> leftover;
-  for (const auto& [id, record] : matching_.old_records)
-    if (!matching_.claimed.contains(id) && !d_.node(id)) leftover.emplace(id, &record);
+  for (const auto& [id, record] : gone) leftover.emplace(id, &record);
   std::unordered_map<NodeId, SavedLayers> by_anchor;
   for (const auto& [id, record] : leftover) {
     std::optional<NodeId> up = (*record)->parent;

@@ -199,21 +199,10 @@ std::expected<bool, CommandError> drop_unused_components_once(doc::Document& doc
 }
 
 void drop_unused_styles(doc::Document& document, std::string_view library_id) {
+  // A layer may name a style by its name; the style's id is what counts.
   IdSet in_use;
-  auto use = [&](const std::optional<std::string>& ref) {
-    if (!ref) return;
-    if (const doc::Style* s = doc::style_by_name(document.styles, *ref)) in_use.insert(s->id);
-  };
-  document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) {
-    const doc::StyleRefs& refs = n->rare().styles;
-    for (const auto* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text}) use(*ref);
-    // A text's runs name their text styles too; dropping one of those would
-    // leave the run pointing at nothing.
-    if (const auto* text = n->as<doc::NodeKind::Text>()) {
-      use(text->style.style_id);
-      for (const doc::StyleRun& run : text->runs) use(run.style.style_id);
-    }
-  });
+  for (const std::string& ref : style_ids_of_document(document))
+    if (const doc::Style* s = doc::style_by_name(document.styles, ref)) in_use.insert(s->id);
   IdSet unused;
   for (const doc::ImportedRecord& r : document.libraries->styles)
     if (r.library == library_id && !in_use.contains(r.local)) unused.insert(r.local);

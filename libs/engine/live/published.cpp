@@ -69,7 +69,7 @@ void apply_share_links(Engine& engine, LiveSession& s, std::expected<ShareLinks,
   }
   const Shared shared = shared_links(*links);
   if (auto at = session_address(s)) {
-    record_share_links(engine, at->first, at->second, shared);
+    record_share_links(engine, at->server, at->file, shared);
     // A session whose file has no record here yet keeps the links itself.
     if (s.share) s.share->links = shared;
   } else if (s.share) {

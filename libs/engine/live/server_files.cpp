@@ -98,16 +98,6 @@ std::expected<AskReply, CommandError> manage_request(Engine& engine, std::string
   return std::move(asked->reply);
 }
 
-Value links_json(const std::optional<Shared>& links) {
-  const auto code = [](const std::optional<std::string>& c) { return c ? Value(join_code_display(*c)) : Value(); };
-  const SharedLink* view = links && links->view ? &*links->view : nullptr;
-  return Value(Object{{"code", links ? code(links->edit.code) : Value()},
-                      {"editLink", links ? Value(links->edit.link) : Value()},
-                      {"shared", Value(links.has_value())},
-                      {"viewCode", view ? code(view->code) : Value()},
-                      {"viewLink", view ? Value(view->link) : Value()}});
-}
-
 // The "share" and "unshare" actions on a recorded file.
 CommandResult share_online_file(Engine& engine, const std::string& server, const std::string& file,
                                 const std::string& owner, bool share) {
@@ -117,8 +107,8 @@ CommandResult share_online_file(Engine& engine, const std::string& server, const
       record = &r;
       break;
     }
-  if (share && record && record->shared) return links_json(record->shared);
-  if (!share && record && !record->shared) return links_json(std::nullopt);
+  if (share && record && record->shared) return share_state_json(record->shared);
+  if (!share && record && !record->shared) return share_state_json(std::nullopt);
   if (!share && !record)
     return std::unexpected(CommandError::invalid_params(
         kManage,
@@ -133,7 +123,7 @@ CommandResult share_online_file(Engine& engine, const std::string& server, const
   if (!links) return std::unexpected(std::move(links.error()));
   if (!*links && share) return std::unexpected(CommandError::failed(std::string(kServerMadeNoLinks)));
   record_share_links(engine, server, file, *links);
-  return links_json(*links);
+  return share_state_json(*links);
 }
 
 std::expected<std::string, CommandError> required_trimmed(std::string_view command, const Value& args,

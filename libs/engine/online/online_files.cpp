@@ -51,11 +51,6 @@ bool is_record_of(const OnlineFile& record, std::string_view server, std::string
   return record.file == file && same_server(record.server, server);
 }
 
-bool is_session_of(const LiveSession& session, std::string_view server, std::string_view file) {
-  const auto address = session_address(session);
-  return address && address->second == file && same_server(address->first, server);
-}
-
 }  // namespace
 
 bool is_token_text(std::string_view text, std::size_t max) {
@@ -143,17 +138,6 @@ std::expected<std::size_t, CommandError> online_file_by_id(const std::vector<Onl
   return *found;
 }
 
-base::json::Value share_links_json(const std::optional<Shared>& links) {
-  using base::json::Value;
-  const auto code = [](const std::optional<std::string>& c) { return c ? Value(format_join_code(*c)) : Value(); };
-  const SharedLink* view = links && links->view ? &*links->view : nullptr;
-  return Value(base::json::Object{{"shared", Value(links.has_value())},
-                                  {"code", links ? code(links->edit.code) : Value()},
-                                  {"viewCode", view ? code(view->code) : Value()},
-                                  {"editLink", links ? Value(links->edit.link) : Value()},
-                                  {"viewLink", view ? Value(view->link) : Value()}});
-}
-
 void online_files_changed(Engine& engine) {
   auto& list = engine.prefs.online_files;
   if (list.size() > kMaxOnlineFiles) list.resize(kMaxOnlineFiles);
@@ -182,16 +166,17 @@ bool record_published_file(Engine& engine, std::string_view server, const Publis
   return true;
 }
 
-std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& session) {
+std::optional<SessionAddress> session_address(const LiveSession& session) {
   if (!session.published) return std::nullopt;
   const std::string& address =
       session.share && !session.share->local ? session.share->server : session.server_address;
-  return std::pair{address, session.published->file};
+  return SessionAddress{.server = address, .file = session.published->file};
 }
 
 const LiveSession* session_of_online_file(const Engine& engine, const OnlineFile& record) {
   for (const auto& [id, session] : engine.live.sessions)
-    if (session.status.active() && is_session_of(session, record.server, record.file)) return &session;
+    if (session.status.active() && is_session_of_file(session_address(session), record.server, record.file))
+      return &session;
   return nullptr;
 }
 
@@ -202,7 +187,7 @@ LiveSession* session_of_online_file(Engine& engine, const OnlineFile& record) {
 void record_share_links(Engine& engine, std::string_view server, std::string_view file,
                         const std::optional<Shared>& links) {
   for (auto& [id, session] : engine.live.sessions)
-    if (session.share && is_session_of(session, server, file)) session.share->links = links;
+    if (session.share && is_session_of_file(session_address(session), server, file)) session.share->links = links;
   auto& list = engine.prefs.online_files;
   const auto it = std::ranges::find_if(list, [&](const OnlineFile& r) { return is_record_of(r, server, file); });
   if (it == list.end() || it->shared == links) return;
@@ -215,7 +200,7 @@ void refresh_online_entry(Engine& engine, const std::optional<Shared>& links) {
   const LiveSession& session =
       live_session_or_local(engine.live, tab ? std::optional<TabId>(tab->id) : std::nullopt);
   if (const auto address = session_address(session))
-    record_share_links(engine, address->first, address->second, links);
+    record_share_links(engine, address->server, address->file, links);
 }
 
 void update_online_file(Engine& engine, std::string_view server, std::string_view file,
@@ -231,7 +216,7 @@ void update_online_file(Engine& engine, std::string_view server, std::string_vie
 void stop_online_file_sessions(Engine& engine, std::string_view server, std::string_view file) {
   std::vector<SessionId> ids;
   for (const auto& [id, session] : engine.live.sessions)
-    if (is_session_of(session, server, file)) ids.push_back(id);
+    if (is_session_of_file(session_address(session), server, file)) ids.push_back(id);
   for (const SessionId id : ids) {
     if (NetServices* net = engine.services().net.get()) net->stop_session(id);
     engine.live.sessions.erase(id);
@@ -246,11 +231,11 @@ std::optional<RecoveryNote> recovery_note_for_tab(const Engine& engine, TabId do
   const auto address = session_address(session);
   if (!address) return std::nullopt;
   const bool recorded = std::ranges::any_of(engine.prefs.online_files, [&](const OnlineFile& r) {
-    return is_record_of(r, address->first, address->second);
+    return is_record_of(r, address->server, address->file);
   });
   if (!recorded) return std::nullopt;
-  return RecoveryNote{.server = address_without_query(address->first),
-                      .file = address->second,
+  return RecoveryNote{.server = address_without_query(address->server),
+                      .file = address->file,
                       .session = session.history->session,
                       .client = session.history->client,
                       .seq = session.history->seq};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
+#include "engine/collab/filters.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/prefs_defaults.hpp"
 
@@ -59,11 +60,6 @@ std::string server_address_text(std::string_view address);
                                                                           std::string_view file,
                                                                           std::optional<std::string_view> server);
 
-// The links of a share as commands answer them: {"shared", "code",
-// "viewCode" (join codes in display form), "editLink", "viewLink"}, each
-// null without links.
-base::json::Value share_links_json(const std::optional<Shared>& links);
-
 // Every change to the list ends here: cut to its first 200 records, and
 // the preferences marked for saving.
 void online_files_changed(Engine& engine);
@@ -79,7 +75,7 @@ bool record_published_file(Engine& engine, std::string_view server, const Publis
 
 // The server address and file id of the user's own file on a team server
 // that the session has open; none for any other session.
-std::optional<std::pair<std::string, std::string>> session_address(const LiveSession& session);
+std::optional<SessionAddress> session_address(const LiveSession& session);
 
 // The session (connecting, live or reconnecting) that has the record's file
 // open, the lowest id first.

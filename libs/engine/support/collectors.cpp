@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::size_t kPageWalkLimit = 10'000;
 
-void add_style_ids(const doc::Node& n, std::vector<std::string>& out) {
-  const doc::StyleRefs& s = n.rare().styles;
-  for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
-    if (*ref) out.push_back(**ref);
-}
-
 // Calls f(node) for every layer off the hidden library page, ascending ids.
 template <class F>
 void for_each_off_library_page(const doc::Document& document, F&& f) {
@@ -133,23 +127,34 @@ std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<
   return out;
 }
 
+void append_style_ids(const doc::Node& layer, std::vector<std::string>& out) {
+  const doc::StyleRefs& s = layer.rare().styles;
+  for (const std::optional<std::string>* ref : {&s.fill, &s.stroke, &s.effect, &s.grid, &s.text})
+    if (*ref) out.push_back(**ref);
+  const auto* text = layer.as<doc::NodeKind::Text>();
+  if (!text) return;
+  if (text->style.style_id) out.push_back(*text->style.style_id);
+  for (const doc::StyleRun& run : text->runs)
+    if (run.style.style_id) out.push_back(*run.style.style_id);
+}
+
 std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots) {
   std::vector<std::string> out;
   for (NodeId root : roots)
     for (NodeId id : doc::subtree_ids(document, root))
-      if (const doc::Node* n = document.node(id)) add_style_ids(*n, out);
+      if (const doc::Node* n = document.node(id)) append_style_ids(*n, out);
   return out;
 }
 
 std::vector<std::string> style_ids_of_document(const doc::Document& document) {
   std::vector<std::string> out;
-  document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) { add_style_ids(*n, out); });
+  document.nodes().for_each([&](const NodeId&, const doc::NodeRef& n) { append_style_ids(*n, out); });
   return out;
 }
 
 std::vector<std::string> style_ids_off_library_page(const doc::Document& document) {
   std::vector<std::string> out;
-  for_each_off_library_page(document, [&](const doc::Node& n) { add_style_ids(n, out); });
+  for_each_off_library_page(document, [&](const doc::Node& n) { append_style_ids(n, out); });
   return out;
 }
 
@@ -178,15 +183,6 @@ std::vector<doc::ImportedComponent> live_imported_components(const doc::Document
   std::vector<doc::ImportedComponent> out;
   for (const doc::ImportedComponent& c : document.libraries->components)
     if (c.library == library && document.node(c.root) != nullptr) out.push_back(c);
-  return out;
-}
-
-std::vector<std::pair<NodeId, doc::NodeRef>> layers_to_build(const std::map<NodeId, doc::NodeRef>& records,
-                                                            const std::set<NodeId>& handled,
-                                                            const doc::Document& document) {
-  std::vector<std::pair<NodeId, doc::NodeRef>> out;
-  for (const auto& [id, record] : records)
-    if (!handled.contains(id) && document.node(id) == nullptr) out.emplace_back(id, record);
   return out;
 }
 

@@ -6,6 +6,7 @@
 // function of its inputs; the lists keep duplicates and come out in the
 // order given below, and callers that need sets make them.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -63,7 +64,13 @@ class PageOfLayers {
 // Every layer not on the excluded page (every layer without one).
 std::vector<NodeId> nodes_off_page(const doc::Document& document, std::optional<NodeId> excluded_page);
 
-// Style ids of each layer in the order fill, stroke, effect, grid, text.
+// The style ids a layer names, in the order fill, stroke, effect, grid,
+// text, then a text's own text style and its runs' in run order: a style
+// that only a run names is as much in use as the others (copied with the
+// layer, swapped with its library, never dropped from under it).
+void append_style_ids(const doc::Node& layer, std::vector<std::string>& out);
+
+// The style ids of each layer in turn (`append_style_ids`).
 // Of the roots and their descendants (depth first, roots in order):
 std::vector<std::string> style_ids_of_layers(const doc::Document& document, std::span<const NodeId> roots);
 // Of every layer in ascending id order:
@@ -87,10 +94,16 @@ std::vector<doc::ImportedRecord> imported_records_in_use(std::span<const doc::Im
 std::vector<doc::ImportedComponent> live_imported_components(const doc::Document& document, std::string_view library);
 
 // The entries, in id order, that are neither handled nor layers of the
-// document yet.
-std::vector<std::pair<NodeId, doc::NodeRef>> layers_to_build(const std::map<NodeId, doc::NodeRef>& records,
-                                                            const std::set<NodeId>& handled,
-                                                            const doc::Document& document);
+// document yet. Any map of ids to records and any set of ids will do.
+template <class Records, class Handled>
+std::vector<std::pair<NodeId, doc::NodeRef>> layers_to_build(const Records& records, const Handled& handled,
+                                                            const doc::Document& document) {
+  std::vector<std::pair<NodeId, doc::NodeRef>> out;
+  for (const auto& [id, record] : records)
+    if (!handled.contains(id) && document.node(id) == nullptr) out.emplace_back(id, record);
+  std::ranges::sort(out, {}, &std::pair<NodeId, doc::NodeRef>::first);
+  return out;
+}
 
 enum class SegmentEnd : std::uint8_t { Start, End };
 struct TangentChange {

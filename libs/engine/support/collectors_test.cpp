@@ -62,6 +62,17 @@ TEST(Collectors, StyleIds) {
   EXPECT_EQ(style_ids_of_document(d.t.doc), (Strings{"S:fill", "S:text", "S:fill", "S:lib"}));
   EXPECT_EQ(style_ids_off_library_page(d.t.doc), (Strings{"S:fill", "S:text", "S:fill"}));
 
+  // A text names styles through its own style and its runs too, after its
+  // layer's links.
+  const NodeId text = d.t.add(NodeType::Text, d.t.page);
+  d.t.edit(text).rare_mut().styles.fill = "S:fill";
+  auto* data = d.t.edit(text).as<doc::NodeKind::Text>();
+  data->style.style_id = "S:base";
+  data->runs.push_back(doc::StyleRun{});
+  data->runs.back().style.style_id = "S:run";
+  const NodeId just_text[] = {text};
+  EXPECT_EQ(style_ids_of_layers(d.t.doc, just_text), (Strings{"S:fill", "S:base", "S:run"}));
+
   // A page that is shown is no hidden library page: nothing is left out.
   d.t.doc.pages.push_back(d.hidden_page);
   EXPECT_EQ(hidden_library_page(d.t.doc), std::nullopt);
@@ -152,7 +163,7 @@ TEST(Collectors, LiveComponentsAndLayersToBuild) {
   std::map<NodeId, doc::NodeRef> records;
   for (NodeId id : {root, NodeId{40}, NodeId{41}, NodeId{42}})
     records.emplace(id, doc::NodeRef::make(doc::Node::make(id, doc::NodeKind::of_type(NodeType::Frame), "x", 1, 1)));
-  const auto todo = layers_to_build(records, {41}, t.doc);
+  const auto todo = layers_to_build(records, std::set<NodeId>{41}, t.doc);
   ASSERT_EQ(todo.size(), 2u);
   EXPECT_EQ(todo[0].first, 40u);
   EXPECT_EQ(todo[1].first, 42u);

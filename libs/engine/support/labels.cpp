@@ -129,17 +129,4 @@ std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle
   return fmt::format("{}{:.1f}{}", prefix, rounded, unit);
 }
 
-std::string live_state_label(const LiveConnectionState& state) {
-  struct Visit {
-    std::string operator()(const LiveNotLive&) const { return "Not in a live session"; }
-    std::string operator()(const LiveJoining&) const { return "Joining…"; }
-    std::string operator()(const LiveConnected&) const { return "Live"; }
-    std::string operator()(const LiveReconnecting& r) const {
-      return fmt::format("Connection lost, reconnecting (attempt {})…", r.attempt);
-    }
-    std::string operator()(const LiveFailed& f) const { return f.message; }
-  };
-  return std::visit(Visit{}, state);
-}
-
 }  // namespace sketvane::engine

@@ -2,15 +2,13 @@
 
 // The short texts that name the editor's states: tool labels and the
 // shortcut shown beside each tool, the vector-edit tool an argument names,
-// the label of a dragged ellipse-arc handle and the one-line state of a live
-// session.
+// and the label of a dragged ellipse-arc handle.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "doc/tree/node.hpp"
 #include "engine/core/tab_state.hpp"
@@ -40,18 +38,5 @@ std::string tool_shortcut(Tool tool);
 
 // "Sweep 50%", "Start 270°", "Ratio 33.3%": one decimal when not whole.
 std::string arc_handle_label(const doc::NodeKind::Ellipse& arc, ArcHandle handle);
-
-// The connection state of a tab's live session.
-struct LiveNotLive {};
-struct LiveJoining {};
-struct LiveConnected {};
-struct LiveReconnecting {
-  std::uint32_t attempt = 0;
-};
-struct LiveFailed {
-  std::string message;
-};
-using LiveConnectionState = std::variant<LiveNotLive, LiveJoining, LiveConnected, LiveReconnecting, LiveFailed>;
-std::string live_state_label(const LiveConnectionState& state);
 
 }  // namespace sketvane::engine

@@ -65,15 +65,5 @@ TEST(ArcHandleLabels, RoundingWrappingAndSigns) {
   for (const Case& c : cases) EXPECT_EQ(arc_handle_label(c.arc, c.handle), c.label);
 }
 
-TEST(LiveStateLabels, EachState) {
-  EXPECT_EQ(live_state_label(LiveNotLive{}), "Not in a live session");
-  EXPECT_EQ(live_state_label(LiveJoining{}), "Joining…");
-  EXPECT_EQ(live_state_label(LiveConnected{}), "Live");
-  EXPECT_EQ(live_state_label(LiveReconnecting{3}), "Connection lost, reconnecting (attempt 3)…");
-  EXPECT_EQ(live_state_label(LiveReconnecting{4294967295u}),
-            "Connection lost, reconnecting (attempt 4294967295)…");
-  EXPECT_EQ(live_state_label(LiveFailed{"the hub closed"}), "the hub closed");
-}
-
 }  // namespace
 }  // namespace sketvane::engine

@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "engine/canvas/canvas_ops.hpp"
+#include "engine/support/collectors.hpp"
 
 namespace sketvane::engine::vectoredit {
 
@@ -419,8 +421,6 @@ bool transform_vertices(VectorNetwork& network, std::span<const std::uint64_t> v
                         const geom::Transform& map) {
   const std::vector<std::uint64_t> listed = index_set(vertices, network.vertices.size());
   if (listed.empty()) return true;
-  auto in_list = [&](std::uint64_t v) { return std::binary_search(listed.begin(), listed.end(), v); };
-  auto linear = [&](Point p) { return Point{map.a * p.x + map.c * p.y, map.b * p.x + map.d * p.y}; };
   VectorNetwork out = network;
   for (std::uint64_t v : listed) {
     const Point p = map.apply(position(network, v));
@@ -428,10 +428,11 @@ bool transform_vertices(VectorNetwork& network, std::span<const std::uint64_t> v
     out.vertices[v].x = p.x;
     out.vertices[v].y = p.y;
   }
-  for (Segment& s : out.segments) {
-    if (in_list(s.a)) s.ta = linear(s.ta);
-    if (in_list(s.b)) s.tb = linear(s.tb);
-    if (!geom::is_finite(s.ta) || !geom::is_finite(s.tb)) return false;
+  const std::set<std::uint64_t> touched(listed.begin(), listed.end());
+  for (const engine::TangentChange& change : transformed_tangents(network.segments, touched, map)) {
+    if (!geom::is_finite(change.tangent)) return false;
+    Segment& s = out.segments[change.segment];
+    (change.end == engine::SegmentEnd::Start ? s.ta : s.tb) = change.tangent;
   }
   network = std::move(out);
   return true;

@@ -10,6 +10,7 @@
 #include "engine/core/args.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
+#include "engine/support/collectors.hpp"
 
 namespace sketvane::engine {
 
@@ -183,28 +184,14 @@ std::vector<NodeId> collect_needed_components(const doc::Document& document, std
   return out;
 }
 
-void add_styles_used(const doc::Node& layer, AssetIdSet& out) {
-  const doc::StyleRefs& refs = layer.rare().styles;
-  for (const std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
-    if (*ref) out.insert(**ref);
-  // The text's own style and its runs' link text styles too, which the
-  // copy rewrites (or drops) with the rest.
-  const auto* text = layer.as<doc::NodeKind::Text>();
-  if (!text) return;
-  if (text->style.style_id) out.insert(*text->style.style_id);
-  for (const doc::StyleRun& run : text->runs)
-    if (run.style.style_id) out.insert(*run.style.style_id);
-}
-
 void add_variables_used(const doc::Node& layer, VariablesUsed& out) {
   for (const auto& [path, variable] : layer.rare().bound) out.variables.insert(variable);
   for (const auto& [collection, mode] : layer.rare().var_modes) out.collections.insert(collection);
 }
 
 AssetIdSet styles_used_by(const doc::Document& document, std::span<const NodeId> roots) {
-  AssetIdSet out;
-  for_each_layer(document, roots, [&](const doc::Node& n) { add_styles_used(n, out); });
-  return out;
+  const std::vector<std::string> ids = style_ids_of_layers(document, roots);
+  return AssetIdSet(ids.begin(), ids.end());
 }
 
 VariablesUsed variables_used_by(const doc::Document& document, std::span<const NodeId> roots) {
@@ -276,8 +263,8 @@ std::expected<LayerIdMap, CommandError> import_components(doc::Document& documen
   if (!store) return std::unexpected(store.error());
 
   std::map<NodeId, doc::ImportedComponent> existing;
-  for (const doc::ImportedComponent& c : document.libraries->components)
-    if (c.library == library_id && document.node(c.root)) existing.try_emplace(c.key, c);
+  for (doc::ImportedComponent& c : live_imported_components(document, library_id))
+    existing.try_emplace(c.key, std::move(c));
 
   std::vector<ToCopy> to_copy;
   LayerIdMap id_map;

@@ -36,8 +36,6 @@ std::vector<NodeId> collect_needed_components(const doc::Document& document, std
 
 // The style ids the layers of the subtrees link to, sorted.
 AssetIdSet styles_used_by(const doc::Document& document, std::span<const NodeId> roots);
-// Adds the style ids the one layer links to.
-void add_styles_used(const doc::Node& layer, AssetIdSet& out);
 
 struct VariablesUsed {
   // Variables bound to the layers.

@@ -27,6 +27,7 @@
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
 #include "engine/props/text_style_refs.hpp"
+#include "engine/support/collectors.hpp"
 
 namespace sketvane::engine {
 
@@ -269,24 +270,12 @@ struct Swap {
 
   // ---- Styles, variables and collections ----
 
-  // The style ids and bound variables of the layers off the store page.
-  void used_off_store(TextSet& style_ids, TextSet& bound) const {
-    for (NodeId id : nodes_off_page(document, store)) {
-      const doc::Node* n = document.node(id);
-      if (!n) continue;
-      const doc::NodeRare& rare = n->rare();
-      for (const std::optional<std::string>* ref :
-           {&rare.styles.fill, &rare.styles.stroke, &rare.styles.effect, &rare.styles.grid,
-            &rare.styles.text})
-        if (*ref) style_ids.insert(**ref);
-      for (const auto& [path, variable] : rare.bound) bound.insert(variable);
-    }
-  }
-
-  void swap_styles(const TextSet& in_use) {
+  // The copies of `from`'s styles that layers off the store page use.
+  void swap_styles() {
+    const std::vector<std::string> used = style_ids_off_library_page(document);
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const doc::ImportedRecord& r : records().styles) {
-      if (r.library != from || !in_use.contains(r.local)) continue;
+    for (const doc::ImportedRecord& r :
+         imported_records_in_use(records().styles, from, TextSet(used.begin(), used.end()))) {
       const doc::Style* style = doc::style_by_name(document.styles, r.local);
       if (!style) continue;
       const std::string_view type = library_style_type(*style);
@@ -332,19 +321,15 @@ struct Swap {
     return std::nullopt;
   }
 
-  void swap_variables(const TextSet& bound) {
+  // The copies of `from`'s variables in use: bound off the store page, or
+  // the target of an alias held by a variable that is no library copy.
+  void swap_variables() {
     for (const doc::ImportedRecord& r : records().variables) library_variable_copies.insert(r.local);
-    TextSet aliased;
-    for (const doc::Variable& v : document.variables.variables) {
-      if (library_variable_copies.contains(v.id)) continue;
-      for (const auto& [mode, value] : v.values)
-        if (const auto* alias = std::get_if<doc::VariableValue::Alias>(&value.value))
-          aliased.insert(alias->id);
-    }
+    const std::vector<std::string> used = variable_ids_in_use(document, library_variable_copies);
 
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const doc::ImportedRecord& r : records().variables) {
-      if (r.library != from || (!bound.contains(r.local) && !aliased.contains(r.local))) continue;
+    for (const doc::ImportedRecord& r :
+         imported_records_in_use(records().variables, from, TextSet(used.begin(), used.end()))) {
       const doc::Variable* variable = doc::variable_by_id(document.variables, r.local);
       if (!variable) continue;
       std::string collection_name;
@@ -477,11 +462,8 @@ struct Swap {
       return std::unexpected(std::move(dropped.error()));
     store = doc::hidden_store_page(document);
     if (auto done = swap_components(); !done) return std::unexpected(std::move(done.error()));
-    TextSet style_ids;
-    TextSet bound;
-    used_off_store(style_ids, bound);
-    swap_styles(style_ids);
-    swap_variables(bound);
+    swap_styles();
+    swap_variables();
     report_extended_collections();
     if (auto done = repoint_layers(); !done) return std::unexpected(std::move(done.error()));
     repoint_aliases();

@@ -126,6 +126,40 @@ TEST_F(LibrarySwapTest, EverythingUsedMovesToTheSameNamesAndTheOldLibraryGoes) {
   EXPECT_EQ(doc::style_by_name(d.styles, f.styles.at("S:red")), nullptr);
 }
 
+// A text style that only a run of a text names is in use as much as one
+// a layer links to: it moves to the new library with the rest.
+TEST_F(LibrarySwapTest, AStyleOnlyATextRunNamesMovesToo) {
+  const auto publish_with_text = [](KitFile& kit, std::uint64_t tab) {
+    doc::Style body;
+    body.id = "S:body";
+    body.name = "Body text";
+    body.kind.value = doc::StyleKind::Text{};
+    kit.doc().styles.mut().push_back(std::move(body));
+    const PublishSelection chosen{
+        .components = {kit.button, kit.icon}, .styles = {"S:red", "S:body"}, .collections = {"C:colours"}};
+    auto lib = library_changes(kit.doc(), nullptr, chosen, std::nullopt, tab, 1000);
+    EXPECT_TRUE(lib.has_value()) << lib.error().to_string();
+    return std::make_shared<const doc::PublishedLibrary>(lib.value_or(doc::PublishedLibrary{}));
+  };
+  kit_b.doc().name = "Kit B";
+  a = publish_with_text(kit_a, 1);
+  b = publish_with_text(kit_b, 2);
+  UsingFile f(a, kit_a);
+  const AssetIdMap text_styles = copy_library_styles(f.file.doc, *a, AssetIdSet{"S:body"}, false);
+  const NodeId label = f.file.add(doc::NodeType::Text, f.file.page, 0, 500, 100, 20, "Label");
+  auto* text = f.file.edit(label).as<doc::kinds::Text>();
+  text->characters = "Hi";
+  text->runs.push_back(doc::StyleRun{.start = 0, .end = 2, .style = {}});
+  text->runs.back().style.style_id = text_styles.at("S:body");
+
+  auto swapped = swap_library(f.file.doc, a->manifest.id, *b);
+  ASSERT_TRUE(swapped.has_value()) << swapped.error().to_string();
+  EXPECT_EQ(swapped->styles, 2u);
+  const auto* after = f.file.doc.node(label)->as<doc::kinds::Text>();
+  ASSERT_EQ(after->runs.size(), 1u);
+  EXPECT_EQ(after->runs[0].style.style_id, b->manifest.id + ":S:body");
+}
+
 TEST_F(LibrarySwapTest, WhatHasNoCounterpartStaysAndIsNamed) {
   struct Case {
     std::string name;
