@@ -57,6 +57,7 @@
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
 #include "ui/overlays/selection_facts.hpp"
+#include "ui/overlays/text_overlay.hpp"
 #include "ui/prototype/proto_canvas.hpp"
 #include "ui/prototype/proto_trigger.hpp"
 #include "ui/panel_edges.hpp"
@@ -932,6 +933,7 @@ void EditorApp::canvas_area(FrameContext& frame, const Rect& rect, const UiToken
     ctx.measure = toolkit_text_measure();
     ctx.time = frame.time;
     ctx.request_repaint = [&frame](double s) { frame.request_repaint(s); };
+    ctx.composition = frame_composition(widget_memory(ImGui::GetCurrentContext()), engine);
     // The layers panel's hovered row, else the layer under the canvas pointer.
     ctx.hovered_layer = ui.hovered_layer;
     if (!ctx.hovered_layer) ctx.hovered_layer = engine::hovered_layer(engine);

@@ -22,6 +22,7 @@
 #include "engine/json/engine_values_json.hpp"
 #include "engine/json/result_json.hpp"
 #include "engine/library/variable_edits.hpp"
+#include "engine/props/text_style_refs.hpp"
 #include "engine/styles/document_colors.hpp"
 
 namespace sketvane::engine::styles_cmd {
@@ -211,10 +212,7 @@ CommandResult style_delete(Engine& engine, const Value& args) {
       for (std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
         clear_if(*ref, id);
     }
-    if (auto* text = node->as<doc::NodeKind::Text>()) {
-      clear_if(text->style.style_id, id);
-      for (doc::StyleRun& run : text->runs) clear_if(run.style.style_id, id);
-    }
+    if (auto* text = node->as<doc::NodeKind::Text>()) props::clear_text_style_id(*text, id);
   }
   return ok_result();
 }

@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "engine/collab/join_codes.hpp"
-#include "engine/live/live.hpp"
 
 namespace sketvane::engine {
 

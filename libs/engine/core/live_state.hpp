@@ -46,6 +46,19 @@ struct SessionStatus {
   friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
 };
 
+// The word a session's status is reported with: "off", "connecting",
+// "live", "reconnecting" or "failed".
+constexpr const char* live_status_name(SessionStatus::Kind kind) {
+  switch (kind) {
+    case SessionStatus::Kind::Off: return "off";
+    case SessionStatus::Kind::Connecting: return "connecting";
+    case SessionStatus::Kind::Live: return "live";
+    case SessionStatus::Kind::Reconnecting: return "reconnecting";
+    case SessionStatus::Kind::Failed: return "failed";
+  }
+  return "off";
+}
+
 // How a file is shared with others: through this app's own hub (local) or
 // a team server, with the links once they exist.
 struct ShareState {

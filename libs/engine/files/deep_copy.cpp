@@ -10,10 +10,6 @@ doc::Document clone_document(const doc::Document& document) { return document.cl
 
 std::vector<doc::Comment> clone_comments(const std::vector<doc::Comment>& comments) { return comments; }
 
-std::vector<doc::Message> clone_messages(const std::vector<doc::Message>& messages) { return messages; }
-
-std::vector<doc::Reaction> clone_reactions(const std::vector<doc::Reaction>& reactions) { return reactions; }
-
 std::vector<format::Version> clone_versions(const std::vector<format::Version>& versions) { return versions; }
 
 }  // namespace sketvane::engine

@@ -16,9 +16,8 @@
 namespace sketvane::engine {
 
 doc::Document clone_document(const doc::Document& document);
+// Each thread with its replies and reactions: they are values of the thread.
 std::vector<doc::Comment> clone_comments(const std::vector<doc::Comment>& comments);
-std::vector<doc::Message> clone_messages(const std::vector<doc::Message>& messages);
-std::vector<doc::Reaction> clone_reactions(const std::vector<doc::Reaction>& reactions);
 // Each version's texts copied, its design shared.
 std::vector<format::Version> clone_versions(const std::vector<format::Version>& versions);
 

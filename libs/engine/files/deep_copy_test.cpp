@@ -46,8 +46,6 @@ TEST(CloneDocument, CommentThreadsChangeInOneCopyOnly) {
   const auto threads = clone_comments(source.comments);
   ASSERT_TRUE(threads[0].read_by.has_value());
   EXPECT_EQ(*threads[0].read_by, std::vector<std::string>{"ana"});
-  EXPECT_EQ(clone_messages(source.comments[0].replies), source.comments[0].replies);
-  EXPECT_EQ(clone_reactions(source.comments[0].replies[0].reactions), source.comments[0].replies[0].reactions);
 }
 
 TEST(CloneDocument, ThePublishedLibraryIsSharedAndAbsentStaysAbsent) {

@@ -8,6 +8,7 @@
 // the engine's network services.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ void add_live_session(Engine& engine, LiveSession session);
 // Ends a session with the message: logged, stopped, the record reset to a
 // failed status that keeps its id and tab, and the message as the notice.
 void fail_live_session(Engine& engine, SessionId id, std::string message);
+// Where the session's events go: the network services' session, none
+// without them (an event is then dropped).
+std::function<void(collab::ClientMessage)> session_listener(Engine& engine, SessionId id);
 void emit_event(Engine& engine, SessionId id, collab::ClientMessage message);
 void emit_each(Engine& engine, SessionId id, std::vector<collab::ClientMessage> messages);
 // Brings the undo titles, redo count and view-only flag of the record in
@@ -88,9 +92,6 @@ void apply_session_event(Engine& engine, SessionId id, NetEvent event);
 
 // ---- live status --------------------------------------------------------------
 
-// The word a session's status is reported with: "off", "connecting",
-// "live", "reconnecting" or "failed".
-const char* live_status_name(SessionStatus::Kind kind);
 base::json::Value live_status(const Engine& engine);
 base::json::Value live_status_json(const Engine& engine, const LiveSession& session);
 base::json::Value host_info_json(const collab::HostInfo& info);

@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "engine/live/live.hpp"
+#include "engine/support/text_args.hpp"
 
 namespace sketvane::engine {
 
@@ -68,8 +69,14 @@ void fail_live_session(Engine& engine, SessionId id, std::string message) {
   engine.notice = std::move(message);
 }
 
+std::function<void(collab::ClientMessage)> session_listener(Engine& engine, SessionId id) {
+  NetServices* net = engine.services().net.get();
+  if (!net) return {};
+  return [net, id](collab::ClientMessage message) { net->send_to_session(id, std::move(message)); };
+}
+
 void emit_event(Engine& engine, SessionId id, collab::ClientMessage message) {
-  if (NetServices* net = engine.services().net.get()) net->send_to_session(id, std::move(message));
+  emit_event_or_drop(session_listener(engine, id), std::optional(std::move(message)));
 }
 
 void emit_each(Engine& engine, SessionId id, std::vector<collab::ClientMessage> messages) {

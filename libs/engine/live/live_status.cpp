@@ -18,21 +18,6 @@ Value or_null(const std::optional<T>& v) {
   return v ? Value(*v) : Value();
 }
 
-}  // namespace
-
-const char* live_status_name(SessionStatus::Kind kind) {
-  switch (kind) {
-    case Kind::Off: return "off";
-    case Kind::Connecting: return "connecting";
-    case Kind::Live: return "live";
-    case Kind::Reconnecting: return "reconnecting";
-    case Kind::Failed: return "failed";
-  }
-  return "off";
-}
-
-namespace {
-
 const char* access_name(collab::Access access) { return access == collab::Access::View ? "view" : "edit"; }
 
 // The index of the first tab showing the session's document.

@@ -3,6 +3,7 @@
 
 #include "base/log.hpp"
 #include "engine/live/live.hpp"
+#include "engine/support/text_args.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {
@@ -28,7 +29,7 @@ void live_sync_edit(Engine& engine, TabId document, std::optional<std::string> l
   }
   s->synced_doc = tab->document;
   mirror_history(*s);
-  if (*message) emit_event(engine, id, std::move(**message));
+  emit_event_or_drop(session_listener(engine, id), std::move(*message));
 }
 
 bool live_undo(Engine& engine, bool undo) {

@@ -16,6 +16,7 @@
 #include "engine/core/server_requests.hpp"
 #include "engine/live/live.hpp"
 #include "engine/online/online_files.hpp"
+#include "engine/support/result_rows.hpp"
 
 namespace sketvane::engine {
 
@@ -338,13 +339,11 @@ CommandResult collab_manage_file(Engine& engine, const Value& args) {
     return Value(Object{{"done", Value(true)}});
   }
   if (const auto* links = std::get_if<SA::Links>(&answer.value)) {
-    Array rows;
+    std::vector<ShareLinkRow> rows;
     for (const collab::LinkInfo& l : links->links)
-      rows.emplace_back(Object{{"access", Value(access_text(l.access))},
-                               {"created", Value(l.created)},
-                               {"id", Value(l.id)},
-                               {"label", Value(l.label)}});
-    return Value(Object{{"links", Value(std::move(rows))}});
+      rows.push_back(ShareLinkRow{
+          .id = l.id, .view_only = l.access == collab::Access::View, .label = l.label, .created = l.created});
+    return Value(Object{{"links", Value(share_link_rows(rows))}});
   }
   if (const auto* link = std::get_if<SA::Link>(&answer.value))
     return Value(Object{{"access", Value(access_text(link->link.link.access))},

@@ -51,7 +51,7 @@ json::Array share_link_rows(std::span<const ShareLinkRow> items) {
   out.reserve(items.size());
   for (const ShareLinkRow& r : items)
     out.push_back(json::Object{{"access", r.view_only ? "view" : "edit"},
-                               {"created", json::Value::f64_or_null(r.created)},
+                               {"created", r.created},
                                {"id", r.id},
                                {"label", r.label}});
   return out;

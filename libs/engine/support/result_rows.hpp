@@ -50,7 +50,7 @@ struct ShareLinkRow {
   std::string id;
   bool view_only = false;
   std::string label;
-  double created = 0;
+  std::uint64_t created = 0;  // whole seconds, as the server keeps them
 };
 // {"id": text, "access": "view" or "edit", "label": text, "created": number}.
 base::json::Array share_link_rows(std::span<const ShareLinkRow> items);

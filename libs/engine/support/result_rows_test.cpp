@@ -26,8 +26,8 @@ TEST(ResultRows, LibraryRows) {
 
   const ShareLinkRow links[] = {{"L1", true, "Team", 1700000000}, {"L2", false, "", 5}};
   EXPECT_EQ(text(share_link_rows(links)),
-            R"([{"access":"view","created":1700000000.0,"id":"L1","label":"Team"},)"
-            R"({"access":"edit","created":5.0,"id":"L2","label":""}])");
+            R"([{"access":"view","created":1700000000,"id":"L1","label":"Team"},)"
+            R"({"access":"edit","created":5,"id":"L2","label":""}])");
 }
 
 TEST(ResultRows, LayerRowsSkipMissingIds) {

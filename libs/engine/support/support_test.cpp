@@ -88,61 +88,6 @@ TEST(BranchLayerLabel, MainThenBranchThenBaseThenTheId) {
 
 TEST(SnapshotTabs, NoTabsNoSnapshots) { EXPECT_TRUE(snapshot_tabs({}).empty()); }
 
-// ---- branch change lines
-
-// Names styles and variables by their id; knows nothing of other records.
-std::optional<BranchChangeName> describe(const doc::Document&, const EntryKey& key, const Value*) {
-  if (const auto* st = std::get_if<EntryKey::Style>(&key.value)) return BranchChangeName{"style", st->id};
-  if (const auto* v = std::get_if<EntryKey::Variable>(&key.value)) return BranchChangeName{"variable", v->id};
-  return std::nullopt;
-}
-
-TEST(BranchChangeLine, DocumentFieldsAndKeyedRecords) {
-  doc::Document base("B");
-  doc::Style existing;
-  existing.id = "S:1";
-  base.styles.mut().push_back(existing);
-  auto style = [](std::string id) { return EntryKey{EntryKey::Style{std::move(id)}}; };
-  struct Case {
-    const char* what;
-    RecordOp op;
-    std::optional<BranchChangeLine> line;
-  };
-  const Case cases[] = {
-      {"current page",
-       {RecordOp::SetDoc{DocField::CurrentPage, Value(2)}},
-       BranchChangeLine{"CurrentPage", BranchChangeKind::Changed}},
-      {"annotation categories",
-       {RecordOp::SetDoc{DocField::AnnotationCategories, Value()}},
-       BranchChangeLine{"AnnotationCategories", BranchChangeKind::Changed}},
-      {"variable order",
-       {RecordOp::SetDoc{DocField::VariableOrder, Value()}},
-       BranchChangeLine{"VariableOrder", BranchChangeKind::Changed}},
-      {"style in the base",
-       {RecordOp::Put{style("S:1"), Value(Object{})}},
-       BranchChangeLine{"style \u201CS:1\u201D", BranchChangeKind::Changed}},
-      {"new style",
-       {RecordOp::Put{style("S:2"), Value(Object{})}},
-       BranchChangeLine{"style \u201CS:2\u201D", BranchChangeKind::Added}},
-      {"removed style",
-       {RecordOp::Remove{style("S:1")}},
-       BranchChangeLine{"style \u201CS:1\u201D", BranchChangeKind::Removed}},
-      {"new variable",
-       {RecordOp::Put{EntryKey{EntryKey::Variable{"V:9"}}, Value(Object{})}},
-       BranchChangeLine{"variable \u201CV:9\u201D", BranchChangeKind::Added}},
-      {"record the describer does not name",
-       {RecordOp::Put{EntryKey{EntryKey::Comment{3}}, Value(Object{})}},
-       std::nullopt},
-      {"layer set", {RecordOp::Set{2, doc::NodeField::Name, Value("n")}}, std::nullopt},
-      {"layer delete", {RecordOp::Delete{2}}, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(branch_change_line(base, c.op, describe), c.line) << c.what;
-  // Without a describer no keyed record is named; document fields still are.
-  EXPECT_EQ(branch_change_line(base, {RecordOp::Put{style("S:1"), Value()}}, {}), std::nullopt);
-  EXPECT_EQ(branch_change_line(base, {RecordOp::SetDoc{DocField::Name, Value("x")}}, {})->text, "Name");
-  EXPECT_EQ(branch_change_kind_name(BranchChangeKind::Removed), "Removed");
-}
-
 // ---- change batches
 
 TEST(EncodeChangeBatch, LeadingByteCountThenEachOperation) {

@@ -326,13 +326,6 @@ std::expected<void, CommandError> set_vector_selection(Engine& engine, std::opti
   return {};
 }
 
-void clear_region_hover(Engine& engine) {
-  OpenDoc* tab = engine.active_tab();
-  if (!tab || !tab->edit.vector_edit || !tab->edit.vector_edit->region_hover) return;
-  tab->edit.vector_edit->region_hover.reset();
-  ++tab->change_counter;
-}
-
 std::vector<std::uint64_t> index_list(const json::Value* value) {
   std::vector<std::uint64_t> out;
   if (!value || !value->is_array()) return out;

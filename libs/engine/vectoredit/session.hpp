@@ -126,9 +126,6 @@ std::optional<PenTarget> pen_target_node(Engine& engine, const VectorEditSession
 // points and segments; with `pen_path`, the open pen path as well.
 void clear_vector_selection(VectorEditSession& session, bool pen_path);
 
-// Clears the hovered region when one is set.
-void clear_region_hover(Engine& engine);
-
 // Lenient list readers of the vector edit commands: entries that do not fit
 // are skipped. Indices are numbers 0 <= n < 1e9, truncated; handle pairs are
 // [index, boolean]; points are [x, y]. Handle and point lists stop at

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/command_table_test_support.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/vectoredit/vector_test_fixture.hpp"
@@ -218,12 +219,13 @@ TEST(VectorEditSession, PenSelectionSetter) {
   EXPECT_FALSE(session_of(e).pen_handle.has_value());
   ASSERT_TRUE(set_vector_selection(e, std::nullopt, false, std::nullopt).has_value());
   EXPECT_TRUE(session_of(e).vertices.empty());
+  // The pointer leaving the canvas takes the hovered region with it.
   const auto counter = tab_of(e).change_counter;
   tab_of(e).edit.vector_edit->region_hover = 1;
-  clear_region_hover(e);
+  pointer_away(e);
   EXPECT_FALSE(session_of(e).region_hover.has_value());
   EXPECT_EQ(tab_of(e).change_counter, counter + 1);
-  clear_region_hover(e);
+  pointer_away(e);
   EXPECT_EQ(tab_of(e).change_counter, counter + 1) << "nothing to clear, nothing to redraw";
 }
 

@@ -5,9 +5,11 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/cmd/text_session.hpp"
 #include "text/caret.hpp"
 #include "text/layout_text.hpp"
 #include "ui/translate.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 
@@ -78,6 +80,42 @@ std::array<Vec2, 2> caret_segment(const TextGeometry& geometry, const CanvasCont
   const text::LayoutLine& line = layout->lines[std::min<std::uint64_t>(caret.line, layout->lines.size() - 1)];
   return {text_point_to_screen(geometry, ctx, caret.x, line.top),
           text_point_to_screen(geometry, ctx, caret.x, line.top + line.height)};
+}
+
+namespace {
+
+// A composition preview and what it was made from.
+struct CompositionCache {
+  engine::DocHandle document;
+  NodeId node = 0;
+  std::uint64_t caret = 0;
+  engine::Preedit preedit;
+  std::optional<engine::CompositionPreview> preview;
+};
+
+}  // namespace
+
+std::optional<CompositionPreview> frame_composition(WidgetMemory& memory, const engine::Engine& engine) {
+  const WidgetId key = widget_id("canvas_composition");
+  const engine::OpenDoc* tab = engine.active_tab();
+  const engine::TextEditSession* session = tab && tab->edit.text_edit ? &*tab->edit.text_edit : nullptr;
+  if (!session || !session->preedit) {
+    memory.remove<std::shared_ptr<const CompositionCache>>(key);
+    return std::nullopt;
+  }
+  std::shared_ptr<const CompositionCache> cache = memory.get<std::shared_ptr<const CompositionCache>>(key).value_or(nullptr);
+  if (!cache || !cache->document.same_record(tab->document) || cache->node != session->node ||
+      cache->caret != session->caret || cache->preedit != *session->preedit) {
+    cache = std::make_shared<const CompositionCache>(CompositionCache{.document = tab->document,
+                                                                      .node = session->node,
+                                                                      .caret = session->caret,
+                                                                      .preedit = *session->preedit,
+                                                                      .preview = engine::composition_preview(engine)});
+    memory.store(key, cache);
+  }
+  if (!cache->preview) return std::nullopt;
+  const engine::CompositionPreview& p = *cache->preview;
+  return CompositionPreview{.document = &*p.document, .start = p.start, .end = p.end, .caret = p.caret};
 }
 
 void text_edit_overlay(const CanvasContext& ctx, ShapeList& out) {

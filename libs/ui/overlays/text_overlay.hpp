@@ -37,6 +37,13 @@ std::array<Vec2, 2> caret_segment(const TextGeometry& geometry, const CanvasCont
 // frame's clock and asks for the repaint of its next change.
 void text_edit_overlay(const CanvasContext& ctx, ShapeList& out);
 
+class WidgetMemory;
+// The composition an input method is making in the active tab's text, laid
+// out by the engine (`composition_preview`): kept in the memory and made
+// again only when the preedit, its cursor, the caret or the document
+// change. None without a composition.
+std::optional<CompositionPreview> frame_composition(WidgetMemory& memory, const engine::Engine& engine);
+
 // Another participant of a live session.
 struct PeerInfo {
   std::string name;

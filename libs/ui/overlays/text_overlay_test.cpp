@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "ui/overlays/overlay_test_support.hpp"
 #include "ui/overlays/text_overlay.hpp"
+#include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
 namespace {
@@ -67,6 +69,38 @@ TEST(TextOverlay, CaretBlinksUnlessCharactersAreSelected) {
   const ShapeList selected = s.paint(0.7);
   EXPECT_EQ(all<LineShape>(selected).size(), 1u);
   EXPECT_EQ(all<PathShape>(selected).size(), 2u);  // box and one highlight
+}
+
+// An input method's composition is drawn from the engine's preview: the
+// composed characters inserted at the caret and underlined, the caret at
+// the composition's cursor; the preview is made again only when what it
+// shows changes.
+TEST(TextOverlay, CompositionComesFromTheEnginesPreview) {
+  TextScene s("abcd");
+  s.open();
+  s.edit(2, 2);
+  WidgetMemory memory;
+  EXPECT_FALSE(frame_composition(memory, *s.engine).has_value());
+  s.engine->active_tab()->edit.text_edit->preedit = engine::Preedit{"xy", 1};
+  const std::optional<CompositionPreview> first = frame_composition(memory, *s.engine);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_NE(first->document, nullptr);
+  EXPECT_EQ(first->document->node(s.text)->as<doc::kinds::Text>()->characters, "abxycd");
+  EXPECT_EQ(s.engine->active_tab()->document->node(s.text)->as<doc::kinds::Text>()->characters, "abcd");
+  EXPECT_EQ(std::tuple(first->start, first->end, first->caret), std::tuple(2u, 4u, 3u));
+  EXPECT_EQ(frame_composition(memory, *s.engine)->document, first->document);
+
+  s.ctx.composition = first;
+  const auto lines = all<LineShape>(s.paint(0.2));
+  ASSERT_EQ(lines.size(), 2u);  // the underline and the caret
+  EXPECT_FLOAT_EQ(lines[0].a.y, lines[0].b.y);
+
+  s.engine->active_tab()->edit.text_edit->preedit = engine::Preedit{"xyz", 3};
+  const std::optional<CompositionPreview> longer = frame_composition(memory, *s.engine);
+  ASSERT_TRUE(longer.has_value());
+  EXPECT_EQ(std::tuple(longer->start, longer->end, longer->caret), std::tuple(2u, 5u, 5u));
+  s.engine->active_tab()->edit.text_edit->preedit.reset();
+  EXPECT_FALSE(frame_composition(memory, *s.engine).has_value());
 }
 
 TEST(TextOverlay, SelectionOverTwoLinesGivesTwoQuads) {

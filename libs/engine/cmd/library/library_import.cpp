@@ -10,6 +10,7 @@
 #include "engine/core/args.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
+#include "engine/props/text_style_refs.hpp"
 #include "engine/support/collectors.hpp"
 
 namespace sketvane::engine {
@@ -206,11 +207,7 @@ void rewrite_style_links(doc::Node& record, const AssetIdMap& styles) {
     for (std::optional<std::string>* ref : {&refs.fill, &refs.stroke, &refs.effect, &refs.grid, &refs.text})
       *ref = through(styles, *ref);
   }
-  auto* text = record.as<doc::NodeKind::Text>();
-  if (!text) return;
-  text->style.style_id = through(styles, text->style.style_id);
-  for (doc::StyleRun& run : text->runs) run.style.style_id = through(styles, run.style.style_id);
-  text->normalize_runs();
+  if (auto* text = record.as<doc::NodeKind::Text>()) props::rebind_text_style_ids(*text, styles);
 }
 
 void rewrite_bindings(doc::Node& record, const LinkedVariableCopies& copies) {

@@ -17,6 +17,7 @@
 #include "engine/core/library_fetch.hpp"
 #include "engine/library/library_copies.hpp"
 #include "engine/support/command_helpers.hpp"
+#include "engine/support/result_rows.hpp"
 
 namespace sketvane::engine {
 
@@ -26,34 +27,25 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-// The manifest's name for the item, null when the manifest has none.
-template <class Entries, class Key>
-Value manifest_name(const Entries& entries, const Key& key) {
-  auto name = library_item_name<typename Entries::value_type>(entries, key);
-  return name ? Value(std::move(*name)) : Value();
-}
-
 template <class Entries>
 Array record_rows(const std::vector<doc::ImportedRecord>& records, const Entries& entries) {
-  Array out;
-  for (const doc::ImportedRecord& r : records) {
-    // A variable new to an extended collection has no copy yet.
-    Value id = r.local.empty() ? Value() : Value(r.local);
-    out.emplace_back(Object{{"id", std::move(id)}, {"key", r.key}, {"name", manifest_name(entries, r.key)}});
-  }
-  return out;
+  std::vector<RecordUpdateRow> rows;
+  for (const doc::ImportedRecord& r : records)
+    rows.push_back(RecordUpdateRow{
+        .local_id = r.local, .key = r.key, .name = library_item_name<typename Entries::value_type>(entries, r.key)});
+  return record_update_rows(rows);
 }
 
 Object library_row(const doc::LibraryLink& link, const doc::LibraryManifest& manifest,
                    const PendingUpdates& pending) {
-  Array components;
+  std::vector<ComponentUpdateRow> components;
   for (const doc::ImportedComponent& c : pending.components)
-    components.emplace_back(
-        Object{{"id", c.root}, {"key", c.key}, {"name", manifest_name(manifest.components, c.key)}});
+    components.push_back(ComponentUpdateRow{
+        .local_root = c.root, .key = c.key, .name = library_item_name<doc::LibraryAsset>(manifest.components, c.key)});
   return Object{{"id", link.id},
                 {"name", manifest.name},
                 {"version", manifest.version},
-                {"components", std::move(components)},
+                {"components", component_update_rows(components)},
                 {"styles", record_rows(pending.styles, manifest.styles)},
                 {"collections", record_rows(pending.collections, manifest.collections)},
                 {"variables", record_rows(pending.variables, manifest.variables)}};

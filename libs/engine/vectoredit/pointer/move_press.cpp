@@ -22,6 +22,7 @@
 #include "engine/vectoredit/pointer/drag_edits.hpp"
 #include "engine/vectoredit/pointer/pointer_p.hpp"
 #include "engine/vectoredit/pointer/session_updates.hpp"
+#include "engine/vectoredit/region_hatching.hpp"
 #include "engine/vectoredit/session.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
 #include "geom/segment.hpp"
@@ -256,39 +257,9 @@ std::uint8_t box_handle_kind(BoxHit hit) {
 
 bool is_box_handle(BoxHit hit) { return hit == BoxHit::Corner || hit == BoxHit::Edge || hit == BoxHit::Rotation; }
 
-std::optional<std::uint64_t> region_at_point(const doc::Document& document, const VectorEditSession& session,
-                                             double x, double y, double zoom) {
-  if (!(zoom > 0) || !std::isfinite(zoom)) return std::nullopt;
-  const doc::Node* node = document.node(session.id);
-  const doc::VectorNetwork* network = vector_network_of(document, session.id);
-  if (!node || !network || network->regions.empty()) return std::nullopt;
-  const bool filled = std::any_of(node->fills.begin(), node->fills.end(),
-                                  [](const doc::Paint& p) { return p.visible && p.opacity > 0; });
-  if (!filled) return std::nullopt;
-  const LayerSpace space = layer_space(document, session.id);
-  const Point at{x, y};
-  const double vertex_reach = 3.5 / zoom;
-  for (const doc::Vertex& v : network->vertices)
-    if (distance_sq(space.world.apply({v.x, v.y}), at) <= vertex_reach * vertex_reach) return std::nullopt;
-  const Point local = space.to_local(at);
-  if (!geom::is_finite(local)) return std::nullopt;
-  const geom::Transform& w = space.world;
-  const double segment_reach = 2 / zoom / std::max(std::sqrt(std::abs(w.a * w.d - w.b * w.c)), 1e-9);
-  const std::size_t n = network->vertices.size();
-  for (const doc::Segment& s : network->segments) {
-    if (s.a >= n || s.b >= n) continue;
-    const Point a{network->vertices[s.a].x, network->vertices[s.a].y};
-    const Point b{network->vertices[s.b].x, network->vertices[s.b].y};
-    const geom::CubicSegment curve{a, a + s.ta, b + s.tb, b};
-    if (geom::nearest(geom::PathSegment{curve}, local, kCurveAccuracy).distance_sq <= segment_reach * segment_reach)
-      return std::nullopt;
-  }
-  return doc::region_at(*network, local.x, local.y);
-}
-
 RegionPress region_press(const doc::Document& document, const VectorEditSession& session,
                          const std::optional<VectorHover>& hit, const PointerEvent& event) {
-  const std::optional<std::uint64_t> region = region_at_point(document, session, event.x, event.y, event.zoom);
+  const std::optional<std::uint64_t> region = hovered_region(document, session, event.x, event.y, event.zoom);
   if (!region) return {};
   const bool regions_only =
       session.segments.empty() && std::all_of(session.vertices.begin(), session.vertices.end(), [&](std::uint64_t v) {

@@ -62,12 +62,6 @@ struct RegionPress {
 };
 RegionPress region_press(const doc::Document& document, const VectorEditSession& session,
                          const std::optional<VectorHover>& hit, const PointerEvent& event);
-// The filled region of the active vector layer under the page point; none
-// for a zoom that is not a positive number, a layer without regions or
-// without a visible fill, and within 3.5 screen points of a point or 2 of a
-// segment.
-std::optional<std::uint64_t> region_at_point(const doc::Document& document, const VectorEditSession& session,
-                                             double x, double y, double zoom);
 
 // What the entry has worked out for the tool presses.
 struct PressContext {

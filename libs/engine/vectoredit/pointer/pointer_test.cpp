@@ -20,6 +20,7 @@
 #include "engine/vectoredit/pointer/pointer_p.hpp"
 #include "engine/vectoredit/pointer/pointer_test_fixture.hpp"
 #include "engine/vectoredit/pointer/session_updates.hpp"
+#include "engine/vectoredit/region_hatching.hpp"
 #include "engine/vectoredit/vector_hits.hpp"
 
 namespace sketvane::engine::vectoredit {
@@ -580,9 +581,9 @@ TEST(VectorPointer, APressInsideAFilledRegionSelectsAndMovesIt) {
   EXPECT_TRUE(c.session().vertices.empty());
   // Within 3.5 screen points of a point (now at (10, 200)) it is no
   // region press; nor at a zoom of 0.
-  EXPECT_FALSE(region_at_point(c.doc(), c.session(), 12, 202, 1).has_value());
-  EXPECT_TRUE(region_at_point(c.doc(), c.session(), 15, 205, 1).has_value());
-  EXPECT_FALSE(region_at_point(c.doc(), c.session(), 15, 205, 0).has_value());
+  EXPECT_FALSE(hovered_region(c.doc(), c.session(), 12, 202, 1).has_value());
+  EXPECT_TRUE(hovered_region(c.doc(), c.session(), 15, 205, 1).has_value());
+  EXPECT_FALSE(hovered_region(c.doc(), c.session(), 15, 205, 0).has_value());
 }
 
 }  // namespace
