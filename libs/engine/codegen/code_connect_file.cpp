@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "engine/codegen/codegen.hpp"
 #include "engine/collab/filters.hpp"
+#include "engine/support/support.hpp"
 
 namespace sketvane::engine {
 
@@ -62,12 +63,9 @@ CodeConnectFileText code_connect_file_text(const doc::Document& document) {
   for (const auto& [name, owner] : owners)
     if (const doc::Node* n = document.node(owner))
       for (const doc::CodeLink& link : n->rare().code_links) entries.push_back({name, &link});
-  std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) {
-    if (a.component != b.component) return a.component < b.component;
-    return a.link->language < b.link->language;
-  });
   json::Array links;
   for (const Entry& e : entries) links.push_back(entry_value(e.component, *e.link));
+  std::stable_sort(links.begin(), links.end(), code_link_order);
   const json::Value file(json::Object{{"links", json::Value(std::move(links))},
                                       {"version", json::Value(kCodeConnectFileVersion)}});
   std::string text = json::to_pretty_string(file);

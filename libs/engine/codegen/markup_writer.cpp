@@ -42,20 +42,18 @@ bool in_flow(const doc::Node& n, const doc::Node* parent) {
   return parent && parent->layout && !n.child_layout->absolute;
 }
 
+// The characters HTML cannot hold go first; "&" is escaped before the
+// others, so that no escape is escaped again.
 std::string html_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string kept;
+  kept.reserve(text.size());
   each_char(text, kAllChars, [&](char32_t c) {
-    if (html_forbidden(c)) return;
-    switch (c) {
-      case U'&': out += "&amp;"; break;
-      case U'<': out += "&lt;"; break;
-      case U'>': out += "&gt;"; break;
-      case U'\n': out += "<br>"; break;
-      default: base::utf8::append(out, c);
-    }
+    if (!html_forbidden(c)) base::utf8::append(kept, c);
   });
-  return out;
+  std::string out = replace_char(kept, '&', "&amp;");
+  out = replace_char(out, '<', "&lt;");
+  out = replace_char(out, '>', "&gt;");
+  return replace_char(out, '\n', "<br>");
 }
 
 std::string react_text(std::string_view text) {

@@ -194,7 +194,7 @@ KitDone slides_closing(TemplateKit& kit, NodeId page) {
 
 KitDone template_slides(TemplateKit& kit) {
   if (auto done = kit_starter_theme(kit); !done) return done;
-  if (auto done = kit_text_style(kit, kSlideTypeScale); !done) return done;
+  if (auto done = kit_text_style(kit, slide_type_scale()); !done) return done;
   if (auto done = kit_rename_page(kit, "Slides"); !done) return done;
   const OpenDoc* tab = kit.engine.active_tab();
   if (!tab || !tab->page) return fail(CommandError::no_open_document());
