@@ -141,7 +141,8 @@ void variable_value_cell(Frame& f, const doc::Variables& variables, bool read_on
       f.app.ui.color_target = ColorTarget{ColorTarget::VariableMode{variable.id, mode_id}};
     if (const auto typed = editable_label(child_id(cell, "hex"), colour_cell_label(colour->value),
                                           {x0 + 28.0f, y0 + 4.0f, xr - 44.0f, y1 - 4.0f},
-                                          LabelFont{.size = kTextSize, .proportional = true}, mode_name)) {
+                                          LabelFont{.size = kTextSize, .proportional = true}, mode_name,
+                                          FieldChain::InFieldChain)) {
       if (const auto text = colour_cell_text(*typed, colour->value))
         set_variable_value(f.app, variable.id, mode_id, json::Value(*text));
     }

@@ -18,6 +18,7 @@
 #include "ui/theme.hpp"
 #include "ui/ui_fonts.hpp"
 #include "ui/variables_panel/variables_model.hpp"
+#include "ui/widgets/text_fields.hpp"
 #include "ui/window_model.hpp"
 
 namespace sketvane::ui {
@@ -64,9 +65,11 @@ void reserve(const Rect& rect);
 // frame it next draws.
 void start_rename(VariablesWindowState& state, RenameTarget target);
 // The rename field of `target` in `rect`: the committed text, if any; ends
-// the rename when the field committed or lost the keyboard.
+// the rename when the field committed or lost the keyboard. A field in the
+// typed fields' chain hands Tab on to the field after it.
 std::optional<std::string> rename_in_place(VariablesWindowState& state, const RenameTarget& target,
-                                           std::string_view text, const Rect& rect, float size = kTextSize);
+                                           std::string_view text, const Rect& rect, float size = kTextSize,
+                                           FieldChain chain = FieldChain::Apart);
 bool renaming(const VariablesWindowState& state, const RenameTarget& target);
 
 // Runs "library.extendCollection" and selects the collection it made.

@@ -179,7 +179,8 @@ void variable_row(Frame& f, const VariableSource& source, const doc::Collection&
   const Rect name_cell{row.min_x + 40.0f, row.min_y + 8.0f, row.min_x + 232.0f, row.max_y - 8.0f};
   const RenameTarget target{RenameTarget::Variable{v.id}};
   if (local && renaming(f.state, target)) {
-    if (const auto typed = rename_in_place(f.state, target, v.name, name_cell)) {
+    // Tab from the name goes on to the row's first value.
+    if (const auto typed = rename_in_place(f.state, target, v.name, name_cell, kTextSize, FieldChain::InFieldChain)) {
       (void)f.app.run_command("variable.update", json::Value(json::Object{{"variable", json::Value(v.id)},
                                                                           {"name", json::Value(*typed)}}));
     }

@@ -79,11 +79,11 @@ bool renaming(const VariablesWindowState& state, const RenameTarget& target) {
 }
 
 std::optional<std::string> rename_in_place(VariablesWindowState& state, const RenameTarget& target,
-                                           std::string_view text, const Rect& rect, float size) {
+                                           std::string_view text, const Rect& rect, float size, FieldChain chain) {
   const bool start = state.rename_focus;
   state.rename_focus = false;
   const RenameOutcome outcome =
-      rename_field(rename_editor_id(target), text, rect, start, LabelFont{.size = size, .proportional = true});
+      rename_field(rename_editor_id(target), text, rect, start, LabelFont{.size = size, .proportional = true}, chain);
   if (outcome.committed || (!outcome.focused && !start)) state.rename.reset();
   return outcome.committed;
 }

@@ -359,7 +359,7 @@ enum class CommitRule : bool { NewName, AnyChange };
 
 RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,
                                    bool start, std::string_view accessible_name = {},
-                                   CommitRule rule = CommitRule::NewName) {
+                                   CommitRule rule = CommitRule::NewName, FieldChain chain = FieldChain::Apart) {
   WidgetMemory& mem = memory();
   const UiTokens tokens = ui_tokens(mem);
   const WidgetId buf_id = child_id(id, "buf");
@@ -374,6 +374,9 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
   }
   std::optional<std::string> buf = mem.get<std::string>(buf_id);
   const bool box_focused = ImGui::GetCurrentContext()->ActiveId == box_id;
+  const bool chained = chain == FieldChain::InFieldChain;
+  const int this_frame = ImGui::GetFrameCount();
+  if (chained) note_field_drawn(mem, id, this_frame);
   const ClickArea area = click_area(child_id(id, "click"), rect, !buf && !box_focused && !start);
   const std::string_view name = accessible_name.empty() ? tr("Name") : accessible_name;
   publish_text_input(area, rect, name, text);
@@ -381,7 +384,7 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
 
   bool starting = false;
   if (!buf) {
-    if (!start && !box_focused && !area.clicked) {
+    if (!start && !box_focused && !area.clicked && !(chained && tabbed_into(mem, id, this_frame))) {
       if (area.hovered) fill(dl, grown(rect, 2.0f), tokens.bg_hover, 4.0f);
       const Galley label = elided_label(text, font, rect.max_x - rect.min_x, tokens.text);
       paint_galley(dl, rect.min_x, centre_y(rect) - label.height * 0.5f, label);
@@ -393,7 +396,9 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
 
   std::string buffer = *buf;
   const InlineBoxResult box = rename_box(id, te_id, box_id, buffer, rect, font, tokens, starting);
-  switch (end_of_edit(box, starting, te_id, buf_id)) {
+  // Tab and Shift+Tab commit and go on to the next or the previous field.
+  const bool tab = chained && box.focused && note_field_tab(mem, id, this_frame);
+  switch (end_of_edit(box, starting, te_id, buf_id, tab)) {
     case EditEnd::Cancelled:
       return {};
     case EditEnd::Committed:
@@ -411,8 +416,8 @@ RenameOutcome editable_label_frame(WidgetId id, std::string_view text, const Rec
 }  // namespace
 
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
-                                          const LabelFont& font, std::string_view name) {
-  return editable_label_frame(id, text, rect, font, false, name).committed;
+                                          const LabelFont& font, std::string_view name, FieldChain chain) {
+  return editable_label_frame(id, text, rect, font, false, name, CommitRule::NewName, chain).committed;
 }
 
 std::optional<std::string> editable_text_label(WidgetId id, std::string_view text, const Rect& rect,
@@ -421,8 +426,8 @@ std::optional<std::string> editable_text_label(WidgetId id, std::string_view tex
 }
 
 RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,
-                           const LabelFont& font) {
-  return editable_label_frame(id, text, rect, font, start_editing);
+                           const LabelFont& font, FieldChain chain) {
+  return editable_label_frame(id, text, rect, font, start_editing, {}, CommitRule::NewName, chain);
 }
 
 RenameFieldResult inline_rename_field(WidgetId id, std::string_view text, const Rect& rect, const LabelFont& font,

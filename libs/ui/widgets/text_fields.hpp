@@ -91,8 +91,13 @@ ItemResponse text_area_edit(std::string& text, WidgetId edit_id, std::string_vie
 // Refuses a name that is empty or white space only; a new name is returned
 // as typed.
 // `name` is its accessible name ("Name" when empty).
+// A label `InFieldChain` is a link of the typed fields' chain: Tab and
+// Shift+Tab in it commit it and open the next or the previous field, and a
+// Tab from the field before it opens it (a table's cells, row by row).
+enum class FieldChain : bool { Apart, InFieldChain };
 std::optional<std::string> editable_label(WidgetId id, std::string_view text, const Rect& rect,
-                                          const LabelFont& font = {}, std::string_view name = {});
+                                          const LabelFont& font = {}, std::string_view name = {},
+                                          FieldChain chain = FieldChain::Apart);
 // The same label for texts a command judges: every committed text that
 // differs (by bytes) from `text` is returned, white space only included.
 std::optional<std::string> editable_text_label(WidgetId id, std::string_view text, const Rect& rect,
@@ -109,7 +114,7 @@ struct RenameOutcome {
   bool focused = false;
 };
 RenameOutcome rename_field(WidgetId id, std::string_view text, const Rect& rect, bool start_editing,
-                           const LabelFont& font = {});
+                           const LabelFont& font = {}, FieldChain chain = FieldChain::Apart);
 
 // A name field in `rect` that is open from the frame it is started in:
 // `starting` drops any earlier edit text of the field, fills it with `text`
