@@ -317,6 +317,9 @@ void layer_rows_body(EditorApp& app, const LayerRowsInput& in, LayerRowReports& 
       bool th = false, tl = false;
       if (ImGui::ItemAdd(tbb, tri_id)) {
         note_focusable_item();
+        // Kept alive like the row and the toggles: a press held over a
+        // frame is otherwise dropped before its release counts as a click.
+        ImGui::KeepAliveID(tri_id);
         if (ImGui::ButtonBehavior(tbb, tri_id, &th, &tl)) {
           if (io.KeyAlt) {
             out.expand_subtree = {id, !expanded};
