@@ -1,6 +1,7 @@
 // The layers panel under a real mouse: a click on a row's expand toggle
-// opens and closes the row, whether or not the row is selected. The press
-// and its release come in frames of their own, as a hand gives them.
+// opens and closes the row, whether or not the row is selected, and the
+// header's search button opens and closes the search. The press and its
+// release come in frames of their own, as a hand gives them.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,18 @@ TEST_F(RealInputLayersTest, TheExpandToggleOpensAndClosesTheRow) {
         << "and closes it again: " << expanded("Card");
     exec("file.close", R"({"force":true})");
   }
+}
+
+TEST_F(RealInputLayersTest, TheSearchButtonOpensAndClosesTheSearch) {
+  new_file();
+  make("rectangle", 100, 100, 50, 50, R"(,"name":"Chip")");
+  hand().click(wait_steady("button", "Search layers").centre());
+  ASSERT_TRUE(wait_until([&] { return find("button", "Find layers").has_value(); })) << "the search opens";
+  hand().type("zz");
+  EXPECT_TRUE(wait_until([&] { return !find("treeItem", "Chip"); })) << "what is typed searches the layers";
+  hand().click(wait_steady("button", "Search layers").centre());
+  EXPECT_TRUE(wait_until([&] { return !find("button", "Find layers") && find("treeItem", "Chip"); }))
+      << "the search closes and the rows come back";
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ bool icon_button(ImGuiID id, const Rect& r, Icon icon, bool lit, std::string_vie
   bool hovered = false, held = false, clicked = false;
   if (ImGui::ItemAdd(bb, id)) {
     note_focusable_item();
+    ImGui::KeepAliveID(id);
     clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
   }
   if (hovered || lit) fill(dl, r, tokens.bg_hover, 5.0f);
