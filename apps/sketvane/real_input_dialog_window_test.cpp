@@ -279,6 +279,26 @@ TEST_F(RealInputDialogTest, AnExportSaysWhatItWrote) {
   expect_notice("Exported 2 files");
 }
 
+// A dialog that sizes and centres itself is reported to control clients
+// only where it is drawn: the export dialog's "PNG @2x" row, clicked with
+// a real mouse at the first place "ui.inspect" gives for it, is hit and
+// writes the picture.
+TEST_F(RealInputDialogTest, TheExportDialogsRowsAreReportedWhereTheyAreDrawn) {
+  const fs::path png = scratch_.path / "card.png";
+  start_answering(png.string());
+  exec("file.new");
+  select({make("frame", 40, 40, 200, 100, R"(,"name":"Card")")});
+  hand().move({700, 450});
+  hand().key("E", {.shift = true, .ctrl = true});
+  std::optional<Box> row;
+  for (int i = 0; i < kPanelFrames && !row; ++i) row = find("button", "PNG @2x");
+  ASSERT_TRUE(row) << "the export shortcut opens the dialog";
+  hand().click(row->centre());
+  EXPECT_TRUE(eventually([&] { return fs::exists(png); }))
+      << "the click at " << row->cx() << "," << row->cy() << " chose the row; now it is at "
+      << at(wait_steady("button", "PNG @2x").centre());
+}
+
 // Shift+A on a layer that fills the width of its stack: the frame that
 // wraps it fills that width in its place (it follows the stack when the
 // stack widens), and the layer goes on filling the frame.

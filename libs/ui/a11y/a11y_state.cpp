@@ -1,5 +1,8 @@
 #include "ui/a11y/a11y_state.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +36,20 @@ WidgetId tree_id() { return child_id(widget_id(kA11yStateId), "tree"); }
 template <class F>
 auto with_state(WidgetMemory& memory, F&& f) {
   return memory.update<A11yState>(state_id(), std::forward<F>(f));
+}
+
+// Whether the toolkit lays the window being drawn out without showing it
+// (or its parent): a window that sizes itself to its content is hidden in
+// its first frame and put in its place once its size is known, so its
+// widgets do not yet stand where they will be drawn and a reader that
+// clicks where they were reported would miss them.
+bool in_unshown_window() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return false;
+  for (const ImGuiWindow* w = g->CurrentWindow; w; w = w->ParentWindow) {
+    if (w->Hidden) return true;
+  }
+  return false;
 }
 
 json::Value rect_json(const Rect& r) {
@@ -124,6 +141,7 @@ std::string_view a11y_role_name(A11yRole role) {
 }
 
 void a11y_publish(WidgetMemory& memory, A11yNode node) {
+  if (in_unshown_window()) return;
   memory.update<A11yTree>(tree_id(), [&](A11yTree& t) {
     if (auto same = t.index.find(node.id); same != t.index.end()) {
       t.building[same->second] = std::move(node);
@@ -136,7 +154,7 @@ void a11y_publish(WidgetMemory& memory, A11yNode node) {
 }
 
 void a11y_note_clickable(WidgetMemory& memory, WidgetId id, const Rect& bounds) {
-  if (id == 0 || !(bounds.max_x > bounds.min_x) || !(bounds.max_y > bounds.min_y)) return;
+  if (id == 0 || !(bounds.max_x > bounds.min_x) || !(bounds.max_y > bounds.min_y) || in_unshown_window()) return;
   memory.update<A11yTree>(tree_id(), [&](A11yTree& t) {
     if (t.clickables_building.size() >= kMaxNodesPerFrame) return;
     t.clickables_building.push_back({id, bounds});

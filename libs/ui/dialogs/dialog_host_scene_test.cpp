@@ -112,6 +112,26 @@ TEST_F(DialogHostScene, FindRunsOnlyWithATextAndToastsTheMatches) {
   EXPECT_EQ(app->ui.find_replace, (FindReplaceState{"hello", ""})) << "the dialog stays open with its texts";
 }
 
+// A dialog that sizes itself to its content is laid out hidden in its
+// first frame, before it stands centred: its widgets are reported from the
+// frame it shows in, where it is drawn, so a reader clicking a reported
+// row hits it.
+TEST_F(DialogHostScene, ADialogsWidgetsAreReportedOnlyWhereItIsDrawn) {
+  rectangle("Card");
+  app->ui.export_open = true;
+  draw(1);
+  const std::optional<std::array<float, 2>> first = centre_of("PNG @2x");
+  draw(3);
+  const std::optional<std::array<float, 2>> settled = centre_of("PNG @2x");
+  ASSERT_TRUE(settled) << "the export dialog lists its presets";
+  if (first) {
+    EXPECT_EQ(*first, *settled) << "the first frame reported the row at " << (*first)[0] << "," << (*first)[1]
+                                << ", away from where it is drawn";
+  }
+  click("PNG @2x");
+  EXPECT_FALSE(app->ui.export_open) << "a click where the row is reported chooses it";
+}
+
 TEST_F(DialogHostScene, KeepValuesSwitchesTheProfileWithoutConverting) {
   app->ui.colour_profile_choice = doc::ColorProfile::Srgb;
   draw();

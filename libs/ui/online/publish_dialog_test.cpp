@@ -220,6 +220,8 @@ TEST(PublishAddress, IdleDaysShowAtLeastOneWithoutTheFraction) {
 
 TEST_F(PublishDialogFrames, LeavingTheAddressAsksOnceAndAnAnswerIsBoundToItsExactAddress) {
   open_publish_dialog(*app);
+  // The dialog's first frame lays it out unseen; it shows from the second.
+  frame();
   frame();
   EXPECT_EQ(asked(), 0) << "an empty address asks nothing";
   EXPECT_TRUE(status().starts_with("Give the address")) << status();
@@ -350,7 +352,8 @@ TEST_F(PublishDialogFrames, TheOwnerWindowWaitsForThePublishedRecordWithItsOwner
   session().status.kind = engine::SessionStatus::Kind::Live;
   frame();
   EXPECT_TRUE(owner_dialog_shown(*app));
-  EXPECT_TRUE(shows("Done"));
+  frame();
+  EXPECT_TRUE(shows("Done")) << "the owner window shows from its second frame";
   click("Done");
   EXPECT_FALSE(app->owner_dialog);
 }

@@ -489,6 +489,9 @@ TEST(PrototypeSelection, AddOpenCloseAndRemoveAnInteraction) {
       << "to the first frame other than R's own";
   EXPECT_EQ(t.interactions(s.r)[0].trigger, doc::Trigger{doc::Trigger::OnClick{}});
   EXPECT_EQ(interaction_editor_target(t.ui.memory()), (InteractionEditorTarget{s.r, 0}));
+  // The editor window's first frame lays it out unseen; it shows from the
+  // second.
+  t.ui.frame(t.body());
   EXPECT_TRUE(t.has(A11yRole::Button, "Close")) << "the editor window is open";
   EXPECT_TRUE(t.has(A11yRole::Button, "On click: Navigate to B"));
   // Its row closes and reopens it; so does its close control.
