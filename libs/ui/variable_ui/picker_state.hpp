@@ -65,8 +65,13 @@ struct PickerTarget {
 
 struct VariablePickerState {
   PickerTarget target;
-  // The popup's top-left corner goes 4 points below this point.
+  // The popup's top-left corner goes 4 points below this point, the
+  // bottom-left corner of the control that opened it.
   Point anchor;
+  // The height of that control: a popup with no room below it opens above
+  // the control rather than over it. The pickers are opened from field
+  // rows, 24 points high.
+  float anchor_height = 24.0f;
   PickerType expected_type = PickerType::Any;
   friend bool operator==(const VariablePickerState&, const VariablePickerState&) = default;
 };

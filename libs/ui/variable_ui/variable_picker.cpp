@@ -15,6 +15,7 @@
 #include "ui/variable_ui/prototype_variables.hpp"
 #include "ui/widgets/escape_levels.hpp"
 #include "ui/widgets/labels.hpp"
+#include "ui/widgets/popup.hpp"
 
 namespace sketvane::ui {
 
@@ -128,11 +129,11 @@ void apply_pick(EditorApp& app, const PickerTarget& target, const PickedVariable
     (void)app.run_command(command->command, command->args);
 }
 
-Point picker_origin(Point anchor, Point size, const Rect& window) {
-  float x = anchor.x, y = anchor.y + 4.0f;
-  if (x + size.x > window.max_x) x = window.max_x - size.x;
-  if (y + size.y > window.max_y) y = window.max_y - size.y;
-  return {std::max(x, window.min_x), std::max(y, window.min_y)};
+Point picker_origin(Point anchor, float anchor_height, Point size, const Rect& window) {
+  constexpr float kGap = 4.0f;
+  const PopupSettings settings{.position = {anchor.x, anchor.y + kGap},
+                               .anchor_height = std::max(anchor_height, 0.0f) + 2 * kGap};
+  return place_popup(settings, size, window);
 }
 
 std::string picker_group_title(const VariableGroup& group) {
@@ -217,7 +218,7 @@ void variable_picker_popup(EditorApp& app) {
   Point size{kPickerWidth + 16.0f, 0.0f};
   if (const ImGuiWindow* last = ImGui::FindWindowByName("variable_picker_area"))
     size = {last->Size.x, last->Size.y};
-  const Point origin = picker_origin(state->anchor, size, window);
+  const Point origin = picker_origin(state->anchor, state->anchor_height, size, window);
   const PopupLook look{.margin = 8, .radius = 10, .fill = tokens.menu_bg};
 
   std::optional<PickedVariable> picked;

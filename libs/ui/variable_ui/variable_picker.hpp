@@ -49,10 +49,13 @@ inline constexpr float kPickerWidth = 240.0f;
 inline constexpr float kPickerRowWidth = 224.0f;
 inline constexpr float kPickerListHeight = 280.0f;
 
-// Where the popup of `size` opened at `anchor` goes: its corner 4 points
-// below the anchor, moved up or left as far as it must to stay inside
-// `window`, never before the window's top-left corner.
-Point picker_origin(Point anchor, Point size, const Rect& window);
+// Where the popup of `size` opened at `anchor` (the bottom-left corner of
+// a control `anchor_height` high) goes, as every popup beside its control
+// (`place_popup`): its corner 4 points below the anchor when it fits there,
+// else ending 4 points above the control when it fits there, else against
+// the window's bottom edge; moved left as far as it crosses the right edge;
+// never before the window's top-left corner.
+Point picker_origin(Point anchor, float anchor_height, Point size, const Rect& window);
 
 // A group's heading: the collection's name, for a library's group the
 // library's name and the collection's joined by " · ".

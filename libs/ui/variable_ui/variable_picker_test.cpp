@@ -136,20 +136,26 @@ TEST(VariablePickerPopup, StaysInsideTheWindowNearItsEdges) {
   EXPECT_EQ(f.document().node(f.rect)->rare().bound.at("width"), "V:2");
 }
 
-TEST(PickerOrigin, MovesUpOrLeftOnlyAsFarAsItMust) {
+// The popup stands beside the field that opened it (24 points high, its
+// bottom-left corner the anchor) and inside the window, 4 points from its
+// edges: below the field, else above it, else against the bottom edge.
+TEST(PickerOrigin, BelowTheFieldElseAboveItAlwaysInsideTheWindow) {
   const Rect window{0, 0, 800, 600};
   const struct {
     Point anchor, size, origin;
   } cases[] = {
       {{100, 100}, {256, 300}, {100, 104}},
-      {{700, 100}, {256, 300}, {544, 104}},
-      {{100, 500}, {256, 300}, {100, 300}},
-      {{700, 500}, {256, 300}, {544, 300}},
+      {{700, 100}, {256, 300}, {540, 104}},
+      // No room below: it ends 4 points above the field's top (476).
+      {{100, 500}, {256, 300}, {100, 172}},
+      {{700, 500}, {256, 300}, {540, 172}},
+      // Room on neither side: against the bottom edge.
+      {{100, 330}, {256, 400}, {100, 196}},
       // Taller than the window: its top stays in view.
-      {{100, 500}, {256, 700}, {100, 0}},
+      {{100, 500}, {256, 700}, {100, 4}},
   };
   for (const auto& c : cases) {
-    const Point at = picker_origin(c.anchor, c.size, window);
+    const Point at = picker_origin(c.anchor, 24.0f, c.size, window);
     EXPECT_EQ(at, c.origin) << c.anchor.x << "," << c.anchor.y;
   }
 }
