@@ -8,11 +8,13 @@
 // menus, with the keys going into the edit box rather than to the canvas.
 // With the Comment tool, the arrow keys step through the panel's threads
 // until a reply is being typed. In presentation, the pins over the frame
-// open, switch and close their threads under the mouse.
+// open, switch and close their threads under the mouse. A new comment's
+// box shows its hint while nothing is typed, though it has the keyboard.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -243,6 +245,33 @@ TEST_F(RealInputCommentsTest, ArrowKeysStepThroughThreadsUntilAReplyIsTyped) {
 // within the player, past the frame's edge where there is room, so that it
 // covers no other pin of the frame. Escape closes the open thread before
 // it ends the presentation.
+// The draft box takes the keyboard as it opens; its hint "Add a comment"
+// shows in the box (in the light theme's hint grey, #B3B3B3) until the
+// first letter is typed.
+TEST_F(RealInputCommentsTest, TheDraftBoxShowsItsHintUntilSomethingIsTyped) {
+  new_file();
+  exec("view.themeLight");
+  exec("tool.set", R"({"tool":"comment"})");
+  hand().click({600, 400});
+  std::optional<Box> box;
+  const auto hint_pixels = [&] {
+    box = find("button", "Add a comment");
+    if (!box) return std::size_t{0};
+    std::size_t n = 0;
+    for (const std::uint32_t p : hand().shown(box->b)) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (std::abs(r - 0xB3) <= 0x18 && std::abs(g - 0xB3) <= 0x18 && std::abs(b - 0xB3) <= 0x18) ++n;
+    }
+    return n;
+  };
+  // The hint's letters give some sixty such pixels; the caret and typed
+  // letters' soft edges a handful.
+  EXPECT_TRUE(wait_until([&] { return hint_pixels() > 30; })) << "the empty draft shows its hint: " << hint_pixels();
+  hand().type("Hi");
+  EXPECT_TRUE(wait_until([&] { return hint_pixels() < 20; })) << "the typed text replaces the hint: " << hint_pixels();
+  hand().key("Escape");
+}
+
 TEST_F(RealInputCommentsTest, PresentedPinsOpenSwitchAndCloseTheirThreads) {
   new_file();
   const std::string frame = make("frame", 100, 100, 400, 300);

@@ -301,7 +301,9 @@ bool comment_text_field(CommentsPanel& panel, std::uint32_t field, std::string& 
     A11yNode node = a11y_node_for(described, A11yRole::Button, hint);
     node.value = from_field_text(shown);
     a11y_publish(widget_memory(&g), std::move(node));
-    if (shown.empty() && g.ActiveId != edit_id) {
+    // The hint stands in the box while it is empty, also once the box has
+    // the keyboard (a new comment's box takes it as it opens).
+    if (shown.empty()) {
       dl->AddText(ImVec2(start.x + 8.0f, start.y + 8.0f), token_colour(tokens, 7), hint.data(), hint.data() + hint.size());
     }
     text = from_field_text(shown);
