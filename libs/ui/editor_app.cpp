@@ -25,6 +25,7 @@
 #include "base/log.hpp"
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/tool_overlay.hpp"
+#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/pointer_tools.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/pointer_state.hpp"
@@ -56,6 +57,7 @@
 #include "ui/menus/menu_bar.hpp"
 #include "ui/overlays/canvas_handles.hpp"
 #include "ui/overlays/edit_handles.hpp"
+#include "ui/overlays/selection_box.hpp"
 #include "ui/overlays/selection_facts.hpp"
 #include "ui/overlays/text_overlay.hpp"
 #include "ui/prototype/proto_canvas.hpp"
@@ -68,6 +70,7 @@
 #include "ui/style_picker/style_picker.hpp"
 #include "ui/theme.hpp"
 #include "ui/toolbar/toolbar_app.hpp"
+#include "ui/toolbar/toolbar_model.hpp"
 #include "ui/translate.hpp"
 #include "ui/typography/typography_section.hpp"
 #include "ui/ui_motion.hpp"
@@ -134,6 +137,20 @@ float pixels_per_point() { return ImGui::GetIO().DisplayFramebufferScale.x > 0 ?
 
 void icon_at(ImDrawList* dl, float cx, float cy, float side, Icon icon, Rgba colour) {
   paint_icon(dl, {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2}, icon, colour, pixels_per_point());
+}
+
+// The band along the canvas's bottom that a fit leaves out: the toolbar's,
+// and more, so that what is fitted ends, with the size label below it,
+// above the place of a one-line notice. Neither the bar nor a "Saved"
+// notice then covers a frame just fitted or its size.
+double fit_covered_band(const Rect& canvas, float screen_bottom) {
+  const float toolbar_band = canvas.max_y - toolbar_rect(canvas, kNormalBarWidth).min_y;
+  const float notice_top = screen_bottom - kNoticeLift - kNoticeLineHeight;
+  constexpr float kClearance = 8;
+  const double notice_band =
+      canvas.max_y - notice_top + kSizeLabelReach + kClearance - engine::kFitMargin / 2;
+  const double band = std::max({0.0, double(toolbar_band), notice_band});
+  return std::isfinite(band) ? band : 0.0;
 }
 
 struct AppSlot {
@@ -752,6 +769,10 @@ void EditorApp::editor_frame(FrameContext& frame) {
                          }});
     }
     const Rect canvas_place{region_left + lw, body_top, right - rw, bottom};
+    // Set before the canvas draws, whose first sight of a tab fits its page.
+    if (engine::OpenDoc* tab = engine.active_tab()) {
+      tab->view.covered_bottom = ui_hidden ? 0.0 : fit_covered_band(canvas_place, bottom);
+    }
     canvas_area(frame, canvas_place, t);
     preview_pane(*this, canvas_place);
     // Over the canvas and its overlays: a previewed version, else a branch,
@@ -766,12 +787,6 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ui.focus.regions.canvas = canvas.canvas_rect;
     ui.focus.regions.canvas_widget = canvas_a11y.canvas_id;
     const ToolbarFocus bar = ui_hidden ? ToolbarFocus{} : tools_toolbar(*this, ui.open_flyout);
-    // Zoom to fit keeps what it fits clear of the toolbar.
-    if (engine::OpenDoc* tab = engine.active_tab()) {
-      tab->view.covered_bottom = bar.toolbar_rect && std::isfinite(canvas.canvas_rect.max_y)
-                                     ? std::max(0.0f, canvas.canvas_rect.max_y - bar.toolbar_rect->min_y)
-                                     : 0.0f;
-    }
     ui.focus.regions.toolbar = bar.toolbar_rect;
     ui.focus.regions.toolbar_target = bar.current_tool_button;
     if (rw > 0) right_panel_top_bar(*this, Rect{right - rw + 1.0f, body_top, right, bottom});

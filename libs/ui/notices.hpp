@@ -27,6 +27,8 @@ inline constexpr float kNoticeFontSize = 12.0f;
 inline constexpr float kNoticeMarginX = 14.0f;
 inline constexpr float kNoticeMarginY = 10.0f;
 inline constexpr float kNoticeRounding = 8.0f;
+// A notice of one line: its margins above and below its text.
+inline constexpr float kNoticeLineHeight = 2 * kNoticeMarginY + kNoticeFontSize;
 
 // The width at which the notice's text wraps: the screen width less 64,
 // kept to 120…480.

@@ -7,7 +7,6 @@ namespace sketvane::engine {
 
 namespace {
 
-constexpr double kFitMargin = 128;  // 64 points on each side
 constexpr double kMinFitArea = 50;
 constexpr double kZoomFloor = 1e-9;
 

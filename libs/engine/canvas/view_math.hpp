@@ -11,6 +11,8 @@ namespace sketvane::engine {
 
 inline constexpr double kMinZoom = 0.02;
 inline constexpr double kMaxZoom = 256;
+// What a fit leaves around the rectangle: 64 screen points on each side.
+inline constexpr double kFitMargin = 128;
 
 // Centres the view on the page rectangle and, when it has an extent, zooms
 // so that it fits with a margin of 64 screen points on every side (in an

@@ -128,6 +128,20 @@ TEST(ZoomCommands, FittingLeavesTheCoveredBottomOut) {
   }
 }
 
+// Choosing a page fits it as zoom to fit does, at most 1:1, so the covered
+// bottom band is left out there too: a page fitted on opening or on a page
+// step kept its lowest layers under the toolbar.
+TEST(ZoomCommands, APageFittedOnAPageStepLeavesTheCoveredBottomOut) {
+  Engine engine = testing::frames_engine();
+  OpenDoc& tab = *engine.active_tab();
+  tab.view.covered_bottom = 72;
+  // The first page's layers span (-500, -500)-(400, 500): (800 - 72 - 128) / 1000.
+  ASSERT_EQ(answer(engine, "view.prevPage", "{}"), R"({"page":1})");
+  EXPECT_NEAR(tab.view.zoom, 0.6, 1e-12);
+  EXPECT_EQ(tab.view.center_x, -50);
+  EXPECT_NEAR(tab.view.center_y, 36 / 0.6, 1e-9);
+}
+
 TEST(ZoomCommands, EmptyPageKeepsTheView) {
   Engine engine = testing::frames_engine();
   OpenDoc& tab = *engine.active_tab();

@@ -10,6 +10,7 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
+#include "engine/canvas/view_math.hpp"
 #include "engine/core/branch_sync.hpp"
 #include "engine/core/comment_install.hpp"
 #include "engine/core/instance_install.hpp"
@@ -352,15 +353,12 @@ void fit_page_in_view(OpenDoc& tab) {
     v.center_y = v.view_height * 0.5 - 100;
     return;
   }
+  // The same fit as zoom to fit, at most 1:1: a file just opened or a page
+  // just chosen keeps its content clear of what covers the view's bottom.
   const auto [x0, y0, x1, y1] = *bounds;
-  if ((std::isfinite(x0) && x1 - x0 > 0) || (std::isfinite(x0) && y0 < y1)) {
-    double zx = std::max(v.view_width - 128, 50.0) / std::max(x1 - x0, 1e-6);
-    double zy = std::max(v.view_height - 128, 50.0) / std::max(y1 - y0, 1e-6);
-    double z = std::isnan(zy) ? zx : std::min(zx, zy);
-    v.zoom = std::clamp(z, 0.02, 1.0);
-  }
-  v.center_x = (x0 + x1) / 2;
-  v.center_y = (y0 + y1) / 2;
+  v.center_x = NAN;
+  v.center_y = NAN;
+  view_fit(v, x0, y0, x1, y1, 1.0);
   // A layer without finite geometry must not leave the view at a centre no
   // pan or zoom can come back from; such an axis shows the page origin.
   if (!std::isfinite(v.center_x)) v.center_x = v.view_width * 0.5 - 100;

@@ -73,7 +73,7 @@ std::optional<Rect> paint_selection_box(const CanvasContext& ctx, ShapeList& out
     mean_x += c.x / 4;
     max_y = std::max(max_y, c.y);
   }
-  return accent_label(ctx, out, mean_x, max_y + 9, true, label, colour);
+  return accent_label(ctx, out, mean_x, max_y + kSizeLabelGap, true, label, colour);
 }
 
 bool is_component_related(const doc::Document& document, NodeId id) {

@@ -16,6 +16,11 @@ namespace sketvane::ui {
 // whole numbers without a point (12, 12.5, 0.33, -3).
 std::string measure_text(double value);
 
+// The size label hangs this far below the selection's lowest corner, and
+// its box (11-point text and 4 points) reaches this far below that corner.
+inline constexpr float kSizeLabelGap = 9.0f;
+inline constexpr float kSizeLabelReach = kSizeLabelGap + 11.0f + 4.0f;
+
 // A small filled pill with white semibold 11-point text; its top-left
 // corner at (x, y), or centred on x. Returns the pill.
 Rect accent_label(const CanvasContext& ctx, ShapeList& out, float x, float y, bool centred, std::string_view text,
