@@ -84,7 +84,12 @@ std::expected<void, Failed> write_file(const std::string& path, std::string_view
   if (!parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return std::unexpected(Failed{fmt::format("{}: {}", parent.string(), ec.message())});
+    // Named by the file asked for: the folder alone would not say which
+    // output failed.
+    if (ec) {
+      return std::unexpected(
+          Failed{fmt::format("{}: can't make its folder {}: {}", path, parent.string(), ec.message())});
+    }
   }
   auto wrote = base::write_file_atomic(path, bytes);
   if (!wrote) return std::unexpected(Failed{engine::save_error_text(path, wrote.error())});

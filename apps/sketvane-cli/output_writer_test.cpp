@@ -167,7 +167,7 @@ TEST_F(OutputWriter, WriteFileMakesParentsAndReplacesOnlyWhenComplete) {
   // A folder that cannot be made.
   std::ofstream(dir_ + "/file") << "x";
   EXPECT_EQ(write_file(dir_ + "/file/sub/x.json", "y"),
-            std::unexpected(Failed{dir_ + "/file/sub: Not a directory"}));
+            std::unexpected(Failed{dir_ + "/file/sub/x.json: can't make its folder " + dir_ + "/file/sub: Not a directory"}));
 
   // A folder in the way of the file.
   std::filesystem::create_directory(dir_ + "/taken.json");
