@@ -46,6 +46,8 @@ class McpChild {
 
   // The exit status after the input closed.
   std::optional<int> wait() { return child_.wait(kEditorTimeout); }
+  // The exit status after a signal, the input left open.
+  std::optional<int> stop_with(int signal) { return child_.signal_and_wait(signal, kEditorTimeout); }
 
  private:
   base::testing::PipeChild child_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +46,38 @@ json::Value parsed(const std::string& line) {
   auto v = json::parse(line);
   EXPECT_TRUE(v.has_value()) << line;
   return v ? *v : json::Value();
+}
+
+// The agent's private picture folders under its runtime folder.
+std::vector<fs::path> picture_folders(const fs::path& runtime) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(runtime, ec))
+    if (entry.path().filename().string().starts_with("sketvane-mcp-")) found.push_back(entry.path());
+  return found;
+}
+
+// A signal that asks the server to stop (a supervisor's SIGTERM, Ctrl+C
+// in a terminal, a closed terminal) ends it as the end of its input does,
+// its private folder for the editor's pictures removed. The folder used to
+// stay behind.
+TEST_F(McpAttachedWindowTest, AStopSignalRemovesThePictureFolder) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    McpChild mcp({SKETVANE_CLI_PATH, "mcp", "--attach", port()}, agent_env());
+    ASSERT_TRUE(mcp.started());
+    const json::Value shot = parsed(mcp.ask(
+        R"({"id":1,"method":"tools/call","params":{"name":"screenshot","arguments":{"window":true}}})"));
+    const json::Value* result = shot.find("result");
+    ASSERT_NE(result, nullptr) << json::to_string(shot);
+    EXPECT_EQ(json::to_string(*result->find("isError")), "false") << json::to_string(shot);
+    ASSERT_EQ(picture_folders(scratch_.path / "run").size(), 1u) << "the window's picture came through its folder";
+
+    const std::optional<int> status = mcp.stop_with(signal);
+    ASSERT_TRUE(status) << "the server ends";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(picture_folders(scratch_.path / "run").empty());
+  }
 }
 
 TEST_F(McpAttachedWindowTest, ToolCallsChangeTheEditorsDocument) {

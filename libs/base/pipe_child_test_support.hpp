@@ -199,6 +199,15 @@ class PipeChild {
   // when it was still running after `limit`.
   std::optional<int> wait(std::chrono::milliseconds limit);
 
+  // Sends the child a signal, its input left open, and waits as `wait`
+  // does.
+  std::optional<int> signal_and_wait(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0 || ::kill(pid_, signal) != 0) return std::nullopt;
+    const std::optional<int> status = wait_for_exit(pid_, limit);
+    if (status) pid_ = -1;
+    return status;
+  }
+
  private:
   pid_t pid_ = -1;
   int to_ = -1;
