@@ -44,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto paint = engine::value_as_paint(*v)) SKETVANE_FUZZ_CHECK(paint->opacity >= 0 && paint->opacity <= 1);
   (void)engine::value_as_paints(*v);
-  (void)engine::has_fill_argument(*v);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "doc/tree/tree.hpp"
 #include "engine/cmd/edit_p.hpp"
 #include "engine/cmd/library/library_import.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_listings.hpp"
@@ -172,7 +173,7 @@ std::vector<NodeId> used_components(const doc::Document& source, const PasteMap&
 // and its published document holds it.
 bool lists_and_holds(const doc::PublishedLibrary& library, NodeId id) {
   if (!library.document || !library.document->node(id)) return false;
-  const std::optional<NodeId> root = outermost_component(*library.document, id);
+  const std::optional<NodeId> root = inside_component(*library.document, id);
   const auto& entries = library.manifest.components;
   return std::any_of(entries.begin(), entries.end(),
                      [&](const doc::LibraryAsset& a) { return a.id == id || (root && a.id == *root); });
@@ -194,7 +195,7 @@ void link_library(doc::Document& target, doc::LibraryLink link) {
   std::vector<NodeId> copies;
   for (NodeId id : used) {
     if (!doc::in_library_components_page(source, id)) continue;
-    const std::optional<NodeId> root = outermost_component(source, id);
+    const std::optional<NodeId> root = inside_component(source, id);
     copies.push_back(root ? *root : id);
   }
   PasteMap out;

@@ -19,13 +19,13 @@
 #include "base/utf8.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/record_ids.hpp"
-#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/modules.hpp"
 #include "engine/comments/comments.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/core/view_math.hpp"
 
 namespace sketvane::engine {
 

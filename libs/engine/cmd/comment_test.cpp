@@ -11,12 +11,12 @@
 #include "base/json/writer.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/view_cmd_test_support.hpp"
 #include "engine/comments/comments.hpp"
-#include "engine/core/dispatch.hpp"
 #include "engine/core/comment_install.hpp"
+#include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/view_math.hpp"
 #include "pathops/commit.hpp"
 
 namespace sketvane::engine {

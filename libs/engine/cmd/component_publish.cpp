@@ -15,11 +15,11 @@
 #include "base/utf8.hpp"
 #include "doc/tree/geometry.hpp"
 #include "engine/canvas/selection.hpp"
-#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/component_p.hpp"
 #include "engine/components/component_rules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/view_math.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/variable_edits.hpp"
 #include "engine/support/collectors.hpp"
@@ -63,7 +63,7 @@ CommandResult component_hide_when_publishing(Engine& engine, const Value& args) 
   const std::optional<NodeId> library_page = hidden_library_page(read);
   std::vector<NodeId> owners;
   for (NodeId target : *targets) {
-    const std::optional<NodeId> owner = outermost_component(read, target);
+    const std::optional<NodeId> owner = inside_component(read, target);
     if (!owner)
       return std::unexpected(CommandError::invalid_params_with(
           kHide, fmt::format("{} isn't a component, a component set or a layer in one", target)));

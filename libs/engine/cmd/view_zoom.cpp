@@ -10,11 +10,11 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/canvas/view_math.hpp"
 #include "engine/cmd/view_p.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/view_math.hpp"
 #include "engine/json/editor_state_json.hpp"
 
 namespace sketvane::engine::view_cmd {

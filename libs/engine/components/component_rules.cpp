@@ -21,16 +21,17 @@ std::vector<NodeId> instance_scope_chain(const doc::Document& document, NodeId i
   return chain;
 }
 
-bool inside_component(const doc::Document& document, NodeId id) {
+std::optional<NodeId> inside_component(const doc::Document& document, NodeId id) {
+  std::optional<NodeId> found;
   NodeId at = id;
   for (std::size_t step = 0; step < doc::kMaxAncestors; ++step) {
     const doc::Node* n = document.node(at);
-    if (!n) return false;
-    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet)) return true;
-    if (!n->parent) return false;
+    if (!n) break;
+    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet)) found = at;
+    if (!n->parent) break;
     at = *n->parent;
   }
-  return false;
+  return found;
 }
 
 std::optional<std::pair<std::string, std::string>> split_variant_pair(std::string_view part) {

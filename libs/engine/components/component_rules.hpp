@@ -26,9 +26,10 @@ namespace sketvane::engine {
 // the walk stops at a missing record and after 10,000 layers.
 std::vector<NodeId> instance_scope_chain(const doc::Document& document, NodeId id);
 
-// Whether the layer or one of its ancestors is a main component or a
-// component set (10,000 layers looked at, at most).
-bool inside_component(const doc::Document& document, NodeId id);
+// The outermost main component or component set among the layer and its
+// ancestors, the layer itself included; none when there is none (10,000
+// layers looked at, at most).
+std::optional<NodeId> inside_component(const doc::Document& document, NodeId id);
 
 // "Size=Large" -> ("Size", "Large"): split at the first "="; nothing is
 // trimmed. None without an "=".

@@ -57,8 +57,11 @@ TEST(ComponentRules, ScopeChain) {
   // The slot layer itself is in its own chain.
   EXPECT_EQ(instance_scope_chain(d.t.doc, d.slot), (Ids{d.slot, d.outer, d.t.page}));
   EXPECT_EQ(instance_scope_chain(d.t.doc, 999), Ids{});
-  EXPECT_TRUE(inside_component(d.t.doc, d.t.add(NodeType::Rectangle, d.t.add(NodeType::ComponentSet, d.t.page))));
-  EXPECT_FALSE(inside_component(d.t.doc, d.deep));
+  const NodeId set = d.t.add(NodeType::ComponentSet, d.t.page);
+  const NodeId inner = d.t.add(NodeType::Component, set);
+  EXPECT_EQ(inside_component(d.t.doc, d.t.add(NodeType::Rectangle, inner)), set) << "the outermost";
+  EXPECT_EQ(inside_component(d.t.doc, set), set) << "the layer itself";
+  EXPECT_EQ(inside_component(d.t.doc, d.deep), std::nullopt);
 }
 
 TEST(ComponentRules, OwnedByInstance) {

@@ -10,7 +10,6 @@
 
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/tree.hpp"
-#include "engine/canvas/view_math.hpp"
 #include "engine/core/branch_sync.hpp"
 #include "engine/core/comment_install.hpp"
 #include "engine/core/instance_install.hpp"
@@ -19,6 +18,7 @@
 #include "engine/core/sibling_selection.hpp"
 #include "engine/core/text_measurer.hpp"
 #include "engine/core/vector_session.hpp"
+#include "engine/core/view_math.hpp"
 
 namespace sketvane::engine {
 

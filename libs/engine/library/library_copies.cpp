@@ -59,7 +59,7 @@ PublishCandidates library_contents(const doc::Document& document) {
       if (up && up->is(doc::NodeType::Instance)) return;
     }
     // A component inside another one is published with it, not on its own.
-    if (outermost_component(document, id) == id) out.components.push_back(id);
+    if (inside_component(document, id) == id) out.components.push_back(id);
   });
   const doc::Libraries& records = *document.libraries;
   const auto linked = [](std::span<const doc::ImportedRecord> list, const std::string& id) {
@@ -151,7 +151,7 @@ LibraryLocalState library_use_report(const doc::Document& document, std::string_
     // The store page's copies use one another; only the file's own layers
     // count as uses.
     if (doc::in_library_components_page(document, id)) return;
-    const std::optional<NodeId> root = outermost_component(document, instance->component);
+    const std::optional<NodeId> root = inside_component(document, instance->component);
     if (!root) return;
     const auto key = key_of_root.find(*root);
     if (key == key_of_root.end()) return;
@@ -176,7 +176,7 @@ std::expected<bool, CommandError> drop_unused_components_once(doc::Document& doc
   document.nodes().for_each([&](const NodeId& id, const doc::NodeRef& n) {
     const auto* instance = n->as<doc::NodeKind::Instance>();
     if (!instance) return;
-    const std::optional<NodeId> root = outermost_component(document, instance->component);
+    const std::optional<NodeId> root = inside_component(document, instance->component);
     // An instance inside the very component it shows does not keep it.
     if (root && !doc::is_ancestor_or_self(document, *root, id)) roots_in_use.insert(*root);
   });

@@ -4,7 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "doc/tree/tree.hpp"
-#include "doc/tree/walk_limits.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/support/collectors.hpp"
 #include "engine/support/result_rows.hpp"
 
@@ -129,22 +129,9 @@ AssetFolderPath asset_folder_path(const doc::Document& document, NodeId id) {
   return out;
 }
 
-std::optional<NodeId> outermost_component(const doc::Document& document, NodeId id) {
-  std::optional<NodeId> found;
-  NodeId at = id;
-  for (std::size_t step = 0; step < doc::kMaxAncestors; ++step) {
-    const doc::Node* n = document.node(at);
-    if (!n) break;
-    if (n->is(doc::NodeType::Component) || n->is(doc::NodeType::ComponentSet)) found = at;
-    if (!n->parent) break;
-    at = *n->parent;
-  }
-  return found;
-}
-
 std::optional<std::string> library_name_of_component(const doc::Document& document, NodeId id) {
   if (!on_library_page(document, id)) return std::nullopt;
-  const std::optional<NodeId> root = outermost_component(document, id);
+  const std::optional<NodeId> root = inside_component(document, id);
   if (!root) return std::nullopt;
   for (const doc::ImportedComponent& c : document.libraries->components)
     if (c.root == *root) return c.library;
@@ -183,7 +170,7 @@ std::optional<json::Object> component_list_entry(const doc::Document& document, 
       {"label", std::move(path.label)},
   };
   if (!on_library_page(document, layer.id, index.hidden_page)) return entry;
-  const std::optional<NodeId> root = outermost_component(document, layer.id);
+  const std::optional<NodeId> root = inside_component(document, layer.id);
   if (!root) return entry;
   const auto record = index.imported_roots.find(*root);
   if (record == index.imported_roots.end()) return entry;

@@ -112,9 +112,6 @@ AssetFolderPath asset_folder_path(const doc::Document& document, NodeId id);
 
 // ---- "component.list" ----
 
-// The outermost main component or component set among the layer and its
-// ancestors (10,000 layers looked at, at most).
-std::optional<NodeId> outermost_component(const doc::Document& document, NodeId id);
 
 // The `library` text of the imported-component record of the layer's
 // outermost component, for a layer on the hidden page of library copies;

@@ -5,8 +5,8 @@
 // rectangle, zooming about a page point). They touch nothing but the view;
 // callers count the change on the tab.
 
-#include "engine/canvas/view_math.hpp"
 #include "engine/core/tab_state.hpp"
+#include "engine/core/view_math.hpp"
 
 namespace sketvane::ui {
 

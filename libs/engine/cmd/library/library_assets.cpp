@@ -19,6 +19,7 @@
 #include "engine/cmd/library/library_refs.hpp"
 #include "engine/cmd/library/linked_copies.hpp"
 #include "engine/cmd/styles_p.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/library/library_listings.hpp"
@@ -232,7 +233,7 @@ std::expected<NamedLibraryComponent, CommandError> find_library_component(Engine
   const doc::PublishedLibrary& library = *resolved->library;
   const auto named = [&](NodeId node) { return NamedLibraryComponent{resolved->link, resolved->library, node}; };
   if (const std::optional<NodeId> id = value_as_node_id(*component); id && library.document) {
-    if (const std::optional<NodeId> root = outermost_component(*library.document, *id)) {
+    if (const std::optional<NodeId> root = inside_component(*library.document, *id)) {
       const auto& entries = library.manifest.components;
       const auto entry = std::find_if(entries.begin(), entries.end(),
                                       [&](const doc::LibraryAsset& a) { return a.id == *root; });

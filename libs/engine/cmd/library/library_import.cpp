@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "doc/tree/tree.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/core/args.hpp"
 #include "engine/library/library_listings.hpp"
 #include "engine/library/library_rules.hpp"
@@ -178,7 +179,7 @@ std::vector<NodeId> collect_needed_components(const doc::Document& document, std
     for (NodeId layer : doc::subtree_ids(document, id))
       if (const doc::Node* n = document.node(layer)) gather_needs(document, *n, needs);
     for (NodeId need : needs) {
-      const std::optional<NodeId> root = outermost_component(document, need);
+      const std::optional<NodeId> root = inside_component(document, need);
       if (root && !in_out.contains(*root)) stack.push_back(*root);
     }
   }
@@ -253,7 +254,7 @@ std::expected<LayerIdMap, CommandError> import_components(doc::Document& documen
 
   std::vector<NodeId> roots;
   for (NodeId id : ids)
-    if (const std::optional<NodeId> root = outermost_component(source, id)) roots.push_back(*root);
+    if (const std::optional<NodeId> root = inside_component(source, id)) roots.push_back(*root);
   if (roots.empty()) return std::unexpected(CommandError::failed(std::string(kNoSuchLibraryComponent)));
   const std::vector<NodeId> needed = collect_needed_components(source, roots);
   auto store = store_page(document);

@@ -19,6 +19,7 @@
 #include "engine/cmd/library/library_versions.hpp"
 #include "engine/cmd/library/linked_copies.hpp"
 #include "engine/canvas/canvas_rules.hpp"
+#include "engine/components/component_rules.hpp"
 #include "engine/components/instance_swap.hpp"
 #include "engine/components/variants.hpp"
 #include "engine/core/args.hpp"
@@ -174,7 +175,7 @@ struct Swap {
     std::set<NodeId> roots_in_use;
     for (NodeId id : chosen_instances(document, store)) {
       const auto* instance = document.node(id)->as<doc::kinds::Instance>();
-      if (auto root = outermost_component(document, instance->component)) roots_in_use.insert(*root);
+      if (auto root = inside_component(document, instance->component)) roots_in_use.insert(*root);
     }
     std::vector<std::pair<NodeId, NodeId>> pairs;
     for (const doc::ImportedComponent& c : records().components) {

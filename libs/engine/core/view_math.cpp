@@ -1,4 +1,4 @@
-#include "engine/canvas/view_math.hpp"
+#include "engine/core/view_math.hpp"
 
 #include <algorithm>
 #include <cmath>
