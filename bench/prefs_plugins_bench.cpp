@@ -1,10 +1,9 @@
-// What an import of one more plugin costs in the preferences file: every
-// change saves the whole file, so with N plugins installed one import
-// renders and writes all N manifests again. Each run saves the preferences
-// of N installed plugins whose manifests are about 256 KiB, the most one
-// may have; the bytes per second are those of the file written. The
-// importing itself, refused once the plugins would pass their share of
-// the file, adds the same walk over the list to check that share.
+// What installed plugins cost the preferences: one save after a setting
+// changed, and one import (the room check over the installed list, then the
+// save), each with N plugins installed whose manifests are about 256 KiB,
+// the most one may have. The saves keep what the editor keeps between them.
+// The counters give the bytes of "state.json" and of all the files the
+// preferences take.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/engine.hpp"
+#include "engine/plugins/plugin_host.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "sketvane/prefs.hpp"
 
@@ -24,42 +25,88 @@ using sketvane::engine::InstalledPlugin;
 using sketvane::engine::Prefs;
 
 struct WorkDir {
-  fs::path path = fs::temp_directory_path() / ("sketvane-prefs-bench-" + std::to_string(::getpid()));
-  WorkDir() { fs::create_directories(path); }
+  fs::path path;
+  explicit WorkDir(std::string_view name)
+      : path(fs::temp_directory_path() / ("sketvane-prefs-bench-" + std::to_string(::getpid()) + "-" + std::string(name))) {
+    fs::create_directories(path);
+  }
   ~WorkDir() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
 };
 
+InstalledPlugin plugin_entry(int index, int version = 0) {
+  static const std::string description(sketvane::engine::kManifestMaxBytes - 1024, 'd');
+  const std::string id = "plugin" + std::to_string(index);
+  json::Object m{{"id", json::Value(id)},
+                 {"name", json::Value(id)},
+                 {"main", json::Value("p.wasm")},
+                 {"api", json::Value(std::uint64_t{1})},
+                 {"version", json::Value("1." + std::to_string(version))},
+                 {"description", json::Value(description)},
+                 {"commands", json::Value(json::Array{})}};
+  return InstalledPlugin{.manifest = json::Value(std::move(m)), .path = "/plugins/" + id + "/p.json", .source = {}};
+}
+
 Prefs prefs_with_plugins(int count) {
   Prefs prefs;
-  const std::string description(sketvane::engine::kManifestMaxBytes - 1024, 'd');
-  for (int i = 0; i < count; ++i) {
-    const std::string id = "plugin" + std::to_string(i);
-    json::Object m{{"id", json::Value(id)},           {"name", json::Value(id)},
-                   {"main", json::Value("p.wasm")},   {"api", json::Value(std::uint64_t{1})},
-                   {"version", json::Value("1.0")},   {"description", json::Value(description)},
-                   {"commands", json::Value(json::Array{})}};
-    prefs.plugins.push_back(
-        InstalledPlugin{.manifest = json::Value(std::move(m)), .path = "/plugins/" + id + "/p.json", .source = {}});
-  }
+  for (int i = 0; i < count; ++i) prefs.plugins.push_back(plugin_entry(i));
   return prefs;
 }
 
+void count_bytes(benchmark::State& state, const fs::path& folder) {
+  const auto state_bytes = fs::file_size(folder / "state.json");
+  std::uintmax_t all = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) all += e.file_size();
+  state.counters["state_json_KiB"] = static_cast<double>(state_bytes) / 1024;
+  state.counters["all_files_MiB"] = static_cast<double>(all) / (1 << 20);
+}
+
+// A setting changes and the preferences are saved, as the editor does at
+// the end of the frame.
 void BM_SavePrefsWithPlugins(benchmark::State& state) {
-  static const WorkDir dir;
-  const Prefs prefs = prefs_with_plugins(static_cast<int>(state.range(0)));
+  const WorkDir dir("save");
+  Prefs prefs = prefs_with_plugins(static_cast<int>(state.range(0)));
   const sketvane::app::SecretCodec codec;
-  std::size_t bytes = 0;
+  sketvane::app::PluginFiles files;
+  if (auto first = sketvane::app::save_prefs(dir.path, prefs, codec, &files); !first)
+    state.SkipWithError(first.error().c_str());
   for (auto _ : state) {
-    auto saved = sketvane::app::save_prefs(dir.path, prefs, codec);
+    prefs.nudge_small = prefs.nudge_small == 1.0 ? 2.0 : 1.0;
+    auto saved = sketvane::app::save_prefs(dir.path, prefs, codec, &files);
     if (!saved) state.SkipWithError(saved.error().c_str());
-    bytes = fs::file_size(dir.path / "state.json");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-  state.counters["file_MiB"] = static_cast<double>(bytes) / (1 << 20);
+  count_bytes(state, dir.path);
 }
 BENCHMARK(BM_SavePrefsWithPlugins)->Arg(10)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
+
+// The N-th plugin is imported: checked for room beside the N-1 installed,
+// installed, and the preferences saved. Each run imports a new version of
+// it, so its entry is new every time.
+void BM_ImportPlugin(benchmark::State& state) {
+  const WorkDir dir("import");
+  const int n = static_cast<int>(state.range(0));
+  sketvane::engine::Engine engine;
+  engine.prefs = prefs_with_plugins(n - 1);
+  const sketvane::app::SecretCodec codec;
+  sketvane::app::PluginFiles files;
+  if (auto first = sketvane::app::save_prefs(dir.path, engine.prefs, codec, &files); !first)
+    state.SkipWithError(first.error().c_str());
+  int version = 0;
+  for (auto _ : state) {
+    InstalledPlugin plugin = plugin_entry(n - 1, ++version);
+    if (auto room = sketvane::engine::check_plugins_room(engine, plugin); !room) {
+      state.SkipWithError(room.error().c_str());
+      break;
+    }
+    sketvane::engine::install_plugin(engine, std::move(plugin), nullptr);
+    auto saved = sketvane::app::save_prefs(dir.path, engine.prefs, codec, &files);
+    if (!saved) state.SkipWithError(saved.error().c_str());
+  }
+  count_bytes(state, dir.path);
+}
+BENCHMARK(BM_ImportPlugin)->Arg(10)->Arg(150)->Arg(160)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fmt/core.h>
 
 #include "base/log.hpp"
+#include "base/quote_input.hpp"
 #include "base/thread.hpp"
 #include "platform/file_dialogs.hpp"
 #include "platform/system_settings.hpp"
@@ -127,7 +128,8 @@ AppServices AppServices::load(const platform::Environment& env, SecretCodec code
   auto folder = app_data_dir(env);
   std::optional<engine::Prefs> prefs;
   std::vector<SkippedField> unread;
-  if (folder) prefs = load_prefs_from(*folder, codec, &unread);
+  auto plugin_files = std::make_shared<PluginFiles>();
+  if (folder) prefs = load_prefs_from(*folder, codec, &unread, plugin_files.get());
   std::optional<std::string> languages;
   if (auto read = platform::read_system_languages(env)) {
     languages = std::move(*read);
@@ -141,6 +143,12 @@ AppServices AppServices::load(const platform::Environment& env, SecretCodec code
   (void)start_animation_setting_job(flag, [env_copy = env] { return platform::read_animation_setting(env_copy); });
   AppServices services(std::move(folder), std::move(prefs), std::move(languages), std::move(flag), std::move(codec),
                        std::move(recovery));
+  for (const UnreadPluginFile& u : plugin_files->unread) {
+    base::logger("sketvane::services")
+        ->warn("preferences: couldn't read the plugin `{}`: {}; it is not installed in this run, and its entry is kept",
+               base::quote_input(u.id), u.error);
+  }
+  services.plugin_files_ = std::move(plugin_files);
   if (!unread.empty()) services.keep_unread_prefs(unread);
   // The desktop's own dialogs; the window layer adds the clipboard and the
   // controllers.
@@ -208,8 +216,8 @@ void AppServices::write_recovery(engine::Engine& engine) const {
 }
 
 void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Environment& env,
-                               const SecretCodec& codec) {
-  if (auto folder = app_data_dir(env)) (void)save_prefs(*folder, prefs, codec);
+                               const SecretCodec& codec, PluginFiles* files) {
+  if (auto folder = app_data_dir(env)) (void)save_prefs(*folder, prefs, codec, files);
 }
 
 void AppServices::keep_unread_prefs(const std::vector<SkippedField>& unread) {
@@ -246,7 +254,7 @@ void AppServices::save_prefs(const engine::Prefs& prefs) const {
                (*data_folder_ / kPrefsFileName).string());
     return;
   }
-  (void)app::save_prefs(*data_folder_, prefs, codec_);
+  (void)app::save_prefs(*data_folder_, prefs, codec_, plugin_files_.get());
 }
 
 void AppServices::save_prefs_at_exit(const engine::Prefs& prefs, const platform::Environment& env) const {
@@ -254,7 +262,10 @@ void AppServices::save_prefs_at_exit(const engine::Prefs& prefs, const platform:
     save_prefs(prefs);
     return;
   }
-  save_prefs_to_data_folder(prefs, env, codec_);
+  // What is known of the plugin files holds only in the folder it was
+  // learnt in.
+  const auto folder = app_data_dir(env);
+  save_prefs_to_data_folder(prefs, env, codec_, folder && folder == data_folder_ ? plugin_files_.get() : nullptr);
 }
 
 std::expected<void, std::string> AppServices::open_url(std::string_view url) const {

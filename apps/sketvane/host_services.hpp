@@ -23,6 +23,7 @@
 #include "engine/core/prefs_defaults.hpp"
 #include "platform/folders.hpp"
 #include "sketvane/online_files.hpp"
+#include "sketvane/prefs.hpp"
 #include "sketvane/record_reader.hpp"
 
 namespace sketvane::engine {
@@ -186,12 +187,15 @@ class AppServices {
   // The settings file did not read whole and could not be kept aside: no
   // save of this run writes over it.
   bool keep_prefs_file_ = false;
+  // The plugin files as the load found them and each save left them.
+  std::shared_ptr<PluginFiles> plugin_files_ = std::make_shared<PluginFiles>();
 };
 
 // Saves to the data folder worked out again from the environment; does
-// nothing without one (the exit hook's save).
+// nothing without one (the exit hook's save). With `files`, the plugin
+// entries it holds are not written again.
 void save_prefs_to_data_folder(const engine::Prefs& prefs, const platform::Environment& env,
-                               const SecretCodec& codec);
+                               const SecretCodec& codec, PluginFiles* files = nullptr);
 
 // Starts `program` with `args` (no shell) and a detached thread named
 // "sketvane-reveal" that waits for it to end. The error is the system's.

@@ -4,19 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
 #include "base/atomic_file.hpp"
 #include "base/bounded_read.hpp"
+#include "base/hash.hpp"
 #include "base/json/reader.hpp"
 #include "base/json/writer.hpp"
 #include "base/log.hpp"
+#include "base/quote_input.hpp"
 #include "platform/protect.hpp"
+#include "engine/plugins/plugin_host.hpp"
 #include "sketvane/manifest_json.hpp"
 #include "sketvane/record_reader.hpp"
 
@@ -35,12 +40,27 @@ std::string wrong(const Value& v, std::string_view expected) {
   return "invalid type: " + std::string(json_kind_name(v)) + ", expected " + std::string(expected);
 }
 
-std::expected<std::vector<InstalledPlugin>, std::string> read_plugins(const Value& v) {
+// Reads an element of "plugins" that refers to a plugin file: the plugin;
+// none when its file did not read; an error for a reference that is not one.
+using PluginReferenceReader =
+    std::function<std::expected<std::optional<InstalledPlugin>, std::string>(const Value& reference)>;
+
+// An element of "plugins" that names a file instead of holding the entry.
+bool is_plugin_reference(const Value& item) { return item.is_object() && item.find("file") && !item.find("manifest"); }
+
+std::expected<std::vector<InstalledPlugin>, std::string> read_plugins(const Value& v,
+                                                                      const PluginReferenceReader* references) {
   auto items = v.if_array();
   if (!items) return std::unexpected(wrong(v, "an array"));
   std::vector<InstalledPlugin> out;
   out.reserve(items->size());
   for (const auto& item : *items) {
+    if (references && is_plugin_reference(item)) {
+      auto p = (*references)(item);
+      if (!p) return std::unexpected(p.error());
+      if (*p) out.push_back(std::move(**p));
+      continue;
+    }
     auto p = installed_plugin_from_value(item);
     if (!p) return std::unexpected(p.error());
     out.push_back(std::move(*p));
@@ -108,8 +128,19 @@ std::expected<InstalledPlugin, std::string> installed_plugin_from_value(const Va
   return p;
 }
 
-std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec,
-                                                   std::vector<SkippedField>* skipped) {
+Value installed_plugin_to_value(const InstalledPlugin& plugin) {
+  Object e;
+  e.insert("manifest", plugin.manifest);
+  if (plugin.path) e.insert("path", *plugin.path);
+  if (plugin.source) e.insert("source", *plugin.source);
+  return Value(std::move(e));
+}
+
+namespace {
+
+std::expected<Prefs, std::string> read_prefs(const Value& v, const SecretCodec& codec,
+                                             std::vector<SkippedField>* skipped,
+                                             const PluginReferenceReader* references) {
   Prefs p = Prefs::defaults();
   const FieldReader fields[] = {
       {"nudge_small", [&](const Value& x) { return store(read_f64(x), p.nudge_small); }},
@@ -125,7 +156,7 @@ std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretC
       {"user_name", [&](const Value& x) { return store(read_text(x), p.user_name); }},
       {"reduce_motion", [&](const Value& x) { return store(read_bool(x), p.reduce_motion); }},
       {"invite_links", [&](const Value& x) { return read_optional(x, p.invite_links, read_bool); }},
-      {"plugins", [&](const Value& x) { return store(read_plugins(x), p.plugins); }},
+      {"plugins", [&](const Value& x) { return store(read_plugins(x, references), p.plugins); }},
       {"plugin_settings", [&](const Value& x) { return store(read_plugin_settings(x), p.plugin_settings); }},
       {"plugin_directory", [&](const Value& x) { return read_optional(x, p.plugin_directory, read_text); }},
       {"publish_server", [&](const Value& x) { return store(read_text(x), p.publish_server); }},
@@ -144,7 +175,9 @@ std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretC
   return p;
 }
 
-std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCodec& codec) {
+// The record as `prefs_to_value` gives it, with `plugins` as the value of
+// "plugins" when given, else every entry whole.
+std::expected<Value, std::string> write_prefs(const Prefs& p, const SecretCodec& codec, Value* plugins) {
   Object o;
   o.insert("nudge_small", Value::f64_or_null(p.nudge_small));
   o.insert("nudge_big", Value::f64_or_null(p.nudge_big));
@@ -160,17 +193,16 @@ std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCod
   o.insert("user_name", p.user_name);
   o.insert("reduce_motion", p.reduce_motion);
   o.insert("invite_links", p.invite_links ? Value(*p.invite_links) : Value());
-  Array plugins;
-  for (const auto& plugin : p.plugins) {
+  if (plugins) {
+    o.insert("plugins", std::move(*plugins));
+  } else {
     // A plugin without a folder kept its module in memory only: it stays
     // listed after a restart, not loaded until it is imported again.
-    Object e;
-    e.insert("manifest", plugin.manifest);
-    if (plugin.path) e.insert("path", *plugin.path);
-    if (plugin.source) e.insert("source", *plugin.source);
-    plugins.emplace_back(std::move(e));
+    Array entries;
+    entries.reserve(p.plugins.size());
+    for (const auto& plugin : p.plugins) entries.push_back(installed_plugin_to_value(plugin));
+    o.insert("plugins", Value(std::move(entries)));
   }
-  o.insert("plugins", Value(std::move(plugins)));
   if (!p.plugin_settings.empty()) {
     Object settings;
     for (const auto& [id, values] : p.plugin_settings) {
@@ -203,8 +235,9 @@ std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCod
   return Value(std::move(o));
 }
 
-std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
-                                          std::vector<SkippedField>* unread) {
+std::optional<Prefs> read_prefs_file_text(std::string_view text, const SecretCodec& codec,
+                                          std::vector<SkippedField>* unread,
+                                          const PluginReferenceReader* references) {
   std::vector<SkippedField> skipped;
   auto whole = [&](std::string error) -> std::optional<Prefs> {
     if (unread) unread->push_back({"", std::move(error)});
@@ -215,7 +248,7 @@ std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCod
   if (!parsed->is_object()) return whole("not a JSON object");
   const Value* inner = parsed->find("prefs");
   if (!inner) return whole("no \"prefs\"");
-  auto prefs = prefs_from_value(*inner, codec, &skipped);
+  auto prefs = read_prefs(*inner, codec, &skipped, references);
   if (!prefs) return whole(prefs.error());
   if (unread) unread->insert(unread->end(), skipped.begin(), skipped.end());
   if (prefs->recent_files.empty()) {
@@ -227,6 +260,22 @@ std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCod
   }
   if (prefs->recent_files.size() > kRecentFilesKept) prefs->recent_files.resize(kRecentFilesKept);
   return std::move(*prefs);
+}
+
+}  // namespace
+
+std::expected<Prefs, std::string> prefs_from_value(const Value& v, const SecretCodec& codec,
+                                                   std::vector<SkippedField>* skipped) {
+  return read_prefs(v, codec, skipped, nullptr);
+}
+
+std::expected<Value, std::string> prefs_to_value(const Prefs& p, const SecretCodec& codec) {
+  return write_prefs(p, codec, nullptr);
+}
+
+std::optional<Prefs> prefs_from_file_text(std::string_view text, const SecretCodec& codec,
+                                          std::vector<SkippedField>* unread) {
+  return read_prefs_file_text(text, codec, unread, nullptr);
 }
 
 std::expected<std::string, std::string> prefs_file_text(const Prefs& prefs, const SecretCodec& codec) {
@@ -247,8 +296,127 @@ SecretCodec user_secret_codec(const platform::Environment& env) {
   return secret_codec_of(std::move(*protector));
 }
 
+namespace {
+
+// Hexadecimal digits of a plugin file's name, before ".json".
+constexpr std::size_t kPluginFileDigits = 32;
+constexpr std::string_view kPluginFileSuffix = ".json";
+
+// The most bytes of a reference besides its id's JSON text, with its comma
+// in the list; the engine counts that much for each plugin.
+constexpr std::size_t kPluginReferenceTextBytes =
+    std::string_view(R"({"file":"","id":})").size() + kPluginFileDigits + kPluginFileSuffix.size() + 1;
+static_assert(kPluginReferenceTextBytes <= engine::kPluginReferenceBytes);
+
+bool is_plugin_file_name(std::string_view name) {
+  if (name.size() != kPluginFileDigits + kPluginFileSuffix.size() || !name.ends_with(kPluginFileSuffix)) return false;
+  return std::all_of(name.begin(), name.begin() + kPluginFileDigits,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+struct PluginReference {
+  std::string file;
+  std::string id;
+};
+
+std::expected<PluginReference, std::string> read_plugin_reference(const Value& v) {
+  PluginReference r;
+  const FieldReader fields[] = {
+      {"file", [&](const Value& x) { return store(read_text(x), r.file); }, true},
+      {"id", [&](const Value& x) { return store(read_text(x), r.id); }},
+  };
+  if (auto read = read_record(v, "PluginReference", fields); !read) return std::unexpected(read.error());
+  // Only a name the writer gives: never a path out of the folder.
+  if (!is_plugin_file_name(r.file))
+    return std::unexpected("`" + base::quote_input(r.file) + "` is not the name of a plugin file");
+  return r;
+}
+
+Value plugin_reference_value(std::string_view file, std::string_view id) {
+  return Value(Object{{"file", Value(file)}, {"id", Value(id)}});
+}
+
+// The entry a plugin file holds, or why it does not read.
+std::expected<InstalledPlugin, std::string> read_plugin_entry_file(const fs::path& path) {
+  auto text = base::read_bounded_text_file(path, {.limit = kMaxPrefsFileSize, .what = "a plugin's file"});
+  if (!text) return std::unexpected(text.error().text);
+  auto parsed = base::json::parse(*text);
+  if (!parsed) return std::unexpected(path.string() + ": not JSON: " + parsed.error().to_string());
+  auto plugin = installed_plugin_from_value(*parsed);
+  if (!plugin) return std::unexpected(path.string() + ": " + plugin.error());
+  return plugin;
+}
+
+bool is_plain_file(const fs::path& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The references of the plugin list that a save writes, with what `files`
+// will know once "state.json" lists them.
+struct PluginList {
+  Array references;
+  std::map<std::string, PluginFiles::Known> known;
+  std::vector<UnreadPluginFile> unread;
+  std::set<std::string> listed;
+};
+
+// Writes the entries of the plugins that `files` does not hold in a file
+// already, once each of them is known to fit; each file written is added to
+// `files.own`.
+std::expected<PluginList, std::string> write_plugin_files(const fs::path& folder,
+                                                          const std::vector<InstalledPlugin>& plugins,
+                                                          PluginFiles& files) {
+  PluginList out;
+  out.references.reserve(plugins.size() + files.unread.size());
+  std::vector<std::pair<std::string, std::string>> to_write;  // name, text
+  for (const InstalledPlugin& plugin : plugins) {
+    const std::string id = engine::installed_plugin_id(plugin);
+    std::string name;
+    const auto was = files.known.find(id);
+    if (was != files.known.end() && was->second.entry == plugin && is_plain_file(folder / was->second.file)) {
+      name = was->second.file;
+    } else {
+      std::string text = base::json::to_string(installed_plugin_to_value(plugin));
+      if (text.size() > kMaxPrefsFileSize) {
+        return std::unexpected(fmt::format("the plugin `{}` would take {} bytes, more than the {} a preferences file may have",
+                                           base::quote_input(id), text.size(), kMaxPrefsFileSize));
+      }
+      auto digest = base::sha256(text);
+      if (!digest) return std::unexpected("can't name the file of the plugin `" + base::quote_input(id) + "`: " +
+                                          digest.error().message);
+      name = base::to_hex(*digest).substr(0, kPluginFileDigits) + std::string(kPluginFileSuffix);
+      to_write.emplace_back(name, std::move(text));
+    }
+    out.references.push_back(plugin_reference_value(name, id));
+    out.listed.insert(name);
+    out.known.insert_or_assign(id, PluginFiles::Known{plugin, std::move(name)});
+  }
+  if (!to_write.empty()) {
+    if (auto made = platform::create_owner_only_folders(folder); !made) return std::unexpected(made.error());
+  }
+  for (const auto& [name, text] : to_write) {
+    if (auto w = base::write_owner_only_file_atomic(folder / name, text); !w) return std::unexpected(w.error());
+    files.own.insert(name);
+  }
+  // A plugin whose file did not read stays listed until one of its id is
+  // installed in its place.
+  for (const UnreadPluginFile& u : files.unread) {
+    if (out.known.contains(u.id)) continue;
+    out.references.push_back(plugin_reference_value(u.file, u.id));
+    out.listed.insert(u.file);
+    out.unread.push_back(u);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& codec,
-                                     std::vector<SkippedField>* unread) {
+                                     std::vector<SkippedField>* unread, PluginFiles* files) {
+  PluginFiles scratch;
+  PluginFiles& known = files ? *files : scratch;
+  known = {};
   const fs::path file = folder / kPrefsFileName;
   auto text = base::read_bounded_text_file(file, {.limit = kMaxPrefsFileSize, .what = "a settings file"});
   if (!text) {
@@ -256,7 +424,29 @@ std::optional<Prefs> load_prefs_from(const fs::path& folder, const SecretCodec& 
     if (unread && !missing) unread->push_back({"", text.error().text});
     return std::nullopt;
   }
-  return prefs_from_file_text(*text, codec, unread);
+  const fs::path plugin_folder = folder / kPluginFilesFolderName;
+  const PluginReferenceReader references =
+      [&](const Value& v) -> std::expected<std::optional<InstalledPlugin>, std::string> {
+    auto ref = read_plugin_reference(v);
+    if (!ref) return std::unexpected(ref.error());
+    auto plugin = read_plugin_entry_file(plugin_folder / ref->file);
+    if (!plugin) {
+      known.unread.push_back({ref->file, ref->id, plugin.error()});
+      return std::nullopt;
+    }
+    known.own.insert(ref->file);
+    known.known.insert_or_assign(engine::installed_plugin_id(*plugin), PluginFiles::Known{*plugin, ref->file});
+    return std::move(*plugin);
+  };
+  std::vector<SkippedField> skipped;
+  auto prefs = read_prefs_file_text(*text, codec, &skipped, &references);
+  // A list that did not read is not the one saves start from: its files
+  // stay for the copy kept of "state.json", and none counts as this run's.
+  const bool list_read = prefs && std::none_of(skipped.begin(), skipped.end(),
+                                               [](const SkippedField& f) { return f.key.empty() || f.key == "plugins"; });
+  if (!list_read) known = {};
+  if (unread) unread->insert(unread->end(), skipped.begin(), skipped.end());
+  return prefs;
 }
 
 std::expected<void, std::string> keep_unread_prefs_file(const fs::path& folder) {
@@ -300,19 +490,38 @@ std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const f
                      fields, kept.string());
 }
 
-std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs& prefs, const SecretCodec& codec) {
+std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs& prefs, const SecretCodec& codec,
+                                            PluginFiles* files) {
   auto fail = [&](const std::string& error) -> std::expected<void, std::string> {
     base::logger("sketvane::services")->warn("preferences: couldn't save them in {}: {}", folder.string(), error);
     return std::unexpected(error);
   };
   if (auto made = platform::create_owner_only_folders(folder); !made) return fail(made.error());
-  auto text = prefs_file_text(prefs, codec);
-  if (!text) return fail(text.error());
-  if (text->size() > kMaxPrefsFileSize) {
-    return fail(fmt::format("they would take {} bytes, more than the {} a preferences file may have", text->size(),
+  PluginFiles scratch;
+  PluginFiles& known = files ? *files : scratch;
+  const fs::path plugin_folder = folder / kPluginFilesFolderName;
+  // The plugins' files are in place before "state.json" names them.
+  auto list = write_plugin_files(plugin_folder, prefs.plugins, known);
+  if (!list) return fail(list.error());
+  Value references(std::move(list->references));
+  auto value = write_prefs(prefs, codec, &references);
+  if (!value) return fail(value.error());
+  const std::string text = base::json::to_string(Value(Object{{"prefs", std::move(*value)}}));
+  if (text.size() > kMaxPrefsFileSize) {
+    return fail(fmt::format("they would take {} bytes, more than the {} a preferences file may have", text.size(),
                             kMaxPrefsFileSize));
   }
-  if (auto w = base::write_owner_only_file_atomic(folder / kPrefsFileName, *text); !w) return fail(w.error());
+  if (auto w = base::write_owner_only_file_atomic(folder / kPrefsFileName, text); !w) return fail(w.error());
+  // What "state.json" no longer lists and this run read or wrote whole goes;
+  // a file that did not read is never removed.
+  for (const std::string& name : known.own) {
+    if (list->listed.contains(name)) continue;
+    std::error_code ec;
+    fs::remove(plugin_folder / name, ec);
+  }
+  std::erase_if(known.own, [&](const std::string& name) { return !list->listed.contains(name); });
+  known.known = std::move(list->known);
+  known.unread = std::move(list->unread);
   return {};
 }
 

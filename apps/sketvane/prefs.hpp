@@ -1,13 +1,16 @@
 #pragma once
 
 // The preferences file "state.json": the JSON form of `Prefs` with its
-// installed plugins, plugin settings and online files, read all or nothing
-// (apart from the lenient online files) and written compactly with keys in
-// byte order; and finding, loading and saving the file itself.
+// installed plugins, plugin settings and online files, read field by field
+// and written compactly with keys in byte order; and finding, loading and
+// saving the file itself, with the files of the installed plugins' entries
+// beside it.
 
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,45 @@ inline constexpr std::uintmax_t kMaxPrefsFileSize = engine::kMaxPrefsFileBytes;
 // in its written form.
 [[nodiscard]] std::expected<engine::InstalledPlugin, std::string> installed_plugin_from_value(
     const base::json::Value& v);
+// The JSON form of one installed plugin: its manifest, and its path and
+// source when set.
+base::json::Value installed_plugin_to_value(const engine::InstalledPlugin& plugin);
+
+// The folder beside "state.json" that keeps each installed plugin's entry
+// (manifest, path and source: the large part of the preferences) in a file
+// of its own, named by the digest of its text ("3f0c…e1.json", 32
+// hexadecimal digits), owner-only. The saved "state.json" lists each
+// plugin by a reference {"file": name, "id": plugin id}, so a change of a
+// setting writes only "state.json", and an import one plugin file more. A
+// list of whole entries, as older versions wrote it, reads as well; the
+// next save moves them out.
+inline constexpr std::string_view kPluginFilesFolderName = "state.plugins";
+
+// A plugin whose file did not read: the reference "state.json" holds, which
+// every save keeps until a plugin of the same id is installed, and why.
+struct UnreadPluginFile {
+  std::string file;
+  std::string id;
+  std::string error;
+  friend bool operator==(const UnreadPluginFile&, const UnreadPluginFile&) = default;
+};
+
+// What one run knows of the plugin files, from the load to every save: the
+// entry of each plugin that this run read from its file or wrote there, and
+// the references whose file did not read. A save writes only the entries it
+// does not find here, and removes only the files that this run read or
+// wrote and no longer lists.
+struct PluginFiles {
+  struct Known {
+    engine::InstalledPlugin entry;
+    std::string file;
+  };
+  // By plugin id.
+  std::map<std::string, Known> known;
+  std::vector<UnreadPluginFile> unread;
+  // Every file this run read or wrote whole.
+  std::set<std::string> own;
+};
 
 // Reads `Prefs` from the value of the envelope's "prefs": an object by its
 // keys, an array by position. Without `skipped` the first error fails the
@@ -69,11 +111,15 @@ std::optional<std::filesystem::path> app_data_dir(const platform::Environment& e
 // data folder); without that folder it protects nothing and opens nothing.
 SecretCodec user_secret_codec(const platform::Environment& env = platform::Environment::system());
 
-// Reads "state.json" in the folder as `prefs_from_file_text` does; none for
-// a missing file too. A file that is there but can't be read (too large, not
-// a file, a system error) adds its reason to `unread`. Never logs.
+// Reads "state.json" in the folder as `prefs_from_file_text` does, and the
+// plugins it lists by reference from their files; none for a missing file
+// too. A file that is there but can't be read (too large, not a file, a
+// system error) adds its reason to `unread`. A plugin whose own file does
+// not read is left out and goes into `files`' unread list; the other
+// plugins and every setting count. Never logs.
 std::optional<engine::Prefs> load_prefs_from(const std::filesystem::path& folder, const SecretCodec& codec,
-                                             std::vector<SkippedField>* unread = nullptr);
+                                             std::vector<SkippedField>* unread = nullptr,
+                                             PluginFiles* files = nullptr);
 
 // Where a "state.json" that was not read whole is kept before anything is
 // written over it.
@@ -88,10 +134,15 @@ inline constexpr std::string_view kUnreadPrefsFileName = "state.json.bad";
 std::string unread_prefs_notice(const std::vector<SkippedField>& unread, const std::filesystem::path& kept);
 
 // Writes "state.json" in the folder (created 0700 when missing) through an
-// atomic replace, owner-only (0600). Text larger than kMaxPrefsFileSize, which
-// would not read back, is not written. A failure is logged as a warning under
-// "sketvane::services" and the old file stays; the text is also returned.
+// atomic replace, owner-only (0600), first writing the plugin entries that
+// `files` does not hold already into their own files (every one without
+// `files`); `files` then holds what was written. A text larger than
+// kMaxPrefsFileSize, of "state.json" or of a plugin's file, which would not
+// read back, is not written. A failure is logged as a warning under
+// "sketvane::services" and "state.json" stays as it was; the text is also
+// returned.
 [[nodiscard]] std::expected<void, std::string> save_prefs(const std::filesystem::path& folder,
-                                                          const engine::Prefs& prefs, const SecretCodec& codec);
+                                                          const engine::Prefs& prefs, const SecretCodec& codec,
+                                                          PluginFiles* files = nullptr);
 
 }  // namespace sketvane::app

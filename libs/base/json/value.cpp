@@ -180,7 +180,13 @@ bool equal_on_top(const Value& a, const Value& b) noexcept {
     case Kind::U64: return a.as_u64() == b.as_u64();
     case Kind::I64: return a.as_i64() == b.as_i64();
     case Kind::F64: return a.as_f64() == b.as_f64();
-    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::String: {
+      // Copies of a built value share its long strings: one string met
+      // twice is not read through.
+      const std::string_view x = a.as_string();
+      const std::string_view y = b.as_string();
+      return x.size() == y.size() && (x.data() == y.data() || x == y);
+    }
     case Kind::Array: return a.as_array().size() == b.as_array().size();
     case Kind::Object: {
       const ObjectView x = a.as_object();

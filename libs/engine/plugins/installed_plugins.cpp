@@ -87,14 +87,10 @@ void close_plugin_panels(Engine& engine, std::string_view plugin_id) {
 }
 
 std::uint64_t plugin_prefs_bytes(const InstalledPlugin& plugin) {
-  json::Object entry;
-  entry.insert("manifest", plugin.manifest);
-  if (plugin.path) entry.insert("path", Value(*plugin.path));
-  if (plugin.source) entry.insert("source", Value(*plugin.source));
-  // The entry, its comma in the list, and its settings with their id and
-  // braces.
+  // Its reference in the list (the entry itself has a file of its own), and
+  // its settings with their id and braces.
   const std::string id = installed_plugin_id(plugin);
-  return json::to_string(Value(std::move(entry))).size() + 1 + kPluginSettingsMaxBytes + 2 * id.size() + 16;
+  return kPluginReferenceBytes + json::to_string(Value(id)).size() + kPluginSettingsMaxBytes + 2 * id.size() + 16;
 }
 
 std::expected<void, std::string> check_plugins_room(const Engine& engine, const InstalledPlugin& plugin) {

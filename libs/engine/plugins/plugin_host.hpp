@@ -120,12 +120,17 @@ std::string installed_plugin_id(const InstalledPlugin& plugin);
 [[nodiscard]] std::expected<const InstalledPlugin*, CommandError> find_plugin(const Engine& engine,
                                                                              std::string_view command,
                                                                              std::string_view id);
+// The preferences file lists each installed plugin by a reference to the
+// file beside it that holds the plugin's entry: at most this many bytes
+// besides the JSON text of the plugin's id.
+inline constexpr std::uint64_t kPluginReferenceBytes = 96;
 // The installed plugins' share of the preferences file, which keeps each
-// plugin's entry and settings: three quarters of what the file may have,
-// the rest left to the other preferences.
+// plugin's reference and settings: three quarters of what the file may
+// have, the rest left to the other preferences.
 inline constexpr std::uint64_t kPluginsPrefsBudget = kMaxPrefsFileBytes / 4 * 3;
-// The most bytes the plugin takes in the preferences file: its entry as
-// written and room for the settings it may keep.
+// The most bytes the plugin takes in the preferences file: its reference and
+// room for the settings it may keep. Its entry (the manifest) has a file of
+// its own.
 std::uint64_t plugin_prefs_bytes(const InstalledPlugin& plugin);
 // Why installing `plugin` (in place of one with the same id) would take
 // the installed plugins past kPluginsPrefsBudget; nothing when it fits.

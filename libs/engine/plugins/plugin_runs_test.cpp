@@ -332,28 +332,36 @@ TEST_F(PluginRuns, ImportingAManifestWithItsModule) {
             "invalid parameters for `plugin.import`: the module is too large");
 }
 
-// The installed plugins live in the preferences file, which is read only up
-// to its limit: an import that would take them past their share of it is
-// refused and changes nothing, while one in place of a plugin of the same id
-// is counted without the plugin it replaces.
+// The installed plugins are listed in the preferences file with room for
+// their settings, and that file is read only up to its limit: an import that
+// would take them past their share of it is refused and changes nothing,
+// while one in place of a plugin of the same id is counted without the
+// plugin it replaces.
 TEST_F(PluginRuns, AnImportThatWouldPassThePreferencesFileLimitIsRefused) {
   const std::string wasm = R"(,"wasm":")" + testing::wasm_of("rect") + "\"";
   const auto import_args = [&](std::string_view id) {
     return R"({"manifest":)" + json::to_string(manifest_json(std::string(id))) + wasm + "}";
   };
-  // Plugins whose manifests carry a 1 MiB description each, on disk.
-  const std::string description(1u << 20, 'd');
+  // Each plugin's manifest has a file of its own: what counts is the list's
+  // reference and the settings' room, whatever the size of the manifest.
+  Value big = manifest_json("big");
+  big.mut_object().insert("description", Value(std::string(1u << 20, 'd')));
+  const std::uint64_t reference_and_settings = plugin_prefs_bytes({.manifest = big, .path = "/b", .source = {}});
+  EXPECT_LT(reference_and_settings, kPluginSettingsMaxBytes + 256);
+  // As many plugins as fit; "another", with a longer id than any of them,
+  // no longer does.
   std::uint64_t total = 0;
-  for (int i = 0; total <= kPluginsPrefsBudget; ++i) {
-    Value m = manifest_json("big" + std::to_string(i));
-    m.mut_object().insert("description", Value(description));
-    InstalledPlugin p{.manifest = std::move(m), .path = "/plugins/big" + std::to_string(i), .source = std::nullopt};
+  for (int i = 0;; ++i) {
+    InstalledPlugin p{.manifest = manifest_json("big" + std::to_string(i)),
+                      .path = "/plugins/big" + std::to_string(i),
+                      .source = std::nullopt};
+    if (total + plugin_prefs_bytes(p) > kPluginsPrefsBudget) break;
     total += plugin_prefs_bytes(p);
     engine.prefs.plugins.push_back(std::move(p));
   }
   const auto before = engine.prefs.plugins;
-  const std::string refused = error("plugin.import", import_args("small"));
-  EXPECT_TRUE(refused.starts_with("P small: the installed plugins would take ")) << refused;
+  const std::string refused = error("plugin.import", import_args("another"));
+  EXPECT_TRUE(refused.starts_with("P another: the installed plugins would take ")) << refused;
   EXPECT_TRUE(refused.ends_with(" bytes of the preferences file, more than the " +
                                 std::to_string(kPluginsPrefsBudget) + " it keeps for them; remove a plugin first"))
       << refused;
@@ -361,12 +369,13 @@ TEST_F(PluginRuns, AnImportThatWouldPassThePreferencesFileLimitIsRefused) {
   EXPECT_GT(kPluginsPrefsBudget, 0u);
   EXPECT_LT(kPluginsPrefsBudget, kMaxPrefsFileBytes);
 
-  // In place of a big one: counted without it, so it fits.
+  // In place of one: counted without it, so it fits.
   EXPECT_NE(ok("plugin.import", import_args("big0")).find(R"("replaced":true)"), std::string::npos);
   EXPECT_EQ(engine.prefs.plugins.size(), before.size());
-  // Removing one makes room for another.
+  // Removing some makes room for another.
   ok("plugin.remove", R"({"id":"big1"})");
-  ok("plugin.import", import_args("small"));
+  ok("plugin.remove", R"({"id":"big2"})");
+  ok("plugin.import", import_args("another"));
 }
 
 TEST_F(PluginRuns, AModuleThatLivedOnlyInMemoryIsNotLoadedAfterARestart) {
