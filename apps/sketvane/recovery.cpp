@@ -127,6 +127,12 @@ bool write_now(const fs::path& copy, const std::shared_ptr<const doc::Document>&
   return recovery_copy_job(copy, snapshot, sidecar, text);
 }
 
+void mark_written(const std::shared_ptr<std::atomic<bool>>& written,
+                  const std::shared_ptr<std::atomic<std::uint64_t>>& written_counter, std::uint64_t counter) {
+  written_counter->store(counter);
+  written->store(true);
+}
+
 }  // namespace
 
 bool tab_needs_copy(const engine::OpenDoc& tab) { return !tab.file.branch_link && tab.unsaved(); }
@@ -288,16 +294,18 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
     record.counter = tab.change_counter;
     std::shared_ptr<const doc::Document> snapshot = tab.document.shared();
     std::optional<std::string> text = state.online_file_info ? state.online_file_info(engine, tab) : std::nullopt;
+    const std::uint64_t counter = tab.change_counter;
     if (now) {
-      if (write_now(copy, snapshot, sidecar, text)) record.written->store(true);
+      if (write_now(copy, snapshot, sidecar, text)) mark_written(record.written, record.written_counter, counter);
       continue;
     }
     let_go(record);
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-      record.writer = std::thread([copy, snapshot, sidecar, text, done, written = record.written] {
+      record.writer = std::thread([copy, snapshot, sidecar, text, done, counter, written = record.written,
+                                   written_counter = record.written_counter] {
         base::set_current_thread_name("recovery");
-        if (write_now(copy, snapshot, sidecar, text)) written->store(true);
+        if (write_now(copy, snapshot, sidecar, text)) mark_written(written, written_counter, counter);
         done->store(true);
       });
       record.writer_done = std::move(done);
@@ -320,6 +328,23 @@ void start_recovery_writer(RecoveryState& state, engine::Engine& engine, bool no
   settle_adopted(state, engine);
 }
 
+namespace {
+
+// Each tab still needing a copy has one of this instance at least as new as
+// the counter given for it.
+bool copies_caught_up(const RecoveryState& state, const engine::Engine& engine,
+                      const std::map<std::uint64_t, std::uint64_t>& counters) {
+  return std::all_of(counters.begin(), counters.end(), [&](const auto& wanted) {
+    const engine::OpenDoc* tab = engine.tab_by_id(wanted.first);
+    if (!tab || !tab_needs_copy(*tab)) return true;
+    auto record = state.copies.find(wanted.first);
+    return record != state.copies.end() && record->second.written->load() &&
+           record->second.written_counter->load() >= wanted.second;
+  });
+}
+
+}  // namespace
+
 std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engine, double t) {
   // A dead instance's copy is done with once the engine settled it (the
   // server had it, it was sent, or it is open as a tab of its own) or its
@@ -329,19 +354,25 @@ std::pair<bool, double> recovery_tick(RecoveryState& state, engine::Engine& engi
            std::none_of(engine.pending_recoveries.begin(), engine.pending_recoveries.end(),
                         [&](const engine::PendingRecovery& e) { return e.live == p.session; });
   };
-  if (std::any_of(state.pending.begin(), state.pending.end(), session_gone)) {
-    start_recovery_writer(state, engine, true);
-    for (auto it = state.pending.begin(); it != state.pending.end();) {
-      if (!session_gone(*it)) {
-        ++it;
-        continue;
-      }
-      remove_quietly(it->copy);
-      remove_quietly(with_extension(it->copy, "online"));
-      release_dead_folder(it->folder_lock, it->copy.parent_path());
-      it = state.pending.erase(it);
-    }
+  // Its own copies are written at once, and the dead copy goes only once
+  // they are known to be in place: a write that failed (a full disk, a
+  // folder that can't be written) keeps it.
+  bool wrote = false;
+  for (PendingRecovery& p : state.pending) {
+    if (p.waits_for || !session_gone(p)) continue;
+    if (!wrote) start_recovery_writer(state, engine, true);
+    wrote = true;
+    p.waits_for.emplace();
+    for (const engine::OpenDoc& tab : engine.tabs)
+      if (tab_needs_copy(tab)) p.waits_for->emplace(tab.id, tab.change_counter);
   }
+  std::erase_if(state.pending, [&](PendingRecovery& p) {
+    if (!p.waits_for || !copies_caught_up(state, engine, *p.waits_for)) return false;
+    remove_quietly(p.copy);
+    remove_quietly(with_extension(p.copy, "online"));
+    release_dead_folder(p.folder_lock, p.copy.parent_path());
+    return true;
+  });
   // A writer thread may have put a tab's copy in place since the last frame.
   if (!state.adopted.empty()) settle_adopted(state, engine);
   bool needed = std::any_of(engine.tabs.begin(), engine.tabs.end(), [&](const engine::OpenDoc& tab) {
@@ -375,6 +406,14 @@ void finish_recovery(RecoveryStateSlot& slot) {
   fs::remove_all(state->folder, ec);
   for (auto& adopted : state->adopted) drop_adopted(adopted);
   state->adopted.clear();
+  // An online copy its session settled lives in this instance's tabs now,
+  // and goes with them.
+  for (auto& p : state->pending) {
+    if (!p.waits_for) continue;
+    remove_quietly(p.copy);
+    remove_quietly(with_extension(p.copy, "online"));
+    release_dead_folder(p.folder_lock, p.copy.parent_path());
+  }
   state->pending.clear();
 }
 

@@ -42,6 +42,11 @@ struct PendingRecovery {
   std::filesystem::path copy;
   std::shared_ptr<LockedFile> folder_lock;
   std::uint64_t session = 0;
+  // Once the session has settled the copy: by tab, the change counter of
+  // each tab that needed a copy then. The dead copy stays until this
+  // instance's copy of each is at least that new, or the tab is saved or
+  // closed.
+  std::optional<std::map<std::uint64_t, std::uint64_t>> waits_for;
 };
 
 // A plain copy of a dead instance reopened as the tab `tab`: the copy stays
@@ -60,6 +65,9 @@ struct CopyRecord {
   // Set once a copy of the tab has been renamed into place, and never
   // cleared: from then on a copy of this instance stands for the tab.
   std::shared_ptr<std::atomic<bool>> written = std::make_shared<std::atomic<bool>>(false);
+  // The tab's change counter in the last copy renamed into place (once
+  // `written`).
+  std::shared_ptr<std::atomic<std::uint64_t>> written_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::uint64_t counter = 0;
 };
 

@@ -366,6 +366,52 @@ TEST_F(RecoveryWriterTest, FinishedOnlineRecoveryRemovesTheDeadFolder) {
   EXPECT_FALSE(fs::exists(dead));
 }
 
+// This instance's copy fails (a full disk, a folder that can't be written)
+// when the session of a dead instance's online copy is over: the dead copy
+// stays until a copy of the tab is in place, and the quit after lets it go.
+TEST_F(RecoveryWriterTest, AFinishedOnlineRecoveryKeepsTheDeadCopyUntilItsOwnIsWritten) {
+  fs::path dead = dead_folder("300", {5});
+  write_text(dead / "5.online", "wss://s\nf\n9 1 2");
+  auto lock = LockedFile::lock(dead / "lock", false);
+  ASSERT_TRUE(lock);
+  state().pending.push_back({dead / "5.sketvane", lock, 9});
+  lock.reset();
+  make_changed(engine_.tabs[0]);
+  block_copy(state(), engine_.tabs[0].id);
+  recovery_tick(state(), engine_, 1.0);
+  EXPECT_FALSE(fs::exists(copy_of(0)));
+  EXPECT_TRUE(fs::exists(dead / "5.sketvane"));
+  EXPECT_TRUE(fs::exists(dead / "5.online"));
+  // Waiting, it wakes up to look again.
+  EXPECT_TRUE(recovery_tick(state(), engine_, 2.0).first);
+  EXPECT_TRUE(fs::exists(dead / "5.sketvane"));
+
+  fs::remove_all(fs::path(copy_of(0)).replace_extension("tmp"));
+  ++engine_.tabs[0].change_counter;
+  double t = 10.0;
+  EXPECT_TRUE(poll_until([&] {
+    recovery_tick(state(), engine_, t);
+    t += 10.0;
+    return !fs::exists(dead);
+  }));
+  EXPECT_TRUE(fs::exists(copy_of(0)));
+  EXPECT_TRUE(state().pending.empty());
+
+  // Settled and still waiting when the instance quits: the tab's changes
+  // go as this instance's own do.
+  fs::path second = dead_folder("301", {6});
+  auto second_lock = LockedFile::lock(second / "lock", false);
+  ASSERT_TRUE(second_lock);
+  state().pending.push_back({second / "6.sketvane", second_lock, 10});
+  second_lock.reset();
+  ++engine_.tabs[0].change_counter;
+  block_copy(state(), engine_.tabs[0].id);
+  recovery_tick(state(), engine_, t);
+  EXPECT_TRUE(fs::exists(second / "6.sketvane"));
+  finish_recovery(slot_);
+  EXPECT_FALSE(fs::exists(second));
+}
+
 // A tab live in the session of a file recorded online gets a note beside
 // its copy, which the next start turns back into the recovery command; a
 // tab of any other session gets none.
