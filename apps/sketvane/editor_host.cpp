@@ -2,11 +2,26 @@
 
 #include <mutex>
 
+#include "base/log.hpp"
+
 #include "sketvane/control_bridge.hpp"
 #include "sketvane/host_services.hpp"
 #include "ui/editor_app.hpp"
 
 namespace sketvane::app {
+
+namespace {
+
+// Whether a test asked this instance to hold its copies back: it then
+// reopened a dead instance's copies and writes none of its own.
+bool holds_copies(const std::optional<RecoveryState>& state, const platform::Environment& env) {
+  if (!state || (state->adopted.empty() && state->pending.empty())) return false;
+  if (env.variable(kHoldCopiesVariable) != "1") return false;
+  base::logger("sketvane")->warn("recovery: writing no copies of this instance, as {} asks", kHoldCopiesVariable);
+  return true;
+}
+
+}  // namespace
 
 EditorHost::EditorHost(std::shared_ptr<ControlQueue> queue, std::shared_ptr<UiContextSlot> ui_context,
                        std::shared_ptr<RecoveryStateSlot> recovery, ui::WakeUp wake,
@@ -38,7 +53,8 @@ void EditorHost::before_frame(ui::FrameContext& frame) {
     std::pair<bool, double> wake{false, 0.0};
     {
       std::lock_guard lock(recovery_->mutex);
-      if (recovery_->state) wake = recovery_tick(*recovery_->state, borrow->app().engine, t);
+      if (!holds_copies_) holds_copies_ = holds_copies(recovery_->state, env_);
+      if (recovery_->state && !*holds_copies_) wake = recovery_tick(*recovery_->state, borrow->app().engine, t);
     }
     if (wake.first && frame.request_repaint) frame.request_repaint(wake.second);
   }

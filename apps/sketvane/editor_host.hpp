@@ -8,6 +8,7 @@
 // each call.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,14 @@ class EditorHost : public ui::WindowHooks {
   ui::WakeUp wake_;
   const platform::Environment& env_;
   std::shared_ptr<const AppServices> host_;
+  // Decided at the first recovery tick.
+  std::optional<bool> holds_copies_;
 };
+
+// Set to "1" (tests only), an editor that reopened a dead instance's copies
+// at start writes no copies of its own and lets none of the dead ones go,
+// so that a test can kill it at the moment between the two.
+inline constexpr const char* kHoldCopiesVariable = "SKETVANE_TEST_HOLD_RECOVERY_COPIES";
 
 // Answers the held control requests that no method of this build serves:
 // "unknown method `<name>`".

@@ -1,6 +1,7 @@
 // Crash recovery in the real editor: the copies are the owner's alone, a
-// restart that is itself killed at once still leaves the work on disk, and
-// an editor that can keep no copies says so.
+// restart that is itself killed at once, or just before its own first copy,
+// still leaves the work on disk, and an editor that can keep no copies says
+// so.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <fstream>
 
+#include "sketvane/editor_host.hpp"
 #include "sketvane/window_test_support.hpp"
 
 namespace sketvane::app {
@@ -93,6 +95,43 @@ TEST_F(RecoveryWindowTest, CopiesAreOwnerOnlyAndARestartKilledAtOnceLosesNothing
     for (fs::directory_iterator d(recovery, ec); !ec && d != fs::directory_iterator(); d.increment(ec)) ++folders;
     return folders == 1 && !copies_of(recovery, third->pid()).empty();
   })) << recovery;
+  ASSERT_TRUE(third->quit());
+}
+
+// A restart killed after it reopened the dead instance's copy and before it
+// wrote one of its own (held at that moment as tests may ask) leaves the
+// dead copy as it was, and the next start recovers it.
+TEST_F(RecoveryWindowTest, ARestartKilledBeforeItsOwnFirstCopyLeavesTheDeadOne) {
+  ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+  auto first = start();
+  ASSERT_TRUE(first);
+  first->result("engine.execute", R"({"command":"file.new"})");
+  first->result("engine.execute",
+                R"({"command":"node.create","params":{"type":"rectangle","name":"Unsaved","width":10,"height":10}})");
+  const fs::path recovery = data_folder() / "Recovery";
+  std::vector<fs::path> copies;
+  ASSERT_TRUE(poll_until([&] { return !(copies = copies_of(recovery, first->pid())).empty(); })) << recovery;
+  kill_now(first);
+  const std::uintmax_t size = fs::file_size(copies[0]);
+
+  auto started =
+      EditorProcess::start(xvfb_.display(), scratch_.path, {}, {std::string(kHoldCopiesVariable) + "=1"});
+  ASSERT_TRUE(started) << started.error();
+  auto second = std::move(*started);
+  EXPECT_TRUE(second->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+      << second->log();
+  EXPECT_TRUE(logged(*second, "recovery: writing no copies of this instance")) << second->log();
+  EXPECT_EQ(open_file_count(*second), 1u);
+  EXPECT_TRUE(copies_of(recovery, second->pid()).empty());
+  kill_now(second);
+  ASSERT_TRUE(fs::exists(copies[0]));
+  EXPECT_EQ(fs::file_size(copies[0]), size);
+
+  auto third = start();
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(third->wait_for_notice("Recovered 1 unsaved files after the app quit unexpectedly: save them to keep them"))
+      << third->log();
+  EXPECT_EQ(open_file_count(*third), 1u);
   ASSERT_TRUE(third->quit());
 }
 
