@@ -372,22 +372,27 @@ std::expected<PluginList, std::string> write_plugin_files(const fs::path& folder
   std::vector<std::pair<std::string, std::string>> to_write;  // name, text
   for (const InstalledPlugin& plugin : plugins) {
     const std::string id = engine::installed_plugin_id(plugin);
-    std::string name;
     const auto was = files.known.find(id);
     if (was != files.known.end() && was->second.entry == plugin && is_plain_file(folder / was->second.file)) {
-      name = was->second.file;
-    } else {
-      std::string text = base::json::to_string(installed_plugin_to_value(plugin));
-      if (text.size() > kMaxPrefsFileSize) {
-        return std::unexpected(fmt::format("the plugin `{}` would take {} bytes, more than the {} a preferences file may have",
-                                           base::quote_input(id), text.size(), kMaxPrefsFileSize));
-      }
-      auto digest = base::sha256(text);
-      if (!digest) return std::unexpected("can't name the file of the plugin `" + base::quote_input(id) + "`: " +
-                                          digest.error().message);
-      name = base::to_hex(*digest).substr(0, kPluginFileDigits) + std::string(kPluginFileSuffix);
-      to_write.emplace_back(name, std::move(text));
+      // Taken over as it is: copying every entry would cost a walk of every
+      // manifest at each save.
+      out.references.push_back(plugin_reference_value(was->second.file, id));
+      out.listed.insert(was->second.file);
+      out.known.insert(files.known.extract(was));
+      continue;
     }
+    std::string text = base::json::to_string(installed_plugin_to_value(plugin));
+    if (text.size() > kMaxPrefsFileSize) {
+      return std::unexpected(fmt::format("the plugin `{}` would take {} bytes, more than the {} a preferences file may have",
+                                         base::quote_input(id), text.size(), kMaxPrefsFileSize));
+    }
+    auto digest = base::sha256(text);
+    if (!digest) {
+      return std::unexpected("can't name the file of the plugin `" + base::quote_input(id) + "`: " +
+                             digest.error().message);
+    }
+    std::string name = base::to_hex(*digest).substr(0, kPluginFileDigits) + std::string(kPluginFileSuffix);
+    to_write.emplace_back(name, std::move(text));
     out.references.push_back(plugin_reference_value(name, id));
     out.listed.insert(name);
     out.known.insert_or_assign(id, PluginFiles::Known{plugin, std::move(name)});
@@ -503,6 +508,8 @@ std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs&
   // The plugins' files are in place before "state.json" names them.
   auto list = write_plugin_files(plugin_folder, prefs.plugins, known);
   if (!list) return fail(list.error());
+  // Each of these files holds its entry now, whatever becomes of the save.
+  known.known = std::move(list->known);
   Value references(std::move(list->references));
   auto value = write_prefs(prefs, codec, &references);
   if (!value) return fail(value.error());
@@ -520,7 +527,6 @@ std::expected<void, std::string> save_prefs(const fs::path& folder, const Prefs&
     fs::remove(plugin_folder / name, ec);
   }
   std::erase_if(known.own, [&](const std::string& name) { return !list->listed.contains(name); });
-  known.known = std::move(list->known);
   known.unread = std::move(list->unread);
   return {};
 }
