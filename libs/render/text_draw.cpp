@@ -5,7 +5,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "geom/segment.hpp"
 #include "pathops/stroke_outline.hpp"
 #include "render/canvas_modes.hpp"
 #include "render/image/decode.hpp"
@@ -20,16 +23,93 @@ void append(geom::BezierPath& into, const geom::BezierPath& more) {
   into.elements.insert(into.elements.end(), more.elements.begin(), more.elements.end());
 }
 
+// Where in layout coordinates drawing into the buffer through `device` can
+// leave a mark: the buffer grown by two pixels each way (anti-aliasing and
+// rounding), mapped back into the layout, then grown by `reach` layout
+// units. None when that cannot be told (a transform without an inverse):
+// then every glyph is drawn.
+std::optional<geom::Bounds> drawn_area(const PixelBuffer& buffer, const geom::Transform& device, double reach) {
+  if (!(reach >= 0) || !geom::is_invertible(device)) return std::nullopt;
+  const geom::Bounds pixels{-2.0, -2.0, buffer.width + 2.0, buffer.height + 2.0};
+  const geom::Bounds a = geom::transformed_rect_bounds(geom::affine_inverse(device), pixels);
+  const geom::Bounds grown{a.x0 - reach, a.y0 - reach, a.x1 + reach, a.y1 + reach};
+  if (!std::isfinite(grown.x0) || !std::isfinite(grown.y0) || !std::isfinite(grown.x1) || !std::isfinite(grown.y1))
+    return std::nullopt;
+  return grown;
+}
+
+// How far the centred stroke of an outline can reach past it; none when
+// that is not bounded by the weight and the miter limit (a width profile
+// or a brush).
+std::optional<double> stroke_reach(const doc::StrokeProps& stroke) {
+  if (stroke.width_profile || stroke.brush) return std::nullopt;
+  const double reach = stroke.weight * std::max(stroke.miter_limit, 2.0);
+  if (!std::isfinite(reach)) return std::nullopt;
+  return reach;
+}
+
+// The glyphs that can mark the area (every glyph without one).
+std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::optional<geom::Bounds>& area) {
+  if (area) return layout.glyphs_reaching(*area);
+  std::vector<std::size_t> all(layout.glyphs().size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return all;
+}
+
 // Glyphs, then decorations, collected per style index; std::map keeps the
-// indices ascending, the order in which the groups are painted.
-std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& layout) {
+// indices ascending, the order in which the groups are painted. Only what
+// can mark `area` is collected: a glyph or decoration whose every point
+// lies outside it adds no coverage inside it under the non-zero rule, so
+// the groups paint the same pixels there, and a long text costs what is
+// drawn rather than all its glyphs.
+std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& layout,
+                                                       const std::optional<geom::Bounds>& area) {
   std::map<std::uint32_t, geom::BezierPath> groups;
   const auto glyphs = layout.glyphs();
-  for (std::size_t i = 0; i < glyphs.size(); ++i) append(groups[glyphs[i].style_index], layout.glyph_path(i));
+  for (std::size_t i : glyphs_in(layout, area)) append(groups[glyphs[i].style_index], layout.glyph_path(i));
   for (std::size_t i = 0; i < layout.decoration_count(); ++i) {
-    append(groups[layout.decoration_style(i)], layout.decoration_path(i));
+    geom::BezierPath path = layout.decoration_path(i);
+    if (area) {
+      const auto box = geom::path_bounding_box(path);
+      if (box && !(box->x1 >= area->x0 && box->x0 <= area->x1 && box->y1 >= area->y0 && box->y0 <= area->y1))
+        continue;
+    }
+    append(groups[layout.decoration_style(i)], path);
   }
   return groups;
+}
+
+// The most glyphs drawn into one piece of the buffer: a text with more in
+// view is drawn piece by piece, each piece of the buffer with the glyphs
+// that reach it, so that the outlines of a long text in view are never all
+// held at once. Pieces are square, at least kMinPieceSide pixels a side.
+constexpr std::size_t kGlyphsPerPiece = 1024;
+constexpr std::uint32_t kMinPieceSide = 32;
+
+// Calls draw(piece, piece_device) for the whole buffer, or for each piece
+// of it (copied out, drawn with the transform moved to the piece's corner,
+// copied back) when `glyphs` are more than a piece holds. The pieces cover
+// the buffer once each, so every pixel sees the same drawing in the same
+// order.
+template <class Draw>
+void draw_in_pieces(PixelBuffer& buffer, const geom::Transform& device, std::size_t glyphs, Draw&& draw) {
+  if (glyphs <= kGlyphsPerPiece) {
+    draw(buffer, device);
+    return;
+  }
+  const double pieces = std::ceil(static_cast<double>(glyphs) / kGlyphsPerPiece);
+  const double area = static_cast<double>(buffer.width) * buffer.height;
+  const double side = std::clamp(std::ceil(std::sqrt(area / pieces)), double{kMinPieceSide},
+                                 static_cast<double>(std::max(buffer.width, buffer.height)));
+  const auto step = static_cast<std::uint32_t>(side);
+  for (std::uint32_t y = 0; y < buffer.height; y += std::min(step, buffer.height - y)) {
+    for (std::uint32_t x = 0; x < buffer.width; x += std::min(step, buffer.width - x)) {
+      auto piece = crop_pixels(buffer, x, y, std::min(step, buffer.width - x), std::min(step, buffer.height - y));
+      if (!piece) continue;
+      draw(*piece, geom::affine_mul(geom::Transform{1, 0, 0, 1, -double(x), -double(y)}, device));
+      copy_pixels_masked(buffer, x, y, *piece, nullptr);
+    }
+  }
 }
 
 // Decoded glyph pictures by their PNG bytes, held while the text module's
@@ -67,8 +147,9 @@ std::shared_ptr<const PixelBuffer> picture_pixmap(const GlyphImage& image) {
 
 // Colour glyphs (emoji) drawn as their pictures: they keep their own
 // colours whatever the text's fills.
-void draw_glyph_images(PixelBuffer& buffer, const TextLayoutView& layout, const geom::Transform& device) {
-  for (std::size_t i = 0; i < layout.glyphs().size(); ++i) {
+void draw_glyph_images(PixelBuffer& buffer, const TextLayoutView& layout, const geom::Transform& device,
+                       const std::optional<geom::Bounds>& area) {
+  for (std::size_t i : glyphs_in(layout, area)) {
     const auto image = layout.glyph_image(i);
     if (!image) continue;
     const auto pixmap = picture_pixmap(*image);
@@ -152,32 +233,47 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
   }
   const double offset = text_vertical_offset(*text, node.height, layout->height());
   const geom::Transform device = affine_mul(transform, geom::Transform{1, 0, 0, 1, 0, offset});
-  const auto groups = glyph_groups(*layout);
   const doc::Document& document = *context.document;
-  for (const auto& [style, path] : groups) {
-    auto raster = to_raster_path(path);
-    if (!raster) continue;
-    // A style's own fill list, even an empty one, replaces the layer's: an
-    // empty list means these characters draw nothing.
-    const std::vector<doc::Paint>* own = layout->style_fills(style);
-    const std::vector<doc::Paint>& paints = own ? *own : *node.fills;
-    fill_with_paints(buffer, *raster, paints, node.width, node.height, device, false, context.time, document,
-                     context.text);
-  }
-  draw_glyph_images(buffer, *layout, device);
+  // Only a text that might fill more than one piece has its glyphs in view counted.
+  const auto reaching = [&](const std::optional<geom::Bounds>& area) {
+    const std::size_t all = layout->glyphs().size();
+    return all <= kGlyphsPerPiece ? all : glyphs_in(*layout, area).size();
+  };
+  const std::size_t in_view = reaching(drawn_area(buffer, device, 0));
+  draw_in_pieces(buffer, device, in_view, [&](PixelBuffer& piece, const geom::Transform& piece_device) {
+    const std::optional<geom::Bounds> area = drawn_area(piece, piece_device, 0);
+    for (const auto& [style, path] : glyph_groups(*layout, area)) {
+      auto raster = to_raster_path(path);
+      if (!raster) continue;
+      // A style's own fill list, even an empty one, replaces the layer's:
+      // an empty list means these characters draw nothing.
+      const std::vector<doc::Paint>* own = layout->style_fills(style);
+      const std::vector<doc::Paint>& paints = own ? *own : *node.fills;
+      fill_with_paints(piece, *raster, paints, node.width, node.height, piece_device, false, context.time, document,
+                       context.text);
+    }
+    draw_glyph_images(piece, *layout, piece_device, area);
+  });
   draw_inner_shadows(context, buffer, node, inner_shadows);
   if (!has_visible_stroke_paint(node) || !(node.stroke->weight > 0)) return;
   // Text is stroked centred on its outlines whatever the node's alignment,
   // and every style with the node's stroke paints.
   doc::StrokeProps centred = *node.stroke;
   centred.align = doc::StrokeAlign::Center;
-  for (const auto& [style, path] : groups) {
-    const geom::BezierPath outline = pathops::plain_stroke(path, centred.weight, centred);
-    auto raster = to_raster_path(outline);
-    if (!raster) continue;
-    fill_with_paints(buffer, *raster, *node.strokes, node.width, node.height, device, false, context.time,
-                     document, context.text);
-  }
+  const std::optional<double> reach = stroke_reach(centred);
+  const auto stroke_area = [&](const PixelBuffer& piece, const geom::Transform& piece_device) {
+    return reach ? drawn_area(piece, piece_device, *reach) : std::nullopt;
+  };
+  const std::size_t stroked = reaching(stroke_area(buffer, device));
+  draw_in_pieces(buffer, device, stroked, [&](PixelBuffer& piece, const geom::Transform& piece_device) {
+    for (const auto& [style, path] : glyph_groups(*layout, stroke_area(piece, piece_device))) {
+      const geom::BezierPath outline = pathops::plain_stroke(path, centred.weight, centred);
+      auto raster = to_raster_path(outline);
+      if (!raster) continue;
+      fill_with_paints(piece, *raster, *node.strokes, node.width, node.height, piece_device, false, context.time,
+                       document, context.text);
+    }
+  });
 }
 
 }  // namespace sketvane::render

@@ -72,6 +72,15 @@ class TextLayoutView {
   virtual const std::vector<doc::Paint>* style_fills(std::uint32_t style_index) const = 0;
   // The box of every glyph and decoration; none for an empty layout.
   virtual std::optional<geom::Bounds> ink_bounds() const = 0;
+  // The glyphs whose outline or picture may reach into `area` (layout
+  // coordinates), in layout order. A glyph left out has no ink there, so a
+  // drawing clipped to the area is the same without it. This default
+  // cannot tell and gives every glyph.
+  virtual std::vector<std::size_t> glyphs_reaching(const geom::Bounds& /*area*/) const {
+    std::vector<std::size_t> all(glyphs().size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+  }
 };
 
 // The box a text is laid out in: width and height.
