@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "doc/tree/document_test_fixture.hpp"
 #include "render/geometry.hpp"
 #include "render/golden_support.hpp"
+#include "render/layer_test_support.hpp"
+#include "pathops/stroke_outline.hpp"
 #include "render/render.hpp"
+#include "render/text_draw.hpp"
 #include "text/layout_text.hpp"
 #include "text/outlines.hpp"
 
@@ -155,6 +160,67 @@ SKETVANE_RENDER_SCENE(text_on_path) {
   s.data(id).align_h = doc::TextAlignH::Center;
   s.data(id).path->start = 0.5;
   return s.scene({0, 0, 96, 64});
+}
+
+// A long text drawn into a part of the picture against the plain way: the
+// outline of every glyph and decoration filled, then stroked, in one path
+// each. Only what reaches the buffer is drawn now, piece by piece when much
+// is in view; the pixels must be the very same.
+TEST(TextLayoutAdapter, ALongTextDrawsAsItsWholeOutline) {
+  TextScene s;
+  std::string words;
+  while (words.size() < 6000) words += "Several glyphs, long lines: the text wraps again and again. ";
+  const doc::NodeId id = s.text(0, 0, 400, 2000, words, "Liberation Sans", 14);
+  s.data(id).style.decoration = doc::TextDecoration::Underline;
+  RenderContext context;
+  context.document = &s.t.doc;
+  context.text = &layout_services();
+  const auto layout = node_text_layout(&layout_services(), s.t.get(id));
+  ASSERT_TRUE(layout);
+  ASSERT_GT(layout->glyphs().size(), 4000u) << "enough glyphs to be indexed and drawn in pieces";
+  const auto whole = to_raster_path(layout_outline_path(*layout));
+  ASSERT_TRUE(whole);
+  struct Case {
+    const char* name;
+    geom::Transform device;
+    std::uint32_t width, height;
+    double stroke;  // 0: no stroke
+    bool inked = true;
+  };
+  const double c = std::cos(0.5), n = std::sin(0.5);
+  const Case cases[] = {
+      {"a window on the middle lines", {1, 0, 0, 1, -30, -700}, 300, 200, 0},
+      {"the whole text scaled down", {0.2, 0, 0, 0.2, 3, 1}, 90, 420, 0},
+      {"turned, a part of it", {c, n, -n, c, 434, -853}, 260, 240, 0},
+      {"stroked, a part of it", {1.5, 0, 0, 1.5, -100, -1200}, 240, 160, 1.5},
+      {"nothing of it in the picture", {1, 0, 0, 1, 0, 5000}, 60, 60, 0, false},
+  };
+  for (const Case& k : cases) {
+    doc::Node& node = s.t.edit(id);
+    node.strokes = k.stroke > 0 ? std::vector<doc::Paint>{solid(1, 0, 0)} : std::vector<doc::Paint>{};
+    node.stroke.mut().weight = k.stroke > 0 ? k.stroke : 1;
+    PixelBuffer drawn = *PixelBuffer::make(k.width, k.height);
+    draw_text(context, drawn, s.t.get(id), k.device, 0);
+    PixelBuffer plain = *PixelBuffer::make(k.width, k.height);
+    fill_with_paints(plain, *whole, *node.fills, node.width, node.height, k.device, false, 0, s.t.doc);
+    if (k.stroke > 0) {
+      doc::StrokeProps centred = *node.stroke;
+      centred.align = doc::StrokeAlign::Center;
+      const auto outline = to_raster_path(pathops::plain_stroke(layout_outline_path(*layout), k.stroke, centred));
+      ASSERT_TRUE(outline);
+      fill_with_paints(plain, *outline, *node.strokes, node.width, node.height, k.device, false, 0, s.t.doc);
+    }
+    // The coverage of fewer glyphs is worked out over another rectangle of
+    // rows than the whole outline's, which may round an edge pixel's alpha
+    // the other way: one step of 255 at most, never more.
+    ASSERT_EQ(drawn.pixels.size(), plain.pixels.size());
+    int most = 0;
+    for (std::size_t i = 0; i < drawn.pixels.size(); ++i)
+      most = std::max(most, std::abs(int(drawn.pixels[i]) - int(plain.pixels[i])));
+    EXPECT_LE(most, 1) << k.name << ": " << testing::differences(drawn, plain);
+    const bool inked = std::count(drawn.pixels.begin(), drawn.pixels.end(), 0) != std::ptrdiff_t(drawn.pixels.size());
+    EXPECT_EQ(inked, k.inked) << k.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
 #include <limits>
 #include <string>
 #include <thread>
@@ -121,6 +122,33 @@ TEST(LayoutText, ManyThreadsShareOneLayout) {
   for (auto& th : threads) th.join();
   for (const auto& g : got) EXPECT_EQ(g->lines.size(), got[0]->lines.size());
   EXPECT_EQ(layout_text(t, 120.0, std::nullopt)->glyphs.size(), got[0]->glyphs.size());
+}
+
+// The bands of a picture ask for a long text all at once: it is shaped
+// once, every thread gets that one layout, and it is the layout that
+// shaping the text directly gives.
+TEST(LayoutText, ALongTextAskedForAtOnceIsShapedOnce) {
+  clear_layout_cache();
+  std::string words;
+  while (words.size() < 60'000) words += "long texts are shaped once, however many ask. ";
+  const auto t = text_of(words);
+  std::vector<TextLayoutPtr> got(8);
+  std::latch start(static_cast<std::ptrdiff_t>(got.size()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      got[i] = layout_text(t, 300.0, std::nullopt);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& g : got) EXPECT_EQ(g.get(), got[0].get());
+  const TextLayout direct = shape_paragraphs(t, 300.0, std::nullopt);
+  EXPECT_EQ(got[0]->glyphs.size(), direct.glyphs.size());
+  EXPECT_EQ(got[0]->lines.size(), direct.lines.size());
+  EXPECT_EQ(got[0]->width, direct.width);
+  EXPECT_EQ(got[0]->height, direct.height);
+  EXPECT_EQ(layout_text(t, 300.0, std::nullopt).get(), got[0].get()) << "and it is the cached one";
 }
 
 TEST(LayoutTextNode, VerticalOffsetTable) {

@@ -1,0 +1,122 @@
+// One text layer of 10^5 against 10^6 characters (a paragraph repeated, 16
+// pixels, wrapped at 800), each step in a fresh child process: laid out and
+// drawn as the canvas shows its top (a 1200 × 800 view at zoom 1), and drawn
+// whole as an export does (the page fitted into 16384 pixels, nothing
+// approximated). Beside each side's wall time and peak resident set above
+// its input, the same per character: a text's drawing should cost what is
+// drawn, and laying it out a small constant per character.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "doc/tree/document.hpp"
+#include "doc/tree/node.hpp"
+#include "doc/tree/tree.hpp"
+#include "render/page_render.hpp"
+#include "render/text_layout_adapter.hpp"
+#include "step_in_child.hpp"
+#include "text/layout_text.hpp"
+
+namespace {
+
+using namespace sketvane;
+
+constexpr std::size_t kSmall = 100'000;
+constexpr std::size_t kLarge = 1'000'000;
+
+struct LongText {
+  doc::Document doc{"Bench"};
+  doc::NodeId page = 0;
+  doc::NodeId text = 0;
+};
+
+// The text's height is its own (auto-resize height), measured here; the
+// steps lay the text out in its box again (another key of the layout cache),
+// so the layout is part of what they measure.
+std::shared_ptr<LongText> long_text(std::size_t chars) {
+  setenv("SKETVANE_NO_SYSTEM_FONTS", "1", 1);
+  auto f = std::make_shared<LongText>();
+  f->page = f->doc.pages.front();
+  const doc::NodeId id = f->text =
+      insert_new_node(f->doc, f->page, doc::NodeKind::of_type(doc::NodeType::Text), "Long", 0, 0, 800, 20).value();
+  doc::Node& node = **f->doc.node_mut(id);
+  auto* t = node.as<doc::NodeKind::Text>();
+  const std::string words =
+      "The quick brown fox jumps over the lazy dog, and the designer lays out one more paragraph of text. ";
+  t->characters.reserve(chars);
+  while (t->characters.size() < chars) t->characters += words;
+  t->characters.resize(chars);
+  t->style.font_size = 16;
+  t->auto_resize = doc::TextAutoResize::Height;
+  node.height = text::text_auto_size(node)->height;
+  return f;
+}
+
+bench::StepMaker view_step(std::size_t chars) {
+  return [chars]() -> bench::Step {
+    auto f = long_text(chars);
+    return [f] {
+      static const render::TextServices services = render::text_layout_services();
+      const render::CanvasViewport view{.x = 0, .y = 0, .zoom = 1, .width = 1200, .height = 800};
+      const render::PixelBuffer picture = render::render_parallel(f->doc, f->page, view, {}, &services);
+      return picture.width == 1200;
+    };
+  };
+}
+
+bench::StepMaker whole_step(std::size_t chars) {
+  return [chars]() -> bench::Step {
+    auto f = long_text(chars);
+    return [f] {
+      static const render::TextServices services = render::text_layout_services();
+      const doc::Node& node = *f->doc.node(f->text);
+      const double zoom = std::min(1.0, 16384 / std::max(node.width, node.height));
+      const render::CanvasViewport view{.x = 0,
+                                        .y = 0,
+                                        .zoom = zoom,
+                                        .width = static_cast<std::uint32_t>(std::ceil(node.width * zoom)),
+                                        .height = static_cast<std::uint32_t>(std::ceil(node.height * zoom))};
+      render::RenderOptions options;
+      options.allow_approximate = false;
+      const render::PixelBuffer picture = render::render_parallel(f->doc, f->page, view, options, &services);
+      return picture.width == view.width;
+    };
+  };
+}
+
+const std::map<std::string, bench::StepMaker> kSteps = {
+    {"view_100k", view_step(kSmall)},
+    {"view_1m", view_step(kLarge)},
+    {"whole_100k", whole_step(kSmall)},
+    {"whole_1m", whole_step(kLarge)},
+};
+
+void per_character(benchmark::State& state, const std::string& small, const std::string& large) {
+  for (const auto& [name, chars] : {std::pair{small, kSmall}, std::pair{large, kLarge}}) {
+    const double n = static_cast<double>(chars);
+    state.counters[name + "_bytes_per_char"] = state.counters[name + "_peak_above_MiB"] * 1024.0 * 1024.0 / n;
+    state.counters[name + "_us_per_char"] = state.counters[name + "_wall_ms"] * 1e3 / n;
+  }
+}
+
+void BM_LongTextView(benchmark::State& state) {
+  bench::compare_steps(state, "view_100k", "view_1m", 3);
+  per_character(state, "view_100k", "view_1m");
+}
+BENCHMARK(BM_LongTextView)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LongTextWhole(benchmark::State& state) {
+  bench::compare_steps(state, "whole_100k", "whole_1m", 3);
+  per_character(state, "whole_100k", "whole_1m");
+}
+BENCHMARK(BM_LongTextWhole)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::main_with_steps(argc, argv, kSteps); }
