@@ -401,22 +401,24 @@ void draw_greeked_text(PixelBuffer& buffer, const Node& node, const geom::Transf
   const auto layout = node_text_layout(text, node);
   if (!layout) return;
   const double offset = text_vertical_offset(*data, node.height, layout->height());
-  const auto glyphs = layout->glyphs();
+  const std::size_t count = layout->glyph_count();
   for (const TextLine& line : layout->lines()) {
-    const std::size_t end = std::min(line.end_glyph, glyphs.size());
+    const std::size_t end = std::min(line.end_glyph, count);
     if (line.first_glyph >= end) continue;
-    double x0 = glyphs[line.first_glyph].position.x;
+    const TextGlyph first = layout->glyph(line.first_glyph);
+    double x0 = first.position.x;
     double x1 = x0;
     double size = 0;
     for (std::size_t i = line.first_glyph; i < end; ++i) {
-      x0 = geom::nan_min(x0, glyphs[i].position.x);
-      x1 = geom::nan_max(x1, glyphs[i].position.x + glyphs[i].advance);
-      size = geom::nan_max(size, std::abs(glyphs[i].size));
+      const TextGlyph g = layout->glyph(i);
+      x0 = geom::nan_min(x0, g.position.x);
+      x1 = geom::nan_max(x1, g.position.x + g.advance);
+      size = geom::nan_max(size, std::abs(g.size));
     }
     const double baseline = line.baseline + offset;
     const geom::Bounds bar{std::max(x0, box.x0), std::max(baseline - 0.55 * size, box.y0),
                            std::min(x1, box.x1), std::min(baseline, box.y1)};
-    const std::vector<doc::Paint>* own = layout->style_fills(glyphs[line.first_glyph].style_index);
+    const std::vector<doc::Paint>* own = layout->style_fills(first.style_index);
     greek_bar(buffer, own ? std::span<const doc::Paint>(*own) : std::span<const doc::Paint>(*node.fills), bar,
               transform);
   }

@@ -51,7 +51,7 @@ std::optional<double> stroke_reach(const doc::StrokeProps& stroke) {
 // The glyphs that can mark the area (every glyph without one).
 std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::optional<geom::Bounds>& area) {
   if (area) return layout.glyphs_reaching(*area);
-  std::vector<std::size_t> all(layout.glyphs().size());
+  std::vector<std::size_t> all(layout.glyph_count());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   return all;
 }
@@ -65,8 +65,7 @@ std::vector<std::size_t> glyphs_in(const TextLayoutView& layout, const std::opti
 std::map<std::uint32_t, geom::BezierPath> glyph_groups(const TextLayoutView& layout,
                                                        const std::optional<geom::Bounds>& area) {
   std::map<std::uint32_t, geom::BezierPath> groups;
-  const auto glyphs = layout.glyphs();
-  for (std::size_t i : glyphs_in(layout, area)) append(groups[glyphs[i].style_index], layout.glyph_path(i));
+  for (std::size_t i : glyphs_in(layout, area)) append(groups[layout.glyph(i).style_index], layout.glyph_path(i));
   for (std::size_t i = 0; i < layout.decoration_count(); ++i) {
     geom::BezierPath path = layout.decoration_path(i);
     if (area) {
@@ -207,7 +206,7 @@ double text_vertical_offset(const doc::TextData& text, double box_height, double
 
 geom::BezierPath layout_outline_path(const TextLayoutView& layout) {
   geom::BezierPath out;
-  for (std::size_t i = 0; i < layout.glyphs().size(); ++i) append(out, layout.glyph_path(i));
+  for (std::size_t i = 0; i < layout.glyph_count(); ++i) append(out, layout.glyph_path(i));
   for (std::size_t i = 0; i < layout.decoration_count(); ++i) append(out, layout.decoration_path(i));
   return out;
 }
@@ -236,7 +235,7 @@ void draw_text(const RenderContext& context, PixelBuffer& buffer, const doc::Nod
   const doc::Document& document = *context.document;
   // Only a text that might fill more than one piece has its glyphs in view counted.
   const auto reaching = [&](const std::optional<geom::Bounds>& area) {
-    const std::size_t all = layout->glyphs().size();
+    const std::size_t all = layout->glyph_count();
     return all <= kGlyphsPerPiece ? all : glyphs_in(*layout, area).size();
   };
   const std::size_t in_view = reaching(drawn_area(buffer, device, 0));

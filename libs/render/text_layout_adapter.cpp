@@ -43,10 +43,6 @@ bool reaches(const std::array<float, 4>& box, const geom::Bounds& area) {
 }  // namespace
 
 TextLayoutAdapter::TextLayoutAdapter(text::TextLayoutPtr layout) : layout_(std::move(layout)) {
-  glyphs_.reserve(layout_->glyphs.size());
-  for (const text::LayoutGlyph& g : layout_->glyphs) {
-    glyphs_.push_back(TextGlyph{{g.x, g.y}, g.advance, g.size, g.style});
-  }
   lines_.reserve(layout_->lines.size());
   for (const text::LayoutLine& line : layout_->lines) {
     // A range that does not fit the glyphs reads as a line without glyphs.
@@ -54,6 +50,12 @@ TextLayoutAdapter::TextLayoutAdapter(text::TextLayoutPtr layout) : layout_(std::
     lines_.push_back(TextLine{valid ? std::size_t(line.glyph_start) : 0, valid ? std::size_t(line.glyph_end) : 0,
                               line.baseline});
   }
+}
+
+TextGlyph TextLayoutAdapter::glyph(std::size_t glyph) const {
+  if (glyph >= layout_->glyphs.size()) return {};
+  const text::LayoutGlyph& g = layout_->glyphs[glyph];
+  return TextGlyph{{g.x, g.y}, g.advance, g.size, g.style};
 }
 
 geom::BezierPath TextLayoutAdapter::glyph_path(std::size_t glyph) const {
@@ -113,7 +115,7 @@ const TextLayoutAdapter::InkIndex& TextLayoutAdapter::ink_index() const {
     index->glyphs.reserve(glyphs.size());
     for (const text::LayoutGlyph& g : glyphs) {
       InkBox box{kInf, kInf, -kInf, -kInf};
-      const auto [a, b, c, d, e, f] = g.transform;
+      const auto [a, b, c, d, e, f] = g.transform.affine();
       // As glyph_outline and placed_picture: no face, or a transform that
       // collapses the glyph, draws nothing.
       if (g.face && g.face->units_per_em > 0 && std::abs(a * d - b * c) > 1e-12) {
@@ -145,7 +147,7 @@ const TextLayoutAdapter::InkIndex& TextLayoutAdapter::ink_index() const {
 }
 
 std::vector<std::size_t> TextLayoutAdapter::glyphs_reaching(const geom::Bounds& area) const {
-  if (glyphs_.size() < kIndexedGlyphs) return TextLayoutView::glyphs_reaching(area);
+  if (glyph_count() < kIndexedGlyphs) return TextLayoutView::glyphs_reaching(area);
   const InkIndex& index = ink_index();
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < lines_.size(); ++k) {

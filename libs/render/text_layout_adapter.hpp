@@ -22,8 +22,9 @@ class TextLayoutAdapter final : public TextLayoutView {
  public:
   explicit TextLayoutAdapter(text::TextLayoutPtr layout);
 
-  std::span<const TextGlyph> glyphs() const override { return glyphs_; }
-  // Empty past the glyph list.
+  std::size_t glyph_count() const override { return layout_->glyphs.size(); }
+  // A glyph past the list is a default one; its path is empty.
+  TextGlyph glyph(std::size_t glyph) const override;
   geom::BezierPath glyph_path(std::size_t glyph) const override;
   std::optional<GlyphImage> glyph_image(std::size_t glyph) const override;
   std::size_t decoration_count() const override { return layout_->decorations.size(); }
@@ -54,7 +55,6 @@ class TextLayoutAdapter final : public TextLayoutView {
   const InkIndex& ink_index() const;
 
   text::TextLayoutPtr layout_;
-  std::vector<TextGlyph> glyphs_;
   std::vector<TextLine> lines_;
   mutable std::once_flag index_once_;
   mutable std::unique_ptr<InkIndex> index_;

@@ -67,10 +67,10 @@ TEST(TextLayoutAdapter, ShowsTheLayoutAsTheRendererReadsIt) {
   data.runs.back().style.fills = std::vector<doc::Paint>{solid(1, 0, 0)};
   const auto layout = text::layout_text(data, std::nullopt, std::nullopt);
   const TextLayoutAdapter view(layout);
-  ASSERT_EQ(view.glyphs().size(), layout->glyphs.size());
+  ASSERT_EQ(view.glyph_count(), layout->glyphs.size());
   for (std::size_t i = 0; i < layout->glyphs.size(); ++i) {
-    EXPECT_EQ(view.glyphs()[i].position, (geom::Point{layout->glyphs[i].x, layout->glyphs[i].y}));
-    EXPECT_EQ(view.glyphs()[i].style_index, layout->glyphs[i].style);
+    EXPECT_EQ(view.glyph(i).position, (geom::Point{layout->glyphs[i].x, layout->glyphs[i].y}));
+    EXPECT_EQ(view.glyph(i).style_index, layout->glyphs[i].style);
     EXPECT_EQ(view.glyph_path(i), text::glyph_outline(layout->glyphs[i]));
   }
   EXPECT_TRUE(view.glyph_path(layout->glyphs.size()).empty());
@@ -177,7 +177,7 @@ TEST(TextLayoutAdapter, ALongTextDrawsAsItsWholeOutline) {
   context.text = &layout_services();
   const auto layout = node_text_layout(&layout_services(), s.t.get(id));
   ASSERT_TRUE(layout);
-  ASSERT_GT(layout->glyphs().size(), 4000u) << "enough glyphs to be indexed and drawn in pieces";
+  ASSERT_GT(layout->glyph_count(), 4000u) << "enough glyphs to be indexed and drawn in pieces";
   const auto whole = to_raster_path(layout_outline_path(*layout));
   ASSERT_TRUE(whole);
   struct Case {

@@ -52,8 +52,10 @@ struct GlyphImage {
 class TextLayoutView {
  public:
   virtual ~TextLayoutView() = default;
-  // Positioned glyphs in layout order.
-  virtual std::span<const TextGlyph> glyphs() const = 0;
+  // Positioned glyphs in layout order: their count, and one of them (read
+  // from the layout each time, so a long text is not held twice).
+  virtual std::size_t glyph_count() const = 0;
+  virtual TextGlyph glyph(std::size_t glyph) const = 0;
   // The glyph's outline from its font, scaled to its size and moved to its
   // position.
   virtual geom::BezierPath glyph_path(std::size_t glyph) const = 0;
@@ -77,7 +79,7 @@ class TextLayoutView {
   // drawing clipped to the area is the same without it. This default
   // cannot tell and gives every glyph.
   virtual std::vector<std::size_t> glyphs_reaching(const geom::Bounds& /*area*/) const {
-    std::vector<std::size_t> all(glyphs().size());
+    std::vector<std::size_t> all(glyph_count());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
     return all;
   }

@@ -29,7 +29,8 @@ class BoxTextLayout final : public TextLayoutView {
     return {g.position.x, g.position.y - 0.7 * g.size, g.position.x + g.advance, g.position.y};
   }
 
-  std::span<const TextGlyph> glyphs() const override { return glyph_list; }
+  std::size_t glyph_count() const override { return glyph_list.size(); }
+  TextGlyph glyph(std::size_t i) const override { return glyph_list[i]; }
   geom::BezierPath glyph_path(std::size_t i) const override { return rect_path(glyph_box(glyph_list[i])); }
   std::size_t decoration_count() const override { return decorations.size(); }
   std::uint32_t decoration_style(std::size_t i) const override { return decorations[i].style_index; }

@@ -44,7 +44,7 @@ std::uint64_t path_index_at(const TextLayout& layout, double x, double y) {
   double best_distance = 0;
   for (const LayoutGlyph& g : layout.glyphs) {
     if (!non_empty(g)) continue;
-    const auto [a, b, c, d, e, f] = g.transform;
+    const auto [a, b, c, d, e, f] = g.transform.affine();
     const double det = a * d - b * c;
     if (!(std::abs(det) > 1e-12)) continue;
     // The point in the glyph's unplaced frame.

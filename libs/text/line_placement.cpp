@@ -176,8 +176,9 @@ class Placer {
       bool space = break_class(sg.ch) == BreakClass::Space;
       if (sg.glyph_id != 0 || !space) {
         LayoutGlyph lg;
-        lg.face = sg.face;
-        lg.coords = sg.coords;
+        const ShapedFace& shaped = st_.face_of(sg);
+        lg.face = shaped.face;
+        lg.coords = shaped.coords;
         lg.x = pen + sg.offset_x;
         lg.y = baseline - sg.offset_y;
         lg.size = effective_size(st_.style_at(sg.style)) * sg.scale;
@@ -252,8 +253,8 @@ class Placer {
         }
       }
       if (!face && f < e) {
-        face = g[f].face;
-        coords = g[f].coords;
+        face = st_.face_of(g[f]).face;
+        coords = st_.face_of(g[f]).coords;
       } else if (!face && !st_.primary.empty()) {
         face = st_.primary[0];
       }
@@ -343,6 +344,12 @@ void add_ellipsis(const ShapeState& st, TextLayout& out) {
 void place_lines(const ShapeState& st, const std::vector<LineBreak>& breaks, std::optional<double> box_height,
                  TextLayout& out) {
   const auto& text = *st.text;
+  // Every shaped glyph but a newline or a space without a glyph is placed
+  // once, and markers add at most a glyph per byte of their text: reserved
+  // up front, a long text's glyph list is never grown by copying.
+  std::size_t marker_bytes = 0;
+  for (const std::string& marker : st.markers) marker_bytes += marker.size() + 1;
+  out.glyphs.reserve(st.glyphs.size() + marker_bytes + 1);
   Placer placer(st, out);
   placer.place(breaks);
 

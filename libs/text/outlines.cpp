@@ -152,7 +152,7 @@ geom::BezierPath glyph_outline(const LayoutGlyph& glyph) {
   // A glyph that text on a path could not place (its transform all zeros)
   // is not drawn: collapsed onto one point it would only leave stray points
   // in flattened vectors and a dot under a round-joined stroke.
-  const auto [a, b, c, d, e, f] = glyph.transform;
+  const auto [a, b, c, d, e, f] = glyph.transform.affine();
   if (!(std::abs(a * d - b * c) > 1e-12)) return {};
   const double s = glyph.size / glyph.face->units_per_em;
   const geom::Transform t = to_transform(glyph.transform);
@@ -252,7 +252,7 @@ std::shared_ptr<const GlyphPicture> glyph_picture(const FontFace& face, std::uin
 
 std::optional<PlacedPicture> placed_picture(const LayoutGlyph& glyph) {
   if (!glyph.face || !(glyph.face->units_per_em > 0)) return std::nullopt;
-  const auto [a, b, c, d, e, f] = glyph.transform;
+  const auto [a, b, c, d, e, f] = glyph.transform.affine();
   if (!(std::abs(a * d - b * c) > 1e-12)) return std::nullopt;
   auto picture = glyph_picture(*glyph.face, glyph.glyph_id);
   if (!picture) return std::nullopt;

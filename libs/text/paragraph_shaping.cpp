@@ -179,7 +179,8 @@ class SpanShaper {
     while (i < span.end) {
       std::uint8_t level = st_.bidi ? st_.bidi->level[i] : 0;
       if (chars[i] == U'\n') {
-        st_.glyphs.push_back({primary, default_coords(), 1, 0, 0, 0, 0, i, i + 1, span.style, 0, U'\n', level});
+        st_.glyphs.push_back({1, 0, 0, 0, 0, i, i + 1, st_.face_index(primary, default_coords()),
+                              static_cast<std::uint32_t>(span.style), 0, U'\n', level});
         ++i;
         continue;
       }
@@ -305,6 +306,7 @@ class SpanShaper {
   void append_glyphs(std::uint64_t item_start, std::uint64_t item_end, const FontFacePtr& face,
                      const VariationCoords& coords, std::size_t style_index, std::uint8_t level) {
     const double upem = face->units_per_em;
+    const std::uint32_t face_slot = st_.face_index(face, coords);
     const std::size_t n = out_.size();
     for (std::size_t g = 0; g < n; ++g) {
       const auto& o = out_[g];
@@ -326,8 +328,8 @@ class SpanShaper {
                        spacing;
       double k = size_ / upem * scale;
       char32_t ch = start < st_.chars.size() ? st_.chars[start] : U' ';
-      st_.glyphs.push_back({face, coords, scale, advance, spacing, o.x_offset * k, o.y_offset * k, start, end,
-                            style_index, o.glyph, ch, level});
+      st_.glyphs.push_back({scale, advance, spacing, o.x_offset * k, o.y_offset * k, start, end, face_slot,
+                            static_cast<std::uint32_t>(style_index), o.glyph, ch, level});
     }
   }
 

@@ -26,6 +26,13 @@ bool ShapeState::paragraph_rtl(std::uint64_t i) const {
   return bidi && i < bidi->paragraph_rtl.size() && bidi->paragraph_rtl[i] != 0;
 }
 
+std::uint32_t ShapeState::face_index(const FontFacePtr& face, const VariationCoords& coords) {
+  const auto [slot, added] =
+      face_slots.try_emplace({face.get(), coords.get()}, static_cast<std::uint32_t>(faces.size()));
+  if (added) faces.push_back({face, coords});
+  return slot->second;
+}
+
 std::vector<char32_t> decode_chars(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
@@ -148,13 +155,18 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
   if (!sizes_own_width && wrap_width && *wrap_width > 0 && std::isfinite(*wrap_width)) st.wrap_width = wrap_width;
   if (!sizes_own_width && wrap_width) st.box_width = wrap_width;
 
-  std::vector<BreakGlyph> breaks_in;
-  breaks_in.reserve(st.glyphs.size());
-  for (const auto& g : st.glyphs) {
-    breaks_in.push_back({g.ch, g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
+  std::vector<LineBreak> breaks;
+  {
+    // Let go once the lines are broken: a long text's lists are each held
+    // only while they are read.
+    std::vector<BreakGlyph> breaks_in;
+    breaks_in.reserve(st.glyphs.size());
+    for (const auto& g : st.glyphs) {
+      breaks_in.push_back({g.ch, g.advance, g.letter_spacing, st.paragraph_rtl(g.start)});
+    }
+    auto rules = indent_rules(text, st.pairs, st.list_indent);
+    breaks = break_lines(breaks_in, rules, st.wrap_width);
   }
-  auto rules = indent_rules(text, st.pairs, st.list_indent);
-  auto breaks = break_lines(breaks_in, rules, st.wrap_width);
 
   TextLayout out;
   detail::place_lines(st, breaks, box_height, out);
@@ -163,6 +175,10 @@ TextLayout shape_resolved(ShapeState& st, std::optional<double> wrap_width, std:
   // no decorations.
   if (!text.path) detail::add_decorations(st, out);
   detail::place_on_path(text, out);
+  // The shaped glyphs go before the placed list is fitted, so that the two
+  // are never held beside a third copy.
+  std::vector<detail::ShapedGlyph>().swap(st.glyphs);
+  if (out.glyphs.capacity() - out.glyphs.size() > out.glyphs.size() / 16) out.glyphs.shrink_to_fit();
   return out;
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc/text/text.hpp"
@@ -17,9 +19,10 @@
 
 namespace sketvane::text::detail {
 
+// One shaped glyph before placing. A long text holds one per character
+// while its lines are placed, so the face and variation position are kept
+// once per shaped run (ShapeState::faces) and referred to by index.
 struct ShapedGlyph {
-  FontFacePtr face;
-  VariationCoords coords;
   double scale = 1;
   double advance = 0;
   double letter_spacing = 0;
@@ -27,10 +30,17 @@ struct ShapedGlyph {
   double offset_y = 0;  // upward
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::uint64_t style = 0;
+  std::uint32_t face = 0;  // index into ShapeState::faces
+  std::uint32_t style = 0;
   std::uint32_t glyph_id = 0;
   char32_t ch = 0;
   std::uint8_t level = 0;
+};
+
+// A face and the variable-font position it shaped at.
+struct ShapedFace {
+  FontFacePtr face;
+  VariationCoords coords;
 };
 
 // Per character, present only when the text holds right-to-left characters.
@@ -60,6 +70,8 @@ struct ShapeState {
   std::optional<BidiTables> bidi;
   std::vector<std::uint8_t> grapheme_start;
   std::vector<ShapedGlyph> glyphs;
+  std::vector<ShapedFace> faces;  // what ShapedGlyph::face refers to
+  std::map<std::pair<const FontFace*, const void*>, std::uint32_t> face_slots;  // into `faces`
   // List markers and the list indent.
   std::vector<doc::ParaList> pairs;
   std::vector<std::string> markers;
@@ -72,6 +84,10 @@ struct ShapeState {
   const doc::TextStyle& style_at(std::size_t k) const;
   // Whether the paragraph of character i is right to left.
   bool paragraph_rtl(std::uint64_t i) const;
+  // The face a shaped glyph was shaped with.
+  const ShapedFace& face_of(const ShapedGlyph& g) const { return faces[g.face]; }
+  // The index of a face and position in `faces`, added when new.
+  std::uint32_t face_index(const FontFacePtr& face, const VariationCoords& coords);
 };
 
 // The text's characters (Unicode scalar values; malformed bytes as U+FFFD).

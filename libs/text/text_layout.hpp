@@ -9,6 +9,7 @@
 // values of the text's characters), never bytes.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,7 +25,43 @@ namespace sketvane::text {
 using Affine = std::array<double, 6>;
 inline constexpr Affine kIdentityAffine = {1, 0, 0, 1, 0, 0};
 
-// One shaped cluster, placed.
+// A glyph's placement transform. Nearly every glyph has the identity (only
+// text on a path places its glyphs), so the identity is kept as nothing and
+// any other transform out of line: a long text's glyphs stay small.
+class GlyphTransform {
+ public:
+  GlyphTransform() = default;
+  GlyphTransform(const Affine& affine)  // NOLINT: set as an Affine
+      : placed_(is_plain_identity(affine) ? nullptr : std::make_unique<const Affine>(affine)) {}
+  GlyphTransform(const GlyphTransform& other)
+      : placed_(other.placed_ ? std::make_unique<const Affine>(*other.placed_) : nullptr) {}
+  GlyphTransform(GlyphTransform&&) noexcept = default;
+  GlyphTransform& operator=(const GlyphTransform& other) {
+    if (this != &other) placed_ = other.placed_ ? std::make_unique<const Affine>(*other.placed_) : nullptr;
+    return *this;
+  }
+  GlyphTransform& operator=(GlyphTransform&&) noexcept = default;
+  GlyphTransform& operator=(const Affine& affine) { return *this = GlyphTransform(affine); }
+
+  Affine affine() const { return placed_ ? *placed_ : kIdentityAffine; }
+  operator Affine() const { return affine(); }  // NOLINT: reads as the Affine
+  bool is_identity() const { return !placed_; }
+
+  friend bool operator==(const GlyphTransform& a, const GlyphTransform& b) { return a.affine() == b.affine(); }
+  friend bool operator==(const GlyphTransform& a, const Affine& b) { return a.affine() == b; }
+
+ private:
+  // The identity to the bit: a transform with a negative zero is kept as
+  // given.
+  static bool is_plain_identity(const Affine& a) {
+    return a == kIdentityAffine && !std::signbit(a[1]) && !std::signbit(a[2]) && !std::signbit(a[4]) &&
+           !std::signbit(a[5]);
+  }
+  std::unique_ptr<const Affine> placed_;
+};
+
+// One shaped cluster, placed. A long text holds one per character, so the
+// fields are ordered to leave no padding between them.
 struct LayoutGlyph {
   FontFacePtr face;
   VariationCoords coords;  // null or empty: the default position
@@ -36,8 +73,8 @@ struct LayoutGlyph {
   // character (list markers, the truncation ellipsis).
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::uint32_t style = 0;  // index into TextLayout::styles
-  Affine transform = kIdentityAffine;
+  GlyphTransform transform;  // the identity unless set
+  std::uint32_t style = 0;   // index into TextLayout::styles
   std::uint32_t glyph_id = 0;
   bool rtl = false;
 };
