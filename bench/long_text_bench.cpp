@@ -21,6 +21,7 @@
 #include "render/page_render.hpp"
 #include "render/text_layout_adapter.hpp"
 #include "step_in_child.hpp"
+#include "text/layout_generation.hpp"
 #include "text/layout_text.hpp"
 
 namespace {
@@ -37,8 +38,8 @@ struct LongText {
 };
 
 // The text's height is its own (auto-resize height), measured here; the
-// steps lay the text out in its box again (another key of the layout cache),
-// so the layout is part of what they measure.
+// layout cache is emptied after, so the layout is part of what the steps
+// measure.
 std::shared_ptr<LongText> long_text(std::size_t chars) {
   setenv("SKETVANE_NO_SYSTEM_FONTS", "1", 1);
   auto f = std::make_shared<LongText>();
@@ -55,6 +56,9 @@ std::shared_ptr<LongText> long_text(std::size_t chars) {
   t->style.font_size = 16;
   t->auto_resize = doc::TextAutoResize::Height;
   node.height = text::text_auto_size(node)->height;
+  // Measuring left the layout of the text's width in the cache, which its
+  // box would find: let it go, so that laying out is part of each step.
+  text::clear_layout_cache();
   return f;
 }
 

@@ -96,8 +96,13 @@ TextLayoutPtr layout_text(const doc::TextData& text, std::optional<double> wrap_
   TextLayoutKey key{text, wrap_width, box_height};
   const std::uint64_t digest = layout_key_digest(key);
   if (auto hit = cached_layout(key, digest)) return *hit;
-  if (text.characters.size() >= kShapedOnceBytes) return layout_long_text(key, digest);
-  return shape_and_store(key, digest);
+  if (text.characters.size() < kShapedOnceBytes) return shape_and_store(key, digest);
+  // A box height only ever truncates. A long text that does not truncate
+  // is laid out once for its width, measured and drawn alike, and that one
+  // layout is stored under its box as well.
+  if (box_height && text.auto_resize != doc::TextAutoResize::Truncate)
+    return store_layout(key, digest, layout_text(text, wrap_width, std::nullopt));
+  return layout_long_text(key, digest);
 }
 
 std::optional<std::pair<TextLayoutPtr, double>> layout_text_node(const doc::Node& node) {

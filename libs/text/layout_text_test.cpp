@@ -151,6 +151,30 @@ TEST(LayoutText, ALongTextAskedForAtOnceIsShapedOnce) {
   EXPECT_EQ(layout_text(t, 300.0, std::nullopt).get(), got[0].get()) << "and it is the cached one";
 }
 
+// A box height only truncates, so a long text that does not truncate is
+// measured (no box height) and drawn (in its box) from one layout, and one
+// that truncates still gets its own, cut at the box.
+TEST(LayoutText, ALongTextInItsBoxSharesTheLayoutOfItsWidth) {
+  clear_layout_cache();
+  std::string words;
+  while (words.size() < 40'000) words += "measured and drawn from one layout. ";
+  auto t = text_of(words);
+  const TextLayoutPtr measured = layout_text(t, 300.0, std::nullopt);
+  const TextLayoutPtr drawn = layout_text(t, 300.0, measured->height);
+  EXPECT_EQ(drawn.get(), measured.get());
+  EXPECT_EQ(layout_text(t, 300.0, 50.0).get(), measured.get()) << "a box that cuts nothing off an untruncated text";
+  EXPECT_EQ(layout_cache_size(), 3u) << "each key is stored";
+
+  t.auto_resize = doc::TextAutoResize::Truncate;
+  const TextLayoutPtr cut = layout_text(t, 300.0, 50.0);
+  EXPECT_NE(cut.get(), layout_text(t, 300.0, std::nullopt).get());
+  EXPECT_TRUE(cut->truncated);
+  EXPECT_LE(cut->height, 50.5);
+  const TextLayout direct = shape_paragraphs(t, 300.0, 50.0);
+  EXPECT_EQ(cut->glyphs.size(), direct.glyphs.size());
+  EXPECT_EQ(cut->lines.size(), direct.lines.size());
+}
+
 TEST(LayoutTextNode, VerticalOffsetTable) {
   struct Case {
     doc::TextAutoResize mode;
