@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli_test_program.hpp"
 #include "doc/tree/geometry.hpp"
+#include "doc/tree/tree.hpp"
 #include "format/container.hpp"
+#include "output_writer.hpp"
 #include "render/encode/image_encode.hpp"
+#include "render/golden_support.hpp"
 #include "render/layer_test_support.hpp"
 #include "render/page_render.hpp"
 
@@ -76,6 +81,54 @@ TEST_F(RenderProgram, WritesThePictureOfThePlainReference) {
     EXPECT_TRUE(written == std::string(expected->begin(), expected->end()))
         << "scale " << scale << ": the file differs from the reference's picture";
   }
+}
+
+// A long text (shaped once for all the bands, its glyphs found through
+// their boxes and drawn piece by piece) against its own outline: the same
+// file with the text flattened into a vector is the reference. Both are
+// drawn by the program, over a white rectangle that fixes the picture's
+// bounds; only a coverage rounded the other way at an edge may differ.
+TEST_F(RenderProgram, ALongTextDrawsAsItsFlattenedOutline) {
+  doc::Document d("Long");
+  const doc::NodeId page = d.pages.front();
+  const auto sheet = doc::insert_new_node(d, page, doc::NodeKind::of_type(doc::NodeType::Rectangle), "Sheet", 0, 0,
+                                          800, 6000);
+  ASSERT_TRUE(sheet.has_value());
+  d.node_mut(*sheet).value()->fills = std::vector<doc::Paint>{doc::solid_paint({1, 1, 1, 1})};
+  const auto text =
+      doc::insert_new_node(d, page, doc::NodeKind::of_type(doc::NodeType::Text), "Long", 0, 0, 800, 6000);
+  ASSERT_TRUE(text.has_value());
+  doc::Node& node = *d.node_mut(*text).value();
+  node.fills = std::vector<doc::Paint>{doc::solid_paint({0.1f, 0.1f, 0.3f, 1})};
+  auto* data = node.as<doc::NodeKind::Text>();
+  while (data->characters.size() < 34'000) data->characters += "Several glyphs, long lines: the text wraps again. ";
+  data->style.font_size = 14;
+  data->auto_resize = doc::TextAutoResize::None;
+  auto bytes = files::own_file_bytes(d);
+  ASSERT_TRUE(bytes.has_value());
+  std::ofstream(path("long.sketvane"), std::ios::binary) << *bytes;
+  std::ofstream(path("flatten.jsonl")) << R"({"command": "vector.flatten", "params": {"ids": [)" << *text << "]}}\n";
+
+  const auto drawn = run({"render", "long.sketvane", "-o", "text.png", "--scale", "0.5", "--no-system-fonts"});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const auto flattened =
+      run({"run", "flatten.jsonl", "--in", "long.sketvane", "--out", "flat.sketvane", "--no-system-fonts"});
+  ASSERT_EQ(flattened.status, 0) << flattened.err << flattened.out;
+  const auto reference = run({"render", "flat.sketvane", "-o", "flat.png", "--scale", "0.5", "--no-system-fonts"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  const auto got = render::testing::read_png(path("text.png"));
+  const auto want = render::testing::read_png(path("flat.png"));
+  ASSERT_TRUE(got && want);
+  ASSERT_EQ(got->width, want->width);
+  ASSERT_EQ(got->height, want->height);
+  int most = 0;
+  for (std::size_t i = 0; i < got->pixels.size(); ++i)
+    most = std::max(most, std::abs(int(got->pixels[i]) - int(want->pixels[i])));
+  EXPECT_LE(most, 1) << "the text's picture differs from its outline's";
+  std::size_t inked = 0;  // pixels mostly the text's dark blue
+  for (std::size_t i = 0; i < want->pixels.size(); i += 4) inked += want->pixels[i] < 128;
+  EXPECT_GT(inked, std::size_t{want->width} * want->height / 50) << "the outline inks the picture";
 }
 
 }  // namespace
