@@ -6,7 +6,8 @@
 // Shapes: a stroked polyline wandering in small steps (a long drawn
 // line), a filled and stroked path of curves wandering alike, and a path of
 // lines between random points of the whole picture (every line crosses a
-// share of all the others).
+// share of all the others), and a path of few curves between random points
+// of the whole picture (each one flattens to many lines).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace {
 
 using namespace sketvane;
 
-enum class Shape { Polyline, Wander, Lines };
+enum class Shape { Polyline, Wander, Lines, Curves };
 
 // A small deterministic generator, so every run draws the same path.
 struct Lcg {
@@ -59,6 +60,11 @@ std::string svg_of(Shape shape, int n) {
     for (int i = 0; i < n; ++i) {
       if (shape == Shape::Lines) {
         out += fmt::format(" L{:.1f},{:.1f}", random.next() * 1000, random.next() * 1000);
+        continue;
+      }
+      if (shape == Shape::Curves) {
+        out += " C";
+        for (int k = 0; k < 3; ++k) out += fmt::format(" {:.1f},{:.1f}", random.next() * 1000, random.next() * 1000);
         continue;
       }
       const double x0 = x;
@@ -112,5 +118,7 @@ BENCHMARK_CAPTURE(BM_LongPath, wander, Shape::Wander)
     ->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongPath, lines, Shape::Lines)
     ->Arg(10'000)->Arg(30'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongPath, curves, Shape::Curves)
+    ->Arg(1'000)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

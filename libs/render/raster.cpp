@@ -365,26 +365,24 @@ class Unset {
 //   is not one, and a cut that is not surely one either gets the whole path.
 class BandCut {
  public:
+  // The index first: 8 bytes a step, where the kind first took 12.
   struct Step {
-    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
     std::uint32_t index;
+    enum Kind : std::uint8_t { Move, Line, Element, Close } kind;
     bool after_close;
   };
 
-  // Worked out in three passes: the device points in pieces on the pool;
-  // the subpaths in one go over the verbs alone, which notes where every
-  // chunk of kChunk elements starts; then the chunks' elements and their
-  // blocks' rows in pieces on the pool. In one go over the whole path, the
-  // cut of a stroke's outline of 370,000 elements took 7 ms on the thread
-  // that waited for it.
-  BandCut(const RasterPath& path, const geom::Transform& t) {
+  // Worked out in two passes: the subpaths in one go over the verbs alone,
+  // which notes where every chunk of kChunk elements starts; then the
+  // chunks' elements and their blocks' rows in pieces on the pool. In one
+  // go over the whole path, the cut of a stroke's outline of 370,000
+  // elements took 7 ms on the thread that waited for it.
+  // The device points are worked out where they are read, never stored:
+  // held for a stroke's outline of millions of points they were a third of
+  // the cut's memory, and the transform gives the same bits each time.
+  BandCut(const RasterPath& path, const geom::Transform& t) : path_(path), t_(t) {
     if (path.verbs.empty() || path.verbs.front() != RasterVerb::Move) return;
     const std::size_t points = path.points.size() / 2;
-    device_.make(points);
-    for_each_piece(points, points, 4096, [&](std::size_t first, std::size_t last) {
-      for (std::size_t i = first; i < last; ++i)
-        device_[i] = t.apply(geom::Point{path.points[2 * i], path.points[2 * i + 1]});
-    });
     // The subpaths, and the state the walk over the verbs is in where each
     // chunk of elements starts.
     std::vector<Walk> chunks;
@@ -398,7 +396,7 @@ class BandCut {
       sub.end = elements;
       sub.closed = closed;
       // The last element's last point is the one before the next.
-      if (sub.end > sub.first) slanted |= surely_slanted(device_[start] - device_[walk.next - 1]);
+      if (sub.end > sub.first) slanted |= surely_slanted(device(start) - device(walk.next - 1));
       open = false;
     };
     for (std::size_t v = 0; v < path.verbs.size(); ++v) {
@@ -483,9 +481,16 @@ class BandCut {
         const std::size_t from = std::max<std::size_t>(b * kBlock, s.first);
         const std::size_t to = std::min<std::size_t>((b + 1) * kBlock, s.end);
         for (std::size_t i = from; i < to; ++i) {
-          const Element& e = elements_[i];
-          if (!(e.hi >= lo && e.lo <= hi)) continue;
           const auto k = static_cast<std::uint32_t>(i - s.first);
+          const Element& e = elements_[i];
+          double top = device(from_of(s, k)).y;
+          double bottom = top;
+          for (std::uint32_t p = e.point; p <= last_point(e); ++p) {
+            const double y = device(p).y;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+          if (!(bottom >= lo && top <= hi)) continue;
           if (!kept.empty() && kept.back().b == k)
             ++kept.back().b;
           else
@@ -513,20 +518,20 @@ class BandCut {
         const std::uint32_t ceiling = r + 1 < kept.size() ? kept[r + 1].a : n;
         while (kept[r].b < ceiling && may_join(line(s, kept[r].b - 1), line(s, kept[r].b))) ++kept[r].b;
       }
-      steps.push_back({Step::Move, s.start, s.after_close});
+      steps.push_back({s.start, Step::Move, s.after_close});
       std::optional<geom::Point> before;
       std::uint32_t pen = s.start;
       // The line replacing the run from the pen to `to`, followed by `after`.
       auto replace_run = [&](std::uint32_t to, std::optional<geom::Point> after) {
-        const geom::Point v = device_[to] - device_[pen];
-        if (!surely_apart(device_[to], device_[pen]) || may_join(before, v) || may_join(v, after)) return false;
-        steps.push_back({Step::Line, to, false});
+        const geom::Point v = device(to) - device(pen);
+        if (!surely_apart(device(to), device(pen)) || may_join(before, v) || may_join(v, after)) return false;
+        steps.push_back({to, Step::Line, false});
         slanted |= surely_slanted(v);
         return true;
       };
       auto keep = [&](std::uint32_t k) {
         const Element& e = elements_[s.first + k];
-        steps.push_back({Step::Element, s.first + k, false});
+        steps.push_back({s.first + k, Step::Element, false});
         slanted |= e.slanted;
         before = line(s, k);
         pen = last_point(e);
@@ -550,14 +555,14 @@ class BandCut {
       std::uint32_t next = 0;
       for (const Kept& r : kept) {
         // Runs grown into each other follow on without a gap.
-        if (r.a > next) bridge(next, r.a, elements_[s.first + r.a].from, line(s, r.a));
+        if (r.a > next) bridge(next, r.a, from_of(s, r.a), line(s, r.a));
         for (std::uint32_t k = std::max(r.a, next); k < r.b; ++k) keep(k);
         next = std::max(next, r.b);
       }
       const std::uint32_t last = last_point(elements_[s.end - 1]);
       if (next < n) bridge(next, n, last, closing);
-      if (s.closed) steps.push_back({Step::Close, 0, false});
-      slanted |= surely_slanted(device_[s.start] - device_[last]);
+      if (s.closed) steps.push_back({0, Step::Close, false});
+      slanted |= surely_slanted(device(s.start) - device(last));
     }
     if (steps.empty()) return Plan::Nothing;
     return slanted ? Plan::Cut : Plan::Whole;
@@ -566,7 +571,10 @@ class BandCut {
   // Emits the path `planned` for a band, each point moved by -(ox, oy), as
   // emit_path emits the whole path's.
   void emit(cairo_t* cr, double ox, double oy, const Steps& planned) const {
-    auto at = [&](std::uint32_t i) { return geom::Point{device_[i].x - ox, device_[i].y - oy}; };
+    auto at = [&](std::uint32_t i) {
+      const geom::Point d = device(i);
+      return geom::Point{d.x - ox, d.y - oy};
+    };
     geom::Point current{};
     auto current_point = [&] {
       double x = 0, y = 0;
@@ -611,18 +619,15 @@ class BandCut {
   }
 
  private:
-  // The doubles first: 32 bytes, where the verb first took 40.
+  // Its first point; the rows it reaches are worked out from its points
+  // where a band's blocks reach them: 8 bytes an element, where the rows
+  // and the point it starts from held took 32.
   struct Element {
-    // The device rows its points reach, the one it starts from with them.
-    double lo;
-    double hi;
-    // Its first point, and the point it starts from.
     std::uint32_t point;
-    std::uint32_t from;
     RasterVerb verb;
     bool slanted;
   };
-  static_assert(sizeof(Element) == 32);
+  static_assert(sizeof(Element) == 8);
   // Elements [first, end), from the point `start`; one that goes on after a
   // close has no move of its own.
   struct Subpath {
@@ -658,12 +663,20 @@ class BandCut {
   std::optional<geom::Point> line(const Subpath& s, std::uint32_t k) const {
     const Element& e = elements_[s.first + k];
     if (e.verb != RasterVerb::Line && e.slanted) return std::nullopt;
-    return device_[last_point(e)] - device_[e.from];
+    return device(last_point(e)) - device(from_of(s, k));
+  }
+  // The point the subpath's element k starts from: the last of the one
+  // before, or the subpath's first point.
+  std::uint32_t from_of(const Subpath& s, std::uint32_t k) const {
+    return k == 0 ? s.start : last_point(elements_[s.first + k - 1]);
+  }
+  geom::Point device(std::uint32_t i) const {
+    return t_.apply(geom::Point{path_.points[2 * std::size_t{i}], path_.points[2 * std::size_t{i} + 1]});
   }
   // The vector of the line closing the subpath, if it reaches rows [lo, hi].
   std::optional<geom::Point> close_line(const Subpath& s, double lo, double hi) const {
-    const geom::Point from = device_[last_point(elements_[s.end - 1])];
-    const geom::Point to = device_[s.start];
+    const geom::Point from = device(last_point(elements_[s.end - 1]));
+    const geom::Point to = device(s.start);
     if (std::max(from.y, to.y) < lo || std::min(from.y, to.y) > hi) return std::nullopt;
     return to - from;
   }
@@ -686,6 +699,7 @@ class BandCut {
   // tenth slower).
   bool chunk_elements(const RasterPath& path, Walk walk, std::size_t first, std::size_t last) {
     bool slanted = false;
+    Block block = kNoRows;
     std::size_t v = walk.verb;
     for (std::size_t i = first; i < last; ++v) {
       const RasterVerb verb = path.verbs[v];
@@ -700,42 +714,37 @@ class BandCut {
       const std::uint32_t count = points_of(verb);
       const std::uint32_t next = walk.next;
       const std::uint32_t current = walk.current;
-      double lo = device_[current].y;
+      const geom::Point start = device(current);
+      double lo = start.y;
       double hi = lo;
+      geom::Point at[3];
       for (std::uint32_t k = 0; k < count; ++k) {
-        lo = std::min(lo, device_[next + k].y);
-        hi = std::max(hi, device_[next + k].y);
+        at[k] = device(next + k);
+        lo = std::min(lo, at[k].y);
+        hi = std::max(hi, at[k].y);
       }
-      const geom::Point end = device_[next + count - 1];
+      const geom::Point end = at[count - 1];
       bool bent = false;
       if (verb == RasterVerb::Line) {
-        bent = surely_slanted(end - device_[current]);
+        bent = surely_slanted(end - start);
       } else {
         // cairo fills a curve as a line only when all its points are one.
-        for (std::uint32_t k = 0; k < count; ++k)
-          bent |= surely_apart(device_[next + k], end) || surely_apart(device_[current], end);
+        for (std::uint32_t k = 0; k < count; ++k) bent |= surely_apart(at[k], end) || surely_apart(start, end);
       }
       slanted |= bent;
+      // The rows each block of elements reaches; an element whose rows are
+      // not numbers is never kept, and adds nothing.
+      if (i % kBlock == 0) block = kNoRows;
+      if (lo < block.lo) block.lo = lo;
+      if (hi > block.hi) block.hi = hi;
+      if ((i + 1) % kBlock == 0 || i + 1 == last) blocks_[i / kBlock] = block;
       Element& e = elements_[i];
-      e.lo = lo;
-      e.hi = hi;
       e.point = next;
-      e.from = current;
       e.verb = verb;
       e.slanted = bent;
       walk.next = next + count;
       walk.current = walk.next - 1;
       ++i;
-    }
-    // The rows each block of elements reaches; an element whose rows are
-    // not numbers is never kept, and adds nothing.
-    for (std::size_t b = first / kBlock; b * kBlock < last; ++b) {
-      Block block{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-      for (std::size_t i = b * kBlock; i < std::min((b + 1) * kBlock, last); ++i) {
-        if (elements_[i].lo < block.lo) block.lo = elements_[i].lo;
-        if (elements_[i].hi > block.hi) block.hi = elements_[i].hi;
-      }
-      blocks_[b] = block;
     }
     return slanted;
   }
@@ -748,8 +757,10 @@ class BandCut {
     double lo;
     double hi;
   };
+  static constexpr Block kNoRows{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
 
-  Unset<geom::Point> device_;
+  const RasterPath& path_;
+  geom::Transform t_;
   Unset<Element> elements_;
   std::vector<Block> blocks_;
   std::vector<Subpath> subpaths_;
