@@ -364,6 +364,20 @@ std::expected<BezierPath, StrokeOutlineError> try_stroke_outline(const BezierPat
   return build_outline(outline, stroke, has_interior, network, boolean, OnClipFailure::Report);
 }
 
+bool stroke_outline_is_plain(const doc::StrokeProps& stroke, bool has_interior, const doc::VectorNetwork* network) {
+  if (!usable_weight(stroke.weight) || per_vertex_mode(network, stroke) || stroke.brush || has_profile(stroke))
+    return false;
+  if (has_interior) return stroke.align == doc::StrokeAlign::Center;
+  return !is_marker(stroke.cap_start) && !is_marker(stroke.cap_end);
+}
+
+bool stroke_outline_to(OutlineSink& out, const BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
+                       const doc::VectorNetwork* network) {
+  if (!stroke_outline_is_plain(stroke, has_interior, network)) return false;
+  plain_stroke_to(out, outline, stroke.weight, stroke);
+  return true;
+}
+
 BezierPath stroke_outline(const BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
                           const doc::VectorNetwork* network, const PathBooleanFn& boolean) {
   // Only a failed clip is an error, and this mode draws it centred instead.

@@ -83,6 +83,19 @@ using PathBooleanFn = std::function<std::expected<geom::BezierPath, geom::Boolea
     const geom::BezierPath& outline, const doc::StrokeProps& stroke, bool has_interior,
     const doc::VectorNetwork* network = nullptr, const PathBooleanFn& boolean = {});
 
+// Whether stroke_outline of a path with these settings is the plain stroke
+// alone (plain_stroke at the stroke's weight): a usable weight, no brush,
+// width profile or per-vertex caps and joins, no inside or outside
+// alignment on an interior, no markers at an open path's ends.
+bool stroke_outline_is_plain(const doc::StrokeProps& stroke, bool has_interior,
+                             const doc::VectorNetwork* network = nullptr);
+
+// stroke_outline handed to `out` ring by ring when it is the plain stroke
+// (stroke_outline_is_plain), so that it is never held whole as path
+// elements; false, with nothing handed, otherwise.
+bool stroke_outline_to(OutlineSink& out, const geom::BezierPath& outline, const doc::StrokeProps& stroke,
+                       bool has_interior, const doc::VectorNetwork* network = nullptr);
+
 // try_stroke_outline for drawing: when clipping an inside or outside stroke
 // fails, the failure is logged and the stroke is drawn centred at its own
 // weight, so that it neither vanishes nor doubles in width.

@@ -545,8 +545,13 @@ std::optional<StrokeRaster> stroke_raster(const RenderContext& context, const No
     geometry = doc::shape_path(node);
   }
   if (!geometry) return std::nullopt;
-  const SharedPath outline = stroke_path(node, *geometry, has_fill);
-  auto path = to_raster_path(*outline);
+  std::optional<RasterPath> path;
+  if (stroke_streamed(node, has_fill)) {
+    path = streamed_stroke_raster(node, *geometry, has_fill);
+  } else {
+    const SharedPath outline = stroke_path(node, *geometry, has_fill);
+    path = to_raster_path(*outline);
+  }
   if (!path) return std::nullopt;
   const bool even_odd = stroke.sides.has_value() ||
                         (stroke.dashes.empty() && has_fill && stroke.align != doc::StrokeAlign::Center);

@@ -185,6 +185,9 @@ std::uint8_t unit_byte(float v) {
 // its rows even when its coverage is one band.
 constexpr std::size_t kCutPoints = 4096;
 
+// The elements of path the bands scan converted at once read together.
+constexpr std::size_t kElementsInFlight = std::size_t{1} << 20;
+
 double band_height(std::size_t points) {
   if (points < 256) return 64;
   if (points < kCutPoints) return 256;
@@ -443,6 +446,14 @@ class BandCut {
 
   // Whether bands may be given cut paths.
   bool cuts() const { return cut_; }
+
+  // The elements of the blocks that reach device rows [lo, hi]: about what
+  // plan keeps for a band of those rows, worked out from the blocks alone.
+  std::size_t reach(double lo, double hi) const {
+    std::size_t n = 0;
+    for (const Block& block : blocks_) n += block.hi >= lo && block.lo <= hi ? kBlock : 0;
+    return n;
+  }
 
   enum class Plan { Nothing, Cut, Whole };
 
@@ -965,8 +976,25 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     if (plain_ways & PlainRaster::BandsInTurn) {
       bands_of(0, rows.size());
     } else {
-      const std::size_t work = std::size_t{rect->w} * rect->h + path.points.size() / 2 * rows.size();
-      for_each_piece(rows.size(), work, 1, bands_of);
+      // cairo holds the edges of each band it converts, so the bands
+      // converted at once are taken in waves of at most kElementsInFlight
+      // elements of path together (a band of more on its own): the eight
+      // bands of a stroke's outline of 6 million elements, converted all at
+      // once, held most of a render's memory.
+      const std::size_t points = path.points.size() / 2;
+      std::vector<std::size_t> load(rows.size(), points);
+      if (cut) {
+        for (std::size_t i = 0; i < rows.size(); ++i) load[i] = cut->reach(rows[i].first - 1, rows[i].second + 1);
+      }
+      for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first + 1;
+        std::size_t held = load[first];
+        while (last < rows.size() && held + load[last] <= kElementsInFlight) held += load[last++];
+        const std::size_t work = std::size_t{rect->w} * static_cast<std::size_t>(rows[last - 1].second - rows[first].first) +
+                                 points * (last - first);
+        for_each_piece(last - first, work, 1, [&](std::size_t a, std::size_t b) { bands_of(first + a, first + b); });
+        first = last;
+      }
     }
   }
   keep_destination_part(*rect, *columns, clip_h);

@@ -17,15 +17,9 @@ namespace {
 
 // What a run of elements gives: how many verbs and coordinates, the box of
 // its points, and whether they are all finite and any element is a segment.
-struct Converted {
+struct Converted : RasterExtent {
   std::size_t verbs = 0;
   std::size_t points = 0;
-  float x0 = std::numeric_limits<float>::infinity();
-  float y0 = std::numeric_limits<float>::infinity();
-  float x1 = -std::numeric_limits<float>::infinity();
-  float y1 = -std::numeric_limits<float>::infinity();
-  bool finite = true;
-  bool segment = false;
 };
 
 // A close gives a verb unless the element before it is a close too.
@@ -44,8 +38,7 @@ std::size_t coordinates(const geom::PathEl& el) {
 }
 
 // Writes elements [first, last) from `verbs` and `points` on, into `c`
-// their box (as plain comparisons: a point that is not finite refuses the
-// whole path, so no bound is ever taken from one).
+// their box.
 void convert(const std::vector<geom::PathEl>& elements, std::size_t first, std::size_t last,
              RasterVerb* verbs, float* points, Converted& c) {
   auto add = [&](geom::Point p) {
@@ -53,11 +46,7 @@ void convert(const std::vector<geom::PathEl>& elements, std::size_t first, std::
     const float y = static_cast<float>(p.y);
     *points++ = x;
     *points++ = y;
-    c.x0 = x < c.x0 ? x : c.x0;
-    c.y0 = y < c.y0 ? y : c.y0;
-    c.x1 = x > c.x1 ? x : c.x1;
-    c.y1 = y > c.y1 ? y : c.y1;
-    c.finite &= std::isfinite(x) && std::isfinite(y);
+    c.add(x, y);
   };
   for (std::size_t i = first; i < last; ++i) {
     const geom::PathEl& el = elements[i];
@@ -134,19 +123,68 @@ std::optional<RasterPath> to_raster_path(const geom::BezierPath& path) {
     convert(elements, first, last, out.verbs.data() + piece.verbs_at, out.points.data() + piece.points_at,
             piece.part);
   });
-  Converted all;
-  for (const Piece& piece : parts) {
-    const Converted& part = piece.part;
-    all.x0 = part.x0 < all.x0 ? part.x0 : all.x0;
-    all.y0 = part.y0 < all.y0 ? part.y0 : all.y0;
-    all.x1 = part.x1 > all.x1 ? part.x1 : all.x1;
-    all.y1 = part.y1 > all.y1 ? part.y1 : all.y1;
-    all.finite &= part.finite;
-    all.segment |= part.segment;
-  }
+  RasterExtent all;
+  for (const Piece& piece : parts) all.add(piece.part);
   if (!all.segment || !all.finite) return std::nullopt;
   out.bounds = {all.x0, all.y0, all.x1, all.y1};
   return out;
+}
+
+void RasterPathWriter::add(geom::Point p) {
+  const float x = static_cast<float>(p.x);
+  const float y = static_cast<float>(p.y);
+  out_.points.push_back(x);
+  out_.points.push_back(y);
+  extent_.add(x, y);
+}
+
+void RasterPathWriter::verb(RasterVerb v) {
+  if (v == RasterVerb::Close) {
+    if (!after_close_) out_.verbs.push_back(v);
+    after_close_ = true;
+    return;
+  }
+  out_.verbs.push_back(v);
+  extent_.segment |= v == RasterVerb::Line;
+  after_close_ = false;
+}
+
+void RasterPathWriter::ring_part(std::span<const geom::Point> points, bool last) {
+  for (const geom::Point p : points) {
+    verb(open_ ? RasterVerb::Line : RasterVerb::Move);
+    add(p);
+    open_ = true;
+  }
+  if (last && open_) verb(RasterVerb::Close);
+  if (last) open_ = false;
+}
+
+void RasterPathWriter::path(const geom::BezierPath& piece) {
+  const std::vector<geom::PathEl>& elements = piece.elements;
+  if (elements.empty()) return;
+  std::size_t verbs = 0;
+  std::size_t points = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    verbs += gives_verb(elements, i) ? 1 : 0;
+    points += coordinates(elements[i]);
+  }
+  const std::size_t verbs_at = out_.verbs.size();
+  const std::size_t points_at = out_.points.size();
+  out_.verbs.resize(verbs_at + verbs);
+  out_.points.resize(points_at + points);
+  Converted part;
+  convert(elements, 0, elements.size(), out_.verbs.data() + verbs_at, out_.points.data() + points_at, part);
+  // A close right after the close of what came before gives no verb.
+  if (after_close_ && std::holds_alternative<geom::ClosePath>(elements.front()))
+    out_.verbs.erase(out_.verbs.begin() + static_cast<std::ptrdiff_t>(verbs_at));
+  after_close_ = std::holds_alternative<geom::ClosePath>(elements.back());
+  extent_.add(part);
+}
+
+std::optional<RasterPath> RasterPathWriter::take() && {
+  if (!extent_.segment || !extent_.finite) return std::nullopt;
+  out_.bounds = {extent_.x0, extent_.y0, extent_.x1, extent_.y1};
+  return std::move(out_);
 }
 
 }  // namespace sketvane::render

@@ -42,7 +42,7 @@ ShapesAhead::ShapesAhead(const doc::Document& document, std::span<const doc::Nod
           [&](const Node& node, const Reached&) {
             if (!node.is(NodeType::Group) && !node.is(NodeType::Text) && !node.is(NodeType::BooleanOp) &&
                 has_visible_stroke_paint(node) && node.stroke->weight > 0 &&
-                stroke_outlined(node, node_has_fill(node))) {
+                stroke_outlined(node, node_has_fill(node)) && !stroke_streamed(node, node_has_fill(node))) {
               (void)node_stroke_path(document, node);
               --budget;
             }

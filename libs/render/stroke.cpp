@@ -181,6 +181,22 @@ SharedPath stroke_path(const Node& node, const geom::BezierPath& outline, bool c
   return path;
 }
 
+bool stroke_streamed(const Node& node, bool closed) {
+  const auto* vector = node.as<doc::NodeKind::Vector>();
+  if (!vector || vector->network.segments.size() < kStreamedStrokeSegments || !stroke_outlined(node, closed))
+    return false;
+  return pathops::stroke_outline_is_plain(node.stroke, closed, own_vertex_styles(node) ? &vector->network : nullptr);
+}
+
+std::optional<RasterPath> streamed_stroke_raster(const Node& node, const geom::BezierPath& outline, bool closed) {
+  const auto* vector = node.as<doc::NodeKind::Vector>();
+  RasterPathWriter out;
+  if (!pathops::stroke_outline_to(out, outline, node.stroke, closed,
+                                  vector && own_vertex_styles(node) ? &vector->network : nullptr))
+    return std::nullopt;
+  return std::move(out).take();
+}
+
 std::optional<SharedPath> node_stroke_path(const doc::Document& document, const Node& node,
                                            const TextServices* text) {
   if (node.is(NodeType::Page) || node.is(NodeType::Group) || node.is(NodeType::Text)) return std::nullopt;

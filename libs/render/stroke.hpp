@@ -9,6 +9,7 @@
 #include "doc/tree/node.hpp"
 #include "geom/bezier_path.hpp"
 #include "render/geometry_cache.hpp"
+#include "render/raster_path.hpp"
 #include "render/text_services.hpp"
 
 namespace sketvane::render {
@@ -21,6 +22,25 @@ SharedPath stroke_path(const doc::Node& node, const geom::BezierPath& outline, b
 // Whether stroke_path works the node's stroke out with the general outliner
 // (and keeps it in the cache) rather than from its box.
 bool stroke_outlined(const doc::Node& node, bool closed);
+
+// A vector of this many segments or more, stroked plainly by the general
+// outliner, has its outline drawn as it is made (stroke_streamed): held
+// whole as path elements, a stroked polyline of 10^6 points took 336 MB
+// for its outline alone, over a third of its render.
+inline constexpr std::size_t kStreamedStrokeSegments = std::size_t{1} << 14;
+
+// Whether the node's stroke is drawn from streamed_stroke_raster rather
+// than from stroke_path: a vector of at least kStreamedStrokeSegments
+// segments whose stroke takes the general outliner (stroke_outlined) and is
+// its plain stroke alone (pathops::stroke_outline_is_plain).
+bool stroke_streamed(const doc::Node& node, bool closed);
+
+// For a streamed stroke (stroke_streamed), the path to_raster_path gives of
+// stroke_path's outline, made without the outline ever being held whole
+// and without the cache; none when it has no segment or a point that is not
+// finite.
+std::optional<RasterPath> streamed_stroke_raster(const doc::Node& node, const geom::BezierPath& outline,
+                                                 bool closed);
 
 // The stroke area of a node on its own; none for pages, groups and text,
 // without a visible stroke paint or with a weight that is not above 0.
