@@ -365,7 +365,7 @@ bool page_has_long_path(const doc::Document& document, doc::NodeId page) {
     const doc::Node* node = stack.back();
     stack.pop_back();
     ++visits;
-    if (const auto* v = node->as<doc::NodeKind::Vector>(); v && v->network.segments.size() >= kLongPathSegments)
+    if (const auto* v = node->as<doc::NodeKind::Vector>(); v && long_path(v->network))
       return true;
     // Children pushed last first, so that they are met in order.
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {

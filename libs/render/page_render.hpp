@@ -11,6 +11,7 @@
 #include "doc/paint/color.hpp"
 #include "doc/tree/document.hpp"
 #include "render/pixel_buffer.hpp"
+#include "render/stroke.hpp"
 #include "render/text_services.hpp"
 
 namespace sketvane::render {
@@ -67,20 +68,19 @@ struct BandPlan {
 // a positive finite number.
 std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdrop_reach, std::uint32_t threads);
 
-// A vector of this many segments or more is drawn in one piece of the page:
-// every band of a banded render would outline, convert and cut the whole
-// path again, all at once on the pool, so a path's memory grew with the
-// band count (a stroked polyline of 10^6 points took 5 GB in 16 bands, 1.9
-// GB in one). Its fill is cut into bands of rows on the pool in one piece
-// too, so the drawing still spreads over the threads. Only the first
+// A long vector (long_path) is drawn in one piece of the page: every band
+// of a banded render would outline, convert and cut the whole path again,
+// all at once on the pool, so a path's memory grew with the band count (a
+// stroked polyline of 10^6 points took 5 GB in 16 bands, 1.9 GB in one).
+// Its fill is cut into bands of rows on the pool in one piece too, so the
+// drawing still spreads over the threads. Only the first
 // kMaxLongPathVisits layers of a page are looked at: a page of more layers
 // keeps its bands, which share out the work of drawing them.
-inline constexpr std::size_t kLongPathSegments = std::size_t{1} << 14;
 inline constexpr std::size_t kMaxLongPathVisits = 4096;
 
-// Whether a visible vector of at least kLongPathSegments segments lies
-// among the first kMaxLongPathVisits visible layers under the page (depth
-// first, in order).
+// Whether a visible long vector (long_path) lies among the first
+// kMaxLongPathVisits visible layers under the page (depth first, in
+// order).
 bool page_has_long_path(const doc::Document& document, doc::NodeId page);
 
 // The bands render_parallel draws the page in: plan_bands, with the overlap

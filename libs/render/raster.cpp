@@ -187,6 +187,7 @@ constexpr std::size_t kCutPoints = 4096;
 
 // The elements of path the bands scan converted at once read together.
 constexpr std::size_t kElementsInFlight = std::size_t{1} << 20;
+constexpr std::size_t kInFlightShare = 2;
 
 double band_height(std::size_t points) {
   if (points < 256) return 64;
@@ -986,10 +987,11 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       if (cut) {
         for (std::size_t i = 0; i < rows.size(); ++i) load[i] = cut->reach(rows[i].first - 1, rows[i].second + 1);
       }
+      const std::size_t in_flight = std::max(kElementsInFlight, points / kInFlightShare);
       for (std::size_t first = 0; first < rows.size();) {
         std::size_t last = first + 1;
         std::size_t held = load[first];
-        while (last < rows.size() && held + load[last] <= kElementsInFlight) held += load[last++];
+        while (last < rows.size() && held + load[last] <= in_flight) held += load[last++];
         const std::size_t work = std::size_t{rect->w} * static_cast<std::size_t>(rows[last - 1].second - rows[first].first) +
                                  points * (last - first);
         for_each_piece(last - first, work, 1, [&](std::size_t a, std::size_t b) { bands_of(first + a, first + b); });

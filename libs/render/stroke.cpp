@@ -6,6 +6,7 @@
 
 #include "base/hash.hpp"
 #include "doc/tree/geometry_outline.hpp"
+#include "geom/flatten.hpp"
 #include "geom/shapes.hpp"
 #include "pathops/stroke_outline.hpp"
 #include "render/geometry.hpp"
@@ -181,10 +182,26 @@ SharedPath stroke_path(const Node& node, const geom::BezierPath& outline, bool c
   return path;
 }
 
+bool long_path(const doc::VectorNetwork& network) {
+  if (network.segments.size() >= kLongPathSegments) return true;
+  const std::vector<doc::Vertex>& vertices = network.vertices;
+  std::size_t steps = 0;
+  for (const doc::Segment& seg : network.segments) {
+    if (seg.is_straight() || seg.a >= vertices.size() || seg.b >= vertices.size()) {
+      ++steps;
+    } else {
+      const geom::Point a{vertices[seg.a].x, vertices[seg.a].y};
+      const geom::Point b{vertices[seg.b].x, vertices[seg.b].y};
+      steps += geom::flatten_steps(geom::CubicSegment{a, a + seg.ta, b + seg.tb, b}, geom::kFlattenTolerance);
+    }
+    if (steps >= kLongPathSegments) return true;
+  }
+  return false;
+}
+
 bool stroke_streamed(const Node& node, bool closed) {
   const auto* vector = node.as<doc::NodeKind::Vector>();
-  if (!vector || vector->network.segments.size() < kStreamedStrokeSegments || !stroke_outlined(node, closed))
-    return false;
+  if (!vector || !long_path(vector->network) || !stroke_outlined(node, closed)) return false;
   return pathops::stroke_outline_is_plain(node.stroke, closed, own_vertex_styles(node) ? &vector->network : nullptr);
 }
 

@@ -23,16 +23,22 @@ SharedPath stroke_path(const doc::Node& node, const geom::BezierPath& outline, b
 // (and keeps it in the cache) rather than from its box.
 bool stroke_outlined(const doc::Node& node, bool closed);
 
-// A vector of this many segments or more, stroked plainly by the general
-// outliner, has its outline drawn as it is made (stroke_streamed): held
-// whole as path elements, a stroked polyline of 10^6 points took 336 MB
-// for its outline alone, over a third of its render.
-inline constexpr std::size_t kStreamedStrokeSegments = std::size_t{1} << 14;
+// A vector is long from this many steps of its segments flattened: a line
+// is one, a curve as many as it takes within the outliner's tolerance
+// (geom::kFlattenTolerance), so that a few thousand curves across a picture
+// count as the lines their outline is made of.
+inline constexpr std::size_t kLongPathSegments = std::size_t{1} << 14;
+
+// Whether the network's segments flatten to at least kLongPathSegments
+// steps; counting stops there.
+bool long_path(const doc::VectorNetwork& network);
 
 // Whether the node's stroke is drawn from streamed_stroke_raster rather
-// than from stroke_path: a vector of at least kStreamedStrokeSegments
-// segments whose stroke takes the general outliner (stroke_outlined) and is
-// its plain stroke alone (pathops::stroke_outline_is_plain).
+// than from stroke_path: a long vector (long_path) whose stroke takes the
+// general outliner (stroke_outlined) and is its plain stroke alone
+// (pathops::stroke_outline_is_plain). Held whole as path elements, the
+// outline of a stroked polyline of 10^6 points took 336 MB, over a third of
+// its render.
 bool stroke_streamed(const doc::Node& node, bool closed);
 
 // For a streamed stroke (stroke_streamed), the path to_raster_path gives of
