@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "doc/tree/geometry_outline.hpp"
 #include "geom/shapes.hpp"
@@ -144,6 +148,162 @@ TEST(NodeStrokePath, NoneWithoutAStroke) {
   EXPECT_FALSE(node_stroke_path(document, hidden).has_value());
   EXPECT_FALSE(node_stroke_path(document, stroked(NodeType::Group, 10, 10, 1, doc::StrokeAlign::Center)));
   EXPECT_FALSE(node_stroke_path(document, stroked(NodeType::Text, 10, 10, 1, doc::StrokeAlign::Center)));
+}
+
+// A vector stroked along `points` (a loop with a filled region when
+// `closed`) on a 600 × 500 box.
+doc::Node stroked_vector(std::span<const geom::Point> points, bool closed, doc::StrokeAlign align) {
+  doc::Node n = stroked(NodeType::Vector, 600, 500, 3, align);
+  n.as<doc::NodeKind::Vector>()->network = doc::VectorNetwork::from_points(points, closed);
+  return n;
+}
+
+// A small wander of `count` points over the box, the same every run.
+std::vector<geom::Point> wander(std::size_t count) {
+  std::vector<geom::Point> at;
+  std::uint64_t state = 7;
+  double x = 300;
+  double y = 250;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    x = std::clamp(x + static_cast<double>((state >> 40) % 33) / 4 - 4, 0.0, 600.0);
+    y = std::clamp(y + static_cast<double>((state >> 20) % 33) / 4 - 4, 0.0, 500.0);
+    at.push_back({x, y});
+  }
+  return at;
+}
+
+TEST(StreamedStroke, GivesTheRasterFormOfTheCachedOutline) {
+  // Which strokes are streamed (a long vector's plain stroke), and that the
+  // streamed raster form of every plain stroke is the one to_raster_path
+  // makes of stroke_path's outline: verbs, points and box.
+  struct Case {
+    const char* name;
+    doc::Node node;
+    bool streamed;
+    bool plain;
+  };
+  auto with = [](doc::Node n, auto edit) {
+    edit(n);
+    return n;
+  };
+  const std::vector<geom::Point> long_walk = wander(kLongPathSegments + 1);
+  const std::vector<geom::Point> short_walk = wander(50);
+  const doc::Node open = with(stroked_vector(long_walk, false, doc::StrokeAlign::Center), [](doc::Node& n) {
+    n.stroke.mut().cap_start = n.stroke.mut().cap_end = doc::StrokeCap::Round;
+    n.stroke.mut().join = doc::StrokeJoin::Round;
+  });
+  const Case cases[] = {
+      {"long, open, round caps and joins", open, true, true},
+      {"long, dashed", with(open, [](doc::Node& n) { n.stroke.mut().dashes = {6, 3}; }), true, true},
+      {"long, closed and filled, centred", stroked_vector(long_walk, true, doc::StrokeAlign::Center), true, true},
+      {"short", stroked_vector(short_walk, false, doc::StrokeAlign::Center), false, true},
+      {"long, closed and filled, inside", stroked_vector(long_walk, true, doc::StrokeAlign::Inside), false, false},
+      {"long, arrow at the end", with(open, [](doc::Node& n) { n.stroke.mut().cap_end = doc::StrokeCap::LineArrow; }),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    const bool closed = node_has_fill(c.node);
+    const geom::BezierPath geometry = *doc::node_path(c.node);
+    EXPECT_EQ(stroke_streamed(c.node, closed), c.streamed) << c.name;
+    const std::optional<RasterPath> streamed = streamed_stroke_raster(c.node, geometry, closed);
+    if (!c.plain) {
+      EXPECT_FALSE(streamed.has_value()) << c.name;
+      continue;
+    }
+    const std::optional<RasterPath> whole = to_raster_path(*stroke_path(c.node, geometry, closed));
+    ASSERT_TRUE(whole.has_value()) << c.name;
+    ASSERT_TRUE(streamed.has_value()) << c.name;
+    EXPECT_GT(streamed->verbs.size(), 2u) << c.name;
+    EXPECT_TRUE(streamed->verbs == whole->verbs) << c.name;
+    EXPECT_TRUE(streamed->points == whole->points) << c.name;
+    EXPECT_EQ(streamed->bounds, whole->bounds) << c.name;
+  }
+}
+
+TEST(RasterPathWriter, WritesWhatToRasterPathMakesOfTheWholeOutline) {
+  // Rings (whole, in parts, of one point, of none) and pieces, one of them
+  // starting with a close right after a ring's: the writer's path is the
+  // one to_raster_path makes of them held as one path.
+  const std::vector<geom::Point> ring{{0, 0}, {10, 0}, {10, 10}};
+  const std::vector<geom::Point> one{{5, 50}};
+  geom::BezierPath circle;
+  circle.move_to({30, 30});
+  circle.curve_to({40, 30}, {40, 40}, {30, 40});
+  circle.quad_to({20, 35}, {30, 30});
+  circle.close_path();
+  geom::BezierPath closing;
+  closing.close_path();
+  closing.move_to({-7.25, 3});
+  closing.line_to({1e6, 2e-3});
+  geom::BezierPath whole;
+  RasterPathWriter out;
+  auto add_ring = [&](std::span<const geom::Point> points) {
+    geom::polygon_from_points(whole, points);
+    out.ring(points);
+  };
+  auto add_piece = [&](const geom::BezierPath& piece) {
+    whole.elements.insert(whole.elements.end(), piece.elements.begin(), piece.elements.end());
+    out.path(piece);
+  };
+  add_ring(ring);
+  add_piece(closing);
+  add_ring({});
+  add_ring(one);
+  add_piece(circle);
+  // A ring in three parts, the middle one empty.
+  geom::polygon_from_points(whole, std::vector<geom::Point>{{100, 100}, {120, 90}, {130, 140}, {90, 150}});
+  const std::vector<geom::Point> first{{100, 100}, {120, 90}};
+  const std::vector<geom::Point> rest{{130, 140}, {90, 150}};
+  out.ring_part(first, false);
+  out.ring_part({}, false);
+  out.ring_part(rest, true);
+  const std::optional<RasterPath> expected = to_raster_path(whole);
+  const std::optional<RasterPath> written = std::move(out).take();
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_TRUE(written->verbs == expected->verbs);
+  EXPECT_TRUE(written->points == expected->points);
+  EXPECT_EQ(written->bounds, expected->bounds);
+  // Nothing but a point, or a point that is not finite, gives none, as
+  // to_raster_path does.
+  RasterPathWriter lone;
+  lone.ring(one);
+  EXPECT_FALSE(std::move(lone).take().has_value());
+  RasterPathWriter bad;
+  const std::vector<geom::Point> far{{0, 0}, {1e300, 0}, {0, 1}};
+  bad.ring(far);
+  EXPECT_FALSE(std::move(bad).take().has_value());
+}
+
+TEST(LongPath, CountsCurvesAsTheyFlatten) {
+  // Lines count one each; a curve as the steps it flattens to, so a few
+  // thousand curves spanning a picture are long and as many small ones are
+  // not.
+  auto curves = [](std::size_t count, double reach) {
+    doc::VectorNetwork network;
+    std::uint64_t state = 11;
+    auto next = [&] {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<double>(state >> 11) / static_cast<double>(std::uint64_t{1} << 53);
+    };
+    for (std::size_t i = 0; i <= count; ++i) network.vertices.push_back({next() * reach, next() * reach});
+    for (std::size_t i = 0; i < count; ++i)
+      network.segments.push_back({i, i + 1, {next() * reach, -next() * reach}, {-next() * reach, next() * reach}});
+    return network;
+  };
+  struct Case {
+    const char* name;
+    doc::VectorNetwork network;
+    bool long_path;
+  };
+  const Case cases[] = {
+      {"lines, one short", doc::VectorNetwork::from_points(wander(kLongPathSegments), false), false},
+      {"lines, enough", doc::VectorNetwork::from_points(wander(kLongPathSegments + 1), false), true},
+      {"2,000 curves of a pixel", curves(2000, 1), false},
+      {"2,000 curves across the picture", curves(2000, 1000), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(long_path(c.network), c.long_path) << c.name;
 }
 
 }  // namespace
