@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -188,8 +190,44 @@ constexpr std::size_t kCutPoints = 4096;
 // The elements of path the bands scan converted at once read together: at
 // most the path's elements over kInFlightShare, or kElementsInFlight when
 // that is more (see fill_coverage).
-constexpr std::size_t kElementsInFlight = std::size_t{1} << 20;
-constexpr std::size_t kInFlightShare = 2;
+constexpr std::size_t kElementsInFlight = std::size_t{3} << 19;
+constexpr std::size_t kInFlightShare = 4;
+
+// How much is in flight at once, at most `most`: one holding more than
+// that is let in alone. A holder never waits for anything while it holds,
+// so every wait ends.
+class InFlight {
+ public:
+  explicit InFlight(std::size_t most) : most_(most) {}
+
+  class Held {
+   public:
+    Held(InFlight& to, std::size_t amount) : to_(to), amount_(amount) {
+      std::unique_lock lock(to_.mutex_);
+      to_.room_.wait(lock, [&] { return to_.held_ == 0 || to_.held_ + amount_ <= to_.most_; });
+      to_.held_ += amount_;
+    }
+    ~Held() {
+      {
+        const std::lock_guard lock(to_.mutex_);
+        to_.held_ -= amount_;
+      }
+      to_.room_.notify_all();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    InFlight& to_;
+    std::size_t amount_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::size_t held_ = 0;
+  const std::size_t most_;
+};
 
 double band_height(std::size_t points) {
   if (points < 256) return 64;
@@ -449,14 +487,6 @@ class BandCut {
 
   // Whether bands may be given cut paths.
   bool cuts() const { return cut_; }
-
-  // The elements of the blocks that reach device rows [lo, hi]: about what
-  // plan keeps for a band of those rows, worked out from the blocks alone.
-  std::size_t reach(double lo, double hi) const {
-    std::size_t n = 0;
-    for (const Block& block : blocks_) n += block.hi >= lo && block.lo <= hi ? kBlock : 0;
-    return n;
-  }
 
   enum class Plan { Nothing, Cut, Whole };
 
@@ -958,11 +988,25 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
       rows.emplace_back(row, next);
       row = next;
     }
+    // cairo holds the edges of each band it converts, about two hundred
+    // bytes an element it reads, so the bands converted at once read at
+    // most a quarter of the path's elements together, or kElementsInFlight
+    // when that is more (a band of more on its own); a band planned waits
+    // for the room. The eight bands of a stroke's outline of 6 million
+    // elements (a polyline of 10^6 points) converted all at once took 910
+    // to 980 bytes a point in all and 2.3 µs; so, 510 to 600 bytes and 3 to
+    // 3.4 µs (a curved path alike: 700 against 500 bytes, 7.6 against 12
+    // µs). A path of some hundred thousand lines across the picture, whose
+    // bands read a third of it each, still converts most of its bands at
+    // once.
+    const std::size_t points = path.points.size() / 2;
+    InFlight in_flight(std::max(kElementsInFlight, points / kInFlightShare));
     auto band = [&](const std::pair<double, double>& rows_of, BandCut::Steps& planned) {
       const auto [row, next] = rows_of;
       // A row beyond the band on each side, for the last bits of rounding.
       const BandCut::Plan plan = cut ? cut->plan(row - 1, next + 1, planned) : BandCut::Plan::Whole;
       if (plan == BandCut::Plan::Nothing) return;
+      const InFlight::Held held(in_flight, plan == BandCut::Plan::Cut ? planned.steps.size() : points);
       CairoMask m(*rect, static_cast<std::uint32_t>(row - rect->y), static_cast<std::uint32_t>(next - row));
       fill(m.cr, rect->x, row, plan == BandCut::Plan::Cut ? &*cut : nullptr, &planned);
     };
@@ -979,30 +1023,8 @@ std::optional<MaskRect> fill_coverage(const RasterPath& path, FillRule rule, con
     if (plain_ways & PlainRaster::BandsInTurn) {
       bands_of(0, rows.size());
     } else {
-      // cairo holds the edges of each band it converts, about a hundred
-      // bytes an element it reads, so the bands converted at once are
-      // taken in waves that read at most half the path's elements together
-      // (a band of more on its own), as the blocks of the cut count them.
-      // The eight bands of a stroke's outline of 6 million elements (a
-      // polyline of 10^6 points) converted all at once took 980 bytes a
-      // point in all and 2.3 µs; in waves of a half, 560 bytes and 2.7 µs;
-      // of a third, 510 bytes and 3.4 µs (a curved path alike: 8.1, 10 and
-      // 17 µs).
-      const std::size_t points = path.points.size() / 2;
-      std::vector<std::size_t> load(rows.size(), points);
-      if (cut) {
-        for (std::size_t i = 0; i < rows.size(); ++i) load[i] = cut->reach(rows[i].first - 1, rows[i].second + 1);
-      }
-      const std::size_t in_flight = std::max(kElementsInFlight, points / kInFlightShare);
-      for (std::size_t first = 0; first < rows.size();) {
-        std::size_t last = first + 1;
-        std::size_t held = load[first];
-        while (last < rows.size() && held + load[last] <= in_flight) held += load[last++];
-        const std::size_t work = std::size_t{rect->w} * static_cast<std::size_t>(rows[last - 1].second - rows[first].first) +
-                                 points * (last - first);
-        for_each_piece(last - first, work, 1, [&](std::size_t a, std::size_t b) { bands_of(first + a, first + b); });
-        first = last;
-      }
+      const std::size_t work = std::size_t{rect->w} * rect->h + points * rows.size();
+      for_each_piece(rows.size(), work, 1, bands_of);
     }
   }
   keep_destination_part(*rect, *columns, clip_h);
