@@ -361,11 +361,12 @@ bool page_has_long_path(const doc::Document& document, doc::NodeId page) {
   if (!page_node) return false;
   std::vector<const doc::Node*> stack{page_node};
   std::size_t visits = 0;
+  std::size_t looks = kMaxLongPathLooks;
   while (!stack.empty() && visits < kMaxLongPathVisits) {
     const doc::Node* node = stack.back();
     stack.pop_back();
     ++visits;
-    if (const auto* v = node->as<doc::NodeKind::Vector>(); v && long_path(v->network))
+    if (const auto* v = node->as<doc::NodeKind::Vector>(); v && long_path(v->network, &looks))
       return true;
     // Children pushed last first, so that they are met in order.
     for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {

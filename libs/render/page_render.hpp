@@ -77,10 +77,15 @@ std::optional<BandPlan> plan_bands(const CanvasViewport& viewport, double backdr
 // kMaxLongPathVisits layers of a page are looked at: a page of more layers
 // keeps its bands, which share out the work of drawing them.
 inline constexpr std::size_t kMaxLongPathVisits = 4096;
+// At most this many segments of those layers are looked at one by one for
+// their curves (long_path's budget), so that a page of thousands of
+// vectors of some thousand curves each is not flattened in its head every
+// frame.
+inline constexpr std::size_t kMaxLongPathLooks = std::size_t{1} << 16;
 
 // Whether a visible long vector (long_path) lies among the first
 // kMaxLongPathVisits visible layers under the page (depth first, in
-// order).
+// order), kMaxLongPathLooks of their segments looked at in all.
 bool page_has_long_path(const doc::Document& document, doc::NodeId page);
 
 // The bands render_parallel draws the page in: plan_bands, with the overlap

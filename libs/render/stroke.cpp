@@ -182,11 +182,15 @@ SharedPath stroke_path(const Node& node, const geom::BezierPath& outline, bool c
   return path;
 }
 
-bool long_path(const doc::VectorNetwork& network) {
+bool long_path(const doc::VectorNetwork& network, std::size_t* budget) {
   if (network.segments.size() >= kLongPathSegments) return true;
   const std::vector<doc::Vertex>& vertices = network.vertices;
   std::size_t steps = 0;
   for (const doc::Segment& seg : network.segments) {
+    if (budget) {
+      if (*budget == 0) return false;
+      --*budget;
+    }
     if (seg.is_straight() || seg.a >= vertices.size() || seg.b >= vertices.size()) {
       ++steps;
     } else {

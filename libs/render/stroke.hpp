@@ -30,8 +30,10 @@ bool stroke_outlined(const doc::Node& node, bool closed);
 inline constexpr std::size_t kLongPathSegments = std::size_t{1} << 14;
 
 // Whether the network's segments flatten to at least kLongPathSegments
-// steps; counting stops there.
-bool long_path(const doc::VectorNetwork& network);
+// steps; counting stops there. With `budget`, the segments looked at one by
+// one are taken from it, and none is looked at once it is spent (a network
+// of kLongPathSegments segments or more is long without a look).
+bool long_path(const doc::VectorNetwork& network, std::size_t* budget = nullptr);
 
 // Whether the node's stroke is drawn from streamed_stroke_raster rather
 // than from stroke_path: a long vector (long_path) whose stroke takes the

@@ -304,6 +304,18 @@ TEST(LongPath, CountsCurvesAsTheyFlatten) {
       {"2,000 curves across the picture", curves(2000, 1000), true},
   };
   for (const Case& c : cases) EXPECT_EQ(long_path(c.network), c.long_path) << c.name;
+  // With a budget, the segments looked at are taken from it: the long
+  // curves are not found in fewer looks than they take, and a spent budget
+  // looks at none. Lines enough are long without a look.
+  const doc::VectorNetwork across = curves(2000, 1000);
+  std::size_t budget = 50'000;
+  EXPECT_TRUE(long_path(across, &budget));
+  EXPECT_GT(budget, 48'000u);
+  budget = 10;
+  EXPECT_FALSE(long_path(across, &budget));
+  EXPECT_EQ(budget, 0u);
+  EXPECT_FALSE(long_path(across, &budget));
+  EXPECT_TRUE(long_path(cases[1].network, &budget));
 }
 
 }  // namespace
