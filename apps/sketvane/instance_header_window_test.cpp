@@ -157,9 +157,9 @@ TEST_F(InstanceHeaderWindowTest, FramePresetMakesAFrameOfItsSize) {
   EXPECT_EQ(tool(), R"("move")");
   const json::Value view = exec("view.get");
   EXPECT_NEAR(number(member(view, "cx")), number(member(made, "x")) + 196.5, 1.0) << text(view);
-  // Centred in the view above the floating toolbar, which covers the
-  // view's bottom 60 points.
-  EXPECT_NEAR(number(member(view, "cy")), number(member(made, "y")) + 426 + 30 / number(member(view, "zoom")), 1.0)
+  // Centred in the view above what covers its bottom: the floating
+  // toolbar and the notice's place, 96 points.
+  EXPECT_NEAR(number(member(view, "cy")), number(member(made, "y")) + 426 + 48 / number(member(view, "zoom")), 1.0)
       << text(view);
 }
 
