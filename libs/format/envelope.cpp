@@ -225,7 +225,7 @@ std::expected<PreparedDocument, FileError> prepare_whole_document(std::string_vi
     return std::unexpected(FileError::too_new(static_cast<std::uint32_t>(
         std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()))));
   }
-  auto document = j::from_parsed_text<doc::Document>(*content, text);
+  auto document = doc::deserialize_document(*content, text);
   content = j::Content();
   if (!document) return std::unexpected(FileError::not_valid(json_error_message(document.error())));
   return prepared_from(std::move(*document), std::move(header->image_index));

@@ -247,7 +247,14 @@ std::expected<std::string, base::json::Error> serialize_document_pretty(const Do
 
 std::expected<Document, base::json::Error> deserialize_document(std::string_view text) {
   if (auto parts = deserialize_document_parts(text)) return std::move(parts->document);
-  return j::from_text<Document>(text);
+  auto content = j::parse_content(text);
+  if (!content) return std::unexpected(std::move(content.error()));
+  return deserialize_document(*content, text);
+}
+
+std::expected<Document, base::json::Error> deserialize_document(const base::json::Content& parsed,
+                                                                std::string_view text) {
+  return j::from_parsed_text<Document>(parsed, text);
 }
 
 std::optional<DocumentParts> deserialize_document_parts(std::string_view text) {

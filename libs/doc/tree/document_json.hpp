@@ -77,8 +77,15 @@ void write_document_fields(const Document& doc, base::json::TextWriter& w);
 [[nodiscard]] std::expected<std::string, base::json::Error> serialize_document_pretty(
     const Document& doc, std::string_view indent = "  ");
 
-// Reads a whole text holding the record; errors carry the line and column.
+// Reads a whole text holding the record, node by node where it reads that
+// way (see deserialize_document_parts), else from the text's tree; errors
+// carry the line and column.
 [[nodiscard]] std::expected<Document, base::json::Error> deserialize_document(std::string_view text);
+// The record from the tree parse_content made of `text`, for a caller that
+// has looked at the parsed text first (the file container, for its
+// envelope) and reads it without parsing it twice.
+[[nodiscard]] std::expected<Document, base::json::Error> deserialize_document(const base::json::Content& parsed,
+                                                                            std::string_view text);
 
 // The record read node by node, as the whole text reads, holding one node's
 // parsed tree at a time; none when any part does not read (reading the whole
