@@ -41,11 +41,6 @@ doc::ListStyle paragraph_style(const doc::TextData& text, std::size_t paragraph)
   return paragraph < text.paragraphs.size() ? text.paragraphs[paragraph].list : text.list;
 }
 
-std::size_t newlines_before(std::span<const char32_t> chars, std::uint64_t p) {
-  return static_cast<std::size_t>(
-      std::count(chars.begin(), chars.begin() + std::min<std::uint64_t>(p, chars.size()), U'\n'));
-}
-
 // Line breaks made one: CR LF, CR, and the line and paragraph separators
 // become LF; tabs stay; other control characters go.
 std::string clean_typed_text(std::string_view raw) {
@@ -67,7 +62,7 @@ std::string clean_typed_text(std::string_view raw) {
 bool list_shortcut(doc::TextData& text, std::uint64_t& anchor, std::uint64_t& caret) {
   const std::vector<char32_t> chars = text_cmd::decode_chars(text.characters);
   const std::uint64_t p = std::min<std::uint64_t>(caret, chars.size());
-  if (paragraph_style(text, newlines_before(chars, p)) != doc::ListStyle::None) return false;
+  if (paragraph_style(text, text.paragraph_index_at(p)) != doc::ListStyle::None) return false;
   const std::uint64_t start = paragraph_start(chars, p);
   const std::u32string_view typed(chars.data() + start, p - start);
   doc::ListStyle style = doc::ListStyle::None;
@@ -147,7 +142,7 @@ std::expected<bool, CommandError> text_list_key(Engine& engine, std::string_view
   const std::uint64_t lo = std::min({s.caret, s.anchor, n});
   const std::uint64_t hi = std::min(std::max(s.caret, s.anchor), n);
   const bool at_start = s.caret == s.anchor && (lo == 0 || chars[lo - 1] == U'\n');
-  const bool item = paragraph_style(*text, newlines_before(chars, lo)) != doc::ListStyle::None;
+  const bool item = paragraph_style(*text, text->paragraph_index_at(lo)) != doc::ListStyle::None;
   const auto [first, last] = doc::paragraph_span(*text, lo, hi);
   bool any_list = false;
   for (std::size_t i = first; i <= last; ++i)
