@@ -279,7 +279,7 @@ CommandResult tidy(Engine& engine, const Value& args) {
     origin_y = std::min(origin_y, p.box.y0);
   }
   const auto rows = tidy_rows(std::move(entries));
-  const double spacing = arg_number_opt(args, "spacing").value_or(tidy_spacing(rows));
+  const double spacing = arg_number_or(args, "spacing", tidy_spacing(rows));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       const Placed& p = rows[r][c];

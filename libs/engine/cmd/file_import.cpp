@@ -430,8 +430,8 @@ CommandResult file_import(Engine& engine, const Value& args) {
 
   const OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const double x = arg_number_opt(args, "x").value_or(tab->view.center_x);
-  const double y = arg_number_opt(args, "y").value_or(tab->view.center_y);
+  const double x = arg_number_or(args, "x", tab->view.center_x);
+  const double y = arg_number_or(args, "y", tab->view.center_y);
 
   const std::string ext = lowercase_extension(payload->name);
   if (ext == "svg") {

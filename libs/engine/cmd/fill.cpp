@@ -197,7 +197,7 @@ CommandResult fill_pattern(Engine& engine, const Value& args) {
   pattern.tile = *tile;
   pattern.spacing = {(*spacing)[0], (*spacing)[1]};
   pattern.align = *align;
-  double scale = arg_number_opt(args, "scale").value_or(1);
+  double scale = arg_number_or(args, "scale", 1);
   if (!std::isfinite(scale)) scale = 1;
   pattern.scale = std::clamp(scale, 0.01, 100.0);
   auto paint = base::json::to_value(doc::Paint{.kind = pattern});

@@ -144,7 +144,7 @@ CommandResult place_image(Engine& engine, const json::Value& args) {
   if (!id) return std::unexpected(doc::command_error_from(id.error()));
   doc::Node rect = new_node(*id, doc::NodeKind::of_type(doc::NodeType::Rectangle),
                             arg_str(args, "name").value_or("Image"), width, height);
-  rect.transform = geom::Transform{1, 0, 0, 1, arg_number_opt(args, "x").value_or(0), arg_number_opt(args, "y").value_or(0)};
+  rect.transform = geom::Transform{1, 0, 0, 1, arg_number_or(args, "x", 0), arg_number_or(args, "y", 0)};
   rect.fills = {doc::Paint{.kind = doc::ImagePaint{.image = added->hash, .scale_mode = mode}}};
   if (auto inserted = doc::insert_node(d, std::move(rect), *parent, std::nullopt); !inserted)
     return std::unexpected(doc::command_error_from(inserted.error()));

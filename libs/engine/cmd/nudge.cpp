@@ -46,8 +46,8 @@ bool is_flow_child(const doc::Document& d, const doc::Node& n) {
 
 CommandResult nudge_layers(Engine& engine, const Value& args) {
   const double amount = nudge_amount(engine, args);
-  const double dx = arg_number_opt(args, "dx").value_or(0);
-  const double dy = arg_number_opt(args, "dy").value_or(0);
+  const double dx = arg_number_or(args, "dx", 0);
+  const double dy = arg_number_or(args, "dy", 0);
   auto targets = target_ids(kNudge, engine, args);
   if (!targets) return std::unexpected(targets.error());
   const OpenDoc* tab = engine.active_tab();
@@ -104,8 +104,8 @@ CommandResult nudge_layers(Engine& engine, const Value& args) {
 
 CommandResult nudge_size(Engine& engine, const Value& args) {
   const double amount = nudge_amount(engine, args);
-  const double dw = arg_number_opt(args, "dw").value_or(0) * amount;
-  const double dh = arg_number_opt(args, "dh").value_or(0) * amount;
+  const double dw = arg_number_or(args, "dw", 0) * amount;
+  const double dh = arg_number_or(args, "dh", 0) * amount;
   auto targets = target_ids(kNudgeSize, engine, args);
   if (!targets) return std::unexpected(targets.error());
   const OpenDoc* tab = engine.active_tab();

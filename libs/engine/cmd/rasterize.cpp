@@ -63,7 +63,7 @@ std::expected<NodeId, CommandError> replace_with_picture(doc::Document& d, NodeI
 CommandResult rasterize_layers(Engine& engine, const Value& args) {
   auto targets = target_ids(kRasterize, engine, args);
   if (!targets) return std::unexpected(targets.error());
-  const double scale = arg_number_opt(args, "scale").value_or(2);
+  const double scale = arg_number_or(args, "scale", 2);
   auto dm = active_doc_mut(engine);
   if (!dm) return std::unexpected(dm.error());
   doc::Document& d = **dm;

@@ -31,8 +31,8 @@ namespace {
 using base::json::Value;
 
 CommandResult transform_move(Engine& engine, const Value& args) {
-  const double dx = arg_number_opt(args, "dx").value_or(0);
-  const double dy = arg_number_opt(args, "dy").value_or(0);
+  const double dx = arg_number_or(args, "dx", 0);
+  const double dy = arg_number_or(args, "dy", 0);
   auto targets = target_ids("transform.move", engine, args);
   if (!targets) return std::unexpected(targets.error());
   auto d = active_doc_mut(engine);
@@ -51,8 +51,8 @@ CommandResult transform_move_to(Engine& engine, const Value& args) {
   const std::vector<NodeId> layers = topmost_ids(**d, *targets);
   const auto box = doc::nodes_bounds(**d, layers);
   if (!box) return std::unexpected(CommandError::invalid_params(kCmd, "nothing to move"));
-  const double x = arg_number_opt(args, "x").value_or(box->x0);
-  const double y = arg_number_opt(args, "y").value_or(box->y0);
+  const double x = arg_number_or(args, "x", box->x0);
+  const double y = arg_number_or(args, "y", box->y0);
   for (NodeId id : layers)
     if (auto r = move_by_page_offset(**d, id, x - box->x0, y - box->y0); !r) return std::unexpected(r.error());
   return ok_result();
@@ -84,8 +84,8 @@ CommandResult transform_rotate(Engine& engine, const Value& args) {
   auto tab = active_tab_mut(engine);
   if (!tab) return std::unexpected(tab.error());
   const std::optional<geom::Point> pivot = rotation_pivot(**tab, *targets);
-  const double cx = arg_number_opt(args, "cx").value_or(pivot ? pivot->x : 0);
-  const double cy = arg_number_opt(args, "cy").value_or(pivot ? pivot->y : 0);
+  const double cx = arg_number_or(args, "cx", pivot ? pivot->x : 0);
+  const double cy = arg_number_or(args, "cy", pivot ? pivot->y : 0);
   return turn_layers((*tab)->document.make_mut(), *targets, {cx, cy}, *degrees);
 }
 
@@ -140,8 +140,8 @@ CommandResult transform_scale(Engine& engine, const Value& args) {
   doc::Document& document = **d;
   const std::vector<NodeId> layers = topmost_ids(document, *targets);
   const geom::Bounds box = doc::nodes_bounds(document, layers).value_or(geom::Bounds{});
-  const double cx = arg_number_opt(args, "cx").value_or(box.x0);
-  const double cy = arg_number_opt(args, "cy").value_or(box.y0);
+  const double cx = arg_number_or(args, "cx", box.x0);
+  const double cy = arg_number_or(args, "cy", box.y0);
   for (NodeId id : layers) {
     const auto before = doc::world_bounds(document, id);
     if (!before) continue;

@@ -209,7 +209,7 @@ CommandResult cut_command(Engine& engine, const Value& args) {
   }
   auto segment = arg_index_required(kCut, args, "segment");
   if (!segment) return std::unexpected(segment.error());
-  const double t = arg_number_opt(args, "t").value_or(0.5);
+  const double t = arg_number_or(args, "t", 0.5);
   return cut_points(engine, *session, [&](doc::VectorNetwork& n) {
     const auto pair = cut_segment_at(n, *segment, t);
     return pair ? std::vector<std::uint64_t>{pair->first, pair->second} : std::vector<std::uint64_t>{};
@@ -221,7 +221,7 @@ CommandResult erase_vector_command(Engine& engine, const Value& args) {
   if (!session) return std::unexpected(session.error());
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
-  const double radius = arg_number_opt(args, "radius").value_or(kDefaultBrush);
+  const double radius = arg_number_or(args, "radius", kDefaultBrush);
   const std::vector<Point> points = point_list(args.find("points"), kErasePointCap);
   doc::Document& d = tab->document.make_mut();
   const geom::Transform page = doc::world_transform(d, session->id);

@@ -75,8 +75,8 @@ CommandResult pen_command(Engine& engine, const Value& args) {
   if (!x) return std::unexpected(x.error());
   auto y = arg_number_required(kPen, args, "y");
   if (!y) return std::unexpected(y.error());
-  const double dx = arg_number_opt(args, "dx").value_or(0);
-  const double dy = arg_number_opt(args, "dy").value_or(0);
+  const double dx = arg_number_or(args, "dx", 0);
+  const double dy = arg_number_or(args, "dy", 0);
   OpenDoc* tab = engine.active_tab();
   if (!tab) return std::unexpected(CommandError::no_open_document());
 
