@@ -295,19 +295,25 @@ bool read_layer_in_place(const base::json::Content& n, std::string_view text, No
 
 }  // namespace sketvane::doc
 
-namespace sketvane::doc::node_form {
+namespace sketvane::doc {
 
-bool read(const j::Value& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
-bool read(const j::Content& n, Node& out, j::ReadContext& ctx) { return read_node(n, out, ctx); }
+bool node_from_value(const base::json::Value& value, Node& out, base::json::ReadContext& ctx) {
+  return node_form::read_node(value, out, ctx);
+}
 
-std::expected<j::Value, j::Error> to_value(const Node& node) {
-  j::Object obj;
+bool deserialize_node(const base::json::Content& input, Node& out, base::json::ReadContext& ctx) {
+  return node_form::read_node(input, out, ctx);
+}
+
+std::expected<base::json::Value, base::json::Error> node_to_value(const Node& node) {
+  using namespace node_form;
+  base::json::Object obj;
   obj.reserve(16);
-  std::expected<void, j::Error> result;
+  std::expected<void, base::json::Error> result;
   for_each_key([&](const auto& k, std::size_t i) {
     if (!result) return;
     if (i == 2) {
-      result = with_written_kind(node, [&](const KindValue& kind) { return j::Codec<KindValue>::insert_members(kind, obj); });
+      result = with_written_kind(node, [&](const KindValue& kind) { return base::json::Codec<KindValue>::insert_members(kind, obj); });
       if (!result) return;
     }
     if (k.omitted(node)) return;
@@ -320,13 +326,14 @@ std::expected<j::Value, j::Error> to_value(const Node& node) {
     obj.insert(std::string(k.key), std::move(*v));
   });
   if (!result) return std::unexpected(std::move(result.error()));
-  return j::Value(std::move(obj));
+  return base::json::Value(std::move(obj));
 }
 
-void write_text(const Node& node, j::TextWriter& w) {
+void serialize_node(const Node& node, base::json::TextWriter& w) {
+  using namespace node_form;
   w.begin_object();
   for_each_key([&](const auto& k, std::size_t i) {
-    if (i == 2) with_written_kind(node, [&](const KindValue& kind) { j::Codec<KindValue>::write_members(kind, w); });
+    if (i == 2) with_written_kind(node, [&](const KindValue& kind) { base::json::Codec<KindValue>::write_members(kind, w); });
     if (k.omitted(node)) return;
     using K = std::remove_cvref_t<decltype(k)>;
     w.key(k.key);
@@ -335,25 +342,25 @@ void write_text(const Node& node, j::TextWriter& w) {
   w.end_object();
 }
 
-}  // namespace sketvane::doc::node_form
+}  // namespace sketvane::doc
 
 namespace sketvane::base::json {
 
 std::string Codec<doc::Node>::expecting() { return "struct Node"; }
 bool Codec<doc::Node>::read(const Value& n, doc::Node& out, ReadContext& ctx) {
-  return doc::node_form::read(n, out, ctx);
+  return doc::node_from_value(n, out, ctx);
 }
 bool Codec<doc::Node>::read(const Content& n, doc::Node& out, ReadContext& ctx) {
-  return doc::node_form::read(n, out, ctx);
+  return doc::deserialize_node(n, out, ctx);
 }
-std::expected<Value, Error> Codec<doc::Node>::to_value(const doc::Node& v) { return doc::node_form::to_value(v); }
-void Codec<doc::Node>::write_text(const doc::Node& v, TextWriter& w) { doc::node_form::write_text(v, w); }
+std::expected<Value, Error> Codec<doc::Node>::to_value(const doc::Node& v) { return doc::node_to_value(v); }
+void Codec<doc::Node>::write_text(const doc::Node& v, TextWriter& w) { doc::serialize_node(v, w); }
 
 namespace {
 template <class N>
 bool read_shared(const N& n, std::shared_ptr<const doc::Node>& out, ReadContext& ctx) {
   auto node = std::make_shared<doc::Node>();
-  if (!doc::node_form::read(n, *node, ctx)) return false;
+  if (!Codec<doc::Node>::read(n, *node, ctx)) return false;
   out = std::move(node);
   return true;
 }
@@ -371,7 +378,7 @@ bool Codec<std::shared_ptr<const doc::Node>>::read(const Content& n, std::shared
 std::expected<Value, Error> Codec<std::shared_ptr<const doc::Node>>::to_value(
     const std::shared_ptr<const doc::Node>& v) {
   if (!v) return std::unexpected(Error{std::string(doc::kNullNodeRecord)});
-  return doc::node_form::to_value(*v);
+  return doc::node_to_value(*v);
 }
 void Codec<std::shared_ptr<const doc::Node>>::write_text(const std::shared_ptr<const doc::Node>& v, TextWriter& w) {
   if (!v) {
@@ -379,30 +386,12 @@ void Codec<std::shared_ptr<const doc::Node>>::write_text(const std::shared_ptr<c
     w.null();
     return;
   }
-  doc::node_form::write_text(*v, w);
+  doc::serialize_node(*v, w);
 }
 
 }  // namespace sketvane::base::json
 
 namespace sketvane::doc {
-
-std::expected<base::json::Value, base::json::Error> node_to_value(const Node& node) {
-  return node_form::to_value(node);
-}
-
-std::expected<Node, base::json::Error> node_from_value(const base::json::Value& value) {
-  return base::json::from_value<Node>(value);
-}
-
-void serialize_node(const Node& node, base::json::TextWriter& out) { node_form::write_text(node, out); }
-
-bool deserialize_node(const base::json::Content& input, Node& out, base::json::ReadContext& ctx) {
-  return node_form::read(input, out, ctx);
-}
-
-std::expected<Node, base::json::Error> deserialize_node(std::string_view text) {
-  return base::json::from_text<Node>(text);
-}
 
 bool paint_list_is_default(const std::vector<Paint>& paints) { return paints.empty(); }
 bool stroke_props_is_default(const StrokeProps& stroke) { return stroke == StrokeProps{}; }

@@ -61,9 +61,10 @@ namespace sketvane::doc {
 
 inline constexpr std::string_view kNullNodeRecord = "a layer record is missing";
 
-// The change history's form: one object per layer.
+// The change history's form: one object per layer. On a failed read `out`
+// is left as it was and the error is in `ctx`.
 [[nodiscard]] std::expected<base::json::Value, base::json::Error> node_to_value(const Node& node);
-[[nodiscard]] std::expected<Node, base::json::Error> node_from_value(const base::json::Value& value);
+[[nodiscard]] bool node_from_value(const base::json::Value& value, Node& out, base::json::ReadContext& ctx);
 
 // The document file's form: appends the compact node object to `out`; an
 // error (a non-finite number) is kept by the writer and returned by finish().
@@ -71,8 +72,6 @@ void serialize_node(const Node& node, base::json::TextWriter& out);
 // Reads one node object from parsed text (the reader the document file's
 // other records use); errors carry the line and column through `ctx`.
 [[nodiscard]] bool deserialize_node(const base::json::Content& input, Node& out, base::json::ReadContext& ctx);
-// Reads a whole text holding one node object.
-[[nodiscard]] std::expected<Node, base::json::Error> deserialize_node(std::string_view text);
 
 // The default tests of the omission rules, shared with every writer of layers.
 bool paint_list_is_default(const std::vector<Paint>& paints);

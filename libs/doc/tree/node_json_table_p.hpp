@@ -193,9 +193,4 @@ bool read_key(std::size_t idx, const N& value, Node& node, j::ReadContext& ctx) 
 inline std::size_t key_end(const j::Member&) { return j::ReadContext::npos; }
 inline std::size_t key_end(const j::ContentEntry& e) { return e.key_end; }
 
-bool read(const j::Value& n, Node& out, j::ReadContext& ctx);
-bool read(const j::Content& n, Node& out, j::ReadContext& ctx);
-[[nodiscard]] std::expected<j::Value, j::Error> to_value(const Node& node);
-void write_text(const Node& node, j::TextWriter& w);
-
 }  // namespace sketvane::doc::node_form
