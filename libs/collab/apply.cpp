@@ -408,8 +408,8 @@ std::expected<bool, CollabError> set_doc(doc::Document& d, const RecordOp::SetDo
     case F::CurrentPage: r = set_whole(d.current_page, op.value, "current_page"); break;
     case F::DocumentColors: r = set_whole(d.document_colors, op.value, "document_colors"); break;
     case F::ColorProfile: {
-      auto profile = read_as<doc::ColorProfile>(op.value, "color_profile");
-      if (!profile) return std::unexpected(std::move(profile.error()));
+      auto profile = doc::color_profile_from_value(op.value, "color_profile");
+      if (!profile) return std::unexpected(other(profile.error().to_string()));
       d.color_profile = *profile;
       break;
     }

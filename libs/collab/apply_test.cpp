@@ -531,6 +531,10 @@ TEST(ApplyEntries, DocumentFields) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().to_string().starts_with("name: ")) << r.error().to_string();
   EXPECT_EQ(k.document.name, "Renamed");
+  r = run(k, {set_doc(DocField::ColorProfile, "cmyk")});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().to_string().starts_with("color_profile: ")) << r.error().to_string();
+  EXPECT_EQ(k.document.color_profile, doc::ColorProfile::DisplayP3);
 }
 
 TEST(ApplyEntries, DevSnapshotRecordsMeetTheRanges) {
