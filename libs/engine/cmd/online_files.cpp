@@ -17,6 +17,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/server_requests.hpp"
 #include "engine/files/recovery.hpp"
+#include "engine/json/live_session_json.hpp"
 #include "engine/live/live.hpp"
 #include "engine/online/online_files.hpp"
 
@@ -36,15 +37,6 @@ constexpr std::string_view kRecoverFile = "collab.recoverFile";
 constexpr std::string_view kUnreadable = "couldn't be read";
 
 Value or_null(const std::optional<std::string>& code) { return code ? Value(join_code_display(*code)) : Value(); }
-
-const char* state_text(OnlineState state) {
-  switch (state) {
-    case OnlineState::Online: return "online";
-    case OnlineState::Gone: return "gone";
-    case OnlineState::Unknown: break;
-  }
-  return "unknown";
-}
 
 // The index of the tab that shows the session's document.
 std::optional<std::size_t> session_tab(const Engine& engine, const LiveSession& session) {
@@ -69,7 +61,7 @@ Value online_file_json(const Engine& engine, const OnlineFile& f) {
       {"shared", Value(f.shared.has_value())},
       {"code", f.shared ? or_null(f.shared->edit.code) : Value()},
       {"viewCode", f.shared && f.shared->view ? or_null(f.shared->view->code) : Value()},
-      {"state", Value(state_text(f.state))},
+      {"state", online_status_to_value(f.state)},
       {"expires", f.expires ? Value(*f.expires) : Value()},
       {"session", session ? Value(session->id) : Value()},
       {"document", session ? index_or_null(session_tab(engine, *session)) : Value()},

@@ -44,14 +44,13 @@ constexpr auto json_describe(j::Tag<PublishedFile>) {
                       j::field("owner", &F::owner), j::field("expires", &F::expires));
 }
 
-constexpr auto json_describe(j::Tag<OnlineFileState>) {
-  return j::enumeration<OnlineFileState>("OnlineFileState", "unknown", "online", "gone");
+constexpr auto json_describe(j::Tag<OnlineState>) {
+  return j::enumeration<OnlineState>("OnlineState", "unknown", "online", "gone");
 }
 
 j::Value presence_to_value(const Presence& presence) { return shown_record(j::to_value(presence)); }
-j::Value editing_text_to_value(const EditingText& text) { return shown_record(j::to_value(text)); }
 j::Value page_entry_to_value(const PageEntry& page) { return shown_record(j::to_value(page)); }
 j::Value published_file_to_value(const PublishedFile& file) { return shown_record(j::to_value(file)); }
-j::Value online_status_to_value(OnlineFileState state) { return shown_record(j::to_value(state)); }
+j::Value online_status_to_value(OnlineState state) { return shown_record(j::to_value(state)); }
 
 }  // namespace sketvane::engine

@@ -16,6 +16,7 @@
 
 #include "base/json/value.hpp"
 #include "engine/core/core_types.hpp"
+#include "engine/core/prefs_defaults.hpp"
 
 namespace sketvane::engine {
 
@@ -58,19 +59,15 @@ struct PublishedFile {
   friend bool operator==(const PublishedFile&, const PublishedFile&) = default;
 };
 
-// What became of an online file on its server.
-enum class OnlineFileState : std::uint8_t { Unknown, Online, Gone };
-
 // {"cursor": [page, x, y] | null, "selection": [ids] | null,
-//  "viewport": [page, x, y, w, h] | null, "editing_text": {...} | null}.
+//  "viewport": [page, x, y, w, h] | null,
+//  "editing_text": {"node", "caret", "selection": [start, end] | null} | null}.
 base::json::Value presence_to_value(const Presence& presence);
-// {"node", "caret", "selection": [start, end] | null}.
-base::json::Value editing_text_to_value(const EditingText& text);
 // {"id", "name"}.
 base::json::Value page_entry_to_value(const PageEntry& page);
 // {"server", "file", "name", "edit", "view", "owner", "expires"}, all written.
 base::json::Value published_file_to_value(const PublishedFile& file);
-// "unknown", "online" or "gone".
-base::json::Value online_status_to_value(OnlineFileState state);
+// What became of an online file on its server: "unknown", "online" or "gone".
+base::json::Value online_status_to_value(OnlineState state);
 
 }  // namespace sketvane::engine

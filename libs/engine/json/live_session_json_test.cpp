@@ -30,8 +30,8 @@ TEST(LiveSessionJson, Goldens) {
        R"({"cursor":[3,null,4.5],"editing_text":{"caret":2,"node":7,"selection":[1,4]},"selection":[7,8],)"
        R"("viewport":[3,0.0,-10.0,800.0,600.0]})"},
       {"editing text without a selection",
-       [] { return editing_text_to_value(EditingText{.node = 1, .caret = 0}); },
-       R"({"caret":0,"node":1,"selection":null})"},
+       [] { return presence_to_value(Presence{.editing_text = EditingText{.node = 1, .caret = 0}}); },
+       R"({"cursor":null,"editing_text":{"caret":0,"node":1,"selection":null},"selection":null,"viewport":null})"},
       {"page entry", [] { return page_entry_to_value(PageEntry{.id = 0, .name = "Page 1"}); },
        R"({"id":0,"name":"Page 1"})"},
       {"file published with the server's key, not expiring",
@@ -50,10 +50,10 @@ TEST(LiveSessionJson, Goldens) {
              PublishedFile{.file = "f2", .owner = "tok", .expires = std::uint64_t{1767225600}});
        },
        R"({"edit":"","expires":1767225600,"file":"f2","name":"","owner":"tok","server":"","view":""})"},
-      {"online state unknown", [] { return online_status_to_value(OnlineFileState::Unknown); },
+      {"online state unknown", [] { return online_status_to_value(OnlineState::Unknown); },
        R"("unknown")"},
-      {"online state online", [] { return online_status_to_value(OnlineFileState::Online); }, R"("online")"},
-      {"online state gone", [] { return online_status_to_value(OnlineFileState::Gone); }, R"("gone")"},
+      {"online state online", [] { return online_status_to_value(OnlineState::Online); }, R"("online")"},
+      {"online state gone", [] { return online_status_to_value(OnlineState::Gone); }, R"("gone")"},
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/json/live_session_json.hpp"
 #include "engine/online/online_files.hpp"
 #include "ui/home/recents_rows.hpp"
 #include "ui/translate.hpp"
@@ -15,15 +16,6 @@ namespace {
 std::string utc_date(std::uint64_t seconds) {
   const CivilDate date = utc_civil_date(seconds);
   return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
-}
-
-std::string_view state_name(engine::OnlineState state) {
-  switch (state) {
-    case engine::OnlineState::Online: return "online";
-    case engine::OnlineState::Gone: return "gone";
-    case engine::OnlineState::Unknown: break;
-  }
-  return "unknown";
 }
 
 }  // namespace
@@ -47,7 +39,7 @@ json::Value online_file_json(const engine::OnlineFile& file) {
                                   {"hasOwnerToken", json::Value(true)},
                                   {"name", json::Value(file.name)},
                                   {"shared", json::Value(file.shared.has_value())},
-                                  {"state", json::Value(std::string(state_name(file.state)))}});
+                                  {"status", engine::online_status_to_value(file.state)}});
 }
 
 }  // namespace sketvane::ui
