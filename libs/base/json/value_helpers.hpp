@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,21 +48,25 @@ Value number_map_to_value(const Map& map) {
 }
 
 // A sorted map of names to records through the record's writer; the first
-// failure of the writer ends the conversion and is returned.
+// failure of the writer ends the conversion and is returned. A writer that
+// cannot fail (one that returns a plain Value) gives the object itself.
 template <class Map, class Writer>
-auto record_map_to_value(const Map& map, Writer&& write)
-    -> std::expected<Value, typename decltype(write(map.begin()->second))::error_type> {
-  std::vector<Member> members;
-  members.reserve(map.size());
-  for (const auto& [key, record] : map) {
-    auto written = write(record);
-    if (!written) return std::unexpected(std::move(written.error()));
-    members.push_back(Member{std::string(key), std::move(*written)});
+auto record_map_to_value(const Map& map, Writer&& write) {
+  using Written = decltype(write(map.begin()->second));
+  if constexpr (std::is_same_v<Written, Value>) {
+    return detail::map_to_value(map, write);
+  } else {
+    using Result = std::expected<Value, typename Written::error_type>;
+    std::vector<Member> members;
+    members.reserve(map.size());
+    for (const auto& [key, record] : map) {
+      auto written = write(record);
+      if (!written) return Result(std::unexpected(std::move(written.error())));
+      members.push_back(Member{std::string(key), std::move(*written)});
+    }
+    return Result(Value(Object::from_members(std::move(members))));
   }
-  return Value(Object::from_members(std::move(members)));
 }
-
-inline Value string_to_value(std::string_view text) { return Value(std::string(text)); }
 
 inline Value opt_string_to_value(const std::optional<std::string>& text) {
   return text ? Value(*text) : Value(nullptr);
@@ -77,14 +82,6 @@ Value numbers_to_value(const std::array<double, N>& numbers) {
 }
 
 inline Value number_pair_to_value(double a, double b) { return numbers_to_value<2>({a, b}); }
-
-inline Value opt_number_triple_to_value(const std::optional<std::array<double, 3>>& numbers) {
-  return numbers ? numbers_to_value(*numbers) : Value(nullptr);
-}
-
-inline Value opt_number_six_to_value(const std::optional<std::array<double, 6>>& numbers) {
-  return numbers ? numbers_to_value(*numbers) : Value(nullptr);
-}
 
 // [id, x, y] with the id an unsigned integer, or null.
 inline Value opt_id_point_to_value(const std::optional<std::pair<std::uint64_t, std::array<double, 2>>>& at) {

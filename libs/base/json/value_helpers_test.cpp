@@ -48,13 +48,9 @@ TEST(JsonValueHelpers, TuplesWriteNullForNonFiniteAndAbsent) {
     const char* text;
   };
   const Case cases[] = {
-      {string_to_value("héllo"), R"("héllo")"},
       {opt_string_to_value(std::nullopt), "null"},
       {opt_string_to_value(std::string("x")), R"("x")"},
       {number_pair_to_value(1, kNaN), "[1.0,null]"},
-      {opt_number_triple_to_value(std::nullopt), "null"},
-      {opt_number_triple_to_value(std::array<double, 3>{1, kNaN, 2}), "[1.0,null,2.0]"},
-      {opt_number_six_to_value(std::array<double, 6>{1, 0, 0, 1, 5, -kInf}), "[1.0,0.0,0.0,1.0,5.0,null]"},
       {opt_id_point_to_value(std::nullopt), "null"},
       {opt_id_point_to_value(std::pair<std::uint64_t, std::array<double, 2>>{7, {1.5, 2}}), "[7,1.5,2.0]"},
       {opt_id_rect_to_value(std::pair<std::uint64_t, std::array<double, 4>>{9, {0, 0, 10, kNaN}}),

@@ -300,11 +300,8 @@ class Writer {
     if (const auto* b = node_.as<K::BooleanOp>()) return add("booleanOperation", bool_op_to_value_in_engine(b->op));
     if (const auto* c = node_.as<K::Component>()) {
       if (!c->description.empty()) add("description", Value(c->description));
-      if (!c->props.empty()) {
-        std::vector<Member> defs;
-        for (const auto& [name, def] : c->props) defs.push_back(Member{name, prop_def_to_value_in_engine(def)});
-        add("componentPropertyDefinitions", Value(json::Object::from_members(std::move(defs))));
-      }
+      if (!c->props.empty())
+        add("componentPropertyDefinitions", json::record_map_to_value(c->props, prop_def_to_value_in_engine));
       return;
     }
     if (const auto* i = node_.as<K::Instance>()) {
