@@ -12,6 +12,7 @@
 #include "base/json/value.hpp"
 #include "base/quote_input.hpp"
 #include "base/utf8.hpp"
+#include "doc/paint/gradient_json.hpp"
 #include "doc/paint/paint.hpp"
 #include "doc/tree/document.hpp"
 #include "engine/cmd/modules.hpp"
@@ -19,6 +20,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/json/engine_values_json.hpp"
 
 namespace sketvane::engine {
 
@@ -56,10 +58,10 @@ float* field(doc::ImageFilters& f, std::string_view key) {
   return nullptr;
 }
 
-Value filters_value(doc::ImageFilters f) {
-  Object out;
-  for (const std::string_view key : kKeys) out.insert(std::string(key), Value::f64_or_null(static_cast<double>(*field(f, key))));
-  return Value(std::move(out));
+// The built-in presets' adjustments, in the form a saved preset's take.
+Value filters_value(const doc::ImageFilters& f) {
+  auto written = base::json::to_value(f);
+  return written ? std::move(*written) : Value();
 }
 
 std::expected<doc::ImageFilters, CommandError> apply_image_adjustments(std::string_view command,
@@ -254,7 +256,7 @@ CommandResult save_image_preset(Engine& engine, const Value& args) {
   } else {
     list.push_back({name, saved});
   }
-  return Value(Object{{"filters", filters_value(saved)}, {"name", Value(name)}});
+  return image_preset_to_value_in_engine(doc::ImagePreset{name, saved});
 }
 
 CommandResult delete_image_preset(Engine& engine, const Value& args) {
@@ -284,7 +286,7 @@ CommandResult list_image_presets(Engine& engine, const Value&) {
   if (!tab) return std::unexpected(CommandError::no_open_document());
   base::json::Array saved;
   for (const doc::ImagePreset& p : tab->document->image_presets) {
-    saved.emplace_back(Object{{"filters", filters_value(p.filters)}, {"name", Value(p.name)}});
+    saved.push_back(image_preset_to_value_in_engine(p));
   }
   return Value(Object{{"builtIn", Value(std::move(built_in))}, {"saved", Value(std::move(saved))}});
 }

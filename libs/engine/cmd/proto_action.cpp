@@ -23,6 +23,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/json/engine_values_json.hpp"
 #include "engine/json/optional_arg.hpp"
 
 namespace sketvane::engine {
@@ -338,13 +339,9 @@ CommandError no_block(std::string_view command, std::uint64_t block) {
   if (!value)
     return std::unexpected(
         CommandError::invalid_params(kCmd, "it gives no value here (a division by zero, or a number too large)"));
-  auto value_json = json::to_value(*value);
-  if (!value_json) return std::unexpected(invalid(kCmd, value_json.error().message));
-  auto type_json = json::to_value(*type);
-  if (!type_json) return std::unexpected(invalid(kCmd, type_json.error().message));
   return Value(Object{{"text", Value(doc::display(expr, variables))},
-                      {"type", std::move(*type_json)},
-                      {"value", std::move(*value_json)}});
+                      {"type", variable_type_to_value_in_engine(*type)},
+                      {"value", variable_value_to_value_in_engine(*value)}});
 }
 
 }  // namespace

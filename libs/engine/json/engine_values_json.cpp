@@ -46,7 +46,6 @@ Value variable_value_to_value_in_engine(const doc::VariableValue& value) {
   return written(value);
 }
 
-Value mode_to_value_in_engine(const doc::Mode& mode) { return written(mode); }
 Value collection_to_value_in_engine(const doc::Collection& collection) { return written(collection); }
 
 Value variable_to_value_in_engine(const doc::Variable& variable) {
@@ -62,12 +61,6 @@ Value variable_to_value_in_engine(const doc::Variable& variable) {
     if (out.is_object()) out.mut_object().insert("values", Value(std::move(values)));
   }
   return out;
-}
-
-std::expected<doc::BoolOp, std::string> bool_op_from_value_in_engine(const Value& v) {
-  auto r = json::from_value<doc::BoolOp>(v);
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return *r;
 }
 
 }  // namespace sketvane::engine

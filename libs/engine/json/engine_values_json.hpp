@@ -14,8 +14,7 @@
 //                  ("paints", "style", "effects", "grids"); "bound" when not empty
 //   VariableType   "color" | "number" | "string" | "boolean"
 //   VariableValue  {"type", "value"}, a number that is not finite as null
-//   Mode           {"id", "name"}
-//   Collection     "extends" when set
+//   Collection     "modes" as [{"id", "name"}], "extends" when set
 //   Variable       "scopes" when present ([] kept), "hiddenFromPublishing"
 //                  only when true, "extends" when set, "overrides" and
 //                  "codeSyntax" when not empty
@@ -44,13 +43,7 @@ base::json::Value style_to_value_in_engine(const doc::Style& style);
 inline base::json::Value style_to_json_value(const doc::Style& style) { return style_to_value_in_engine(style); }
 base::json::Value variable_type_to_value_in_engine(doc::VariableType type);
 base::json::Value variable_value_to_value_in_engine(const doc::VariableValue& value);
-base::json::Value mode_to_value_in_engine(const doc::Mode& mode);
 base::json::Value collection_to_value_in_engine(const doc::Collection& collection);
 base::json::Value variable_to_value_in_engine(const doc::Variable& variable);
-
-// A boolean operation from its name, or from {"name": null}; anything else
-// fails with the reader's message ("string or map", the single-key error,
-// the unknown-variant error listing the four names).
-[[nodiscard]] std::expected<doc::BoolOp, std::string> bool_op_from_value_in_engine(const base::json::Value& v);
 
 }  // namespace sketvane::engine

@@ -69,7 +69,6 @@ TEST(EngineValuesJson, RecordsGolden) {
        R"({"type":"number","value":0.5})"},
       {"NaN value", variable_value_to_value_in_engine(doc::VariableValue{doc::VariableValue::Number{std::nan("")}}),
        R"({"type":"number","value":null})"},
-      {"mode", mode_to_value_in_engine(doc::Mode{"m1", "Light"}), R"({"id":"m1","name":"Light"})"},
       {"collection extending nothing",
        collection_to_value_in_engine(doc::Collection{.id = "C", .name = "Theme", .modes = {{"m1", "Light"}}}),
        R"({"id":"C","modes":[{"id":"m1","name":"Light"}],"name":"Theme"})"},
@@ -107,30 +106,6 @@ TEST(EngineValuesJson, RecordsGolden) {
   broken.values["m2"] = doc::VariableValue{doc::VariableValue::Number{INFINITY}};
   EXPECT_EQ(text(*variable_to_value_in_engine(broken).find("values")),
             R"({"m1":{"type":"number","value":8.0},"m2":{"type":"number","value":null}})");
-}
-
-TEST(EngineValuesJson, BoolOpReader) {
-  struct Case {
-    const char* input;
-    const char* want;  // the operation's name, or the error
-  };
-  const Case cases[] = {
-      {R"("union")", "union"},
-      {R"({"union":null})", "union"},
-      {R"("exclude")", "exclude"},
-      {R"({"union":null,"exclude":null})", "invalid value: map, expected map with a single key"},
-      {"3", "invalid type: integer `3`, expected string or map"},
-      {R"("merge")", "unknown variant `merge`, expected one of `union`, `subtract`, `intersect`, `exclude`"},
-      {R"({"union":1})", "invalid type: integer `1`, expected unit"},
-  };
-  for (const Case& c : cases) {
-    auto v = json::parse(c.input);
-    ASSERT_TRUE(v);
-    auto r = bool_op_from_value_in_engine(*v);
-    EXPECT_EQ(r ? text(bool_op_to_value_in_engine(*r)) : r.error(),
-              r ? "\"" + std::string(c.want) + "\"" : std::string(c.want))
-        << c.input;
-  }
 }
 
 }  // namespace
