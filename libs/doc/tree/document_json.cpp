@@ -216,13 +216,6 @@ struct IdText {
 
 }  // namespace
 
-std::optional<std::size_t> visit_document_field_in_format(std::string_view key) {
-  for (std::size_t i = 0; i < kDocumentFieldCount; ++i) {
-    if (kDocumentKeys[i] == key) return i;
-  }
-  return std::nullopt;
-}
-
 void write_document_fields(const Document& doc, base::json::TextWriter& w) {
   // Whatever is written must read back.
   w.limit_depth(static_cast<std::size_t>(j::kDepthBudget - 1));
@@ -422,7 +415,7 @@ bool Codec<doc::PreviewNodes>::read(const Value& n, doc::PreviewNodes& out, Read
 }
 
 bool Codec<doc::PreviewNodes>::read(const Content& n, doc::PreviewNodes& out, ReadContext& ctx) {
-  return doc::read_preview_nodes(n, out, ctx);
+  return doc::deserialize_preview_nodes(n, out, ctx);
 }
 
 std::string Codec<doc::NodeMap>::expecting() { return "a map"; }

@@ -46,28 +46,6 @@ class PiecedText;
 
 namespace sketvane::doc {
 
-inline constexpr std::size_t kDocumentFieldCount = 14;
-
-// The document's keys in declaration order.
-inline constexpr std::string_view kDocumentKeys[kDocumentFieldCount] = {"name",
-                                                                        "pages",
-                                                                        "nodes",
-                                                                        "next_id",
-                                                                        "styles",
-                                                                        "variables",
-                                                                        "current_page",
-                                                                        "document_colors",
-                                                                        "comments",
-                                                                        "libraries",
-                                                                        "color_profile",
-                                                                        "image_presets",
-                                                                        "annotation_categories",
-                                                                        "dev_snapshots"};
-
-// The position (0 to 13) of the document field a top-level key names,
-// matched exactly; none for any other key, which the reader skips.
-std::optional<std::size_t> visit_document_field_in_format(std::string_view key);
-
 // Writes the fourteen keys into an object the caller has opened (the file
 // container writes its envelope keys first). Errors stay in the writer.
 void write_document_fields(const Document& doc, base::json::TextWriter& w);

@@ -726,14 +726,5 @@ TEST(DocumentJson, PreviewNodesTakeOnlyBackgrounds) {
   for (const Case& c : cases) EXPECT_EQ(form_test::error_of(read(c.input)), c.error) << c.input;
 }
 
-TEST(DocumentJson, DocumentKeyMatcher) {
-  for (std::size_t i = 0; i < kDocumentFieldCount; ++i) {
-    EXPECT_EQ(visit_document_field_in_format(kDocumentKeys[i]), i);
-  }
-  for (std::string_view other : {"Name", "format", "version", "imageIndex", "next-id", "", "nodes "}) {
-    EXPECT_FALSE(visit_document_field_in_format(other).has_value()) << other;
-  }
-}
-
 }  // namespace
 }  // namespace sketvane::doc
