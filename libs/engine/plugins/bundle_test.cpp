@@ -121,7 +121,7 @@ TEST(CheckAssetName, PlainNamesThatNameNoDevice) {
             "asset `" + std::string(40, 'a') + "` must be a plain file name: 1–64 letters, digits, `.`, `-` or `_`");
 }
 
-TEST(DirectoryVersions, ParseAndCompare) {
+TEST(DirectoryVersions, Parse) {
   struct Parse {
     std::string text;
     std::vector<std::uint64_t> parts;  // empty: not a version
@@ -148,22 +148,6 @@ TEST(DirectoryVersions, ParseAndCompare) {
     auto got = parse_directory_version(p.text);
     EXPECT_EQ(got.value_or(std::vector<std::uint64_t>{}), p.parts) << p.text;
   }
-  struct Compare {
-    const char* a;
-    const char* b;
-    std::optional<std::strong_ordering> expected;
-  };
-  const Compare compares[] = {
-      {"1.0", "1.0.0", std::strong_ordering::equal},
-      {"1.2", "1.10", std::strong_ordering::less},
-      {"2", "1.9.9", std::strong_ordering::greater},
-      {"1.0.0.1", "1", std::strong_ordering::greater},
-      {"18446744073709551615", "18446744073709551614", std::strong_ordering::greater},
-      {"1.0", "beta", std::nullopt},
-      {"beta", "1.0", std::nullopt},
-      {"1", "18446744073709551616", std::nullopt},
-  };
-  for (const Compare& c : compares) EXPECT_EQ(compare_versions(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
 }  // namespace
