@@ -108,9 +108,9 @@ std::size_t moved_height(const Document& doc, const Node& node, NodeId new_paren
 
 // The rules on what may go where that every edit placing a layer shares:
 // pages never go under a layer, and sections only on pages or in sections.
-std::expected<void, DocError> check_kind_fits(const Node& node, const Node& parent) {
+std::expected<void, DocError> check_kind_fits(const Document& doc, const Node& node, NodeId parent) {
   if (node.is(NodeType::Page)) return std::unexpected(pages_cant_move());
-  if (node.is(NodeType::Section) && !parent.is(NodeType::Page) && !parent.is(NodeType::Section)) {
+  if (node.is(NodeType::Section) && !accepts_section(doc, parent)) {
     return std::unexpected(sections_cant_go_there());
   }
   return {};
@@ -320,7 +320,7 @@ std::expected<NodeId, DocError> insert_record(Document& doc, Node record, NodeId
                                               std::optional<std::size_t> parent_depth = std::nullopt) {
   const Node* target = doc.node(parent);
   if (auto ok = check_container(target, parent); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_kind_fits(record, *target); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_kind_fits(doc, record, parent); !ok) return std::unexpected(ok.error());
   const NodeId id = record.id;
   if (!id_is_free && doc.node(id)) return std::unexpected(DocError::already_exists(id));
   const Placement placement = parent_depth ? (*parent_depth < kMaxLayerDepth ? Placement::Fits : Placement::TooDeep)
@@ -453,10 +453,7 @@ std::expected<void, DocError> move_node(Document& doc, NodeId id, NodeId new_par
   if (placement == Placement::Cycle) return std::unexpected(DocError::would_create_cycle(id, new_parent));
   if (auto ok = check_container(target, new_parent); !ok) return std::unexpected(ok.error());
   if (!n) return std::unexpected(DocError::no_such_node(id));
-  if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
-    return std::unexpected(sections_cant_go_there());
-  }
-  if (n->is(NodeType::Page)) return std::unexpected(pages_cant_move());
+  if (auto ok = check_kind_fits(doc, *n, new_parent); !ok) return std::unexpected(ok.error());
   if (placement == Placement::TooDeep) return std::unexpected(too_deep());
 
   const geom::Transform m = world_transform(doc, id);
@@ -499,9 +496,7 @@ std::expected<void, DocError> reparent_node(Document& doc, NodeId id, NodeId new
   if (auto ok = check_container(target, new_parent); !ok) return std::unexpected(ok.error());
   // The same kind rule as inserting and moving: a record operation from a
   // peer must not make a tree that no later read of the file accepts.
-  if (n->is(NodeType::Section) && !target->is(NodeType::Page) && !target->is(NodeType::Section)) {
-    return std::unexpected(sections_cant_go_there());
-  }
+  if (n->is(NodeType::Section) && !accepts_section(doc, new_parent)) return std::unexpected(sections_cant_go_there());
   switch (placement_under(doc, id, new_parent, target, moved_height(doc, *n, new_parent))) {
     case Placement::Fits: break;
     case Placement::Cycle: return std::unexpected(DocError::would_create_cycle(id, new_parent));

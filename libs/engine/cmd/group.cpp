@@ -141,8 +141,7 @@ CommandResult wrap_layers(Engine& engine, const Value& args, WrapKind kind) {
   for (NodeId id : layers) {
     const doc::Node* n = d.node(id);
     if (kind == WrapKind::Section) {
-      const doc::Node* p = n && n->parent ? d.node(*n->parent) : nullptr;
-      if (!p || !(p->is(NodeType::Page) || p->is(NodeType::Section)))
+      if (!n || !n->parent || !doc::accepts_section(d, *n->parent))
         return std::unexpected(CommandError::invalid_params(
             kSection, "only layers on the page or in a section can be wrapped in a section"));
     } else if (n && n->is(NodeType::Section)) {

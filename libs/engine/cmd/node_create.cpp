@@ -196,7 +196,7 @@ CommandResult create_node(Engine& engine, const Value& args) {
   if (!parent) return std::unexpected(CommandError::no_such_node(*parent_id));
   if (!doc::is_container(parent->type()))
     return std::unexpected(CommandError::invalid_params(kNodeCreate, fmt::format("{} can't contain layers", *parent_id)));
-  if (row->type == NodeType::Section && !parent->is(NodeType::Page) && !parent->is(NodeType::Section))
+  if (row->type == NodeType::Section && !doc::accepts_section(before, *parent_id))
     return std::unexpected(CommandError::invalid_params(kNodeCreate, "sections go on the page or in other sections"));
   // A new group has no layers, and the commit removes empty groups: the id
   // would name nothing once the command returned.
