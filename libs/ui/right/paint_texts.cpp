@@ -18,20 +18,16 @@ namespace sketvane::ui {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kGradientKinds = {"Linear", "Radial", "Angular", "Diamond"};
-
 // Below this, alpha × opacity is read out as a percentage.
 constexpr double kOpaqueEnough = 0.999;
 
 }  // namespace
 
 std::string paint_label(const doc::Paint& paint) {
-  if (const auto* solid = std::get_if<doc::SolidPaint>(&paint.kind)) return solid->color.to_hex_rgb();
-  if (const auto* gradient = std::get_if<doc::Gradient>(&paint.kind)) {
-    return std::string(tr(kGradientKinds[static_cast<std::size_t>(gradient->kind) % kGradientKinds.size()]));
-  }
-  if (std::holds_alternative<doc::ImagePaint>(paint.kind)) return std::string(tr("Image"));
-  return std::string(tr("Pattern"));
+  std::string kind = doc::paint_kind_text(paint);
+  // A colour's hexadecimal digits are no words to translate.
+  if (std::holds_alternative<doc::SolidPaint>(paint.kind)) return kind;
+  return std::string(tr(kind));
 }
 
 std::string paint_a11y_value(const doc::Paint& paint) {
