@@ -115,8 +115,6 @@ struct StyleRun {
   friend bool operator==(const StyleRun&, const StyleRun&);
 };
 
-inline bool style_runs_eq(const std::vector<StyleRun>& a, const std::vector<StyleRun>& b) { return a == b; }
-
 // A paragraph's list style and nesting level (0..8 as the list commands keep it).
 struct ParaList {
   ListStyle list = ListStyle::None;

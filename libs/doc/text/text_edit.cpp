@@ -209,14 +209,6 @@ void update_style_runs(TextData& text, std::string_view id, const TextStyle& sou
   text.normalize_runs();
 }
 
-std::vector<TextStyle> per_char_styles(const TextData& text) {
-  const CharStyles cs = char_styles(text);
-  std::vector<TextStyle> out;
-  out.reserve(cs.at.size());
-  for (const std::uint32_t k : cs.at) out.push_back(cs.styles[k]);
-  return out;
-}
-
 std::string apply_text_case(std::string_view characters, TextCase text_case, std::optional<char32_t> previous) {
   switch (text_case) {
     case TextCase::Upper: return utf8::to_upper(characters);

@@ -49,10 +49,6 @@ void remove_style_from_range(TextData& text, std::uint64_t start, std::uint64_t 
 // style and every run bound to it; run positions do not change.
 void update_style_runs(TextData& text, std::string_view id, const TextStyle& source);
 
-// The style in force at every character (the first run in list order that
-// covers it, else the base style).
-std::vector<TextStyle> per_char_styles(const TextData& text);
-
 // The characters transformed by `text_case`. `previous` is the character just
 // before them in the whole text (none at its start), so that a title-cased
 // piece knows whether it starts inside a word.

@@ -236,14 +236,6 @@ TEST(TextEdit, UpdateStyleRunsCarriesNewValuesIntoBoundStyles) {
   EXPECT_EQ(t.runs[0].style, s2);
 }
 
-TEST(TextEdit, PerCharStylesFollowTheFirstCoveringRun) {
-  const TextData t = text_of("a\u00e9cde", {run(1, 4, "A"), run(0, 2, "B"), run(3, 9, "C")});
-  Strings got;
-  for (const TextStyle& s : per_char_styles(t)) got.push_back(s.font_style);
-  EXPECT_EQ(got, (Strings{"B", "A", "A", "A", "C"}));
-  EXPECT_TRUE(per_char_styles(TextData{}).empty());
-}
-
 TEST(TextEdit, ApplyTextCase) {
   struct Case {
     std::string in;

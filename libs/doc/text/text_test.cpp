@@ -77,7 +77,7 @@ TEST(TextRuns, NormalizeRuns) {
     TextData t = c.text;
     t.normalize_runs();
     EXPECT_EQ(t.runs, c.want);
-    EXPECT_TRUE(style_runs_eq(t.runs, c.want));
+    EXPECT_TRUE(t.runs == c.want);
   }
 }
 

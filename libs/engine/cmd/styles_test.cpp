@@ -199,6 +199,13 @@ const doc::TextData& text_of(const Engine& e, NodeId id) {
   return *e.active_tab()->document->node(id)->as<doc::NodeKind::Text>();
 }
 
+// The style in force at every character, from the text's spans.
+std::vector<doc::TextStyle> char_looks(const doc::TextData& text) {
+  std::vector<doc::TextStyle> out;
+  for (const doc::StyleSpan& s : doc::style_spans(text)) out.insert(out.end(), s.end - s.start, *s.style);
+  return out;
+}
+
 // (start, end, style id) of every span of the text.
 std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> spans(const Engine& e, NodeId id) {
   std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> out;
@@ -243,8 +250,8 @@ TEST(StyleCommands, RangesRunFromStartOrToEnd) {
   const doc::TextData before = text_of(f, 4);
   run(f, "style.detach", Value(Object{{"ids", Array{Value(4)}}, {"which", "text"}, {"start", 0}, {"end", 2}}));
   EXPECT_EQ(spans(f, 4), (Spans{{0, 2, ""}, {2, 3, "S:2"}, {3, 11, ""}}));
-  const std::vector<doc::TextStyle> was = doc::per_char_styles(before);
-  const std::vector<doc::TextStyle> now = doc::per_char_styles(text_of(f, 4));
+  const std::vector<doc::TextStyle> was = char_looks(before);
+  const std::vector<doc::TextStyle> now = char_looks(text_of(f, 4));
   ASSERT_EQ(was.size(), now.size());
   for (std::size_t i = 0; i < now.size(); ++i) {
     doc::TextStyle a = was[i];
@@ -260,10 +267,10 @@ TEST(StyleCommands, RangesRunFromStartOrToEnd) {
 TEST(StyleCommands, DeletingATextStyleKeepsTheCharactersLook) {
   Engine e = testing::styles_engine();
   run(e, "style.apply", Value(Object{{"ids", Array{Value(4)}}, {"style", "Body"}, {"start", 6}}));
-  const std::vector<doc::TextStyle> was = doc::per_char_styles(text_of(e, 4));
+  const std::vector<doc::TextStyle> was = char_looks(text_of(e, 4));
   run(e, "style.delete", Value(Object{{"style", "S:2"}}));
   for (const auto& [start, end, id] : spans(e, 4)) EXPECT_EQ(id, "") << start << ".." << end;
-  const std::vector<doc::TextStyle> now = doc::per_char_styles(text_of(e, 4));
+  const std::vector<doc::TextStyle> now = char_looks(text_of(e, 4));
   ASSERT_EQ(was.size(), now.size());
   for (std::size_t i = 0; i < now.size(); ++i) {
     doc::TextStyle a = was[i];
