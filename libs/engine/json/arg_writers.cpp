@@ -151,18 +151,6 @@ void pick_font_family(std::string_view family, doc::TextStyle& style) {
   }
 }
 
-std::expected<doc::LineHeight, std::string> line_height_from_value_in_ui(const Value& v) {
-  auto r = json::from_value<doc::LineHeight>(v);
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return *r;
-}
-
-std::expected<doc::LetterSpacing, std::string> letter_spacing_from_value_in_ui(const Value& v) {
-  auto r = json::from_value<doc::LetterSpacing>(v);
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return *r;
-}
-
 Value tab_list_json(const Engine& engine) {
   Array out;
   out.reserve(engine.tabs.size());

@@ -97,14 +97,6 @@ doc::Brush brush_for_sliders(doc::Brush brush);
 // "slnt" dropped from the variations, the other axes kept.
 void pick_font_family(std::string_view family, doc::TextStyle& style);
 
-// ---- readers
-
-// A line height or letter spacing as the typography section reads it back:
-// {"unit", "value"} (other keys skipped) or [unit, value].
-[[nodiscard]] std::expected<doc::LineHeight, std::string> line_height_from_value_in_ui(const base::json::Value& v);
-[[nodiscard]] std::expected<doc::LetterSpacing, std::string> letter_spacing_from_value_in_ui(
-    const base::json::Value& v);
-
 // ---- listings for control clients
 
 // One {"live", "name"} per open tab, in tab order: "live" is null without a

@@ -10,6 +10,7 @@
 #include "base/json/typed_codec.hpp"
 #include "base/json/writer.hpp"
 #include "doc/text/text_json.hpp"
+#include "doc/values/export_json.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/style_args.hpp"
 
@@ -44,7 +45,7 @@ TEST(ArgWriters, EditorValuesReadBackThroughTheEngineReaders) {
   EXPECT_EQ(effect_from_value_in_engine(*effect_kind_to_value_in_ui(shadow)), shadow);
   EXPECT_EQ(paint_from_value_in_engine(*paint_to_value_in_ui(paint)), paint);
   EXPECT_EQ(text_style_from_value_in_engine(*text_style_to_value_in_ui(style)), style);
-  EXPECT_EQ(export_setting_from_value_in_engine(*export_setting_to_value_in_ui(setting)), setting);
+  EXPECT_EQ(base::json::from_value<doc::ExportSetting>(*export_setting_to_value_in_ui(setting)), setting);
   EXPECT_EQ(layout_grid_from_value_in_engine(*layout_grid_to_value_in_ui(grid)), grid);
   EXPECT_EQ(brush_from_value_in_engine(*brush_to_value_in_ui(brush)), brush);
   EXPECT_EQ(text(main_align_to_value_in_ui(doc::MainAlign::SpaceBetween)), R"("spaceBetween")");
@@ -130,22 +131,6 @@ TEST(ArgWriters, FontMenuDropsWeightItalicAndSlant) {
   EXPECT_EQ(style.font_family, "Roboto");
   ASSERT_EQ(style.variations.size(), 1u);
   EXPECT_EQ(style.variations.begin()->first, "opsz");
-}
-
-TEST(ArgWriters, LineHeightAndLetterSpacingReadBack) {
-  doc::TextStyle style;  // line height auto
-  auto written = text_style_to_value_in_ui(style);
-  ASSERT_TRUE(written);
-  const json::Value& lh = *written->find("line_height");
-  EXPECT_EQ(json::to_string(lh), R"({"unit":"auto"})");
-  EXPECT_EQ(line_height_from_value_in_ui(lh), style.line_height);
-  auto pair = json::Value(json::Array{json::Value("pixels"), json::Value(24)});
-  auto px = line_height_from_value_in_ui(pair);
-  ASSERT_TRUE(px);
-  EXPECT_EQ(json::to_string(*json::to_value(*px)), R"({"unit":"pixels","value":24.0})");
-  auto ls = letter_spacing_from_value_in_ui(json::Value(json::Object{{"unit", "percent"}, {"value", 5}, {"x", 1}}));
-  ASSERT_TRUE(ls);
-  EXPECT_FALSE(letter_spacing_from_value_in_ui(json::Value("auto")));
 }
 
 TEST(ArgWriters, Listings) {

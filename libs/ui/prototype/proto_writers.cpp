@@ -9,6 +9,7 @@
 #include "doc/prototype/prototype_enums_json.hpp"
 #include "doc/prototype/prototype_json.hpp"
 #include "doc/variables/expr_op_json.hpp"
+#include "engine/json/arg_writers.hpp"
 
 namespace sketvane::ui {
 
@@ -27,20 +28,13 @@ Value colour(const doc::Color& c) {
   return Value(Object{{"r", number(c.r)}, {"g", number(c.g)}, {"b", number(c.b)}, {"a", number(c.a)}});
 }
 
+// A literal in its document form. One that has none (a number or colour
+// that is not finite) keeps its type with a null value, which the engine
+// refuses, rather than a value that reads as something else.
 Value variable_value(const doc::VariableValue& v) {
-  const auto tagged = [](std::string_view type, Value value) {
-    return Value(Object{{"type", Value(type)}, {"value", std::move(value)}});
-  };
-  return std::visit(
-      [&](const auto& x) -> Value {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, doc::VariableValue::Color>) return tagged("color", colour(x.value));
-        if constexpr (std::is_same_v<T, doc::VariableValue::Number>) return tagged("number", number(x.value));
-        if constexpr (std::is_same_v<T, doc::VariableValue::String>) return tagged("string", Value(x.value));
-        if constexpr (std::is_same_v<T, doc::VariableValue::Boolean>) return tagged("boolean", Value(x.value));
-        if constexpr (std::is_same_v<T, doc::VariableValue::Alias>) return tagged("alias", Value(x.id));
-      },
-      v.value);
+  if (auto written = engine::variable_value_to_value_in_ui(v)) return std::move(*written);
+  static constexpr std::string_view kTypes[] = {"color", "number", "string", "boolean", "alias"};
+  return Value(Object{{"type", Value(kTypes[v.value.index() % std::size(kTypes)])}, {"value", Value()}});
 }
 
 // Depth guards: documents and arguments never hold deeper trees than
