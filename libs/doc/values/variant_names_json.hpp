@@ -35,7 +35,7 @@ namespace sketvane::doc {
 // "mouseDown", "mouseUp", "afterDelay", "keyPress".
 [[nodiscard]] std::expected<std::size_t, base::json::Error> trigger_type_from_value(const base::json::Value& v);
 // The tag of a variable value: "color", "number", "string", "boolean",
-// "alias". Unlike `variable_value_tag_from_value`, no one-key object.
+// "alias"; a name only, no one-key object.
 [[nodiscard]] std::expected<std::size_t, base::json::Error> variable_value_type_from_value(
     const base::json::Value& v);
 // "union", "subtract", "intersect", "exclude".
