@@ -69,12 +69,8 @@ constexpr auto json_describe(j::Tag<WidthPointView>) {
 
 j::Value view_state_to_value(const ViewState& view) { return shown_record(j::to_value(view)); }
 j::Value text_edit_session_to_value(const TextEditSession& edit) { return shown_record(j::to_value(edit)); }
-j::Value preedit_to_value(const Preedit& preedit) { return shown_record(j::to_value(preedit)); }
 j::Value vector_edit_overlay_to_value(const VectorEditOverlay& overlay) {
   return shown_record(j::to_value(overlay));
-}
-j::Value vector_handle_view_to_value(const VectorHandleView& handle) {
-  return shown_record(j::to_value(handle));
 }
 j::Value width_point_view_to_value(const WidthPointView& point) { return shown_record(j::to_value(point)); }
 j::Value vector_network_to_value(const doc::VectorNetwork& network) { return shown_record(j::to_value(network)); }

@@ -57,17 +57,13 @@ struct WidthPointView {
 // The 24 keys of the view, all written: "cx", "cy", "zoom", "vw", "vh" as
 // floats, "pixel_scale" as an integer, the rest as flags.
 base::json::Value view_state_to_value(const ViewState& view);
-// {"id", "caret", "anchor", "created"}, and "preedit" while a composition is
-// under way.
+// {"id", "caret", "anchor", "created"}, and "preedit" {"text", "cursor"}
+// while a composition is under way.
 base::json::Value text_edit_session_to_value(const TextEditSession& edit);
-// {"text", "cursor"}.
-base::json::Value preedit_to_value(const Preedit& preedit);
 // {"segments", "vertices", "handles", "selectedVertices", "selectedSegments",
-// "selectedHandles", "anchor"}, all written; a selected handle is
-// [segment, start]; no anchor is null.
+// "selectedHandles", "anchor"}, all written; a handle is {"seg", "start",
+// "vertex", "handle"}, a selected handle [segment, start]; no anchor is null.
 base::json::Value vector_edit_overlay_to_value(const VectorEditOverlay& overlay);
-// {"seg", "start", "vertex", "handle"}.
-base::json::Value vector_handle_view_to_value(const VectorHandleView& handle);
 // {"index", "at", "sides", "width", "oneSided"}.
 base::json::Value width_point_view_to_value(const WidthPointView& point);
 // {"vertices", "segments", "regions"} in the forms of the document file

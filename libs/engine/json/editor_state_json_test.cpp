@@ -57,8 +57,12 @@ TEST(EditorStateJson, Goldens) {
              TextEditSession{.node = 7, .caret = 0, .anchor = 0, .created = true, .preedit = Preedit{}});
        },
        R"({"anchor":0,"caret":0,"created":true,"id":7,"preedit":{"cursor":0,"text":""}})"},
-      {"preedit", [] { return preedit_to_value(Preedit{.text = "かな", .cursor = 2}); },
-       R"({"cursor":2,"text":"かな"})"},
+      {"text edit with a composition under way",
+       [] {
+         return text_edit_session_to_value(
+             TextEditSession{.node = 7, .caret = 0, .anchor = 0, .preedit = Preedit{.text = "かな", .cursor = 2}});
+       },
+       R"({"anchor":0,"caret":0,"created":false,"id":7,"preedit":{"cursor":2,"text":"かな"}})"},
       {"overlay of a network without segments and without an anchor",
        [] {
          return vector_edit_overlay_to_value(VectorEditOverlay{.vertices = {{kNaN, 2}}});
@@ -80,12 +84,13 @@ TEST(EditorStateJson, Goldens) {
        R"({"anchor":1,"handles":[{"handle":[1.0,0.0],"seg":0,"start":true,"vertex":[0.0,0.0]}],)"
        R"("segments":[[[0.0,0.0],[1.0,0.0],[2.0,1.0],[3.0,1.0]]],"selectedHandles":[[3,false],[0,true]],)"
        R"("selectedSegments":[0],"selectedVertices":[1],"vertices":[[0.0,0.0],[3.0,1.0]]})"},
-      {"handle view with a coordinate not finite",
+      {"overlay with a handle whose coordinates are not finite",
        [] {
-         return vector_handle_view_to_value(
-             VectorHandleView{.seg = 4, .start = false, .vertex = {1, -kInf}, .handle = {kNaN, 0.25}});
+         return vector_edit_overlay_to_value(VectorEditOverlay{
+             .handles = {VectorHandleView{.seg = 4, .start = false, .vertex = {1, -kInf}, .handle = {kNaN, 0.25}}}});
        },
-       R"({"handle":[null,0.25],"seg":4,"start":false,"vertex":[1.0,null]})"},
+       R"({"anchor":null,"handles":[{"handle":[null,0.25],"seg":4,"start":false,"vertex":[1.0,null]}],)"
+       R"("segments":[],"selectedHandles":[],"selectedSegments":[],"selectedVertices":[],"vertices":[]})"},
       {"width point",
        [] {
          return width_point_view_to_value(WidthPointView{

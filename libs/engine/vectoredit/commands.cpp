@@ -118,7 +118,13 @@ CommandResult state_command(Engine& engine, const Value&) {
   // value, and the network and overlay of a large layer hold tens of
   // thousands of entries.
   Array width_points;
-  for (const WidthMark& mark : width_point_marks(d, *session, 1)) width_points.push_back(width_point_to_value(mark));
+  for (const WidthMark& mark : width_point_marks(d, *session, 1)) {
+    width_points.push_back(width_point_view_to_value(WidthPointView{.index = mark.index,
+                                                                    .at = mark.centre,
+                                                                    .sides = {mark.right, mark.left},
+                                                                    .width = mark.width,
+                                                                    .one_sided = mark.one_sided}));
+  }
   Object out;
   out.insert("handles", handle_array(session->handles));
   out.insert("id", Value(session->id));

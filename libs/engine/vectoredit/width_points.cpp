@@ -90,16 +90,6 @@ std::optional<double> requested_size(const Value& args, double factor, double we
 
 }  // namespace
 
-Value width_point_to_value(const WidthMark& mark) {
-  Object out;
-  out.insert("at", point_to_value(mark.centre));
-  out.insert("index", Value(mark.index));
-  out.insert("oneSided", Value(mark.one_sided));
-  out.insert("sides", point_pair_to_value(mark.right, mark.left));
-  out.insert("width", Value::f64_or_null(mark.width));
-  return Value(std::move(out));
-}
-
 std::expected<void, CommandError> set_width_point(doc::Document& document, NodeId id,
                                                   std::span<const doc::WidthPoint> points) {
   Value profile;

@@ -51,9 +51,6 @@ struct WidthMark {
   friend bool operator==(const WidthMark&, const WidthMark&) = default;
 };
 
-// {"index", "at", "sides": [right, left], "width", "oneSided"}.
-base::json::Value width_point_to_value(const WidthMark& mark);
-
 // Writes the points as the layer's width profile through the property
 // setter (an empty list removes it), with "vector.edit.widthPoint" in its
 // messages.
