@@ -223,11 +223,5 @@ base::json::Value shape_handle_to_value(const ShapeHandle& handle);
 base::json::Value arc_handle_to_value(ArcHandle handle);
 // {"id", "sweep", "start", "ratio"}; a handle not shown is null.
 base::json::Value arc_handles_to_value(const ArcHandles& handles);
-// {"handle", "label", "at"}.
-base::json::Value arc_drag_hint_to_value(const ArcDragHint& hint);
-// {"handle", "value", "at"}.
-base::json::Value shape_drag_hint_to_value(const ShapeDragHint& hint);
-// {"factor", "pivot"}.
-base::json::Value scale_hint_to_value(const ScaleHint& hint);
 
 }  // namespace sketvane::engine

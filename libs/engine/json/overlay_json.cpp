@@ -141,9 +141,6 @@ j::Value measure_line_to_value(const MeasureLine& line) { return shown_record(j:
 j::Value pen_cursor_to_value(PenCursor badge) { return shown_record(j::to_value(badge)); }
 j::Value arc_handle_to_value(ArcHandle handle) { return shown_record(j::to_value(handle)); }
 j::Value arc_handles_to_value(const ArcHandles& handles) { return shown_record(j::to_value(handles)); }
-j::Value arc_drag_hint_to_value(const ArcDragHint& hint) { return shown_record(j::to_value(hint)); }
-j::Value shape_drag_hint_to_value(const ShapeDragHint& hint) { return shown_record(j::to_value(hint)); }
-j::Value scale_hint_to_value(const ScaleHint& hint) { return shown_record(j::to_value(hint)); }
 j::Value vector_hover_to_value(const VectorHover& hover) { return shown_record(j::to_value(hover.value)); }
 j::Value width_hover_to_value(const WidthHover& hover) { return shown_record(j::to_value(hover.value)); }
 j::Value shape_handle_to_value(const ShapeHandle& handle) { return shown_record(j::to_value(handle.value)); }

@@ -99,8 +99,6 @@ TEST(OverlayJson, Goldens) {
              ArcHandles{.id = 4, .sweep = {1, 2}, .start = {{3, 4}}, .ratio = {{5, 6}}});
        },
        R"({"id":4,"ratio":[5.0,6.0],"start":[3.0,4.0],"sweep":[1.0,2.0]})"},
-      {"scale hint with a factor not finite", [] { return scale_hint_to_value(ScaleHint{.factor = kNaN}); },
-       R"({"factor":null,"pivot":[0.0,0.0]})"},
   });
 }
 
