@@ -8,7 +8,7 @@
 #include "doc/tree/tree.hpp"
 #include "doc/tree/walk_limits.hpp"
 #include "engine/components/instance_rules.hpp"
-#include "engine/json/searches_p.hpp"
+#include "engine/json/searches.hpp"
 
 namespace sketvane::engine {
 
@@ -102,9 +102,10 @@ std::optional<NodeId> frame_label_at(const doc::Document& d, NodeId page, std::s
 }
 
 std::optional<NodeId> find_widget_node(const doc::Document& d, NodeId layer) {
-  const doc::Node* n = d.node(layer);
-  if (n && n->is(doc::NodeType::Frame) && n->rare().plugin_data.contains(kWidgetDataKey)) return layer;
-  return first_widget_frame(d, doc::ancestor_ids(d, layer));
+  std::vector<NodeId> chain{layer};
+  const std::vector<NodeId> ancestors = doc::ancestor_ids(d, layer);
+  chain.insert(chain.end(), ancestors.begin(), ancestors.end());
+  return first_widget_frame(d, chain);
 }
 
 std::optional<std::string> widget_target_at(const doc::Document& d, std::span<const NodeId> layers,

@@ -34,6 +34,7 @@
 #include "engine/core/dispatch.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/json/searches.hpp"
 #include "engine/support/structure_helpers.hpp"
 #include "geom/bounds.hpp"
 
@@ -326,13 +327,8 @@ std::expected<void, CommandError> bind_layer_to_property(std::string_view comman
 
   if (*natural == "slot") {
     if (!n->is(NodeType::Frame)) return refuse("slot properties bind to frames inside the component");
-    for (NodeId other : doc::subtree_ids(d, *owner)) {
-      if (other == layer) continue;
-      const doc::Node* o = d.node(other);
-      const auto& refs = o->rare().prop_refs;
-      if (const auto it = refs.find("slot"); it != refs.end() && it->second == *property)
-        return refuse(fmt::format("another frame of the component is already the slot `{}`", base::quote_input(*property)));
-    }
+    if (slot_bound_elsewhere(d, doc::subtree_ids(d, *owner), layer, *property))
+      return refuse(fmt::format("another frame of the component is already the slot `{}`", base::quote_input(*property)));
   } else if (*natural == "mainComponent") {
     if (!n->is(NodeType::Instance)) return refuse("instance swap properties bind to instances");
   } else if (*natural == "visible") {

@@ -20,6 +20,7 @@
 #include "engine/canvas/transform_box.hpp"
 #include "engine/cmd/text_session.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/json/searches.hpp"
 #include "engine/core/undo.hpp"
 #include "engine/support/labels.hpp"
 #include "engine/canvas/arc_handles.hpp"
@@ -113,7 +114,7 @@ std::optional<NodeId> pressed_layer(const doc::Document& d, const OpenDoc& tab, 
     const doc::Node* n = d.node(hit);
     const bool top_level = n && n->parent && tab.page && *n->parent == *tab.page;
     if (n && top_level && is_frame_like(*n) && !n->is(doc::NodeType::Section) && !n->children.empty() &&
-        !(n->is(doc::NodeType::Frame) && n->rare().plugin_data.contains("sketvane.widget")))
+        !first_widget_frame(d, std::span(&hit, 1)))
       return std::nullopt;
   }
   return doc::selectable_ancestor(d, hit, tab.selection, false);

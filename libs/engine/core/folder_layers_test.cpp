@@ -25,7 +25,12 @@ using FolderGraph = std::map<std::string, std::map<std::string, std::vector<std:
 
 fs::path engine_root() { return fs::path(SKETVANE_TEST_DATA_DIR) / ".." / ".." / "libs" / "engine"; }
 
-bool is_test_file(const fs::path& p) { return p.filename().string().find("_test") != std::string::npos; }
+// A test, its support files and fixtures: "x_test.cpp", "x_test_support.hpp";
+// never a source that merely has "_test" in its name ("hit_testing.cpp").
+bool is_test_file(const fs::path& p) {
+  const std::string stem = p.stem().string();
+  return stem.ends_with("_test") || stem.find("_test_") != std::string::npos;
+}
 
 // folder -> included folder -> "file -> header" lines, from the non-test
 // sources of every sub-folder.

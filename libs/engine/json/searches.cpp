@@ -1,4 +1,4 @@
-#include "engine/json/searches_p.hpp"
+#include "engine/json/searches.hpp"
 
 #include <algorithm>
 
