@@ -76,13 +76,10 @@ constexpr auto json_describe(j::Tag<BranchConflict>) {
 j::Value inspect_section_to_value(const InspectSection& section) {
   return shown_record(j::to_value(section));
 }
-j::Value inspect_row_to_value(const InspectRow& row) { return shown_record(j::to_value(row)); }
 j::Value inspect_asset_to_value(const InspectAsset& asset) { return shown_record(j::to_value(asset)); }
-j::Value asset_kind_to_value(AssetKind kind) { return shown_record(j::to_value(kind)); }
 j::Value ready_for_dev_item_to_value(const ReadyForDevItem& item) { return shown_record(j::to_value(item)); }
 j::Value branch_status_to_value(BranchState state) { return j::Value(std::string(format::branch_state_name(state))); }
 j::Value review_side_to_value(const ReviewSide& side) { return shown_record(j::to_value(side)); }
-j::Value document_change_to_value(const DocumentChange& change) { return shown_record(j::to_value(change)); }
 j::Value branch_conflict_to_value(const BranchConflict& conflict) {
   return shown_record(j::to_value(conflict));
 }

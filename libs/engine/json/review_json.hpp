@@ -95,23 +95,18 @@ struct BranchConflict {
   friend bool operator==(const BranchConflict&, const BranchConflict&) = default;
 };
 
-// {"title", "rows"}.
+// {"title", "rows"}, a row {"label", "value", "color"?, "token"?}.
 base::json::Value inspect_section_to_value(const InspectSection& section);
-// {"label", "value", "color"?, "token"?}.
-base::json::Value inspect_row_to_value(const InspectRow& row);
-// {"id", "name", "kind", "exports"}.
+// {"id", "name", "kind", "exports"}; the kind "export", "icon" or "image".
 base::json::Value inspect_asset_to_value(const InspectAsset& asset);
-// "export", "icon" or "image".
-base::json::Value asset_kind_to_value(AssetKind kind);
 // {"id", "name", "page", "status"}; the status "none", "readyForDev" or
 // "completed".
 base::json::Value ready_for_dev_item_to_value(const ReadyForDevItem& item);
 // "active", "merged" or "archived".
 base::json::Value branch_status_to_value(BranchState state);
-// {"layers", "document", "truncated"}, all written.
+// {"layers", "document", "truncated"}, all written; a document change is
+// {"what", "change"}, the change "added", "removed" or "changed".
 base::json::Value review_side_to_value(const ReviewSide& side);
-// {"what", "change"}; the change "added", "removed" or "changed".
-base::json::Value document_change_to_value(const DocumentChange& change);
 // {"key", "id"?, "name", "property", "branch", "main", "deletedBy"?}.
 base::json::Value branch_conflict_to_value(const BranchConflict& conflict);
 

@@ -15,7 +15,6 @@ TEST(ReviewJson, CollectedAssetKindsAreWrittenAsTheyAre) {
       {AssetKind::Export, "export"}, {AssetKind::Icon, "icon"}, {AssetKind::Image, "image"}};
   for (const auto& [kind, text] : kinds) {
     const ExportAsset asset{.node = 4, .settings = {}, .name = "Close", .exports = {"SVG"}, .kind = kind};
-    EXPECT_EQ(asset_kind_to_value(asset.kind).as_string(), text);
     EXPECT_EQ(inspect_asset_to_value(InspectAsset{asset.node, asset.name, asset.kind, asset.exports})
                   .find("kind")
                   ->as_string(),
@@ -25,16 +24,13 @@ TEST(ReviewJson, CollectedAssetKindsAreWrittenAsTheyAre) {
 
 TEST(ReviewJson, Goldens) {
   golden::expect_all({
-      {"row without colour and token",
+      {"rows without and with colour and token",
        [] {
-         return inspect_row_to_value(InspectRow{"Weight", "Bold"});
+         return inspect_section_to_value(
+             InspectSection{"Fill", {{"Weight", "Bold"}, {"Fill", "Brand", "#FF0000", "brand/500"}}});
        },
-       R"({"label":"Weight","value":"Bold"})"},
-      {"row with colour and token",
-       [] {
-         return inspect_row_to_value(InspectRow{"Fill", "Brand", "#FF0000", "brand/500"});
-       },
-       R"({"color":"#FF0000","label":"Fill","token":"brand/500","value":"Brand"})"},
+       R"({"rows":[{"label":"Weight","value":"Bold"},)"
+       R"({"color":"#FF0000","label":"Fill","token":"brand/500","value":"Brand"}],"title":"Fill"})"},
       {"section",
        [] {
          return inspect_section_to_value(InspectSection{"Typography", {{"Size", "16"}}});
@@ -50,13 +46,6 @@ TEST(ReviewJson, Goldens) {
          return inspect_asset_to_value(InspectAsset{4, "Close", AssetKind::Icon, {"SVG"}});
        },
        R"({"exports":["SVG"],"id":4,"kind":"icon","name":"Close"})"},
-      {"asset kinds",
-       [] {
-         return base::json::Value(base::json::Array{asset_kind_to_value(AssetKind::Export),
-                                                    asset_kind_to_value(AssetKind::Icon),
-                                                    asset_kind_to_value(AssetKind::Image)});
-       },
-       R"(["export","icon","image"])"},
       {"ready-for-dev item",
        [] {
          return ready_for_dev_item_to_value(ReadyForDevItem{9, "Login", 1, doc::DevStatus::ReadyForDev});
@@ -88,9 +77,9 @@ TEST(ReviewJson, Goldens) {
        R"("layers":[{"change":"added","depth":0,"id":3,"layers":0,"name":"Card","type":"FRAME"}],"truncated":true})"},
       {"document change removed",
        [] {
-         return document_change_to_value(DocumentChange{"styles", ChangeKind::Removed});
+         return review_side_to_value(ReviewSide{.document = {DocumentChange{"styles", ChangeKind::Removed}}});
        },
-       R"({"change":"removed","what":"styles"})"},
+       R"({"document":[{"change":"removed","what":"styles"}],"layers":[],"truncated":false})"},
       {"document-level conflict that is not a deletion",
        [] {
          return branch_conflict_to_value(BranchConflict{.key = "doc:styles",
