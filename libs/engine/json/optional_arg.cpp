@@ -33,12 +33,4 @@ std::expected<std::optional<T>, CommandError> optional_arg(std::string_view comm
 SKETVANE_OPTIONAL_ARG_TYPES(SKETVANE_OPTIONAL_ARG_INSTANCE)
 #undef SKETVANE_OPTIONAL_ARG_INSTANCE
 
-CommandError not_available_error(std::string_view command, std::string_view reason) {
-  return CommandError::not_available(std::string(command), std::string(reason));
-}
-
-CommandError not_available_error_with(std::string_view command, std::string reason) {
-  return CommandError::not_available(std::string(command), std::move(reason));
-}
-
 }  // namespace sketvane::engine

@@ -63,11 +63,6 @@ using SpacingPair = std::array<double, 2>;  // "spacing": exactly [x, y]
 SKETVANE_OPTIONAL_ARG_TYPES(SKETVANE_OPTIONAL_ARG_EXTERN)
 #undef SKETVANE_OPTIONAL_ARG_EXTERN
 
-// The "not available" error of a command, reason copied: shown as
-// "command `{id}` is not available right now: {reason}".
-[[nodiscard]] CommandError not_available_error(std::string_view command, std::string_view reason);
-[[nodiscard]] CommandError not_available_error_with(std::string_view command, std::string reason);
-
 // Why the branch commands refuse in a live session.
 inline constexpr std::string_view kBranchesNotLive = "branches aren't available in a live session";
 

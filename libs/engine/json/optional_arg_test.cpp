@@ -67,12 +67,5 @@ TEST(OptionalArg, SpacingTakesIntegersAsFloats) {
   EXPECT_EQ(**r, (SpacingPair{4.0, 2.0}));
 }
 
-TEST(OptionalArg, BranchErrors) {
-  EXPECT_EQ(not_available_error("branch.create", kBranchesNotLive).to_string(),
-            "command `branch.create` is not available right now: branches aren't available in a live session");
-  EXPECT_EQ(not_available_error_with("branch.merge", std::string("x")).to_string(),
-            "command `branch.merge` is not available right now: x");
-}
-
 }  // namespace
 }  // namespace sketvane::engine
