@@ -46,27 +46,12 @@ ArgRead<doc::LineHeight> line_height_from_value_in_engine(const json::Value& v) 
 ArgRead<doc::LetterSpacing> letter_spacing_from_value_in_engine(const json::Value& v) {
   return read_value<doc::LetterSpacing>(v);
 }
-ArgRead<doc::DecorationLook> decoration_look_from_value_in_engine(const json::Value& v) {
-  return read_value<doc::DecorationLook>(v);
-}
 ArgRead<doc::LayoutGrid> layout_grid_from_value_in_engine(const json::Value& v) {
   return read_value<doc::LayoutGrid>(v);
-}
-ArgRead<doc::PrintSettings> print_settings_from_value_in_engine(const json::Value& v) {
-  return read_value<doc::PrintSettings>(v);
-}
-ArgRead<doc::ExportSetting> export_setting_from_value_in_engine(const json::Value& v) {
-  return read_value<doc::ExportSetting>(v);
 }
 ArgRead<doc::Brush> brush_from_value_in_engine(const json::Value& v) { return read_value<doc::Brush>(v); }
 ArgRead<doc::AutoLayout> auto_layout_from_value_in_engine(const json::Value& v) {
   return read_value<doc::AutoLayout>(v);
-}
-ArgRead<doc::GridTrack> grid_track_from_value_in_engine(const json::Value& v) {
-  return read_value<doc::GridTrack>(v);
-}
-ArgRead<doc::VariableValue> variable_value_from_value_in_engine(const json::Value& v) {
-  return read_value<doc::VariableValue>(v);
 }
 ArgRead<doc::Paint> paint_from_value_in_engine(const json::Value& v) { return read_value<doc::Paint>(v); }
 ArgRead<doc::Effect> effect_from_value_in_engine(const json::Value& v) { return read_value<doc::Effect>(v); }
@@ -82,16 +67,7 @@ ArgRead<std::vector<doc::Interaction>> interactions_arg_from_value(const json::V
 ArgRead<std::vector<doc::ExportSetting>> export_settings_from_value_in_engine(const json::Value& v) {
   return read_value<std::vector<doc::ExportSetting>>(v);
 }
-ArgRead<std::map<std::string, double, std::less<>>> number_map_from_value_in_engine(const json::Value& v) {
-  return read_value<std::map<std::string, double, std::less<>>>(v);
-}
-ArgRead<std::uint32_t> u32_from_value_in_engine(const json::Value& v) { return read_value<std::uint32_t>(v); }
 
-ArgRead<doc::VariableValue> variable_value_from_content_in_engine(const json::Content& c) {
-  auto r = json::from_content<doc::VariableValue>(c);
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return std::move(*r);
-}
 
 ArgRead<std::vector<doc::Paint>> paints_from_value_in_engine(const json::Value& v) {
   return read_value<std::vector<doc::Paint>>(v);

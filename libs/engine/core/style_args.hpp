@@ -48,14 +48,9 @@ using ArgRead = std::expected<T, std::string>;
 [[nodiscard]] ArgRead<doc::TextStyle> text_style_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::LineHeight> line_height_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::LetterSpacing> letter_spacing_from_value_in_engine(const base::json::Value& v);
-[[nodiscard]] ArgRead<doc::DecorationLook> decoration_look_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::LayoutGrid> layout_grid_from_value_in_engine(const base::json::Value& v);
-[[nodiscard]] ArgRead<doc::PrintSettings> print_settings_from_value_in_engine(const base::json::Value& v);
-[[nodiscard]] ArgRead<doc::ExportSetting> export_setting_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::Brush> brush_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::AutoLayout> auto_layout_from_value_in_engine(const base::json::Value& v);
-[[nodiscard]] ArgRead<doc::GridTrack> grid_track_from_value_in_engine(const base::json::Value& v);
-[[nodiscard]] ArgRead<doc::VariableValue> variable_value_from_value_in_engine(const base::json::Value& v);
 // A paint object; its opacity is not clamped (the caller's business).
 [[nodiscard]] ArgRead<doc::Paint> paint_from_value_in_engine(const base::json::Value& v);
 [[nodiscard]] ArgRead<doc::Effect> effect_from_value_in_engine(const base::json::Value& v);
@@ -64,12 +59,6 @@ using ArgRead = std::expected<T, std::string>;
 [[nodiscard]] ArgRead<std::vector<doc::Interaction>> interactions_arg_from_value(const base::json::Value& v);
 [[nodiscard]] ArgRead<std::vector<doc::ExportSetting>> export_settings_from_value_in_engine(
     const base::json::Value& v);
-// An object of names to numbers (a text style's "variations").
-[[nodiscard]] ArgRead<std::map<std::string, double, std::less<>>> number_map_from_value_in_engine(
-    const base::json::Value& v);
-[[nodiscard]] ArgRead<std::uint32_t> u32_from_value_in_engine(const base::json::Value& v);
-// {"type", "value"} from buffered content, in either key order.
-[[nodiscard]] ArgRead<doc::VariableValue> variable_value_from_content_in_engine(const base::json::Content& c);
 
 // ---- record lists
 

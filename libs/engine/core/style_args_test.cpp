@@ -44,6 +44,21 @@ Runner runner() {
   return [](const json::Value& v) { return shown(Reader(v)); };
 }
 
+// A record the commands read inside the records above (a text style's
+// decoration look and variations, an export's print settings, a layout's
+// tracks, a prototype's durations and values), through its own codec.
+template <class T>
+ArgRead<T> read_record(const json::Value& v) {
+  auto r = json::from_value<T>(v);
+  if (!r) return std::unexpected(std::move(r.error().message));
+  return std::move(*r);
+}
+
+template <class T>
+Runner record() {
+  return [](const json::Value& v) { return shown(read_record<T>(v)); };
+}
+
 struct Case {
   const char* reader;
   const char* input;
@@ -55,21 +70,21 @@ const std::vector<std::pair<std::string_view, Runner>>& runners() {
       {"text_style", runner<text_style_from_value_in_engine>()},
       {"line_height", runner<line_height_from_value_in_engine>()},
       {"letter_spacing", runner<letter_spacing_from_value_in_engine>()},
-      {"decoration_look", runner<decoration_look_from_value_in_engine>()},
+      {"decoration_look", record<doc::DecorationLook>()},
       {"layout_grid", runner<layout_grid_from_value_in_engine>()},
-      {"print_settings", runner<print_settings_from_value_in_engine>()},
-      {"export_setting", runner<export_setting_from_value_in_engine>()},
+      {"print_settings", record<doc::PrintSettings>()},
+      {"export_setting", record<doc::ExportSetting>()},
       {"brush", runner<brush_from_value_in_engine>()},
       {"auto_layout", runner<auto_layout_from_value_in_engine>()},
-      {"grid_track", runner<grid_track_from_value_in_engine>()},
-      {"variable_value", runner<variable_value_from_value_in_engine>()},
+      {"grid_track", record<doc::GridTrack>()},
+      {"variable_value", record<doc::VariableValue>()},
       {"paint", runner<paint_from_value_in_engine>()},
       {"effect", runner<effect_from_value_in_engine>()},
       {"grids", runner<grids_arg_from_value>()},
       {"effects", runner<effects_arg_from_value>()},
       {"interactions", runner<interactions_arg_from_value>()},
-      {"number_map", runner<number_map_from_value_in_engine>()},
-      {"u32", runner<u32_from_value_in_engine>()},
+      {"number_map", record<std::map<std::string, double, std::less<>>>()},
+      {"u32", record<std::uint32_t>()},
       {"paints", runner<paints_from_value_in_engine>()},
       {"color", runner<color_from_value_in_engine>()},
   };
@@ -81,7 +96,9 @@ std::string run(const Case& c) {
   if (std::string_view(c.reader) == "variable_value_content") {
     auto content = json::parse_content(c.input);
     if (!content) return "syntax: " + content.error().message;
-    return shown(variable_value_from_content_in_engine(*content));
+    auto r = json::from_content<doc::VariableValue>(*content);
+    if (!r) return "error: " + r.error().message;
+    return shown(ArgRead<doc::VariableValue>(std::move(*r)));
   }
   auto parsed = json::parse(c.input);
   if (!parsed) return "syntax: " + parsed.error().message;
