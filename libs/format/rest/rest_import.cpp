@@ -12,6 +12,7 @@
 #include "base/json/reader.hpp"
 #include "base/json/typed_codec.hpp"
 #include "base/utf8.hpp"
+#include "doc/paint/stroke_json.hpp"
 #include "doc/prototype/device_preset.hpp"
 #include "doc/tree/geometry.hpp"
 #include "doc/tree/outlined_stroke_json.hpp"
@@ -259,17 +260,6 @@ void map_appearance(doc::Node& node, const Value& layer) {
                                        : doc::MaskType::Alpha;
 }
 
-doc::StrokeCap stroke_cap(std::string_view name) {
-  using C = doc::StrokeCap;
-  if (name == "ROUND") return C::Round;
-  if (name == "SQUARE") return C::Square;
-  if (name == "LINE_ARROW") return C::LineArrow;
-  if (name == "TRIANGLE_ARROW" || name == "TRIANGLE_FILLED") return C::TriangleArrow;
-  if (name == "CIRCLE_FILLED") return C::CircleFilled;
-  if (name == "DIAMOND_FILLED") return C::DiamondFilled;
-  return C::None;
-}
-
 std::vector<double> number_list(std::span<const Value> elements) {
   std::vector<double> out;
   for (const Value& v : elements) {
@@ -306,9 +296,9 @@ void map_paints_and_stroke(RestImportContext& context, doc::Node& node, const Va
   if (align == "INSIDE") stroke.align = doc::StrokeAlign::Inside;
   else if (align == "CENTER") stroke.align = doc::StrokeAlign::Center;
   else if (align == "OUTSIDE") stroke.align = doc::StrokeAlign::Outside;
-  if (const auto cap = rest_string(layer, "strokeCap")) stroke.cap_start = stroke.cap_end = stroke_cap(*cap);
-  if (const auto cap = rest_string(layer, "strokeCapStart")) stroke.cap_start = stroke_cap(*cap);
-  if (const auto cap = rest_string(layer, "strokeCapEnd")) stroke.cap_end = stroke_cap(*cap);
+  if (const auto cap = rest_string(layer, "strokeCap")) stroke.cap_start = stroke.cap_end = doc::stroke_cap_from_rest_name(*cap);
+  if (const auto cap = rest_string(layer, "strokeCapStart")) stroke.cap_start = doc::stroke_cap_from_rest_name(*cap);
+  if (const auto cap = rest_string(layer, "strokeCapEnd")) stroke.cap_end = doc::stroke_cap_from_rest_name(*cap);
   const std::string_view join = text_or_empty(layer, "strokeJoin");
   if (join == "MITER") stroke.join = doc::StrokeJoin::Miter;
   else if (join == "BEVEL") stroke.join = doc::StrokeJoin::Bevel;
