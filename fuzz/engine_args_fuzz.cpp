@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@
 #include "doc/paint/stroke_json.hpp"
 #include "doc/text/text_json.hpp"
 #include "doc/values/export_json.hpp"
+#include "doc/values/unit_enums_json.hpp"
+#include "doc/variables/variable_json.hpp"
 #include "engine/core/args.hpp"
 #include "engine/core/style_args.hpp"
 #include "engine/json/engine_values_json.hpp"
@@ -33,6 +37,15 @@ namespace doc = sketvane::doc;
 namespace engine = sketvane::engine;
 
 namespace {
+
+// A record that arguments carry inside the records above, read by its codec
+// as the commands read it; the error as its message.
+template <class T>
+std::expected<T, std::string> read_record(const json::Value& v) {
+  auto r = json::from_value<T>(v);
+  if (!r) return std::unexpected(std::move(r.error().message));
+  return std::move(*r);
+}
 
 // A value read must be written and read back as the same value.
 template <class T, class Reader>
@@ -52,25 +65,25 @@ void check_round_trip(const json::Value& v, Reader read) {
 void run_value_readers(const json::Value& v) {
   check_round_trip<doc::TextStyle>(v, engine::text_style_from_value_in_engine);
   check_round_trip<doc::LayoutGrid>(v, engine::layout_grid_from_value_in_engine);
-  check_round_trip<doc::ExportSetting>(v, engine::export_setting_from_value_in_engine);
+  check_round_trip<doc::ExportSetting>(v, read_record<doc::ExportSetting>);
   check_round_trip<doc::Brush>(v, engine::brush_from_value_in_engine);
   check_round_trip<doc::AutoLayout>(v, engine::auto_layout_from_value_in_engine);
   check_round_trip<doc::Paint>(v, engine::paint_from_value_in_engine);
   check_round_trip<doc::Effect>(v, engine::effect_from_value_in_engine);
   (void)engine::line_height_from_value_in_engine(v);
   (void)engine::letter_spacing_from_value_in_engine(v);
-  (void)engine::decoration_look_from_value_in_engine(v);
-  (void)engine::print_settings_from_value_in_engine(v);
-  (void)engine::grid_track_from_value_in_engine(v);
-  (void)engine::variable_value_from_value_in_engine(v);
+  (void)read_record<doc::DecorationLook>(v);
+  (void)read_record<doc::PrintSettings>(v);
+  (void)read_record<doc::GridTrack>(v);
+  (void)read_record<doc::VariableValue>(v);
   (void)engine::grids_arg_from_value(v);
   (void)engine::effects_arg_from_value(v);
   (void)engine::interactions_arg_from_value(v);
-  (void)engine::number_map_from_value_in_engine(v);
-  (void)engine::u32_from_value_in_engine(v);
+  (void)read_record<std::map<std::string, double, std::less<>>>(v);
+  (void)read_record<std::uint32_t>(v);
   (void)engine::paints_from_value_in_engine(v);
   (void)engine::color_from_value_in_engine(v);
-  (void)engine::bool_op_from_value_in_engine(v);
+  (void)read_record<doc::BoolOp>(v);
   (void)engine::value_as_number(v);
   (void)engine::value_as_bool(v);
   (void)engine::value_as_node_id(v);
@@ -130,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)engine::library_assets_from_json_in_engine(text);
   (void)engine::library_styles_from_json_in_engine(text);
-  if (auto content = json::parse_content(text)) (void)engine::variable_value_from_content_in_engine(*content);
+  if (auto content = json::parse_content(text)) (void)json::from_content<doc::VariableValue>(*content);
   auto v = json::parse(text);
   if (!v) return 0;
   run_value_readers(*v);

@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 
+#include "base/version.hpp"
 #include "engine/plugins/plugins.hpp"
 #include "fuzz_check.hpp"
 
+namespace base = sketvane::base;
 namespace engine = sketvane::engine;
 
 namespace {
@@ -20,7 +22,11 @@ namespace {
 // Small so that the size check is reached too.
 constexpr std::size_t kFuzzLimit = 64 * 1024;
 
-std::strong_ordering flipped(std::strong_ordering o) { return 0 <=> o; }
+base::VersionOrder flipped(base::VersionOrder o) {
+  if (o == base::VersionOrder::Less) return base::VersionOrder::Greater;
+  if (o == base::VersionOrder::Greater) return base::VersionOrder::Less;
+  return o;
+}
 
 }  // namespace
 
@@ -42,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bundle->assets.size() >= 2) {
     const std::string& a = bundle->assets[0].name;
     const std::string& b = bundle->assets[1].name;
-    const auto ab = engine::compare_versions(a, b);
-    const auto ba = engine::compare_versions(b, a);
-    SKETVANE_FUZZ_CHECK(ab.has_value() == ba.has_value());
-    if (ab) SKETVANE_FUZZ_CHECK(*ba == flipped(*ab));
+    SKETVANE_FUZZ_CHECK(base::compare_plugin_versions(b, a) == flipped(base::compare_plugin_versions(a, b)));
   }
   return 0;
 }
