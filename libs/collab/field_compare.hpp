@@ -46,7 +46,8 @@ inline constexpr std::size_t kFirstDiffableField = static_cast<std::size_t>(Node
 // ---- the named comparisons. Most live beside their types in the document
 // model (strokes_eq, corners_eq, child_layout_eq, auto_layout_eq,
 // grid_list_eq, exports_eq, style_refs_eq, code_links_eq, text_pairs_eq,
-// text_style_eq); these are the rest. Each stops at the first difference;
+// text_style_eq, and a brush or a decoration look through their records'
+// own equality); these are the rest. Each stops at the first difference;
 // lists compare their lengths first.
 
 template <class T>
@@ -59,8 +60,6 @@ bool lists_eq(std::span<const T> a, std::span<const T> b) {
 }
 
 inline bool paints_eq(std::span<const doc::Paint> a, std::span<const doc::Paint> b) { return lists_eq(a, b); }
-inline bool brush_eq(const doc::Brush& a, const doc::Brush& b) { return a == b; }
-inline bool decoration_look_eq(const doc::DecorationLook& a, const doc::DecorationLook& b) { return a == b; }
 inline bool prototype_settings_eq(const doc::PrototypeSettings& a, const doc::PrototypeSettings& b) {
   return a == b;
 }

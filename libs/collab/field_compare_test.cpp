@@ -87,11 +87,12 @@ TEST(NamedComparisons, ListsCompareLengthAndOrder) {
   const std::vector<doc::Paint> two{doc::solid_paint({1, 0, 0, 1}), doc::solid_paint({0, 0, 0, 1})};
   EXPECT_TRUE(paints_eq(one, one));
   EXPECT_FALSE(paints_eq(one, two));
-  doc::Brush brush;
-  doc::Brush other = brush;
-  other.seed += 1;
-  EXPECT_TRUE(brush_eq(brush, brush));
-  EXPECT_FALSE(brush_eq(brush, other));
+  doc::StrokeProps brushed;
+  brushed.brush = doc::Brush{};
+  doc::StrokeProps reseeded = brushed;
+  reseeded.brush->seed += 1;
+  EXPECT_TRUE(doc::strokes_eq(brushed, brushed));
+  EXPECT_FALSE(doc::strokes_eq(brushed, reseeded));
 }
 
 TEST(NodeCreateOp, OnlyFieldsThatDifferFromAFreshLayer) {
