@@ -15,7 +15,6 @@
 #include "output_writer.hpp"
 #include "perf.hpp"
 #include "run_script.hpp"
-#include "pathops/text_measure.hpp"
 #include "text/font_database.hpp"
 
 namespace sketvane::cli {
@@ -298,10 +297,7 @@ std::uint32_t cli_main(std::span<const std::string> arguments, std::FILE* out,
   // The font database indexes the installed fonts on its first use rather
   // than on a start-up thread: a console run is short and lays out text at
   // once.
-  if (wants_system_fonts(arguments)) {
-    pathops::set_system_fonts_enabled(true);
-    text::set_system_fonts_on_demand(true);
-  }
+  if (wants_system_fonts(arguments)) text::set_system_fonts_enabled(true);
   auto command_line = parse_command_line(arguments);
   CliOutcome outcome = command_line ? run_subcommand(*command_line, out, err)
                                     : CliOutcome{command_line.error()};

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/generate/synthetic_document.hpp"
-#include "pathops/text_measure.hpp"
+#include "text/font_database.hpp"
 
 namespace sketvane::cli {
 namespace {
@@ -121,7 +121,7 @@ TEST(CommandLine, FontSwitchIsAppliedToTheProcess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    pathops::set_system_fonts_enabled(c.before);
+    text::set_system_fonts_enabled(c.before);
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -129,9 +129,9 @@ TEST(CommandLine, FontSwitchIsAppliedToTheProcess) {
     cli_main(c.args, out, err);
     std::fclose(out);
     std::fclose(err);
-    EXPECT_EQ(pathops::system_fonts_enabled(), c.after);
+    EXPECT_EQ(text::system_fonts_enabled(), c.after);
   }
-  pathops::set_system_fonts_enabled(false);
+  text::set_system_fonts_enabled(false);
 }
 
 TEST(CommandLine, RefusesMalformedCommandLines) {

@@ -35,15 +35,6 @@ struct TextMeasure {
   bool text_layers_only = false;
 };
 
-// Whether text layout may use the fonts installed on the system; when off it
-// uses only the fonts built into the program, so that text lays out alike on
-// every machine. A process-wide switch, off when a program starts, since the
-// font database it governs is process-wide too: the console program turns it
-// on at start-up unless told otherwise. Text layout reads it each time it
-// lays text out, before it would build the font database.
-bool system_fonts_enabled();
-void set_system_fonts_enabled(bool enabled);
-
 // Calls that treat an empty operation as one that answers nothing.
 inline std::optional<double> measure_height_for_width(const TextMeasure& m, const doc::Document& d, doc::NodeId id,
                                                       double width) {

@@ -576,7 +576,7 @@ struct Global {
   std::once_flag create_once;
   std::unique_ptr<FontDatabase> db;
   std::once_flag index_once;
-  std::atomic<bool> on_demand{false};
+  std::atomic<bool> system_fonts{false};
 };
 
 // Never destroyed: tearing down every face at exit is work no one sees.
@@ -592,7 +592,7 @@ FontDatabase& created() {
 }
 
 void run_on_demand_index() {
-  if (global().on_demand.load(std::memory_order_acquire)) FontDatabase::load();
+  if (system_fonts_enabled()) FontDatabase::load();
 }
 
 }  // namespace
@@ -612,7 +612,9 @@ void FontDatabase::load() {
   });
 }
 
-void set_system_fonts_on_demand(bool on) { global().on_demand.store(on, std::memory_order_release); }
+bool system_fonts_enabled() { return global().system_fonts.load(std::memory_order_acquire); }
+
+void set_system_fonts_enabled(bool enabled) { global().system_fonts.store(enabled, std::memory_order_release); }
 
 void with_font_database(const std::function<void(const FontDatabase&)>& read) {
   run_on_demand_index();

@@ -152,9 +152,17 @@ std::int32_t pending_face_score(const PendingFace& face, std::string_view wanted
 // The face's first named instance whose name matches the style.
 std::optional<NamedInstance> named_instance(const FontFace& face, std::string_view style);
 
-// Process-wide access. The console program asks for the system index to run
-// on the first access instead of on a start-up thread.
-void set_system_fonts_on_demand(bool on);
+// Whether text layout may use the fonts installed on the system; when off it
+// uses only the fonts built into the program, so that text lays out alike on
+// every machine. A process-wide switch, off when a program starts, since the
+// font database it governs is process-wide too: the console program turns it
+// on at start-up unless told otherwise, and then the first access to the
+// database builds the system index. The desktop program leaves it off and
+// builds the index on a start-up thread instead.
+bool system_fonts_enabled();
+void set_system_fonts_enabled(bool enabled);
+
+// Process-wide access.
 void with_font_database(const std::function<void(const FontDatabase&)>& read);
 void with_font_database_mut(const std::function<void(FontDatabase&)>& write);
 

@@ -68,7 +68,7 @@ TEST(FontDatabase, SystemFontsSwitch) {
 
 TEST(FontDatabase, DisabledSystemIndexLeavesOnlyBuiltinFaces) {
   auto generation = text_layout_generation();
-  set_system_fonts_on_demand(true);
+  set_system_fonts_enabled(true);
   FontDatabase::load();
   with_font_database([](const FontDatabase& db) {
     EXPECT_FALSE(db.system_indexed);
@@ -78,7 +78,7 @@ TEST(FontDatabase, DisabledSystemIndexLeavesOnlyBuiltinFaces) {
   ASSERT_TRUE(face);
   EXPECT_EQ(face->family + " " + face->style, "Inter Regular");
   EXPECT_EQ(text_layout_generation(), generation) << "nothing merged, nothing to lay out again";
-  set_system_fonts_on_demand(false);
+  set_system_fonts_enabled(false);
 }
 
 TEST(FontDatabase, BuiltinFacesInTableOrder) {
