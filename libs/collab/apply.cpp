@@ -449,7 +449,7 @@ OpResult put_image(doc::Document& d, const std::string& key, const j::Value& val
   return {};
 }
 
-std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, Call* call) {
+std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, Call& call) {
   OpResult r = std::visit(
       base::Overloaded{
           [&](const EntryKey::Style& k) { return put_keyed(d.styles.mut(), k.id, op.value); },
@@ -460,7 +460,7 @@ std::expected<bool, CollabError> put(doc::Document& d, const RecordOp::Put& op, 
             auto snapshot = read_as<std::shared_ptr<const doc::DevSnapshot>>(op.value, "dev snapshot");
             if (!snapshot) return std::unexpected(std::move(snapshot.error()));
             d.dev_snapshots[k.id] = std::move(*snapshot);
-            if (call) call->snapshots_put.insert(k.id);
+            call.snapshots_put.insert(k.id);
             return {};
           },
           [&](const EntryKey::Image& k) { return put_image(d, k.hash, op.value); },
@@ -482,11 +482,13 @@ void remove(doc::Document& d, const RecordOp::Remove& op) {
              op.entry.value);
 }
 
-std::expected<bool, CollabError> entry_op(KeyedDocument& target, const RecordOp& op, Call* call) {
+// One SetDoc, Put or Remove. True when the page list must be recounted (a
+// new Libraries record). On failure the document is left as it was.
+std::expected<bool, CollabError> apply_entry_op(KeyedDocument& target, const RecordOp& op, Call& call) {
   doc::Document& d = target.document;
   if (const auto* set = std::get_if<RecordOp::SetDoc>(&op.value)) {
     auto r = set_doc(d, *set);
-    if (r && call && set->prop == DocField::CurrentPage) call->current_page_set = true;
+    if (r && set->prop == DocField::CurrentPage) call.current_page_set = true;
     return r;
   }
   if (const auto* p = std::get_if<RecordOp::Put>(&op.value)) return put(d, *p, call);
@@ -510,7 +512,7 @@ OpResult apply_one(Call& call, const RecordOp& op) {
                         },
                         [&](const auto&) -> OpResult {
                           call.last_children.clear();
-                          auto recount = entry_op(call.target, op, &call);
+                          auto recount = apply_entry_op(call.target, op, call);
                           if (!recount) return std::unexpected(std::move(recount.error()));
                           if (*recount) call.recount = true;
                           return {};
@@ -529,10 +531,6 @@ std::size_t sibling_index(const PositionKeys& position_keys, std::span<const Nod
     if (key_before(key_of(position_keys, sibling), sibling, key, id)) ++index;
   }
   return index;
-}
-
-std::expected<bool, CollabError> apply_entry_op(KeyedDocument& target, const RecordOp& op) {
-  return entry_op(target, op, nullptr);
 }
 
 std::expected<ApplyReport, CollabError> apply_operations(KeyedDocument& target, std::span<const RecordOp> ops,

@@ -42,10 +42,6 @@ struct ApplyReport {
                                                                        std::span<const RecordOp> ops,
                                                                        bool lenient);
 
-// One SetDoc, Put or Remove. True when the page list must be recounted (a
-// new Libraries record). On failure the document is left as it was.
-[[nodiscard]] std::expected<bool, CollabError> apply_entry_op(KeyedDocument& target, const RecordOp& op);
-
 // The index at which `id` with `key` belongs among `siblings` as they stand
 // (itself skipped): siblings whose (key, id) sorts before (key, id) are
 // counted; a sibling without a key counts as the empty key.
