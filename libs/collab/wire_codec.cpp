@@ -112,15 +112,6 @@ std::expected<void, CollabError> encode_message(const M& message, std::vector<st
   return {};
 }
 
-template <class M>
-std::expected<std::vector<std::uint8_t>, CollabError> frame_message(const M& message) {
-  std::vector<std::uint8_t> frame;
-  frame.push_back(kWireVersion);
-  Encoder encoder(frame);
-  encoder.put(message);
-  if (encoder.error) return std::unexpected(std::move(*encoder.error));
-  return frame;
-}
 
 // ---- Reading --------------------------------------------------------------
 
@@ -333,12 +324,18 @@ std::expected<void, CollabError> encode_server_message(const ServerMessage& mess
   return encode_message(message, out);
 }
 
+// The body is encoded behind the version byte, where the frame needs it,
+// rather than into a buffer of its own that is then copied.
 std::expected<std::vector<std::uint8_t>, CollabError> frame_client_message(const ClientMessage& message) {
-  return frame_message(message);
+  std::vector<std::uint8_t> frame{kWireVersion};
+  if (auto encoded = encode_client_message(message, frame); !encoded) return std::unexpected(std::move(encoded.error()));
+  return frame;
 }
 
 std::expected<std::vector<std::uint8_t>, CollabError> frame_server_message(const ServerMessage& message) {
-  return frame_message(message);
+  std::vector<std::uint8_t> frame{kWireVersion};
+  if (auto encoded = encode_server_message(message, frame); !encoded) return std::unexpected(std::move(encoded.error()));
+  return frame;
 }
 
 std::expected<ClientMessage, CollabError> decode_client_message(std::span<const std::uint8_t> bytes,
