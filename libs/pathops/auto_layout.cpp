@@ -1804,12 +1804,6 @@ std::expected<void, LayoutError> auto_layout(doc::Document& doc, NodeId frame, c
   return run_from_record(doc, frame, record, true, measure);
 }
 
-std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, NodeId node, double width, double height,
-                                                   const TextMeasure& measure) {
-  return run_layout(doc, measure,
-                    [&](detail::LayoutRun& run) { return detail::layout_child(run, node, width, height); });
-}
-
 namespace detail {
 
 std::expected<void, LayoutError> auto_layout_sizes_at_once(doc::Document& doc, NodeId frame,

@@ -21,13 +21,6 @@ namespace sketvane::pathops {
 // followed, the rest is laid out, and the loop is reported as the error.
 [[nodiscard]] std::expected<void, LayoutError> auto_layout(doc::Document& doc, doc::NodeId frame, const TextMeasure& measure);
 
-// Gives a child the size its parent decided: a text with automatic size
-// takes the width and the height it needs there; other layers take the
-// size, frames pass it on to their children's constraints, and a layer with
-// auto layout is laid out again.
-[[nodiscard]] std::expected<void, LayoutError> auto_layout_child(doc::Document& doc, doc::NodeId node, double width, double height,
-                                                   const TextMeasure& measure);
-
 // The children that the flow places: the child list in order without
 // missing ids, hidden layers and absolute ones. Empty for a missing node.
 std::vector<doc::NodeId> layout_children(const doc::Document& doc, doc::NodeId node);
