@@ -112,8 +112,7 @@ class SampledSegments {
 // The offset points of one side appended to `out`, the segments taken from
 // `segs` in order.
 template <class Out, class Segments>
-void offset_side_into(Out& out, Segments segs, int side, bool closed, double miter_limit,
-                      StrokeJoin join) {
+void offset_side(Out& out, Segments segs, int side, bool closed, double miter_limit, StrokeJoin join) {
   const WidthSegment* const final_segment = segs.last();
   if (!final_segment) return;
   const double s = side > 0 ? 1.0 : -1.0;
@@ -180,14 +179,14 @@ void offset_side_into(Out& out, Segments segs, int side, bool closed, double mit
 std::vector<Point> offset_side(std::span<const WidthSegment> segs, int side, bool closed, double miter_limit,
                                StrokeJoin join) {
   std::vector<Point> out;
-  offset_side_into(out, ListedSegments(segs), side, closed, miter_limit, join);
+  offset_side<std::vector<Point>>(out, ListedSegments(segs), side, closed, miter_limit, join);
   return out;
 }
 
 namespace {
 
 template <class Out>
-void cap_points_into(Out& out, Point end, Point dir, double e, double f, StrokeCap cap) {
+void cap_points(Out& out, Point end, Point dir, double e, double f, StrokeCap cap) {
   const Point n{-dir.y, dir.x};
   const Point c = end + n * ((e - f) / 2);
   const double u = (e + f) / 2;
@@ -216,7 +215,7 @@ void cap_points_into(Out& out, Point end, Point dir, double e, double f, StrokeC
 }  // namespace
 
 void cap_points(std::vector<Point>& out, Point end, Point dir, double e, double f, StrokeCap cap) {
-  cap_points_into(out, end, dir, e, f, cap);
+  cap_points<std::vector<Point>>(out, end, dir, e, f, cap);
 }
 
 void append_circle(geom::BezierPath& out, Point c, double r) {
@@ -264,23 +263,23 @@ void outline_polyline_into(OutlineSink& out, std::span<const Point> samples, Wid
   // for three is taken at once, as the system hands in only the pages a
   // side writes, where growing step by step brought in every step's afresh.
   side.reserve(3 * samples.size() + 64);
-  offset_side_into(side, segs, +1, closed, style.miter_limit, style.join);
+  offset_side(side, segs, +1, closed, style.miter_limit, style.join);
   if (closed) {
     out.ring(side);
     side.clear();
-    offset_side_into(side, segs, -1, closed, style.miter_limit, style.join);
+    offset_side(side, segs, -1, closed, style.miter_limit, style.join);
     std::reverse(side.begin(), side.end());
     out.ring(side);
     return;
   }
   // An open polyline's ring: one side, the end cap, the other side back
   // and the start cap.
-  cap_points_into(side, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
+  cap_points(side, last.end, last.direction, last.w1.normal, last.w1.opposite, style.cap_end);
   out.ring_part(side, false);
   side.clear();
-  offset_side_into(side, segs, -1, closed, style.miter_limit, style.join);
+  offset_side(side, segs, -1, closed, style.miter_limit, style.join);
   std::reverse(side.begin(), side.end());
-  cap_points_into(side, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
+  cap_points(side, first.start, -first.direction, first.w0.opposite, first.w0.normal, style.cap_start);
   out.ring_part(side, true);
 }
 
