@@ -2,9 +2,8 @@
 
 // Smooth curves through a drawn polyline: cubic Béziers fitted by least
 // squares to the points, each piece subdivided where it strays too far, so
-// that every point of the polyline lies within the accuracy of the result.
-// Unlike `simplify_path`, which only drops points from straight runs, this
-// bends the path through curved runs with few pieces.
+// that every point of the polyline lies within the accuracy of the result:
+// curved runs are bent through with few pieces.
 
 #include <optional>
 #include <span>

@@ -9,7 +9,6 @@
 #include "doc/tree/tree.hpp"
 #include "geom/path_boolean.hpp"
 #include "geom/segment.hpp"
-#include "pathops/simplify.hpp"
 
 namespace sketvane::pathops {
 namespace {
@@ -87,20 +86,6 @@ TEST(FillPath, ContentOfContainers) {
   EXPECT_FALSE(own->even_odd);
   doc::Node text = doc::Node::make(9, doc::NodeKind::of_type(doc::NodeType::Text), "T", 10, 10);
   EXPECT_FALSE(node_fill_path(d, text).has_value());
-}
-
-TEST(SimplifyPath, ClosedRingsStayClosedAndCornersStay) {
-  BezierPath dense;
-  dense.move_to({0, 0});
-  for (int i = 1; i <= 10; ++i) dense.line_to({i * 1.0, 0});
-  dense.line_to({10, 10});
-  dense.line_to({0, 10});
-  dense.close_path();
-  auto s = simplify_path(dense, 0.5);
-  ASSERT_TRUE(s.has_value());
-  EXPECT_EQ(s->size(), 5u);  // four corners and the close
-  EXPECT_NEAR(area(*s), 100, 1e-9);
-  EXPECT_TRUE(std::holds_alternative<geom::ClosePath>(s->elements.back()));
 }
 
 }  // namespace
