@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "format/fig/map/fig_layers.hpp"
+#include "format/fig/map/fig_vectors.hpp"
 
 namespace sketvane::format {
 
@@ -40,13 +41,11 @@ std::string hex_of(const FigBytes& bytes) {
   return out;
 }
 
-json::Value point(double x, double y) { return json::Value(json::Object{{"x", fig_json_number(x)}, {"y", fig_json_number(y)}}); }
-
 const FigArray kNoItems;
 
 }  // namespace
 
-json::Value map_fig_gradient_stops(const FigArray& stops, const FigArray& stops_var) {
+json::Value stops_to_rest(const FigArray& stops, const FigArray& stops_var) {
   constexpr std::pair<std::string_view, std::string_view> kColorVar[] = {{"colorVar", "color"}};
   json::Array out;
   out.reserve(stops.size());
@@ -100,13 +99,11 @@ std::optional<json::Value> fig_paint_as_rest(const FigValue& paint) {
       }
     }
     const double s = *type == "GRADIENT_LINEAR" ? 0 : 0.5;
-    json::Array handles;
-    for (const auto& [x, y] : std::array<std::pair<double, double>, 3>{{{s, 0.5}, {1, 0.5}, {s, 1}}})
-      handles.push_back(point(inverse[0] * x + inverse[2] * y + inverse[4], inverse[1] * x + inverse[3] * y + inverse[5]));
-    out.insert("gradientHandlePositions", json::Value(std::move(handles)));
+    const std::array<std::pair<double, double>, 3> handles{{{s, 0.5}, {1, 0.5}, {s, 1}}};
+    out.insert("gradientHandlePositions", transformed_points_json(handles, inverse));
     const FigArray* stops = array_field(paint, "stops");
     const FigArray* stops_var = array_field(paint, "stopsVar");
-    out.insert("gradientStops", map_fig_gradient_stops(stops ? *stops : kNoItems, stops_var ? *stops_var : kNoItems));
+    out.insert("gradientStops", stops_to_rest(stops ? *stops : kNoItems, stops_var ? *stops_var : kNoItems));
   }
   return json::Value(std::move(out));
 }
@@ -139,7 +136,7 @@ std::optional<json::Value> fig_effect_as_rest(const FigValue& effect) {
   return json::Value(std::move(out));
 }
 
-bool is_live_node_change(std::string_view type, const FigValue& record) {
+bool fig_record_is_live(const FigValue& record, std::string_view type) {
   const FigObject* fields = record.as_object();
   if (fields == nullptr || fields->empty()) return false;
   auto own = fig_text(first_entry(record, "type"));
@@ -212,7 +209,7 @@ std::vector<FigLiveRecord> fig_live_records(const FigNodeMap& map, std::string_v
                                             std::string_view position_field) {
   std::vector<FigLiveRecord> out;
   for (const auto& [id, record] : map) {
-    if (!is_live_node_change(type, *record)) continue;
+    if (!fig_record_is_live(*record, type)) continue;
     std::string_view position;
     if (const FigValue* field = first_entry(*record, position_field)) {
       if (field->as_object())

@@ -23,10 +23,7 @@ using FigNodeMap = std::map<std::string, const FigValue*, std::less<>>;
 
 // One gradient stop object per element of `stops`, the i-th bound to the
 // variable of the i-th element of `stops_var` when that is an alias.
-base::json::Value map_fig_gradient_stops(const FigArray& stops, const FigArray& stops_var);
-inline base::json::Value stops_to_rest(const FigArray& stops, const FigArray& stops_var) {
-  return map_fig_gradient_stops(stops, stops_var);
-}
+base::json::Value stops_to_rest(const FigArray& stops, const FigArray& stops_var);
 
 // A paint of a .fig paint list as a REST paint; none when it has no text
 // "type".
@@ -41,10 +38,7 @@ inline std::optional<base::json::Value> fig_effect_to_rest(const FigValue& effec
 }
 
 // Whether the record is of that type and not soft-deleted.
-bool is_live_node_change(std::string_view type, const FigValue& record);
-inline bool fig_record_is_live(const FigValue& record, std::string_view type) {
-  return is_live_node_change(type, record);
-}
+bool fig_record_is_live(const FigValue& record, std::string_view type);
 
 // The constraint word of a .fig constraint field: the maximum word for
 // "MAX" and "FIXED_MAX", the stretch word for "STRETCH", "CENTER" and

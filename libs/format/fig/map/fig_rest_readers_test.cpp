@@ -85,7 +85,7 @@ TEST(FigRestReaders, ConstraintsScalesAndLiveRecords) {
   EXPECT_EQ(live[1].id, "1:2");
   EXPECT_EQ(live[1].position, "b");
   EXPECT_TRUE(fig_live_records(FigNodeMap{}, "VARIABLE", "sortPosition").empty());
-  EXPECT_FALSE(is_live_node_change("VARIABLE_SET", deleted));
+  EXPECT_FALSE(fig_record_is_live(deleted, "VARIABLE_SET"));
   EXPECT_TRUE(fig_record_is_live(set, "VARIABLE_SET"));
 }
 
