@@ -74,36 +74,6 @@ bool is_hex_hash(std::string_view hash) {
   return true;
 }
 
-// The archive's images as the REST importer asks for them, each read within
-// what is left of the import's images budget. An entry that passes what is
-// left counts as read to its limit, as the reader took that much of it.
-class FigImageBudget {
- public:
-  FigImageBudget(const ArchiveReader* archive, std::uint64_t budget) : archive_(archive), left_(budget) {}
-
-  std::optional<std::vector<std::uint8_t>> read(std::string_view hash) {
-    if (!is_hex_hash(hash) || archive_ == nullptr) return std::nullopt;
-    const std::uint64_t limit = std::min(kFigImageLimit, left_);
-    auto bytes = archive_->read_entry("images/" + std::string(hash), limit);
-    if (!bytes) {
-      if (bytes.error().detail().ends_with(" is too large")) {
-        passed_ = passed_ || limit < kFigImageLimit;
-        left_ -= limit;
-      }
-      return std::nullopt;
-    }
-    left_ -= bytes->size();
-    return std::move(*bytes);
-  }
-  // Whether an image was left out for the budget alone.
-  bool passed() const { return passed_; }
-
- private:
-  const ArchiveReader* archive_;
-  std::uint64_t left_;
-  bool passed_ = false;
-};
-
 // The blobs' bytes taken out of the decoded message, by blob number (empty
 // where a blob has none), as index_fig_message numbers them: the build
 // reads the mapped tree's paths from them after the message is gone.
@@ -154,8 +124,10 @@ std::optional<T> given_at(const T* (FigMapped::*at)(std::uint64_t) const, const 
 // through `paths`, with the mapping's warnings first.
 std::expected<ImportedDocument, FileError> build_mapped(FigMapped& mapped, const RestPathSource& paths,
                                                         const ArchiveReader* archive, std::uint64_t images_budget) {
-  FigImageBudget images(archive, images_budget);
-  RestImageSource source{.image_bytes = [&images](std::string_view hash) { return images.read(hash); }};
+  FigImagesLeft images{.left = images_budget};
+  RestImageSource source{.image_bytes = [archive, &images](std::string_view hash) {
+    return fig_image_loader(archive, hash, images);
+  }};
   // A paint is named once where it is mapped, but the build may read the
   // list it sits in more than once: each reading gets its own copy.
   const RestPaintSource paints{.paint = [&mapped](const base::json::Value& entry) {
@@ -169,7 +141,7 @@ std::expected<ImportedDocument, FileError> build_mapped(FigMapped& mapped, const
   std::vector<std::string> warnings = std::move(mapped.warnings);
   for (const std::string& w : built->warnings)
     if (auto kept = rewrite_rest_warning(w)) warnings.push_back(std::move(*kept));
-  if (images.passed()) warnings.push_back(fig_images_budget_warning(images_budget));
+  if (images.passed) warnings.push_back(fig_images_budget_warning(images_budget));
   built->warnings = std::move(warnings);
   return std::move(*built);
 }
@@ -345,8 +317,22 @@ bool is_fig_data(std::span<const std::uint8_t> bytes) {
   return archive && archive->contains("canvas.fig");
 }
 
-std::optional<std::vector<std::uint8_t>> fig_image_bytes(const ArchiveReader* archive, std::string_view hash) {
-  return FigImageBudget(archive, kFigImageLimit).read(hash);
+std::optional<std::vector<std::uint8_t>> fig_image_loader(const ArchiveReader* archive, std::string_view hash,
+                                                          FigImagesLeft& images) {
+  if (!is_hex_hash(hash) || archive == nullptr) return std::nullopt;
+  const std::uint64_t limit = std::min(kFigImageLimit, images.left);
+  auto bytes = archive->read_entry("images/" + std::string(hash), limit);
+  if (!bytes) {
+    // An entry that passes what is left counts as read to its limit, as
+    // the reader took that much of it.
+    if (bytes.error().detail().ends_with(" is too large")) {
+      images.passed = images.passed || limit < kFigImageLimit;
+      images.left -= limit;
+    }
+    return std::nullopt;
+  }
+  images.left -= bytes->size();
+  return std::move(*bytes);
 }
 
 std::optional<std::string> rewrite_rest_warning(std::string_view text) {

@@ -82,18 +82,22 @@ struct FigDecodedFile {
 // The warning of an import whose images passed the budget.
 std::string fig_images_budget_warning(std::uint64_t budget);
 
-// The bytes of "images/<hash>" for a hash of 1 to 128 hexadecimal digits;
-// none without an archive, for any other hash, or when the entry cannot be
-// read within the image limit.
-std::optional<std::vector<std::uint8_t>> fig_image_bytes(const ArchiveReader* archive, std::string_view hash);
-inline std::optional<std::vector<std::uint8_t>> fig_image_loader(const ArchiveReader* archive,
-                                                                 std::string_view hash) {
-  return fig_image_bytes(archive, hash);
-}
+// What is left of an import's images budget, and whether an image was
+// left out for the budget alone.
+struct FigImagesLeft {
+  std::uint64_t left = kFigImagesBudget;
+  bool passed = false;
+};
+
+// The bytes of "images/<hash>" for a hash of 1 to 128 hexadecimal digits,
+// read within the image limit and what is left of `images`, which the read
+// takes; none without an archive, for any other hash, or when the entry
+// cannot be read within those limits.
+std::optional<std::vector<std::uint8_t>> fig_image_loader(const ArchiveReader* archive, std::string_view hash,
+                                                          FigImagesLeft& images);
 
 // A REST importer warning as a .fig import shows it, or none when it does
 // not apply to a .fig file.
 std::optional<std::string> rewrite_rest_warning(std::string_view text);
-inline std::optional<std::string> fig_import_warning(std::string_view text) { return rewrite_rest_warning(text); }
 
 }  // namespace sketvane::format

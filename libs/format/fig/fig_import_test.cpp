@@ -304,13 +304,15 @@ TEST(FigImport, ImagesComeFromTheArchiveByTheirHash) {
   const Bytes zip = zip_of({{"canvas.fig", canvas_of(one_page_message())}, {"images/aBc0", png}});
   auto archive = ArchiveReader::open(zip);
   ASSERT_TRUE(archive.has_value());
-  EXPECT_EQ(fig_image_bytes(&*archive, "aBc0"), png);
-  EXPECT_FALSE(fig_image_bytes(&*archive, "abc0").has_value());
-  EXPECT_FALSE(fig_image_bytes(&*archive, "../x").has_value());
-  EXPECT_FALSE(fig_image_bytes(&*archive, "abg0").has_value());
-  EXPECT_FALSE(fig_image_bytes(&*archive, std::string(129, 'a')).has_value());
-  EXPECT_FALSE(fig_image_bytes(&*archive, "").has_value());
-  EXPECT_FALSE(fig_image_bytes(nullptr, "aBc0").has_value());
+  FigImagesLeft images;
+  EXPECT_EQ(fig_image_loader(&*archive, "aBc0", images), png);
+  EXPECT_EQ(images.left, kFigImagesBudget - png.size());
+  EXPECT_FALSE(fig_image_loader(&*archive, "abc0", images).has_value());
+  EXPECT_FALSE(fig_image_loader(&*archive, "../x", images).has_value());
+  EXPECT_FALSE(fig_image_loader(&*archive, "abg0", images).has_value());
+  EXPECT_FALSE(fig_image_loader(&*archive, std::string(129, 'a'), images).has_value());
+  EXPECT_FALSE(fig_image_loader(&*archive, "", images).has_value());
+  EXPECT_FALSE(fig_image_loader(nullptr, "aBc0", images).has_value());
 }
 
 // A one-pixel PNG header followed by filler up to `size` bytes, the filler
