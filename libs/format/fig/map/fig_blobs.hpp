@@ -49,13 +49,10 @@ std::string fig_float_text(float v);
 // more than `limit` commands. Nothing is allocated.
 std::optional<std::uint64_t> commands_blob_count(std::span<const std::uint8_t> bytes, std::uint64_t limit);
 
-// A path command blob as "M 0 0 L 10 0.5 Z"; empty for an empty blob;
-// none when commands_blob_count gives none for it.
-std::optional<std::string> path_from_commands_blob(std::span<const std::uint8_t> bytes,
-                                                   std::uint64_t limit = kFigPathCommandBudget);
-
-// The same of a blob that commands_blob_count has read as `commands`
-// commands, without reading it a second time.
+// A path command blob that commands_blob_count has read as `commands`
+// commands, as "M 0 0 L 10 0.5 Z"; empty for an empty blob. The count comes
+// first, so that a damaged blob or one past the budget makes no text, and
+// a blob many layers share is read through once.
 std::string path_text_from_commands_blob(std::span<const std::uint8_t> bytes, std::uint64_t commands);
 
 // The path a blob's text reads as, made without the text: each coordinate

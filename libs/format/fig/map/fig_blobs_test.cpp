@@ -47,11 +47,18 @@ Bytes commands(std::initializer_list<std::pair<std::uint8_t, std::vector<float>>
   return out;
 }
 
+// A blob read as the mapping reads one: counted, then written.
+std::optional<std::string> decoded(const Bytes& bytes, std::uint64_t limit = kFigPathCommandBudget) {
+  const std::optional<std::uint64_t> count = commands_blob_count(bytes, limit);
+  if (!count) return std::nullopt;
+  return path_text_from_commands_blob(bytes, *count);
+}
+
 TEST(FigBlobs, PathCommands) {
-  EXPECT_EQ(path_from_commands_blob({}), "");
-  EXPECT_EQ(path_from_commands_blob(Bytes{0}), "Z");
-  EXPECT_EQ(path_from_commands_blob(commands({{1, {0, 0}}, {2, {10, 0.5f}}, {0, {}}})), "M 0 0 L 10 0.5 Z");
-  EXPECT_EQ(path_from_commands_blob(commands({{1, {1.5f, -0.0f}}, {3, {1, 2, 3, 4}}, {4, {1, 2, 3, 4, 5, 6}}})),
+  EXPECT_EQ(decoded({}), "");
+  EXPECT_EQ(decoded(Bytes{0}), "Z");
+  EXPECT_EQ(decoded(commands({{1, {0, 0}}, {2, {10, 0.5f}}, {0, {}}})), "M 0 0 L 10 0.5 Z");
+  EXPECT_EQ(decoded(commands({{1, {1.5f, -0.0f}}, {3, {1, 2, 3, 4}}, {4, {1, 2, 3, 4, 5, 6}}})),
             "M 1.5 -0 Q 1 2 3 4 C 1 2 3 4 5 6");
 
   Bytes cut = commands({{2, {1}}});
@@ -63,17 +70,17 @@ TEST(FigBlobs, PathCommands) {
       commands({{1, {std::numeric_limits<float>::quiet_NaN(), 0}}}),
       commands({{2, {0, std::numeric_limits<float>::infinity()}}}),
   };
-  for (const Bytes& b : damaged) EXPECT_FALSE(path_from_commands_blob(b).has_value());
+  for (const Bytes& b : damaged) EXPECT_FALSE(decoded(b).has_value());
 
   // A blob of more commands than a network may hold, as a large stroke
   // outline is, reads; the limit given is held to the command.
   const Bytes closes(kFigBlobCountLimit + 1, 0);
-  auto ok = path_from_commands_blob(closes);
+  auto ok = decoded(closes);
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->size(), 2 * (kFigBlobCountLimit + 1) - 1);
   EXPECT_EQ(commands_blob_count(closes, kFigBlobCountLimit + 1), kFigBlobCountLimit + 1);
   EXPECT_FALSE(commands_blob_count(closes, kFigBlobCountLimit).has_value());
-  EXPECT_FALSE(path_from_commands_blob(closes, kFigBlobCountLimit).has_value());
+  EXPECT_FALSE(decoded(closes, kFigBlobCountLimit).has_value());
   const Bytes mixed = commands({{1, {0, 0}}, {4, {1, 2, 3, 4, 5, 6}}, {0, {}}});
   EXPECT_EQ(commands_blob_count(mixed, 3), 3u);
   EXPECT_FALSE(commands_blob_count(mixed, 2).has_value());
@@ -130,7 +137,7 @@ TEST(FigBlobs, PathGeometryIsWhatItsTextReads) {
   blobs.push_back(std::move(lines));
   blobs.push_back(std::move(broken));
   for (std::size_t i = 0; i < blobs.size(); ++i) {
-    const auto text = path_from_commands_blob(blobs[i]);
+    const auto text = decoded(blobs[i]);
     const auto read = text ? geom::parse_svg_path(*text) : std::unexpected(geom::SvgPathError{});
     const auto given = path_geometry_from_commands_blob(blobs[i]);
     ASSERT_EQ(given.has_value(), read.has_value()) << "case " << i;

@@ -101,10 +101,6 @@ void copy_text_field(json::Object& object, FigStack stack, std::string_view name
   if (auto t = fig_text(stack_entry(stack, name))) object.insert(json::Key(key), json::Value(*t));
 }
 
-bool has_finite_number(const FigValue& value, std::string_view name) {
-  return fig_finite_number(first_entry(value, name)).has_value();
-}
-
 namespace {
 
 std::uint64_t truncate_u64(double v) {

@@ -46,7 +46,6 @@ bool fig_is_true(const FigValue* value);
 std::optional<std::string_view> find_message_field(FigStack stack, std::string_view name);
 void copy_number_field(base::json::Object& object, FigStack stack, std::string_view name, std::string_view key);
 void copy_text_field(base::json::Object& object, FigStack stack, std::string_view name, std::string_view key);
-bool has_finite_number(const FigValue& value, std::string_view name);
 
 // "sessionID:localID" in decimal, each truncated to an unsigned 64-bit
 // integer (negatives 0, too large the largest).
