@@ -697,7 +697,9 @@ std::expected<std::optional<FigArchive>, FileError> export_once(
   // Blobs come after the records in the message, but each goes to the
   // writer as it is made rather than waiting for the last record.
   state.blob_sink = [&](std::span<const std::uint8_t> bytes) { writer.blob(bytes); };
-  fig_export_records(state);
+  // With both sinks set the message comes back without records or blobs:
+  // they are in the writer already.
+  (void)fig_export_nodes(state);
   state.record_sink = nullptr;
   state.blob_sink = nullptr;
   writer.begin(expected_records(state));

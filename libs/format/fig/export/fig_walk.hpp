@@ -25,7 +25,8 @@ inline constexpr std::string_view kFigLibraryPageNote = "the hidden page of libr
 
 // The NODE_CHANGES message with every record and blob. Numbers the records
 // first; never fails (losses become notes in the state). Leaves the state's
-// record list and blob store empty.
+// record list and blob store empty. Records and blobs that the state sends
+// to its sinks are not in the message.
 FigValue fig_export_nodes(FigExportState& state);
 
 // Numbers the records, then hands each one, in the message's order, to
