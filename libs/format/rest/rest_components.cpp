@@ -15,6 +15,7 @@
 
 #include "doc/tree/tree.hpp"
 #include "format/rest/proto/rest_prototype.hpp"
+#include "format/rest/rest_names.hpp"
 #include "format/rest/rest_readers.hpp"
 
 namespace sketvane::format {
@@ -522,7 +523,7 @@ void shorten_property_names(doc::Document& document) {
   };
   const auto rekeyed = [&](const auto& map) {
     std::remove_cvref_t<decltype(map)> out;
-    for (const auto& [name, value] : map) out.insert_or_assign(shortened(name), value);
+    for (auto& [name, value] : rekey_entries(map, table)) out.insert_or_assign(std::move(name), std::move(value));
     return out;
   };
   std::vector<NodeId> ids;
@@ -648,7 +649,7 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const Valu
   }
 }
 
-void finish_rest_import(RestImportContext& state) {
+void map_rest_components(RestImportContext& state) {
   resolve_swap_defaults(state);
   hand_down_set_definitions(state);
   // Converting instances changes the kind of the layers it converts alone,

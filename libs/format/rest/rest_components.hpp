@@ -26,9 +26,7 @@ void map_rest_layer_styles(RestImportContext& state, doc::Node& node, const base
 // The closing pass, once every page and layer exists: the component side
 // (swap defaults, set definitions, instances, overrides, property names),
 // then the prototype side (interactions, flows) and the closing notes.
-void finish_rest_import(RestImportContext& state);
-// The document mapper's name for the same pass.
-inline void map_rest_components(RestImportContext& state) { finish_rest_import(state); }
+void map_rest_components(RestImportContext& state);
 
 // The property name without a trailing "#" and digits or colons, when it
 // has text before the "#" and after it; else the name itself.

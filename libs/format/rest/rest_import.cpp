@@ -958,10 +958,10 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
     }
   }
 
-  if (const Value* source = variables_source(value)) read_rest_variables(context, *source);
+  if (const Value* source = variables_source(value)) map_rest_variables(context, *source);
   if (variables) {
     if (const Value* source = variables_source(*variables)) {
-      read_rest_variables(context, *source);
+      map_rest_variables(context, *source);
     } else {
       context.warnings.bump(
           "the variables JSON has no `variableCollections` (expected the local variables response) and was ignored");
@@ -977,7 +977,7 @@ std::expected<RestImport, FileError> map_rest_document(const Value& value, const
     (void)doc::remove_node(context.document, *first_page);
   if (!context.document.pages.empty()) context.document.current_page = context.document.pages.front();
   move_bindings_to_styles(context.document);
-  finish_rest_import(context);
+  map_rest_components(context);
   context.document.changed.clear();
   return RestImport{.document = std::move(context.document), .warnings = context.warnings.texts()};
 }

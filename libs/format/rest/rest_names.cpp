@@ -85,43 +85,6 @@ std::optional<std::string_view> typography_field_name(std::string_view key) {
   return *found;
 }
 
-std::vector<std::pair<std::string, std::string>> rekey_entries(
-    const std::map<std::string, std::string, std::less<>>& entries,
-    const std::map<std::string, std::string, std::less<>>& table) {
-  std::vector<std::pair<std::string, std::string>> out;
-  out.reserve(entries.size());
-  for (const auto& [key, value] : entries) {
-    const auto renamed = table.find(key);
-    out.emplace_back(renamed == table.end() ? key : renamed->second, value);
-  }
-  return out;
-}
-
-std::optional<std::pair<std::string_view, base::json::Value>> fig_number_field(std::string_view name,
-                                                                               const FigValue& message) {
-  const FigObject* fields = message.as_object();
-  if (!fields) return std::nullopt;
-  for (const FigEntry& field : *fields) {
-    if (field.name != name) continue;
-    double value = 0;
-    if (const bool* b = std::get_if<bool>(&field.value.kind)) value = *b ? 1 : 0;
-    else if (const auto* i = std::get_if<std::int64_t>(&field.value.kind)) value = static_cast<double>(*i);
-    else if (const auto* u = std::get_if<std::uint64_t>(&field.value.kind)) value = static_cast<double>(*u);
-    else if (const float* f = std::get_if<float>(&field.value.kind)) value = *f;
-    else return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;
-    return std::pair{name, base::json::Value::f64_or_null(value)};
-  }
-  return std::nullopt;
-}
-
-bool is_valid_library_id(std::string_view text) {
-  if (text.empty() || text.size() > 64) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  });
-}
-
 std::string rest_component_description(const std::map<std::string, const base::json::Value*, std::less<>>& entries,
                                        const base::json::Value& node) {
   const auto id = rest_string(node, "id");

@@ -16,7 +16,6 @@
 #include "base/json/value.hpp"
 #include "doc/prototype/easing.hpp"
 #include "doc/prototype/prototype.hpp"
-#include "format/fig/fig_value.hpp"
 
 namespace sketvane::format {
 
@@ -34,17 +33,17 @@ std::optional<std::string> key_name_from_code(double code);
 std::optional<std::string_view> typography_field_name(std::string_view key);
 // The map's entries in its order, each key replaced by the table's value
 // for it when the table has one.
-std::vector<std::pair<std::string, std::string>> rekey_entries(
-    const std::map<std::string, std::string, std::less<>>& entries,
-    const std::map<std::string, std::string, std::less<>>& table);
-// The first field of that name of a .fig message as a JSON number, paired
-// with the name: a byte, a signed or unsigned 64-bit integer or a 32-bit
-// float, when finite; none for any other kind, an absent field or a value
-// that is no message. The .fig import builds REST-shaped objects with it.
-std::optional<std::pair<std::string_view, base::json::Value>> fig_number_field(std::string_view name,
-                                                                               const FigValue& message);
-// 1 to 64 bytes, each an ASCII letter, digit, "-" or "_".
-bool is_valid_library_id(std::string_view text);
+template <class Map>
+std::vector<std::pair<std::string, typename Map::mapped_type>> rekey_entries(
+    const Map& entries, const std::map<std::string, std::string, std::less<>>& table) {
+  std::vector<std::pair<std::string, typename Map::mapped_type>> out;
+  out.reserve(entries.size());
+  for (const auto& [key, value] : entries) {
+    const auto renamed = table.find(key);
+    out.emplace_back(renamed == table.end() ? std::string(key) : renamed->second, value);
+  }
+  return out;
+}
 // The "description" (first 200 characters) of the entry of `entries` whose
 // key is the node's "id"; empty when there is none.
 std::string rest_component_description(const std::map<std::string, const base::json::Value*, std::less<>>& entries,

@@ -58,35 +58,13 @@ TEST(RestNames, KeysOverlaysFieldsAndIds) {
   EXPECT_EQ(typography_field_name("fills"), std::nullopt);
   EXPECT_EQ(typography_field_name("FontSize"), std::nullopt);
 
-  const std::pair<std::string, bool> ids[] = {{std::string(64, 'a'), true}, {std::string(65, 'a'), false},
-                                              {"", false}, {"a.b", false}, {"a b", false}, {"A-z_09", true}};
-  for (const auto& [id, want] : ids) EXPECT_EQ(is_valid_library_id(id), want) << id;
-
-  EXPECT_EQ(rekey_entries({{"a", "1"}, {"b", "2"}}, {{"b", "z"}}),
+  EXPECT_EQ(rekey_entries(std::map<std::string, std::string, std::less<>>{{"a", "1"}, {"b", "2"}}, {{"b", "z"}}),
             (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"z", "2"}}));
 
   const Value entry = parse(R"({"description": ")" + std::string(500, 'd') + R"("})");
   const std::map<std::string, const Value*, std::less<>> components{{"1:2", &entry}};
   EXPECT_EQ(rest_component_description(components, parse(R"({"id": "1:2"})")), std::string(200, 'd'));
   EXPECT_EQ(rest_component_description(components, parse(R"({"id": "1:3"})")), "");
-}
-
-TEST(RestNames, FigNumberFields) {
-  FigValue message = FigValue::object();
-  message.add("startingAngle", FigValue::raw_float(1.5f));
-  message.add("count", FigValue::unsigned_integer(7));
-  message.add("bad", FigValue::raw_float(NAN));
-  message.add("label", FigValue::text("x"));
-  message.add("startingAngle", FigValue::raw_float(9));
-  const auto angle = fig_number_field("startingAngle", message);
-  ASSERT_TRUE(angle);
-  EXPECT_EQ(angle->first, "startingAngle");
-  EXPECT_EQ(angle->second.number_as_f64(), 1.5);
-  EXPECT_EQ(fig_number_field("count", message)->second.number_as_f64(), 7.0);
-  EXPECT_FALSE(fig_number_field("bad", message));
-  EXPECT_FALSE(fig_number_field("label", message));
-  EXPECT_FALSE(fig_number_field("other", message));
-  EXPECT_FALSE(fig_number_field("count", FigValue::integer(3)));
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ std::optional<std::vector<std::string>> filter_variable_scopes(VariableType type
   return passed;
 }
 
-void read_rest_variables(RestImportContext& state, const Value& source) {
+void map_rest_variables(RestImportContext& state, const Value& source) {
   doc::Variables& into = state.document.variables;
   read_collections(source, into, state.collection_modes, state.warnings);
 
@@ -399,7 +399,7 @@ std::optional<ImportedVariables> import_rest_meta_variables(const Value& value) 
   // A state of its own, dropped with everything but what it read.
   RestImportContext state;
   state.document = doc::Document{std::string("Variables")};
-  read_rest_variables(state, *source);
+  map_rest_variables(state, *source);
   return ImportedVariables{.variables = std::move(state.document.variables), .warnings = state.warnings.texts()};
 }
 

@@ -51,11 +51,7 @@ struct RestImportContext;
 // collection's mode ids (default first) and each variable's type. Ids the
 // state already knows are skipped and serve as alias targets, so a later
 // call only adds.
-void read_rest_variables(RestImportContext& state, const base::json::Value& source);
-// The mapping steps' name for the same reader.
-inline void map_rest_variables(RestImportContext& state, const base::json::Value& source) {
-  read_rest_variables(state, source);
-}
+void map_rest_variables(RestImportContext& state, const base::json::Value& source);
 
 // Reads the response form ("meta" holding an object "variableCollections")
 // or the bare form (a top-level object "variableCollections"); none for

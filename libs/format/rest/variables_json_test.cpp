@@ -284,7 +284,7 @@ TEST(RestVariablesState, LaterCallsOnOneStateOnlyAddAndSeeEarlierIds) {
       "cy2": {"variableCollectionId": "c", "resolvedType": "COLOR",
               "valuesByMode": {"m2": {"type": "VARIABLE_ALIAS", "id": "cy1"}}}}})");
   RestImportContext state;
-  read_rest_variables(state, first);
+  map_rest_variables(state, first);
   // The default mode leads; a blank name is numbered in file order; the default's value fills the other mode.
   ASSERT_EQ(state.collection_modes.at("c"), (std::vector<std::string>{"m2", "m1"}));
   EXPECT_EQ(state.document.variables.collections.front().modes.back().name, "Mode 1");
@@ -296,12 +296,12 @@ TEST(RestVariablesState, LaterCallsOnOneStateOnlyAddAndSeeEarlierIds) {
   EXPECT_EQ(state.warnings.size(), 0u);
 
   // The same JSON again adds nothing; a second object may alias what the first read.
-  read_rest_variables(state, first);
+  map_rest_variables(state, first);
   const Value second = parse(R"({"variableCollections": {"c": {"name": "Other", "modes": [{"modeId": "x"}]}},
     "variables": {
       "a": {"variableCollectionId": "c", "resolvedType": "STRING", "valuesByMode": {"m1": "no"}},
       "b": {"variableCollectionId": "c", "resolvedType": "FLOAT", "valuesByMode": {"m1": {"type": "VARIABLE_ALIAS", "id": "a"}}}}})");
-  read_rest_variables(state, second);
+  map_rest_variables(state, second);
   EXPECT_EQ(state.document.variables.collections.size(), 1u);
   EXPECT_EQ(state.document.variables.collections.front().name, "C");
   ASSERT_EQ(state.document.variables.variables.size(), 4u);

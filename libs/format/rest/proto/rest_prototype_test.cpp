@@ -42,7 +42,7 @@ struct PrototypeState {
   Value meta = parse(testing::kThemeMeta);
   PrototypeState() {
     state.document = doc::Document{std::string("D")};
-    read_rest_variables(state, meta);
+    map_rest_variables(state, meta);
     state.layer_ids = {{"A", 5}, {"B", 6}, {"O", 7}};
     state.overlay_ids = {{"O", &overlay}};
   }
