@@ -135,10 +135,7 @@ std::expected<void, FileError> serialize_document(ArchiveWriter& writer, std::st
   return writer.end_entry();
 }
 
-namespace {
-
-// The envelope of text already parsed into `root`.
-std::expected<DocumentHeader, FileError> header_of(const j::Content& root, std::string_view text) {
+std::expected<DocumentHeader, FileError> read_document_header(const j::Content& root, std::string_view text) {
   if (root.kind() != j::Kind::Object) {
     j::ReadContext ctx;
     ctx.from_text = true;
@@ -173,14 +170,6 @@ std::expected<DocumentHeader, FileError> header_of(const j::Content& root, std::
   return header;
 }
 
-}  // namespace
-
-std::expected<DocumentHeader, FileError> read_document_header(std::string_view text) {
-  auto content = j::parse_content(text);
-  if (!content) return std::unexpected(FileError::not_valid(json_error_message(content.error())));
-  return header_of(*content, text);
-}
-
 namespace {
 
 // A tree found sound as it was read has no warnings to look for.
@@ -197,7 +186,7 @@ PreparedDocument prepared_from(doc::Document document, std::optional<ImageIndex>
 // or the file is too new; reading the whole text then says why.
 std::optional<PreparedDocument> prepared_from_parts(std::optional<doc::DocumentParts> parts) {
   if (!parts) return std::nullopt;
-  auto header = header_of(parts->rest, parts->rest_text);
+  auto header = read_document_header(parts->rest, parts->rest_text);
   if (!header || (header->version && *header->version > kFormatVersion)) return std::nullopt;
   return prepared_from(std::move(parts->document), std::move(header->image_index), parts->tree_sound);
 }
@@ -218,7 +207,7 @@ std::expected<PreparedDocument, FileError> prepare_whole_document(std::string_vi
   // content before the document is read from it.
   auto content = j::parse_content(text);
   if (!content) return std::unexpected(FileError::not_valid(json_error_message(content.error())));
-  auto header = header_of(*content, text);
+  auto header = read_document_header(*content, text);
   if (!header) return std::unexpected(std::move(header.error()));
   if (header->version && *header->version > kFormatVersion) {
     const std::uint64_t v = *header->version;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json/content.hpp"
 #include "base/json/error.hpp"
 #include "doc/tree/document.hpp"
 #include "format/archive.hpp"
@@ -88,9 +89,10 @@ std::string text_over_limit(std::string_view entry_name, std::uint64_t size, std
                                                                 const doc::Document& document, std::uint64_t limit,
                                                                 std::uint64_t* size = nullptr);
 
-// The envelope pass alone. NotValid on any JSON error, or when the top
-// level is not an object.
-[[nodiscard]] std::expected<DocumentHeader, FileError> read_document_header(std::string_view text);
+// The envelope pass over `text` parsed into `root` (the parse serves the
+// document pass too). NotValid when the top level is not an object.
+[[nodiscard]] std::expected<DocumentHeader, FileError> read_document_header(const base::json::Content& root,
+                                                                          std::string_view text);
 
 // Reads a text known to be UTF-8: envelope, version check, document, tree
 // check. NotValid or TooNew.

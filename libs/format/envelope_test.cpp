@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json/reader.hpp"
 #include "doc/tree/document_json.hpp"
 
 namespace sketvane::format {
@@ -29,7 +30,9 @@ TEST(Envelope, HeaderKeepsVersionAndImageIndex) {
       {R"({"format":null,"version":0})", 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    auto header = read_document_header(c.text);
+    const auto content = base::json::parse_content(c.text);
+    ASSERT_TRUE(content.has_value()) << c.text;
+    auto header = read_document_header(*content, c.text);
     ASSERT_TRUE(header.has_value()) << c.text << ": " << header.error().text();
     EXPECT_EQ(header->version, c.version) << c.text;
     EXPECT_EQ(header->image_index, c.index) << c.text;
@@ -47,7 +50,9 @@ TEST(Envelope, HeaderKeepsVersionAndImageIndex) {
       {"{} {}", "not a valid tallowbay UI file: trailing characters at line 1 column 4"},
       {"", "not a valid tallowbay UI file: EOF while parsing a value at line 1 column 0"},
   };
-  for (const Bad& b : bad) EXPECT_EQ(read_document_header(b.text).error().text(), b.error) << b.text;
+  // Through the reading of the whole text, whose one parse the envelope
+  // pass shares.
+  for (const Bad& b : bad) EXPECT_EQ(prepare_whole_document(b.text).error().text(), b.error) << b.text;
 }
 
 TEST(Envelope, TextLeadsWithTheEnvelopeThenTheDocumentFields) {
