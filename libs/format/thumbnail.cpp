@@ -110,12 +110,6 @@ std::optional<ThumbnailImage> archive_image(zip_t* archive, std::uint32_t side) 
   return decode_thumbnail(*png, side);
 }
 
-std::optional<ThumbnailImage> raster_image(const std::string& path, std::uint32_t side) {
-  auto bytes = read_file_limited(path, kRasterFileLimit);
-  if (!bytes) return std::nullopt;
-  return decode_thumbnail(*bytes, side);
-}
-
 FileThumbnail read_archive_thumbnail(const std::string& path, std::uint32_t side) {
   FileThumbnail result;
   const Archive archive = open_archive(path);
@@ -137,7 +131,7 @@ FileThumbnail read_archive_thumbnail(const std::string& path, std::uint32_t side
 FileThumbnail read_thumbnail(const std::string& path, std::uint32_t side) {
   switch (doc::file_kind_from_extension(path)) {
     case doc::FileKind::Image:
-      return FileThumbnail{raster_image(path, side), std::nullopt};
+      return FileThumbnail{read_thumbnail_image(path, side), std::nullopt};
     case doc::FileKind::Document:
     case doc::FileKind::Fig:
       return read_archive_thumbnail(path, side);
@@ -150,8 +144,11 @@ FileThumbnail read_thumbnail(const std::string& path, std::uint32_t side) {
 
 std::optional<ThumbnailImage> read_thumbnail_image(const std::string& path, std::uint32_t side) {
   switch (doc::file_kind_from_extension(path)) {
-    case doc::FileKind::Image:
-      return raster_image(path, side);
+    case doc::FileKind::Image: {
+      auto bytes = read_file_limited(path, kRasterFileLimit);
+      if (!bytes) return std::nullopt;
+      return decode_thumbnail(*bytes, side);
+    }
     case doc::FileKind::Document:
     case doc::FileKind::Fig: {
       const Archive archive = open_archive(path);
