@@ -648,8 +648,11 @@ constexpr auto kByteUnits = [] {
   return units;
 }();
 
-// The plain bilinear sample, a channel at a time.
-std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double y) {
+}  // namespace
+
+// The plain bilinear sample, a channel at a time: the reference the vector
+// lanes below are held to.
+std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
   const double sx = x - 0.5;
   const double sy = y - 0.5;
   const double fx = std::floor(sx);
@@ -673,6 +676,8 @@ std::array<float, 4> bilinear_sample(const PixelBuffer& buffer, double x, double
   }
   return out;
 }
+
+namespace {
 
 // A buffer's pixels as the glass's loop reads them, held by value so that
 // its fields stay in registers while the loop writes bytes.
@@ -749,7 +754,7 @@ inline __m128 bilinear_pair(__m128i q00, __m128i q10, __m128i q01, __m128i q11, 
   return _mm_cvtpd_ps(_mm_add_pd(top, _mm_mul_pd(_mm_sub_pd(bottom, top), down)));
 }
 
-// bilinear_sample in vector lanes, inlined into the glass's loop over its
+// The plain bilinear sample in vector lanes, inlined into the glass's loop over its
 // pixels: each lane takes its channel's operations in the same order, so
 // the same values.
 inline __m128 bilinear_lanes(PixelView buffer, double x, double y) {
@@ -805,10 +810,6 @@ std::int64_t glass_sample_reach(const doc::Glass& sanitized, double g) {
 }
 
 }  // namespace
-
-std::array<float, 4> sample_bilinear(const PixelBuffer& buffer, double x, double y) {
-  return bilinear_sample(buffer, x, y);
-}
 
 std::array<float, 4> sample_bilinear_lanes(const PixelBuffer& buffer, double x, double y) {
   std::array<float, 4> out;

@@ -139,10 +139,4 @@ std::optional<PixelBuffer> export_effects(const doc::Document& document, std::sp
                                 viewport.height, input->effect_transform, viewport.zoom);
 }
 
-doc::TextData new_text_data(std::string characters) {
-  doc::TextData data;
-  data.characters = std::move(characters);
-  return data;
-}
-
 }  // namespace sketvane::render

@@ -62,8 +62,4 @@ std::optional<PixelBuffer> export_effects(const doc::Document& document, std::sp
                                           const std::optional<geom::Bounds>& clip,
                                           const TextServices* text = nullptr);
 
-// A text record holding the characters in the default style (Inter Regular
-// 12, no optional values), without style runs.
-doc::TextData new_text_data(std::string characters);
-
 }  // namespace sketvane::render

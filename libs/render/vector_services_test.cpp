@@ -149,18 +149,5 @@ TEST(ExportEffects, BackgroundBlurOfWhatLiesBehindInsideTheShape) {
   EXPECT_FALSE(export_effects(s.t.doc, ids, 424242, viewport, std::nullopt).has_value());
 }
 
-TEST(NewTextData, DefaultStyle) {
-  const doc::TextData text = new_text_data("Hello");
-  EXPECT_EQ(text.characters, "Hello");
-  EXPECT_EQ(text.style.font_family, "Inter");
-  EXPECT_EQ(text.style.font_style, "Regular");
-  EXPECT_EQ(text.style.font_size, 12);
-  EXPECT_EQ(text, [] {
-    doc::TextData d;
-    d.characters = "Hello";
-    return d;
-  }());
-}
-
 }  // namespace
 }  // namespace sketvane::render
