@@ -27,6 +27,7 @@
 #include "engine/support/command_helpers.hpp"
 #include "engine/support/text_args.hpp"
 #include "engine/support/structure_helpers.hpp"
+#include "geom/bounds.hpp"
 #include "geom/segment.hpp"
 #include "geom/svg_path.hpp"
 #include "text/layout_text.hpp"
@@ -146,9 +147,7 @@ std::expected<std::optional<VectorShape>, CommandError> vector_shape(const Value
   }
   if (pts.size() < 2)
     return std::unexpected(CommandError::invalid_params(kNodeCreate, "`points` needs at least two [x, y] pairs"));
-  geom::Bounds box{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  for (const geom::Point& p : pts)
-    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+  const geom::Bounds box = *geom::points_bounds(pts);
   for (geom::Point& p : pts) p = {p.x - box.x0, p.y - box.y0};
   const bool closed = arg_bool_opt(args, "closed") == true;
   return VectorShape{.network = doc::VectorNetwork::from_points(pts, closed),
