@@ -185,11 +185,6 @@ void HubDriver::help() {
   receiver_.wake();
 }
 
-void hub_loop(HubState& state, HubReceiver receiver) {
-  // The state is the caller's: the driver only borrows it.
-  HubDriver(std::shared_ptr<HubState>(&state, [](HubState*) {}), std::move(receiver)).run();
-}
-
 PushResult push_to_hub(ConnectionShared& shared, HubCommand command) {
   if (!shared.driver) return shared.hub.try_push(std::move(command));
   return shared.driver->push(shared.hub, std::move(command));

@@ -24,6 +24,12 @@ using collab::ServerMessage;
 
 // A hub state holding one session "k" (token "t"), the host joined, with
 // its inbox.
+// The "live-hub" body over the rig's state, which the driver only borrows,
+// until a stop or every sender is gone.
+void run_hub(HubState& state, HubReceiver receiver) {
+  HubDriver(std::shared_ptr<HubState>(&state, [](HubState*) {}), std::move(receiver)).run();
+}
+
 struct Rig {
   Rig() {
     state.session_id = "k";
@@ -93,7 +99,7 @@ TEST(HubLoop, CommandsAreHandledInPassesOf256) {
     std::lock_guard lock(mutex);
     passes.push_back(n);
   };
-  std::thread loop([&, receiver = std::move(receiver)]() mutable { hub_loop(rig.state, std::move(receiver)); });
+  std::thread loop([&, receiver = std::move(receiver)]() mutable { run_hub(rig.state, std::move(receiver)); });
   ASSERT_TRUE(eventually([&] {
     std::lock_guard lock(mutex);
     return passes.size() == 2;
@@ -256,7 +262,7 @@ TEST(HubLoop, StopClosesWith1001OrShutsAFullQueue) {
   }
   auto [sender, receiver] = make_channel<HubCommand>();
   ASSERT_EQ(sender.try_push(HubCommand{HubCommand::Stop{}}), PushResult::Ok);
-  hub_loop(rig.state, std::move(receiver));
+  run_hub(rig.state, std::move(receiver));
   auto item = rig.receivers.at(1).try_pop();
   ASSERT_TRUE(item.has_value());
   const auto* close = std::get_if<CloseRequest>(&*item);

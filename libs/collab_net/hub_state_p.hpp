@@ -155,9 +155,6 @@ struct ConnectionShared {
 
 // ---- The hub's passes ----------------------------------------------------
 
-// Runs the passes of the commands `receiver` receives, on this thread alone,
-// until a stop or every sender is gone.
-void hub_loop(HubState& state, HubReceiver receiver);
 // Queues a connection's command through the driver, or as it is without one.
 PushResult push_to_hub(ConnectionShared& shared, HubCommand command);
 void flush_outbox(HubState& state);
