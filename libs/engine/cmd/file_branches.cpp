@@ -456,10 +456,12 @@ BranchConflict conflict_record(const ChangeConflict& c, const BranchChanges& cha
                    out.id = f.id;
                    out.name = layer_name(sides, f.id);
                    out.property = field_words(f.field);
-                   // What each side made of the layer, read against the
-                   // other side: the main side's texts are the befores.
-                   const std::vector<PropertyChange> differences =
-                       describe_changes(*sides.main, *sides.branch, f.id);
+                   // What the branch's operations of this conflict make of
+                   // the main side's layer: the main side's texts are the
+                   // befores, and the branch's other edits stay out.
+                   const doc::Document applied =
+                       collab::apply_side_ops(changes, *sides.main, MergeSide::Branch, c.branch_ops);
+                   const std::vector<PropertyChange> differences = describe_changes(*sides.main, applied, f.id);
                    if (differences.empty()) return;
                    std::vector<std::string_view> branch_texts;
                    std::vector<std::string_view> main_texts;
