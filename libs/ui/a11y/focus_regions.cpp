@@ -366,14 +366,15 @@ void focus_step(FocusNavState& state, FocusHost& host, FocusRegion region, int s
   host.request_repaint();
 }
 
-std::optional<Rect> focus_ring_rect(const A11yState& a11y, WidgetId focused, const Rect& widget_rect) {
-  if (focused == 0 || focused == a11y.focused) return std::nullopt;
+std::optional<Rect> focus_ring_rect(const A11yFocusInfo& info, const Rect& widget_rect) {
+  if (info.self_drawn) return std::nullopt;
   Rect r;
-  if (focused == a11y.rect_owner) {
-    r = {a11y.rect.min_x - 1, a11y.rect.min_y - 1, a11y.rect.max_x + 1, a11y.rect.max_y + 1};
-    r = {std::max(r.min_x, a11y.clip.min_x), std::max(r.min_y, a11y.clip.min_y), std::min(r.max_x, a11y.clip.max_x),
-         std::min(r.max_y, a11y.clip.max_y)};
-  } else if (focused == a11y.region) {
+  if (info.rect) {
+    r = {info.rect->min_x - 1, info.rect->min_y - 1, info.rect->max_x + 1, info.rect->max_y + 1};
+    if (const auto& c = info.clip)
+      r = {std::max(r.min_x, c->min_x), std::max(r.min_y, c->min_y), std::min(r.max_x, c->max_x),
+           std::min(r.max_y, c->max_y)};
+  } else if (info.is_region) {
     r = {widget_rect.min_x + 3, widget_rect.min_y + 3, widget_rect.max_x - 3, widget_rect.max_y - 3};
   } else {
     r = {widget_rect.min_x - 1, widget_rect.min_y - 1, widget_rect.max_x + 1, widget_rect.max_y + 1};
@@ -400,7 +401,7 @@ void focus_ring(FocusNavState& state, FocusHost& host, const FocusApp& app, cons
   auto rect = host.widget_rect(focused);
   auto layer = host.widget_layer(focused);
   if (!rect || !layer) return;
-  if (auto ring = focus_ring_rect(a11y_state(memory), focused, *rect)) host.draw_ring(*ring, *layer, tokens.focus);
+  if (auto ring = focus_ring_rect(a11y_focus_info(memory, focused), *rect)) host.draw_ring(*ring, *layer, tokens.focus);
 }
 
 void place_keyboard_context_menu(FocusNavState& state, FocusHost& host, FocusApp& app) {

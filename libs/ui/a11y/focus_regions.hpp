@@ -194,7 +194,7 @@ void scroll_focus_into_view(FocusNavState& state, FocusHost& host, const Rect& c
 // focus look; the recorded rectangle grown by 1 and clipped; the focus
 // region's own rectangle shrunk by 3; any other widget's grown by 1. None
 // when the result is empty.
-std::optional<Rect> focus_ring_rect(const A11yState& a11y, WidgetId focused, const Rect& widget_rect);
+std::optional<Rect> focus_ring_rect(const A11yFocusInfo& info, const Rect& widget_rect);
 
 // The spoken label while a widget has keyboard focus, else empty.
 std::string focused_label(const WidgetMemory& memory, WidgetId focused_widget);

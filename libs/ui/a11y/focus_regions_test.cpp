@@ -442,21 +442,22 @@ TEST_F(FocusFixture, FocusGoesIntoAnOpenedPopupAndComesBack) {
 }
 
 TEST_F(FocusFixture, FocusRingShapes) {
-  A11yState a11y;
+  WidgetMemory memory;
+  a11y_begin_frame(memory, true);
   const Rect widget{10, 10, 50, 34};
-  EXPECT_EQ(focus_ring_rect(a11y, 5, widget), (Rect{9, 9, 51, 35}));
-  a11y.region = 5;  // the canvas: inside its own rectangle
-  EXPECT_EQ(focus_ring_rect(a11y, 5, widget), (Rect{13, 13, 47, 31}));
-  a11y.rect_owner = 5;  // a row that names its own ring, clipped to what is visible
-  a11y.rect = {0, 20, 100, 40};
-  a11y.clip = {5, 0, 60, 30};
-  EXPECT_EQ(focus_ring_rect(a11y, 5, widget), (Rect{5, 19, 60, 30}));
-  a11y.clip = {200, 200, 300, 300};  // nothing visible: no ring
-  EXPECT_EQ(focus_ring_rect(a11y, 5, widget), std::nullopt);
-  a11y.focused = 5;  // draws its own focus look
-  EXPECT_EQ(focus_ring_rect(a11y, 5, widget), std::nullopt);
-  EXPECT_EQ(focus_ring_rect(A11yState{}, 5, {10, 10, 12, 12}), (Rect{9, 9, 13, 13}));
-  EXPECT_EQ(focus_ring_rect(A11yState{}, 0, widget), std::nullopt);
+  auto ring = [&] { return focus_ring_rect(a11y_focus_info(memory, 5), widget); };
+  EXPECT_EQ(ring(), (Rect{9, 9, 51, 35}));
+  a11y_set_region(memory, 5);  // the canvas: inside its own rectangle
+  EXPECT_EQ(ring(), (Rect{13, 13, 47, 31}));
+  // A row that names its own ring, clipped to what is visible.
+  a11y_set_focus_rect(memory, 5, {0, 20, 100, 40}, {5, 0, 60, 30});
+  EXPECT_EQ(ring(), (Rect{5, 19, 60, 30}));
+  a11y_set_focus_rect(memory, 5, {0, 20, 100, 40}, {200, 200, 300, 300});  // nothing visible: no ring
+  EXPECT_EQ(ring(), std::nullopt);
+  a11y_set_focus_rect(memory, 5, {0, 20, 100, 40}, {5, 0, 60, 30});
+  a11y_set_focus(memory, 5);  // draws its own focus look
+  EXPECT_EQ(ring(), std::nullopt);
+  EXPECT_EQ(focus_ring_rect(A11yFocusInfo{}, {10, 10, 12, 12}), (Rect{9, 9, 13, 13}));
 }
 
 TEST_F(FocusFixture, RingOnlyInKeyboardMode) {

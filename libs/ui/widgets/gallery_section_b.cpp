@@ -76,7 +76,7 @@ void reorder_sample(const UiTokens& tokens, float width) {
 
 void focus_ring_sample(const UiTokens& tokens) {
   ImGui::Button("Focused");
-  stroke_focus_ring(ImGui::GetWindowDrawList(), focus_ring_rect(A11yState{}, 1, item_rect()).value_or(item_rect()),
+  stroke_focus_ring(ImGui::GetWindowDrawList(), focus_ring_rect(A11yFocusInfo{}, item_rect()).value_or(item_rect()),
                     tokens.focus);
 }
 
