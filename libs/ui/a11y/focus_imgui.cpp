@@ -247,8 +247,6 @@ bool take_escape_press() {
   return true;
 }
 
-void consume_tab_keys() { take_press(key_index(NavKey::Tab)); }
-
 bool toolkit_text_input_active() {
   const ImGuiContext& g = ctx();
   return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;

@@ -63,10 +63,6 @@ void stroke_focus_ring(ImDrawList* list, const Rect& rect, Rgba colour);
 // Takes one press of Escape without modifiers; true when there was one.
 bool take_escape_press();
 
-// Removes this frame's presses of Tab and Shift+Tab, so that the toolkit
-// does not move focus by itself.
-void consume_tab_keys();
-
 // Whether one of the toolkit's text boxes holds the keyboard.
 bool toolkit_text_input_active();
 
