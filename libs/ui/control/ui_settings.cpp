@@ -88,9 +88,10 @@ Step home_recents_view(EditorApp& app, ControlContext&, const json::Value& v) {
 
 Step home_recents_sort(EditorApp& app, ControlContext&, const json::Value& v) {
   auto text = v.if_string();
-  if (!text || !one_of(*text, {"name", "created", "modified"})) return done();
-  app.engine.prefs.home_sort = std::string(*text);
-  app.engine.prefs.home_order = *text == "name" ? "asc" : "desc";
+  const std::optional<std::uint8_t> key = text ? recents_sort_key(*text) : std::nullopt;
+  if (!key) return done();
+  // A name sorts from A, dates from the newest.
+  set_recents_sort(*key != 0, *key, app.engine.prefs);
   return done();
 }
 
@@ -165,15 +166,10 @@ Step plugin_form(EditorApp& app, ControlContext&, const json::Value& v) {
 Step focus_region(EditorApp& app, ControlContext&, const json::Value& v) {
   auto text = v.if_string();
   if (!text) return done();
-  static constexpr std::string_view kRegions[] = {"toolbar", "layers", "canvas", "properties"};
-  std::string key(*text);
-  std::transform(key.begin(), key.end(), key.begin(), lower);
-  for (std::uint8_t i = 0; i < std::size(kRegions); ++i) {
-    if (key != kRegions[i]) continue;
-    app.ui.focus_request = PendingFocus{.kind = PendingFocus::Kind::Jump, .region = i};
-    return done();
-  }
-  return std::unexpected("unknown region `" + std::string(*text) + "`");
+  const std::optional<FocusRegion> region = parse_region_name(*text);
+  if (!region) return std::unexpected("unknown region `" + std::string(*text) + "`");
+  app.ui.focus_request = PendingFocus{.kind = PendingFocus::Kind::Jump, .region = static_cast<std::uint8_t>(*region)};
+  return done();
 }
 
 // A window coordinate of a position array: a missing, non-numeric or

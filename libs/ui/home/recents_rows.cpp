@@ -45,9 +45,8 @@ CivilDate utc_civil_date(std::uint64_t seconds) {
 std::string_view recents_sort_key_name(RecentsSortKey key) { return kSortKeyNames[static_cast<std::size_t>(key)]; }
 
 RecentsSort recents_sort_setting(const engine::Prefs& prefs) {
-  for (std::size_t i = 0; i < kSortKeyNames.size(); ++i) {
-    if (prefs.home_sort == kSortKeyNames[i]) return {static_cast<RecentsSortKey>(i), prefs.home_order != "asc"};
-  }
+  if (const std::optional<std::uint8_t> key = recents_sort_key(prefs.home_sort))
+    return {static_cast<RecentsSortKey>(*key), prefs.home_order != "asc"};
   return {RecentsSortKey::Modified, true};
 }
 
