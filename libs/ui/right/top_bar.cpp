@@ -12,6 +12,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/live/live.hpp"
 #include "ui/a11y/describe.hpp"
+#include "ui/a11y/focus_imgui.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/editor_app.hpp"
 #include "ui/icons.hpp"
@@ -259,6 +260,11 @@ void right_panel_top_bar(EditorApp& app, const Rect& rect) {
       memory.store(shown_id, std::move(subject));
     }
     right_panel_body(app);
+    // A field that the keyboard reached below or above the visible part
+    // comes into view; the keys gave it focus before it was laid out.
+    const ImRect clip = ImGui::GetCurrentWindow()->InnerClipRect;
+    ImGuiFocusHost host(nullptr, nullptr);
+    scroll_focus_into_view(app.ui.focus, host, Rect{clip.Min.x, clip.Min.y, clip.Max.x, clip.Max.y});
   }
   ImGui::EndChild();
   ImGui::PopID();
