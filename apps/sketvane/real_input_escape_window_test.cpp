@@ -127,6 +127,12 @@ TEST_F(RealInputEscapeTest, OneEscapeClosesWhatIsOpenAndNothingElse) {
        [&] {
          hand().click(empty_canvas(), Button::Secondary);
        }},
+      // From the keyboard: the selection's menu opens at the selection.
+      {"contextMenu",
+       [&] {
+         rest_hand();
+         hand().key("F10", {.shift = true});
+       }},
       {"shapeTools",
        [&] {
          hand().click(wait_steady("button", "Shape tools").centre());

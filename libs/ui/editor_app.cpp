@@ -36,6 +36,7 @@
 #include "ui/a11y/focus_imgui.hpp"
 #include "ui/canvas/canvas_editor_hooks.hpp"
 #include "ui/canvas/canvas_panel.hpp"
+#include "ui/canvas/view_state.hpp"
 #include "ui/control/control_frame.hpp"
 #include "ui/control/ui_settings.hpp"
 #include "ui/dialog_runner.hpp"
@@ -479,6 +480,14 @@ void EditorApp::editor_frame(FrameContext& frame) {
     ui.context_menu.reset();
   };
   focus_app.place_tool = [&menus](std::string_view id) { run_menu_action(menus, id); };
+  focus_app.selection_menu_point = [this]() -> std::optional<Point> {
+    const engine::OpenDoc* active = engine.active_tab();
+    if (!active || active->selection.empty()) return std::nullopt;
+    const std::optional<geom::Bounds> b = doc::nodes_bounds(*active->document, active->selection);
+    if (!b) return std::nullopt;
+    const ScreenPoint s = page_to_screen(active->view, {canvas_rect.min_x, canvas_rect.min_y}, {b->x0, b->y1});
+    return Point{static_cast<float>(s.x), static_cast<float>(s.y)};
+  };
   focus_app.open_context_menu = [this](Point at) {
     const engine::OpenDoc* active = engine.active_tab();
     ui.context_menu = ContextMenuAt{{at.x, at.y}, active ? active->selection : std::vector<doc::NodeId>{}};
@@ -873,6 +882,7 @@ void EditorApp::editor_frame(FrameContext& frame) {
     };
     menu_hooks.request_repaint = [&frame](double s) { frame.request_repaint(s); };
     menu_hooks.colour_pickers = [this] { color_picker_window(*this); };
+    menu_hooks.place_context_menu_by_keyboard = [&] { place_keyboard_context_menu(ui.focus, focus_host, focus_app); };
     menu_host(menu_state, menu_hooks);
   }
   if (ui.icon_gallery_open) icon_gallery(t);
