@@ -97,11 +97,13 @@ TEST_F(RealInputViewTest, HidingTheInterfaceLeavesTheCanvasAlone) {
   auto shown = [&](std::string_view role, std::string_view label) { return find_in(a11y(), role, label).has_value(); };
   auto hidden_flag = [&] { return json::to_string(member(exec("view.get"), "ui_hidden")); };
   ASSERT_TRUE(shown("button", "Move")) << "the toolbar at start";
+  EXPECT_TRUE(shown("toolbar", "Tools")) << "the toolbar describes itself";
   for (const bool hide : {true, false}) {
     SCOPED_TRACE(hide ? "hiding" : "showing again");
     hand().key("backslash", {.ctrl = true});
     EXPECT_EQ(wait_text(hidden_flag, hide ? "true" : "false"), hide ? "true" : "false");
     EXPECT_TRUE(wait_until([&] { return shown("button", "Move") != hide; })) << "the toolbar";
+    EXPECT_EQ(shown("toolbar", "Tools"), !hide);
     for (const char* label : {"Design", "Prototype"}) EXPECT_EQ(shown("button", label), !hide) << label;
     EXPECT_EQ(shown("button", "Main menu"), !hide) << "the rail";
   }

@@ -136,6 +136,7 @@ std::string_view a11y_role_name(A11yRole role) {
     case A11yRole::ToggleButton: return "toggleButton";
     case A11yRole::Status: return "status";
     case A11yRole::Pane: return "pane";
+    case A11yRole::Toolbar: return "toolbar";
   }
   return "button";
 }
@@ -172,7 +173,7 @@ json::Value a11y_unlabelled_json(const WidgetMemory& memory) {
     const float cx = (c.bounds.min_x + c.bounds.max_x) / 2, cy = (c.bounds.min_y + c.bounds.max_y) / 2;
     const bool described = std::any_of(tree->finished.begin(), tree->finished.end(), [&](const A11yNode& n) {
       return n.bounds.min_x <= cx && cx <= n.bounds.max_x && n.bounds.min_y <= cy && cy <= n.bounds.max_y &&
-             n.role != A11yRole::Pane && n.role != A11yRole::Canvas;
+             n.role != A11yRole::Pane && n.role != A11yRole::Canvas && n.role != A11yRole::Toolbar;
     });
     if (described) continue;
     out.push_back(json::Value(json::Object{{"id", json::Value(c.id)}, {"bounds", rect_json(c.bounds)}}));

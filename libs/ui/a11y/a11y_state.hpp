@@ -68,7 +68,8 @@ bool keyboard_is_free(const WidgetMemory& memory, WidgetId focused_widget);
 // Status: a passing message (the window's notice) that assistive technology
 // reads out without moving the focus.
 enum class A11yRole : std::uint8_t {
-  Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading, TreeItem, ToggleButton, Status, Pane
+  Button, ComboBox, MenuItem, CheckMenuItem, ListItem, Canvas, Heading, TreeItem, ToggleButton, Status, Pane,
+  Toolbar
 };
 std::string_view a11y_role_name(A11yRole role);
 

@@ -46,11 +46,12 @@ void toast_text(std::string_view message, const Rect& screen) {
   }
 }
 
-ToolbarFocus toolbar_panel_contents(const Rect& panel, const ToolbarInputs& inputs, ToolbarUi ui,
-                                    const UiTokens& tokens, const ToolbarHooks& hooks,
-                                    const DescribeToolbar& describe) {
-  if (describe) describe(panel, tr("Tools"));
-  return tools_toolbar(inputs, ui, tokens, hooks);
+ToolbarFocus toolbar_panel_contents(const ToolbarInputs& inputs, ToolbarUi ui, const UiTokens& tokens,
+                                    const ToolbarHooks& hooks, const DescribeToolbar& describe) {
+  const ToolbarFocus focus = tools_toolbar(inputs, ui, tokens, hooks);
+  // The bar's place depends on what it shows, so it is known only once drawn.
+  if (describe && focus.toolbar_rect) describe(*focus.toolbar_rect, tr("Tools"));
+  return focus;
 }
 
 }  // namespace sketvane::ui

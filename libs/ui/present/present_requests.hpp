@@ -32,10 +32,10 @@ void toast_text(std::string_view message, const Rect& screen);
 // Tells assistive technology that a rectangle is a toolbar with a label.
 using DescribeToolbar = std::function<void(const Rect& bounds, std::string_view label)>;
 
-// The body of the "toolbar" panel: its accessibility node (the translated
-// label "Tools", the panel's rectangle) and then the tools toolbar.
-ToolbarFocus toolbar_panel_contents(const Rect& panel, const ToolbarInputs& inputs, ToolbarUi ui,
-                                    const UiTokens& tokens, const ToolbarHooks& hooks,
-                                    const DescribeToolbar& describe);
+// The body of the "toolbar" panel: the tools toolbar and its accessibility
+// node (the translated label "Tools", the bar's rectangle), described when
+// the bar was drawn.
+ToolbarFocus toolbar_panel_contents(const ToolbarInputs& inputs, ToolbarUi ui, const UiTokens& tokens,
+                                    const ToolbarHooks& hooks, const DescribeToolbar& describe);
 
 }  // namespace sketvane::ui

@@ -59,35 +59,46 @@ TEST(PresentRequests, ToastTextTakesTheWrappedSize) {
   EXPECT_LE(wrapped.x, 120.0f);
 }
 
-TEST(PresentRequests, ToolbarPanelIsDescribedThenDrawsTheToolbar) {
+TEST(PresentRequests, ToolbarPanelDrawsTheToolbarAndDescribesIt) {
   testing::ToolkitFrames frames;
   int right_tab = 0, left_tab = 0;
   bool collapsed = false;
   std::optional<std::string> palette, flyout;
-  std::vector<std::string> seen;
+  std::vector<std::pair<std::string, Rect>> seen;
   ToolbarInputs in;
   in.canvas_rect = {0, 0, 800, 600};
   ToolbarHooks hooks;
   hooks.run_command = [](std::string_view, const base::json::Value&) {};
   ToolbarFocus focus;
+  const auto describe = [&](const Rect& r, std::string_view label) { seen.emplace_back(std::string(label), r); };
   frames.frame([&] {
-    focus = toolbar_panel_contents({10, 500, 790, 560}, in, {right_tab, left_tab, collapsed, palette, flyout},
-                                   light_tokens(), hooks, [&](const Rect& r, std::string_view label) {
-                                     seen.push_back(std::string(label) + " " + std::to_string(int(r.min_x)) + "," +
-                                                    std::to_string(int(r.max_y)));
-                                   });
+    focus = toolbar_panel_contents(in, {right_tab, left_tab, collapsed, palette, flyout}, light_tokens(), hooks,
+                                   describe);
   });
-  EXPECT_EQ(seen, std::vector<std::string>{"Tools 10,560"});
-  EXPECT_TRUE(focus.toolbar_rect.has_value());  // the toolbar itself was drawn
+  ASSERT_TRUE(focus.toolbar_rect.has_value());  // the toolbar itself was drawn
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "Tools");
+  EXPECT_EQ(seen[0].second, *focus.toolbar_rect);
 
   parse_language_pref("de", std::nullopt);
   seen.clear();
   frames.frame([&] {
-    (void)toolbar_panel_contents({0, 0, 1, 1}, in, {right_tab, left_tab, collapsed, palette, flyout}, light_tokens(),
-                                 hooks, [&](const Rect&, std::string_view label) { seen.emplace_back(label); });
+    (void)toolbar_panel_contents(in, {right_tab, left_tab, collapsed, palette, flyout}, light_tokens(), hooks,
+                                 describe);
   });
   parse_language_pref("en", std::nullopt);
-  EXPECT_EQ(seen, std::vector<std::string>{"Werkzeuge"});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "Werkzeuge");
+
+  // Before the canvas is laid out there is no bar, and nothing to describe.
+  in.canvas_rect = {0, 0, 0, 0};
+  seen.clear();
+  frames.frame([&] {
+    focus = toolbar_panel_contents(in, {right_tab, left_tab, collapsed, palette, flyout}, light_tokens(), hooks,
+                                   describe);
+  });
+  EXPECT_FALSE(focus.toolbar_rect);
+  EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

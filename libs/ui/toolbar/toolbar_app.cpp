@@ -6,6 +6,7 @@
 #include "engine/core/shortcut_table.hpp"
 #include "ui/a11y/describe.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/present/present_requests.hpp"
 #include "ui/shortcuts/shortcut_keys.hpp"
 #include "ui/translate.hpp"
 #include "ui/widget_memory.hpp"
@@ -47,9 +48,14 @@ ToolbarFocus tools_toolbar(EditorApp& app, std::optional<std::string>& open_flyo
   const ImGuiIO& io = ImGui::GetIO();
   const bool command_held = platform_is_mac() ? io.KeySuper : io.KeyCtrl;
   const ToolbarInputs in = toolbar_inputs(app.engine, app.canvas_rect, command_held);
-  return tools_toolbar(
+  return toolbar_panel_contents(
       in, {app.ui.right_tab, app.ui.left_tab, app.ui.left_collapsed, app.ui.palette, open_flyout},
-      current_tokens(), hooks);
+      current_tokens(), hooks, [&memory](const Rect& bounds, std::string_view label) {
+        a11y_publish(memory, A11yNode{.id = widget_id("toolbar_panel"),
+                                      .role = A11yRole::Toolbar,
+                                      .bounds = bounds,
+                                      .label = std::string(label)});
+      });
 }
 
 LeftRailFocus left_rail(EditorApp& app, const Rect& rail, const LeftRailHooks& hooks) {
