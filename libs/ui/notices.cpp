@@ -7,13 +7,11 @@
 #include <cmath>
 
 #include "ui/a11y/a11y_state.hpp"
-#include "ui/text_faces.hpp"
+#include "ui/present/present_requests.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace sketvane::ui {
-
-float notice_wrap_width(float screen_width) { return std::clamp(screen_width - 64.0f, 120.0f, 480.0f); }
 
 std::optional<double> advance_notice(std::optional<Notice>& notice, double now) {
   if (!notice) return std::nullopt;
@@ -45,19 +43,12 @@ void notice_area(std::optional<Notice>& notice, double now, float screen_x, floa
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(hex(0x1E1E1E)));
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(hex(0xFFFFFF)));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
   if (ImGui::Begin("##toast", nullptr, flags)) {
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    const ScopedTextSize text_size(kNoticeFontSize);
-    const float wrap = notice_wrap_width(screen_w);
-    // Wrap at the limit, but let a short text keep its own width.
-    const float natural = ImGui::CalcTextSize(notice->text.c_str()).x;
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::min(wrap, natural + 1.0f));
-    ImGui::TextUnformatted(notice->text.c_str());
-    ImGui::PopTextWrapPos();
+    toast_text(notice->text, Rect{screen_x, screen_y, screen_x + screen_w, screen_y + screen_h});
     // Published so that assistive technology, and control clients through
     // the accessibility tree, read the message while it shows.
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -69,7 +60,7 @@ void notice_area(std::optional<Notice>& notice, double now, float screen_x, floa
                           .label = notice->text});
   }
   ImGui::End();
-  ImGui::PopStyleColor(2);
+  ImGui::PopStyleColor();
   ImGui::PopStyleVar(4);
 }
 

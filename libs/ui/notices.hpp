@@ -23,16 +23,11 @@ struct Notice {
 inline constexpr double kNoticeSeconds = 3.0;
 // The notice's bottom edge sits this far above the screen's bottom.
 inline constexpr float kNoticeLift = 96.0f;
-inline constexpr float kNoticeFontSize = 12.0f;
 inline constexpr float kNoticeMarginX = 14.0f;
 inline constexpr float kNoticeMarginY = 10.0f;
 inline constexpr float kNoticeRounding = 8.0f;
 // A notice of one line: its margins above and below its text.
 inline constexpr float kNoticeLineHeight = 2 * kNoticeMarginY + kNoticeFontSize;
-
-// The width at which the notice's text wraps: the screen width less 64,
-// kept to 120…480.
-float notice_wrap_width(float screen_width);
 
 // Moves the notice on by one frame at input time `now`: a new notice is
 // stamped as shown, an expired one is dropped. Gives the seconds it has left

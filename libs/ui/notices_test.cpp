@@ -10,12 +10,6 @@
 namespace sketvane::ui {
 namespace {
 
-TEST(NoticeTest, WrapWidthKeepsToItsRange) {
-  const std::vector<std::pair<float, float>> cases = {
-      {0, 120}, {150, 120}, {184, 120}, {300, 236}, {544, 480}, {3000, 480}};
-  for (const auto& [screen, wrap] : cases) EXPECT_EQ(notice_wrap_width(screen), wrap) << screen;
-}
-
 TEST(NoticeTest, ANoticeLastsThreeSecondsFromItsFirstDisplay) {
   std::optional<Notice> notice = Notice{.text = "Saved"};
   EXPECT_EQ(advance_notice(notice, 10.0), 3.0);
