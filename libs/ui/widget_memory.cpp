@@ -65,8 +65,6 @@ void forget_widget_memory(ImGuiContext* context) {
   m.by_context.erase(context);
 }
 
-std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id) { return memory.get<std::string>(id); }
-
 void add_recent_font(WidgetMemory& memory, std::string_view family) {
   memory.update<std::vector<std::string>>(widget_id("sketvane_recent_fonts"), [&](std::vector<std::string>& list) {
     // Names that differ only in ASCII letter case are one family.

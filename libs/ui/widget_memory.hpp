@@ -82,9 +82,6 @@ WidgetMemory& widget_memory(ImGuiContext* context);
 // later at the same address must start empty.
 void forget_widget_memory(ImGuiContext* context);
 
-// A text value under a caller's id.
-std::optional<std::string> ui_state_get(WidgetMemory& memory, WidgetId id);
-
 inline constexpr std::size_t kMaxRecentFonts = 8;
 // Moves the family to the front of "sketvane_recent_fonts", keeping at most
 // eight names and no two equal ignoring ASCII letter case.

@@ -28,7 +28,7 @@ TEST(WidgetMemoryTest, ValuesAreKeptPerType) {
   memory.remove<float>(id);
   memory.remove<float>(id);  // removing an absent value is harmless
   EXPECT_EQ(memory.get<float>(id), std::nullopt);
-  EXPECT_EQ(ui_state_get(memory, id), "text");
+  EXPECT_EQ(memory.get<std::string>(id), "text");
 }
 
 TEST(WidgetMemoryTest, IdsAreNeverZeroAndKeysMatter) {
