@@ -253,6 +253,34 @@ TEST_F(PrototypeActionsWindowTest, ASeeThroughColourValueShowsOverTheCheckerboar
   EXPECT_NEAR(channel("a"), 64.0 / 255.0, 1e-6) << action(1, "value");
 }
 
+// A boolean value is picked from a drop-down of "true" and "false" with the
+// current one marked: the other one sets it, the marked one changes
+// nothing.
+TEST_F(PrototypeActionsWindowTest, ABooleanValueIsPickedWithTheCurrentOneMarked) {
+  an_open_interaction([&] {
+    exec("variable.createCollection", R"({"name":"State"})");
+    exec("variable.create", R"({"collection":"State","name":"on","type":"boolean","value":true})");
+  });
+  add_action("Set variable");
+  ASSERT_TRUE(wait_until([&] { return action_count() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return action(1, "value") == R"({"type":"boolean","value":true})"; }))
+      << action(1, "value");
+  rest_hand();
+  hand().click(wait_steady("comboBox", "Value").centre());
+  (void)wait_steady("checkMenuItem", "true");
+  hand().click(wait_steady("menuItem", "false").centre());
+  ASSERT_TRUE(wait_until([&] { return action(1, "value") == R"({"type":"boolean","value":false})"; }))
+      << action(1, "value");
+  const std::uint64_t steps = undo_depth();
+  rest_hand();
+  hand().click(wait_steady("comboBox", "Value").centre());
+  (void)wait_steady("menuItem", "true");
+  hand().click(wait_steady("checkMenuItem", "false").centre());
+  EXPECT_TRUE(wait_until([&] { return !find_in(a11y(), "checkMenuItem", "false"); })) << "the popup closes";
+  EXPECT_EQ(action(1, "value"), R"({"type":"boolean","value":false})");
+  EXPECT_EQ(undo_depth(), steps);
+}
+
 // The overlay's background: a colour typed into its six-digit field keeps
 // the opacity of the field beside it (the veil stays see-through), and
 // eight digits bring their own.

@@ -15,6 +15,7 @@
 #include "ui/colorpicker/color_target.hpp"
 #include "ui/colorpicker/value_entry.hpp"
 #include "ui/editor_app.hpp"
+#include "ui/menu_entries.hpp"
 #include "ui/prototype/proto_actions.hpp"
 #include "ui/right/paint_texts.hpp"
 #include "ui/right/panel_rows.hpp"
@@ -391,16 +392,11 @@ std::optional<doc::VariableValue> variable_value_field(WidgetId id, float width,
     const std::string_view shown = boolean->value ? "true" : "false";
     const ItemResponse field = dropdown(shown, width);
     describe_combo(memory(), field, tr("Value"), shown, is_popup_open(field));
-    std::optional<VV> picked;
-    (void)show_popup(popup_below(field), [&] {
-      for (const bool choice : {false, true}) {
-        if (!menu_item(choice ? "true" : "false")) continue;
-        picked = VV{VV::Boolean{choice}};
-        ImGui::CloseCurrentPopup();
-      }
-    });
+    std::optional<bool> outcome;
+    (void)show_popup(popup_below(field), [&] { boolean_value_popup(boolean->value, outcome); });
     ImGui::PopID();
-    return picked;
+    if (!outcome) return std::nullopt;
+    return VV{VV::Boolean{*outcome}};
   }
   if (const auto* colour = std::get_if<VV::Color>(&value.value)) {
     // The kit's swatch, so that a see-through colour shows over the
