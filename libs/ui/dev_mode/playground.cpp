@@ -23,6 +23,7 @@
 #include "ui/widgets/labels.hpp"
 #include "ui/widgets/menu_item.hpp"
 #include "ui/widgets/popup.hpp"
+#include "ui/widgets/tab_menu.hpp"
 
 namespace sketvane::ui::dev_mode {
 
@@ -132,19 +133,10 @@ void variant_row(std::string_view name, const json::Value& value, const json::Va
   ImGui::PushID(static_cast<int>(id & 0x7fffffff));
   const ItemResponse field = dropdown(shown, width);
   describe_combo(memory(), field, name, shown, is_popup_open(field));
-  show_popup(popup_below(field), [&] {
-    const json::Value* options = property.is_object() ? property.find("options") : nullptr;
-    if (!options || !options->is_array()) return;
-    for (const json::Value& option : options->as_array()) {
-      const std::optional<std::string_view> text = option.if_string();
-      if (!text) continue;
-      if (menu_item(*text)) {
-        change = std::pair{std::string(name), json::Value(*text)};
-        ImGui::CloseCurrentPopup();
-      }
-    }
-  });
+  std::optional<VariantChoice> pending;
+  show_popup(popup_below(field), [&] { variant_options_menu(property, pending, name); });
   ImGui::PopID();
+  if (pending) change = std::pair{std::move(pending->first), json::Value(pending->second)};
 }
 
 void boolean_row(std::string_view name, const json::Value& value, Change& change) {
