@@ -108,9 +108,4 @@ void main_submenu(const MenuBodyHost& host, std::string_view name, bool& close) 
   if (menu_contents(host, name)) close = true;
 }
 
-void recent_heading(Rgba colour) {
-  ImGui::Dummy(ImVec2(0, 16));
-  (void)small_label(tr("Recent"), colour);
-}
-
 }  // namespace sketvane::ui

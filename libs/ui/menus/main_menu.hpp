@@ -20,7 +20,4 @@ void main_menu(const MenuBodyHost& host, const UiTokens& tokens, bool& close);
 // bar shows them; a chosen row sets `close`.
 void main_submenu(const MenuBodyHost& host, std::string_view name, bool& close);
 
-// The heading "Recent" above the colour picker's recent colours.
-void recent_heading(Rgba colour);
-
 }  // namespace sketvane::ui
